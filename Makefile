@@ -1,0 +1,31 @@
+# make run: installs what is missing, builds and starts the jukebox.
+# make test: installs, builds and runs every test (C++, page, end to end).
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build run test test-cpp test-web clean
+
+all: build
+
+deps:
+	@bash scripts/instalar-dependencias.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@bash scripts/ejecutar.sh $(BUILD)/src/app/rukcantarel
+
+test-cpp:
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-web:
+	cd web && npx vitest run
+
+test: build
+	$(MAKE) --no-print-directory test-web
+	$(MAKE) --no-print-directory test-cpp
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian packages and npm modules the build, the program and the tests need.
+# Only missing packages are installed, so a second run costs a few seconds.
+set -euo pipefail
+
+paquetes=(
+  build-essential cmake pkg-config git python3
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libtag1-dev libarchive-dev libicu-dev libssl-dev
+  libbrotli-dev libgtest-dev libgmock-dev libbenchmark-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
+  xvfb xauth openbox webkit2gtk-driver xdotool x11-utils imagemagick
+  sox libsox-fmt-mp3 lame p7zip-full zstd ffmpeg curl fonts-dejavu-core
+  nodejs npm
+)
+
+faltan=()
+for p in "${paquetes[@]}"; do
+  # nodejs/npm may come from elsewhere than Debian; a working command is enough.
+  case "$p" in
+    nodejs) command -v node >/dev/null && continue ;;
+    npm) command -v npm >/dev/null && continue ;;
+  esac
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    faltan+=("$p")
+  fi
+done
+
+if ((${#faltan[@]})); then
+  echo "Instalando paquetes: ${faltan[*]}"
+  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${faltan[@]}"
+fi
+
+cd "$(dirname "$0")/../web"
+if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+  npm ci --no-audit --no-fund --loglevel=error
+fi

@@ -1,0 +1,71 @@
+#include "app/aplicacion.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "app/contexto_generado.h"
+#include "app/inicio.h"
+#include "app/ventana_regla.h"
+#include "shell/shell.h"
+
+namespace rk::app {
+namespace {
+
+[[noreturn]] void fatal(const std::string& texto) {
+  std::fprintf(stderr, "%s\n", texto.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+struct TrabajoContexto {
+  const shell::TablaRecursos* recursos;
+  std::optional<shell::ContextoGenerado> resultado;
+};
+
+// The context is large, so it is built on a thread whose stack does not depend on the caller's.
+shell::ContextoGenerado construir_contexto(const shell::TablaRecursos& recursos) {
+  TrabajoContexto trabajo{&recursos, std::nullopt};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
+  pthread_t hilo;
+  int r = pthread_create(
+      &hilo, &attr,
+      [](void* p) -> void* {
+        pthread_setname_np(pthread_self(), "contexto-gen");
+        auto* t = static_cast<TrabajoContexto*>(p);
+        t->resultado = contexto_generado(*t->recursos);
+        return nullptr;
+      },
+      &trabajo);
+  pthread_attr_destroy(&attr);
+  if (r != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(r));
+  if (int j = pthread_join(hilo, nullptr); j != 0) fatal(std::strerror(j));
+  if (!trabajo.resultado) fatal("no se pudo construir el contexto de la aplicación");
+  return std::move(*trabajo.resultado);
+}
+
+}  // namespace
+
+void aplicacion_ejecutar(const shell::TablaRecursos& recursos) {
+  shell::Constructor constructor;
+  // Occupies its name only: no commands, no page script.
+  constructor.plugin({"dispositivo", [](shell::Shell&) { return std::optional<std::string>(); }});
+  constructor.oyente_ventana(ventana_evento_atender);
+  constructor.gancho_inicio([](shell::Shell& s) { return aplicacion_preparar(s); });
+
+  shell::ContextoGenerado ctx = construir_contexto(recursos);
+  std::string error;
+  auto app = constructor.construir(std::move(ctx), error);
+  if (!app) fatal("error al arrancar RukCantarel: " + error);
+  int codigo = app->ejecutar();
+  std::fflush(nullptr);
+  std::_Exit(codigo);
+}
+
+}  // namespace rk::app

@@ -1,0 +1,36 @@
+#include "app/contexto_generado.h"
+
+namespace rk::app {
+namespace {
+
+const unsigned char kIconoVentana[] = {
+#include "app/icono_ventana.inc"
+};
+static_assert(sizeof(kIconoVentana) == 32 * 32 * 4);
+
+}  // namespace
+
+shell::ContextoGenerado contexto_generado(const shell::TablaRecursos& recursos) {
+  shell::ContextoGenerado ctx;
+  ctx.nombre = kNombreProducto;
+  ctx.version = kVersion;
+  ctx.identificador = kIdentificador;
+
+  shell::ConfigVentana main;
+  main.etiqueta = "main";
+  main.pagina = "index.html";
+  main.titulo = kNombreProducto;
+  main.agente_usuario = kAgenteVentanaPrincipal;
+  main.ancho = 1280;
+  main.alto = 820;
+  main.min_ancho = 360;
+  main.min_alto = 480;
+  main.centrada = true;
+  ctx.ventanas.push_back(main);
+
+  ctx.icono = {kIconoVentana, 32, 32};
+  ctx.recursos = recursos;
+  return ctx;
+}
+
+}  // namespace rk::app

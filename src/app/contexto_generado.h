@@ -1,0 +1,15 @@
+#pragma once
+#include "shell/contexto.h"
+
+namespace rk::app {
+
+inline constexpr const char* kNombreProducto = "RukCantarel";
+inline constexpr const char* kVersion = "1.2.1";
+inline constexpr const char* kIdentificador = "com.borvane.rukcantarel";
+inline constexpr const char* kAgenteVentanaPrincipal = "RukCantarel/1.1 (desktop jukebox)";
+inline constexpr const char* kAgentePantalla = "RukCantarel/1.1 (external display)";
+
+// The program's fixed shell configuration: identity, the window "main", icon and assets.
+shell::ContextoGenerado contexto_generado(const shell::TablaRecursos& recursos);
+
+}  // namespace rk::app

@@ -1,0 +1,49 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/recursos.h"
+
+namespace rk::shell {
+
+// A window the shell creates, at start or at the page's request.
+struct ConfigVentana {
+  std::string etiqueta;
+  std::string pagina = "index.html";
+  std::string titulo;
+  std::string agente_usuario;
+  int ancho = 800;
+  int alto = 600;
+  int min_ancho = 0;
+  int min_alto = 0;
+  std::optional<int> x;
+  std::optional<int> y;
+  bool centrada = true;
+  bool redimensionable = true;
+  bool decoraciones = true;
+  bool foco = true;
+  bool visible = true;
+  bool pantalla_completa = false;
+  std::optional<std::string> color_fondo;
+};
+
+struct Icono {
+  const unsigned char* rgba = nullptr;
+  int ancho = 0;
+  int alto = 0;
+};
+
+// Everything the shell needs, built once before it starts and never changed.
+struct ContextoGenerado {
+  std::string nombre;
+  std::string version;
+  std::string identificador;
+  std::string esquema = "rukcantarel";
+  std::string origen_host = "app";
+  std::vector<ConfigVentana> ventanas;
+  Icono icono;
+  TablaRecursos recursos;
+};
+
+}  // namespace rk::shell

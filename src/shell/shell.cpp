@@ -1,0 +1,302 @@
+#include "shell/shell.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "shell/esquema.h"
+
+namespace rk::shell {
+
+struct VentanaNativa {
+  std::string etiqueta;
+  GtkWindow* ventana = nullptr;
+  WebKitWebView* vista = nullptr;
+};
+
+struct Shell::Impl {
+  ContextoGenerado ctx;
+  std::vector<Plugin> plugins;
+  std::vector<OyenteVentana> oyentes;
+  GanchoInicio gancho;
+  GtkApplication* app = nullptr;
+  WebKitWebContext* web = nullptr;
+  std::map<std::string, VentanaNativa*> ventanas;
+  bool automatizado = false;
+  bool iniciado = false;
+  std::optional<int> codigo_salida;
+  Shell* dueno = nullptr;
+
+  std::string origen() const { return ctx.esquema + "://" + ctx.origen_host; }
+  void notificar(const std::string& etiqueta, EventoVentana ev) {
+    for (auto& o : oyentes) o(*dueno, etiqueta, ev);
+  }
+  VentanaNativa* crear_ventana(const ConfigVentana& cfg);
+};
+
+namespace {
+
+[[noreturn]] void fatal(const std::string& texto) {
+  std::fprintf(stderr, "%s\n", texto.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+gboolean al_decidir_politica(WebKitWebView*, WebKitPolicyDecision* decision,
+                             WebKitPolicyDecisionType tipo, gpointer datos) {
+  auto* impl = static_cast<Shell::Impl*>(datos);
+  if (tipo == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* accion = webkit_navigation_policy_decision_get_navigation_action(nav);
+  WebKitURIRequest* req = webkit_navigation_action_get_request(accion);
+  std::string uri = webkit_uri_request_get_uri(req);
+  // The view only ever shows the program's own pages: a dropped file or an outside link
+  // must never take the window away from the interface.
+  bool propio = uri.rfind(impl->origen() + "/", 0) == 0 || uri == impl->origen();
+  bool vacio = uri == "about:blank" || uri == "about:srcdoc";
+  if (tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !(propio || vacio)) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+gboolean al_pedir_cierre(GtkWidget*, GdkEvent*, gpointer datos) {
+  auto* v = static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(datos), "rk-ventana"));
+  auto* impl = static_cast<Shell::Impl*>(g_object_get_data(G_OBJECT(datos), "rk-impl"));
+  if (v && impl) impl->notificar(v->etiqueta, EventoVentana::CierrePedido);
+  return FALSE;  // closing always proceeds
+}
+
+void al_destruir(GtkWidget* w, gpointer) {
+  auto* v = static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(w), "rk-ventana"));
+  auto* impl = static_cast<Shell::Impl*>(g_object_get_data(G_OBJECT(w), "rk-impl"));
+  if (!v || !impl) return;
+  g_object_set_data(G_OBJECT(w), "rk-ventana", nullptr);
+  std::string etiqueta = v->etiqueta;
+  impl->ventanas.erase(etiqueta);
+  delete v;
+  impl->notificar(etiqueta, EventoVentana::Destruida);
+}
+
+gboolean al_configurar(GtkWidget* w, GdkEventConfigure* ev, gpointer) {
+  auto* v = static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(w), "rk-ventana"));
+  auto* impl = static_cast<Shell::Impl*>(g_object_get_data(G_OBJECT(w), "rk-impl"));
+  if (!v || !impl) return FALSE;
+  int ax = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "rk-x"));
+  int ay = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "rk-y"));
+  if (ev->x != ax || ev->y != ay) impl->notificar(v->etiqueta, EventoVentana::Movida);
+  impl->notificar(v->etiqueta, EventoVentana::Redimensionada);
+  g_object_set_data(G_OBJECT(w), "rk-x", GINT_TO_POINTER(ev->x));
+  g_object_set_data(G_OBJECT(w), "rk-y", GINT_TO_POINTER(ev->y));
+  return FALSE;
+}
+
+gboolean al_foco(GtkWidget* w, GdkEvent*, gpointer) {
+  auto* v = static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(w), "rk-ventana"));
+  auto* impl = static_cast<Shell::Impl*>(g_object_get_data(G_OBJECT(w), "rk-impl"));
+  if (v && impl) impl->notificar(v->etiqueta, EventoVentana::FocoCambiado);
+  return FALSE;
+}
+
+void al_cerrar_vista(WebKitWebView* vista, gpointer) {
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(vista));
+  if (GTK_IS_WINDOW(top)) gtk_widget_destroy(top);
+}
+
+WebKitWebView* al_crear_vista_automatizada(WebKitAutomationSession*, gpointer datos) {
+  auto* impl = static_cast<Shell::Impl*>(datos);
+  auto it = impl->ventanas.find("main");
+  return it == impl->ventanas.end() ? nullptr : it->second->vista;
+}
+
+void al_iniciar_automatizacion(WebKitWebContext*, WebKitAutomationSession* sesion, gpointer datos) {
+  auto* impl = static_cast<Shell::Impl*>(datos);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, impl->ctx.nombre.c_str());
+  webkit_application_info_set_version(info, 1, 2, 1);
+  webkit_automation_session_set_application_info(sesion, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(sesion, "create-web-view", G_CALLBACK(al_crear_vista_automatizada), impl);
+}
+
+void al_activar(GtkApplication*, gpointer datos) {
+  auto* impl = static_cast<Shell::Impl*>(datos);
+  if (impl->iniciado) return;
+  impl->iniciado = true;
+  for (const auto& cfg : impl->ctx.ventanas) {
+    if (!impl->crear_ventana(cfg)) fatal("Failed to setup app: no se pudo crear la ventana " + cfg.etiqueta);
+  }
+  if (impl->gancho) {
+    if (auto error = impl->gancho(*impl->dueno)) fatal("Failed to setup app: " + *error);
+  }
+}
+
+}  // namespace
+
+VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
+  if (ventanas.count(cfg.etiqueta)) return nullptr;
+  WebKitWebsitePolicies* politicas =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  WebKitUserContentManager* contenido = webkit_user_content_manager_new();
+  auto* vista = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web,
+                                             "user-content-manager", contenido, "website-policies",
+                                             politicas, "is-controlled-by-automation",
+                                             automatizado && cfg.etiqueta == "main", nullptr));
+  g_object_unref(politicas);
+  g_object_unref(contenido);
+  WebKitSettings* ajustes = webkit_web_view_get_settings(vista);
+  if (!cfg.agente_usuario.empty()) webkit_settings_set_user_agent(ajustes, cfg.agente_usuario.c_str());
+  webkit_settings_set_media_playback_requires_user_gesture(ajustes, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(ajustes, FALSE);
+  if (cfg.color_fondo) {
+    GdkRGBA rgba;
+    if (gdk_rgba_parse(&rgba, cfg.color_fondo->c_str())) webkit_web_view_set_background_color(vista, &rgba);
+  }
+
+  GtkWidget* w = gtk_application_window_new(app);
+  GtkWindow* win = GTK_WINDOW(w);
+  gtk_window_set_title(win, cfg.titulo.c_str());
+  gtk_window_set_default_size(win, cfg.ancho, cfg.alto);
+  if (cfg.min_ancho > 0 || cfg.min_alto > 0) {
+    GdkGeometry geo{};
+    geo.min_width = cfg.min_ancho;
+    geo.min_height = cfg.min_alto;
+    gtk_window_set_geometry_hints(win, nullptr, &geo, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_resizable(win, cfg.redimensionable);
+  gtk_window_set_decorated(win, cfg.decoraciones);
+  gtk_window_set_accept_focus(win, cfg.foco);
+  gtk_window_set_focus_on_map(win, cfg.foco);
+  if (cfg.x && cfg.y) {
+    gtk_window_move(win, *cfg.x, *cfg.y);
+  } else if (cfg.centrada) {
+    gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+  }
+  gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(vista));
+
+  auto* v = new VentanaNativa{cfg.etiqueta, win, vista};
+  ventanas[cfg.etiqueta] = v;
+  g_object_set_data(G_OBJECT(w), "rk-ventana", v);
+  g_object_set_data(G_OBJECT(w), "rk-impl", this);
+  g_object_set_data_full(G_OBJECT(vista), "rk-etiqueta", g_strdup(cfg.etiqueta.c_str()), g_free);
+  g_signal_connect(w, "delete-event", G_CALLBACK(al_pedir_cierre), w);
+  g_signal_connect(w, "destroy", G_CALLBACK(al_destruir), nullptr);
+  g_signal_connect(w, "configure-event", G_CALLBACK(al_configurar), nullptr);
+  g_signal_connect(w, "focus-in-event", G_CALLBACK(al_foco), nullptr);
+  g_signal_connect(w, "focus-out-event", G_CALLBACK(al_foco), nullptr);
+  g_signal_connect(vista, "decide-policy", G_CALLBACK(al_decidir_politica), this);
+  g_signal_connect(vista, "close", G_CALLBACK(al_cerrar_vista), nullptr);
+
+  std::string pagina = cfg.pagina;
+  if (!pagina.empty() && pagina.front() == '/') pagina.erase(0, 1);
+  webkit_web_view_load_uri(vista, (origen() + "/" + pagina).c_str());
+  if (cfg.visible) gtk_widget_show_all(w);
+  if (cfg.pantalla_completa) gtk_window_fullscreen(win);
+  return v;
+}
+
+Constructor& Constructor::plugin(Plugin p) {
+  plugins_.push_back(std::move(p));
+  return *this;
+}
+Constructor& Constructor::oyente_ventana(OyenteVentana o) {
+  oyentes_.push_back(std::move(o));
+  return *this;
+}
+Constructor& Constructor::gancho_inicio(GanchoInicio g) {
+  gancho_ = std::move(g);
+  return *this;
+}
+
+std::unique_ptr<Shell> Constructor::construir(ContextoGenerado ctx, std::string& error) {
+  // Local storage and caches follow the program name, so it must be fixed before WebKit starts.
+  g_set_prgname("rukcantarel");
+  g_set_application_name(ctx.nombre.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) {
+    error = "no se pudo abrir la pantalla";
+    return nullptr;
+  }
+  auto impl = std::make_unique<Shell::Impl>();
+  impl->ctx = std::move(ctx);
+  impl->oyentes = std::move(oyentes_);
+  impl->gancho = std::move(gancho_);
+  impl->app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
+  impl->web = webkit_web_context_new();
+  impl->automatizado = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+  if (impl->automatizado) {
+    webkit_web_context_set_automation_allowed(impl->web, TRUE);
+    g_signal_connect(impl->web, "automation-started", G_CALLBACK(al_iniciar_automatizacion), impl.get());
+  }
+  esquema_registrar(impl->web, impl->ctx);
+  if (impl->ctx.icono.rgba) {
+    GdkPixbuf* icono = gdk_pixbuf_new_from_data(impl->ctx.icono.rgba, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                impl->ctx.icono.ancho, impl->ctx.icono.alto,
+                                                impl->ctx.icono.ancho * 4, nullptr, nullptr);
+    gtk_window_set_default_icon(icono);
+    g_object_unref(icono);
+  }
+  g_signal_connect(impl->app, "activate", G_CALLBACK(al_activar), impl.get());
+
+  std::unique_ptr<Shell> shell(new Shell(std::move(impl)));
+  shell->impl_->dueno = shell.get();
+  for (auto& p : plugins_) {
+    if (p.nombre.empty()) {
+      error = "un plugin no tiene nombre";
+      return nullptr;
+    }
+    if (p.preparar) {
+      if (auto e = p.preparar(*shell)) {
+        error = "plugin " + p.nombre + ": " + *e;
+        return nullptr;
+      }
+    }
+    shell->impl_->plugins.push_back(std::move(p));
+  }
+  return shell;
+}
+
+Shell::Shell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Shell::~Shell() {
+  if (impl_) {
+    if (impl_->app) g_object_unref(impl_->app);
+    if (impl_->web) g_object_unref(impl_->web);
+  }
+}
+
+int Shell::ejecutar() {
+  int codigo = g_application_run(G_APPLICATION(impl_->app), 0, nullptr);
+  return impl_->codigo_salida.value_or(codigo);
+}
+
+void Shell::salir(int codigo) {
+  impl_->codigo_salida = codigo;
+  g_application_quit(G_APPLICATION(impl_->app));
+}
+
+const ContextoGenerado& Shell::contexto() const { return impl_->ctx; }
+
+bool Shell::existe_ventana(const std::string& etiqueta) const {
+  return impl_->ventanas.count(etiqueta) > 0;
+}
+
+bool Shell::es_ventana_simple(const std::string& etiqueta) {
+  auto it = impl_->ventanas.find(etiqueta);
+  if (it == impl_->ventanas.end()) return false;
+  const char* de_vista = static_cast<const char*>(g_object_get_data(G_OBJECT(it->second->vista), "rk-etiqueta"));
+  return de_vista && etiqueta == de_vista;
+}
+
+bool Shell::pedir_cierre(const std::string& etiqueta) {
+  auto it = impl_->ventanas.find(etiqueta);
+  if (it == impl_->ventanas.end()) return false;
+  gtk_window_close(it->second->ventana);
+  return true;
+}
+
+}  // namespace rk::shell
