@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "shell/esquema.h"
@@ -23,6 +24,9 @@ struct Shell::Impl {
   std::vector<Plugin> plugins;
   std::vector<OyenteVentana> oyentes;
   GanchoInicio gancho;
+  ManejadorComandos manejador;
+  mutable std::mutex estados_m;
+  std::map<std::type_index, std::shared_ptr<void>> estados;
   GtkApplication* app = nullptr;
   WebKitWebContext* web = nullptr;
   std::map<std::string, VentanaNativa*> ventanas;
@@ -212,6 +216,10 @@ Constructor& Constructor::gancho_inicio(GanchoInicio g) {
   gancho_ = std::move(g);
   return *this;
 }
+Constructor& Constructor::manejador_comandos(ManejadorComandos m) {
+  manejador_ = std::move(m);
+  return *this;
+}
 
 std::unique_ptr<Shell> Constructor::construir(ContextoGenerado ctx, std::string& error) {
   // Local storage and caches follow the program name, so it must be fixed before WebKit starts.
@@ -225,6 +233,7 @@ std::unique_ptr<Shell> Constructor::construir(ContextoGenerado ctx, std::string&
   impl->ctx = std::move(ctx);
   impl->oyentes = std::move(oyentes_);
   impl->gancho = std::move(gancho_);
+  impl->manejador = std::move(manejador_);
   impl->app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
   impl->web = webkit_web_context_new();
   impl->automatizado = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
@@ -298,5 +307,19 @@ bool Shell::pedir_cierre(const std::string& etiqueta) {
   gtk_window_close(it->second->ventana);
   return true;
 }
+
+bool Shell::registrar_estado_(std::type_index tipo, std::shared_ptr<void> valor) {
+  std::lock_guard<std::mutex> l(impl_->estados_m);
+  return impl_->estados.emplace(tipo, std::move(valor)).second;
+}
+
+std::shared_ptr<void> Shell::estado_(std::type_index tipo) const {
+  std::lock_guard<std::mutex> l(impl_->estados_m);
+  auto it = impl_->estados.find(tipo);
+  return it == impl_->estados.end() ? nullptr : it->second;
+}
+
+void Shell::emitir(const std::string&, const nlohmann::json&) {}
+void Shell::emitir_a(const std::string&, const std::string&, const nlohmann::json&) {}
 
 }  // namespace rk::shell

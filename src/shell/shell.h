@@ -3,8 +3,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <vector>
 
+#include "shell/comandos.h"
 #include "shell/contexto.h"
 #include "shell/ventanas.h"
 
@@ -26,6 +28,7 @@ class Constructor {
   Constructor& plugin(Plugin p);
   Constructor& oyente_ventana(OyenteVentana o);
   Constructor& gancho_inicio(GanchoInicio g);
+  Constructor& manejador_comandos(ManejadorComandos m);
   // Builds the shell on the calling thread, which becomes the UI thread. Error text on failure.
   std::unique_ptr<Shell> construir(ContextoGenerado ctx, std::string& error);
 
@@ -34,6 +37,7 @@ class Constructor {
   std::vector<Plugin> plugins_;
   std::vector<OyenteVentana> oyentes_;
   GanchoInicio gancho_;
+  ManejadorComandos manejador_;
 };
 
 class Shell : public VentanasAbiertas {
@@ -49,11 +53,27 @@ class Shell : public VentanasAbiertas {
   bool pedir_cierre(const std::string& etiqueta) override;
   bool existe_ventana(const std::string& etiqueta) const;
 
+  // Managed state keyed by type; the first registration of a type wins.
+  template <class T>
+  bool registrar_estado(std::shared_ptr<T> valor) {
+    return registrar_estado_(typeid(T), std::move(valor));
+  }
+  template <class T>
+  std::shared_ptr<T> estado() const {
+    return std::static_pointer_cast<T>(estado_(typeid(T)));
+  }
+
+  // Events to the pages; callable from any thread.
+  void emitir(const std::string& evento, const nlohmann::json& datos);
+  void emitir_a(const std::string& ventana, const std::string& evento, const nlohmann::json& datos);
+
   struct Impl;
 
  private:
   friend class Constructor;
   explicit Shell(std::unique_ptr<Impl> impl);
+  bool registrar_estado_(std::type_index tipo, std::shared_ptr<void> valor);
+  std::shared_ptr<void> estado_(std::type_index tipo) const;
   std::unique_ptr<Impl> impl_;
 };
 

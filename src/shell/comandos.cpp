@@ -1,0 +1,62 @@
+#include "shell/comandos.h"
+
+#include <glib.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace rk::shell {
+
+struct Respuesta::Estado {
+  std::atomic<bool> hecha{false};
+  Enviar enviar;
+};
+
+Respuesta::Respuesta(Enviar enviar) : estado_(std::make_shared<Estado>()) {
+  estado_->enviar = std::move(enviar);
+}
+
+void Respuesta::resolver(nlohmann::json valor) const {
+  if (!estado_ || estado_->hecha.exchange(true)) return;
+  estado_->enviar(true, std::move(valor));
+}
+
+void Respuesta::rechazar(std::string error) const {
+  if (!estado_ || estado_->hecha.exchange(true)) return;
+  estado_->enviar(false, nlohmann::json(std::move(error)));
+}
+
+bool Respuesta::respondida() const { return estado_ && estado_->hecha.load(); }
+
+struct Canal::Estado {
+  std::mutex m;
+  std::uint64_t siguiente = 0;
+  Enviar enviar;
+};
+
+Canal::Canal(std::uint32_t id, Enviar enviar) : id_(id), estado_(std::make_shared<Estado>()) {
+  estado_->enviar = std::move(enviar);
+}
+
+void Canal::enviar(const nlohmann::json& mensaje) const {
+  if (!estado_) return;
+  std::uint64_t indice;
+  {
+    std::lock_guard<std::mutex> l(estado_->m);
+    indice = estado_->siguiente++;
+  }
+  estado_->enviar(id_, indice, mensaje);
+}
+
+void en_hilo_ui(std::function<void()> fn) {
+  auto* caja = new std::function<void()>(std::move(fn));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        (*static_cast<std::function<void()>*>(p))();
+        return G_SOURCE_REMOVE;
+      },
+      caja, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+}  // namespace rk::shell

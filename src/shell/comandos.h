@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace rk::shell {
+
+class Shell;
+
+// Single-shot answer to one page call. Copies share the same answer; only the first
+// resolver/rechazar counts. Safe from any thread.
+class Respuesta {
+ public:
+  using Enviar = std::function<void(bool ok, nlohmann::json valor)>;
+  Respuesta() = default;
+  explicit Respuesta(Enviar enviar);
+  void resolver(nlohmann::json valor) const;
+  void rechazar(std::string error) const;
+  bool respondida() const;
+
+ private:
+  struct Estado;
+  std::shared_ptr<Estado> estado_;
+};
+
+// Ordered progress channel to the page ("__CHANNEL__:<id>" on the page side). Messages carry
+// a growing index so the page delivers them in order whatever thread sent them.
+class Canal {
+ public:
+  using Enviar = std::function<void(std::uint32_t id, std::uint64_t indice, const nlohmann::json& mensaje)>;
+  Canal() = default;
+  Canal(std::uint32_t id, Enviar enviar);
+  void enviar(const nlohmann::json& mensaje) const;
+  std::uint32_t id() const { return id_; }
+
+ private:
+  struct Estado;
+  std::uint32_t id_ = 0;
+  std::shared_ptr<Estado> estado_;
+};
+
+// One call of an application command from a page.
+struct Llamada {
+  std::string comando;
+  nlohmann::json args = nlohmann::json::object();
+  std::string ventana;  // label of the calling window
+  Respuesta respuesta;
+  Shell* shell = nullptr;
+};
+
+using ManejadorComandos = std::function<void(Llamada)>;
+
+// Runs fn on the UI thread (the GTK main context), from any thread.
+void en_hilo_ui(std::function<void()> fn);
+
+}  // namespace rk::shell
