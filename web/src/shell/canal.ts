@@ -1,0 +1,41 @@
+// Ordered progress channels: the back end may send from several threads, each message
+// carries its index, and the page hands them on strictly in index order.
+
+const canales = new Map<number, Channel<unknown>>();
+let siguienteId = 1;
+
+export class Channel<T> {
+  readonly id: number;
+  onmessage: (mensaje: T) => void = () => {};
+  private esperado = 0;
+  private pendientes = new Map<number, T>();
+
+  constructor(onmessage?: (mensaje: T) => void) {
+    this.id = siguienteId++;
+    if (onmessage) this.onmessage = onmessage;
+    canales.set(this.id, this as Channel<unknown>);
+  }
+
+  recibir(indice: number, mensaje: T): void {
+    if (indice < this.esperado) return;
+    this.pendientes.set(indice, mensaje);
+    while (this.pendientes.has(this.esperado)) {
+      const m = this.pendientes.get(this.esperado) as T;
+      this.pendientes.delete(this.esperado);
+      this.esperado += 1;
+      this.onmessage(m);
+    }
+  }
+
+  cerrar(): void {
+    canales.delete(this.id);
+  }
+
+  toJSON(): string {
+    return `__CHANNEL__:${this.id}`;
+  }
+}
+
+export function entregarCanal(id: number, indice: number, mensaje: unknown): void {
+  canales.get(id)?.recibir(indice, mensaje);
+}

@@ -1,0 +1,31 @@
+// The page side of the command bridge. The back end answers every call with an envelope
+// {ok, value} or {ok: false, error}, so a refused call rejects with the plain error text.
+
+type Sobre = { ok: true; value: unknown } | { ok: false; error: string };
+
+interface Manejador {
+  postMessage(mensaje: unknown): Promise<unknown>;
+}
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: Record<string, Manejador | undefined> };
+    __rkCanal?: (id: number, indice: number, mensaje: unknown) => void;
+    __rkEvento?: (evento: string, datos: unknown) => void;
+  }
+}
+
+export function enShell(): boolean {
+  return typeof window !== 'undefined' && !!window.webkit?.messageHandlers?.rk;
+}
+
+export async function enviar(cmd: string, args: Record<string, unknown>): Promise<unknown> {
+  const manejador = window.webkit?.messageHandlers?.rk;
+  if (!manejador) throw 'La aplicación de escritorio no está disponible.';
+  // Channels and other objects serialise through their toJSON.
+  const cuerpo = JSON.parse(JSON.stringify({ cmd, args }));
+  const crudo = await manejador.postMessage(cuerpo);
+  const sobre = (typeof crudo === 'string' ? JSON.parse(crudo) : crudo) as Sobre;
+  if (sobre && sobre.ok) return sobre.value;
+  throw sobre && !sobre.ok ? sobre.error : 'Respuesta inválida del programa.';
+}
