@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/contexto_generado.h"
+#include "app/ventana_regla.h"
 #include "shell/shell.h"
 
 namespace {
@@ -63,6 +64,7 @@ bool atender(rk::shell::Llamada l) {
 int main() {
   rk::shell::Constructor c;
   c.manejador_comandos(atender);
+  c.oyente_ventana(rk::app::ventana_evento_atender);
   std::string error;
   auto shell = c.construir(rk::app::contexto_generado(tabla_recursos_web()), error);
   if (!shell) return 1;

@@ -128,5 +128,34 @@ class Puente(unittest.TestCase):
             arnes.esperar(lambda: len(self.sesion.ventanas()) == 1, 10, que="pantalla cerrada")
 
 
+class ReglaDeVentanas(unittest.TestCase):
+    def test_cerrar_main_cierra_pantalla_y_termina(self):
+        hogar = arnes.Hogar()
+        sesion = arnes.Sesion(pantalla, hogar, arnes.PROGRAMA_PRUEBA)
+        try:
+            sesion.esperar_script("return !!window.__rk", que="el módulo de la página")
+            r = sesion.invocar("plugin:webview|create_webview_window",
+                               {"label": "pantalla", "options": {"url": "index.html?pantalla=1",
+                                                                 "title": "Pantalla externa"}})
+            self.assertTrue(r["ok"], r)
+            arnes.ventana_x(pantalla, "Pantalla externa")
+            pid = int(pantalla.x("xdotool", "getwindowpid", arnes.ventana_x(pantalla)).strip())
+            # Closing "pantalla" alone leaves "main" running.
+            sesion.invocar("plugin:window|close", {"label": "pantalla"})
+            arnes.esperar(lambda: not pantalla.x("xdotool", "search", "--name", "^Pantalla externa$",
+                                                 comprobar=False).split(), 10, que="pantalla cerrada")
+            self.assertTrue(os.path.exists(f"/proc/{pid}"))
+            sesion.invocar("plugin:webview|create_webview_window",
+                           {"label": "pantalla", "options": {"url": "index.html?pantalla=1",
+                                                             "title": "Pantalla externa"}})
+            arnes.ventana_x(pantalla, "Pantalla externa")
+            pantalla.x("wmctrl", "-c", "RukCantarel")
+            arnes.esperar(lambda: not os.path.exists(f"/proc/{pid}") or
+                          open(f"/proc/{pid}/stat").read().split()[2] == "Z", 15, que="fin del proceso")
+        finally:
+            sesion.cerrar()
+            hogar.borrar()
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -54,6 +54,17 @@ class VentanaPrincipal(unittest.TestCase):
         finally:
             sesion.cerrar()
 
+    def test_almacenamiento_local_persiste_entre_arranques(self):
+        for paso in ("escribir", "leer"):
+            sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
+            try:
+                if paso == "escribir":
+                    sesion.ejecutar("localStorage.setItem('ruk-prueba', 'sigue aquí')")
+                else:
+                    self.assertEqual(sesion.ejecutar("return localStorage.getItem('ruk-prueba')"), "sigue aquí")
+            finally:
+                sesion.cerrar()
+
     def test_cerrar_termina_con_cero(self):
         proc = arnes.arrancar_directo(pantalla, self.hogar)
         try:
