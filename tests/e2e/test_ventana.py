@@ -50,6 +50,11 @@ class VentanaPrincipal(unittest.TestCase):
             xid = arnes.ventana_x(pantalla)
             geo = pantalla.x("xdotool", "getwindowgeometry", xid)
             self.assertIn("Geometry: 1280x820", geo)
+            # A dropped file or an outside address never takes the view away from the program.
+            for destino in ("file:///etc/hostname", "https://example.invalid/"):
+                sesion.ejecutar("window.location.href = arguments[0]", destino)
+                time.sleep(0.5)
+                self.assertEqual(sesion.url(), "rukcantarel://app/index.html", destino)
             pantalla.captura("ventana-principal.png")
         finally:
             sesion.cerrar()
