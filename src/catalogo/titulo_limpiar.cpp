@@ -1,7 +1,8 @@
 #include "catalogo/titulo_limpiar.h"
 
 #include <array>
-#include <cstdint>
+
+#include "catalogo/etiquetas.h"
 
 namespace rk::catalogo {
 
@@ -24,50 +25,6 @@ std::string reemplazar(std::string_view texto, std::string_view patron, std::str
   }
   r.append(texto.substr(i));
   return r;
-}
-
-bool es_espacio_blanco(std::uint32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
-// Length of the UTF-8 sequence that starts at byte b (1 for anything unexpected).
-std::size_t largo_secuencia(unsigned char b) {
-  if (b >= 0xF0) return 4;
-  if (b >= 0xE0) return 3;
-  if (b >= 0xC0) return 2;
-  return 1;
-}
-
-std::uint32_t punto_codigo(std::string_view s, std::size_t i, std::size_t n) {
-  auto b = static_cast<unsigned char>(s[i]);
-  if (n == 1) return b;
-  std::uint32_t c = b & (0x7F >> n);
-  for (std::size_t k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return c;
-}
-
-// Trims Unicode white space from both ends of a valid UTF-8 text.
-std::string_view recortar_blancos(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t n = largo_secuencia(static_cast<unsigned char>(s[i]));
-    if (i + n > s.size() || !es_espacio_blanco(punto_codigo(s, i, n))) break;
-    i += n;
-  }
-  s.remove_prefix(i);
-  while (!s.empty()) {
-    std::size_t inicio = s.size() - 1;
-    while (inicio > 0 && (static_cast<unsigned char>(s[inicio]) & 0xC0) == 0x80) --inicio;
-    std::size_t n = s.size() - inicio;
-    if (largo_secuencia(static_cast<unsigned char>(s[inicio])) != n ||
-        !es_espacio_blanco(punto_codigo(s, inicio, n))) {
-      break;
-    }
-    s.remove_suffix(n);
-  }
-  return s;
 }
 
 bool es_marca(char c) { return c == ',' || c == '-' || c == '.' || c == '|'; }
@@ -102,10 +59,11 @@ std::string titulo_limpiar(std::string_view texto) {
 
   while (t.find("  ") != std::string::npos) t = reemplazar(t, "  ", " ");
 
-  std::string_view r = recortar_blancos(t);
+  std::string recortado = texto_recortado(t);
+  std::string_view r = recortado;
   while (!r.empty() && es_marca(r.front())) r.remove_prefix(1);
   while (!r.empty() && es_marca(r.back())) r.remove_suffix(1);
-  return std::string(recortar_blancos(r));
+  return texto_recortado(std::string(r));
 }
 
 }  // namespace rk::catalogo

@@ -1,5 +1,7 @@
 #include "catalogo/zip_nombre.h"
 
+#include "catalogo/ruta_texto.h"
+
 #include <array>
 #include <cstdint>
 
@@ -40,57 +42,10 @@ void utf8_anadir(std::string& s, std::uint32_t c) {
   }
 }
 
-// UTF-8 with every maximal invalid subsequence replaced by one U+FFFD.
-std::string utf8_sanear(std::string_view b) {
-  std::string s;
-  s.reserve(b.size());
-  std::size_t i = 0;
-  while (i < b.size()) {
-    auto c0 = static_cast<unsigned char>(b[i]);
-    if (c0 < 0x80) {
-      s.push_back(static_cast<char>(c0));
-      ++i;
-      continue;
-    }
-    int n;
-    unsigned char bajo = 0x80, alto = 0xBF;
-    if (c0 >= 0xC2 && c0 <= 0xDF) {
-      n = 1;
-    } else if (c0 >= 0xE0 && c0 <= 0xEF) {
-      n = 2;
-      if (c0 == 0xE0) bajo = 0xA0;
-      if (c0 == 0xED) alto = 0x9F;
-    } else if (c0 >= 0xF0 && c0 <= 0xF4) {
-      n = 3;
-      if (c0 == 0xF0) bajo = 0x90;
-      if (c0 == 0xF4) alto = 0x8F;
-    } else {
-      utf8_anadir(s, 0xFFFD);
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    int k = 0;
-    for (; k < n && j < b.size(); ++k, ++j) {
-      auto c = static_cast<unsigned char>(b[j]);
-      if (c < bajo || c > alto) break;
-      bajo = 0x80;
-      alto = 0xBF;
-    }
-    if (k == n) {
-      s.append(b.substr(i, j - i));
-    } else {
-      utf8_anadir(s, 0xFFFD);
-    }
-    i = j;
-  }
-  return s;
-}
-
 }  // namespace
 
 std::string zip_nombre_decodificar(std::string_view bytes, bool utf8) {
-  if (utf8) return utf8_sanear(bytes);
+  if (utf8) return texto_utf8_reparado(bytes);
   std::string s;
   s.reserve(bytes.size());
   for (char ch : bytes) {
