@@ -172,7 +172,8 @@ std::optional<ZipArchivo> ZipArchivo::abrir(const std::filesystem::path& ruta) {
   z.inicio_directorio_ = dir->desplazamiento;
 
   ZipLectura lectura(z.fd_, dir->desplazamiento, dir->desplazamiento + dir->tamano);
-  z.entradas_.reserve(static_cast<std::size_t>(dir->entradas));
+  // The count is only a claim until the headers are read: grow as they prove it.
+  z.entradas_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(dir->entradas, 4096)));
   std::vector<unsigned char> extra;
   std::string nombre;
   for (std::uint64_t k = 0; k < dir->entradas; ++k) {

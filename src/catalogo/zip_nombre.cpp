@@ -1,9 +1,9 @@
 #include "catalogo/zip_nombre.h"
 
-#include "catalogo/ruta_texto.h"
-
 #include <array>
 #include <cstdint>
+
+#include "catalogo/ruta_texto.h"
 
 namespace rk::catalogo {
 

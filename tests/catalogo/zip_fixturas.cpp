@@ -3,36 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "catalogo/zip_crc32.h"
 
 namespace rk::pruebas {
-
-CarpetaTemporal::CarpetaTemporal() {
-  std::string plantilla = (std::filesystem::temp_directory_path() / "rk-zip-XXXXXX").string();
-  if (::mkdtemp(plantilla.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  ruta_ = plantilla;
-}
-
-CarpetaTemporal::~CarpetaTemporal() {
-  std::error_code ec;
-  std::filesystem::remove_all(ruta_, ec);
-}
-
-std::string archivo_leer(const std::filesystem::path& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void archivo_escribir(const std::filesystem::path& ruta, std::string_view datos) {
-  std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
-  f.write(datos.data(), static_cast<std::streamsize>(datos.size()));
-}
 
 int orden_ejecutar(const std::string& linea) {
   int r = std::system(linea.c_str());

@@ -6,24 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "support/medios_archivos.h"
+#include "support/medios_temporal.h"
+
 namespace rk::pruebas {
-
-// A fresh folder under the system's temporary folder, removed with its content at the end.
-class CarpetaTemporal {
- public:
-  CarpetaTemporal();
-  ~CarpetaTemporal();
-  CarpetaTemporal(const CarpetaTemporal&) = delete;
-  CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
-  const std::filesystem::path& ruta() const { return ruta_; }
-  std::filesystem::path operator/(std::string_view nombre) const { return ruta_ / nombre; }
-
- private:
-  std::filesystem::path ruta_;
-};
-
-std::string archivo_leer(const std::filesystem::path& ruta);
-void archivo_escribir(const std::filesystem::path& ruta, std::string_view datos);
 
 // Runs a shell command line; answers its exit status.
 int orden_ejecutar(const std::string& linea);
