@@ -29,7 +29,7 @@ struct Deflate64Medidas {
 
 // Inflates one Deflate64 stream (zip method 9): Deflate with a 64 KiB window, length code
 // 285 meaning 3 plus 16 extra bits, and distance codes 30 and 31 (14 extra bits each)
-// reaching back up to 65536 bytes. Output is handed over in pieces of at most 64 KiB, so
+// reaching back up to 65536 bytes. Output is handed over in chunks of at most 64 KiB, so
 // memory stays bounded whatever the stream claims.
 Deflate64Error deflate64_inflar(const Deflate64Fuente& fuente, const Deflate64Destino& destino,
                                Deflate64Medidas* medidas = nullptr);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <thread>
 
 #include "catalogo/zip_archivo.h"
 #include "zip_fixturas.h"
@@ -103,6 +104,31 @@ TEST(ZipEntradaExtraer, ReutilizaSoloUnArchivoNoVacio) {
   EXPECT_FALSE(zip_entrada_extraer(*zip, "Disco/tema.mp3", a.salida));
   EXPECT_TRUE(fs::is_directory(a.salida / "tema.mp3"));
   EXPECT_EQ(archivos_bajo(a.salida), std::vector<std::string>{"otro.cdg"});
+}
+
+// Two scans of the same archive at once: each writes its own temporary file, and neither
+// ever sees the other's half-written file under the final name.
+TEST(ZipEntradaExtraer, ExtraccionesSimultaneas) {
+  Arreglo a;
+  const std::string contenido = pruebas::datos_prueba(3000000, 8);
+  auto primero = a.zip({pruebas::entrada_almacenada("tema.mp3", contenido)});
+  ASSERT_TRUE(primero);
+  std::vector<std::optional<fs::path>> resultados(4);
+  std::vector<std::string> vistos(4);
+  std::vector<std::thread> hilos;
+  for (std::size_t i = 0; i < resultados.size(); ++i) {
+    hilos.emplace_back([&, i] {
+      auto zip = ZipArchivo::abrir(a.dir / "pack.zip");
+      resultados[i] = zip_entrada_extraer(*zip, "tema.mp3", a.salida);
+      if (resultados[i]) vistos[i] = pruebas::archivo_leer(*resultados[i]);
+    });
+  }
+  for (auto& h : hilos) h.join();
+  for (std::size_t i = 0; i < resultados.size(); ++i) {
+    EXPECT_EQ(resultados[i], a.salida / "tema.mp3");
+    EXPECT_TRUE(vistos[i] == contenido) << i;
+  }
+  EXPECT_EQ(archivos_bajo(a.salida), std::vector<std::string>{"tema.mp3"});
 }
 
 TEST(ZipEntradaExtraer, PermisosDelArchivo) {
