@@ -217,6 +217,61 @@ describe('teclas globales', () => {
   });
 });
 
+describe('teclas con el diálogo de actualización abierto', () => {
+  it('solo pasan las monedas; lo demás queda para el diálogo', async () => {
+    programaLocal({ teclado: { ...ajustesPredeterminados().teclado, asignaciones: { monedero2: 'Digit2' } } });
+    render(<VistaRaiz />);
+    await screen.findByLabelText('Rockola');
+    const fondo = document.createElement('div');
+    fondo.className = 'kv-modal-fondo';
+    fondo.innerHTML = '<div class="act-panel" role="dialog"></div>';
+    document.body.appendChild(fondo);
+    const anunciadas: string[] = [];
+    const oir = (e: Event) => anunciadas.push((e as CustomEvent).detail);
+    window.addEventListener('rukcantarel:atajo', oir);
+    try {
+      tecla('Digit2', { key: '2' });
+      tecla('ArrowDown', { key: 'ArrowDown' });
+      tecla('KeyM');
+      expect(anunciadas).toEqual(['monedero2']);
+      expect(screen.queryByRole('heading', { name: 'Centro de control' })).toBeNull();
+      // another dialog on top: not even coins
+      fondo.innerHTML += '<div role="alertdialog"></div>';
+      tecla('Digit2', { key: '2' });
+      expect(anunciadas).toEqual(['monedero2']);
+    } finally {
+      window.removeEventListener('rukcantarel:atajo', oir);
+      fondo.remove();
+    }
+  });
+});
+
+describe('sondeo de tarifas', () => {
+  it('lee las tarifas cada minuto con cuenta y fuente del servidor, salvo con la ventana oculta', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    try {
+      programaLocal({ fuente: 'servidor', token: 'tok' });
+      shellFalso.responder('ondal_catalogo', { perfil: { creditos: 1 }, media: [], favoritos: [], costoCredito: 1, valorMoneda: 1, sinConexion: false });
+      shellFalso.fallar('ondal_tarifas', 'sin red');
+      render(<VistaRaiz />);
+      await screen.findByLabelText('Rockola');
+      await waitFor(() => expect(shellFalso.llamadasDe('ondal_tarifas')).toHaveLength(1));
+      await act(async () => {
+        vi.advanceTimersByTime(60_000);
+      });
+      expect(shellFalso.llamadasDe('ondal_tarifas')).toHaveLength(2);
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      await act(async () => {
+        vi.advanceTimersByTime(60_000);
+      });
+      expect(shellFalso.llamadasDe('ondal_tarifas')).toHaveLength(2);
+    } finally {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => false });
+      vi.useRealTimers();
+    }
+  });
+});
+
 describe('guardado y configuración remota', () => {
   it('un guardado fallido aparece como aviso sobre la rockola y un clic lo quita', async () => {
     programaLocal();
