@@ -286,6 +286,11 @@ describe('guardado y configuración remota', () => {
     expect(toast).toHaveClass('kv-toast');
     await userEvent.click(toast);
     expect(screen.queryByRole('alert')).toBeNull();
+    // the version was not stored, so the same configuration is tried again
+    act(() => {
+      window.dispatchEvent(new CustomEvent('ruk-config-remota', { detail: { version: 3, skin: 'brindex' } }));
+    });
+    await waitFor(() => expect(shellFalso.llamadasDe('ajustes_guardar')).toHaveLength(2));
   });
 
   it('aplica la configuración remota y su apariencia al documento', async () => {
