@@ -1,0 +1,13 @@
+#pragma once
+#include <filesystem>
+#include <vector>
+
+namespace rk::catalogo {
+
+// Appends every regular file below the folder, depth first, in the order the system lists
+// each folder. Names starting with "." are skipped (files and folders alike), and no
+// symbolic link is followed, so the walk cannot loop. Folders and entries that cannot be
+// read contribute nothing.
+void carpeta_recorrer(const std::filesystem::path& carpeta, std::vector<std::filesystem::path>& lista);
+
+}  // namespace rk::catalogo

@@ -1,0 +1,57 @@
+#pragma once
+// The body of the command catalogo_local: the cached catalogue, or a scan of the settings'
+// music folders stored when the folders did not change while it ran. It takes what it
+// needs of the application state explicitly, so it runs without the shell.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "catalogo/escaneo.h"
+#include "catalogo/pista.h"
+#include "comun/progreso.h"
+
+namespace rk::catalogo {
+
+struct EntornoCatalogoLocal {
+  std::filesystem::path carpeta_cache;
+  // A copy of the settings' music folders, taken under the settings lock.
+  std::function<std::vector<std::string>()> carpetas_leer;
+  // The catalogue lock and the slot it guards (never held together with the settings lock).
+  std::mutex& cerrojo_catalogo;
+  std::shared_ptr<const Catalogo>& catalogo;
+  // Raised by the settings save after it changes the folders and before it empties the
+  // slot; a scan stores its result only when it still holds the value it started with.
+  const std::atomic<std::uint64_t>& generacion_carpetas;
+  OpcionesEscaneo opciones = {};
+};
+
+// A scan still to run: the folders it reads and the generation they belong to.
+struct EscaneoPendiente {
+  std::vector<std::string> carpetas;
+  std::uint64_t generacion = 0;
+};
+
+// The quick part: the cached catalogue when there is one and no rescan is asked for,
+// else the scan to run.
+std::variant<std::shared_ptr<const Catalogo>, EscaneoPendiente> catalogo_local_preparar(const EntornoCatalogoLocal& e,
+                                                                                       bool recargar);
+
+// The blocking part (run it on the blocking pool): scans, stores the result when the
+// folders are still those it scanned, and answers the result either way.
+std::shared_ptr<const Catalogo> catalogo_local_escanear(const EntornoCatalogoLocal& e, EscaneoPendiente pendiente,
+                                                        const comun::CanalProgreso& canal);
+
+// Both parts in line; answers the catalogue's JSON text.
+std::string catalogo_local(const EntornoCatalogoLocal& e, bool recargar, const comun::CanalProgreso& canal);
+
+// Empties a catalogue slot; the catalogue itself is freed once its last reader lets go.
+void catalogo_soltar(std::shared_ptr<const Catalogo>& catalogo);
+
+}  // namespace rk::catalogo

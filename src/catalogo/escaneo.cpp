@@ -1,0 +1,189 @@
+#include "catalogo/escaneo.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+
+#include "catalogo/caratulas.h"
+#include "catalogo/carpeta_recorrer.h"
+#include "catalogo/escaneo_lector.h"
+#include "catalogo/etiquetas.h"
+#include "catalogo/extensiones.h"
+#include "catalogo/orden.h"
+#include "catalogo/ruta_texto.h"
+#include "catalogo/zip_karaoke.h"
+
+namespace rk::catalogo {
+namespace {
+
+constexpr const char* kUnidad = "archivos";
+constexpr const char* kFaseBuscar = "Buscando archivos";
+constexpr const char* kFaseLeer = "Leyendo música y portadas";
+constexpr const char* kFaseLista = "Biblioteca lista";
+constexpr std::chrono::milliseconds kIntervaloProgreso{80};
+constexpr std::size_t kCadaCuantos = 32;
+
+// A file found by the walk and the configured folder it was found under.
+struct Candidato {
+  std::filesystem::path ruta;
+  std::size_t carpeta;
+};
+
+// What is read of one candidate away from the scan's thread; the covers are decided in
+// candidate order afterwards.
+struct Lectura {
+  std::optional<Pista> pista;  // a zip's track, or the media track without its portada
+  bool zip = false;
+  std::string imagen;          // first picture of the chosen tag
+  bool con_imagen = false;
+};
+
+std::optional<std::uint64_t> tamano_de(const std::filesystem::path& ruta) {
+  struct stat st {};
+  if (::stat(ruta.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool es_regular(const std::filesystem::path& ruta) {
+  struct stat st {};
+  return ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The top-level sub-folder under the configured folder that holds the file, or the
+// configured folder's own category when the file lies directly in it.
+std::string categoria_de(const std::string& archivo, const std::string& carpeta, const std::string& propia) {
+  std::string_view relativa(archivo);
+  relativa.remove_prefix(std::min(carpeta.size(), relativa.size()));
+  while (!relativa.empty() && relativa.front() == '/') relativa.remove_prefix(1);
+  const auto barra = relativa.find('/');
+  if (barra == std::string_view::npos) return propia;
+  return texto_utf8_reparado(relativa.substr(0, barra));
+}
+
+Lectura leer_candidato(const Candidato& c, const std::vector<std::string>& carpetas,
+                       const std::vector<std::string>& categorias_propias, const std::filesystem::path& cache) {
+  Lectura l;
+  const std::string ext = extension_minusculas(c.ruta);
+  if (extension_es_zip(ext)) {
+    l.zip = true;
+    l.pista = zip_karaoke_leer(c.ruta, cache);
+    return l;
+  }
+  const bool video = extension_es_video(ext);
+  Pista p;
+  p.ruta = ruta_texto(c.ruta);
+  p.id = "l:" + p.ruta;
+  p.titulo = ruta_texto(c.ruta.stem());
+  p.tipo = video ? "video" : "audio";
+  p.origen = "local";
+  p.tamano = tamano_de(c.ruta).value_or(0);
+  p.categoria = categoria_de(c.ruta.native(), carpetas[c.carpeta], categorias_propias[c.carpeta]);
+
+  Etiquetas e = etiquetas_leer(c.ruta);
+  p.duracion = e.duracion;
+  if (!e.titulo.empty()) p.titulo = std::move(e.titulo);
+  p.artista = e.artista.empty() ? p.categoria : std::move(e.artista);
+  p.album = std::move(e.album);
+  p.genero = std::move(e.genero);
+  if (!e.imagenes.empty()) {
+    l.con_imagen = true;
+    l.imagen = std::move(e.imagenes.front());
+  }
+
+  if (!video) {
+    std::filesystem::path grafico = c.ruta;
+    grafico.replace_extension("cdg");
+    if (es_regular(grafico)) {
+      p.cdg = ruta_texto(grafico);
+      p.karaoke = true;
+    }
+  }
+  l.pista = std::move(p);
+  return l;
+}
+
+std::size_t hilos_de(const OpcionesEscaneo& o, std::size_t candidatos) {
+  if (o.hilos) return o.hilos;
+  if (candidatos < 64) return 1;
+  const std::size_t maquina = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(maquina, 1, 4);
+}
+
+}  // namespace
+
+Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::filesystem::path& carpeta_cache,
+                           const comun::CanalProgreso& canal, const OpcionesEscaneo& opciones) {
+  auto enviar = [&](const char* fase, std::uint64_t actual, std::optional<std::uint64_t> total) {
+    progreso_a_json(canal, comun::Progreso{fase, actual, total, kUnidad});
+  };
+
+  enviar(kFaseBuscar, 0, std::nullopt);
+  std::vector<Candidato> candidatos;
+  std::vector<std::string> categorias_propias(carpetas.size());
+  for (std::size_t k = 0; k < carpetas.size(); ++k) {
+    const std::filesystem::path carpeta(carpetas[k]);
+    if (carpetas[k].empty()) continue;
+    struct stat st {};
+    if (::stat(carpeta.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    categorias_propias[k] = categoria_de_carpeta(carpeta);
+    std::vector<std::filesystem::path> archivos;
+    carpeta_recorrer(carpeta, archivos);
+    for (auto& a : archivos) {
+      const std::string ext = extension_minusculas(a);
+      if (extension_es_zip(ext) || extension_es_audio(ext) || extension_es_video(ext))
+        candidatos.push_back({std::move(a), k});
+    }
+    enviar(kFaseBuscar, candidatos.size(), std::nullopt);
+  }
+
+  const std::size_t n = candidatos.size();
+  enviar(kFaseLeer, 0, n);
+  comun::RitmoProgreso ritmo(kIntervaloProgreso, opciones.reloj);
+  ritmo.marcar();
+
+  auto leer = [&](std::size_t i) { return leer_candidato(candidatos[i], carpetas, categorias_propias, carpeta_cache); };
+  const std::size_t hilos = hilos_de(opciones, n);
+  std::optional<LectorAdelantado<Lectura>> adelantado;
+  if (hilos > 1) adelantado.emplace(n, hilos, 32 * hilos, leer);
+
+  std::vector<Pista> pistas;
+  pistas.reserve(n);
+  std::size_t con_caratula = 0;
+  // Every track of a folder gets the same folder cover: look it up once per folder.
+  std::unordered_map<std::string, std::optional<std::string>> caratulas_carpeta;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i % kCadaCuantos == 0 || ritmo.vencido()) {
+      enviar(kFaseLeer, i, n);
+      ritmo.marcar();
+    }
+    Lectura l = adelantado ? adelantado->tomar(i) : leer(i);
+    if (l.zip) {
+      if (l.pista) pistas.push_back(std::move(*l.pista));
+      continue;
+    }
+    Pista& p = *l.pista;
+    const std::filesystem::path& ruta = candidatos[i].ruta;
+    if (con_caratula < kEscaneoCaratulasMaximas && l.con_imagen)
+      p.portada = caratula_incrustada_guardar(ruta, l.imagen, carpeta_cache);
+    if (!p.portada) {
+      auto [it, nueva] = caratulas_carpeta.try_emplace(ruta.parent_path().native());
+      if (nueva) it->second = caratula_carpeta_buscar(ruta, carpeta_cache);
+      p.portada = it->second;
+    }
+    if (p.portada) ++con_caratula;
+    pistas.push_back(std::move(p));
+  }
+  adelantado.reset();
+  enviar(kFaseLista, n, n);
+
+  Catalogo catalogo;
+  pistas_ordenar(pistas);
+  catalogo.categorias = categorias_construir(pistas);
+  catalogo.pistas = std::move(pistas);
+  return catalogo;
+}
+
+}  // namespace rk::catalogo
