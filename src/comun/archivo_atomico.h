@@ -1,0 +1,29 @@
+#pragma once
+// Whole-file writes that never leave a half-written file behind.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rk::comun {
+
+// Writes `contenido` to `destino` so that a reader, or the next start after a crash,
+// sees either the complete old file or the complete new one:
+// a uniquely named temporary file in the same folder, created exclusively with
+// `modo` (reduced by the umask), written whole, flushed to disk, renamed over
+// `destino`, then the folder itself is flushed. Any failure removes the temporary
+// file and leaves `destino` as it was. The folder must exist.
+// Use 0600 for anything that holds a secret.
+// Returns nothing on success, or the error text "{description} (os error {n})".
+std::optional<std::string> archivo_escribir_atomico(const std::filesystem::path& destino,
+                                                    std::string_view contenido,
+                                                    mode_t modo = 0644);
+
+// Creates the folder with every missing ancestor (0777 reduced by the umask); an
+// existing folder is fine. Returns nothing or the error text.
+std::optional<std::string> carpeta_crear(const std::filesystem::path& carpeta);
+
+}  // namespace rk::comun

@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+
+namespace rk::comun {
+
+// "{description} (os error {n})", the one wording for a failed system call,
+// e.g. "No such file or directory (os error 2)".
+std::string error_sistema(int numero);
+
+}  // namespace rk::comun

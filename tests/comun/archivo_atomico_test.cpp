@@ -1,0 +1,97 @@
+#include "comun/archivo_atomico.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "comun/error_sistema.h"
+#include "comun/hashes.h"
+
+namespace rk::comun {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ArchivoAtomico : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    carpeta_ = fs::temp_directory_path() / ("rk-atomico-" + id_aleatorio_hex(16));
+    fs::create_directories(carpeta_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(carpeta_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(carpeta_, ec);
+  }
+  static std::string leer(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  std::size_t entradas() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(carpeta_), fs::directory_iterator()));
+  }
+  fs::path carpeta_;
+};
+
+TEST_F(ArchivoAtomico, ReemplazaConElModoPedidoSinDejarTemporales) {
+  const fs::path destino = carpeta_ / "ajustes.json";
+  {
+    std::ofstream(destino) << "viejo";
+  }
+  fs::permissions(destino, fs::perms::all);
+  ASSERT_EQ(archivo_escribir_atomico(destino, std::string("nuevo\0x", 7), 0600), std::nullopt);
+  EXPECT_EQ(leer(destino), std::string("nuevo\0x", 7));
+  struct stat st {};
+  ASSERT_EQ(::stat(destino.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(entradas(), 1u);
+}
+
+TEST_F(ArchivoAtomico, FallosDevuelvenElTextoDelSistemaYNoTocanNada) {
+  // Missing folder: nothing is created.
+  auto error = archivo_escribir_atomico(carpeta_ / "no" / "existe.json", "x");
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(*error, "No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(carpeta_ / "no"));
+
+  // Destination is a folder: the rename fails, the temporary is removed.
+  fs::create_directories(carpeta_ / "carpeta");
+  error = archivo_escribir_atomico(carpeta_ / "carpeta", "x");
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->find("(os error "), std::string::npos);
+  EXPECT_EQ(entradas(), 1u);
+
+  if (::geteuid() != 0) {
+    // Read-only folder: the old file stays whole.
+    std::ofstream(carpeta_ / "viejo.json") << "viejo";
+    fs::permissions(carpeta_, fs::perms::owner_read | fs::perms::owner_exec);
+    error = archivo_escribir_atomico(carpeta_ / "viejo.json", "nuevo");
+    EXPECT_EQ(error, error_sistema(EACCES));
+    fs::permissions(carpeta_, fs::perms::owner_all);
+    EXPECT_EQ(leer(carpeta_ / "viejo.json"), "viejo");
+  }
+}
+
+TEST_F(ArchivoAtomico, CarpetaCrearConAncestros) {
+  EXPECT_EQ(carpeta_crear(carpeta_ / "a" / "b" / "c"), std::nullopt);
+  EXPECT_TRUE(fs::is_directory(carpeta_ / "a" / "b" / "c"));
+  EXPECT_EQ(carpeta_crear(carpeta_ / "a" / "b"), std::nullopt);
+  std::ofstream(carpeta_ / "archivo") << "x";
+  auto error = carpeta_crear(carpeta_ / "archivo" / "dentro");
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->find("(os error "), std::string::npos);
+}
+
+TEST(ErrorSistema, Formato) {
+  EXPECT_EQ(error_sistema(ENOENT), "No such file or directory (os error 2)");
+  EXPECT_EQ(error_sistema(EACCES), "Permission denied (os error 13)");
+}
+
+}  // namespace
+}  // namespace rk::comun
