@@ -49,6 +49,10 @@ struct Proveedores {
   std::function<std::shared_ptr<EstadoActualizador>(const shell::Llamada&)> estado_actualizador;
   // Turns a channel id into a channel of the calling page.
   std::function<shell::Canal(const shell::Llamada&, std::uint32_t id)> canal;
+  // "http://127.0.0.1:{port}/{token}" of the local media server, started on first use.
+  std::function<std::string()> medios_base;
+  // Longest remaining pause of the cover services, in whole seconds.
+  std::function<std::uint64_t()> portadas_espera;
 };
 
 using Valor = std::variant<std::monostate, std::string, bool, std::int64_t, std::uint8_t, std::vector<std::string>,

@@ -1,29 +1,16 @@
 #include "equipo/identidad.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "comun/hashes.h"
 #include "comun/proceso.h"
 
 namespace rk::equipo {
 namespace {
-
-std::string hex(const unsigned char* datos, std::size_t n) {
-  static const char* digitos = "0123456789abcdef";
-  std::string s;
-  s.reserve(n * 2);
-  for (std::size_t i = 0; i < n; ++i) {
-    s.push_back(digitos[datos[i] >> 4]);
-    s.push_back(digitos[datos[i] & 15]);
-  }
-  return s;
-}
 
 // Decodes one UTF-8 sequence at i. Returns its length and sets cp, or returns the length of
 // the maximal invalid prefix (at least 1) and sets cp to -1.
@@ -142,16 +129,11 @@ std::optional<std::string> nombre_equipo_sistema() {
 std::string id_desde_maquina(std::string_view machine_id) {
   std::string entrada(kPrefijoIdEquipo);
   entrada.append(machine_id);
-  unsigned char resumen[EVP_MAX_MD_SIZE];
-  unsigned int largo = 0;
-  if (EVP_Digest(entrada.data(), entrada.size(), resumen, &largo, EVP_sha256(), nullptr) != 1) std::abort();
-  return hex(resumen, largo);
+  return comun::sha256_hex(entrada);
 }
 
 std::string id_aleatorio64() {
-  unsigned char bytes[32];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) std::abort();
-  return hex(bytes, sizeof bytes);
+  return comun::id_aleatorio_hex(64);
 }
 
 void disco_completar(Disco& d, const OrigenesIdentidad& origenes) {
