@@ -5,6 +5,7 @@
 
 #include "app/estados.h"
 #include "shell/shell.h"
+#include "stream/servidor_medios.h"
 
 namespace rk::app {
 namespace {
@@ -134,6 +135,7 @@ Proveedores proveedores_programa(std::function<shell::Canal(const shell::Llamada
     return l.shell ? l.shell->estado<EstadoActualizador>() : nullptr;
   };
   p.canal = std::move(canal);
+  p.medios_base = [] { return stream::url_base_local(); };
   p.portadas_espera = [] { return std::uint64_t{0}; };
   return p;
 }
