@@ -60,7 +60,11 @@ std::variant<Valor, std::string> convertir(const Parametro& p, const json& v, co
         if (n > 255) return marco(p.clave, comando, valor_invalido(n, "u8"));
         return Valor(static_cast<std::uint8_t>(n));
       }
-      if (v.is_number_integer()) return marco(p.clave, comando, valor_invalido(v.get<std::int64_t>(), "u8"));
+      if (v.is_number_integer()) {
+        auto n = v.get<std::int64_t>();
+        if (n < 0 || n > 255) return marco(p.clave, comando, valor_invalido(n, "u8"));
+        return Valor(static_cast<std::uint8_t>(n));
+      }
       return marco(p.clave, comando, tipo_invalido(v, "u8"));
     case Tipo::textos: {
       if (!v.is_array()) return marco(p.clave, comando, tipo_invalido(v, "a sequence"));

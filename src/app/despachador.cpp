@@ -21,7 +21,7 @@ void responder(const shell::Respuesta& r, Resultado resultado) {
 
 std::vector<std::string> comandos_pendientes() {
   std::vector<std::string> r;
-  for (const auto& c : comandos_tabla(Proveedores{}))
+  for (const auto& c : comandos_tabla(proveedores_programa(nullptr)))
     if (!c.disponible()) r.push_back(c.nombre);
   return r;
 }
