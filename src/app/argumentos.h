@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -47,8 +48,11 @@ struct Parametro {
 struct Proveedores {
   std::function<std::shared_ptr<EstadoApp>(const shell::Llamada&)> estado_app;
   std::function<std::shared_ptr<EstadoActualizador>(const shell::Llamada&)> estado_actualizador;
-  // Turns a channel id into a channel of the calling page.
-  std::function<shell::Canal(const shell::Llamada&, std::uint32_t id)> canal;
+  // Turns a channel argument ("__CHANNEL__:<id>") into a channel of the calling page, or
+  // gives the shell's error text.
+  std::function<std::variant<shell::Canal, std::string>(const shell::Llamada&, const nlohmann::json& valor,
+                                                        std::string_view clave, std::string_view comando)>
+      canal;
   // "http://127.0.0.1:{port}/{token}" of the local media server, started on first use.
   std::function<std::string()> medios_base;
   // Longest remaining pause of the cover services, in whole seconds.
@@ -99,8 +103,5 @@ class Argumentos {
 std::optional<std::string> argumentos_leer(const std::string& comando, const std::vector<Parametro>& parametros,
                                            const shell::Llamada& llamada, const Proveedores& proveedores,
                                            Argumentos& salida);
-
-// serde-style descriptions used inside the "invalid args" frame.
-std::string valor_inesperado(const nlohmann::json& v);
 
 }  // namespace rk::app

@@ -1,7 +1,6 @@
 #include "app/despachador.h"
 
 #include <cstdlib>
-#include <mutex>
 
 #include "app/estados.h"
 #include "shell/shell.h"
@@ -21,7 +20,7 @@ void responder(const shell::Respuesta& r, Resultado resultado) {
 
 std::vector<std::string> comandos_pendientes() {
   std::vector<std::string> r;
-  for (const auto& c : comandos_tabla(proveedores_programa(nullptr)))
+  for (const auto& c : comandos_tabla(proveedores_programa()))
     if (!c.disponible()) r.push_back(c.nombre);
   return r;
 }
@@ -119,14 +118,7 @@ void Despachador::asincrono(std::shared_ptr<const Comando> c, shell::Llamada lla
       [respuesta, texto_cancelado]() { respuesta.rechazar(texto_cancelado); });
 }
 
-namespace {
-
-std::mutex g_canal_m;
-std::function<shell::Canal(const shell::Llamada&, std::uint32_t)> g_canal;
-
-}  // namespace
-
-Proveedores proveedores_programa(std::function<shell::Canal(const shell::Llamada&, std::uint32_t)> canal) {
+Proveedores proveedores_programa() {
   Proveedores p;
   p.estado_app = [](const shell::Llamada& l) {
     return l.shell ? l.shell->estado<EstadoApp>() : nullptr;
@@ -134,28 +126,18 @@ Proveedores proveedores_programa(std::function<shell::Canal(const shell::Llamada
   p.estado_actualizador = [](const shell::Llamada& l) {
     return l.shell ? l.shell->estado<EstadoActualizador>() : nullptr;
   };
-  p.canal = std::move(canal);
+  p.canal = [](const shell::Llamada& l, const nlohmann::json& valor, std::string_view clave,
+               std::string_view comando) -> std::variant<shell::Canal, std::string> {
+    if (!l.shell) std::abort();  // program calls always come through the shell
+    return l.shell->canal(l.ventana, valor, clave, comando);
+  };
   p.medios_base = [] { return stream::url_base_local(); };
   p.portadas_espera = [] { return std::uint64_t{0}; };
   return p;
 }
 
-void despachador_canal_fijar(std::function<shell::Canal(const shell::Llamada&, std::uint32_t)> canal) {
-  std::lock_guard<std::mutex> l(g_canal_m);
-  g_canal = std::move(canal);
-}
-
 bool comando_despachar(shell::Llamada llamada) {
-  static const Despachador* global = new Despachador(
-      OpcionesDespacho{proveedores_programa([](const shell::Llamada& l, std::uint32_t id) {
-                         std::function<shell::Canal(const shell::Llamada&, std::uint32_t)> f;
-                         {
-                           std::lock_guard<std::mutex> g(g_canal_m);
-                           f = g_canal;
-                         }
-                         return f ? f(l, id) : shell::Canal();
-                       }),
-                       nullptr});
+  static const Despachador* global = new Despachador(OpcionesDespacho{proveedores_programa(), nullptr});
   return global->despachar(std::move(llamada));
 }
 

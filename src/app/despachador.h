@@ -74,12 +74,10 @@ class Despachador {
 };
 
 // Providers for the running program: the states come from the calling shell's registry,
-// channels from `canal` (the shell's bridge), the media base from the local media server.
-Proveedores proveedores_programa(std::function<shell::Canal(const shell::Llamada&, std::uint32_t)> canal);
+// channels from the shell's bridge, the media base from the local media server.
+Proveedores proveedores_programa();
 
-// The process's dispatcher with proveedores_programa and a channel maker set with
-// despachador_canal_fijar (channels that send nothing until then).
+// The process's dispatcher, with proveedores_programa; the shell's command handler.
 bool comando_despachar(shell::Llamada llamada);
-void despachador_canal_fijar(std::function<shell::Canal(const shell::Llamada&, std::uint32_t)> canal);
 
 }  // namespace rk::app

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/estados.h"
+#include "shell/puente.h"
 #include "support/arranque_carpeta.h"
 
 namespace rk::app {
@@ -62,8 +63,11 @@ class Despacho : public ::testing::Test {
     app_->carpeta_cache = t_.ruta();
     prov_.estado_app = [this](const shell::Llamada&) { return app_; };
     prov_.estado_actualizador = [this](const shell::Llamada&) { return upd_; };
-    prov_.canal = [this](const shell::Llamada&, std::uint32_t id) {
-      return shell::Canal(id, [this](std::uint32_t canal, std::uint64_t i, const json& m) {
+    prov_.canal = [this](const shell::Llamada&, const json& valor, std::string_view clave,
+                         std::string_view comando) -> std::variant<shell::Canal, std::string> {
+      auto id = shell::canal_id_leer(valor, clave, comando);
+      if (auto* error = std::get_if<std::string>(&id)) return *error;
+      return shell::Canal(std::get<std::uint32_t>(id), [this](std::uint32_t canal, std::uint64_t i, const json& m) {
         std::lock_guard<std::mutex> l(m_);
         mensajes_.push_back({{"canal", canal}, {"i", i}, {"m", m}});
       });
@@ -180,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "invalid args `id` for command `ondal_desbloquear`: invalid value: integer "
                        "`9223372036854775808`, expected i64"},
         CasoArgumentos{"ondal_desbloquear", R"({"id":null})",
-                       "invalid args `id` for command `ondal_desbloquear`: invalid type: null, expected i64"},
+                       "invalid args `id` for command `ondal_desbloquear`: invalid type: unit value, expected i64"},
         CasoArgumentos{"ondal_moneda_teclado", R"({"canal":256,"solicitud":"s"})",
                        "invalid args `canal` for command `ondal_moneda_teclado`: invalid value: integer `256`, "
                        "expected u8"},

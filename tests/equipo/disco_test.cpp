@@ -86,7 +86,7 @@ TEST(Disco, TextoEnOrdenDeCamposConSangriaDeDos) {
             "    },\n"
             "    \"z\": 1\n"
             "  }\n"
-            "}\n");
+            "}");
   auto vuelta = disco_leer(disco_texto(d));
   ASSERT_TRUE(vuelta);
   EXPECT_EQ(*vuelta, d);
