@@ -13,6 +13,9 @@ namespace rk::comun {
 
 namespace {
 
+// A write that takes no byte; has no errno of its own.
+constexpr int kSinAvance = -1;
+
 // write() until everything is taken; EINTR is retried.
 int escribir_todo(int fd, std::string_view datos) {
   const char* p = datos.data();
@@ -23,7 +26,7 @@ int escribir_todo(int fd, std::string_view datos) {
       if (errno == EINTR) continue;
       return errno;
     }
-    if (n == 0) return EIO;
+    if (n == 0) return kSinAvance;
     p += n;
     resta -= static_cast<std::size_t>(n);
   }
@@ -62,6 +65,7 @@ std::optional<std::string> archivo_escribir_atomico(const std::filesystem::path&
   if (error == 0 && ::rename(temporal.c_str(), destino.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temporal.c_str());
+    if (error == kSinAvance) return std::string("failed to write whole buffer");
     return error_sistema(error);
   }
   // The new file is in place; a failed folder flush only weakens durability.
