@@ -30,6 +30,14 @@ Parametro registro(const char* k) {
           }};
 }
 
+Parametro registro_ajustes() {
+  return {"ajustes", Tipo::registro, false, [](const nlohmann::json& v) -> std::variant<std::any, std::string> {
+            auto r = comun::ajustes_analizar_valor(v);
+            if (!r) return r.error();
+            return std::any(std::move(r).valor());
+          }};
+}
+
 Comando sinc(const char* n, std::vector<Parametro> p) { return {n, Modo::sincrono, std::move(p), {}, {}, {}, {}}; }
 Comando asinc(const char* n, std::vector<Parametro> p) { return {n, Modo::asincrono, std::move(p), {}, {}, {}, {}}; }
 
@@ -47,7 +55,7 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
       sinc("wifi_ajustes_sistema", {}),
       // Settings.
       asinc("ajustes_leer", {app()}),
-      sinc("ajustes_guardar", {app(), registro("ajustes")}),
+      sinc("ajustes_guardar", {app(), registro_ajustes()}),
       asinc("publicidad_importar", {app(), textos("rutas")}),
       asinc("fondo_importar", {app(), texto("ruta")}),
       // Local catalogue, playback and media.

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/ajustes_pendiente.h"
+#include "comun/ajustes.h"
 
 namespace rk::catalogo {
 struct Catalogo;

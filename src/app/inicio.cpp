@@ -45,7 +45,7 @@ comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta) {
   if (!texto || !equipo::utf8_valido(*texto)) return comun::ajustes_predeterminados();
   auto ajustes = comun::ajustes_analizar(*texto);
   if (!ajustes) return comun::ajustes_predeterminados();
-  return std::move(*ajustes);
+  return std::move(ajustes).valor();
 }
 
 Preparacion inicio_ejecutar(const OpcionesInicio& o) {

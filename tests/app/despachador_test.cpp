@@ -261,6 +261,17 @@ TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
     EXPECT_EQ(std::count(pendientes.begin(), pendientes.end(), hecho), 0) << hecho;
 }
 
+TEST_F(Despacho, RegistroLeidoPorSuLector) {
+  json malo = {{"ajustes", {{"volumen", "alto"}}}};
+  EXPECT_EQ(error_de("ajustes_guardar", malo),
+            shell::texto_args_invalidos("ajustes", "ajustes_guardar",
+                                        comun::ajustes_analizar_valor(malo["ajustes"]).error()));
+  despachador_->cuerpo("ajustes_guardar", CuerpoSincrono([](const Argumentos& a, const shell::Llamada&) {
+                         return Resultado::ok(a.registro<comun::Ajustes>("ajustes").volumen);
+                       }));
+  EXPECT_EQ(llamar("ajustes_guardar", {{"ajustes", {{"volumen", 0.5}}}}).esperar().valor, 0.5);
+}
+
 TEST_F(Despacho, CanalEntregadoAlCuerpo) {
   despachador_->cuerpo("catalogo_local", CuerpoAsincrono([](const Argumentos& a, const shell::Llamada&) {
                          shell::Canal canal = a.canal("onProgress");

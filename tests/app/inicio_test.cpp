@@ -77,7 +77,7 @@ TEST_F(Arranque, PrimerArranqueSinArchivos) {
   EXPECT_FALSE(fs::exists(config() / "ajustes.json"));
   EXPECT_EQ(p.app->ruta_ajustes, config() / "ajustes.json");
   EXPECT_EQ(p.app->carpeta_cache, cache());
-  EXPECT_EQ(p.app->ajustes.valor, comun::ajustes_predeterminados().valor);
+  EXPECT_EQ(p.app->ajustes, comun::ajustes_predeterminados());
   EXPECT_FALSE(p.app->catalogo);
   EXPECT_FALSE(p.actualizador->comprobada || p.actualizador->descargada || p.actualizador->descargando ||
                p.actualizador->cancelar);
@@ -172,12 +172,25 @@ TEST_F(Arranque, AjustesIlegiblesDanLosPredeterminadosSinEscribir) {
   for (const auto& c : casos) {
     archivo_poner(config() / "ajustes.json", c.contenido);
     auto p = arrancar();
-    EXPECT_EQ(p.app->ajustes.valor, comun::ajustes_predeterminados().valor) << c.nombre;
+    EXPECT_EQ(p.app->ajustes, comun::ajustes_predeterminados()) << c.nombre;
     EXPECT_EQ(archivo_texto(config() / "ajustes.json"), c.contenido) << c.nombre;
   }
   fs::remove(config() / "ajustes.json");
   fs::create_directories(config() / "ajustes.json");  // unreadable as a file
-  EXPECT_EQ(arrancar().app->ajustes.valor, comun::ajustes_predeterminados().valor);
+  EXPECT_EQ(arrancar().app->ajustes, comun::ajustes_predeterminados());
+}
+
+TEST_F(Arranque, AjustesLeidosSeUsanSinReescribir) {
+  struct Caso {
+    const char* nombre;
+    std::string contenido;
+  } casos[] = {{"objeto_vacio", "{}"}, {"con_valores", "{\"volumen\": 0.25, \"skin\": \"brindex\"}\n"}};
+  for (const auto& c : casos) {
+    archivo_poner(config() / "ajustes.json", c.contenido);
+    auto p = arrancar();
+    EXPECT_EQ(p.app->ajustes, *comun::ajustes_analizar(c.contenido)) << c.nombre;
+    EXPECT_EQ(archivo_texto(config() / "ajustes.json"), c.contenido) << c.nombre;
+  }
 }
 
 TEST_F(Arranque, ConfiguracionImposibleTrabajaEnMemoria) {
