@@ -1,5 +1,6 @@
 #include <mutex>
 
+#include "app/ajustes_comandos.h"
 #include "app/comandos_internos.h"
 #include "app/despachador.h"
 #include "app/estados.h"
@@ -143,6 +144,15 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
     return Resultado::ok(nullptr);
   });
   poner("wifi_ajustes_sistema", [](const Argumentos&, const shell::Llamada&) { return wifi_ajustes_sistema(); });
+
+  poner("ajustes_guardar", [](const Argumentos& a, const shell::Llamada&) {
+    return ajustes_guardar(a.app(), a.registro<comun::Ajustes>("ajustes"));
+  });
+  for (auto& e : t)
+    if (e.nombre == "ajustes_leer")
+      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Resultado, CuerpoBloqueante> {
+        return ajustes_leer(a.app());
+      };
 
   cancelado("version_comprobar", "No se pudo completar la comprobación");
   cancelado("version_descargar", "La descarga no pudo completarse");

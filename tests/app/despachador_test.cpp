@@ -252,12 +252,13 @@ TEST_F(Despacho, VentanaQueNoEsDeLaPagina) {
 }
 
 TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
-  EXPECT_EQ(error_de("ajustes_leer", json::object()), kTextoNoDisponible);
+  EXPECT_EQ(error_de("ondal_estado", json::object()), kTextoNoDisponible);
   EXPECT_EQ(error_de("equipo_estado", json::object()), kTextoNoDisponible);
   EXPECT_NE(error_de("ondal_folio", json::object()), kTextoNoDisponible);  // its argument error comes first
   auto pendientes = comandos_pendientes();
-  EXPECT_EQ(pendientes.size(), 51u);
-  for (const char* hecho : {"url_local", "stream_base", "portadas_estado", "version_cancelar", "wifi_ajustes_sistema"})
+  EXPECT_EQ(pendientes.size(), 49u);
+  for (const char* hecho : {"url_local", "stream_base", "portadas_estado", "version_cancelar", "wifi_ajustes_sistema",
+                            "ajustes_leer", "ajustes_guardar"})
     EXPECT_EQ(std::count(pendientes.begin(), pendientes.end(), hecho), 0) << hecho;
 }
 
@@ -270,6 +271,22 @@ TEST_F(Despacho, RegistroLeidoPorSuLector) {
                          return Resultado::ok(a.registro<comun::Ajustes>("ajustes").volumen);
                        }));
   EXPECT_EQ(llamar("ajustes_guardar", {{"ajustes", {{"volumen", 0.5}}}}).esperar().valor, 0.5);
+}
+
+TEST_F(Despacho, AjustesPorElDespachador) {
+  app_->ruta_ajustes = t_ / "config" / "ajustes.json";
+  // An empty object stores every default; keys the record does not define are left out.
+  auto guardado = llamar("ajustes_guardar", {{"ajustes", {{"inventada", 1}}}});
+  ASSERT_TRUE(guardado.respondida_ya());
+  auto r = guardado.esperar();
+  ASSERT_TRUE(r.ok) << r.valor;
+  EXPECT_EQ(r.valor, comun::json_a_valor(*comun::ajustes_analizar("{}")));
+  EXPECT_FALSE(r.valor.contains("inventada"));
+  auto leido = llamar("ajustes_leer").esperar();
+  EXPECT_TRUE(leido.ok);
+  EXPECT_EQ(leido.valor, r.valor);
+  EXPECT_NE(leido.hilo, std::this_thread::get_id());
+  EXPECT_TRUE(fs::exists(app_->ruta_ajustes));
 }
 
 TEST_F(Despacho, CanalEntregadoAlCuerpo) {
