@@ -5,6 +5,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "equipo/disco.h"
 
@@ -29,6 +32,19 @@ struct EstadoEquipo {
 // created with mode 0600 and renamed over it. Error text on failure; the previous file
 // then stays as it was. Holds the identity lock for the whole write.
 std::optional<std::string> disco_guardar(EstadoEquipo& estado);
+
+// Whether the device is blocked; false before the identity exists.
+bool equipo_bloqueado_consultar();
+
+// The identity headers for a request to `url`: X-Ruk-Device, X-Ruk-Session, X-Ruk-Key, in
+// this order, only when the device is registered (non-empty sesion) and the URL begins with
+// the registered server (its trailing '/' removed) followed by one '/'. Empty otherwise.
+std::vector<std::pair<std::string, std::string>> cabeceras_equipo(std::string_view url);
+std::vector<std::pair<std::string, std::string>> cabeceras_equipo(EstadoEquipo& estado, std::string_view url);
+
+// The device state for the page: the stored reply (when an object) with id, nombre, so,
+// tipoId, registrado, baneado, motivo and uptime (whole seconds since `inicio`) set over it.
+nlohmann::json informe_equipo_construir(EstadoEquipo& estado);
 
 // Set-once process-wide identity: the first call wins, later ones change nothing.
 bool estado_equipo_fijar(std::shared_ptr<EstadoEquipo> estado);

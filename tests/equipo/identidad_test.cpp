@@ -168,3 +168,68 @@ TEST(Texto, RecorteYDecodificacion) {
 
 }  // namespace
 }  // namespace rk::equipo
+
+namespace rk::equipo {
+namespace {
+
+TEST(Cabeceras, SoloAlServidorRegistrado) {
+  EstadoEquipo e;
+  e.disco.id = "dev";
+  e.disco.sesion = "ses";
+  e.disco.clave = "key";
+  struct Caso {
+    std::string servidor;
+    std::string url;
+    bool lleva;
+  } casos[] = {
+      {"https://ondal.example/", "https://ondal.example/api/cantarel/estado", true},
+      {"https://ondal.example", "https://ondal.example/api", true},
+      {"https://ondal.example//", "https://ondal.example/x", true},
+      {"https://ondal.example", "https://ondal.example.evil/api", false},
+      {"https://ondal.example", "HTTPS://ondal.example/api", false},
+      {"https://ondal.example", "https://otro.example/api", false},
+      {"", "https://ondal.example/api", false},
+  };
+  for (const auto& c : casos) {
+    e.disco.servidor = c.servidor;
+    auto h = cabeceras_equipo(e, c.url);
+    if (c.lleva) {
+      using P = std::pair<std::string, std::string>;
+      EXPECT_EQ(h, (std::vector<P>{{"X-Ruk-Device", "dev"}, {"X-Ruk-Session", "ses"}, {"X-Ruk-Key", "key"}}))
+          << c.servidor << " " << c.url;
+    } else {
+      EXPECT_TRUE(h.empty()) << c.servidor << " " << c.url;
+    }
+  }
+  e.disco.servidor = "https://ondal.example";
+  e.disco.sesion.clear();
+  EXPECT_TRUE(cabeceras_equipo(e, "https://ondal.example/api").empty());
+}
+
+TEST(Informe, RespuestaGuardadaConLosCamposDelRegistroEncima) {
+  EstadoEquipo e;
+  e.inicio = std::chrono::steady_clock::now() - std::chrono::seconds(5);
+  e.disco.id = "propio";
+  e.disco.nombre = "barra";
+  e.disco.so = "linux";
+  e.disco.tipo_id = "hardware";
+  e.disco.sesion = "s";
+  e.disco.estado = nlohmann::json::parse(R"({"comando":"pausa","id":"otro","extra":1})");
+  auto i = informe_equipo_construir(e);
+  EXPECT_EQ(i["id"], "propio");
+  EXPECT_EQ(i["comando"], "pausa");
+  EXPECT_EQ(i["extra"], 1);
+  EXPECT_EQ(i["registrado"], true);
+  EXPECT_EQ(i["baneado"], false);
+  EXPECT_EQ(i["tipoId"], "hardware");
+  EXPECT_GE(i["uptime"].get<std::uint64_t>(), 5u);
+
+  e.disco.estado = nlohmann::json::array({1});
+  e.disco.sesion.clear();
+  i = informe_equipo_construir(e);
+  EXPECT_EQ(i.size(), 8u);
+  EXPECT_EQ(i["registrado"], false);
+}
+
+}  // namespace
+}  // namespace rk::equipo
