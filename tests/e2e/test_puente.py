@@ -94,6 +94,20 @@ class Puente(unittest.TestCase):
             self.assertEqual(f.read().strip(), "https://example.invalid/ayuda")
         self.assertEqual(self.sesion.url(), "rukcantarel://app/index.html")
 
+    def test_confirm_usa_un_cuadro_nativo(self):
+        antes = set(pantalla.x("xdotool", "search", "--onlyvisible", "--name", ".", comprobar=False).split())
+        self.sesion.ejecutar("""window.__respuesta = 'pendiente';
+            window.confirm('¿Borrar la lista?').then(r => { window.__respuesta = r; });""")
+        nueva = arnes.esperar(lambda: set(pantalla.x("xdotool", "search", "--onlyvisible", "--name", ".",
+                                                     comprobar=False).split()) - antes or None,
+                              10, que="el cuadro de confirmación")
+        dialogo = sorted(nueva)[0]
+        self.assertEqual(self.sesion.ejecutar("return window.__respuesta"), "pendiente")
+        # Closing the box counts as "Cancel".
+        pantalla.x("wmctrl", "-i", "-c", hex(int(dialogo)))
+        self.assertIs(self.sesion.esperar_script(
+            "return window.__respuesta === 'pendiente' ? null : {r: window.__respuesta}", 10)["r"], False)
+
     def test_pantalla_solo_eventos_y_cerrarse(self):
         r = self.sesion.invocar("plugin:webview|create_webview_window",
                                 {"label": "pantalla", "options": {
