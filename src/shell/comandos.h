@@ -30,8 +30,10 @@ class Respuesta {
 class Canal {
  public:
   using Enviar = std::function<void(std::uint32_t id, std::uint64_t indice, const nlohmann::json& mensaje)>;
+  // Called once when the last copy is gone, with the index the end marker takes.
+  using Fin = std::function<void(std::uint32_t id, std::uint64_t indice)>;
   Canal() = default;
-  Canal(std::uint32_t id, Enviar enviar);
+  Canal(std::uint32_t id, Enviar enviar, Fin fin = nullptr);
   void enviar(const nlohmann::json& mensaje) const;
   std::uint32_t id() const { return id_; }
 
@@ -50,7 +52,9 @@ struct Llamada {
   Shell* shell = nullptr;
 };
 
-using ManejadorComandos = std::function<void(Llamada)>;
+// Answers false only when the name matches no command; the shell then rejects the call
+// with "Command {} not found". Otherwise it has answered or will answer through the Respuesta.
+using ManejadorComandos = std::function<bool(Llamada)>;
 
 // Runs fn on the UI thread (the GTK main context), from any thread.
 void en_hilo_ui(std::function<void()> fn);
