@@ -51,6 +51,7 @@
 
 #include <array>
 #include <bitset>
+#include <iterator>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -251,13 +252,29 @@ struct CodecJson<std::vector<T>> {
   static bool leer(LectorJson& l, std::vector<T>& d) {
     if (l.mirar() != '[') return l.tipo_invalido("a sequence");
     if (!l.arreglo_abrir()) return false;
+    // Long lists fill fixed blocks joined once at the end, instead of moving
+    // every element at each growth of one vector.
+    constexpr std::size_t kBloque = 4096;
     std::vector<T> nuevo;
+    std::vector<std::vector<T>> llenos;
     for (;;) {
       bool hay = false;
       if (!l.arreglo_siguiente(hay)) return false;
       if (!hay) break;
+      if (nuevo.size() == kBloque) {
+        llenos.push_back(std::move(nuevo));
+        nuevo = std::vector<T>();
+        nuevo.reserve(kBloque);
+      }
       nuevo.emplace_back();
       if (!CodecJson<T>::leer(l, nuevo.back())) return false;
+    }
+    if (!llenos.empty()) {
+      std::vector<T> todo;
+      todo.reserve(llenos.size() * kBloque + nuevo.size());
+      for (auto& bloque : llenos) std::move(bloque.begin(), bloque.end(), std::back_inserter(todo));
+      std::move(nuevo.begin(), nuevo.end(), std::back_inserter(todo));
+      nuevo = std::move(todo);
     }
     d = std::move(nuevo);
     return true;

@@ -194,6 +194,20 @@ TEST(JsonLeerTexto, FormaDeArreglo) {
   EXPECT_EQ(*dos, (Diapositiva{"a", "r", false}));
 }
 
+TEST(JsonLeerTexto, ListasLargasConservanOrdenYErrores) {
+  std::vector<Interno> lista;
+  for (std::uint32_t i = 0; i < 10000; ++i) lista.push_back({i % 3 == 0, i});
+  const std::string texto = json_escribir(lista);
+  auto r = json_leer<std::vector<Interno>>(texto);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(*r, lista);
+  // A bad element after several full blocks is still reported, and nothing is produced.
+  std::string malo = texto;
+  malo.insert(malo.size() - 1, R"(,{"n":-1})");
+  EXPECT_EQ(json_leer<std::vector<Interno>>(malo).error(),
+            "invalid value: integer `-1`, expected u32 at line 1 column " + std::to_string(malo.size() - 2));
+}
+
 TEST(JsonLeerTexto, ProfundidadMaxima128) {
   // The record's own object is the first level.
   EXPECT_TRUE(json_leer<Muestra>("{\"libre\":" + anidado(127) + "}").ok());
