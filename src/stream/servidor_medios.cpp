@@ -99,9 +99,8 @@ void hilo_servidor(std::shared_ptr<Compartido> c) {
       continue;
     }
     ++c->activas;
-    if (c->ociosos > 0) {
-      c->turno.notify_one();
-    } else if (c->activas < max && c->hilos < max + 1) {
+    bool despertar = c->ociosos > 0;
+    if (!despertar && c->activas < max && c->hilos < max + 1) {
       try {
         std::thread(hilo_servidor, c).detach();
         ++c->hilos;
@@ -110,6 +109,7 @@ void hilo_servidor(std::shared_ptr<Compartido> c) {
       }
     }
     bloqueo.unlock();
+    if (despertar) c->turno.notify_one();
     conexion_servir(*c, fd);
     bloqueo.lock();
     --c->activas;
