@@ -28,9 +28,10 @@ struct OpcionesServidorMedios {
   ManejadorRelevo relevo;
 };
 
-// One running server: a listening socket on 127.0.0.1 and its accept thread, each open
-// connection on a thread of its own. The process's server is never stopped; destroying an instance (tests
-// do) stops accepting and lets connections in progress finish on their own.
+// One running server: a listening socket on 127.0.0.1, one thread at a time accepting on it,
+// each open connection served by a thread of its own (threads are detached and reused). The
+// process's server is never stopped; destroying an instance (tests do) stops accepting and
+// lets connections in progress finish on their own.
 class ServidorHttpMedios {
  public:
   // Opens the socket (ephemeral port, backlog 128) and starts accepting. Nothing, with the
