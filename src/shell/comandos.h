@@ -50,7 +50,9 @@ struct Llamada {
   Shell* shell = nullptr;
 };
 
-using ManejadorComandos = std::function<void(Llamada)>;
+// Answers false only when the name matches no command; the shell then rejects the call
+// with "Command {} not found". Otherwise it has answered or will answer through the Respuesta.
+using ManejadorComandos = std::function<bool(Llamada)>;
 
 // Runs fn on the UI thread (the GTK main context), from any thread.
 void en_hilo_ui(std::function<void()> fn);

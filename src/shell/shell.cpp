@@ -9,38 +9,13 @@
 #include <mutex>
 #include <string>
 
+#include "shell/acceso.h"
 #include "shell/esquema.h"
+#include "shell/puente.h"
+#include "shell/scripts_pagina.h"
+#include "shell/shell_interno.h"
 
 namespace rk::shell {
-
-struct VentanaNativa {
-  std::string etiqueta;
-  GtkWindow* ventana = nullptr;
-  WebKitWebView* vista = nullptr;
-};
-
-struct Shell::Impl {
-  ContextoGenerado ctx;
-  std::vector<Plugin> plugins;
-  std::vector<OyenteVentana> oyentes;
-  GanchoInicio gancho;
-  ManejadorComandos manejador;
-  mutable std::mutex estados_m;
-  std::map<std::type_index, std::shared_ptr<void>> estados;
-  GtkApplication* app = nullptr;
-  WebKitWebContext* web = nullptr;
-  std::map<std::string, VentanaNativa*> ventanas;
-  bool automatizado = false;
-  bool iniciado = false;
-  std::optional<int> codigo_salida;
-  Shell* dueno = nullptr;
-
-  std::string origen() const { return ctx.esquema + "://" + ctx.origen_host; }
-  void notificar(const std::string& etiqueta, EventoVentana ev) {
-    for (auto& o : oyentes) o(*dueno, etiqueta, ev);
-  }
-  VentanaNativa* crear_ventana(const ConfigVentana& cfg);
-};
 
 namespace {
 
@@ -128,6 +103,31 @@ void al_iniciar_automatizacion(WebKitWebContext*, WebKitAutomationSession* sesio
   g_signal_connect(sesion, "create-web-view", G_CALLBACK(al_crear_vista_automatizada), impl);
 }
 
+gboolean al_recibir_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* reply,
+                            gpointer datos) {
+  auto* v = static_cast<VentanaNativa*>(datos);
+  auto* impl = static_cast<Shell::Impl*>(g_object_get_data(G_OBJECT(v->ventana), "rk-impl"));
+  if (!impl) return FALSE;
+  gchar* texto = jsc_value_to_json(valor, 0);
+  std::string crudo = texto ? texto : "";
+  g_free(texto);
+  JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(valor)));
+  webkit_script_message_reply_ref(reply);
+  Respuesta respuesta([js, reply](bool ok, nlohmann::json valor) {
+    auto sobre = std::make_shared<std::string>(ok ? puente_sobre_ok(valor)
+                                                  : puente_sobre_error(valor.get<std::string>()));
+    en_hilo_ui([js, reply, sobre] {
+      JSCValue* r = jsc_value_new_from_json(js, sobre->c_str());
+      webkit_script_message_reply_return_value(reply, r);
+      g_object_unref(r);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(js);
+    });
+  });
+  impl->atender_mensaje(*v, crudo, respuesta);
+  return TRUE;
+}
+
 void al_activar(GtkApplication*, gpointer datos) {
   auto* impl = static_cast<Shell::Impl*>(datos);
   if (impl->iniciado) return;
@@ -150,9 +150,8 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
   auto* vista = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web,
                                              "user-content-manager", contenido, "website-policies",
                                              politicas, "is-controlled-by-automation",
-                                             automatizado && cfg.etiqueta == "main", nullptr));
+                                             automatizado, nullptr));
   g_object_unref(politicas);
-  g_object_unref(contenido);
   WebKitSettings* ajustes = webkit_web_view_get_settings(vista);
   if (!cfg.agente_usuario.empty()) webkit_settings_set_user_agent(ajustes, cfg.agente_usuario.c_str());
   webkit_settings_set_media_playback_requires_user_gesture(ajustes, FALSE);
@@ -183,7 +182,16 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
   }
   gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(vista));
 
-  auto* v = new VentanaNativa{cfg.etiqueta, win, vista};
+  gchar* clave = g_uuid_string_random();
+  auto* v = new VentanaNativa{cfg.etiqueta, win, vista, clave};
+  g_free(clave);
+  webkit_user_content_manager_register_script_message_handler_with_reply(contenido, "rk", nullptr);
+  g_signal_connect(contenido, "script-message-with-reply-received::rk", G_CALLBACK(al_recibir_mensaje), v);
+  WebKitUserScript* guion = webkit_user_script_new(
+      script_inicio_pagina(cfg.etiqueta, v->clave).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(contenido, guion);
+  webkit_user_script_unref(guion);
   ventanas[cfg.etiqueta] = v;
   g_object_set_data(G_OBJECT(w), "rk-ventana", v);
   g_object_set_data(G_OBJECT(w), "rk-impl", this);
@@ -195,6 +203,8 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
   g_signal_connect(w, "focus-out-event", G_CALLBACK(al_foco), nullptr);
   g_signal_connect(vista, "decide-policy", G_CALLBACK(al_decidir_politica), this);
   g_signal_connect(vista, "close", G_CALLBACK(al_cerrar_vista), nullptr);
+
+  g_object_unref(contenido);  // the view holds it now
 
   std::string pagina = cfg.pagina;
   if (!pagina.empty() && pagina.front() == '/') pagina.erase(0, 1);
@@ -220,6 +230,14 @@ Constructor& Constructor::manejador_comandos(ManejadorComandos m) {
   manejador_ = std::move(m);
   return *this;
 }
+Constructor& Constructor::dialogos(std::unique_ptr<Dialogos> d) {
+  dialogos_ = std::move(d);
+  return *this;
+}
+Constructor& Constructor::abridor(std::unique_ptr<Abridor> a) {
+  abridor_ = std::move(a);
+  return *this;
+}
 
 std::unique_ptr<Shell> Constructor::construir(ContextoGenerado ctx, std::string& error) {
   // Local storage and caches follow the program name, so it must be fixed before WebKit starts.
@@ -234,6 +252,8 @@ std::unique_ptr<Shell> Constructor::construir(ContextoGenerado ctx, std::string&
   impl->oyentes = std::move(oyentes_);
   impl->gancho = std::move(gancho_);
   impl->manejador = std::move(manejador_);
+  impl->dialogos = dialogos_ ? std::move(dialogos_) : dialogos_gtk();
+  impl->abridor = abridor_ ? std::move(abridor_) : abridor_escritorio();
   impl->app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
   impl->web = webkit_web_context_new();
   impl->automatizado = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
@@ -319,7 +339,82 @@ std::shared_ptr<void> Shell::estado_(std::type_index tipo) const {
   return it == impl_->estados.end() ? nullptr : it->second;
 }
 
-void Shell::emitir(const std::string&, const nlohmann::json&) {}
-void Shell::emitir_a(const std::string&, const std::string&, const nlohmann::json&) {}
+void Shell::Impl::evaluar(const std::string& etiqueta, const std::string& script) {
+  for (auto& [nombre, v] : ventanas) {
+    if (!etiqueta.empty() && nombre != etiqueta) continue;
+    webkit_web_view_evaluate_javascript(v->vista, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
+void Shell::Impl::atender_mensaje(VentanaNativa& v, const std::string& texto, Respuesta respuesta) {
+  const char* uri = webkit_web_view_get_uri(v.vista);
+  auto leido = puente_mensaje_leer(texto, uri ? uri : "", v.clave, origen());
+  if (auto* error = std::get_if<std::string>(&leido)) {
+    respuesta.rechazar(*error);
+    return;
+  }
+  auto& m = std::get<MensajePagina>(leido);
+  if (m.cmd.rfind("plugin:", 0) == 0) {
+    if (!acceso_permitido(m.cmd, v.etiqueta, v.etiqueta, m.origen_propio)) {
+      respuesta.rechazar(texto_no_permitido(m.cmd));
+    } else if (!plugin_atender(*this, v, m.cmd, m.args, respuesta)) {
+      respuesta.rechazar(texto_comando_no_encontrado(m.cmd));
+    }
+    return;
+  }
+  // Application commands need no grant, but only our own pages may send them.
+  if (!m.origen_propio) {
+    respuesta.rechazar(texto_no_permitido(m.cmd));
+    return;
+  }
+  Llamada llamada{m.cmd, std::move(m.args), v.etiqueta, respuesta, dueno};
+  if (!manejador || !manejador(std::move(llamada))) {
+    respuesta.rechazar(texto_comando_no_encontrado(m.cmd));
+  }
+}
+
+void Shell::emitir(const std::string& evento, const nlohmann::json& datos) {
+  auto script = std::make_shared<std::string>(script_evento(evento, datos));
+  Impl* impl = impl_.get();
+  en_hilo_ui([impl, script] { impl->evaluar("", *script); });
+}
+
+void Shell::emitir_a(const std::string& ventana, const std::string& evento, const nlohmann::json& datos) {
+  if (ventana.empty()) return;
+  auto script = std::make_shared<std::string>(script_evento(evento, datos));
+  Impl* impl = impl_.get();
+  en_hilo_ui([impl, ventana, script] { impl->evaluar(ventana, *script); });
+}
+
+std::variant<Canal, std::string> Shell::canal(const std::string& ventana, const nlohmann::json& valor,
+                                               std::string_view clave, std::string_view comando) {
+  auto leido = canal_id_leer(valor, clave, comando);
+  if (auto* error = std::get_if<std::string>(&leido)) return *error;
+  Impl* impl = impl_.get();
+  return Canal(std::get<std::uint32_t>(leido),
+               [impl, ventana](std::uint32_t id, std::uint64_t indice, const nlohmann::json& mensaje) {
+                 auto script = std::make_shared<std::string>(script_canal(id, indice, mensaje));
+                 en_hilo_ui([impl, ventana, script] { impl->evaluar(ventana, *script); });
+               });
+}
+
+std::optional<bool> Shell::ventana_en_pantalla_completa(const std::string& etiqueta) const {
+  VentanaNativa* v = impl_->buscar(etiqueta);
+  if (!v) return std::nullopt;
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(v->ventana));
+  return gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_FULLSCREEN);
+}
+
+std::optional<std::string> Shell::ventana_poner_pantalla_completa(const std::string& etiqueta, bool valor) {
+  VentanaNativa* v = impl_->buscar(etiqueta);
+  if (!v) return std::string(kTextoNoEsVentana);
+  if (valor) {
+    gtk_window_fullscreen(v->ventana);
+  } else {
+    gtk_window_unfullscreen(v->ventana);
+  }
+  return std::nullopt;
+}
 
 }  // namespace rk::shell

@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <variant>
 #include <vector>
 
 #include "shell/comandos.h"
 #include "shell/contexto.h"
+#include "shell/dialogos.h"
 #include "shell/ventanas.h"
 
 namespace rk::shell {
@@ -29,6 +31,9 @@ class Constructor {
   Constructor& oyente_ventana(OyenteVentana o);
   Constructor& gancho_inicio(GanchoInicio g);
   Constructor& manejador_comandos(ManejadorComandos m);
+  // Replace the native dialogs and the desktop opener (tests).
+  Constructor& dialogos(std::unique_ptr<Dialogos> d);
+  Constructor& abridor(std::unique_ptr<Abridor> a);
   // Builds the shell on the calling thread, which becomes the UI thread. Error text on failure.
   std::unique_ptr<Shell> construir(ContextoGenerado ctx, std::string& error);
 
@@ -38,6 +43,8 @@ class Constructor {
   std::vector<OyenteVentana> oyentes_;
   GanchoInicio gancho_;
   ManejadorComandos manejador_;
+  std::unique_ptr<Dialogos> dialogos_;
+  std::unique_ptr<Abridor> abridor_;
 };
 
 class Shell : public VentanasAbiertas {
@@ -66,6 +73,15 @@ class Shell : public VentanasAbiertas {
   // Events to the pages; callable from any thread.
   void emitir(const std::string& evento, const nlohmann::json& datos);
   void emitir_a(const std::string& ventana, const std::string& evento, const nlohmann::json& datos);
+
+  // The progress channel a page passed as an argument ("__CHANNEL__:<id>"), or the shell's
+  // error text for a malformed one. Messages go to the page of that window, in order.
+  std::variant<Canal, std::string> canal(const std::string& ventana, const nlohmann::json& valor,
+                                         std::string_view clave, std::string_view comando);
+
+  // Full screen of a window; none / the shell's text when there is no such window.
+  std::optional<bool> ventana_en_pantalla_completa(const std::string& etiqueta) const;
+  std::optional<std::string> ventana_poner_pantalla_completa(const std::string& etiqueta, bool valor);
 
   struct Impl;
 

@@ -1,3 +1,4 @@
+import './shell';
 import { createRoot } from 'react-dom/client';
 import 'bootstrap-icons/font/bootstrap-icons.css';
 import './app/estilos.css';

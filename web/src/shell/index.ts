@@ -151,4 +151,6 @@ export const identificadorApp = () => invoke<string>('plugin:app|identifier');
 if (typeof window !== 'undefined') {
   window.__rkCanal = entregarCanal;
   window.__rkEvento = entregarEvento;
+  // For automation and diagnostics from outside the bundle.
+  (window as unknown as { __rk: unknown }).__rk = { invoke, Channel, listen, emit, emitTo };
 }

@@ -12,6 +12,7 @@ declare global {
     webkit?: { messageHandlers?: Record<string, Manejador | undefined> };
     __rkCanal?: (id: number, indice: number, mensaje: unknown) => void;
     __rkEvento?: (evento: string, datos: unknown) => void;
+    __rkClave?: string;
   }
 }
 
@@ -23,7 +24,7 @@ export async function enviar(cmd: string, args: Record<string, unknown>): Promis
   const manejador = window.webkit?.messageHandlers?.rk;
   if (!manejador) throw 'La aplicación de escritorio no está disponible.';
   // Channels and other objects serialise through their toJSON.
-  const cuerpo = JSON.parse(JSON.stringify({ cmd, args }));
+  const cuerpo = JSON.parse(JSON.stringify({ cmd, args, clave: window.__rkClave }));
   const crudo = await manejador.postMessage(cuerpo);
   const sobre = (typeof crudo === 'string' ? JSON.parse(crudo) : crudo) as Sobre;
   if (sobre && sobre.ok) return sobre.value;

@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Round-trip time of a page command through the real web view: a small answer and a
+10 MB JSON answer. Prints p50 and p99 in milliseconds.
+
+Usage: python3 bench/invoke/medir.py [build folder]   (after `make build`)
+"""
+import os
+import sys
+
+aqui = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(aqui, "..", "..", "tests", "e2e"))
+import arnes  # noqa: E402
+
+build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(aqui, "..", "..", "build")
+programa = os.path.abspath(os.path.join(build, "tests", "e2e", "rukcantarel_prueba"))
+
+MEDIR = """
+const [cmd, args, veces, listo] = arguments;
+const tiempos = [];
+(async () => {
+  for (let i = 0; i < 5; i++) await window.__rk.invoke(cmd, args);
+  for (let i = 0; i < veces; i++) {
+    const t = performance.now();
+    await window.__rk.invoke(cmd, args);
+    tiempos.push(performance.now() - t);
+  }
+  tiempos.sort((a, b) => a - b);
+  const p = q => tiempos[Math.min(tiempos.length - 1, Math.floor(q * tiempos.length))];
+  listo({p50: p(0.5), p99: p(0.99), n: tiempos.length});
+})().catch(e => listo({error: String(e)}));
+"""
+
+
+def main():
+    pantalla = arnes.Pantalla()
+    hogar = arnes.Hogar()
+    try:
+        sesion = arnes.Sesion(pantalla, hogar, programa)
+        try:
+            sesion.esperar_script("return !!window.__rk", que="la página")
+            casos = [("pequeño", "prueba_eco", {"valor": {"a": 1}}, 1000),
+                     ("10 MB", "prueba_grande", {"bytes": 10_000_000}, 30)]
+            print(f"{'respuesta':<10} {'n':>5} {'p50 ms':>9} {'p99 ms':>9}")
+            for nombre, cmd, args, veces in casos:
+                r = sesion.ejecutar_async(MEDIR, cmd, args, veces)
+                if "error" in r:
+                    raise SystemExit(r["error"])
+                print(f"{nombre:<10} {r['n']:>5} {r['p50']:>9.2f} {r['p99']:>9.2f}")
+        finally:
+            sesion.cerrar()
+    finally:
+        hogar.borrar()
+        pantalla.cerrar()
+
+
+if __name__ == "__main__":
+    main()

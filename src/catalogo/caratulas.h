@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rk::catalogo {
+
+// Tag pictures below this size are icons or junk, not covers.
+inline constexpr std::size_t kCaratulaMinimaBytes = 256;
+// Folder images above this size are not copied into the cache.
+inline constexpr std::uint64_t kCaratulaCarpetaMaximaBytes = 8u * 1024 * 1024;
+
+// <cache>/caratulas
+std::filesystem::path carpeta_caratulas(const std::filesystem::path& carpeta_cache);
+
+// Stores a tag picture of the media file as <cache>/caratulas/<hash>.<png|gif|webp|jpg>,
+// reusing an existing file of that name. Answers its path as text, or none.
+std::optional<std::string> caratula_incrustada_guardar(const std::filesystem::path& archivo_medio,
+                                                       std::string_view datos,
+                                                       const std::filesystem::path& carpeta_cache);
+
+// The cover of the folder holding the file: the first fixed name present, else the
+// first image of the folder by name bytes; copied with caratula_copiar.
+std::optional<std::string> caratula_carpeta_buscar(const std::filesystem::path& archivo,
+                                                   const std::filesystem::path& carpeta_cache);
+
+// Copies an image of at most 8 MiB as <cache>/caratulas/<hash>.<ext>, reusing an
+// existing file of that name.
+std::optional<std::string> caratula_copiar(const std::filesystem::path& imagen, const std::filesystem::path& carpeta_cache);
+
+}  // namespace rk::catalogo

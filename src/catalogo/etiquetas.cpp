@@ -1,0 +1,365 @@
+#include "catalogo/etiquetas.h"
+
+#include <taglib/aifffile.h>
+#include <taglib/apefile.h>
+#include <taglib/apetag.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
+#include <taglib/id3v1genres.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/tdebuglistener.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/tfilestream.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "catalogo/adts.h"
+#include "catalogo/extensiones.h"
+
+namespace rk::catalogo {
+namespace {
+
+enum class TipoEtiqueta { id3v2, id3v1, vorbis, mp4, ape, info };
+
+// The four keys of the chosen tag: title, artist, album, genre, each the first item's
+// text (none when absent or not text), plus the tag's pictures.
+struct Campos {
+  std::array<std::optional<TagLib::String>, 4> valores;
+  std::vector<std::string> imagenes;
+};
+
+// One tag found in the file, read only if it is the chosen one.
+struct Candidata {
+  TipoEtiqueta tipo;
+  std::function<Campos()> leer;
+};
+
+std::string bytes(const TagLib::ByteVector& v) { return std::string(v.data(), v.size()); }
+
+// TagLib prints parse complaints on stderr; damaged files are expected here.
+class SilencioTagLib : public TagLib::DebugListener {
+ public:
+  void printMessage(const TagLib::String&) override {}
+};
+
+void silenciar_taglib() {
+  static SilencioTagLib silencio;
+  static const bool hecho = (TagLib::setDebugListener(&silencio), true);
+  (void)hecho;
+}
+
+Campos de_id3v2(TagLib::ID3v2::Tag* tag) {
+  Campos c;
+  static constexpr std::array<const char*, 4> kClaves = {"TIT2", "TPE1", "TALB", "TCON"};
+  const auto& mapa = tag->frameListMap();
+  for (std::size_t i = 0; i < kClaves.size(); ++i) {
+    auto it = mapa.find(kClaves[i]);
+    if (it == mapa.end() || it->second.isEmpty()) continue;
+    auto* texto = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(it->second.front());
+    if (!texto) continue;
+    const TagLib::StringList campos = texto->fieldList();
+    TagLib::String valor = campos.isEmpty() ? TagLib::String() : campos.front();
+    if (i == 3) {
+      // A numeric genre is a reference to the standard list.
+      bool numero = false;
+      const int n = valor.toInt(&numero);
+      if (numero && n >= 0 && n <= 255 && !TagLib::ID3v1::genre(n).isEmpty()) valor = TagLib::ID3v1::genre(n);
+    }
+    c.valores[i] = valor;
+  }
+  auto it = mapa.find("APIC");
+  if (it != mapa.end()) {
+    for (auto* marco : it->second) {
+      if (auto* foto = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(marco)) c.imagenes.push_back(bytes(foto->picture()));
+    }
+  }
+  return c;
+}
+
+Campos de_id3v1(TagLib::ID3v1::Tag* tag) {
+  Campos c;
+  c.valores = {tag->title(), tag->artist(), tag->album(), tag->genre()};
+  return c;
+}
+
+Campos de_info(TagLib::RIFF::Info::Tag* tag) {
+  Campos c;
+  static constexpr std::array<const char*, 4> kClaves = {"INAM", "IART", "IPRD", "IGNR"};
+  const auto campos = tag->fieldListMap();
+  for (std::size_t i = 0; i < kClaves.size(); ++i) {
+    auto it = campos.find(kClaves[i]);
+    if (it != campos.end()) c.valores[i] = it->second;
+  }
+  return c;
+}
+
+void vorbis_valores(TagLib::Ogg::XiphComment* tag, Campos& c) {
+  static constexpr std::array<const char*, 4> kClaves = {"TITLE", "ARTIST", "ALBUM", "GENRE"};
+  const auto& mapa = tag->fieldListMap();
+  for (std::size_t i = 0; i < kClaves.size(); ++i) {
+    auto it = mapa.find(kClaves[i]);
+    if (it != mapa.end() && !it->second.isEmpty()) c.valores[i] = it->second.front();
+  }
+  for (auto* foto : tag->pictureList()) c.imagenes.push_back(bytes(foto->data()));
+}
+
+Campos de_mp4(TagLib::MP4::Tag* tag) {
+  Campos c;
+  static constexpr std::array<const char*, 4> kClaves = {"\xC2\xA9nam", "\xC2\xA9" "ART", "\xC2\xA9" "alb",
+                                                         "\xC2\xA9gen"};
+  const auto& mapa = tag->itemMap();
+  for (std::size_t i = 0; i < kClaves.size(); ++i) {
+    auto it = mapa.find(TagLib::String(kClaves[i], TagLib::String::UTF8));
+    if (it == mapa.end()) continue;
+    const auto textos = it->second.toStringList();
+    if (!textos.isEmpty()) c.valores[i] = textos.front();
+  }
+  auto it = mapa.find("covr");
+  if (it != mapa.end()) {
+    for (const auto& foto : it->second.toCoverArtList()) c.imagenes.push_back(bytes(foto.data()));
+  }
+  return c;
+}
+
+Campos de_ape(TagLib::APE::Tag* tag) {
+  Campos c;
+  static constexpr std::array<const char*, 4> kClaves = {"TITLE", "ARTIST", "ALBUM", "GENRE"};
+  const auto& mapa = tag->itemListMap();
+  for (std::size_t i = 0; i < kClaves.size(); ++i) {
+    auto it = mapa.find(kClaves[i]);
+    if (it == mapa.end() || it->second.type() != TagLib::APE::Item::Text) continue;
+    const auto textos = it->second.values();
+    c.valores[i] = textos.isEmpty() ? TagLib::String() : textos.front();
+  }
+  // Pictures are binary items "Cover Art (...)": a description, a zero byte, the image.
+  for (const auto& [clave, item] : mapa) {
+    if (item.type() != TagLib::APE::Item::Binary || !clave.upper().startsWith("COVER ART")) continue;
+    const TagLib::ByteVector datos = item.binaryData();
+    const int cero = datos.find('\0');
+    if (cero >= 0) c.imagenes.push_back(bytes(datos.mid(static_cast<unsigned>(cero) + 1)));
+  }
+  return c;
+}
+
+// A TagLib file with no format of its own, to read tags at known offsets of a raw stream.
+class ArchivoCrudo : public TagLib::File {
+ public:
+  explicit ArchivoCrudo(TagLib::IOStream* flujo) : TagLib::File(flujo) {}
+  TagLib::Tag* tag() const override { return nullptr; }
+  TagLib::AudioProperties* audioProperties() const override { return nullptr; }
+  bool save() override { return false; }
+};
+
+bool es_blanco(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
+
+double segundos(const TagLib::AudioProperties* p) {
+  return p ? static_cast<double>(p->lengthInMilliseconds()) / 1000.0 : 0.0;
+}
+
+// The reader's view of one opened file: its length, its tags in order, its primary type.
+struct Lectura {
+  bool valido = false;
+  double duracion = 0;
+  TipoEtiqueta primaria = TipoEtiqueta::id3v2;
+  std::vector<Candidata> etiquetas;
+};
+
+Lectura leer_mpeg(TagLib::MPEG::File& f) {
+  Lectura l{f.isValid(), segundos(f.audioProperties()), TipoEtiqueta::id3v2, {}};
+  if (f.hasID3v2Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v2, [&f] { return de_id3v2(f.ID3v2Tag()); }});
+  if (f.hasAPETag()) l.etiquetas.push_back({TipoEtiqueta::ape, [&f] { return de_ape(f.APETag()); }});
+  if (f.hasID3v1Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v1, [&f] { return de_id3v1(f.ID3v1Tag()); }});
+  return l;
+}
+
+Etiquetas leer(const std::filesystem::path& ruta, const std::string& ext) {
+  Etiquetas e;
+  enum class Clase { mpeg, adts, wav, aiff, mp4, flac, vorbis, opus, ape };
+  Clase clase;
+  if (ext == "mp3") clase = Clase::mpeg;
+  else if (ext == "aac") clase = Clase::adts;
+  else if (ext == "wav") clase = Clase::wav;
+  else if (ext == "aif" || ext == "aiff") clase = Clase::aiff;
+  else if (ext == "m4a" || ext == "mp4" || ext == "m4v") clase = Clase::mp4;
+  else if (ext == "flac") clase = Clase::flac;
+  else if (ext == "ogg") clase = Clase::vorbis;
+  else if (ext == "opus") clase = Clase::opus;
+  else if (ext == "ape") clase = Clase::ape;
+  else return e;  // wma, alac and the other video containers: no reader
+
+  TagLib::FileStream flujo(ruta.c_str(), true);
+  if (!flujo.isOpen()) return e;
+
+  // Each branch keeps its file object alive while the chosen tag is read below.
+  std::unique_ptr<TagLib::File> archivo;
+  std::unique_ptr<TagLib::ID3v2::Tag> id3_crudo;
+  std::unique_ptr<TagLib::ID3v1::Tag> id3v1_crudo;
+  Lectura l;
+  switch (clase) {
+    case Clase::mpeg: {
+      auto* f = new TagLib::MPEG::File(&flujo, TagLib::ID3v2::FrameFactory::instance());
+      archivo.reset(f);
+      l = leer_mpeg(*f);
+      break;
+    }
+    case Clase::adts: {
+      // TagLib has no AAC reader: the length comes from the frames, the tags from an
+      // ID3v2 block at the start (and an ID3v1 block at the end).
+      const auto duracion = adts_duracion(ruta);
+      if (!duracion) return e;
+      auto* f = new ArchivoCrudo(&flujo);
+      archivo.reset(f);
+      l = {true, *duracion, TipoEtiqueta::id3v2, {}};
+      if (f->readBlock(3) == "ID3") {
+        id3_crudo = std::make_unique<TagLib::ID3v2::Tag>(f, 0);
+        auto* t = id3_crudo.get();
+        l.etiquetas.push_back({TipoEtiqueta::id3v2, [t] { return de_id3v2(t); }});
+      }
+      if (f->length() >= 128) {
+        f->seek(-128, TagLib::File::End);
+        if (f->readBlock(3) == "TAG") {
+          id3v1_crudo = std::make_unique<TagLib::ID3v1::Tag>(f, f->length() - 128);
+          auto* t = id3v1_crudo.get();
+          l.etiquetas.push_back({TipoEtiqueta::id3v1, [t] { return de_id3v1(t); }});
+        }
+      }
+      break;
+    }
+    case Clase::wav: {
+      auto* f = new TagLib::RIFF::WAV::File(&flujo);
+      archivo.reset(f);
+      l = {f->isValid(), segundos(f->audioProperties()), TipoEtiqueta::id3v2, {}};
+      if (f->hasID3v2Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v2, [f] { return de_id3v2(f->ID3v2Tag()); }});
+      if (f->hasInfoTag()) l.etiquetas.push_back({TipoEtiqueta::info, [f] { return de_info(f->InfoTag()); }});
+      break;
+    }
+    case Clase::aiff: {
+      auto* f = new TagLib::RIFF::AIFF::File(&flujo);
+      archivo.reset(f);
+      l = {f->isValid(), segundos(f->audioProperties()), TipoEtiqueta::id3v2, {}};
+      if (f->hasID3v2Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v2, [f] { return de_id3v2(f->tag()); }});
+      break;
+    }
+    case Clase::mp4: {
+      auto* f = new TagLib::MP4::File(&flujo);
+      archivo.reset(f);
+      l = {f->isValid(), segundos(f->audioProperties()), TipoEtiqueta::mp4, {}};
+      if (f->hasMP4Tag()) l.etiquetas.push_back({TipoEtiqueta::mp4, [f] { return de_mp4(f->tag()); }});
+      break;
+    }
+    case Clase::flac: {
+      auto* f = new TagLib::FLAC::File(&flujo, TagLib::ID3v2::FrameFactory::instance());
+      archivo.reset(f);
+      l = {f->isValid(), segundos(f->audioProperties()), TipoEtiqueta::vorbis, {}};
+      if (f->hasID3v2Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v2, [f] { return de_id3v2(f->ID3v2Tag()); }});
+      // Picture blocks belong with the Vorbis comments: together they are the file's own tag.
+      if (f->hasXiphComment() || !f->pictureList().isEmpty()) {
+        l.etiquetas.push_back({TipoEtiqueta::vorbis, [f] {
+                                 Campos c;
+                                 for (auto* foto : f->pictureList()) c.imagenes.push_back(bytes(foto->data()));
+                                 if (f->hasXiphComment()) vorbis_valores(f->xiphComment(), c);
+                                 return c;
+                               }});
+      }
+      if (f->hasID3v1Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v1, [f] { return de_id3v1(f->ID3v1Tag()); }});
+      break;
+    }
+    case Clase::vorbis: {
+      auto* f = new TagLib::Ogg::Vorbis::File(&flujo);
+      archivo.reset(f);
+      l = {f->isValid(), segundos(f->audioProperties()), TipoEtiqueta::vorbis, {}};
+      if (f->isValid() && f->tag()) l.etiquetas.push_back({TipoEtiqueta::vorbis, [f] { Campos c; vorbis_valores(f->tag(), c); return c; }});
+      break;
+    }
+    case Clase::opus: {
+      auto* f = new TagLib::Ogg::Opus::File(&flujo);
+      archivo.reset(f);
+      l = {f->isValid(), segundos(f->audioProperties()), TipoEtiqueta::vorbis, {}};
+      if (f->isValid() && f->tag()) l.etiquetas.push_back({TipoEtiqueta::vorbis, [f] { Campos c; vorbis_valores(f->tag(), c); return c; }});
+      break;
+    }
+    case Clase::ape: {
+      auto* f = new TagLib::APE::File(&flujo);
+      archivo.reset(f);
+      l = {f->isValid(), segundos(f->audioProperties()), TipoEtiqueta::ape, {}};
+      if (f->hasAPETag()) l.etiquetas.push_back({TipoEtiqueta::ape, [f] { return de_ape(f->APETag()); }});
+      if (f->hasID3v1Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v1, [f] { return de_id3v1(f->ID3v1Tag()); }});
+      break;
+    }
+  }
+  if (!l.valido) return e;
+  e.leido = true;
+  e.duracion = l.duracion;
+
+  const Candidata* elegida = nullptr;
+  for (const auto& c : l.etiquetas) {
+    if (c.tipo == l.primaria) {
+      elegida = &c;
+      break;
+    }
+  }
+  if (!elegida && !l.etiquetas.empty()) elegida = &l.etiquetas.front();
+  if (!elegida) return e;
+
+  Campos campos = elegida->leer();
+  std::array<std::string, 4> textos;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (campos.valores[i]) textos[i] = texto_recortado(campos.valores[i]->to8Bit(true));
+  }
+  e.titulo = textos[0];
+  e.artista = textos[1];
+  e.album = textos[2];
+  e.genero = textos[3];
+  e.imagenes = std::move(campos.imagenes);
+  return e;
+}
+
+}  // namespace
+
+std::string texto_recortado(const std::string& texto) {
+  const auto* s = reinterpret_cast<const uint8_t*>(texto.data());
+  const int32_t largo = static_cast<int32_t>(texto.size());
+  int32_t inicio = 0;
+  while (inicio < largo) {
+    int32_t i = inicio;
+    UChar32 c;
+    U8_NEXT(s, i, largo, c);
+    if (c < 0 || !es_blanco(c)) break;
+    inicio = i;
+  }
+  int32_t fin = largo;
+  while (fin > inicio) {
+    int32_t i = fin;
+    UChar32 c;
+    U8_PREV(s, inicio, i, c);
+    if (c < 0 || !es_blanco(c)) break;
+    fin = i;
+  }
+  return texto.substr(static_cast<std::size_t>(inicio), static_cast<std::size_t>(fin - inicio));
+}
+
+Etiquetas etiquetas_leer(const std::filesystem::path& archivo) {
+  silenciar_taglib();
+  try {
+    return leer(archivo, extension_minusculas(archivo));
+  } catch (const std::exception&) {
+    // A reader failure on a damaged file means "no tags", never a failed scan.
+    return {};
+  }
+}
+
+}  // namespace rk::catalogo

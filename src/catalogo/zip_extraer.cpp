@@ -1,0 +1,85 @@
+#include "catalogo/zip_extraer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "catalogo/zip_nombre.h"
+
+namespace rk::catalogo {
+
+namespace {
+
+bool archivo_util(const std::filesystem::path& ruta) {
+  struct stat st {};
+  return ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+bool escribir_todo(int fd, const unsigned char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t k = ::write(fd, p, n);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return true;
+}
+
+// A fresh temporary file in carpeta, hidden and unique, created with 0666 reduced by the
+// file-creation mask like the final file. Its name also keeps a concurrent scan from taking
+// a half-written file for a finished one.
+int temporal_crear(const std::filesystem::path& carpeta, std::filesystem::path& ruta) {
+  static thread_local std::mt19937_64 azar{std::random_device{}()};
+  for (int intento = 0; intento < 16; ++intento) {
+    char sufijo[17];
+    std::snprintf(sufijo, sizeof sufijo, "%016llx", static_cast<unsigned long long>(azar()));
+    ruta = carpeta / (std::string(".extraccion-") + sufijo + ".part");
+    int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> zip_entrada_extraer(const ZipArchivo& archivo,
+                                                         std::string_view nombre,
+                                                         const std::filesystem::path& carpeta) {
+  std::string archivo_nombre = zip_nombre_archivo(nombre);
+  if (archivo_nombre.empty()) return std::nullopt;
+  std::filesystem::path destino = carpeta / archivo_nombre;
+  if (archivo_util(destino)) return destino;
+
+  auto posicion = archivo.buscar(nombre);
+  if (!posicion) return std::nullopt;
+  auto abierta = archivo.entrada_abrir(*posicion);
+  if (!abierta) return std::nullopt;
+
+  std::filesystem::path temporal;
+  int fd = temporal_crear(carpeta, temporal);
+  if (fd < 0) return std::nullopt;
+  bool bien = archivo.entrada_leer(*abierta, [fd](const unsigned char* p, std::size_t n) {
+    return escribir_todo(fd, p, n);
+  });
+  // The rename must not publish a file whose blocks are not on disk yet: after a crash the
+  // reuse test would take a truncated file for a finished one.
+  bien = bien && ::fsync(fd) == 0;
+  bien = (::close(fd) == 0) && bien;
+  if (bien) {
+    // A directory in the way makes the rename fail, as creating the target would.
+    bien = ::rename(temporal.c_str(), destino.c_str()) == 0;
+  }
+  if (!bien) {
+    ::unlink(temporal.c_str());
+    return std::nullopt;
+  }
+  return destino;
+}
+
+}  // namespace rk::catalogo

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "catalogo/zip_archivo.h"
+
+namespace rk::catalogo {
+
+// Copies the entry called nombre into carpeta (which must exist) as a plain file named after
+// the last component of the entry's name, and answers its path. A non-empty regular file
+// already there is answered unchanged without reading the archive. The content is streamed
+// into a temporary file beside the target and renamed over it only once its CRC-32 and size
+// match, so a bad entry leaves no file and never replaces one. Every failure is none.
+std::optional<std::filesystem::path> zip_entrada_extraer(const ZipArchivo& archivo,
+                                                         std::string_view nombre,
+                                                         const std::filesystem::path& carpeta);
+
+}  // namespace rk::catalogo

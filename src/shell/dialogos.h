@@ -1,0 +1,37 @@
+#pragma once
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+typedef struct _GtkWindow GtkWindow;
+
+namespace rk::shell {
+
+// Native dialogs, behind an interface so tests can answer them.
+class Dialogos {
+ public:
+  virtual ~Dialogos() = default;
+  // options: {title, directory, multiple, defaultPath, filters:[{name, extensions}]};
+  // answers a path, a list of paths, or null when cancelled.
+  virtual void abrir(GtkWindow* padre, const nlohmann::json& opciones,
+                     std::function<void(nlohmann::json)> listo) = 0;
+  // answers a path or null.
+  virtual void guardar(GtkWindow* padre, const nlohmann::json& opciones,
+                       std::function<void(nlohmann::json)> listo) = 0;
+  // botones: "Ok" or "OkCancel"; answers "Ok" or "Cancel".
+  virtual void mensaje(GtkWindow* padre, const std::string& texto, const std::string& titulo,
+                       const std::string& botones, std::function<void(std::string)> listo) = 0;
+};
+
+std::unique_ptr<Dialogos> dialogos_gtk();
+
+// Hands an address to the desktop's default handler; false when it could not be started.
+class Abridor {
+ public:
+  virtual ~Abridor() = default;
+  virtual bool abrir(const std::string& url) = 0;
+};
+
+std::unique_ptr<Abridor> abridor_escritorio();
+
+}  // namespace rk::shell

@@ -1,0 +1,108 @@
+#include "shell/puente.h"
+
+#include <charconv>
+
+namespace rk::shell {
+namespace {
+
+using nlohmann::json;
+
+std::string tipo_json(const json& v) {
+  switch (v.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
+    case json::value_t::number_float: return "floating point `" + v.dump() + "`";
+    case json::value_t::string: return "string " + v.dump();
+    case json::value_t::array: return "sequence";
+    case json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
+}  // namespace
+
+std::variant<MensajePagina, std::string> puente_mensaje_leer(std::string_view json_texto,
+                                                             std::string_view uri_vista,
+                                                             std::string_view clave_vista,
+                                                             std::string_view origen) {
+  json v = json::parse(json_texto.begin(), json_texto.end(), nullptr, false);
+  if (v.is_discarded() || !v.is_object()) return std::string("mensaje inválido del puente");
+  auto cmd = v.find("cmd");
+  if (cmd == v.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
+    return std::string("mensaje inválido del puente");
+  }
+  MensajePagina m;
+  m.cmd = cmd->get<std::string>();
+  auto args = v.find("args");
+  m.args = (args == v.end() || args->is_null()) ? json::object() : *args;
+  std::string prefijo = std::string(origen) + "/";
+  bool uri_propia = uri_vista.substr(0, prefijo.size()) == prefijo || uri_vista == origen;
+  auto clave = v.find("clave");
+  bool clave_ok = !clave_vista.empty() && clave != v.end() && clave->is_string() &&
+                  clave->get_ref<const std::string&>() == clave_vista;
+  m.origen_propio = uri_propia && clave_ok;
+  return m;
+}
+
+std::string puente_sobre_ok(const json& valor) {
+  std::string s = "{\"ok\":true,\"value\":";
+  s += valor.dump(-1, ' ', false, json::error_handler_t::replace);
+  s += '}';
+  return s;
+}
+
+std::string puente_sobre_error(std::string_view texto) {
+  return "{\"ok\":false,\"error\":" + json(std::string(texto)).dump(-1, ' ', false, json::error_handler_t::replace) + "}";
+}
+
+std::string texto_comando_no_encontrado(std::string_view comando) {
+  return "Command " + std::string(comando) + " not found";
+}
+
+std::string texto_no_permitido(std::string_view comando) {
+  return "Command " + std::string(comando) + " not allowed by ACL";
+}
+
+std::string texto_args_invalidos(std::string_view clave, std::string_view comando,
+                                 std::string_view interno) {
+  return "invalid args `" + std::string(clave) + "` for command `" + std::string(comando) +
+         "`: " + std::string(interno);
+}
+
+std::string texto_falta_clave(std::string_view comando, std::string_view clave) {
+  return "command " + std::string(comando) + " missing required key " + std::string(clave);
+}
+
+std::variant<std::uint32_t, std::string> canal_id_leer(const json& valor, std::string_view clave,
+                                                       std::string_view comando) {
+  if (!valor.is_string()) {
+    return texto_args_invalidos(clave, comando,
+                                "invalid type: " + tipo_json(valor) + ", expected a string");
+  }
+  const std::string& s = valor.get_ref<const std::string&>();
+  constexpr std::string_view prefijo = "__CHANNEL__:";
+  auto invalido = [&] {
+    return "invalid channel value `" + s + "`, expected a string in the `" + std::string(prefijo) +
+           "ID` format";
+  };
+  if (s.rfind(prefijo, 0) != 0) return invalido();
+  std::string_view num = std::string_view(s).substr(prefijo.size());
+  std::uint32_t id = 0;
+  auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), id);
+  if (num.empty() || ec != std::errc() || p != num.data() + num.size()) return invalido();
+  return id;
+}
+
+std::string script_canal(std::uint32_t id, std::uint64_t indice, const json& mensaje) {
+  return "window.__rkCanal&&window.__rkCanal(" + std::to_string(id) + "," + std::to_string(indice) +
+         "," + mensaje.dump(-1, ' ', false, json::error_handler_t::replace) + ")";
+}
+
+std::string script_evento(std::string_view evento, const json& datos) {
+  return "window.__rkEvento&&window.__rkEvento(" + json(std::string(evento)).dump() + "," +
+         datos.dump(-1, ' ', false, json::error_handler_t::replace) + ")";
+}
+
+}  // namespace rk::shell

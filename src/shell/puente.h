@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace rk::shell {
+
+// One call as the page sent it, after the sender was checked.
+struct MensajePagina {
+  std::string cmd;
+  nlohmann::json args;
+  bool origen_propio = false;
+};
+
+// Reads a bridge message {cmd, args, clave}. The sender is ours only when the view shows a
+// page of our origin and the message carries the key given to that view's top frame.
+// An error text when the message is not even a call.
+std::variant<MensajePagina, std::string> puente_mensaje_leer(std::string_view json_texto,
+                                                             std::string_view uri_vista,
+                                                             std::string_view clave_vista,
+                                                             std::string_view origen);
+
+// Envelopes answered to the page: a rejected call rejects with the plain text.
+std::string puente_sobre_ok(const nlohmann::json& valor);
+std::string puente_sobre_error(std::string_view texto);
+
+// The shell's argument texts.
+std::string texto_comando_no_encontrado(std::string_view comando);
+std::string texto_no_permitido(std::string_view comando);
+std::string texto_args_invalidos(std::string_view clave, std::string_view comando,
+                                 std::string_view interno);
+std::string texto_falta_clave(std::string_view comando, std::string_view clave);
+inline constexpr const char* kTextoNoEsVentana = "current webview is not a WebviewWindow";
+
+// A progress channel argument: the text "__CHANNEL__:<id>". Errors use the shell's texts.
+std::variant<std::uint32_t, std::string> canal_id_leer(const nlohmann::json& valor,
+                                                       std::string_view clave,
+                                                       std::string_view comando);
+
+// Script that hands one channel message or one event to the page.
+std::string script_canal(std::uint32_t id, std::uint64_t indice, const nlohmann::json& mensaje);
+std::string script_evento(std::string_view evento, const nlohmann::json& datos);
+
+}  // namespace rk::shell

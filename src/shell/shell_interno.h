@@ -1,0 +1,62 @@
+#pragma once
+// Internals of the shell shared by its own source files; nothing outside src/shell uses it.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "shell/dialogos.h"
+#include "shell/shell.h"
+
+namespace rk::shell {
+
+struct VentanaNativa {
+  std::string etiqueta;
+  GtkWindow* ventana = nullptr;
+  WebKitWebView* vista = nullptr;
+  std::string clave;  // bridge key of this view's top frame
+};
+
+struct Shell::Impl {
+  ContextoGenerado ctx;
+  std::vector<Plugin> plugins;
+  std::vector<OyenteVentana> oyentes;
+  GanchoInicio gancho;
+  ManejadorComandos manejador;
+  std::unique_ptr<Dialogos> dialogos;
+  std::unique_ptr<Abridor> abridor;
+  mutable std::mutex estados_m;
+  std::map<std::type_index, std::shared_ptr<void>> estados;
+  GtkApplication* app = nullptr;
+  WebKitWebContext* web = nullptr;
+  std::map<std::string, VentanaNativa*> ventanas;
+  bool automatizado = false;
+  bool iniciado = false;
+  std::optional<int> codigo_salida;
+  Shell* dueno = nullptr;
+
+  std::string origen() const { return ctx.esquema + "://" + ctx.origen_host; }
+  void notificar(const std::string& etiqueta, EventoVentana ev) {
+    for (auto& o : oyentes) o(*dueno, etiqueta, ev);
+  }
+  VentanaNativa* crear_ventana(const ConfigVentana& cfg);
+  VentanaNativa* buscar(const std::string& etiqueta) {
+    auto it = ventanas.find(etiqueta);
+    return it == ventanas.end() ? nullptr : it->second;
+  }
+  // Runs a script in one view, or in every view when etiqueta is empty. UI thread only.
+  void evaluar(const std::string& etiqueta, const std::string& script);
+  void atender_mensaje(VentanaNativa& v, const std::string& texto, Respuesta respuesta);
+};
+
+// Shell commands ("plugin:<name>|<command>"), already checked against the grants.
+// False when the command is not one the shell implements.
+bool plugin_atender(Shell::Impl& impl, VentanaNativa& llamante, const std::string& comando,
+                    const nlohmann::json& args, const Respuesta& respuesta);
+
+}  // namespace rk::shell

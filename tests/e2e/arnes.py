@@ -1,0 +1,215 @@
+"""Drives the real program through WebKitWebDriver under a private Xvfb display."""
+import json
+import os
+import shutil
+import socket
+import stat
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+PROGRAMA = os.environ.get("RUK_PROGRAMA", "")
+PROGRAMA_PRUEBA = os.environ.get("RUK_PROGRAMA_PRUEBA", "")
+ARTEFACTOS = os.environ.get("RUK_ARTEFACTOS", os.path.join(tempfile.gettempdir(), "ruk-artefactos"))
+
+
+def puerto_libre():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def esperar(condicion, limite=20.0, paso=0.1, que="condición"):
+    fin = time.time() + limite
+    while time.time() < fin:
+        valor = condicion()
+        if valor:
+            return valor
+        time.sleep(paso)
+    raise AssertionError(f"tiempo agotado esperando {que}")
+
+
+class Pantalla:
+    """A private X display with a window manager, for one test module."""
+
+    def __init__(self, tam="1366x900x24"):
+        r, w = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", tam, "-nolisten", "tcp", "-noreset"],
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        numero = b""
+        while not numero.endswith(b"\n"):
+            parte = os.read(r, 16)
+            if not parte:
+                break
+            numero += parte
+        os.close(r)
+        self.display = ":" + numero.decode().strip()
+        self.wm = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": self.display},
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+
+    def cerrar(self):
+        for p in (self.wm, self.xvfb):
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+    def x(self, *args, comprobar=True):
+        """Runs an X tool (xdotool, wmctrl, import) on this display; returns its output."""
+        r = subprocess.run(list(args), env={**os.environ, "DISPLAY": self.display},
+                           capture_output=True, text=True, timeout=30)
+        if comprobar and r.returncode != 0:
+            raise AssertionError(f"{args[0]} falló: {r.stderr}")
+        return r.stdout
+
+    def captura(self, nombre):
+        os.makedirs(ARTEFACTOS, exist_ok=True)
+        ruta = os.path.join(ARTEFACTOS, nombre)
+        self.x("import", "-window", "root", ruta)
+        return ruta
+
+
+class Hogar:
+    """A fresh HOME with XDG folders and a folder of fake desktop programs first on PATH."""
+
+    def __init__(self):
+        self.raiz = tempfile.mkdtemp(prefix="ruk-e2e-")
+        self.config = os.path.join(self.raiz, "config")
+        self.cache = os.path.join(self.raiz, "cache")
+        self.datos = os.path.join(self.raiz, "datos")
+        self.bin = os.path.join(self.raiz, "bin")
+        for d in (self.config, self.cache, self.datos, self.bin):
+            os.makedirs(d)
+        self.registro_abridor = os.path.join(self.raiz, "xdg-open.log")
+        self.falso("xdg-open", f'printf "%s\\n" "$1" >> "{self.registro_abridor}"\n')
+
+    def falso(self, nombre, cuerpo):
+        ruta = os.path.join(self.bin, nombre)
+        with open(ruta, "w") as f:
+            f.write("#!/bin/sh\n" + cuerpo)
+        os.chmod(ruta, os.stat(ruta).st_mode | stat.S_IEXEC)
+
+    def entorno(self, display):
+        e = dict(os.environ)
+        e.update(DISPLAY=display, HOME=self.raiz, XDG_CONFIG_HOME=self.config,
+                 XDG_CACHE_HOME=self.cache, XDG_DATA_HOME=self.datos,
+                 PATH=self.bin + os.pathsep + os.environ.get("PATH", ""),
+                 NO_AT_BRIDGE="1", GTK_A11Y="none")
+        e.pop("WAYLAND_DISPLAY", None)
+        return e
+
+    def borrar(self):
+        shutil.rmtree(self.raiz, ignore_errors=True)
+
+
+class ErrorWebDriver(Exception):
+    pass
+
+
+class Sesion:
+    """A W3C WebDriver session on the program started by WebKitWebDriver."""
+
+    def __init__(self, pantalla, hogar, programa):
+        self.puerto = puerto_libre()
+        self.driver = subprocess.Popen(
+            ["WebKitWebDriver", f"--port={self.puerto}"], env=hogar.entorno(pantalla.display),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        esperar(self._vivo, 15, que="WebKitWebDriver")
+        cap = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": programa, "args": []},
+            "timeouts": {"script": 60000}}}}
+        self.id = self._pedir("POST", "/session", cap)["sessionId"]
+
+    def _vivo(self):
+        try:
+            self._pedir("GET", "/status", sesion=False)
+            return True
+        except Exception:
+            return False
+
+    def _pedir(self, metodo, ruta, cuerpo=None, sesion=False):
+        url = f"http://127.0.0.1:{self.puerto}" + (f"/session/{self.id}" if sesion else "") + ruta
+        datos = json.dumps(cuerpo).encode() if cuerpo is not None else None
+        req = urllib.request.Request(url, data=datos, method=metodo,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=120) as r:
+                return json.loads(r.read() or b"{}").get("value")
+        except urllib.error.HTTPError as e:
+            cuerpo = json.loads(e.read() or b"{}").get("value", {})
+            raise ErrorWebDriver(f"{cuerpo.get('error')}: {cuerpo.get('message')}") from None
+
+    def ejecutar(self, script, *args):
+        return self._pedir("POST", "/execute/sync", {"script": script, "args": list(args)}, sesion=True)
+
+    def ejecutar_async(self, script, *args):
+        return self._pedir("POST", "/execute/async", {"script": script, "args": list(args)}, sesion=True)
+
+    def invocar(self, cmd, args=None):
+        """Calls a command through the page's bridge; returns {ok, value|error}."""
+        return self.ejecutar_async(
+            """const [cmd, args, listo] = arguments;
+               window.__rk.invoke(cmd, args).then(v => listo({ok: true, value: v}),
+                                                   e => listo({ok: false, error: String(e)}));""",
+            cmd, args or {})
+
+    def url(self):
+        return self._pedir("GET", "/url", sesion=True)
+
+    def titulo(self):
+        return self._pedir("GET", "/title", sesion=True)
+
+    def ventanas(self):
+        return self._pedir("GET", "/window/handles", sesion=True)
+
+    def cambiar_a(self, handle):
+        return self._pedir("POST", "/window", {"handle": handle}, sesion=True)
+
+    def buscar(self, css):
+        r = self._pedir("POST", "/element", {"using": "css selector", "value": css}, sesion=True)
+        return next(iter(r.values()))
+
+    def clic(self, elemento):
+        return self._pedir("POST", f"/element/{elemento}/click", {}, sesion=True)
+
+    def teclas(self, elemento, texto):
+        return self._pedir("POST", f"/element/{elemento}/value", {"text": texto}, sesion=True)
+
+    def esperar_script(self, script, limite=20.0, que="script"):
+        return esperar(lambda: self.ejecutar(script), limite, 0.2, que)
+
+    def cerrar(self):
+        try:
+            self._pedir("DELETE", "", sesion=True)
+        except Exception:
+            pass
+        self.driver.terminate()
+        try:
+            self.driver.wait(10)
+        except subprocess.TimeoutExpired:
+            self.driver.kill()
+
+
+def arrancar_directo(pantalla, hogar, programa=None, cerrar_estandar=False):
+    """Starts the program as a desktop would, without WebDriver."""
+    programa = programa or PROGRAMA
+    if cerrar_estandar:
+        return subprocess.Popen(["sh", "-c", 'exec "$0" <&- >&- 2>&-', programa],
+                                env=hogar.entorno(pantalla.display))
+    return subprocess.Popen([programa], env=hogar.entorno(pantalla.display),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def ventana_x(pantalla, titulo="RukCantarel", limite=20.0):
+    """X id of the visible window with this exact title."""
+    def buscar():
+        salida = pantalla.x("xdotool", "search", "--onlyvisible", "--name", f"^{titulo}$", comprobar=False)
+        ids = salida.split()
+        return ids[0] if ids else None
+    return esperar(buscar, limite, 0.2, f"la ventana {titulo}")

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "shell/puente.h"
+
+namespace {
+
+using namespace rk::shell;
+using nlohmann::json;
+
+TEST(Puente, SoloNuestroOrigenConLaClaveDeLaVentana) {
+  struct Caso {
+    const char* uri;
+    const char* mensaje;
+    bool propio;
+  } casos[] = {
+      {"rukcantarel://app/index.html", R"({"cmd":"x","args":{},"clave":"k1"})", true},
+      {"rukcantarel://app/index.html?pantalla=1", R"({"cmd":"x","clave":"k1"})", true},
+      {"rukcantarel://app/index.html", R"({"cmd":"x","args":{}})", false},
+      {"rukcantarel://app/index.html", R"({"cmd":"x","clave":"otra"})", false},
+      {"rukcantarel://app/index.html", R"({"cmd":"x","clave":1})", false},
+      {"https://app/index.html", R"({"cmd":"x","clave":"k1"})", false},
+      {"rukcantarel://apple/", R"({"cmd":"x","clave":"k1"})", false},
+      {"rukcantarel://app.evil/", R"({"cmd":"x","clave":"k1"})", false},
+  };
+  for (const auto& c : casos) {
+    auto r = puente_mensaje_leer(c.mensaje, c.uri, "k1", "rukcantarel://app");
+    ASSERT_TRUE(std::holds_alternative<MensajePagina>(r)) << c.uri;
+    EXPECT_EQ(std::get<MensajePagina>(r).origen_propio, c.propio) << c.uri << " " << c.mensaje;
+  }
+}
+
+TEST(Puente, MensajesQueNoSonLlamadas) {
+  for (const char* m : {"", "[]", "3", R"({"args":{}})", R"({"cmd":""})", R"({"cmd":5})", "{"}) {
+    EXPECT_TRUE(std::holds_alternative<std::string>(puente_mensaje_leer(m, "rukcantarel://app/", "k", "rukcantarel://app")))
+        << m;
+  }
+  auto r = puente_mensaje_leer(R"({"cmd":"a","args":null,"clave":"k"})", "rukcantarel://app/", "k", "rukcantarel://app");
+  EXPECT_EQ(std::get<MensajePagina>(r).args, json::object());
+}
+
+TEST(Puente, Sobres) {
+  EXPECT_EQ(json::parse(puente_sobre_ok(json{{"a", "ñ"}})), (json{{"ok", true}, {"value", {{"a", "ñ"}}}}));
+  EXPECT_EQ(json::parse(puente_sobre_error("Falló \"x\"\n")), (json{{"ok", false}, {"error", "Falló \"x\"\n"}}));
+  // Invalid UTF-8 from a file name must not break the answer.
+  EXPECT_NO_THROW(json::parse(puente_sobre_ok(json("a\xff" "b"))));
+}
+
+TEST(Puente, ArgumentoCanal) {
+  struct Caso {
+    json valor;
+    std::string esperado;  // id, or the error text
+  } casos[] = {
+      {"__CHANNEL__:7", "7"},
+      {"__CHANNEL__:4294967295", "4294967295"},
+      {"__CHANNEL__:abc", "invalid channel value `__CHANNEL__:abc`, expected a string in the `__CHANNEL__:ID` format"},
+      {"__CHANNEL__:", "invalid channel value `__CHANNEL__:`, expected a string in the `__CHANNEL__:ID` format"},
+      {"__CHANNEL__:-1", "invalid channel value `__CHANNEL__:-1`, expected a string in the `__CHANNEL__:ID` format"},
+      {"__CHANNEL__:4294967296", "invalid channel value `__CHANNEL__:4294967296`, expected a string in the `__CHANNEL__:ID` format"},
+      {"canal", "invalid channel value `canal`, expected a string in the `__CHANNEL__:ID` format"},
+      {5, "invalid args `onProgress` for command `catalogo_local`: invalid type: integer `5`, expected a string"},
+  };
+  for (const auto& c : casos) {
+    auto r = canal_id_leer(c.valor, "onProgress", "catalogo_local");
+    std::string obtenido = std::holds_alternative<std::uint32_t>(r) ? std::to_string(std::get<std::uint32_t>(r))
+                                                                    : std::get<std::string>(r);
+    EXPECT_EQ(obtenido, c.esperado) << c.valor.dump();
+  }
+}
+
+TEST(Puente, TextosDelShell) {
+  EXPECT_EQ(texto_comando_no_encontrado("xyz"), "Command xyz not found");
+  EXPECT_EQ(texto_no_permitido("plugin:window|set_size"), "Command plugin:window|set_size not allowed by ACL");
+  EXPECT_EQ(texto_args_invalidos("recargar", "catalogo_local", texto_falta_clave("catalogo_local", "recargar")),
+            "invalid args `recargar` for command `catalogo_local`: command catalogo_local missing required key recargar");
+}
+
+TEST(Puente, ScriptsSonJavaScriptValido) {
+  // Quotes and line separators in data must stay inside the string literal.
+  std::string s = script_evento("equipo:estado", json{{"t", "a'\"\u2028</script>"}});
+  EXPECT_EQ(s.rfind("window.__rkEvento&&window.__rkEvento(\"equipo:estado\",", 0), 0u);
+  EXPECT_EQ(script_canal(3, 9, json{{"fase", "x"}}), "window.__rkCanal&&window.__rkCanal(3,9,{\"fase\":\"x\"})");
+}
+
+}  // namespace
