@@ -1,11 +1,14 @@
 // Load client for the media-server benchmark: each stream sends, one connection per request,
 // GET with "Range: bytes=<random start>-" (what a media element sends when it seeks), reads the
-// reply to its end and checks status and length. The starts come from a fixed seed, so two
-// servers get the same requests.
+// reply to its end and checks status and length. Two servers are measured in short alternating
+// phases with the same random starts, so a machine whose load changes meanwhile weighs on both
+// alike.
 //
-//   bench_cliente_rangos <port> <path> <file size> <streams> <requests per stream> <seed>
+//   bench_cliente_rangos <file size> <streams> <requests per stream and phase> <phases> <seed>
+//                        <port A> <path A> <port B> <path B>
 //
-// Prints: MBps=<MB/s> p50_ms=<time to first byte> p99_ms=<...> peticiones=<n> errores=<n>
+// Prints for A and then B:
+//   MBps=<MB/s> p50_ms=<time to first byte> p99_ms=<...> peticiones=<n> errores=<n>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -99,20 +102,15 @@ double percentil(std::vector<double> v, double p) {
   return v[std::min(i, v.size() - 1)];
 }
 
-}  // namespace
+struct Destino {
+  std::uint16_t puerto;
+  std::string ruta;
+  Resultado total;
+  double segundos = 0;
+};
 
-int main(int argc, char** argv) {
-  if (argc != 7) {
-    std::fprintf(stderr, "uso: %s puerto ruta tamano flujos peticiones semilla\n", argv[0]);
-    return 2;
-  }
-  auto puerto = static_cast<std::uint16_t>(std::atoi(argv[1]));
-  std::string ruta = argv[2];
-  std::uint64_t tamano = std::strtoull(argv[3], nullptr, 10);
-  int flujos = std::atoi(argv[4]), peticiones = std::atoi(argv[5]);
-  std::uint64_t semilla = std::strtoull(argv[6], nullptr, 10);
-  if (tamano == 0 || flujos < 1 || peticiones < 1) return 2;
-
+// One phase against one server: every stream sends its requests; the phase's wall time counts.
+void fase(Destino& d, std::uint64_t tamano, int flujos, int peticiones, std::uint64_t semilla) {
   std::vector<Resultado> resultados(static_cast<size_t>(flujos));
   std::vector<std::thread> hilos;
   auto t0 = Reloj::now();
@@ -124,7 +122,7 @@ int main(int argc, char** argv) {
       for (int i = 0; i < peticiones; ++i) {
         std::uint64_t inicio = azar() % tamano;
         double ttfb = 0;
-        std::int64_t n = pedir(puerto, ruta, inicio, tamano, ttfb, buf);
+        std::int64_t n = pedir(d.puerto, d.ruta, inicio, tamano, ttfb, buf);
         if (n < 0) {
           ++r.errores;
           continue;
@@ -135,15 +133,47 @@ int main(int argc, char** argv) {
     });
   }
   for (auto& h : hilos) h.join();
-  double segundos = std::chrono::duration<double>(Reloj::now() - t0).count();
-  Resultado total;
+  d.segundos += std::chrono::duration<double>(Reloj::now() - t0).count();
   for (auto& r : resultados) {
-    total.bytes += r.bytes;
-    total.errores += r.errores;
-    total.ttfb_ms.insert(total.ttfb_ms.end(), r.ttfb_ms.begin(), r.ttfb_ms.end());
+    d.total.bytes += r.bytes;
+    d.total.errores += r.errores;
+    d.total.ttfb_ms.insert(d.total.ttfb_ms.end(), r.ttfb_ms.begin(), r.ttfb_ms.end());
   }
-  std::printf("MBps=%.1f p50_ms=%.3f p99_ms=%.3f peticiones=%zu errores=%d\n",
-              static_cast<double>(total.bytes) / 1e6 / segundos, percentil(total.ttfb_ms, 0.50),
-              percentil(total.ttfb_ms, 0.99), total.ttfb_ms.size(), total.errores);
-  return total.errores == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 10) {
+    std::fprintf(stderr,
+                 "uso: %s tamano flujos peticiones fases semilla puertoA rutaA puertoB rutaB\n",
+                 argv[0]);
+    return 2;
+  }
+  std::uint64_t tamano = std::strtoull(argv[1], nullptr, 10);
+  int flujos = std::atoi(argv[2]), peticiones = std::atoi(argv[3]), fases = std::atoi(argv[4]);
+  std::uint64_t semilla = std::strtoull(argv[5], nullptr, 10);
+  Destino a{static_cast<std::uint16_t>(std::atoi(argv[6])), argv[7], {}};
+  Destino b{static_cast<std::uint16_t>(std::atoi(argv[8])), argv[9], {}};
+  if (tamano == 0 || flujos < 1 || peticiones < 1 || fases < 1 || fases > 1000) return 2;
+  for (int f = 0; f < fases; ++f) {
+    std::uint64_t s = semilla * 100000 + static_cast<std::uint64_t>(f);
+    // Who goes first alternates: caches and the machine's load favour neither.
+    if (f % 2 == 0) {
+      fase(a, tamano, flujos, peticiones, s);
+      fase(b, tamano, flujos, peticiones, s);
+    } else {
+      fase(b, tamano, flujos, peticiones, s);
+      fase(a, tamano, flujos, peticiones, s);
+    }
+  }
+  int errores = 0;
+  for (Destino* d : {&a, &b}) {
+    std::printf("MBps=%.1f p50_ms=%.3f p99_ms=%.3f peticiones=%zu errores=%d\n",
+                static_cast<double>(d->total.bytes) / 1e6 / d->segundos,
+                percentil(d->total.ttfb_ms, 0.50), percentil(d->total.ttfb_ms, 0.99),
+                d->total.ttfb_ms.size(), d->total.errores);
+    errores += d->total.errores;
+  }
+  return errores == 0 ? 0 : 1;
 }

@@ -8,7 +8,7 @@ set -euo pipefail
 
 raiz="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$raiz/build}"
-rondas="${RONDAS:-3}"
+fases="${FASES:-20}"
 
 if ! command -v nginx >/dev/null && [ ! -x /usr/sbin/nginx ]; then
   echo "Instalando nginx (solo para esta medición)"
@@ -74,30 +74,25 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-# Median of one field over the rounds' output lines.
-mediana() {
-  grep -o "$1=[0-9.]*" | cut -d= -f2 | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'
-}
+campo() { grep -o "$1=[0-9.]*" | cut -d= -f2; }
 
 printf "\n%-8s %-6s | %-28s | %-28s | %s\n" "archivo" "flujos" "nginx: MB/s  p50 ms  p99 ms" \
   "nuestro: MB/s  p50 ms  p99 ms" "nuestro/nginx"
 for archivo in m5.mp3 m200.mp4; do
   tamano=$(stat -c %s "$dir/$archivo")
-  if [ "$archivo" = m5.mp3 ]; then peticiones=400; else peticiones=30; fi
+  # Per stream and phase; about 1 GB per stream over all phases for either file.
+  if [ "$archivo" = m5.mp3 ]; then peticiones=40; else peticiones=1; fi
   for flujos in 1 4; do
-    salida_nginx=""
-    salida_nuestro=""
-    for ronda in $(seq "$rondas"); do
-      semilla=$((ronda * 10 + flujos))
-      salida_nginx+="$("$cliente" "$puerto_nginx" "/$archivo" "$tamano" "$flujos" "$peticiones" "$semilla")"$'\n'
-      salida_nuestro+="$("$cliente" "$puerto_nuestro" "/$token/$dir/$archivo" "$tamano" "$flujos" "$peticiones" "$semilla")"$'\n'
-    done
-    n_mbs=$(mediana MBps <<<"$salida_nginx"); o_mbs=$(mediana MBps <<<"$salida_nuestro")
+    salida="$("$cliente" "$tamano" "$flujos" "$peticiones" "$fases" "$flujos" \
+      "$puerto_nginx" "/$archivo" "$puerto_nuestro" "/$token/$dir/$archivo")"
+    nginx_l="$(sed -n 1p <<<"$salida")"
+    nuestro_l="$(sed -n 2p <<<"$salida")"
+    n_mbs=$(campo MBps <<<"$nginx_l"); o_mbs=$(campo MBps <<<"$nuestro_l")
     printf "%-8s %-6s | %10s %8s %8s | %12s %8s %8s | %5.1f %%\n" \
       "$((tamano / 1000000)) MB" "$flujos" \
-      "$n_mbs" "$(mediana p50_ms <<<"$salida_nginx")" "$(mediana p99_ms <<<"$salida_nginx")" \
-      "$o_mbs" "$(mediana p50_ms <<<"$salida_nuestro")" "$(mediana p99_ms <<<"$salida_nuestro")" \
+      "$n_mbs" "$(campo p50_ms <<<"$nginx_l")" "$(campo p99_ms <<<"$nginx_l")" \
+      "$o_mbs" "$(campo p50_ms <<<"$nuestro_l")" "$(campo p99_ms <<<"$nuestro_l")" \
       "$(awk -v a="$o_mbs" -v b="$n_mbs" 'BEGIN {print 100 * a / b}')"
   done
 done
-echo "(mediana de $rondas rondas; $(nproc) CPU; peticiones por flujo: 400 con 5 MB, 30 con 200 MB)"
+echo "($fases fases alternas por fila; $(nproc) CPU; carga media al terminar: $(cut -d' ' -f1 /proc/loadavg))"
