@@ -1,7 +1,5 @@
 #include "stream/conexion_medios.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <openssl/crypto.h>
 #include <sys/time.h>
 #include <poll.h>
@@ -167,8 +165,6 @@ void conexion_medios_atender(int fd, std::string_view token, const LimitesConexi
   Conexion conexion(fd);
   tiempo_fijar(fd, SO_RCVTIMEO, limites.espera_lectura);
   tiempo_fijar(fd, SO_SNDTIMEO, limites.espera_escritura);
-  int uno = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &uno, sizeof uno);
 
   auto peticion = peticion_leer(fd, limites);
   if (!peticion) return;

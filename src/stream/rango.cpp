@@ -24,13 +24,13 @@ std::optional<std::uint64_t> numero(std::string_view s) {
 
 }  // namespace
 
-std::optional<Rango> rango_interpretar(std::string_view spec, std::uint64_t tamano) {
-  spec = recortar(spec);
-  spec = recortar(spec.substr(0, spec.find(',')));
-  size_t guion = spec.find('-');
+std::optional<Rango> rango_interpretar(std::string_view tramo, std::uint64_t tamano) {
+  tramo = recortar(tramo);
+  tramo = recortar(tramo.substr(0, tramo.find(',')));
+  size_t guion = tramo.find('-');
   if (guion == std::string_view::npos) return std::nullopt;
-  std::string_view primera = spec.substr(0, guion);
-  std::string_view segunda = recortar(spec.substr(guion + 1));
+  std::string_view primera = tramo.substr(0, guion);
+  std::string_view segunda = recortar(tramo.substr(guion + 1));
   if (tamano == 0) return std::nullopt;
   if (!primera.empty()) {
     auto inicio = numero(recortar(primera));

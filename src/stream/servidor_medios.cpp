@@ -28,68 +28,91 @@ struct ServidorHttpMedios::Compartido {
   int escucha = -1;
   std::atomic<bool> detenido{false};
   std::mutex cerrojo;
-  std::condition_variable hueco;
-  std::size_t activas = 0;
-  std::thread aceptador;
+  std::condition_variable turno;  // idle threads wait here for the accept turn
+  bool aceptando = false;         // one thread holds the accept turn
+  std::size_t activas = 0;        // connections being served
+  std::size_t hilos = 0;
+  std::size_t ociosos = 0;        // threads waiting for the turn
+
+  // The last thread to let go closes the socket, so no thread can accept on a number that
+  // meanwhile names another file.
+  ~Compartido() {
+    if (escucha >= 0) ::close(escucha);
+  }
 };
 
 namespace {
 
 using Compartido = ServidorHttpMedios::Compartido;
 
-void conexion_hilo(std::shared_ptr<Compartido> c, int fd) {
-  pthread_setname_np(pthread_self(), "medios-conexion");
+void conexion_servir(Compartido& c, int fd) {
+  try {
+    if (c.opciones.relevo) {
+      conexion_medios_atender(fd, c.estado.token, c.opciones.limites, c.opciones.relevo);
+    } else {
+      auto relevo = relevo_actual();
+      conexion_medios_atender(fd, c.estado.token, c.opciones.limites, *relevo);
+    }
+  } catch (...) {
+    // The connection ends (its socket is closed by then); the server goes on.
+  }
+}
+
+// The server's threads take turns at accepting: one thread accepts, hands the turn to an idle
+// thread (or a new one) and serves the connection it got from start to close, then waits for
+// the turn again. So exactly one thread accepts at any time, every open connection has a
+// thread of its own, and no connection waits for a thread to be woken or created before it
+// is first read: on a loaded machine that wait cost small replies half their speed.
+void hilo_servidor(std::shared_ptr<Compartido> c) {
+  pthread_setname_np(pthread_self(), "medios");
   // Writes to a page that went away must fail, not kill the process.
   sigset_t pipe;
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-  try {
-    if (c->opciones.relevo) {
-      conexion_medios_atender(fd, c->estado.token, c->opciones.limites, c->opciones.relevo);
-    } else {
-      auto relevo = relevo_actual();
-      conexion_medios_atender(fd, c->estado.token, c->opciones.limites, *relevo);
-    }
-  } catch (...) {
-    // The connection ends (its socket is closed by then); the server goes on.
-  }
-  {
-    std::lock_guard bloqueo(c->cerrojo);
-    --c->activas;
-  }
-  c->hueco.notify_one();
-}
-
-void aceptar(std::shared_ptr<Compartido> c) {
-  pthread_setname_np(pthread_self(), "medios-acepta");
+  const std::size_t max = c->opciones.max_conexiones;
+  std::unique_lock bloqueo(c->cerrojo);
   for (;;) {
-    {
-      std::unique_lock bloqueo(c->cerrojo);
-      c->hueco.wait(bloqueo, [&] {
-        return c->detenido.load() || c->activas < c->opciones.max_conexiones;
-      });
-      if (c->detenido) return;
+    ++c->ociosos;
+    bool mi_turno = c->turno.wait_for(bloqueo, c->opciones.espera_ociosa, [&] {
+      return c->detenido.load() || (!c->aceptando && c->activas < max);
+    });
+    --c->ociosos;
+    // Idle too long: another thread holds the turn or a busy one takes it when it is done.
+    if (c->detenido || !mi_turno) {
+      --c->hilos;
+      return;
     }
+    c->aceptando = true;
+    bloqueo.unlock();
     int fd = ::accept4(c->escucha, nullptr, nullptr, SOCK_CLOEXEC);
+    int error = errno;
+    bloqueo.lock();
+    c->aceptando = false;
     if (fd < 0) {
-      if (c->detenido) return;
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      // Out of descriptors or memory: retrying at once would only spin.
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (!c->detenido && error != EINTR && error != ECONNABORTED) {
+        // Out of descriptors or memory: retrying at once would only spin.
+        bloqueo.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        bloqueo.lock();
+      }
       continue;
     }
-    {
-      std::lock_guard bloqueo(c->cerrojo);
-      ++c->activas;
+    ++c->activas;
+    bool despertar = c->ociosos > 0;
+    if (!despertar && c->activas < max && c->hilos < max + 1) {
+      try {
+        std::thread(hilo_servidor, c).detach();
+        ++c->hilos;
+      } catch (const std::system_error&) {
+        // This thread takes the turn again when its connection ends.
+      }
     }
-    try {
-      std::thread(conexion_hilo, c, fd).detach();
-    } catch (const std::system_error&) {
-      ::close(fd);
-      std::lock_guard bloqueo(c->cerrojo);
-      --c->activas;
-    }
+    bloqueo.unlock();
+    if (despertar) c->turno.notify_one();
+    conexion_servir(*c, fd);
+    bloqueo.lock();
+    --c->activas;
   }
 }
 
@@ -123,15 +146,17 @@ std::unique_ptr<ServidorHttpMedios> ServidorHttpMedios::abrir(OpcionesServidorMe
   c->opciones = std::move(opciones);
   if (c->opciones.max_conexiones == 0) c->opciones.max_conexiones = 1;
   c->estado.token = std::move(token);
-  c->escucha = fd;
   sockaddr_in local{};
   socklen_t largo = sizeof local;
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &largo) == 0) {
     c->estado.puerto = ntohs(local.sin_port);
   }
+  c->escucha = fd;
+  c->hilos = 1;
   try {
-    c->aceptador = std::thread(aceptar, c);
+    std::thread(hilo_servidor, c).detach();
   } catch (const std::system_error& e) {
+    c->escucha = -1;
     return fallo(e.code().value(), fd);
   }
   return std::unique_ptr<ServidorHttpMedios>(new ServidorHttpMedios(std::move(c)));
@@ -142,11 +167,9 @@ ServidorHttpMedios::~ServidorHttpMedios() {
     std::lock_guard bloqueo(compartido_->cerrojo);
     compartido_->detenido = true;
   }
-  compartido_->hueco.notify_all();
-  // Wakes a blocked accept with an error.
+  compartido_->turno.notify_all();
+  // Fails the accept in progress at once; the socket itself is closed by the last thread.
   ::shutdown(compartido_->escucha, SHUT_RDWR);
-  if (compartido_->aceptador.joinable()) compartido_->aceptador.join();
-  ::close(compartido_->escucha);
 }
 
 const ServidorMedios& ServidorHttpMedios::estado() const { return compartido_->estado; }

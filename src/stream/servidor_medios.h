@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,13 +22,16 @@ struct OpcionesServidorMedios {
   // Connections served at once; further clients wait in the listen queue until one ends, so a
   // flood of local connections cannot exhaust threads.
   std::size_t max_conexiones = 64;
+  // How long a connection thread with nothing to do waits for the next connection.
+  std::chrono::milliseconds espera_ociosa{60000};
   // Handler of "/_ondal/"; empty means the process-wide slot (relevo_fijar).
   ManejadorRelevo relevo;
 };
 
-// One running server: a listening socket on 127.0.0.1 and its accept thread, each connection
-// on a thread of its own. The process's server is never stopped; destroying an instance (tests
-// do) stops accepting and lets connections in progress finish on their own.
+// One running server: a listening socket on 127.0.0.1, one thread at a time accepting on it,
+// each open connection served by a thread of its own (threads are detached and reused). The
+// process's server is never stopped; destroying an instance (tests do) stops accepting and
+// lets connections in progress finish on their own.
 class ServidorHttpMedios {
  public:
   // Opens the socket (ephemeral port, backlog 128) and starts accepting. Nothing, with the

@@ -9,7 +9,7 @@ namespace rk::stream {
 namespace {
 
 struct CasoRango {
-  std::string spec;
+  std::string tramo;
   std::uint64_t tamano;
   std::optional<Rango> esperado;
 };
@@ -38,7 +38,7 @@ TEST(RangoInterpretar, FormasYCasosLimite) {
         CasoRango{"0-", 0, std::nullopt}, CasoRango{"-1", 0, std::nullopt},
   };
   for (const auto& c : casos) {
-    EXPECT_EQ(rango_interpretar(c.spec, c.tamano), c.esperado) << "spec '" << c.spec << "'";
+    EXPECT_EQ(rango_interpretar(c.tramo, c.tamano), c.esperado) << "tramo '" << c.tramo << "'";
   }
 }
 

@@ -451,17 +451,23 @@ TEST_F(ServidorMediosPrueba, ConexionesSimultaneasLimitadas) {
   ::close(ocupa2);
 }
 
-TEST_F(ServidorMediosPrueba, PeticionesEnParalelo) {
-  arrancar();
-  std::vector<std::future<std::string>> respuestas;
-  for (int i = 0; i < 16; ++i) {
-    respuestas.push_back(std::async(std::launch::async, [this, i] {
-      return pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=" + std::to_string(i * 10) +
-                   "-" + std::to_string(i * 10 + 9) + "\r\n\r\n");
-    }));
-  }
-  for (int i = 0; i < 16; ++i) {
-    EXPECT_EQ(partir(respuestas[i].get()).cuerpo, patron(1000).substr(i * 10, 10));
+// Threads left idle go away; whoever remains still takes the next connections.
+TEST_F(ServidorMediosPrueba, PeticionesEnParaleloAntesYDespuesDeQuedarOcioso) {
+  OpcionesServidorMedios o;
+  o.espera_ociosa = 20ms;
+  arrancar(o);
+  for (int tanda = 0; tanda < 2; ++tanda) {
+    std::vector<std::future<std::string>> respuestas;
+    for (int i = 0; i < 16; ++i) {
+      respuestas.push_back(std::async(std::launch::async, [this, i] {
+        return pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=" + std::to_string(i * 10) +
+                     "-" + std::to_string(i * 10 + 9) + "\r\n\r\n");
+      }));
+    }
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(partir(respuestas[i].get()).cuerpo, patron(1000).substr(i * 10, 10));
+    }
+    std::this_thread::sleep_for(200ms);
   }
 }
 
