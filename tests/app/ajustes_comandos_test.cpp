@@ -30,7 +30,7 @@ class AjustesComandos : public ::testing::Test {
     return a;
   }
 
-  pruebas::CarpetaTemporal t_{"rk-ajustes"};
+  pruebas::arranque::CarpetaTemporal t_{"rk-ajustes"};
   EstadoApp estado_;
 };
 
@@ -56,12 +56,12 @@ TEST_F(AjustesComandos, GuardarEscribeYSoltaElCatalogoSoloSiCambianLasCarpetas) 
     EXPECT_EQ(*r.valor, comun::json_a_valor(nuevo)) << c.nombre;
     EXPECT_EQ(estado_.ajustes, nuevo) << c.nombre;
     EXPECT_EQ(bool(estado_.catalogo), !c.suelta) << c.nombre;
-    EXPECT_EQ(*comun::ajustes_analizar(pruebas::archivo_texto(estado_.ruta_ajustes)), nuevo) << c.nombre;
+    EXPECT_EQ(*comun::ajustes_analizar(pruebas::arranque::archivo_texto(estado_.ruta_ajustes)), nuevo) << c.nombre;
   }
 }
 
 TEST_F(AjustesComandos, GuardarFallidoNoTocaNada) {
-  pruebas::archivo_poner(t_ / "bloqueo", "x");
+  pruebas::arranque::archivo_poner(t_ / "bloqueo", "x");
   estado_.ruta_ajustes = t_ / "bloqueo" / "ajustes.json";
   auto antes = estado_.ajustes;
   auto r = ajustes_guardar(estado_, con_carpetas({"/nueva"}));

@@ -98,7 +98,7 @@ class Despacho : public ::testing::Test {
     return r.valor.is_string() ? r.valor.get<std::string>() : r.valor.dump();
   }
 
-  pruebas::CarpetaTemporal t_{"rk-despacho"};
+  pruebas::arranque::CarpetaTemporal t_{"rk-despacho"};
   std::shared_ptr<EstadoApp> app_ = std::make_shared<EstadoApp>();
   std::shared_ptr<EstadoActualizador> upd_ = std::make_shared<EstadoActualizador>();
   std::uint64_t espera_ = 0;
@@ -404,13 +404,13 @@ TEST_F(Despacho, ComandosInternos) {
   EXPECT_EQ(llamar("portadas_estado").esperar().valor,
             json::parse(R"({"imagenes":0,"bytes":0,"esperaSegundos":0})"));
   fs::path p = t_ / "portadas-online";
-  pruebas::archivo_poner(p / "a.jpg", "123");
-  pruebas::archivo_poner(p / "b.png", "12");
-  pruebas::archivo_poner(p / "c.webp", "1");
-  pruebas::archivo_poner(p / "x.JPG", "1234");
-  pruebas::archivo_poner(p / ".jpg", "1");
-  pruebas::archivo_poner(p / "registro.json", "12345");
-  pruebas::archivo_poner(p / "sub" / "d.jpg", "no cuenta");
+  pruebas::arranque::archivo_poner(p / "a.jpg", "123");
+  pruebas::arranque::archivo_poner(p / "b.png", "12");
+  pruebas::arranque::archivo_poner(p / "c.webp", "1");
+  pruebas::arranque::archivo_poner(p / "x.JPG", "1234");
+  pruebas::arranque::archivo_poner(p / ".jpg", "1");
+  pruebas::arranque::archivo_poner(p / "registro.json", "12345");
+  pruebas::arranque::archivo_poner(p / "sub" / "d.jpg", "no cuenta");
   fs::create_symlink("/etc/passwd", p / "enlace.png");
   struct stat sub{}, enlace{};
   ::lstat((p / "sub").c_str(), &sub);

@@ -13,9 +13,9 @@ namespace rk::app {
 namespace {
 
 namespace fs = std::filesystem;
-using pruebas::archivo_poner;
-using pruebas::archivo_texto;
-using pruebas::CarpetaTemporal;
+using pruebas::arranque::archivo_poner;
+using pruebas::arranque::archivo_texto;
+using pruebas::arranque::CarpetaTemporal;
 
 bool hex64(const std::string& s) { return std::regex_match(s, std::regex("[0-9a-f]{64}")); }
 

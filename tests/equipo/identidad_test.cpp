@@ -14,8 +14,8 @@ namespace rk::equipo {
 namespace {
 
 namespace fs = std::filesystem;
-using pruebas::archivo_poner;
-using pruebas::CarpetaTemporal;
+using pruebas::arranque::archivo_poner;
+using pruebas::arranque::CarpetaTemporal;
 
 bool hex64(const std::string& s) { return std::regex_match(s, std::regex("[0-9a-f]{64}")); }
 
@@ -124,7 +124,7 @@ TEST_F(NombreHostname, SalidaRecortadaOFalta) {
       {"cat; printf 'sin-entrada'", "sin-entrada"},  // standard input is the null device
   };
   for (const auto& c : casos) {
-    pruebas::guion_poner(t_.ruta(), "hostname", c.guion);
+    pruebas::arranque::guion_poner(t_.ruta(), "hostname", c.guion);
     EXPECT_EQ(nombre_equipo_sistema(), c.esperado) << c.guion;
   }
 }
@@ -142,7 +142,7 @@ TEST(Identidad, GuardarCreaCarpetaYArchivoPrivado) {
   struct stat st{};
   ASSERT_EQ(::stat(e.ruta.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(pruebas::archivo_texto(e.ruta), disco_texto(e.disco));
+  EXPECT_EQ(pruebas::arranque::archivo_texto(e.ruta), disco_texto(e.disco));
   // Nothing but equipo.json is left beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(e.ruta.parent_path()), fs::directory_iterator()), 1);
 }

@@ -6,7 +6,7 @@
 
 #include "comun/hashes.h"
 
-namespace rk::pruebas {
+namespace rk::pruebas::arranque {
 
 CarpetaTemporal::CarpetaTemporal(const std::string& prefijo)
     : ruta_(std::filesystem::temp_directory_path() / (prefijo + "-" + comun::id_aleatorio_hex(16))) {
@@ -41,4 +41,4 @@ void guion_poner(const std::filesystem::path& carpeta, const std::string& nombre
   std::filesystem::permissions(ruta, std::filesystem::perms::owner_all);
 }
 
-}  // namespace rk::pruebas
+}  // namespace rk::pruebas::arranque

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <string>
 
-namespace rk::pruebas {
+namespace rk::pruebas::arranque {
 
 // A fresh folder under the system's temporary directory, removed with everything in it.
 class CarpetaTemporal {
@@ -24,4 +24,4 @@ void archivo_poner(const std::filesystem::path& ruta, const std::string& conteni
 // A shell script `nombre` in `carpeta`, executable.
 void guion_poner(const std::filesystem::path& carpeta, const std::string& nombre, const std::string& cuerpo);
 
-}  // namespace rk::pruebas
+}  // namespace rk::pruebas::arranque
