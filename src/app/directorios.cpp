@@ -1,5 +1,6 @@
 #include "app/directorios.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,10 +38,16 @@ std::optional<std::filesystem::path> base(const std::optional<std::string>& xdg,
   return std::nullopt;
 }
 
+// Accepts the folder only when it is a real folder (not a link) owned by this user; one that
+// is open to others is closed first. Nobody else can make a folder owned by us.
 bool carpeta_privada_nuestra(const std::filesystem::path& ruta) {
+  int fd = ::open(ruta.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat st{};
-  if (::lstat(ruta.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+  if (ok && (st.st_mode & 077) != 0) ok = ::fchmod(fd, 0700) == 0;
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace

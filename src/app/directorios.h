@@ -29,8 +29,8 @@ struct Directorios {
 Directorios directorios_resolver(const EntornoDirectorios& entorno);
 
 // The private cache folder inside a shared temporary directory: "<tmp>/<id>-<uid>", made
-// with mode 0700 and accepted only when it is a real folder of ours closed to others;
-// otherwise a fresh unique folder beside it.
+// with mode 0700 and accepted only when it is a real folder (not a link) owned by us, closed
+// to others if it was not; otherwise a fresh unique folder beside it.
 std::filesystem::path cache_temporal_privada(const std::filesystem::path& temporal);
 
 }  // namespace rk::app

@@ -258,19 +258,29 @@ INSTANTIATE_TEST_SUITE_P(
         CasoDirectorios{"sin_home_xdg_relativo", std::nullopt, "c", "k", ".", ""}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
-TEST(CacheTemporal, NoAceptaCarpetaAjenaNiAbierta) {
+TEST(CacheTemporal, SoloUnaCarpetaPropiaYCerrada) {
   CarpetaTemporal t;
   fs::path propia = t.ruta() / (std::string(kIdentificadorApp) + "-" + std::to_string(::getuid()));
 
-  // Open to others: not taken; a fresh private folder instead.
+  // Ours but open to others (an older run, a careless umask): closed and kept.
   fs::create_directories(propia);
   fs::permissions(propia, fs::perms::all);
   auto r = cache_temporal_privada(t.ruta());
-  EXPECT_NE(r, propia);
+  EXPECT_EQ(r, propia);
   EXPECT_EQ(modo(r), 0700u);
 
+  // Someone else's folder on our name (only root can stage that here).
+  if (::getuid() == 0) {
+    ASSERT_EQ(::chown(propia.c_str(), 65534, 65534), 0);
+    fs::permissions(propia, fs::perms::owner_all);
+    r = cache_temporal_privada(t.ruta());
+    EXPECT_NE(r, propia);
+    EXPECT_EQ(modo(r), 0700u);
+    fs::remove(propia);
+  }
+
   // A link on our name (someone pointing us at their folder): not followed.
-  fs::remove(propia);
+  fs::remove(propia);  // no-op when already gone
   fs::create_directories(t.ruta() / "ajena");
   fs::permissions(t.ruta() / "ajena", fs::perms::owner_all);
   fs::create_directory_symlink(t.ruta() / "ajena", propia);
