@@ -4,6 +4,7 @@
 #include "app/comandos_internos.h"
 #include "app/despachador.h"
 #include "app/estados.h"
+#include "catalogo/pista_json.h"
 
 namespace rk::app {
 namespace {
@@ -23,8 +24,8 @@ Parametro json(const char* k) { return {k, Tipo::json}; }
 Parametro json_op(const char* k) { return {k, Tipo::json, true}; }
 Parametro canal(const char* k) { return {k, Tipo::canal}; }
 
-// Records whose readers come with their features; until then any JSON value is taken, and
-// the command answers that it is not available yet.
+// Records whose readers come with their features (Tarifas); until then any JSON value is
+// taken, and the command answers that it is not available yet.
 Parametro registro(const char* k) {
   return {k, Tipo::registro, false, [](const nlohmann::json& v) -> std::variant<std::any, std::string> {
             return std::any(v);
@@ -34,6 +35,14 @@ Parametro registro(const char* k) {
 Parametro registro_ajustes() {
   return {"ajustes", Tipo::registro, false, [](const nlohmann::json& v) -> std::variant<std::any, std::string> {
             auto r = comun::ajustes_analizar_valor(v);
+            if (!r) return r.error();
+            return std::any(std::move(r).valor());
+          }};
+}
+
+Parametro registro_pista() {
+  return {"pista", Tipo::registro, false, [](const nlohmann::json& v) -> std::variant<std::any, std::string> {
+            auto r = catalogo::pista_leer_valor(v);
             if (!r) return r.error();
             return std::any(std::move(r).valor());
           }};
@@ -67,7 +76,7 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
       sinc("descargas_borrar", {app(), textos("rutas")}),
       sinc("audio_cache_estado", {}),
       sinc("audio_cache_vaciar", {}),
-      asinc("pista_exportar", {app(), registro("pista"), texto("destino"), canal("onProgress")}),
+      asinc("pista_exportar", {app(), registro_pista(), texto("destino"), canal("onProgress")}),
       // Account server and session.
       asinc("ondal_entrar", {app(), texto("usuario"), texto("clave")}),
       asinc("ondal_probar", {app(), texto("servidor"), texto("token")}),

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/estados.h"
+#include "catalogo/pista_json.h"
 #include "shell/puente.h"
 #include "support/arranque_carpeta.h"
 
@@ -267,6 +268,9 @@ TEST_F(Despacho, RegistroLeidoPorSuLector) {
   EXPECT_EQ(error_de("ajustes_guardar", malo),
             shell::texto_args_invalidos("ajustes", "ajustes_guardar",
                                         comun::ajustes_analizar_valor(malo["ajustes"]).error()));
+  json pista = {{"pista", {{"id", 5}}}, {"destino", "/x"}, {"onProgress", "__CHANNEL__:1"}};
+  EXPECT_EQ(error_de("pista_exportar", pista),
+            shell::texto_args_invalidos("pista", "pista_exportar", catalogo::pista_leer_valor(pista["pista"]).error()));
   despachador_->cuerpo("ajustes_guardar", CuerpoSincrono([](const Argumentos& a, const shell::Llamada&) {
                          return Resultado::ok(a.registro<comun::Ajustes>("ajustes").volumen);
                        }));
