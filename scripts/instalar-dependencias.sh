@@ -9,7 +9,7 @@ paquetes=(
   nlohmann-json3-dev libcurl4-openssl-dev libtag1-dev libarchive-dev libicu-dev libssl-dev
   libbrotli-dev libgtest-dev libgmock-dev libbenchmark-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
-  xvfb xauth openbox webkit2gtk-driver xdotool wmctrl x11-utils imagemagick
+  librsvg2-bin xvfb xauth openbox webkit2gtk-driver xdotool wmctrl x11-utils imagemagick
   sox libsox-fmt-mp3 lame p7zip-full zstd ffmpeg curl fonts-dejavu-core
   nodejs npm
 )

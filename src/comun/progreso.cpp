@@ -1,6 +1,13 @@
 #include "comun/progreso.h"
 
+#include "comun/json_registro.h"
+
 namespace rk::comun {
+
+inline auto descripcion_json(std::type_identity<Progreso>) {
+  return registro_json<Progreso>("Progreso", campo("fase", &Progreso::fase), campo("actual", &Progreso::actual),
+                                 campo("total", &Progreso::total), campo("unidad", &Progreso::unidad));
+}
 
 nlohmann::json progreso_valor(const Progreso& p) {
   nlohmann::json v = nlohmann::json::object();
@@ -11,12 +18,7 @@ nlohmann::json progreso_valor(const Progreso& p) {
   return v;
 }
 
-std::string progreso_texto(const Progreso& p) {
-  const auto texto = [](const std::string& s) { return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
-  return "{\"fase\":" + texto(p.fase) + ",\"actual\":" + std::to_string(p.actual) +
-         ",\"total\":" + (p.total ? std::to_string(*p.total) : std::string("null")) + ",\"unidad\":" + texto(p.unidad) +
-         "}";
-}
+std::string progreso_texto(const Progreso& p) { return json_escribir(p); }
 
 bool progreso_a_json(const CanalProgreso& canal, Progreso p) {
   if (!canal) return false;

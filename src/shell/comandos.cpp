@@ -30,12 +30,19 @@ bool Respuesta::respondida() const { return estado_ && estado_->hecha.load(); }
 
 struct Canal::Estado {
   std::mutex m;
+  std::uint32_t id = 0;
   std::uint64_t siguiente = 0;
   Enviar enviar;
+  Fin fin;
+  ~Estado() {
+    if (fin) fin(id, siguiente);
+  }
 };
 
-Canal::Canal(std::uint32_t id, Enviar enviar) : id_(id), estado_(std::make_shared<Estado>()) {
+Canal::Canal(std::uint32_t id, Enviar enviar, Fin fin) : id_(id), estado_(std::make_shared<Estado>()) {
+  estado_->id = id;
   estado_->enviar = std::move(enviar);
+  estado_->fin = std::move(fin);
 }
 
 void Canal::enviar(const nlohmann::json& mensaje) const {

@@ -30,8 +30,10 @@ class Respuesta {
 class Canal {
  public:
   using Enviar = std::function<void(std::uint32_t id, std::uint64_t indice, const nlohmann::json& mensaje)>;
+  // Called once when the last copy is gone, with the index the end marker takes.
+  using Fin = std::function<void(std::uint32_t id, std::uint64_t indice)>;
   Canal() = default;
-  Canal(std::uint32_t id, Enviar enviar);
+  Canal(std::uint32_t id, Enviar enviar, Fin fin = nullptr);
   void enviar(const nlohmann::json& mensaje) const;
   std::uint32_t id() const { return id_; }
 

@@ -100,6 +100,10 @@ std::string script_canal(std::uint32_t id, std::uint64_t indice, const json& men
          "," + mensaje.dump(-1, ' ', false, json::error_handler_t::replace) + ")";
 }
 
+std::string script_canal_fin(std::uint32_t id, std::uint64_t indice) {
+  return "window.__rkCanalFin&&window.__rkCanalFin(" + std::to_string(id) + "," + std::to_string(indice) + ")";
+}
+
 std::string script_evento(std::string_view evento, const json& datos) {
   return "window.__rkEvento&&window.__rkEvento(" + json(std::string(evento)).dump() + "," +
          datos.dump(-1, ' ', false, json::error_handler_t::replace) + ")";

@@ -42,6 +42,8 @@ std::variant<std::uint32_t, std::string> canal_id_leer(const nlohmann::json& val
 
 // Script that hands one channel message or one event to the page.
 std::string script_canal(std::uint32_t id, std::uint64_t indice, const nlohmann::json& mensaje);
+// The end marker: the back end holds no copy of the channel any more.
+std::string script_canal_fin(std::uint32_t id, std::uint64_t indice);
 std::string script_evento(std::string_view evento, const nlohmann::json& datos);
 
 }  // namespace rk::shell

@@ -396,6 +396,10 @@ std::variant<Canal, std::string> Shell::canal(const std::string& ventana, const 
                [impl, ventana](std::uint32_t id, std::uint64_t indice, const nlohmann::json& mensaje) {
                  auto script = std::make_shared<std::string>(script_canal(id, indice, mensaje));
                  en_hilo_ui([impl, ventana, script] { impl->evaluar(ventana, *script); });
+               },
+               [impl, ventana](std::uint32_t id, std::uint64_t indice) {
+                 auto script = std::make_shared<std::string>(script_canal_fin(id, indice));
+                 en_hilo_ui([impl, ventana, script] { impl->evaluar(ventana, *script); });
                });
 }
 

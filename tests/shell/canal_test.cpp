@@ -40,3 +40,23 @@ TEST(Respuesta, SoloLaPrimeraCuenta) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Canal, MarcaDeFinAlSoltarLaUltimaCopia) {
+  std::vector<std::uint64_t> fines;
+  {
+    Canal c(7, [](std::uint32_t, std::uint64_t, const nlohmann::json&) {},
+            [&](std::uint32_t id, std::uint64_t i) {
+              EXPECT_EQ(id, 7u);
+              fines.push_back(i);
+            });
+    Canal copia = c;
+    c.enviar(1);
+    copia.enviar(2);
+    EXPECT_TRUE(fines.empty());
+  }
+  EXPECT_EQ(fines, std::vector<std::uint64_t>{2});
+}
+
+}  // namespace

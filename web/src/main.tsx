@@ -1,10 +1,7 @@
+// The shell module first: it installs the entry points the program calls into the page.
 import './shell';
-import { createRoot } from 'react-dom/client';
 import 'bootstrap-icons/font/bootstrap-icons.css';
 import './app/estilos.css';
-import { PantallaCarga } from './app/PantallaCarga';
+import { montarPagina } from './app/montaje';
 
-const raiz = document.getElementById('root');
-if (raiz) {
-  createRoot(raiz).render(<PantallaCarga />);
-}
+montarPagina();

@@ -1,4 +1,4 @@
-import { Channel, entregarCanal } from './canal';
+import { Channel, canalesAbiertos, entregarCanal, terminarCanal } from './canal';
 
 describe('Channel', () => {
   it('entrega en orden de índice aunque lleguen desordenados', () => {
@@ -29,5 +29,31 @@ describe('Channel', () => {
     entregarCanal(9999, 0, 'nadie');
     expect(a).toEqual(['y']);
     expect(b).toEqual(['x']);
+  });
+
+  it('tras el fin entrega lo pendiente y suelta el manejador', () => {
+    const recibidos: number[] = [];
+    const canal = new Channel<number>((m) => recibidos.push(m));
+    const abiertos = canalesAbiertos();
+    entregarCanal(canal.id, 1, 1);
+    terminarCanal(canal.id, 2);
+    expect(canalesAbiertos()).toBe(abiertos);
+    entregarCanal(canal.id, 0, 0);
+    expect(recibidos).toEqual([0, 1]);
+    expect(canalesAbiertos()).toBe(abiertos - 1);
+  });
+
+  it('un manejador que falla no detiene a los siguientes', () => {
+    vi.useFakeTimers();
+    const recibidos: number[] = [];
+    const canal = new Channel<number>((m) => {
+      recibidos.push(m);
+      if (m === 0) throw new Error('falla');
+    });
+    entregarCanal(canal.id, 1, 1);
+    entregarCanal(canal.id, 0, 0);
+    expect(recibidos).toEqual([0, 1]);
+    expect(() => vi.runAllTimers()).toThrow('falla');
+    vi.useRealTimers();
   });
 });

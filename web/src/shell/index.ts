@@ -1,5 +1,5 @@
 // The only module page code imports to reach the back end. Tests replace it with a fake.
-import { entregarCanal, Channel } from './canal';
+import { entregarCanal, terminarCanal, Channel } from './canal';
 import { enShell, enviar } from './transporte';
 
 export { Channel, enShell };
@@ -150,6 +150,7 @@ export const identificadorApp = () => invoke<string>('plugin:app|identifier');
 // Entry points the back end calls with evaluated scripts.
 if (typeof window !== 'undefined') {
   window.__rkCanal = entregarCanal;
+  window.__rkCanalFin = terminarCanal;
   window.__rkEvento = entregarEvento;
   // For automation and diagnostics from outside the bundle.
   (window as unknown as { __rk: unknown }).__rk = { invoke, Channel, listen, emit, emitTo };

@@ -11,6 +11,7 @@ declare global {
   interface Window {
     webkit?: { messageHandlers?: Record<string, Manejador | undefined> };
     __rkCanal?: (id: number, indice: number, mensaje: unknown) => void;
+    __rkCanalFin?: (id: number, indice: number) => void;
     __rkEvento?: (evento: string, datos: unknown) => void;
     __rkClave?: string;
   }

@@ -1,0 +1,319 @@
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { shellFalso, NO_DISPONIBLE } from '../pruebas/shellFalso';
+import { ajustesPredeterminados } from '../ajustes/predeterminados';
+import type { Ajustes } from '../ajustes/tipos';
+import { olvidarBaseMedios } from '../reproductor/medios';
+import { VistaRaiz } from './VistaRaiz';
+
+vi.mock('../shell', () => import('../pruebas/shellFalso'));
+
+const BASE = 'http://127.0.0.1:40000/abcdef0123456789abcdef01';
+
+function ajustes(cambios: Partial<Ajustes> = {}): Ajustes {
+  return { ...ajustesPredeterminados(), ...cambios };
+}
+
+const pista = (n: number) => ({
+  id: `l:/m/${n}.mp3`, titulo: `Canción ${n}`, artista: 'A', album: '', genero: '', duracion: 1, tipo: 'audio',
+  origen: 'local', ruta: `/m/${n}.mp3`, portada: null, cdg: null, tamano: 1, karaoke: false, categoria: 'A',
+});
+
+function programaLocal(cambios: Partial<Ajustes> = {}) {
+  shellFalso.responder('ajustes_leer', ajustes({ fuente: 'local', carpetas: ['/m'], ...cambios }));
+  shellFalso.responder('stream_base', BASE);
+  shellFalso.responder('catalogo_local', { pistas: [pista(1), pista(2)], categorias: [{ nombre: 'A', portada: null, total: 2 }] });
+  shellFalso.responder('ajustes_guardar', ({ ajustes: a }: Record<string, unknown>) => a);
+}
+
+function tecla(code: string, extra: KeyboardEventInit = {}, destino: Window | Element = window) {
+  const key = code.startsWith('Key') ? code.slice(3).toLowerCase() : code;
+  fireEvent.keyDown(destino, { code, key, ...extra });
+}
+
+beforeEach(() => {
+  shellFalso.reiniciar();
+  olvidarBaseMedios();
+  document.documentElement.removeAttribute('data-capturando-tecla');
+});
+
+describe('inicio', () => {
+  it('muestra las fases y, si falla el reproductor, el error; Reintentar vuelve a leer los ajustes', async () => {
+    const lecturas = shellFalso.retener('ajustes_leer');
+    shellFalso.fallar('stream_base', 'no se pudo abrir el puerto local del reproductor');
+    shellFalso.responder('catalogo_local', { pistas: [], categorias: [] });
+    render(<VistaRaiz />);
+    expect(screen.getByRole('heading', { name: 'Preparando tu cantarel' })).toBeInTheDocument();
+    expect(screen.getByText('Leyendo tus ajustes')).toBeInTheDocument();
+
+    await act(() => lecturas[0].resolver(ajustes({ fuente: 'local', carpetas: ['/m'] })));
+    expect(await screen.findByRole('heading', { name: 'No se pudo iniciar' })).toBeInTheDocument();
+    expect(screen.getByText('no se pudo abrir el puerto local del reproductor')).toBeInTheDocument();
+
+    shellFalso.responder('stream_base', BASE);
+    await userEvent.click(screen.getByRole('button', { name: 'Reintentar' }));
+    expect(screen.getByText('Leyendo tus ajustes')).toBeInTheDocument();
+    await act(() => lecturas[1].resolver(ajustes({ fuente: 'local', carpetas: ['/m'] })));
+    expect(await screen.findByLabelText('Rockola')).toBeInTheDocument();
+    expect(shellFalso.llamadasDe('ajustes_leer')).toHaveLength(2);
+  });
+
+  it('si no se pueden leer los ajustes queda en la pantalla de carga con el error', async () => {
+    shellFalso.fallar('ajustes_leer', 'Permiso denegado (os error 13)');
+    render(<VistaRaiz />);
+    expect(await screen.findByText('Permiso denegado (os error 13)')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Reintentar' })).toBeInTheDocument();
+  });
+
+  it('con todo lo demás sin construir, la fuente local llega a la rockola', async () => {
+    shellFalso.responder('ajustes_leer', ajustes({ fuente: 'local', carpetas: ['/m'] }));
+    shellFalso.responder('stream_base', BASE);
+    render(<VistaRaiz />);
+    const rockola = await screen.findByLabelText('Rockola');
+    expect(rockola).toHaveTextContent(NO_DISPONIBLE);
+    expect(screen.queryByRole('heading', { name: 'Preparando tu cantarel' })).toBeNull();
+  });
+});
+
+describe('orden de lo que se muestra', () => {
+  it('la carga tapa la rockola hasta que termina el primer catálogo', async () => {
+    programaLocal();
+    const catalogos = shellFalso.retener('catalogo_local');
+    render(<VistaRaiz />);
+    await waitFor(() => expect(catalogos).toHaveLength(1));
+    expect(screen.getByRole('heading', { name: 'Preparando tu cantarel' })).toBeInTheDocument();
+    expect(screen.getByText('Buscando tu música')).toBeInTheDocument();
+    expect(screen.queryByLabelText('Rockola')).toBeNull();
+    act(() => shellFalso.enviarCanal(shellFalso.canalDe('catalogo_local'), 0, { fase: 'Leyendo archivos', actual: 12, total: 48, unidad: 'archivos' }));
+    expect(screen.getByText('12 de 48 archivos')).toBeInTheDocument();
+    expect(screen.getByText('25%')).toBeInTheDocument();
+
+    // the settings screen hides the loading screen; coming back shows it again
+    tecla('KeyM');
+    expect(screen.queryByRole('heading', { name: 'Preparando tu cantarel' })).toBeNull();
+    tecla('KeyM');
+    expect(screen.getByRole('heading', { name: 'Preparando tu cantarel' })).toBeInTheDocument();
+
+    await act(() => catalogos[0].resolver({ pistas: [pista(1)], categorias: [] }));
+    expect(screen.queryByRole('heading', { name: 'Preparando tu cantarel' })).toBeNull();
+    expect(screen.getByLabelText('Rockola')).toHaveTextContent('1 canciones en 0 bloques');
+  });
+
+  it('servidor sin cuenta: pantalla de entrar, y la música local la quita', async () => {
+    programaLocal({ fuente: 'servidor', token: '' });
+    render(<VistaRaiz />);
+    expect(await screen.findByRole('heading', { name: 'Conecta tu cuenta Ondal' })).toBeInTheDocument();
+    expect(screen.queryByLabelText('Rockola')).toBeNull();
+    tecla('KeyM');
+    expect(screen.getByRole('heading', { name: 'Centro de control' })).toBeInTheDocument();
+    tecla('Escape', { key: 'Escape' });
+    await userEvent.click(await screen.findByRole('button', { name: 'Usar solo la música de este equipo' }));
+    expect(await screen.findByLabelText('Rockola')).toBeInTheDocument();
+    expect((shellFalso.llamadasDe('ajustes_guardar')[0].args.ajustes as Ajustes).fuente).toBe('local');
+  });
+
+  it('el bloqueo reemplaza todo y al levantarse se vuelve a cargar el catálogo', async () => {
+    programaLocal();
+    render(<VistaRaiz />);
+    await screen.findByLabelText('Rockola');
+    expect(shellFalso.llamadasDe('catalogo_local')).toHaveLength(1);
+    act(() => shellFalso.emitirEvento('equipo:bloqueado', { baneado: true, motivo: 'Adeudo pendiente', nombre: 'Barra 1' }));
+    expect(screen.getByRole('heading', { name: 'Equipo bloqueado' })).toBeInTheDocument();
+    expect(screen.getByText('Adeudo pendiente')).toBeInTheDocument();
+    expect(screen.queryByLabelText('Rockola')).toBeNull();
+    act(() => shellFalso.emitirEvento('equipo:estado', { baneado: false }));
+    expect(await screen.findByLabelText('Rockola')).toBeInTheDocument();
+    await waitFor(() => expect(shellFalso.llamadasDe('catalogo_local')).toHaveLength(2));
+  });
+
+  it('el catálogo del servidor sin conexión muestra el aviso y Reintentar vuelve a cargar', async () => {
+    programaLocal({ fuente: 'servidor', token: 'tok' });
+    shellFalso.responder('ondal_catalogo', {
+      perfil: { creditos: 7, rol: 'bar' },
+      media: [{ title: 'Uno', artist: 'Banda', path: '/player/media?id=1' }],
+      favoritos: [],
+      costoCredito: 2,
+      valorMoneda: 10,
+      sinConexion: true,
+    });
+    render(<VistaRaiz />);
+    const aviso = await screen.findByText(/Sin internet: usando tu catálogo guardado/);
+    expect(aviso).toHaveClass('kv-sin-internet');
+    expect(aviso).toHaveAttribute('role', 'status');
+    expect(shellFalso.llamadasDe('equipo_latido')[0].json).toEqual({ metricas: {}, ubicacion: null });
+    await userEvent.click(screen.getByRole('button', { name: 'Reintentar' }));
+    await waitFor(() => expect(shellFalso.llamadasDe('ondal_catalogo')).toHaveLength(2));
+  });
+});
+
+describe('teclas globales', () => {
+  it('M abre y cierra el Centro de control; Escape también lo cierra', async () => {
+    programaLocal();
+    render(<VistaRaiz />);
+    await screen.findByLabelText('Rockola');
+    tecla('KeyM');
+    expect(screen.getByRole('heading', { name: 'Centro de control' })).toBeInTheDocument();
+    expect(document.querySelector('.cantarel-base')).toHaveAttribute('hidden');
+    tecla('KeyM');
+    expect(screen.queryByRole('heading', { name: 'Centro de control' })).toBeNull();
+    tecla('KeyM', { repeat: true });
+    expect(screen.queryByRole('heading', { name: 'Centro de control' })).toBeNull();
+    tecla('KeyM');
+    tecla('Escape', { key: 'Escape' });
+    expect(screen.queryByRole('heading', { name: 'Centro de control' })).toBeNull();
+  });
+
+  it('M no actúa escribiendo en un campo, con un diálogo abierto ni mientras se captura una tecla', async () => {
+    programaLocal();
+    render(<VistaRaiz />);
+    await screen.findByLabelText('Rockola');
+    const campo = document.createElement('input');
+    document.body.appendChild(campo);
+    tecla('KeyM', {}, campo);
+    expect(screen.queryByRole('heading', { name: 'Centro de control' })).toBeNull();
+    campo.remove();
+
+    document.documentElement.dataset.capturandoTecla = 'si';
+    tecla('KeyM');
+    expect(screen.queryByRole('heading', { name: 'Centro de control' })).toBeNull();
+    delete document.documentElement.dataset.capturandoTecla;
+
+    act(() => {
+      window.dispatchEvent(new CustomEvent('ruk:videollamada'));
+    });
+    expect(screen.getByRole('dialog')).toHaveTextContent('Las videollamadas todavía no están disponibles');
+    tecla('KeyM');
+    expect(screen.queryByRole('heading', { name: 'Centro de control' })).toBeNull();
+    tecla('Escape', { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    tecla('KeyM');
+    expect(screen.getByRole('heading', { name: 'Centro de control' })).toBeInTheDocument();
+  });
+
+  it('las demás acciones se anuncian solo en la rockola y nunca la de configuración', async () => {
+    programaLocal({ teclado: { ...ajustesPredeterminados().teclado, asignaciones: { monedero1: 'Digit1' } } });
+    render(<VistaRaiz />);
+    await screen.findByLabelText('Rockola');
+    const anunciadas: string[] = [];
+    const oir = (e: Event) => anunciadas.push((e as CustomEvent).detail);
+    window.addEventListener('rukcantarel:atajo', oir);
+    try {
+      tecla('ArrowDown', { key: 'ArrowDown' });
+      tecla('Digit1', { key: '1' });
+      const boton = document.createElement('button');
+      document.body.appendChild(boton);
+      tecla('Enter', { key: 'Enter' }, boton);
+      tecla('Space', { key: ' ' }, boton);
+      boton.remove();
+      tecla('KeyM');
+      tecla('KeyN');
+      tecla('KeyM');
+      const cancelado = !fireEvent.keyDown(window, { code: 'KeyN', key: 'n' });
+      expect(anunciadas).toEqual(['bajar', 'monedero1', 'siguiente']);
+      expect(cancelado).toBe(true);
+    } finally {
+      window.removeEventListener('rukcantarel:atajo', oir);
+    }
+  });
+});
+
+describe('teclas con el diálogo de actualización abierto', () => {
+  it('solo pasan las monedas; lo demás queda para el diálogo', async () => {
+    programaLocal({ teclado: { ...ajustesPredeterminados().teclado, asignaciones: { monedero2: 'Digit2' } } });
+    render(<VistaRaiz />);
+    await screen.findByLabelText('Rockola');
+    const fondo = document.createElement('div');
+    fondo.className = 'kv-modal-fondo';
+    fondo.innerHTML = '<div class="act-panel" role="dialog"></div>';
+    document.body.appendChild(fondo);
+    const anunciadas: string[] = [];
+    const oir = (e: Event) => anunciadas.push((e as CustomEvent).detail);
+    window.addEventListener('rukcantarel:atajo', oir);
+    try {
+      tecla('Digit2', { key: '2' });
+      tecla('ArrowDown', { key: 'ArrowDown' });
+      tecla('KeyM');
+      expect(anunciadas).toEqual(['monedero2']);
+      expect(screen.queryByRole('heading', { name: 'Centro de control' })).toBeNull();
+      // another dialog on top: not even coins
+      fondo.innerHTML += '<div role="alertdialog"></div>';
+      tecla('Digit2', { key: '2' });
+      expect(anunciadas).toEqual(['monedero2']);
+    } finally {
+      window.removeEventListener('rukcantarel:atajo', oir);
+      fondo.remove();
+    }
+  });
+});
+
+describe('sondeo de tarifas', () => {
+  it('lee las tarifas cada minuto con cuenta y fuente del servidor, salvo con la ventana oculta', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    try {
+      programaLocal({ fuente: 'servidor', token: 'tok' });
+      shellFalso.responder('ondal_catalogo', { perfil: { creditos: 1 }, media: [], favoritos: [], costoCredito: 1, valorMoneda: 1, sinConexion: false });
+      shellFalso.fallar('ondal_tarifas', 'sin red');
+      render(<VistaRaiz />);
+      await screen.findByLabelText('Rockola');
+      await waitFor(() => expect(shellFalso.llamadasDe('ondal_tarifas')).toHaveLength(1));
+      await act(async () => {
+        vi.advanceTimersByTime(60_000);
+      });
+      expect(shellFalso.llamadasDe('ondal_tarifas')).toHaveLength(2);
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      await act(async () => {
+        vi.advanceTimersByTime(60_000);
+      });
+      expect(shellFalso.llamadasDe('ondal_tarifas')).toHaveLength(2);
+    } finally {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => false });
+      vi.useRealTimers();
+    }
+  });
+});
+
+describe('guardado y configuración remota', () => {
+  it('un guardado fallido aparece como aviso sobre la rockola y un clic lo quita', async () => {
+    programaLocal();
+    shellFalso.fallar('ajustes_guardar', 'Disco lleno (os error 28)');
+    render(<VistaRaiz />);
+    await screen.findByLabelText('Rockola');
+    act(() => {
+      window.dispatchEvent(new CustomEvent('ruk-config-remota', { detail: { version: 3, skin: 'brindex' } }));
+    });
+    const toast = await screen.findByRole('alert');
+    expect(toast).toHaveTextContent('No se pudieron guardar los cambios: Disco lleno (os error 28)');
+    expect(toast).toHaveClass('kv-toast');
+    await userEvent.click(toast);
+    expect(screen.queryByRole('alert')).toBeNull();
+    // the version was not stored, so the same configuration is tried again
+    act(() => {
+      window.dispatchEvent(new CustomEvent('ruk-config-remota', { detail: { version: 3, skin: 'brindex' } }));
+    });
+    await waitFor(() => expect(shellFalso.llamadasDe('ajustes_guardar')).toHaveLength(2));
+  });
+
+  it('aplica la configuración remota y su apariencia al documento', async () => {
+    programaLocal();
+    render(<VistaRaiz />);
+    await screen.findByLabelText('Rockola');
+    await waitFor(() => expect(document.documentElement.style.getPropertyValue('--kv-fondo')).toBe('url("/fondo-original.png")'));
+    expect(document.documentElement.dataset.tema).toBe('clasico');
+    act(() => {
+      window.dispatchEvent(
+        new CustomEvent('ruk-config-remota', { detail: { version: 4, acento: '#3366CC', fondo: 'verde', skin: 'quelmar' } }),
+      );
+    });
+    await waitFor(() => expect(document.documentElement.style.getPropertyValue('--oro-2')).toBe('hsl(220 60% 50%)'));
+    await waitFor(() => expect(document.documentElement.style.getPropertyValue('--kv-fondo')).toBe('url("/fondo-verde.png")'));
+    expect(screen.getByLabelText('Rockola')).toHaveAttribute('data-skin', 'quelmar');
+    const guardado = shellFalso.llamadasDe('ajustes_guardar')[0].args.ajustes as Ajustes;
+    expect(guardado).toMatchObject({ configRemotaVersion: 4, acento: '#3366cc', fondo: 'verde', carpetas: ['/m'] });
+    // the same configuration again changes nothing
+    act(() => {
+      window.dispatchEvent(new CustomEvent('ruk-config-remota', { detail: { version: 4, skin: 'brindex' } }));
+    });
+    await shellFalso.esperar();
+    expect(shellFalso.llamadasDe('ajustes_guardar')).toHaveLength(1);
+  });
+});

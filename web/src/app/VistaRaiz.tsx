@@ -1,0 +1,226 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import type { Ajustes, AjustesParciales } from '../ajustes/tipos';
+import { ajustesPredeterminados } from '../ajustes/predeterminados';
+import { AlmacenAjustes } from '../ajustes/almacenAjustes';
+import { EVENTO_CONFIG_REMOTA, parcialDeConfigRemota } from '../ajustes/configRemota';
+import { VistaAjustes } from '../ajustes/VistaAjustes';
+import { ajustesLeer, ondalEntrar } from '../puente/comandos';
+import { textoDeError } from '../comun/errores';
+import { baseMedios } from '../reproductor/medios';
+import { progresoInicial, usarCatalogo } from '../catalogo/usarCatalogo';
+import { PantallaCantarel } from '../cantarel/PantallaCantarel';
+import { PantallaEntrar } from '../sesion/PantallaEntrar';
+import { PantallaBloqueo } from '../equipo/PantallaBloqueo';
+import { usarEstadoEquipo } from '../equipo/usarEstadoEquipo';
+import { PanelBar } from '../bar/PanelBar';
+import { CentroVideollamadas } from '../videollamada/CentroVideollamadas';
+import { DialogoActualizacion } from '../actualizaciones/DialogoActualizacion';
+import { usarActualizacion } from '../actualizaciones/usarActualizacion';
+import { DialogoPermisos } from '../sistema/DialogoPermisos';
+import type { Tarifas } from '../pagos/tipos';
+import { PantallaCarga } from './PantallaCarga';
+import { usarTeclasGlobales, type Vista } from './usarTeclasGlobales';
+import { usarApariencia } from './usarApariencia';
+import { usarSondeoTarifas } from './usarSondeoTarifas';
+
+const ERROR_RECARGA = 'No se pudo actualizar el catálogo. Revisa la fuente y la conexión.';
+
+export function VistaRaiz() {
+  const [iniciando, setIniciando] = useState(true);
+  const [errorInicio, setErrorInicio] = useState<string | null>(null);
+  const [vista, setVista] = useState<Vista>('cantarel');
+  const [ajustes, setAjustes] = useState<Ajustes | null>(null);
+  const [avisoGuardado, setAvisoGuardado] = useState<string | null>(null);
+
+  const refAjustes = useRef<Ajustes | null>(null);
+  refAjustes.current = ajustes;
+
+  const almacen = useMemo(
+    () => new AlmacenAjustes(ajustesPredeterminados(), { publicar: setAjustes, aviso: setAvisoGuardado }),
+    [],
+  );
+  const guardarAjustes = useCallback((p: AjustesParciales) => almacen.guardar(p), [almacen]);
+
+  const terminarInicio = useCallback(() => setIniciando(false), []);
+  const cat = usarCatalogo(refAjustes, terminarInicio);
+  const { cargarCatalogo, setProgreso, setTarifas, setTarifasBase, setCreditos } = cat;
+
+  const dispositivo = usarEstadoEquipo(ajustes);
+  const estadoVersion = usarActualizacion(ajustes !== null);
+
+  // ---- start ----
+  const iniciar = useCallback(async () => {
+    setErrorInicio(null);
+    setIniciando(true);
+    setProgreso(progresoInicial('Leyendo tus ajustes'));
+    try {
+      const leidos = await ajustesLeer();
+      almacen.reemplazar(leidos);
+      setProgreso(progresoInicial('Preparando el reproductor'));
+      await baseMedios();
+      setAjustes(almacen.actual);
+    } catch (e) {
+      setErrorInicio(textoDeError(e));
+    }
+  }, [almacen, setProgreso]);
+
+  const arrancado = useRef(false);
+  useEffect(() => {
+    if (arrancado.current) return;
+    arrancado.current = true;
+    void iniciar();
+  }, [iniciar]);
+
+  // ---- catalogue loads follow the source, the account and the folders ----
+  const claveCatalogo = ajustes
+    ? [ajustes.fuente, ajustes.token, ajustes.servidor, (ajustes.carpetas ?? []).join('|')].join('\u0000')
+    : null;
+  useEffect(() => {
+    if (claveCatalogo !== null) void cargarCatalogo(false);
+  }, [claveCatalogo, cargarCatalogo]);
+
+  // Tariffs handed to the jukebox belong to one account on one server.
+  const claveCuenta = ajustes ? `${ajustes.token}\u0000${ajustes.servidor}` : null;
+  const cuentaPrevia = useRef(claveCuenta);
+  useEffect(() => {
+    if (cuentaPrevia.current !== null && cuentaPrevia.current !== claveCuenta) setTarifas(null);
+    cuentaPrevia.current = claveCuenta;
+  }, [claveCuenta, setTarifas]);
+
+  // A lifted block reloads the catalogue.
+  const baneado = dispositivo.equipo?.baneado === true;
+  const baneadoPrevio = useRef(baneado);
+  useEffect(() => {
+    if (baneadoPrevio.current && !baneado && refAjustes.current) void cargarCatalogo(false);
+    baneadoPrevio.current = baneado;
+  }, [baneado, cargarCatalogo]);
+
+  // ---- remote configuration ----
+  useEffect(() => {
+    const alRecibir = (e: Event) => {
+      const parcial = parcialDeConfigRemota((e as CustomEvent).detail, almacen.actual);
+      if (parcial) guardarAjustes(parcial).catch(() => {});
+    };
+    window.addEventListener(EVENTO_CONFIG_REMOTA, alRecibir);
+    return () => window.removeEventListener(EVENTO_CONFIG_REMOTA, alRecibir);
+  }, [almacen, guardarAjustes]);
+
+  usarApariencia(ajustes);
+  usarTeclasGlobales(vista, setVista, ajustes);
+
+  const fijarTarifas = useCallback(
+    (t: Tarifas) => {
+      setTarifasBase(t);
+      setTarifas(t);
+    },
+    [setTarifas, setTarifasBase],
+  );
+  usarSondeoTarifas(!!ajustes?.token && ajustes.fuente === 'servidor', fijarTarifas);
+
+  // ---- login screen operations ----
+  const entrar = useCallback(
+    async (servidor: string, usuario: string, clave: string) => {
+      if (servidor !== almacen.actual.servidor) {
+        await guardarAjustes({ servidor, token: '', usuario: '', nombre: '', rol: '' });
+      }
+      const r = await ondalEntrar(usuario, clave);
+      const perfil = r?.perfil ?? {};
+      await guardarAjustes({
+        servidor,
+        token: r.token,
+        usuario: typeof perfil.usuario === 'string' ? perfil.usuario : usuario,
+        nombre: typeof perfil.nombre === 'string' ? perfil.nombre : '',
+        rol: typeof perfil.rol === 'string' ? perfil.rol : '',
+        fuente: 'servidor',
+      });
+      if (typeof perfil.creditos === 'number') setCreditos(perfil.creditos);
+    },
+    [almacen, guardarAjustes, setCreditos],
+  );
+  const usarLocal = useCallback(() => {
+    guardarAjustes({ fuente: 'local' }).catch(() => {});
+  }, [guardarAjustes]);
+
+  const recargarDesdeAjustes = useCallback(async () => {
+    if ((await cargarCatalogo(false)) !== true) throw ERROR_RECARGA;
+  }, [cargarCatalogo]);
+
+  // ---- render: the first case that applies ----
+  if (dispositivo.equipo?.baneado === true) {
+    return <PantallaBloqueo equipo={dispositivo.equipo} onRevisar={dispositivo.actualizar} error={dispositivo.error} />;
+  }
+  if (!ajustes) {
+    return <PantallaCarga progreso={cat.progreso} error={errorInicio} onReintentar={() => void iniciar()} />;
+  }
+  const fuente = ajustes.fuente === 'local' ? 'local' : 'servidor';
+  if (fuente === 'servidor' && !ajustes.token && vista === 'cantarel') {
+    return <PantallaEntrar servidor={ajustes.servidor} onEntrar={entrar} onLocal={usarLocal} />;
+  }
+
+  return (
+    <div className="app" id="app">
+      <div className="cantarel-base" hidden={vista !== 'cantarel'}>
+        {!iniciando && (
+          <PantallaCantarel
+            ajustes={ajustes}
+            pistas={cat.pistas}
+            categorias={cat.categorias}
+            cargando={cat.cargando}
+            error={cat.errorCatalogo}
+            fuente={fuente}
+            progreso={cat.progreso}
+            creditos={cat.creditos}
+            favoritosIniciales={cat.favoritos}
+            onCreditos={setCreditos}
+            costoCredito={cat.tarifasBase?.costoCredito ?? 1}
+            tarifas={cat.tarifas}
+            onGuardarPreferencias={(p) => {
+              guardarAjustes(p).catch(() => {});
+            }}
+            onRecargar={() => void cargarCatalogo(true)}
+            activa={vista === 'cantarel'}
+          />
+        )}
+      </div>
+      {iniciando && vista === 'cantarel' && <PantallaCarga progreso={cat.progreso} />}
+      {cat.sinConexion && vista === 'cantarel' && !iniciando && (
+        <div className="kv-sin-internet" role="status">
+          <i className="bi bi-wifi-off" aria-hidden="true" /> Sin internet: usando tu catálogo guardado y las canciones ya
+          descargadas.
+          <button type="button" onClick={() => void cargarCatalogo(false)}>
+            Reintentar
+          </button>
+        </div>
+      )}
+      {vista === 'ajustes' && (
+        <VistaAjustes
+          ajustes={ajustes}
+          pistas={cat.pistas}
+          onGuardar={guardarAjustes}
+          onVolver={() => setVista('cantarel')}
+          onAbrirBar={() => setVista('bar')}
+          onCreditos={setCreditos}
+          onTarifas={fijarTarifas}
+          creditos={cat.creditos}
+          estadoVersion={estadoVersion}
+          catalogo={{
+            pistas: cat.pistas.length,
+            categorias: cat.categorias.length,
+            cargando: cat.cargando,
+            error: cat.errorCatalogo,
+          }}
+          onRecargar={recargarDesdeAjustes}
+        />
+      )}
+      {vista === 'bar' && <PanelBar onVolver={() => setVista('ajustes')} onCreditos={setCreditos} ajustes={ajustes} />}
+      <CentroVideollamadas />
+      <DialogoActualizacion estado={estadoVersion} skin={ajustes.skin || 'sotaval'} />
+      <DialogoPermisos ajustes={ajustes} onGuardar={guardarAjustes} />
+      {avisoGuardado && vista === 'cantarel' && (
+        <div className="kv-toast" role="alert" onClick={() => setAvisoGuardado(null)}>
+          {avisoGuardado}
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,16 @@
+import { esPantallaExterna } from './montaje';
+
+vi.mock('../shell', () => import('../pruebas/shellFalso'));
+
+describe('montaje', () => {
+  it.each([
+    ['?pantalla=1', true],
+    ['?pantalla=0', true],
+    ['?pantalla', true],
+    ['?otra=1&pantalla=', true],
+    ['', false],
+    ['?pantallas=1', false],
+  ])('%s → pantalla externa %s', (consulta, esperado) => {
+    expect(esPantallaExterna(consulta)).toBe(esperado);
+  });
+});

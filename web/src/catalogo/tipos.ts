@@ -1,0 +1,28 @@
+// One playable track, local or from the account server (same shape for both).
+export interface Pista {
+  id: string;
+  titulo: string;
+  artista: string;
+  album: string;
+  genero: string;
+  duracion: number;
+  tipo: string;
+  origen: string;
+  ruta: string;
+  portada: string | null;
+  cdg: string | null;
+  tamano: number;
+  karaoke: boolean;
+  categoria: string;
+}
+
+export interface Categoria {
+  nombre: string;
+  portada: string | null;
+  total: number;
+}
+
+export interface Catalogo {
+  pistas: Pista[];
+  categorias: Categoria[];
+}

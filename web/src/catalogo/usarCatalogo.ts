@@ -1,0 +1,160 @@
+import { useCallback, useRef, useState } from 'react';
+import type { Ajustes } from '../ajustes/tipos';
+import type { Tarifas } from '../pagos/tipos';
+import type { Progreso } from '../puente/progreso';
+import { catalogoLocal, equipoLatido, ondalCatalogo, ondalTarifas } from '../puente/comandos';
+import { textoDeError } from '../comun/errores';
+import { sesionMultimediaFijar } from '../reproductor/medios';
+import type { Categoria, Pista } from './tipos';
+import { categoriasAgrupar, pistaDeServidor, type PistaServidor } from './servidor';
+
+interface RespuestaCatalogoServidor {
+  perfil?: { creditos?: number; monedas?: unknown; rol?: string; [k: string]: unknown };
+  media?: PistaServidor[];
+  favoritos?: string[];
+  costoCredito?: number;
+  valorMoneda?: number;
+  sinConexion?: boolean;
+}
+
+const TAMANO_TROZO = 256;
+
+function siguienteCuadro(): Promise<void> {
+  return new Promise((r) => {
+    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => r());
+    else setTimeout(r, 16);
+  });
+}
+
+export function progresoInicial(fase: string): Progreso {
+  return { fase, actual: 0, total: null, unidad: '' };
+}
+
+// The catalogue the whole page browses, and its load. Loads may overlap: each takes the next
+// generation number, and only the newest may still change anything.
+export function usarCatalogo(refAjustes: { current: Ajustes | null }, alTerminarCarga: () => void) {
+  const [pistas, setPistas] = useState<Pista[]>([]);
+  const [categorias, setCategorias] = useState<Categoria[]>([]);
+  const [cargando, setCargando] = useState(false);
+  const [errorCatalogo, setErrorCatalogo] = useState<string | null>(null);
+  const [sinConexion, setSinConexion] = useState(false);
+  const [progreso, setProgreso] = useState<Progreso>(progresoInicial('Leyendo tus ajustes'));
+  const [creditos, setCreditos] = useState(0);
+  const [favoritos, setFavoritos] = useState<string[]>([]);
+  const [tarifasBase, setTarifasBase] = useState<Tarifas | null>(null);
+  const [tarifas, setTarifas] = useState<Tarifas | null>(null);
+
+  const generacion = useRef(0);
+  const refTarifas = useRef<Tarifas | null>(null);
+  refTarifas.current = tarifas;
+  const refTerminar = useRef(alTerminarCarga);
+  refTerminar.current = alTerminarCarga;
+
+  const cargarCatalogo = useCallback(async (recargar = false): Promise<boolean | undefined> => {
+    const ajustes = refAjustes.current;
+    if (!ajustes) return false;
+    const g = ++generacion.current;
+    const vigente = () => generacion.current === g;
+    const alProgreso = (p: Progreso) => {
+      if (vigente()) setProgreso(p);
+    };
+    const servidor = ajustes.fuente !== 'local';
+
+    setCargando(true);
+    setErrorCatalogo(null);
+    setProgreso(progresoInicial(servidor ? 'Conectando con tu catálogo' : 'Buscando tu música'));
+    try {
+      if (servidor) {
+        if (!ajustes.token) {
+          setCreditos(0);
+          setFavoritos([]);
+          setPistas([]);
+          setCategorias([]);
+          setErrorCatalogo('Conecta tu cuenta del servidor en Ajustes para ver el catálogo en línea.');
+          return undefined;
+        }
+        let equipo: Awaited<ReturnType<typeof equipoLatido>> | null = null;
+        try {
+          equipo = await equipoLatido({}, null);
+        } catch {
+          equipo = null;
+        }
+        if (equipo) {
+          sesionMultimediaFijar(typeof equipo.mediaQuery === 'string' ? equipo.mediaQuery : '');
+          if (equipo.baneado === true) throw equipo.motivo || 'Equipo bloqueado';
+        }
+        const r = (await ondalCatalogo(alProgreso)) as RespuestaCatalogoServidor;
+        if (!vigente()) return false;
+        setSinConexion(r?.sinConexion === true);
+        const media = Array.isArray(r?.media) ? r.media : [];
+        const lista: Pista[] = [];
+        for (let i = 0; i < media.length; i += TAMANO_TROZO) {
+          if (!vigente()) return false;
+          for (const item of media.slice(i, i + TAMANO_TROZO)) lista.push(pistaDeServidor(item));
+          setProgreso({ fase: 'Organizando canciones', actual: lista.length, total: media.length, unidad: 'canciones' });
+          await siguienteCuadro();
+        }
+        if (!vigente()) return false;
+        const perfil = r?.perfil ?? {};
+        setPistas(lista);
+        setCategorias(categoriasAgrupar(lista));
+        setCreditos(typeof perfil.creditos === 'number' ? perfil.creditos : 0);
+        ondalTarifas()
+          .then((t) => {
+            if (!vigente()) return;
+            setTarifasBase(t);
+            setTarifas(t);
+          })
+          .catch(() => {});
+        const previas = refTarifas.current;
+        setTarifasBase({
+          costoCredito: r?.costoCredito ?? 1,
+          valorMoneda: r?.valorMoneda ?? 0,
+          monedasActivas: perfil.monedas,
+          denominacionMoneda: previas?.denominacionMoneda ?? 5,
+          moneda: previas?.moneda ?? 'MXN',
+          editable: perfil.rol === 'admin',
+        });
+        setFavoritos(Array.isArray(r?.favoritos) ? r.favoritos : []);
+      } else {
+        if (!ajustes.carpetas || ajustes.carpetas.length === 0) {
+          setPistas([]);
+          setCategorias([]);
+          setErrorCatalogo('Todavía no agregas carpetas de música. Abre Ajustes y elige una.');
+          return undefined;
+        }
+        const c = await catalogoLocal(recargar, alProgreso);
+        if (!vigente()) return false;
+        setPistas(c.pistas ?? []);
+        setCategorias(c.categorias ?? []);
+      }
+      return true;
+    } catch (e) {
+      if (vigente()) setErrorCatalogo(textoDeError(e));
+      return false;
+    } finally {
+      if (vigente()) {
+        setCargando(false);
+        refTerminar.current();
+      }
+    }
+  }, [refAjustes]);
+
+  return {
+    pistas,
+    categorias,
+    cargando,
+    errorCatalogo,
+    sinConexion,
+    progreso,
+    setProgreso,
+    creditos,
+    setCreditos,
+    favoritos,
+    tarifasBase,
+    tarifas,
+    setTarifasBase,
+    setTarifas,
+    cargarCatalogo,
+  };
+}

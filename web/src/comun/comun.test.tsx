@@ -1,0 +1,100 @@
+import { useState } from 'react';
+import { fireEvent, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { shellFalso } from '../pruebas/shellFalso';
+import { uuidDeBytes, nuevoUuid } from './uuid';
+import { EnlaceExterno } from './EnlaceExterno';
+import { usarDialogo } from './usarDialogo';
+import { numeroEsMx } from './formato';
+
+vi.mock('../shell', () => import('../pruebas/shellFalso'));
+
+beforeEach(() => shellFalso.reiniciar());
+
+describe('uuid', () => {
+  it('marca la versión 4 y la variante sobre bytes aleatorios', () => {
+    expect(uuidDeBytes(new Uint8Array(16).fill(0xff))).toBe('ffffffff-ffff-4fff-bfff-ffffffffffff');
+    expect(uuidDeBytes(new Uint8Array(16))).toBe('00000000-0000-4000-8000-000000000000');
+    expect(nuevoUuid()).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+  });
+});
+
+describe('números', () => {
+  it('agrupan como en México', () => {
+    expect(numeroEsMx(1234567)).toBe('1,234,567');
+    expect(numeroEsMx(1000)).toBe('1,000');
+  });
+});
+
+describe('EnlaceExterno', () => {
+  it('dentro del programa abre la dirección con el escritorio; un fallo se ignora', async () => {
+    shellFalso.fallar('plugin:opener|open_url', 'sin navegador');
+    render(<EnlaceExterno url="https://commons.wikimedia.org/x">Créditos</EnlaceExterno>);
+    const a = screen.getByRole('link', { name: 'Créditos' });
+    expect(a).toHaveAttribute('rel', 'noopener noreferrer');
+    expect(a).toHaveAttribute('target', '_blank');
+    const seguido = fireEvent.click(a);
+    expect(seguido).toBe(false);
+    expect(shellFalso.llamadasDe('plugin:opener|open_url')[0].args).toEqual({ url: 'https://commons.wikimedia.org/x' });
+    await shellFalso.esperar();
+  });
+});
+
+function Prueba({ alCerrar }: { alCerrar?: () => void }) {
+  const [abierto, setAbierto] = useState(false);
+  const cerrar = () => {
+    setAbierto(false);
+    alCerrar?.();
+  };
+  const { refPanel, propsFondo } = usarDialogo<HTMLDivElement>(abierto, cerrar);
+  return (
+    <>
+      <button onClick={() => setAbierto(true)}>Abrir</button>
+      {abierto && (
+        <div data-testid="fondo" {...propsFondo}>
+          <div role="dialog" ref={refPanel}>
+            <button>Primero</button>
+            <button>Último</button>
+          </div>
+        </div>
+      )}
+    </>
+  );
+}
+
+describe('usarDialogo', () => {
+  it('atrapa el foco, cierra con Escape antes que nadie y devuelve el foco', async () => {
+    const u = userEvent.setup();
+    const otros = vi.fn();
+    window.addEventListener('keydown', otros);
+    try {
+      render(<Prueba />);
+      await u.click(screen.getByRole('button', { name: 'Abrir' }));
+      expect(screen.getByRole('button', { name: 'Primero' })).toHaveFocus();
+      await u.tab();
+      expect(screen.getByRole('button', { name: 'Último' })).toHaveFocus();
+      await u.tab();
+      expect(screen.getByRole('button', { name: 'Primero' })).toHaveFocus();
+      await u.tab({ shift: true });
+      expect(screen.getByRole('button', { name: 'Último' })).toHaveFocus();
+      otros.mockClear();
+      await u.keyboard('{Escape}');
+      expect(screen.queryByRole('dialog')).toBeNull();
+      expect(otros).not.toHaveBeenCalled();
+      expect(screen.getByRole('button', { name: 'Abrir' })).toHaveFocus();
+    } finally {
+      window.removeEventListener('keydown', otros);
+    }
+  });
+
+  it('cierra con un clic en el fondo pero no con uno dentro del panel', async () => {
+    const u = userEvent.setup();
+    const cerrado = vi.fn();
+    render(<Prueba alCerrar={cerrado} />);
+    await u.click(screen.getByRole('button', { name: 'Abrir' }));
+    await u.click(screen.getByRole('button', { name: 'Primero' }));
+    expect(cerrado).not.toHaveBeenCalled();
+    await u.click(screen.getByTestId('fondo'));
+    expect(cerrado).toHaveBeenCalledTimes(1);
+  });
+});

@@ -1,0 +1,119 @@
+import { useEffect, useRef, type MouseEvent, type RefObject } from 'react';
+
+// One behaviour for every dialog of the page: focus stays inside the panel, Escape closes it
+// before anything else sees the key (capture phase), a click on the backdrop closes it, and
+// focus goes back where it was when the dialog opened. Only the topmost open dialog reacts.
+
+const pila: symbol[] = [];
+
+const SELECTOR_ENFOCABLE = [
+  'a[href]',
+  'button:not([disabled])',
+  'input:not([disabled]):not([type="hidden"])',
+  'select:not([disabled])',
+  'textarea:not([disabled])',
+  '[tabindex]:not([tabindex="-1"])',
+  '[contenteditable="true"]',
+].join(',');
+
+function enfocables(panel: HTMLElement): HTMLElement[] {
+  return Array.from(panel.querySelectorAll<HTMLElement>(SELECTOR_ENFOCABLE)).filter(
+    (el) => !el.hasAttribute('disabled') && el.getAttribute('aria-hidden') !== 'true',
+  );
+}
+
+export interface OpcionesDialogo {
+  // Escape closes the dialog (default true).
+  cerrarConEscape?: boolean;
+  // A click on the backdrop closes the dialog (default true).
+  cerrarConFondo?: boolean;
+}
+
+export interface Dialogo<T extends HTMLElement> {
+  refPanel: RefObject<T | null>;
+  propsFondo: {
+    onMouseDown: (e: MouseEvent<HTMLElement>) => void;
+    onClick: (e: MouseEvent<HTMLElement>) => void;
+  };
+}
+
+export function usarDialogo<T extends HTMLElement = HTMLDivElement>(
+  abierto: boolean,
+  onCerrar: () => void,
+  opciones: OpcionesDialogo = {},
+): Dialogo<T> {
+  const refPanel = useRef<T | null>(null);
+  const refCerrar = useRef(onCerrar);
+  refCerrar.current = onCerrar;
+  const refOpciones = useRef(opciones);
+  refOpciones.current = opciones;
+  const pulsadoEnFondo = useRef(false);
+
+  useEffect(() => {
+    if (!abierto) return;
+    const yo = Symbol('dialogo');
+    pila.push(yo);
+    const previo = document.activeElement as HTMLElement | null;
+
+    const panel = refPanel.current;
+    if (panel && !panel.contains(document.activeElement)) {
+      const primero = enfocables(panel)[0];
+      if (primero) primero.focus();
+      else {
+        if (!panel.hasAttribute('tabindex')) panel.setAttribute('tabindex', '-1');
+        panel.focus();
+      }
+    }
+
+    const alTeclear = (e: KeyboardEvent) => {
+      if (pila[pila.length - 1] !== yo) return;
+      const p = refPanel.current;
+      if (e.key === 'Escape') {
+        if (refOpciones.current.cerrarConEscape === false) return;
+        e.preventDefault();
+        e.stopPropagation();
+        refCerrar.current();
+        return;
+      }
+      if (e.key === 'Tab' && p) {
+        const lista = enfocables(p);
+        if (lista.length === 0) {
+          e.preventDefault();
+          p.focus();
+          return;
+        }
+        const primero = lista[0];
+        const ultimo = lista[lista.length - 1];
+        const activo = document.activeElement;
+        if (e.shiftKey && (activo === primero || !p.contains(activo))) {
+          e.preventDefault();
+          ultimo.focus();
+        } else if (!e.shiftKey && (activo === ultimo || !p.contains(activo))) {
+          e.preventDefault();
+          primero.focus();
+        }
+      }
+    };
+    window.addEventListener('keydown', alTeclear, true);
+
+    return () => {
+      window.removeEventListener('keydown', alTeclear, true);
+      const i = pila.indexOf(yo);
+      if (i >= 0) pila.splice(i, 1);
+      if (previo && previo.isConnected && typeof previo.focus === 'function') previo.focus();
+    };
+  }, [abierto]);
+
+  const propsFondo = {
+    onMouseDown: (e: MouseEvent<HTMLElement>) => {
+      pulsadoEnFondo.current = e.target === e.currentTarget;
+    },
+    onClick: (e: MouseEvent<HTMLElement>) => {
+      const enFondo = pulsadoEnFondo.current && e.target === e.currentTarget;
+      pulsadoEnFondo.current = false;
+      if (enFondo && refOpciones.current.cerrarConFondo !== false) refCerrar.current();
+    },
+  };
+
+  return { refPanel, propsFondo };
+}

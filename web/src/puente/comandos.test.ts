@@ -1,0 +1,64 @@
+import { shellFalso, NO_DISPONIBLE } from '../pruebas/shellFalso';
+import * as c from './comandos';
+
+vi.mock('../shell', () => import('../pruebas/shellFalso'));
+
+beforeEach(() => shellFalso.reiniciar());
+
+describe('envolturas de comandos', () => {
+  it('aplican los valores por omisión y no envían lo que falta', async () => {
+    for (const cmd of ['catalogo_local', 'ondal_comando', 'equipo_latido', 'version_instalar', 'wifi_operacion', 'permisos_operacion', 'pantallas_inalambricas']) {
+      shellFalso.responder(cmd, null);
+    }
+    await c.catalogoLocal();
+    await c.ondalComando('volumen');
+    await c.ondalComando('volumen', 10, 'abc');
+    await c.equipoLatido();
+    await c.versionInstalar();
+    await c.wifiOperacion('conectar', { ssid: 'Bar', clave: 'k' });
+    await c.permisosOperacion('permisos_estado');
+    await c.pantallasInalambricas('lista');
+
+    const json = shellFalso.llamadas.map((l) => [l.cmd, l.json]);
+    expect(json).toEqual([
+      ['catalogo_local', { recargar: false, onProgress: expect.stringMatching(/^__CHANNEL__:\d+$/) }],
+      ['ondal_comando', { command: 'volumen', value: 50 }],
+      ['ondal_comando', { command: 'volumen', value: 10, sesion: 'abc' }],
+      ['equipo_latido', { metricas: {}, ubicacion: null }],
+      ['version_instalar', { silenciosa: false }],
+      ['wifi_operacion', { accion: 'conectar', ssid: 'Bar', clave: 'k' }],
+      ['permisos_operacion', { accion: 'permisos_estado' }],
+      ['pantallas_inalambricas', { accion: 'lista' }],
+    ]);
+    expect(Object.keys(shellFalso.llamadas[1].args)).toEqual(['command', 'value']);
+  });
+
+  it('mandan el objeto de control tal cual y los demás con sus claves en orden', async () => {
+    shellFalso.responder('ondal_guardar_control', {});
+    shellFalso.responder('descargar_pista', 1);
+    await c.ondalGuardarControl({ anuncio: 'Hola', anuncioActivo: true, mantenimiento: false, umbralBajo: 3 });
+    await c.descargarPista('/player/media?x=1', 'T', 'A', 'G');
+    expect(shellFalso.llamadas[0].args).toEqual({ anuncio: 'Hola', anuncioActivo: true, mantenimiento: false, umbralBajo: 3 });
+    expect(Object.keys(shellFalso.llamadas[1].args)).toEqual(['ruta', 'titulo', 'artista', 'genero']);
+  });
+
+  it('devuelven la respuesta y el error del programa sin tocarlos', async () => {
+    shellFalso.responder('ondal_tarifas', { costoCredito: 2 });
+    await expect(c.ondalTarifas()).resolves.toEqual({ costoCredito: 2 });
+    await expect(c.ondalMonedas()).rejects.toBe(NO_DISPONIBLE);
+    shellFalso.fallar('ajustes_leer', 'command ajustes_leer missing required key x');
+    await expect(c.ajustesLeer()).rejects.toBe('command ajustes_leer missing required key x');
+  });
+
+  it('cada llamada con progreso lleva su propio canal hacia su manejador', async () => {
+    shellFalso.responder('catalogo_local', { pistas: [], categorias: [] });
+    const a: string[] = [];
+    const b: string[] = [];
+    await c.catalogoLocal(true, (m) => a.push(m.fase));
+    await c.catalogoLocal(true, (m) => b.push(m.fase));
+    shellFalso.enviarCanal(shellFalso.canalDe('catalogo_local', 1), 0, { fase: 'dos', actual: 0, total: null, unidad: '' });
+    shellFalso.enviarCanal(shellFalso.canalDe('catalogo_local', 0), 0, { fase: 'uno', actual: 0, total: null, unidad: '' });
+    expect(a).toEqual(['uno']);
+    expect(b).toEqual(['dos']);
+  });
+});

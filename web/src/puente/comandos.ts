@@ -1,0 +1,156 @@
+import { invoke } from '../shell';
+import type { Ajustes } from '../ajustes/tipos';
+import type { Catalogo, Pista } from '../catalogo/tipos';
+import type { Tarifas } from '../pagos/tipos';
+import type { InformeEquipo } from '../equipo/tipos';
+import { canalProgreso, type ManejadorProgreso } from './progreso';
+
+// One function per back-end command the page uses. Each hands the name and its arguments to
+// the shell and gives back exactly what the command answers: no retry, no time-out, no
+// conversion, nothing caught. Members the caller leaves out are not sent at all, so the back
+// end sees them as missing.
+
+type Args = Record<string, unknown>;
+
+function sinAusentes(args: Args): Args {
+  const limpio: Args = {};
+  for (const [k, v] of Object.entries(args)) if (v !== undefined) limpio[k] = v;
+  return limpio;
+}
+
+function llamar<T>(cmd: string, args?: Args): Promise<T> {
+  return args === undefined ? invoke<T>(cmd) : invoke<T>(cmd, sinAusentes(args));
+}
+
+export interface ResultadoCreditos {
+  agregado: number;
+  creditos: number;
+}
+
+export interface EstadoCacheAudio {
+  canciones: number;
+  bytes: number;
+}
+
+export interface RespuestaSesion {
+  token: string;
+  perfil: { usuario?: string; nombre?: string; rol?: string; creditos?: number; [k: string]: unknown };
+}
+
+// ---- without arguments ----
+export const ajustesLeer = () => llamar<Ajustes>('ajustes_leer');
+export const streamBase = () => llamar<string>('stream_base');
+export const portadasEstado = () => llamar<unknown>('portadas_estado');
+export const versionCancelar = () => llamar<null>('version_cancelar');
+export const wifiAjustesSistema = () => llamar<unknown>('wifi_ajustes_sistema');
+export const ondalEstado = () => llamar<unknown>('ondal_estado');
+export const ondalMonedas = () => llamar<ResultadoCreditos>('ondal_monedas');
+export const ondalTarifas = () => llamar<Tarifas>('ondal_tarifas');
+export const ondalCola = () => llamar<unknown>('ondal_cola');
+export const ondalAnuncios = () => llamar<unknown>('ondal_anuncios');
+export const equipoEstado = () => llamar<InformeEquipo>('equipo_estado');
+export const equipoUbicacion = () => llamar<unknown>('equipo_ubicacion');
+export const ondalControl = () => llamar<unknown>('ondal_control');
+export const ondalEquipos = () => llamar<unknown>('ondal_equipos');
+export const portadasLimpiar = () => llamar<null>('portadas_limpiar');
+export const versionComprobar = () => llamar<unknown>('version_comprobar');
+export const ventanaPantallaCompleta = () => llamar<boolean>('ventana_pantalla_completa');
+export const audioCacheEstado = () => llamar<EstadoCacheAudio>('audio_cache_estado');
+export const audioCacheVaciar = () => llamar<null>('audio_cache_vaciar');
+export const descargasLista = () => llamar<unknown[]>('descargas_lista');
+
+// ---- with arguments ----
+export const ajustesGuardar = (ajustes: Ajustes) => llamar<Ajustes>('ajustes_guardar', { ajustes });
+
+export const catalogoLocal = (recargar = false, alProgreso?: ManejadorProgreso) =>
+  llamar<Catalogo>('catalogo_local', { recargar, onProgress: canalProgreso(alProgreso) });
+
+export const ondalEntrar = (usuario: string, clave: string) =>
+  llamar<RespuestaSesion>('ondal_entrar', { usuario, clave });
+
+export const ondalCatalogo = (alProgreso?: ManejadorProgreso) =>
+  llamar<unknown>('ondal_catalogo', { onProgress: canalProgreso(alProgreso) });
+
+export const ondalProbar = (servidor: string, token: string) =>
+  llamar<unknown>('ondal_probar', { servidor, token });
+
+export const ondalCredito = (t: string, solicitud: string) => llamar<number>('ondal_credito', { t, solicitud });
+
+export const ondalFavorito = (path: string) => llamar<string[]>('ondal_favorito', { path });
+
+export const ondalFolio = (code: string) => llamar<ResultadoCreditos>('ondal_folio', { code });
+
+export const ondalHistorial = (periodo: string, orden: string) =>
+  llamar<unknown>('ondal_historial', { periodo, orden });
+
+export interface ControlBar {
+  anuncio: string;
+  anuncioActivo: boolean;
+  mantenimiento: boolean;
+  umbralBajo: number;
+}
+export const ondalGuardarControl = (control: ControlBar) =>
+  llamar<unknown>('ondal_guardar_control', control as unknown as Args);
+
+export const ondalBloquear = (title: string) => llamar<unknown>('ondal_bloquear', { title });
+
+export const ondalDesbloquear = (id: number) => llamar<unknown>('ondal_desbloquear', { id });
+
+export const ondalComando = (command: string, value = 50, sesion?: string) =>
+  llamar<null>('ondal_comando', { command, value, sesion });
+
+export const publicidadImportar = (rutas: string[]) => llamar<unknown[]>('publicidad_importar', { rutas });
+
+export const ondalGuardarTarifas = (tarifas: Tarifas) => llamar<Tarifas>('ondal_guardar_tarifas', { tarifas });
+
+export const sistemaAccion = (accion: string) => llamar<null>('sistema_accion', { accion });
+
+export const ondalMonedaTeclado = (canal: number, solicitud: string) =>
+  llamar<ResultadoCreditos>('ondal_moneda_teclado', { canal, solicitud });
+
+export const ondalReiniciarCreditos = (solicitud: string) =>
+  llamar<number>('ondal_reiniciar_creditos', { solicitud });
+
+export const pistaExportar = (pista: Pista, destino: string, alProgreso?: ManejadorProgreso) =>
+  llamar<string>('pista_exportar', { pista, destino, onProgress: canalProgreso(alProgreso) });
+
+export const portadaBuscar = (artista: string, album: string) =>
+  llamar<unknown>('portada_buscar', { artista, album });
+
+export const portadaGuardada = (artista: string, album: string) =>
+  llamar<unknown>('portada_guardada', { artista, album });
+
+export interface DatosWifi {
+  ssid?: string;
+  bssid?: string;
+  clave?: string;
+}
+export const wifiOperacion = (accion: string, datos?: DatosWifi) =>
+  llamar<unknown>('wifi_operacion', { accion, ...(datos ?? {}) });
+
+export const equipoLatido = (metricas: unknown = {}, ubicacion: unknown = null) =>
+  llamar<InformeEquipo>('equipo_latido', { metricas, ubicacion });
+
+export const fondoImportar = (ruta: string) => llamar<string>('fondo_importar', { ruta });
+
+export const streamRemoto = (ruta: string) => llamar<string>('stream_remoto', { ruta });
+
+export const versionDescargar = (alProgreso?: ManejadorProgreso) =>
+  llamar<null>('version_descargar', { onProgress: canalProgreso(alProgreso) });
+
+export const versionInstalar = (silenciosa = false) => llamar<unknown>('version_instalar', { silenciosa });
+
+export const permisosOperacion = (accion: string, permiso?: string) =>
+  llamar<unknown>('permisos_operacion', { accion, permiso });
+
+export const ondalColaEstado = (id: number, nuevo: string) => llamar<null>('ondal_cola_estado', { id, nuevo });
+
+export const dispositivoKiosco = (activar: boolean) => llamar<null>('dispositivo_kiosco', { activar });
+
+export const pantallasInalambricas = (accion: string, url?: string) =>
+  llamar<unknown>('pantallas_inalambricas', { accion, url });
+
+export const descargarPista = (ruta: string, titulo: string, artista: string, genero: string) =>
+  llamar<number>('descargar_pista', { ruta, titulo, artista, genero });
+
+export const descargasBorrar = (rutas: string[]) => llamar<number>('descargas_borrar', { rutas });
