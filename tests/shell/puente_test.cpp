@@ -82,3 +82,17 @@ TEST(Puente, ScriptsSonJavaScriptValido) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Puente, RespuestaEnTextoConservaElOrden) {
+  std::string sobre = rk::shell::puente_sobre_ok_texto(R"({"z":1,"a":2})");
+  EXPECT_EQ(sobre, R"({"ok":true,"value":{"z":1,"a":2}})");
+  std::string recibido;
+  rk::shell::Respuesta r([](bool, nlohmann::json) {}, [&](std::string t) { recibido = t; });
+  r.resolver_texto(R"({"z":1,"a":2})");
+  r.resolver(3);
+  EXPECT_EQ(recibido, R"({"z":1,"a":2})");
+}
+
+}  // namespace
