@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "shell/comandos.h"
 #include "shell/puente.h"
 
 namespace {
