@@ -8,7 +8,7 @@ set -euo pipefail
 
 raiz="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$raiz/build}"
-fases="${FASES:-20}"
+fases="${FASES:-30}"
 
 if ! command -v nginx >/dev/null && [ ! -x /usr/sbin/nginx ]; then
   echo "Instalando nginx (solo para esta medición)"
@@ -80,8 +80,8 @@ printf "\n%-8s %-6s | %-28s | %-28s | %s\n" "archivo" "flujos" "nginx: MB/s  p50
   "nuestro: MB/s  p50 ms  p99 ms" "nuestro/nginx"
 for archivo in m5.mp3 m200.mp4; do
   tamano=$(stat -c %s "$dir/$archivo")
-  # Per stream and phase; about 1 GB per stream over all phases for either file.
-  if [ "$archivo" = m5.mp3 ]; then peticiones=40; else peticiones=1; fi
+  # Per stream and phase: about 100 MB on average with either file.
+  if [ "$archivo" = m5.mp3 ]; then peticiones=40; else peticiones=2; fi
   for flujos in 1 4; do
     salida="$("$cliente" "$tamano" "$flujos" "$peticiones" "$fases" "$flujos" \
       "$puerto_nginx" "/$archivo" "$puerto_nuestro" "/$token/$dir/$archivo")"

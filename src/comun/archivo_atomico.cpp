@@ -73,6 +73,26 @@ std::optional<std::string> archivo_escribir_atomico(const std::filesystem::path&
   return std::nullopt;
 }
 
+std::size_t archivo_atomico_limpiar_restos(const std::filesystem::path& destino) {
+  std::filesystem::path carpeta = destino.parent_path();
+  if (carpeta.empty()) carpeta = ".";
+  const std::string prefijo = "." + destino.filename().string() + ".";
+  const std::string sufijo = ".tmp";
+  std::size_t quitados = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec)) {
+    const std::string nombre = it->path().filename().string();
+    if (nombre.size() != prefijo.size() + 16 + sufijo.size() || nombre.compare(0, prefijo.size(), prefijo) != 0 ||
+        nombre.compare(nombre.size() - sufijo.size(), sufijo.size(), sufijo) != 0)
+      continue;
+    const std::string_view digitos = std::string_view(nombre).substr(prefijo.size(), 16);
+    if (digitos.find_first_not_of("0123456789abcdef") != std::string_view::npos) continue;
+    // unlink never removes a folder, whatever its name.
+    if (::unlink(it->path().c_str()) == 0) ++quitados;
+  }
+  return quitados;
+}
+
 std::optional<std::string> carpeta_crear(const std::filesystem::path& carpeta) {
   if (carpeta.empty()) return std::nullopt;
   std::error_code ec;

@@ -1,14 +1,14 @@
 #include "stream/conexion_medios.h"
 
 #include <openssl/crypto.h>
-#include <sys/time.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 

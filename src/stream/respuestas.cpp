@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,8 +93,12 @@ bool respuesta_416_escribir(Conexion& conexion, std::uint64_t tamano) {
 
 bool cuerpo_archivo_enviar(Conexion& conexion, const std::string& ruta, std::uint64_t inicio,
                            std::uint64_t longitud) {
-  Descriptor archivo{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC)};
+  // The name may have been replaced since its metadata was read: never wait on a FIFO that
+  // took its place, and send only from a regular file.
+  Descriptor archivo{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (archivo.fd < 0) return false;
+  struct stat info;
+  if (::fstat(archivo.fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
   if (inicio > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
   off_t desde = static_cast<off_t>(inicio);
   std::uint64_t restante = longitud;

@@ -3,13 +3,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pthread.h>
+#include <sys/time.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -28,11 +28,8 @@ struct ServidorHttpMedios::Compartido {
   int escucha = -1;
   std::atomic<bool> detenido{false};
   std::mutex cerrojo;
-  std::condition_variable turno;  // idle threads wait here for the accept turn
-  bool aceptando = false;         // one thread holds the accept turn
-  std::size_t activas = 0;        // connections being served
-  std::size_t hilos = 0;
-  std::size_t ociosos = 0;        // threads waiting for the turn
+  std::size_t hilos = 0;       // never more than max_conexiones
+  std::size_t aceptando = 0;   // threads waiting in accept
 
   // The last thread to let go closes the socket, so no thread can accept on a number that
   // meanwhile names another file.
@@ -58,11 +55,13 @@ void conexion_servir(Compartido& c, int fd) {
   }
 }
 
-// The server's threads take turns at accepting: one thread accepts, hands the turn to an idle
-// thread (or a new one) and serves the connection it got from start to close, then waits for
-// the turn again. So exactly one thread accepts at any time, every open connection has a
-// thread of its own, and no connection waits for a thread to be woken or created before it
-// is first read: on a loaded machine that wait cost small replies half their speed.
+// Every server thread accepts a connection, serves it from start to close and accepts again;
+// the kernel hands each new connection to one of the threads waiting in accept. A thread is
+// added when none is left waiting, up to max_conexiones, which therefore bounds both threads
+// and open connections (further clients wait in the listen queue). A thread left waiting
+// longer than espera_ociosa while others wait too goes away. Reusing threads matters: a new
+// thread per connection first waits behind every busy thread of a loaded machine, which cost
+// small replies half their speed.
 void hilo_servidor(std::shared_ptr<Compartido> c) {
   pthread_setname_np(pthread_self(), "medios");
   // Writes to a page that went away must fail, not kill the process.
@@ -70,27 +69,22 @@ void hilo_servidor(std::shared_ptr<Compartido> c) {
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-  const std::size_t max = c->opciones.max_conexiones;
   std::unique_lock bloqueo(c->cerrojo);
   for (;;) {
-    ++c->ociosos;
-    bool mi_turno = c->turno.wait_for(bloqueo, c->opciones.espera_ociosa, [&] {
-      return c->detenido.load() || (!c->aceptando && c->activas < max);
-    });
-    --c->ociosos;
-    // Idle too long: another thread holds the turn or a busy one takes it when it is done.
-    if (c->detenido || !mi_turno) {
-      --c->hilos;
-      return;
-    }
-    c->aceptando = true;
+    if (c->detenido) break;
+    ++c->aceptando;
     bloqueo.unlock();
     int fd = ::accept4(c->escucha, nullptr, nullptr, SOCK_CLOEXEC);
     int error = errno;
     bloqueo.lock();
-    c->aceptando = false;
+    --c->aceptando;
     if (fd < 0) {
-      if (!c->detenido && error != EINTR && error != ECONNABORTED) {
+      if (c->detenido) break;
+      if (error == EAGAIN || error == EWOULDBLOCK) {
+        if (c->aceptando > 0) break;  // idle, and another thread is waiting already
+        continue;
+      }
+      if (error != EINTR && error != ECONNABORTED) {
         // Out of descriptors or memory: retrying at once would only spin.
         bloqueo.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -98,22 +92,19 @@ void hilo_servidor(std::shared_ptr<Compartido> c) {
       }
       continue;
     }
-    ++c->activas;
-    bool despertar = c->ociosos > 0;
-    if (!despertar && c->activas < max && c->hilos < max + 1) {
+    if (c->aceptando == 0 && c->hilos < c->opciones.max_conexiones) {
       try {
         std::thread(hilo_servidor, c).detach();
         ++c->hilos;
       } catch (const std::system_error&) {
-        // This thread takes the turn again when its connection ends.
+        // This thread accepts again when its connection ends.
       }
     }
     bloqueo.unlock();
-    if (despertar) c->turno.notify_one();
     conexion_servir(*c, fd);
     bloqueo.lock();
-    --c->activas;
   }
+  --c->hilos;
 }
 
 }  // namespace
@@ -141,6 +132,10 @@ std::unique_ptr<ServidorHttpMedios> ServidorHttpMedios::abrir(OpcionesServidorMe
     return fallo(errno, fd);
   }
   if (::listen(fd, 128) != 0) return fallo(errno, fd);
+  // A thread waiting in accept wakes up now and then to see whether it is still needed.
+  auto ociosa = opciones.espera_ociosa.count();
+  timeval espera{static_cast<time_t>(ociosa / 1000), static_cast<suseconds_t>(ociosa % 1000 * 1000)};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &espera, sizeof espera);
 
   auto c = std::make_shared<Compartido>();
   c->opciones = std::move(opciones);
@@ -163,12 +158,8 @@ std::unique_ptr<ServidorHttpMedios> ServidorHttpMedios::abrir(OpcionesServidorMe
 }
 
 ServidorHttpMedios::~ServidorHttpMedios() {
-  {
-    std::lock_guard bloqueo(compartido_->cerrojo);
-    compartido_->detenido = true;
-  }
-  compartido_->turno.notify_all();
-  // Fails the accept in progress at once; the socket itself is closed by the last thread.
+  compartido_->detenido = true;
+  // Fails every accept in progress at once; the socket itself is closed by the last thread.
   ::shutdown(compartido_->escucha, SHUT_RDWR);
 }
 

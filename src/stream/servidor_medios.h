@@ -19,17 +19,17 @@ struct ServidorMedios {
 
 struct OpcionesServidorMedios {
   LimitesConexion limites;
-  // Connections served at once; further clients wait in the listen queue until one ends, so a
-  // flood of local connections cannot exhaust threads.
+  // Threads, and so connections served at once; further clients wait in the listen queue
+  // until one ends, so a flood of local connections cannot exhaust threads.
   std::size_t max_conexiones = 64;
-  // How long a connection thread with nothing to do waits for the next connection.
+  // How long a thread waits for a connection before it goes away (one always stays).
   std::chrono::milliseconds espera_ociosa{60000};
   // Handler of "/_ondal/"; empty means the process-wide slot (relevo_fijar).
   ManejadorRelevo relevo;
 };
 
-// One running server: a listening socket on 127.0.0.1, one thread at a time accepting on it,
-// each open connection served by a thread of its own (threads are detached and reused). The
+// One running server: a listening socket on 127.0.0.1 and a set of detached threads that
+// each accept one connection, serve it to its close and accept again. The
 // process's server is never stopped; destroying an instance (tests do) stops accepting and
 // lets connections in progress finish on their own.
 class ServidorHttpMedios {

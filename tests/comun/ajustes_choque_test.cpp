@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "comun/ajustes.h"
+#include "comun/archivo_atomico.h"
 #include "comun/hashes.h"
 
 namespace rk::comun {
@@ -67,8 +68,12 @@ TEST(AjustesChoque, ProcesoMatadoAlEscribirNoDejaArchivoRoto) {
       FAIL() << "ronda " << ronda << ": ni el registro viejo ni el nuevo";
     }
   }
-  // Both records were in place at some kill, so the kills did land mid-sequence.
-  EXPECT_GT(vistos_chico + vistos_grande, 0);
+  EXPECT_EQ(vistos_chico + vistos_grande, 300);
+  // Killed writers leave their temporaries; the sweep removes only those.
+  archivo_atomico_limpiar_restos(ruta);
+  std::vector<std::string> quedan;
+  for (const auto& e : fs::directory_iterator(carpeta)) quedan.push_back(e.path().filename().string());
+  EXPECT_EQ(quedan, std::vector<std::string>{"ajustes.json"});
   std::error_code ec;
   fs::remove_all(carpeta, ec);
 }

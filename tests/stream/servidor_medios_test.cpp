@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -394,6 +395,17 @@ TEST(CuerpoArchivoEnviar, ParDeSocketsCerradoNoMataElProceso) {
     // A file shorter than announced ends the body early and counts as sent.
     EXPECT_TRUE(cuerpo_archivo_enviar(c, ruta.string(), (1 << 20) - 5, 100));
   }
+  // A FIFO that took the file's name is refused at once instead of waiting for a writer.
+  auto fifo = ruta.string() + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    int otro[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, otro), 0);
+    Conexion c(otro[0]);
+    EXPECT_FALSE(cuerpo_archivo_enviar(c, fifo, 0, 10));
+    ::close(otro[1]);
+  }
+  fs::remove(fifo);
   char buf[16];
   EXPECT_EQ(::recv(par[1], buf, sizeof buf, 0), 5);
   ::close(par[1]);
