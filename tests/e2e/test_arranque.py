@@ -30,9 +30,6 @@ class Arranque(unittest.TestCase):
         try:
             sesion.esperar_script("return !!window.__rk", que="el módulo de la página")
             r = sesion.invocar("stream_base")
-            if r == {"ok": False, "error": "Command stream_base not found"}:
-                # Until aplicacion.cpp installs comando_despachar as the command handler.
-                self.skipTest("despachador sin instalar")
             self.assertTrue(r["ok"], r)
             self.assertRegex(r["value"], r"^http://127\.0\.0\.1:[0-9]+/[0-9a-f]{24}$")
 
