@@ -31,6 +31,7 @@ Resultado ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo) {
     {
       std::lock_guard<std::mutex> l(estado.cerrojo_catalogo);
       soltado.swap(estado.catalogo);
+      ++estado.generacion_carpetas;
     }
     // Released outside the lock: a big catalogue takes a while to free.
   }

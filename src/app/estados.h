@@ -28,6 +28,10 @@ struct EstadoApp {
 
   std::mutex cerrojo_catalogo;
   std::shared_ptr<const catalogo::Catalogo> catalogo;  // the last local scan, or none
+  // Bumped, under cerrojo_catalogo, each time the music folders change. A scan reads it
+  // before it reads the folders and stores its result only if it is still the same, so an
+  // older scan can never become the cached catalogue.
+  std::uint64_t generacion_carpetas = 0;
 };
 
 // An update offer.

@@ -50,12 +50,14 @@ TEST_F(AjustesComandos, GuardarEscribeYSoltaElCatalogoSoloSiCambianLasCarpetas) 
   for (const auto& c : casos) {
     estado_.ajustes.carpetas = {"/musica", "/videos"};
     catalogo_en_cache();
+    auto generacion = estado_.generacion_carpetas;
     auto nuevo = con_carpetas(c.carpetas);
     auto r = ajustes_guardar(estado_, nuevo);
     ASSERT_TRUE(r.es_ok()) << c.nombre << ": " << r.error;
     EXPECT_EQ(*r.valor, comun::json_a_valor(nuevo)) << c.nombre;
     EXPECT_EQ(estado_.ajustes, nuevo) << c.nombre;
     EXPECT_EQ(bool(estado_.catalogo), !c.suelta) << c.nombre;
+    EXPECT_EQ(estado_.generacion_carpetas, generacion + (c.suelta ? 1 : 0)) << c.nombre;
     EXPECT_EQ(*comun::ajustes_analizar(pruebas::arranque::archivo_texto(estado_.ruta_ajustes)), nuevo) << c.nombre;
   }
 }
@@ -69,6 +71,7 @@ TEST_F(AjustesComandos, GuardarFallidoNoTocaNada) {
   EXPECT_NE(r.error.find("(os error "), std::string::npos) << r.error;
   EXPECT_EQ(estado_.ajustes, antes);
   EXPECT_TRUE(estado_.catalogo);
+  EXPECT_EQ(estado_.generacion_carpetas, 0u);
   EXPECT_EQ(*ajustes_leer(estado_).valor, comun::json_a_valor(antes));
 }
 
