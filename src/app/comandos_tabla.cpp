@@ -1,6 +1,7 @@
 #include <mutex>
 
 #include "app/ajustes_comandos.h"
+#include "app/catalogo_local_comando.h"
 #include "app/comandos_internos.h"
 #include "app/despachador.h"
 #include "app/estados.h"
@@ -157,6 +158,8 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
   poner("ajustes_guardar", [](const Argumentos& a, const shell::Llamada&) {
     return ajustes_guardar(a.app(), a.registro<comun::Ajustes>("ajustes"));
   });
+  for (auto& e : t)
+    if (e.nombre == "catalogo_local") e.asincrono = catalogo_local_cuerpo();
   for (auto& e : t)
     if (e.nombre == "ajustes_leer")
       e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Resultado, CuerpoBloqueante> {

@@ -6,15 +6,15 @@ namespace rk::catalogo {
 
 std::variant<std::shared_ptr<const Catalogo>, EscaneoPendiente> catalogo_local_preparar(const EntornoCatalogoLocal& e,
                                                                                        bool recargar) {
+  EscaneoPendiente p;
   {
     std::lock_guard bloqueo(e.cerrojo_catalogo);
     // The cached catalogue never changes once stored: sharing it is as good as a copy.
     if (!recargar && e.catalogo) return e.catalogo;
+    // The generation before the folders: a save that changes them after this point raises
+    // it, so a scan of folders that are already old can never pass for current.
+    p.generacion = e.generacion_carpetas;
   }
-  EscaneoPendiente p;
-  // The generation first: a save that changes the folders after this read raises it, so a
-  // scan of folders that are already old can never pass for current.
-  p.generacion = e.generacion_carpetas.load(std::memory_order_acquire);
   p.carpetas = e.carpetas_leer();
   return p;
 }
@@ -27,9 +27,9 @@ std::shared_ptr<const Catalogo> catalogo_local_escanear(const EntornoCatalogoLoc
   std::shared_ptr<const Catalogo> anterior;
   {
     std::lock_guard bloqueo(e.cerrojo_catalogo);
-    // Checked under the catalogue lock: a save that changed the folders in the meantime
-    // either shows here or empties the slot after this store.
-    if (e.generacion_carpetas.load(std::memory_order_acquire) != pendiente.generacion) return nuevo;
+    // A save whose new folders the comparison above just missed shows here; one that
+    // comes later empties the slot after this store.
+    if (e.generacion_carpetas != pendiente.generacion) return nuevo;
     anterior = std::exchange(e.catalogo, nuevo);
   }
   return nuevo;  // the replaced catalogue is freed here, outside the lock

@@ -3,7 +3,6 @@
 // music folders stored when the folders did not change while it ran. It takes what it
 // needs of the application state explicitly, so it runs without the shell.
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,9 +25,10 @@ struct EntornoCatalogoLocal {
   // The catalogue lock and the slot it guards (never held together with the settings lock).
   std::mutex& cerrojo_catalogo;
   std::shared_ptr<const Catalogo>& catalogo;
-  // Raised by the settings save after it changes the folders and before it empties the
-  // slot; a scan stores its result only when it still holds the value it started with.
-  const std::atomic<std::uint64_t>& generacion_carpetas;
+  // Guarded by the catalogue lock; the settings save raises it when it empties the slot
+  // after changing the folders. A scan stores its result only while it still holds the
+  // value read before the folders were.
+  const std::uint64_t& generacion_carpetas;
   OpcionesEscaneo opciones = {};
 };
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <set>
@@ -257,9 +258,9 @@ TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
   EXPECT_EQ(error_de("equipo_estado", json::object()), kTextoNoDisponible);
   EXPECT_NE(error_de("ondal_folio", json::object()), kTextoNoDisponible);  // its argument error comes first
   auto pendientes = comandos_pendientes();
-  EXPECT_EQ(pendientes.size(), 49u);
+  EXPECT_EQ(pendientes.size(), 48u);
   for (const char* hecho : {"url_local", "stream_base", "portadas_estado", "version_cancelar", "wifi_ajustes_sistema",
-                            "ajustes_leer", "ajustes_guardar"})
+                            "ajustes_leer", "ajustes_guardar", "catalogo_local"})
     EXPECT_EQ(std::count(pendientes.begin(), pendientes.end(), hecho), 0) << hecho;
 }
 
@@ -291,6 +292,32 @@ TEST_F(Despacho, AjustesPorElDespachador) {
   EXPECT_EQ(leido.valor, r.valor);
   EXPECT_NE(leido.hilo, std::this_thread::get_id());
   EXPECT_TRUE(fs::exists(app_->ruta_ajustes));
+}
+
+TEST_F(Despacho, CatalogoLocalPorElDespachador) {
+  for (const char* f : {"Rock/uno.mp3", "dos.mp3"}) {
+    fs::create_directories((t_ / "musica" / f).parent_path());
+    std::ofstream(t_ / "musica" / f).put('x');
+  }
+  app_->ajustes.carpetas = {(t_ / "musica").string()};
+  const json args = {{"recargar", false}, {"onProgress", "__CHANNEL__:7"}};
+  auto primera = llamar("catalogo_local", args).esperar();
+  ASSERT_TRUE(primera.ok) << primera.valor;
+  EXPECT_NE(primera.hilo, std::this_thread::get_id());
+  ASSERT_EQ(primera.valor["pistas"].size(), 2u);
+  EXPECT_EQ(primera.valor["categorias"][0]["nombre"], "musica");
+  std::size_t enviados;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    enviados = mensajes_.size();
+    ASSERT_GE(enviados, 4u);
+    EXPECT_EQ(mensajes_.front()["m"]["fase"], "Buscando archivos");
+    EXPECT_EQ(mensajes_.back()["m"]["fase"], "Biblioteca lista");
+  }
+  // Cached: the same answer, no message.
+  EXPECT_EQ(llamar("catalogo_local", args).esperar().valor, primera.valor);
+  std::lock_guard<std::mutex> l(m_);
+  EXPECT_EQ(mensajes_.size(), enviados);
 }
 
 TEST_F(Despacho, CanalEntregadoAlCuerpo) {

@@ -12,8 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The pieces of the application state the command uses, with a settings save that
-// behaves as the real one: folders replaced and generation raised under the settings
-// lock, then the cached catalogue released under the catalogue lock.
+// behaves as the real one: folders replaced under the settings lock, then, when they
+// changed, the cached catalogue released and the generation raised under the catalogue lock.
 class CatalogoLocal : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,16 +34,16 @@ class CatalogoLocal : public ::testing::Test {
   }
 
   void guardar_carpetas(std::vector<std::string> nuevas) {
+    bool cambiaron;
     {
       std::lock_guard b(cerrojo_ajustes_);
-      carpetas_bajo_cerrojo(std::move(nuevas));
+      cambiaron = nuevas != carpetas_;
+      carpetas_ = std::move(nuevas);
     }
+    if (!cambiaron) return;
     std::lock_guard b(cerrojo_catalogo_);
     catalogo_soltar(catalogo_);
-  }
-  void carpetas_bajo_cerrojo(std::vector<std::string> nuevas) {
-    if (nuevas != carpetas_) generacion_.fetch_add(1);
-    carpetas_ = std::move(nuevas);
+    ++generacion_;
   }
 
   std::string llamar(bool recargar, pruebas::CanalGrabado& canal) {
@@ -57,7 +57,7 @@ class CatalogoLocal : public ::testing::Test {
   std::function<void(int)> al_leer_;
   std::mutex cerrojo_catalogo_;
   std::shared_ptr<const Catalogo> catalogo_;
-  std::atomic<std::uint64_t> generacion_{0};
+  std::uint64_t generacion_ = 0;
 };
 
 TEST_F(CatalogoLocal, CacheYReescaneo) {
@@ -111,11 +111,14 @@ TEST_F(CatalogoLocal, CambioDeCarpetasDuranteElEscaneo) {
 }
 
 TEST_F(CatalogoLocal, CambioJustoTrasLaComparacionNoDejaUnCatalogoViejo) {
-  // The save replaces the folders right after the scan compared them (the second read)
-  // and has not emptied the cache yet when the scan stores: the store must not happen,
-  // or the old folders' catalogue would be answered until the next rescan.
+  // A save lands between the scan's comparison of the folders (the second read, still the
+  // old ones) and its store: it empties the slot and raises the generation first, so a
+  // store by comparison alone would leave the old folders' catalogue cached until the next
+  // rescan.
   al_leer_ = [this](int n) {
-    if (n == 2) generacion_.fetch_add(1);
+    if (n != 2) return;
+    std::lock_guard b(cerrojo_catalogo_);
+    ++generacion_;
   };
   pruebas::CanalGrabado canal;
   const std::string r = llamar(true, canal);
@@ -126,11 +129,9 @@ TEST_F(CatalogoLocal, CambioJustoTrasLaComparacionNoDejaUnCatalogoViejo) {
 TEST_F(CatalogoLocal, MismasCarpetasGuardadasOtraVezNoVacianLaCache) {
   pruebas::CanalGrabado c1, c2;
   llamar(false, c1);
-  {
-    std::lock_guard b(cerrojo_ajustes_);
-    carpetas_bajo_cerrojo(carpetas_);
-  }
-  EXPECT_EQ(generacion_.load(), 0u);
+  guardar_carpetas(std::vector<std::string>(carpetas_));
+  EXPECT_EQ(generacion_, 0u);
+  EXPECT_TRUE(catalogo_);
   llamar(false, c2);
   EXPECT_TRUE(c2.mensajes().empty());
 }

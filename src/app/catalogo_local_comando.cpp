@@ -1,0 +1,36 @@
+#include "app/catalogo_local_comando.h"
+
+#include "app/estados.h"
+#include "catalogo/catalogo_local.h"
+#include "catalogo/pista_json.h"
+
+namespace rk::app {
+namespace {
+
+catalogo::EntornoCatalogoLocal entorno_de(EstadoApp& estado) {
+  return {estado.carpeta_cache,
+          [&estado] {
+            std::lock_guard bloqueo(estado.cerrojo_ajustes);
+            return estado.ajustes.carpetas;
+          },
+          estado.cerrojo_catalogo, estado.catalogo, estado.generacion_carpetas};
+}
+
+}  // namespace
+
+CuerpoAsincrono catalogo_local_cuerpo() {
+  return [](const Argumentos& a, const shell::Llamada&) -> std::variant<Resultado, CuerpoBloqueante> {
+    std::shared_ptr<EstadoApp> estado = a.app_compartido();
+    auto paso = catalogo::catalogo_local_preparar(entorno_de(*estado), a.booleano("recargar"));
+    if (auto* listo = std::get_if<std::shared_ptr<const catalogo::Catalogo>>(&paso))
+      return Resultado::ok_texto(catalogo::catalogo_a_json(**listo));
+    shell::Canal canal = a.canal("onProgress");
+    return CuerpoBloqueante([estado, canal, pendiente = std::get<catalogo::EscaneoPendiente>(std::move(paso))]() mutable {
+      comun::CanalProgreso progreso = [canal](const nlohmann::json& m) { canal.enviar(m); };
+      auto c = catalogo::catalogo_local_escanear(entorno_de(*estado), std::move(pendiente), progreso);
+      return Resultado::ok_texto(catalogo::catalogo_a_json(*c));
+    });
+  };
+}
+
+}  // namespace rk::app
