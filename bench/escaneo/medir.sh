@@ -5,13 +5,14 @@
 # a bare TagLib FileRef loop; medians of REPS runs. Also the 100,000-file scan (the library
 # hard-linked ten times) and peak memory. Prints figures; never fails a build.
 #
-#   bench/escaneo/medir.sh            (BUILD=build, REPS=5, RK_BENCH_ESCANEO=/var/tmp/rk-bench-escaneo)
+#   bench/escaneo/medir.sh   (BUILD=build, REPS=5, MPD_REPS=3, RK_BENCH_ESCANEO=/var/tmp/rk-bench-escaneo)
 set -euo pipefail
 
 RAIZ=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD:-$RAIZ/build}
 DATOS=${RK_BENCH_ESCANEO:-/var/tmp/rk-bench-escaneo}
 REPS=${REPS:-5}
+MPD_REPS=${MPD_REPS:-3}
 BIN=$BUILD/bench/escaneo/bench_escaneo
 LIB=$DATOS/biblioteca
 LIB100K=$DATOS/biblioteca100k
@@ -110,7 +111,7 @@ for _ in $(seq 100); do [ -S "$T/socket" ] && break; sleep 0.1; done
 export MPD_HOST=$T/socket
 t0=$(ahora); mpc -q update --wait; mpd_primera=$(python3 -c "print(f'{$(ahora) - $t0:.3f}')")
 mpd_tiempos=()
-for _ in $(seq "$REPS"); do
+for _ in $(seq "$MPD_REPS"); do
   t0=$(ahora); mpc -q rescan --wait; mpd_tiempos+=("$(python3 -c "print($(ahora) - $t0)")")
 done
 mpd_canciones=$(mpc stats | sed -n 's/^Songs: *//p')

@@ -22,8 +22,10 @@ CuerpoAsincrono catalogo_local_cuerpo() {
   return [](const Argumentos& a, const shell::Llamada&) -> std::variant<Resultado, CuerpoBloqueante> {
     std::shared_ptr<EstadoApp> estado = a.app_compartido();
     auto paso = catalogo::catalogo_local_preparar(entorno_de(*estado), a.booleano("recargar"));
+    // Even the cached answer is written on the blocking pool: a large library's text takes
+    // a while and the workers stay free for other commands.
     if (auto* listo = std::get_if<std::shared_ptr<const catalogo::Catalogo>>(&paso))
-      return Resultado::ok_texto(catalogo::catalogo_a_json(**listo));
+      return CuerpoBloqueante([c = std::move(*listo)] { return Resultado::ok_texto(catalogo::catalogo_a_json(*c)); });
     shell::Canal canal = a.canal("onProgress");
     return CuerpoBloqueante([estado, canal, pendiente = std::get<catalogo::EscaneoPendiente>(std::move(paso))]() mutable {
       comun::CanalProgreso progreso = [canal](const nlohmann::json& m) { canal.enviar(m); };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -32,13 +33,22 @@ struct Candidato {
   std::size_t carpeta;
 };
 
-// What is read of one candidate away from the scan's thread; the covers are decided in
-// candidate order afterwards.
+// What is read of one candidate away from the scan's thread.
 struct Lectura {
-  std::optional<Pista> pista;  // a zip's track, or the media track without its portada
+  std::optional<Pista> pista;  // a zip's track, or the media track without its folder cover
   bool zip = false;
-  std::string imagen;          // first picture of the chosen tag
+  bool portada_decidida = false;  // the tag picture was already stored (or tried)
+  std::string imagen;             // else the first picture of the chosen tag, for the scan to decide
   bool con_imagen = false;
+};
+
+// The covers counter as the readers see it. Whether track i may store its tag picture
+// depends on the tracks before it; a reader decides early only when the answer cannot
+// change: the quota is spent for good, or even if every track between the last one taken
+// and i got a cover, i would still be below it.
+struct Cuota {
+  std::atomic<std::size_t> tomados{0};
+  std::atomic<std::size_t> con_caratula{0};
 };
 
 std::optional<std::uint64_t> tamano_de(const std::filesystem::path& ruta) {
@@ -63,8 +73,9 @@ std::string categoria_de(const std::string& archivo, const std::string& carpeta,
   return texto_utf8_reparado(relativa.substr(0, barra));
 }
 
-Lectura leer_candidato(const Candidato& c, const std::vector<std::string>& carpetas,
-                       const std::vector<std::string>& categorias_propias, const std::filesystem::path& cache) {
+Lectura leer_candidato(std::size_t i, const Candidato& c, const std::vector<std::string>& carpetas,
+                       const std::vector<std::string>& categorias_propias, const std::filesystem::path& cache,
+                       const Cuota& cuota) {
   Lectura l;
   const std::string ext = extension_minusculas(c.ruta);
   if (extension_es_zip(ext)) {
@@ -89,8 +100,18 @@ Lectura leer_candidato(const Candidato& c, const std::vector<std::string>& carpe
   p.album = std::move(e.album);
   p.genero = std::move(e.genero);
   if (!e.imagenes.empty()) {
-    l.con_imagen = true;
-    l.imagen = std::move(e.imagenes.front());
+    // Taken before the counter, which grows first: an upper bound of the covers before i.
+    const std::size_t tomados = cuota.tomados.load(std::memory_order_acquire);
+    const std::size_t con_caratula = cuota.con_caratula.load(std::memory_order_acquire);
+    if (con_caratula >= kEscaneoCaratulasMaximas) {
+      // Spent: no tag picture is stored any more.
+    } else if (con_caratula + (i - tomados) < kEscaneoCaratulasMaximas) {
+      p.portada = caratula_incrustada_guardar(c.ruta, e.imagenes.front(), cache);
+      l.portada_decidida = true;
+    } else {
+      l.con_imagen = true;
+      l.imagen = std::move(e.imagenes.front());
+    }
   }
 
   if (!video) {
@@ -144,7 +165,10 @@ Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::
   comun::RitmoProgreso ritmo(kIntervaloProgreso, opciones.reloj);
   ritmo.marcar();
 
-  auto leer = [&](std::size_t i) { return leer_candidato(candidatos[i], carpetas, categorias_propias, carpeta_cache); };
+  Cuota cuota;
+  auto leer = [&](std::size_t i) {
+    return leer_candidato(i, candidatos[i], carpetas, categorias_propias, carpeta_cache, cuota);
+  };
   const std::size_t hilos = hilos_de(opciones, n);
   std::optional<LectorAdelantado<Lectura>> adelantado;
   if (hilos > 1) adelantado.emplace(n, hilos, 32 * hilos, leer);
@@ -162,19 +186,21 @@ Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::
     Lectura l = adelantado ? adelantado->tomar(i) : leer(i);
     if (l.zip) {
       if (l.pista) pistas.push_back(std::move(*l.pista));
-      continue;
+    } else {
+      Pista& p = *l.pista;
+      const std::filesystem::path& ruta = candidatos[i].ruta;
+      if (!l.portada_decidida && l.con_imagen && con_caratula < kEscaneoCaratulasMaximas)
+        p.portada = caratula_incrustada_guardar(ruta, l.imagen, carpeta_cache);
+      if (!p.portada) {
+        auto [it, nueva] = caratulas_carpeta.try_emplace(ruta.parent_path().native());
+        if (nueva) it->second = caratula_carpeta_buscar(ruta, carpeta_cache);
+        p.portada = it->second;
+      }
+      if (p.portada) ++con_caratula;
+      pistas.push_back(std::move(p));
     }
-    Pista& p = *l.pista;
-    const std::filesystem::path& ruta = candidatos[i].ruta;
-    if (con_caratula < kEscaneoCaratulasMaximas && l.con_imagen)
-      p.portada = caratula_incrustada_guardar(ruta, l.imagen, carpeta_cache);
-    if (!p.portada) {
-      auto [it, nueva] = caratulas_carpeta.try_emplace(ruta.parent_path().native());
-      if (nueva) it->second = caratula_carpeta_buscar(ruta, carpeta_cache);
-      p.portada = it->second;
-    }
-    if (p.portada) ++con_caratula;
-    pistas.push_back(std::move(p));
+    cuota.con_caratula.store(con_caratula, std::memory_order_release);
+    cuota.tomados.store(i + 1, std::memory_order_release);
   }
   adelantado.reset();
   enviar(kFaseLista, n, n);

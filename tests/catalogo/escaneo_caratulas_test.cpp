@@ -61,7 +61,9 @@ TEST_F(EscaneoCaratulas, CincoMilPortadasDeEtiquetaComoMucho) {
   archivo_escribir(p2 / "cover.jpg", pruebas::imagen_bytes("\xFF\xD8\xFF", 500));
   fs::create_hard_link(molde, p3 / "sin_nada.mp3");
 
-  const Catalogo c = escanear({p1.string(), p2.string(), p3.string()});
+  // Read ahead on several threads the quota is decided the same way as in line.
+  const Catalogo c = escanear({p1.string(), p2.string(), p3.string()}, 4);
+  EXPECT_EQ(escanear({p1.string(), p2.string(), p3.string()}, 1), c);
   ASSERT_EQ(c.pistas.size(), kEscaneoCaratulasMaximas + 2);
   std::size_t png = 0;
   for (const auto& p : c.pistas) png += p.portada && p.portada->ends_with(".png");
