@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -171,7 +172,13 @@ Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::
   };
   const std::size_t hilos = hilos_de(opciones, n);
   std::optional<LectorAdelantado<Lectura>> adelantado;
-  if (hilos > 1) adelantado.emplace(n, hilos, 32 * hilos, leer);
+  if (hilos > 1) {
+    try {
+      adelantado.emplace(n, hilos, 32 * hilos, leer);
+    } catch (const std::system_error&) {
+      adelantado.reset();  // read in line
+    }
+  }
 
   std::vector<Pista> pistas;
   pistas.reserve(n);

@@ -21,17 +21,17 @@ class LectorAdelantado {
   // what was taken, so held results stay bounded.
   LectorAdelantado(std::size_t total, std::size_t hilos, std::size_t ventana, std::function<T(std::size_t)> leer)
       : total_(total), ventana_(ventana < 1 ? 1 : ventana), leer_(std::move(leer)), ranuras_(ventana_) {
-    for (std::size_t h = 0; h < hilos; ++h) hilos_.emplace_back([this] { trabajar(); });
+    hilos_.reserve(hilos);
+    try {
+      for (std::size_t h = 0; h < hilos; ++h) hilos_.emplace_back([this] { trabajar(); });
+    } catch (...) {
+      // No thread to be had: stop those that started and let the caller read in line.
+      parar();
+      throw;
+    }
   }
 
-  ~LectorAdelantado() {
-    {
-      std::lock_guard bloqueo(m_);
-      parar_ = true;
-    }
-    cv_trabajo_.notify_all();
-    for (auto& h : hilos_) h.join();
-  }
+  ~LectorAdelantado() { parar(); }
 
   LectorAdelantado(const LectorAdelantado&) = delete;
   LectorAdelantado& operator=(const LectorAdelantado&) = delete;
@@ -59,6 +59,16 @@ class LectorAdelantado {
     std::optional<T> valor;
     std::exception_ptr fallo;
   };
+
+  void parar() {
+    {
+      std::lock_guard bloqueo(m_);
+      parar_ = true;
+    }
+    cv_trabajo_.notify_all();
+    for (auto& h : hilos_) h.join();
+    hilos_.clear();
+  }
 
   void trabajar() {
     std::unique_lock bloqueo(m_);
