@@ -10,7 +10,9 @@ namespace rk::app {
 namespace {
 
 void responder(const shell::Respuesta& r, Resultado resultado) {
-  if (resultado.es_ok())
+  if (resultado.texto)
+    r.resolver_texto(std::move(*resultado.texto));
+  else if (resultado.es_ok())
     r.resolver(std::move(*resultado.valor));
   else
     r.rechazar(std::move(resultado.error));

@@ -163,9 +163,7 @@ std::variant<Resultado, CuerpoBloqueante> publicidad_importar(const EstadoApp& e
   return CuerpoBloqueante([carpeta = std::get<fs::path>(std::move(carpeta)), rutas = std::move(rutas)]() {
     auto r = imagenes_importar(carpeta, rutas);
     if (!r) return Resultado::fallo(r.error());
-    nlohmann::json lista = nlohmann::json::array();
-    for (const auto& p : *r) lista.push_back(comun::json_a_valor(p));
-    return Resultado::ok(std::move(lista));
+    return Resultado::registro(*r);
   });
 }
 
