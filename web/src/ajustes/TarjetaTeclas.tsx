@@ -124,13 +124,23 @@ export function TarjetaTeclas({ ajustes, onGuardar }: Props) {
       void guardar({ ...tecladoRef.current, asignaciones: { ...tecladoRef.current.asignaciones, [accion]: combinacion } });
     };
     window.addEventListener('keydown', alTeclear, true);
-    const foco = regresarFoco.current;
     return () => {
       window.removeEventListener('keydown', alTeclear, true);
       delete raiz.dataset.capturandoTecla;
-      if (foco && foco.isConnected) foco.focus();
+      focoPendiente.current = true;
+      setDevolverFoco((n) => n + 1);
     };
   }, [capturando]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  // The focus goes back once the control can take it again (a save disables it meanwhile).
+  const focoPendiente = useRef(false);
+  const [devolverFoco, setDevolverFoco] = useState(0);
+  useEffect(() => {
+    if (!focoPendiente.current || capturando || guardando) return;
+    focoPendiente.current = false;
+    const foco = regresarFoco.current;
+    if (foco && foco.isConnected) foco.focus();
+  }, [devolverFoco, capturando, guardando]);
 
   const empezarAsignacion = (accion: IdAccion, boton: HTMLElement) => {
     if (guardando) return;
