@@ -126,8 +126,11 @@ export function VistaAjustes(props: PropsVistaAjustes) {
 
   const buscando = busqueda !== '';
   const contenido = useRef<HTMLDivElement>(null);
+  const refNav = useRef<HTMLElement>(null);
   useLayoutEffect(() => {
     contenido.current?.scrollTo?.({ top: 0 });
+    // On narrow windows the navigation is a scrolling row: keep the current section in sight.
+    refNav.current?.querySelector<HTMLElement>(`[data-seccion="${seccion}"]`)?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
   }, [seccion]);
 
   const c: Centro = {
@@ -191,7 +194,7 @@ export function VistaAjustes(props: PropsVistaAjustes) {
           <kbd aria-hidden="true">⌕</kbd>
         </label>
         <span className="aj-etiqueta-nav">CONFIGURACIÓN</span>
-        <nav className="aj-nav" aria-label="Secciones de ajustes">
+        <nav className="aj-nav" aria-label="Secciones de ajustes" ref={refNav}>
           {navegacion.map((s) => {
             const activa = !buscando && s.id === seccion;
             return (
