@@ -5,6 +5,8 @@ import { TarjetaPresentacion } from './TarjetaPresentacion';
 import type { AjustesParciales } from './tipos';
 
 vi.mock('../shell', () => import('../pruebas/shellFalso'));
+// Whole-screen renders with typed input are slow on a loaded machine; this is no speed check.
+vi.setConfig({ testTimeout: 20_000 });
 
 describe('TarjetaPresentacion', () => {
   it.each([

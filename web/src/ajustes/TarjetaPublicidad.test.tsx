@@ -8,6 +8,8 @@ import { TarjetaPublicidad } from './TarjetaPublicidad';
 import type { AjustesParciales, Publicidad } from './tipos';
 
 vi.mock('../shell', () => import('../pruebas/shellFalso'));
+// Whole-screen renders with typed input are slow on a loaded machine; this is no speed check.
+vi.setConfig({ testTimeout: 20_000 });
 
 const anuncio = (id: string, titulo = ''): Publicidad => ({ id, ruta: `/datos/publicidad/${id}.png`, titulo, subtitulo: '', activo: true });
 const varios = (n: number) => Array.from({ length: n }, (_, i) => anuncio(`a${i}`));

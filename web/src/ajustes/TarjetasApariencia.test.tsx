@@ -8,6 +8,8 @@ import { TarjetaSkins } from './TarjetaSkins';
 import type { Ajustes, AjustesParciales } from './tipos';
 
 vi.mock('../shell', () => import('../pruebas/shellFalso'));
+// Whole-screen renders with typed input are slow on a loaded machine; this is no speed check.
+vi.setConfig({ testTimeout: 20_000 });
 
 beforeEach(() => {
   shellFalso.reiniciar();

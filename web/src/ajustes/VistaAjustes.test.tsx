@@ -7,6 +7,8 @@ import { VistaAjustes } from './VistaAjustes';
 import type { Ajustes, AjustesParciales } from './tipos';
 
 vi.mock('../shell', () => import('../pruebas/shellFalso'));
+// Whole-screen renders with typed input are slow on a loaded machine; this is no speed check.
+vi.setConfig({ testTimeout: 20_000 });
 
 beforeEach(() => {
   shellFalso.reiniciar();

@@ -10,6 +10,8 @@ import type { IdAccion } from '../teclado/acciones';
 import type { Ajustes, AjustesParciales, Teclado } from './tipos';
 
 vi.mock('../shell', () => import('../pruebas/shellFalso'));
+// Whole-screen renders with typed input are slow on a loaded machine; this is no speed check.
+vi.setConfig({ testTimeout: 20_000 });
 
 const RESERVADA_ESC_TAB = 'Escape y Tab se reservan para cancelar y moverte por los controles.';
 const RESERVADA_SISTEMA = 'Esta combinación está reservada por el sistema. Elige otra.';
