@@ -221,6 +221,20 @@ describe('acciones', () => {
   });
 });
 
+describe('acciones que guardan', () => {
+  it('si el guardado de una acción falla, el aviso es el texto desnudo y el estado «Error al guardar»', async () => {
+    shellFalso.fallar('ajustes_guardar', 'disco lleno');
+    montarCentro();
+    await irA('Operación');
+    await userEvent.click(screen.getByRole('button', { name: 'Restablecer preferencias' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent(/^disco lleno$/);
+    expect(estado()).toHaveTextContent('Error al guardar');
+    expect(screen.getByRole('button', { name: 'Restablecer preferencias' })).toBeEnabled();
+    await userEvent.click(screen.getByRole('button', { name: 'Cerrar aviso' }));
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+});
+
 describe('biblioteca', () => {
   it('agrega carpetas con el selector nativo, sin duplicados; cancelar no hace nada', async () => {
     shellFalso.responder('plugin:dialog|open', ['/musica/rock', '/musica/pop', '/musica/rock']);
