@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/contexto_generado.h"
+#include "app/despachador.h"
 #include "app/inicio.h"
 #include "app/ventana_regla.h"
 #include "shell/shell.h"
@@ -57,6 +58,7 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos) {
   // Occupies its name only: no commands, no page script.
   constructor.plugin({"dispositivo", [](shell::Shell&) { return std::optional<std::string>(); }});
   constructor.oyente_ventana(ventana_evento_atender);
+  constructor.manejador_comandos(comando_despachar);
   constructor.gancho_inicio([](shell::Shell& s) { return aplicacion_preparar(s); });
 
   shell::ContextoGenerado ctx = construir_contexto(recursos);

@@ -1,7 +1,101 @@
 #include "app/inicio.h"
 
-namespace rk::app {
+#include <unistd.h>
 
-std::optional<std::string> aplicacion_preparar(shell::Shell&) { return std::nullopt; }
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "equipo/carpeta_audio.h"
+#include "shell/shell.h"
+
+namespace rk::app {
+namespace {
+
+std::optional<std::string> archivo_leer(const std::filesystem::path& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  if (!f) return std::nullopt;
+  std::ostringstream o;
+  o << f.rdbuf();
+  if (f.bad()) return std::nullopt;
+  return o.str();
+}
+
+bool tiene_extension_part(const std::string& nombre) {
+  auto punto = nombre.rfind('.');
+  return punto != std::string::npos && punto != 0 && nombre.compare(punto + 1, std::string::npos, "part") == 0;
+}
+
+}  // namespace
+
+void partes_barrer(const std::filesystem::path& carpeta) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(carpeta, ec), fin;
+  if (ec) return;
+  for (; it != fin; it.increment(ec)) {
+    if (ec) break;
+    const auto& ruta = it->path();
+    // unlink removes files and links but never a folder of that name.
+    if (tiene_extension_part(ruta.filename().string())) ::unlink(ruta.c_str());
+  }
+}
+
+comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta) {
+  auto texto = archivo_leer(ruta);
+  if (!texto || !equipo::utf8_valido(*texto)) return comun::ajustes_predeterminados();
+  auto ajustes = comun::ajustes_analizar(*texto);
+  if (!ajustes) return comun::ajustes_predeterminados();
+  return std::move(ajustes).valor();
+}
+
+Preparacion inicio_ejecutar(const OpcionesInicio& o) {
+  Preparacion p;
+
+  p.actualizador = std::make_shared<EstadoActualizador>();
+  if (o.destinos.actualizador) o.destinos.actualizador(p.actualizador);
+
+  p.directorios = directorios_resolver(o.entorno);
+
+  std::filesystem::path audio = p.directorios.cache / "audio";
+  std::error_code ec;
+  std::filesystem::create_directories(audio, ec);
+  if (!ec) {
+    partes_barrer(audio);
+    p.carpeta_audio = audio;
+    if (o.destinos.carpeta_audio) o.destinos.carpeta_audio(audio);
+  }
+
+  auto equipo = std::make_shared<equipo::EstadoEquipo>();
+  equipo->app = o.shell;
+  equipo->ruta = p.directorios.config / "equipo.json";
+  auto texto = archivo_leer(equipo->ruta);
+  std::optional<equipo::Disco> leido = texto ? equipo::disco_leer(*texto) : std::nullopt;
+  equipo->disco = leido ? std::move(*leido) : equipo::Disco{};
+  equipo::disco_completar(equipo->disco, o.identidad);
+  equipo->inicio = std::chrono::steady_clock::now();
+  (void)equipo::disco_guardar(*equipo);  // a failed write leaves the identity in memory
+  p.equipo = equipo;
+  if (o.destinos.equipo) o.destinos.equipo(equipo);
+
+  auto app = std::make_shared<EstadoApp>();
+  app->carpeta_cache = p.directorios.cache;
+  app->ruta_ajustes = p.directorios.config / "ajustes.json";
+  app->ajustes = ajustes_cargar(app->ruta_ajustes);
+  p.app = app;
+  if (o.destinos.app) o.destinos.app(app);
+  return p;
+}
+
+std::optional<std::string> aplicacion_preparar(shell::Shell& shell) {
+  OpcionesInicio o;
+  o.entorno = EntornoDirectorios::del_proceso();
+  o.shell = &shell;
+  o.destinos.actualizador = [&](std::shared_ptr<EstadoActualizador> e) { shell.registrar_estado(std::move(e)); };
+  o.destinos.carpeta_audio = [](const std::filesystem::path& r) { equipo::carpeta_audio_fijar(r); };
+  o.destinos.equipo = [](std::shared_ptr<equipo::EstadoEquipo> e) { equipo::estado_equipo_fijar(std::move(e)); };
+  o.destinos.app = [&](std::shared_ptr<EstadoApp> e) { shell.registrar_estado(std::move(e)); };
+  inicio_ejecutar(o);
+  return std::nullopt;
+}
 
 }  // namespace rk::app

@@ -1,6 +1,14 @@
 #pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "app/directorios.h"
+#include "app/estados.h"
+#include "equipo/estado_equipo.h"
+#include "equipo/identidad.h"
 
 namespace rk::shell {
 class Shell;
@@ -8,8 +16,44 @@ class Shell;
 
 namespace rk::app {
 
+// Where each piece the start-up step makes goes, in the order it is made.
+struct DestinosInicio {
+  std::function<void(std::shared_ptr<EstadoActualizador>)> actualizador;
+  std::function<void(const std::filesystem::path&)> carpeta_audio;
+  std::function<void(std::shared_ptr<equipo::EstadoEquipo>)> equipo;
+  std::function<void(std::shared_ptr<EstadoApp>)> app;
+};
+
+struct OpcionesInicio {
+  EntornoDirectorios entorno;
+  equipo::OrigenesIdentidad identidad;
+  shell::Shell* shell = nullptr;
+  DestinosInicio destinos;
+};
+
+// What one start made; tests look at it, the program hands it to the registry and globals.
+struct Preparacion {
+  std::shared_ptr<EstadoActualizador> actualizador;
+  Directorios directorios;
+  std::optional<std::filesystem::path> carpeta_audio;
+  std::shared_ptr<equipo::EstadoEquipo> equipo;
+  std::shared_ptr<EstadoApp> app;
+};
+
+// The whole step with its inputs given. Never fails: every failure has a fixed fallback.
+Preparacion inicio_ejecutar(const OpcionesInicio& opciones);
+
+// Removes, without descending, every entry of the folder whose name has the extension
+// "part" (after the last '.', which is not the first character), as a file; failures ignored.
+void partes_barrer(const std::filesystem::path& carpeta);
+
+// Reads ajustes.json; the built-in settings when it is absent, unreadable, not UTF-8 or
+// not a settings record. Never writes it.
+comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta);
+
 // Start-up step: runs once on the loop's first turn, after "main" exists and before any
-// command is served. Never fails.
+// command is served. Registers the updater and application states with the shell and fixes
+// the audio folder and the device identity for the process. Never fails.
 std::optional<std::string> aplicacion_preparar(shell::Shell& shell);
 
 }  // namespace rk::app

@@ -13,6 +13,9 @@ namespace rk::comun {
 
 namespace {
 
+// A write that takes no byte; has no errno of its own.
+constexpr int kSinAvance = -1;
+
 // write() until everything is taken; EINTR is retried.
 int escribir_todo(int fd, std::string_view datos) {
   const char* p = datos.data();
@@ -23,7 +26,7 @@ int escribir_todo(int fd, std::string_view datos) {
       if (errno == EINTR) continue;
       return errno;
     }
-    if (n == 0) return EIO;
+    if (n == 0) return kSinAvance;
     p += n;
     resta -= static_cast<std::size_t>(n);
   }
@@ -62,11 +65,32 @@ std::optional<std::string> archivo_escribir_atomico(const std::filesystem::path&
   if (error == 0 && ::rename(temporal.c_str(), destino.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temporal.c_str());
+    if (error == kSinAvance) return std::string("failed to write whole buffer");
     return error_sistema(error);
   }
   // The new file is in place; a failed folder flush only weakens durability.
   sincronizar_carpeta(carpeta);
   return std::nullopt;
+}
+
+std::size_t archivo_atomico_limpiar_restos(const std::filesystem::path& destino) {
+  std::filesystem::path carpeta = destino.parent_path();
+  if (carpeta.empty()) carpeta = ".";
+  const std::string prefijo = "." + destino.filename().string() + ".";
+  const std::string sufijo = ".tmp";
+  std::size_t quitados = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec)) {
+    const std::string nombre = it->path().filename().string();
+    if (nombre.size() != prefijo.size() + 16 + sufijo.size() || nombre.compare(0, prefijo.size(), prefijo) != 0 ||
+        nombre.compare(nombre.size() - sufijo.size(), sufijo.size(), sufijo) != 0)
+      continue;
+    const std::string_view digitos = std::string_view(nombre).substr(prefijo.size(), 16);
+    if (digitos.find_first_not_of("0123456789abcdef") != std::string_view::npos) continue;
+    // unlink never removes a folder, whatever its name.
+    if (::unlink(it->path().c_str()) == 0) ++quitados;
+  }
+  return quitados;
 }
 
 std::optional<std::string> carpeta_crear(const std::filesystem::path& carpeta) {

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +22,11 @@ namespace rk::comun {
 std::optional<std::string> archivo_escribir_atomico(const std::filesystem::path& destino,
                                                     std::string_view contenido,
                                                     mode_t modo = 0644);
+
+// Removes the temporary files that writers of `destino` killed mid-write left
+// beside it (".{name}.{16 hex}.tmp"). Only for when no writer of that file can be
+// running, such as the start-up step. Answers how many were removed.
+std::size_t archivo_atomico_limpiar_restos(const std::filesystem::path& destino);
 
 // Creates the folder with every missing ancestor (0777 reduced by the umask); an
 // existing folder is fine. Returns nothing or the error text.

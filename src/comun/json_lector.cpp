@@ -1,8 +1,5 @@
 #include "comun/json_lector.h"
 
-#include <charconv>
-#include <cstring>
-
 #include "comun/json_numero.h"
 #include "comun/resultado.h"
 

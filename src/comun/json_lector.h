@@ -44,6 +44,7 @@ std::string json_largo_invalido(std::size_t largo, std::string_view esperado);
 
 class LectorJson {
  public:
+  // The text is not copied: it must outlive the reader.
   explicit LectorJson(std::string_view texto) : texto_(texto) {}
 
   // Skips white space (space, tab, line feed, carriage return) and answers the

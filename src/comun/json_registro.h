@@ -40,6 +40,9 @@
 // a double takes any number; null only for std::optional and json members.
 // Nesting is limited to 128 levels; the text must hold exactly one value.
 //
+// A record that holds a std::map (directly or in a member record) should declare
+// `Registro() = default;`: GCC 12 warns falsely when such aggregates are brace-initialised.
+//
 // Supported member types: std::string, bool, all integer types, double, float,
 // std::optional<T>, std::vector<T>, std::map<std::string, T>,
 // std::unordered_map<std::string, T>, json, and other declared records. For a
@@ -48,6 +51,7 @@
 
 #include <array>
 #include <bitset>
+#include <iterator>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -222,7 +226,7 @@ struct CodecJson<std::optional<T>> {
       d.reset();
       return l.leer_nulo();
     }
-    T nuevo{};
+    T nuevo = T();
     if (!CodecJson<T>::leer(l, nuevo)) return false;
     d = std::move(nuevo);
     return true;
@@ -232,7 +236,7 @@ struct CodecJson<std::optional<T>> {
       d.reset();
       return true;
     }
-    T nuevo{};
+    T nuevo = T();
     if (!CodecJson<T>::leer(v, nuevo, error)) return false;
     d = std::move(nuevo);
     return true;
@@ -248,13 +252,29 @@ struct CodecJson<std::vector<T>> {
   static bool leer(LectorJson& l, std::vector<T>& d) {
     if (l.mirar() != '[') return l.tipo_invalido("a sequence");
     if (!l.arreglo_abrir()) return false;
+    // Long lists fill fixed blocks joined once at the end, instead of moving
+    // every element at each growth of one vector.
+    constexpr std::size_t kBloque = 4096;
     std::vector<T> nuevo;
+    std::vector<std::vector<T>> llenos;
     for (;;) {
       bool hay = false;
       if (!l.arreglo_siguiente(hay)) return false;
       if (!hay) break;
+      if (nuevo.size() == kBloque) {
+        llenos.push_back(std::move(nuevo));
+        nuevo = std::vector<T>();
+        nuevo.reserve(kBloque);
+      }
       nuevo.emplace_back();
       if (!CodecJson<T>::leer(l, nuevo.back())) return false;
+    }
+    if (!llenos.empty()) {
+      std::vector<T> todo;
+      todo.reserve(llenos.size() * kBloque + nuevo.size());
+      for (auto& bloque : llenos) std::move(bloque.begin(), bloque.end(), std::back_inserter(todo));
+      std::move(nuevo.begin(), nuevo.end(), std::back_inserter(todo));
+      nuevo = std::move(todo);
     }
     d = std::move(nuevo);
     return true;
@@ -544,13 +564,13 @@ template <RegistroJson T>
 struct CodecJson<T> {
   // Each read starts from a fresh record, so absent fields take the record's own defaults.
   static bool leer(LectorJson& l, T& d) {
-    T nuevo{};
+    T nuevo = T();
     if (!descripcion_de<T>().leer(l, nuevo)) return false;
     d = std::move(nuevo);
     return true;
   }
   static bool leer(const json& v, T& d, std::string& error) {
-    T nuevo{};
+    T nuevo = T();
     if (!descripcion_de<T>().leer(v, nuevo, error)) return false;
     d = std::move(nuevo);
     return true;
@@ -570,7 +590,7 @@ bool json_leer_en(LectorJson& lector, T& destino) {
 template <class T>
 Resultado<T> json_leer(std::string_view texto) {
   LectorJson lector(texto);
-  T valor{};
+  T valor = T();
   if (!CodecJson<T>::leer(lector, valor) || !lector.terminar()) return Fallo{lector.error()};
   return valor;
 }
@@ -578,7 +598,7 @@ Resultado<T> json_leer(std::string_view texto) {
 // From a value the shell or another reader has already parsed.
 template <class T>
 Resultado<T> json_leer_valor(const json& v) {
-  T valor{};
+  T valor = T();
   std::string error;
   if (!CodecJson<T>::leer(v, valor, error)) return Fallo{std::move(error)};
   return valor;

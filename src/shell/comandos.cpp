@@ -10,10 +10,21 @@ namespace rk::shell {
 struct Respuesta::Estado {
   std::atomic<bool> hecha{false};
   Enviar enviar;
+  EnviarTexto enviar_texto;
 };
 
-Respuesta::Respuesta(Enviar enviar) : estado_(std::make_shared<Estado>()) {
+Respuesta::Respuesta(Enviar enviar, EnviarTexto enviar_texto) : estado_(std::make_shared<Estado>()) {
   estado_->enviar = std::move(enviar);
+  estado_->enviar_texto = std::move(enviar_texto);
+}
+
+void Respuesta::resolver_texto(std::string valor_json) const {
+  if (!estado_ || estado_->hecha.exchange(true)) return;
+  if (estado_->enviar_texto) {
+    estado_->enviar_texto(std::move(valor_json));
+  } else {
+    estado_->enviar(true, nlohmann::json::parse(valor_json, nullptr, false));
+  }
 }
 
 void Respuesta::resolver(nlohmann::json valor) const {

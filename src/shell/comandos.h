@@ -14,9 +14,13 @@ class Shell;
 class Respuesta {
  public:
   using Enviar = std::function<void(bool ok, nlohmann::json valor)>;
+  // Takes a result already written as JSON text (members in the record's own order).
+  using EnviarTexto = std::function<void(std::string valor_json)>;
   Respuesta() = default;
-  explicit Respuesta(Enviar enviar);
+  explicit Respuesta(Enviar enviar, EnviarTexto enviar_texto = nullptr);
   void resolver(nlohmann::json valor) const;
+  // The result as JSON text written by the program's own writer; it reaches the page as is.
+  void resolver_texto(std::string valor_json) const;
   void rechazar(std::string error) const;
   bool respondida() const;
 

@@ -53,6 +53,15 @@ std::string puente_sobre_ok(const json& valor) {
   return s;
 }
 
+std::string puente_sobre_ok_texto(std::string_view valor_json) {
+  std::string s;
+  s.reserve(valor_json.size() + 20);
+  s += "{\"ok\":true,\"value\":";
+  s += valor_json;
+  s += '}';
+  return s;
+}
+
 std::string puente_sobre_error(std::string_view texto) {
   return "{\"ok\":false,\"error\":" + json(std::string(texto)).dump(-1, ' ', false, json::error_handler_t::replace) + "}";
 }

@@ -26,6 +26,8 @@ std::variant<MensajePagina, std::string> puente_mensaje_leer(std::string_view js
 // Envelopes answered to the page: a rejected call rejects with the plain text.
 std::string puente_sobre_ok(const nlohmann::json& valor);
 std::string puente_sobre_error(std::string_view texto);
+// For a result already written as JSON text.
+std::string puente_sobre_ok_texto(std::string_view valor_json);
 
 // The shell's argument texts.
 std::string texto_comando_no_encontrado(std::string_view comando);

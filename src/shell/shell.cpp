@@ -113,9 +113,7 @@ gboolean al_recibir_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitSc
   g_free(texto);
   JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(valor)));
   webkit_script_message_reply_ref(reply);
-  Respuesta respuesta([js, reply](bool ok, nlohmann::json valor) {
-    auto sobre = std::make_shared<std::string>(ok ? puente_sobre_ok(valor)
-                                                  : puente_sobre_error(valor.get<std::string>()));
+  auto contestar = [js, reply](std::shared_ptr<std::string> sobre) {
     en_hilo_ui([js, reply, sobre] {
       JSCValue* r = jsc_value_new_from_json(js, sobre->c_str());
       webkit_script_message_reply_return_value(reply, r);
@@ -123,7 +121,15 @@ gboolean al_recibir_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitSc
       webkit_script_message_reply_unref(reply);
       g_object_unref(js);
     });
-  });
+  };
+  Respuesta respuesta(
+      [contestar](bool ok, nlohmann::json valor) {
+        contestar(std::make_shared<std::string>(ok ? puente_sobre_ok(valor)
+                                                   : puente_sobre_error(valor.get<std::string>())));
+      },
+      [contestar](std::string valor_json) {
+        contestar(std::make_shared<std::string>(puente_sobre_ok_texto(valor_json)));
+      });
   impl->atender_mensaje(*v, crudo, respuesta);
   return TRUE;
 }

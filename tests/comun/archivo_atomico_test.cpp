@@ -88,6 +88,22 @@ TEST_F(ArchivoAtomico, CarpetaCrearConAncestros) {
   EXPECT_NE(error->find("(os error "), std::string::npos);
 }
 
+TEST_F(ArchivoAtomico, LimpiarRestosSoloDeEseArchivo) {
+  const fs::path destino = carpeta_ / "equipo.json";
+  const char* nombres[] = {
+      ".equipo.json.0123456789abcdef.tmp",  // leftover: removed
+      ".equipo.json.0123456789abcdeg.tmp",  // not hex
+      ".equipo.json.0123456789abcde.tmp",   // 15 digits
+      ".ajustes.json.0123456789abcdef.tmp", // another file's
+      "equipo.json",
+  };
+  for (const char* n : nombres) std::ofstream(carpeta_ / n) << "x";
+  fs::create_directories(carpeta_ / ".equipo.json.fedcba9876543210.tmp");
+  EXPECT_EQ(archivo_atomico_limpiar_restos(destino), 1u);
+  EXPECT_FALSE(fs::exists(carpeta_ / nombres[0]));
+  EXPECT_EQ(entradas(), 5u);
+}
+
 TEST(ErrorSistema, Formato) {
   EXPECT_EQ(error_sistema(ENOENT), "No such file or directory (os error 2)");
   EXPECT_EQ(error_sistema(EACCES), "Permission denied (os error 13)");

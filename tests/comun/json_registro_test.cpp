@@ -59,6 +59,40 @@ inline auto descripcion_json(std::type_identity<Diapositiva>) {
                                     campo("activo", &Diapositiva::activo));
 }
 
+// A member with rules of its own: a colour kept as text but refused unless "#" and 6 hex digits.
+struct CodecColor {
+  static bool valido(const std::string& s) {
+    return s.size() == 7 && s[0] == '#' && s.find_first_not_of("0123456789abcdef", 1) == std::string::npos;
+  }
+  static bool leer(LectorJson& l, std::string& d) {
+    if (!CodecJson<std::string>::leer(l, d)) return false;
+    return valido(d) || l.fallar(json_valor_invalido(json_describir_texto(d), "a colour"));
+  }
+  static bool leer(const json& v, std::string& d, std::string& error) {
+    if (!CodecJson<std::string>::leer(v, d, error)) return false;
+    if (valido(d)) return true;
+    error = json_valor_invalido(json_describir_texto(d), "a colour");
+    return false;
+  }
+  static void escribir(EscritorJson& e, const std::string& v) { e.texto(v); }
+};
+
+struct Tema {
+  std::string acento = "#000000";
+};
+inline auto descripcion_json(std::type_identity<Tema>) {
+  return registro_json<Tema>("Tema", campo_con<CodecColor>("acento", &Tema::acento));
+}
+
+TEST(JsonRegistro, CampoConCodecPropio) {
+  EXPECT_EQ(json_leer<Tema>(R"({"acento":"#a1b2c3"})")->acento, "#a1b2c3");
+  EXPECT_EQ(json_leer<Tema>(R"({"acento":"rojo"})").error(),
+            "invalid value: string \"rojo\", expected a colour at line 1 column 16");
+  EXPECT_EQ(json_leer_valor<Tema>(json::parse(R"(["#zz0000"])")).error(),
+            "invalid value: string \"#zz0000\", expected a colour");
+  EXPECT_EQ(json_escribir(Tema{}), R"({"acento":"#000000"})");
+}
+
 std::string anidado(int niveles, std::string_view centro = "1") {
   return std::string(static_cast<std::size_t>(niveles), '[') + std::string(centro) +
          std::string(static_cast<std::size_t>(niveles), ']');
@@ -192,6 +226,20 @@ TEST(JsonLeerTexto, FormaDeArreglo) {
   auto dos = json_leer<Diapositiva>(R"(["a","r"])");
   ASSERT_TRUE(dos.ok());
   EXPECT_EQ(*dos, (Diapositiva{"a", "r", false}));
+}
+
+TEST(JsonLeerTexto, ListasLargasConservanOrdenYErrores) {
+  std::vector<Interno> lista;
+  for (std::uint32_t i = 0; i < 10000; ++i) lista.push_back({i % 3 == 0, i});
+  const std::string texto = json_escribir(lista);
+  auto r = json_leer<std::vector<Interno>>(texto);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(*r, lista);
+  // A bad element after several full blocks is still reported, and nothing is produced.
+  std::string malo = texto;
+  malo.insert(malo.size() - 1, R"(,{"n":-1})");
+  EXPECT_EQ(json_leer<std::vector<Interno>>(malo).error(),
+            "invalid value: integer `-1`, expected u32 at line 1 column " + std::to_string(malo.size() - 2));
 }
 
 TEST(JsonLeerTexto, ProfundidadMaxima128) {

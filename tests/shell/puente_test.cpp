@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "shell/comandos.h"
 #include "shell/puente.h"
 
 namespace {
@@ -79,6 +80,20 @@ TEST(Puente, ScriptsSonJavaScriptValido) {
   std::string s = script_evento("equipo:estado", json{{"t", "a'\"\u2028</script>"}});
   EXPECT_EQ(s.rfind("window.__rkEvento&&window.__rkEvento(\"equipo:estado\",", 0), 0u);
   EXPECT_EQ(script_canal(3, 9, json{{"fase", "x"}}), "window.__rkCanal&&window.__rkCanal(3,9,{\"fase\":\"x\"})");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Puente, RespuestaEnTextoConservaElOrden) {
+  std::string sobre = rk::shell::puente_sobre_ok_texto(R"({"z":1,"a":2})");
+  EXPECT_EQ(sobre, R"({"ok":true,"value":{"z":1,"a":2}})");
+  std::string recibido;
+  rk::shell::Respuesta r([](bool, nlohmann::json) {}, [&](std::string t) { recibido = t; });
+  r.resolver_texto(R"({"z":1,"a":2})");
+  r.resolver(3);
+  EXPECT_EQ(recibido, R"({"z":1,"a":2})");
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+#pragma once
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "shell/comandos.h"
+
+namespace rk::app {
+
+struct EstadoApp;
+struct EstadoActualizador;
+
+// How a command argument is read.
+enum class Tipo {
+  app,        // EstadoApp from the state registry, never from the page
+  upd,        // EstadoActualizador from the state registry
+  ventana,    // the calling window
+  manejador,  // the application handle (the shell)
+  texto,
+  booleano,
+  entero,     // signed 64-bit; no fraction, no exponent
+  byte,       // 0..255
+  textos,     // array of strings
+  json,       // any value
+  registro,   // read by the record's own reader
+  canal,      // "__CHANNEL__:<id>"
+};
+
+// A record reader: the record (in a std::any) or the reader's error text.
+using LectorRegistro = std::function<std::variant<std::any, std::string>(const nlohmann::json&)>;
+
+struct Parametro {
+  const char* clave;
+  Tipo tipo;
+  bool opcional = false;        // missing key or null means absent
+  LectorRegistro lector = {};   // for Tipo::registro
+};
+
+// Where the dispatcher takes what the page does not send.
+struct Proveedores {
+  std::function<std::shared_ptr<EstadoApp>(const shell::Llamada&)> estado_app;
+  std::function<std::shared_ptr<EstadoActualizador>(const shell::Llamada&)> estado_actualizador;
+  // Turns a channel argument ("__CHANNEL__:<id>") into a channel of the calling page, or
+  // gives the shell's error text.
+  std::function<std::variant<shell::Canal, std::string>(const shell::Llamada&, const nlohmann::json& valor,
+                                                        std::string_view clave, std::string_view comando)>
+      canal;
+  // "http://127.0.0.1:{port}/{token}" of the local media server, started on first use.
+  std::function<std::string()> medios_base;
+  // Longest remaining pause of the cover services, in whole seconds.
+  std::function<std::uint64_t()> portadas_espera;
+};
+
+using Valor = std::variant<std::monostate, std::string, bool, std::int64_t, std::uint8_t, std::vector<std::string>,
+                           nlohmann::json, shell::Canal, std::any, std::shared_ptr<EstadoApp>,
+                           std::shared_ptr<EstadoActualizador>, shell::Shell*>;
+
+// The arguments of one call, read in table order.
+class Argumentos {
+ public:
+  void poner(const std::string& clave, Valor v) { valores_[clave] = std::move(v); }
+  bool tiene(const std::string& clave) const;
+
+  const std::string& texto(const std::string& clave) const { return std::get<std::string>(en(clave)); }
+  std::optional<std::string> texto_opcional(const std::string& clave) const;
+  bool booleano(const std::string& clave) const { return std::get<bool>(en(clave)); }
+  std::optional<bool> booleano_opcional(const std::string& clave) const;
+  std::int64_t entero(const std::string& clave) const { return std::get<std::int64_t>(en(clave)); }
+  std::uint8_t byte(const std::string& clave) const { return std::get<std::uint8_t>(en(clave)); }
+  const std::vector<std::string>& textos(const std::string& clave) const {
+    return std::get<std::vector<std::string>>(en(clave));
+  }
+  const nlohmann::json& json(const std::string& clave) const { return std::get<nlohmann::json>(en(clave)); }
+  std::optional<nlohmann::json> json_opcional(const std::string& clave) const;
+  const shell::Canal& canal(const std::string& clave) const { return std::get<shell::Canal>(en(clave)); }
+  template <class T>
+  const T& registro(const std::string& clave) const {
+    return std::any_cast<const T&>(std::get<std::any>(en(clave)));
+  }
+  EstadoApp& app() const { return *std::get<std::shared_ptr<EstadoApp>>(en("estado")); }
+  std::shared_ptr<EstadoApp> app_compartido() const { return std::get<std::shared_ptr<EstadoApp>>(en("estado")); }
+  std::shared_ptr<EstadoActualizador> actualizador() const {
+    return std::get<std::shared_ptr<EstadoActualizador>>(en("estado"));
+  }
+  shell::Shell* manejador() const;
+  const std::string& ventana() const { return texto("__ventana"); }
+
+ private:
+  const Valor& en(const std::string& clave) const;
+  std::map<std::string, Valor> valores_;
+};
+
+// Reads the parameters in order. The first that cannot be read gives the whole answer
+// text (already framed); later ones are not read.
+std::optional<std::string> argumentos_leer(const std::string& comando, const std::vector<Parametro>& parametros,
+                                           const shell::Llamada& llamada, const Proveedores& proveedores,
+                                           Argumentos& salida);
+
+}  // namespace rk::app

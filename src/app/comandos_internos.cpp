@@ -1,0 +1,69 @@
+#include "app/comandos_internos.h"
+
+#include <sys/stat.h>
+
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "comun/proceso.h"
+
+namespace rk::app {
+
+std::string ruta_codificar(std::string_view ruta) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string r;
+  r.reserve(ruta.size());
+  for (unsigned char c : ruta) {
+    bool queda = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                 c == '.' || c == '_' || c == '~' || c == '/';
+    if (queda) {
+      r.push_back(static_cast<char>(c));
+    } else {
+      r.push_back('%');
+      r.push_back(hex[c >> 4]);
+      r.push_back(hex[c & 15]);
+    }
+  }
+  return r;
+}
+
+std::string url_local(const std::string& base, std::string_view ruta) { return base + "/" + ruta_codificar(ruta); }
+
+EstadoPortadas portadas_contar(const std::filesystem::path& carpeta_cache) {
+  EstadoPortadas e;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(carpeta_cache / "portadas-online", ec), fin;
+  if (ec) return e;
+  for (; it != fin; it.increment(ec)) {
+    if (ec) break;
+    struct stat st{};
+    if (::lstat(it->path().c_str(), &st) != 0) continue;
+    e.bytes += static_cast<std::uint64_t>(st.st_size);
+    std::string nombre = it->path().filename().string();
+    auto punto = nombre.rfind('.');
+    if (punto == std::string::npos || punto == 0) continue;
+    std::string ext = nombre.substr(punto + 1);
+    if (ext == "jpg" || ext == "png" || ext == "webp") ++e.imagenes;
+  }
+  return e;
+}
+
+nlohmann::json portadas_estado_json(const EstadoPortadas& e) {
+  return {{"imagenes", e.imagenes}, {"bytes", e.bytes}, {"esperaSegundos", e.espera_segundos}};
+}
+
+void version_cancelar(EstadoActualizador& estado) { estado.cancelar.store(true, std::memory_order_release); }
+
+Resultado wifi_ajustes_sistema() {
+  static const std::vector<std::pair<const char*, std::vector<std::string>>> paneles = {
+      {"nm-connection-editor", {}},
+      {"gnome-control-center", {"wifi"}},
+      {"systemsettings", {"kcm_networkmanagement"}},
+  };
+  for (const auto& [programa, argumentos] : paneles)
+    if (comun::proceso_desprender(programa, argumentos)) return Resultado::ok(nullptr);
+  return Resultado::fallo(kTextoSinPanelRedes);
+}
+
+}  // namespace rk::app

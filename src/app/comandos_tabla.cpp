@@ -1,0 +1,175 @@
+#include <mutex>
+
+#include "app/ajustes_comandos.h"
+#include "app/comandos_internos.h"
+#include "app/despachador.h"
+#include "app/estados.h"
+#include "catalogo/pista_json.h"
+
+namespace rk::app {
+namespace {
+
+Parametro app() { return {"estado", Tipo::app}; }
+Parametro upd() { return {"estado", Tipo::upd}; }
+Parametro ventana() { return {"ventana", Tipo::ventana}; }
+Parametro manejador() { return {"app", Tipo::manejador}; }
+Parametro texto(const char* k) { return {k, Tipo::texto}; }
+Parametro texto_op(const char* k) { return {k, Tipo::texto, true}; }
+Parametro booleano(const char* k) { return {k, Tipo::booleano}; }
+Parametro booleano_op(const char* k) { return {k, Tipo::booleano, true}; }
+Parametro entero(const char* k) { return {k, Tipo::entero}; }
+Parametro byte(const char* k) { return {k, Tipo::byte}; }
+Parametro textos(const char* k) { return {k, Tipo::textos}; }
+Parametro json(const char* k) { return {k, Tipo::json}; }
+Parametro json_op(const char* k) { return {k, Tipo::json, true}; }
+Parametro canal(const char* k) { return {k, Tipo::canal}; }
+
+// Records whose readers come with their features (Tarifas); until then any JSON value is
+// taken, and the command answers that it is not available yet.
+Parametro registro(const char* k) {
+  return {k, Tipo::registro, false, [](const nlohmann::json& v) -> std::variant<std::any, std::string> {
+            return std::any(v);
+          }};
+}
+
+Parametro registro_ajustes() {
+  return {"ajustes", Tipo::registro, false, [](const nlohmann::json& v) -> std::variant<std::any, std::string> {
+            auto r = comun::ajustes_analizar_valor(v);
+            if (!r) return r.error();
+            return std::any(std::move(r).valor());
+          }};
+}
+
+Parametro registro_pista() {
+  return {"pista", Tipo::registro, false, [](const nlohmann::json& v) -> std::variant<std::any, std::string> {
+            auto r = catalogo::pista_leer_valor(v);
+            if (!r) return r.error();
+            return std::any(std::move(r).valor());
+          }};
+}
+
+Comando sinc(const char* n, std::vector<Parametro> p) { return {n, Modo::sincrono, std::move(p), {}, {}, {}, {}}; }
+Comando asinc(const char* n, std::vector<Parametro> p) { return {n, Modo::asincrono, std::move(p), {}, {}, {}, {}}; }
+
+}  // namespace
+
+std::vector<Comando> comandos_tabla(const Proveedores& prov) {
+  std::vector<Comando> t = {
+      // Answered inside the dispatcher.
+      sinc("vc_api", {app(), texto("metodo"), texto("ruta"), json_op("cuerpo")}),
+      sinc("url_local", {texto("ruta")}),
+      sinc("stream_base", {}),
+      sinc("portadas_estado", {app()}),
+      sinc("version_cancelar", {upd()}),
+      sinc("ondal_desbloquear", {app(), entero("id")}),
+      sinc("wifi_ajustes_sistema", {}),
+      // Settings.
+      asinc("ajustes_leer", {app()}),
+      sinc("ajustes_guardar", {app(), registro_ajustes()}),
+      asinc("publicidad_importar", {app(), textos("rutas")}),
+      asinc("fondo_importar", {app(), texto("ruta")}),
+      // Local catalogue, playback and media.
+      asinc("catalogo_local", {app(), booleano("recargar"), canal("onProgress")}),
+      asinc("stream_remoto", {app(), texto("ruta")}),
+      asinc("descargar_pista", {app(), texto("ruta"), texto("titulo"), texto("artista"), texto("genero")}),
+      sinc("descargas_lista", {}),
+      sinc("descargas_borrar", {app(), textos("rutas")}),
+      sinc("audio_cache_estado", {}),
+      sinc("audio_cache_vaciar", {}),
+      asinc("pista_exportar", {app(), registro_pista(), texto("destino"), canal("onProgress")}),
+      // Account server and session.
+      asinc("ondal_entrar", {app(), texto("usuario"), texto("clave")}),
+      asinc("ondal_probar", {app(), texto("servidor"), texto("token")}),
+      asinc("ondal_estado", {app()}),
+      asinc("ondal_catalogo", {app(), canal("onProgress")}),
+      sinc("ondal_salir", {app()}),
+      // Paid play and server queue.
+      asinc("ondal_credito", {app(), texto("t"), texto("solicitud")}),
+      asinc("ondal_reiniciar_creditos", {app(), texto("solicitud")}),
+      sinc("ondal_monedas", {app()}),
+      sinc("ondal_folio", {app(), texto("code")}),
+      asinc("ondal_moneda_teclado", {app(), byte("canal"), texto("solicitud")}),
+      asinc("ondal_tarifas", {app()}),
+      asinc("ondal_guardar_tarifas", {app(), registro("tarifas")}),
+      asinc("ondal_cola", {app()}),
+      asinc("ondal_cola_estado", {app(), entero("id"), texto("nuevo")}),
+      asinc("ondal_anuncios", {app()}),
+      // Device registration and telemetry.
+      sinc("equipo_estado", {}),
+      asinc("equipo_latido", {app(), json("metricas"), json_op("ubicacion")}),
+      asinc("equipo_ubicacion", {app()}),
+      // Operator panel.
+      sinc("ondal_control", {app()}),
+      sinc("ondal_guardar_control",
+           {app(), texto("anuncio"), booleano("anuncioActivo"), booleano("mantenimiento"), entero("umbralBajo")}),
+      sinc("ondal_historial", {app(), texto("periodo"), texto("orden")}),
+      sinc("ondal_bloquear", {app(), texto("title")}),
+      sinc("ondal_comando", {app(), texto("command"), entero("value"), texto_op("sesion")}),
+      sinc("ondal_favorito", {app(), texto("path")}),
+      asinc("ondal_equipos", {app()}),
+      // Online covers.
+      asinc("portada_buscar", {app(), texto("artista"), texto("album")}),
+      sinc("portada_guardada", {app(), texto("artista"), texto("album")}),
+      asinc("portadas_limpiar", {app()}),
+      // Self-update.
+      asinc("version_comprobar", {upd()}),
+      asinc("version_descargar", {manejador(), upd(), canal("onProgress")}),
+      asinc("version_instalar", {manejador(), upd(), booleano_op("silenciosa")}),
+      // System integration.
+      asinc("wifi_operacion", {app(), texto("accion"), texto_op("ssid"), texto_op("bssid"), texto_op("clave")}),
+      asinc("sistema_accion", {manejador(), texto("accion")}),
+      asinc("ventana_pantalla_completa", {ventana()}),
+      asinc("permisos_operacion", {texto("accion"), texto_op("permiso")}),
+      asinc("pantallas_inalambricas", {texto("accion"), texto_op("url")}),
+      asinc("dispositivo_kiosco", {booleano("activar")}),
+  };
+
+  auto poner = [&](const char* nombre, CuerpoSincrono c) {
+    for (auto& e : t)
+      if (e.nombre == nombre) e.sincrono = std::move(c);
+  };
+  auto cancelado = [&](const char* nombre, const char* texto_propio) {
+    for (auto& e : t)
+      if (e.nombre == nombre) e.texto_cancelado = texto_propio;
+  };
+
+  // Without a media server the two address commands stay unavailable.
+  if (prov.medios_base) {
+  poner("url_local", [medios = prov.medios_base](const Argumentos& a, const shell::Llamada&) {
+    return Resultado::ok(url_local(medios(), a.texto("ruta")));
+  });
+  poner("stream_base", [medios = prov.medios_base](const Argumentos&, const shell::Llamada&) {
+    return Resultado::ok(medios());
+  });
+  }
+  poner("portadas_estado", [espera = prov.portadas_espera](const Argumentos& a, const shell::Llamada&) {
+    EstadoPortadas e = portadas_contar(a.app().carpeta_cache);
+    // The folder is read first; the pause table's lock is taken only for its own walk.
+    e.espera_segundos = espera ? espera() : 0;
+    return Resultado::ok(portadas_estado_json(e));
+  });
+  poner("version_cancelar", [](const Argumentos& a, const shell::Llamada&) {
+    version_cancelar(*a.actualizador());
+    return Resultado::ok(nullptr);
+  });
+  poner("wifi_ajustes_sistema", [](const Argumentos&, const shell::Llamada&) { return wifi_ajustes_sistema(); });
+
+  poner("ajustes_guardar", [](const Argumentos& a, const shell::Llamada&) {
+    return ajustes_guardar(a.app(), a.registro<comun::Ajustes>("ajustes"));
+  });
+  for (auto& e : t)
+    if (e.nombre == "ajustes_leer")
+      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Resultado, CuerpoBloqueante> {
+        return ajustes_leer(a.app());
+      };
+
+  cancelado("version_comprobar", "No se pudo completar la comprobación");
+  cancelado("version_descargar", "La descarga no pudo completarse");
+  cancelado("version_instalar", "No se pudo abrir la actualización");
+  for (auto& e : t)
+    if (e.nombre == "version_descargar")
+      e.al_cancelar = [](const Argumentos& a) { a.actualizador()->descargando.store(false); };
+  return t;
+}
+
+}  // namespace rk::app

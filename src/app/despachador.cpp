@@ -1,0 +1,144 @@
+#include "app/despachador.h"
+
+#include <cstdlib>
+
+#include "app/estados.h"
+#include "shell/shell.h"
+#include "stream/servidor_medios.h"
+
+namespace rk::app {
+namespace {
+
+void responder(const shell::Respuesta& r, Resultado resultado) {
+  if (resultado.es_ok())
+    r.resolver(std::move(*resultado.valor));
+  else
+    r.rechazar(std::move(resultado.error));
+}
+
+}  // namespace
+
+std::vector<std::string> comandos_pendientes() {
+  std::vector<std::string> r;
+  for (const auto& c : comandos_tabla(proveedores_programa()))
+    if (!c.disponible()) r.push_back(c.nombre);
+  return r;
+}
+
+Despachador::Despachador(OpcionesDespacho opciones)
+    : Despachador(opciones, comandos_tabla(opciones.proveedores)) {}
+
+Despachador::Despachador(OpcionesDespacho opciones, std::vector<Comando> tabla) : opciones_(std::move(opciones)) {
+  for (auto& c : tabla) {
+    std::size_t largo = c.nombre.size();
+    if (largo < 6 || largo > 25) std::abort();  // the lookup below could never find it
+    por_largo_[largo].push_back(tabla_.size());
+    tabla_.push_back(std::make_shared<Comando>(std::move(c)));
+  }
+}
+
+void Despachador::cuerpo(const std::string& nombre, CuerpoSincrono c) {
+  for (auto& e : tabla_)
+    if (e->nombre == nombre) {
+      auto nuevo = std::make_shared<Comando>(*e);
+      nuevo->sincrono = std::move(c);
+      e = nuevo;
+    }
+}
+
+void Despachador::cuerpo(const std::string& nombre, CuerpoAsincrono c) {
+  for (auto& e : tabla_)
+    if (e->nombre == nombre) {
+      auto nuevo = std::make_shared<Comando>(*e);
+      nuevo->asincrono = std::move(c);
+      e = nuevo;
+    }
+}
+
+std::shared_ptr<const Comando> Despachador::buscar(const std::string& nombre) const {
+  // Names run from 6 to 25 bytes; anything else is not compared at all.
+  if (nombre.size() < 6 || nombre.size() > 25) return nullptr;
+  for (std::size_t i : por_largo_[nombre.size()])
+    if (tabla_[i]->nombre == nombre) return tabla_[i];
+  return nullptr;
+}
+
+bool Despachador::despachar(shell::Llamada llamada) const {
+  auto c = buscar(llamada.comando);
+  if (!c) return false;
+  if (c->modo == Modo::asincrono) {
+    asincrono(std::move(c), std::move(llamada));
+    return true;
+  }
+  Argumentos a;
+  if (auto error = argumentos_leer(c->nombre, c->parametros, llamada, opciones_.proveedores, a)) {
+    llamada.respuesta.rechazar(std::move(*error));
+    return true;
+  }
+  if (!c->sincrono) {
+    llamada.respuesta.rechazar(kTextoNoDisponible);
+    return true;
+  }
+  responder(llamada.respuesta, c->sincrono(a, llamada));
+  return true;
+}
+
+void Despachador::asincrono(std::shared_ptr<const Comando> c, shell::Llamada llamada) const {
+  Tareas& tareas = opciones_.tareas ? *opciones_.tareas : Tareas::global();
+  std::uint64_t numero = tareas.numero_nuevo();
+  std::string texto_cancelado =
+      c->texto_cancelado.empty() ? "task " + std::to_string(numero) + " was cancelled" : c->texto_cancelado;
+  shell::Respuesta respuesta = llamada.respuesta;
+  auto proveedores_copia = std::make_shared<Proveedores>(opciones_.proveedores);
+
+  tareas.lanzar(
+      [c, llamada = std::move(llamada), proveedores_copia, &tareas, texto_cancelado]() {
+        auto a = std::make_shared<Argumentos>();
+        if (auto error = argumentos_leer(c->nombre, c->parametros, llamada, *proveedores_copia, *a)) {
+          llamada.respuesta.rechazar(std::move(*error));
+          return;
+        }
+        if (!c->asincrono) {
+          llamada.respuesta.rechazar(kTextoNoDisponible);
+          return;
+        }
+        auto paso = c->asincrono(*a, llamada);
+        if (auto* listo = std::get_if<Resultado>(&paso)) {
+          responder(llamada.respuesta, std::move(*listo));
+          return;
+        }
+        auto cuerpo = std::get<CuerpoBloqueante>(std::move(paso));
+        shell::Respuesta r = llamada.respuesta;
+        tareas.bloquear([cuerpo = std::move(cuerpo), r]() { responder(r, cuerpo()); },
+                        [c, a, r, texto_cancelado]() {
+                          if (c->al_cancelar) c->al_cancelar(*a);
+                          r.rechazar(texto_cancelado);
+                        });
+      },
+      [respuesta, texto_cancelado]() { respuesta.rechazar(texto_cancelado); });
+}
+
+Proveedores proveedores_programa() {
+  Proveedores p;
+  p.estado_app = [](const shell::Llamada& l) {
+    return l.shell ? l.shell->estado<EstadoApp>() : nullptr;
+  };
+  p.estado_actualizador = [](const shell::Llamada& l) {
+    return l.shell ? l.shell->estado<EstadoActualizador>() : nullptr;
+  };
+  p.canal = [](const shell::Llamada& l, const nlohmann::json& valor, std::string_view clave,
+               std::string_view comando) -> std::variant<shell::Canal, std::string> {
+    if (!l.shell) std::abort();  // program calls always come through the shell
+    return l.shell->canal(l.ventana, valor, clave, comando);
+  };
+  p.medios_base = [] { return stream::url_base_local(); };
+  p.portadas_espera = [] { return std::uint64_t{0}; };
+  return p;
+}
+
+bool comando_despachar(shell::Llamada llamada) {
+  static const Despachador* global = new Despachador(OpcionesDespacho{proveedores_programa(), nullptr});
+  return global->despachar(std::move(llamada));
+}
+
+}  // namespace rk::app

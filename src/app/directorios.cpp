@@ -1,0 +1,90 @@
+#include "app/directorios.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace rk::app {
+namespace {
+
+std::optional<std::string> variable(const char* nombre) {
+  const char* v = std::getenv(nombre);
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+std::optional<std::string> home_de_passwd() {
+  long sugerido = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> bufer(sugerido > 0 ? static_cast<std::size_t>(sugerido) : 16384);
+  struct passwd pw{};
+  struct passwd* resultado = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, bufer.data(), bufer.size(), &resultado) != 0 || !resultado || !pw.pw_dir)
+    return std::nullopt;
+  std::string dir = pw.pw_dir;
+  if (dir.empty()) return std::nullopt;
+  return dir;
+}
+
+// A base from an XDG variable counts only when absolute; otherwise home joined with the fallback.
+std::optional<std::filesystem::path> base(const std::optional<std::string>& xdg, const std::optional<std::string>& home,
+                                          const char* relativa) {
+  if (xdg && !xdg->empty() && std::filesystem::path(*xdg).is_absolute()) return std::filesystem::path(*xdg);
+  if (home && !home->empty()) return std::filesystem::path(*home) / relativa;
+  return std::nullopt;
+}
+
+// Accepts the folder only when it is a real folder (not a link) owned by this user; one that
+// is open to others is closed first. Nobody else can make a folder owned by us.
+bool carpeta_privada_nuestra(const std::filesystem::path& ruta) {
+  int fd = ::open(ruta.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+  if (ok && (st.st_mode & 077) != 0) ok = ::fchmod(fd, 0700) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+EntornoDirectorios EntornoDirectorios::del_proceso() {
+  EntornoDirectorios e;
+  e.home = variable("HOME");
+  if (!e.home || e.home->empty()) e.home = home_de_passwd();
+  e.xdg_config = variable("XDG_CONFIG_HOME");
+  e.xdg_cache = variable("XDG_CACHE_HOME");
+  e.tmpdir = variable("TMPDIR");
+  return e;
+}
+
+std::filesystem::path cache_temporal_privada(const std::filesystem::path& temporal) {
+  std::filesystem::path propia = temporal / (std::string(kIdentificadorApp) + "-" + std::to_string(::getuid()));
+  if (::mkdir(propia.c_str(), 0700) == 0 || errno == EEXIST) {
+    if (carpeta_privada_nuestra(propia)) return propia;
+  }
+  // Someone else's folder (or a link, or one open to others) sits on our name.
+  std::string plantilla = (temporal / (std::string(kIdentificadorApp) + "-XXXXXX")).string();
+  if (::mkdtemp(plantilla.data())) return plantilla;
+  return propia;
+}
+
+Directorios directorios_resolver(const EntornoDirectorios& e) {
+  Directorios d;
+  auto config = base(e.xdg_config, e.home, ".config");
+  d.config = config ? *config / kIdentificadorApp : std::filesystem::path(".");
+  auto cache = base(e.xdg_cache, e.home, ".cache");
+  if (cache) {
+    d.cache = *cache / kIdentificadorApp;
+  } else {
+    std::filesystem::path temporal = e.tmpdir && !e.tmpdir->empty() ? *e.tmpdir : "/tmp";
+    d.cache = cache_temporal_privada(temporal);
+  }
+  return d;
+}
+
+}  // namespace rk::app

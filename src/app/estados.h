@@ -1,0 +1,61 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "comun/ajustes.h"
+
+namespace rk::catalogo {
+struct Catalogo;
+}
+
+namespace rk::app {
+
+// The application state handed to every command that takes `estado`. The settings and the
+// cached catalogue have a lock each; no command holds both.
+struct EstadoApp {
+  std::filesystem::path carpeta_cache;
+  std::filesystem::path ruta_ajustes;
+
+  std::mutex cerrojo_ajustes;
+  comun::Ajustes ajustes;
+
+  std::mutex cerrojo_catalogo;
+  std::shared_ptr<const catalogo::Catalogo> catalogo;  // the last local scan, or none
+  // Bumped, under cerrojo_catalogo, each time the music folders change. A scan reads it
+  // before it reads the folders and stores its result only if it is still the same, so an
+  // older scan can never become the cached catalogue.
+  std::uint64_t generacion_carpetas = 0;
+};
+
+// An update offer.
+struct Version {
+  std::string version;
+  std::vector<std::string> notas;
+  std::string fecha;
+  std::string url;
+  std::string sha256;
+  std::optional<std::uint64_t> tamano;
+  std::string formato;
+  std::string firma;
+};
+
+// The updater state, shared by the registry and the update commands' background work.
+struct EstadoActualizador {
+  std::mutex cerrojo_comprobada;
+  std::optional<Version> comprobada;
+
+  std::mutex cerrojo_descargada;
+  std::optional<std::pair<std::filesystem::path, Version>> descargada;
+
+  std::atomic<bool> descargando{false};
+  std::atomic<bool> cancelar{false};
+};
+
+}  // namespace rk::app

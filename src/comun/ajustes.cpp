@@ -1,0 +1,61 @@
+#include "comun/ajustes.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "comun/archivo_atomico.h"
+#include "comun/error_sistema.h"
+
+namespace rk::comun {
+
+std::vector<Publicidad> publicidades_predeterminadas() {
+  struct Fila {
+    const char* id;
+    const char* titulo;
+    const char* subtitulo;
+  };
+  static constexpr Fila filas[] = {
+      {"bebidas", "Disfruta el momento", "Tu lugar, tu música"},
+      {"botanas", "Algo rico para compartir", "Pide tus favoritas en la barra"},
+      {"musica", "Tu música, tu momento", "Elige una canción y disfruta"},
+  };
+  std::vector<Publicidad> lista;
+  lista.reserve(std::size(filas));
+  for (const Fila& f : filas) {
+    lista.push_back({f.id, std::string("/publicidad/") + f.id + ".png", f.titulo, f.subtitulo, true});
+  }
+  return lista;
+}
+
+Ajustes ajustes_predeterminados() {
+  Ajustes a;
+  a.fondoAjuste = "cover";
+  return a;
+}
+
+Resultado<Ajustes> ajustes_analizar(std::string_view texto) { return json_leer<Ajustes>(texto); }
+
+Resultado<Ajustes> ajustes_analizar_valor(const json& valor) { return json_leer_valor<Ajustes>(valor); }
+
+std::string ajustes_a_json(const Ajustes& ajustes) { return json_escribir(ajustes, FormaJson::compacta); }
+
+std::string ajustes_a_texto_archivo(const Ajustes& ajustes) { return json_escribir(ajustes, FormaJson::bonita); }
+
+std::optional<std::string> ajustes_escribir(const std::filesystem::path& ruta, const Ajustes& ajustes) {
+  if (ruta.has_parent_path()) {
+    if (auto error = carpeta_crear(ruta.parent_path())) return error;
+  }
+  // The file is replaced, not rewritten, yet a file the operator made read-only
+  // still refuses the save as it would refuse being opened for writing.
+  const int fd = ::open(ruta.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+  } else if (errno != ENOENT) {
+    return error_sistema(errno);
+  }
+  return archivo_escribir_atomico(ruta, ajustes_a_texto_archivo(ajustes), 0600);
+}
+
+}  // namespace rk::comun

@@ -1,0 +1,78 @@
+#include "equipo/estado_equipo.h"
+
+#include <atomic>
+
+#include "comun/archivo_atomico.h"
+
+
+namespace rk::equipo {
+namespace {
+std::atomic<std::shared_ptr<EstadoEquipo>*> g_estado{nullptr};
+
+}  // namespace
+
+std::optional<std::string> disco_guardar(EstadoEquipo& estado) {
+  std::lock_guard<std::mutex> l(estado.cerrojo);
+  std::string texto = disco_texto(estado.disco);
+  if (estado.ruta.has_parent_path())
+    if (auto error = comun::carpeta_crear(estado.ruta.parent_path())) return error;
+  // Holds the device key: private from the moment the file exists.
+  return comun::archivo_escribir_atomico(estado.ruta, texto, 0600);
+}
+
+bool equipo_bloqueado_consultar() {
+  auto e = estado_equipo();
+  if (!e) return false;
+  std::lock_guard<std::mutex> l(e->cerrojo);
+  return e->disco.baneado;
+}
+
+std::vector<std::pair<std::string, std::string>> cabeceras_equipo(std::string_view url) {
+  auto e = estado_equipo();
+  if (!e) return {};
+  return cabeceras_equipo(*e, url);
+}
+
+std::vector<std::pair<std::string, std::string>> cabeceras_equipo(EstadoEquipo& estado, std::string_view url) {
+  std::lock_guard<std::mutex> l(estado.cerrojo);
+  const Disco& d = estado.disco;
+  if (d.sesion.empty()) return {};
+  std::string prefijo = d.servidor;
+  while (!prefijo.empty() && prefijo.back() == '/') prefijo.pop_back();
+  prefijo.push_back('/');
+  if (url.substr(0, prefijo.size()) != prefijo) return {};
+  return {{"X-Ruk-Device", d.id}, {"X-Ruk-Session", d.sesion}, {"X-Ruk-Key", d.clave}};
+}
+
+nlohmann::json informe_equipo_construir(EstadoEquipo& estado) {
+  std::lock_guard<std::mutex> l(estado.cerrojo);
+  const Disco& d = estado.disco;
+  nlohmann::json informe = d.estado.is_object() ? d.estado : nlohmann::json::object();
+  auto transcurrido = std::chrono::steady_clock::now() - estado.inicio;
+  informe["id"] = d.id;
+  informe["nombre"] = d.nombre;
+  informe["so"] = d.so;
+  informe["tipoId"] = d.tipo_id;
+  informe["registrado"] = !d.sesion.empty();
+  informe["baneado"] = d.baneado;
+  informe["motivo"] = d.motivo;
+  informe["uptime"] = transcurrido.count() < 0
+                          ? std::uint64_t{0}
+                          : static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(transcurrido).count());
+  return informe;
+}
+
+bool estado_equipo_fijar(std::shared_ptr<EstadoEquipo> estado) {
+  auto* nuevo = new std::shared_ptr<EstadoEquipo>(std::move(estado));
+  std::shared_ptr<EstadoEquipo>* esperado = nullptr;
+  if (g_estado.compare_exchange_strong(esperado, nuevo, std::memory_order_acq_rel)) return true;
+  delete nuevo;
+  return false;
+}
+
+std::shared_ptr<EstadoEquipo> estado_equipo() {
+  auto* p = g_estado.load(std::memory_order_acquire);
+  return p ? *p : nullptr;
+}
+
+}  // namespace rk::equipo

@@ -1,0 +1,430 @@
+#include "app/despachador.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <set>
+#include <regex>
+#include <thread>
+
+#include "app/estados.h"
+#include "catalogo/pista_json.h"
+#include "shell/puente.h"
+#include "support/arranque_carpeta.h"
+
+namespace rk::app {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// The answer of one call as the page would see it.
+struct Respondida {
+  bool ok = false;
+  json valor;
+  std::thread::id hilo;
+};
+
+struct Envio {
+  std::shared_ptr<std::promise<Respondida>> promesa = std::make_shared<std::promise<Respondida>>();
+  std::future<Respondida> futuro = promesa->get_future();
+  bool manejada = false;
+
+  bool respondida_ya() const { return futuro.wait_for(0s) == std::future_status::ready; }
+  Respondida esperar() {
+    EXPECT_EQ(futuro.wait_for(30s), std::future_status::ready);
+    return futuro.get();
+  }
+};
+
+// A latch the blocking bodies wait on, so a test decides when they end.
+struct Compuerta {
+  std::mutex m;
+  std::condition_variable cv;
+  bool abierta = false;
+  void esperar() {
+    std::unique_lock<std::mutex> l(m);
+    cv.wait(l, [&] { return abierta; });
+  }
+  void abrir() {
+    std::lock_guard<std::mutex> l(m);
+    abierta = true;
+    cv.notify_all();
+  }
+};
+
+class Despacho : public ::testing::Test {
+ protected:
+  Despacho() {
+    app_->carpeta_cache = t_.ruta();
+    prov_.estado_app = [this](const shell::Llamada&) { return app_; };
+    prov_.estado_actualizador = [this](const shell::Llamada&) { return upd_; };
+    prov_.canal = [this](const shell::Llamada&, const json& valor, std::string_view clave,
+                         std::string_view comando) -> std::variant<shell::Canal, std::string> {
+      auto id = shell::canal_id_leer(valor, clave, comando);
+      if (auto* error = std::get_if<std::string>(&id)) return *error;
+      return shell::Canal(std::get<std::uint32_t>(id), [this](std::uint32_t canal, std::uint64_t i, const json& m) {
+        std::lock_guard<std::mutex> l(m_);
+        mensajes_.push_back({{"canal", canal}, {"i", i}, {"m", m}});
+      });
+    };
+    prov_.medios_base = [] { return std::string("http://127.0.0.1:4321/0123456789abcdef01234567"); };
+    prov_.portadas_espera = [this] { return espera_; };
+    despachador_ = std::make_unique<Despachador>(OpcionesDespacho{prov_, &tareas_});
+  }
+  ~Despacho() override { tareas_.apagar(); }
+
+  Envio llamar(const std::string& comando, json args = json::object(), std::string ventana = "main") {
+    Envio e;
+    auto promesa = e.promesa;
+    shell::Llamada l;
+    l.comando = comando;
+    l.args = std::move(args);
+    l.ventana = std::move(ventana);
+    l.respuesta = shell::Respuesta([promesa](bool ok, json v) {
+      promesa->set_value({ok, std::move(v), std::this_thread::get_id()});
+    });
+    e.manejada = despachador_->despachar(std::move(l));
+    return e;
+  }
+  // The error text of a call that must be rejected.
+  std::string error_de(const std::string& comando, json args) {
+    auto r = llamar(comando, std::move(args)).esperar();
+    EXPECT_FALSE(r.ok) << r.valor;
+    return r.valor.is_string() ? r.valor.get<std::string>() : r.valor.dump();
+  }
+
+  pruebas::arranque::CarpetaTemporal t_{"rk-despacho"};
+  std::shared_ptr<EstadoApp> app_ = std::make_shared<EstadoApp>();
+  std::shared_ptr<EstadoActualizador> upd_ = std::make_shared<EstadoActualizador>();
+  std::uint64_t espera_ = 0;
+  std::mutex m_;
+  std::vector<json> mensajes_;
+  Tareas tareas_{Tareas::Opciones{2, 64, 2000ms}};
+  Proveedores prov_;
+  std::unique_ptr<Despachador> despachador_;
+};
+
+TEST_F(Despacho, TablaCompleta) {
+  auto tabla = comandos_tabla(prov_);
+  ASSERT_EQ(tabla.size(), 56u);
+  std::set<std::string> nombres;
+  int sincronos = 0;
+  for (const auto& c : tabla) {
+    nombres.insert(c.nombre);
+    sincronos += c.modo == Modo::sincrono;
+    EXPECT_TRUE(c.nombre.size() >= 6 && c.nombre.size() <= 25) << c.nombre;
+    EXPECT_NE(c.nombre.size(), 7u);
+    EXPECT_NE(c.nombre.size(), 8u);
+    EXPECT_NE(c.nombre.size(), 23u);
+  }
+  EXPECT_EQ(nombres.size(), 56u);
+  EXPECT_EQ(sincronos, 23);
+}
+
+TEST_F(Despacho, NombresQueNoSeEncuentran) {
+  for (std::string n : std::vector<std::string>{"vc_API", " vc_api", "vc_api ", "vc_ap", "", "ajuste", std::string(26, 'a'),
+                        "ajustes_leer_y_mas_cosas_x", "stream_base\n", "STREAM_BASE"}) {
+    auto e = llamar(n);
+    EXPECT_FALSE(e.manejada) << n;
+    EXPECT_FALSE(e.respondida_ya()) << n;  // the shell answers "Command … not found"
+  }
+  for (const auto& c : comandos_tabla(prov_)) EXPECT_TRUE(llamar(c.nombre).manejada) << c.nombre;
+}
+
+struct CasoArgumentos {
+  const char* comando;
+  const char* args;
+  std::string error;
+};
+void PrintTo(const CasoArgumentos& c, std::ostream* os) { *os << c.comando << " " << c.args; }
+
+class DespachoArgumentos : public Despacho, public ::testing::WithParamInterface<CasoArgumentos> {};
+
+TEST_P(DespachoArgumentos, TextoExacto) {
+  const auto& c = GetParam();
+  EXPECT_EQ(error_de(c.comando, json::parse(c.args)), c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, DespachoArgumentos,
+    ::testing::Values(
+        CasoArgumentos{"catalogo_local", "{}",
+                       "invalid args `recargar` for command `catalogo_local`: command catalogo_local missing "
+                       "required key recargar"},
+        CasoArgumentos{"catalogo_local", R"({"recargar":true})",
+                       "invalid args `onProgress` for command `catalogo_local`: command catalogo_local missing "
+                       "required key onProgress"},
+        CasoArgumentos{"catalogo_local", R"({"recargar":true,"onProgress":"__CHANNEL__:abc"})",
+                       "invalid channel value `__CHANNEL__:abc`, expected a string in the `__CHANNEL__:ID` format"},
+        CasoArgumentos{"catalogo_local", R"({"recargar":true,"onProgress":"__CHANNEL__:"})",
+                       "invalid channel value `__CHANNEL__:`, expected a string in the `__CHANNEL__:ID` format"},
+        CasoArgumentos{"catalogo_local", R"({"recargar":true,"onProgress":5})",
+                       "invalid args `onProgress` for command `catalogo_local`: invalid type: integer `5`, expected "
+                       "a string"},
+        CasoArgumentos{"catalogo_local", R"({"recargar":"si"})",
+                       "invalid args `recargar` for command `catalogo_local`: invalid type: string \"si\", expected "
+                       "a boolean"},
+        CasoArgumentos{"catalogo_local", "[true]",
+                       "invalid args `recargar` for command `catalogo_local`: command catalogo_local missing "
+                       "required key recargar"},
+        CasoArgumentos{"ondal_desbloquear", R"({"id":7.0})",
+                       "invalid args `id` for command `ondal_desbloquear`: invalid type: floating point `7.0`, "
+                       "expected i64"},
+        CasoArgumentos{"ondal_desbloquear", R"({"id":1e2})",
+                       "invalid args `id` for command `ondal_desbloquear`: invalid type: floating point `100.0`, "
+                       "expected i64"},
+        CasoArgumentos{"ondal_desbloquear", R"({"id":"7"})",
+                       "invalid args `id` for command `ondal_desbloquear`: invalid type: string \"7\", expected i64"},
+        CasoArgumentos{"ondal_desbloquear", R"({"id":9223372036854775808})",
+                       "invalid args `id` for command `ondal_desbloquear`: invalid value: integer "
+                       "`9223372036854775808`, expected i64"},
+        CasoArgumentos{"ondal_desbloquear", R"({"id":null})",
+                       "invalid args `id` for command `ondal_desbloquear`: invalid type: unit value, expected i64"},
+        CasoArgumentos{"ondal_moneda_teclado", R"({"canal":256,"solicitud":"s"})",
+                       "invalid args `canal` for command `ondal_moneda_teclado`: invalid value: integer `256`, "
+                       "expected u8"},
+        CasoArgumentos{"ondal_moneda_teclado", R"({"canal":-1,"solicitud":"s"})",
+                       "invalid args `canal` for command `ondal_moneda_teclado`: invalid value: integer `-1`, "
+                       "expected u8"},
+        CasoArgumentos{"descargas_borrar", R"({"rutas":["a",2]})",
+                       "invalid args `rutas` for command `descargas_borrar`: invalid type: integer `2`, expected a "
+                       "string"},
+        CasoArgumentos{"descargas_borrar", R"({"rutas":"a"})",
+                       "invalid args `rutas` for command `descargas_borrar`: invalid type: string \"a\", expected a "
+                       "sequence"},
+        // The first argument that fails is the one reported.
+        CasoArgumentos{"ondal_guardar_control", R"({"anuncio":1,"umbralBajo":"x"})",
+                       "invalid args `anuncio` for command `ondal_guardar_control`: invalid type: integer `1`, "
+                       "expected a string"},
+        CasoArgumentos{"vc_api", R"({"metodo":"GET","ruta":{}})",
+                       "invalid args `ruta` for command `vc_api`: invalid type: map, expected a string"},
+        CasoArgumentos{"url_local", "{}",
+                       "invalid args `ruta` for command `url_local`: command url_local missing required key ruta"},
+        CasoArgumentos{"version_instalar", R"({"silenciosa":"no"})",
+                       "invalid args `silenciosa` for command `version_instalar`: invalid type: string \"no\", "
+                       "expected a boolean"}));
+
+TEST_F(Despacho, LecturasQueSeAceptan) {
+  // Bodies that echo what they read show the values the dispatcher handed over.
+  despachador_->cuerpo("ondal_desbloquear", CuerpoSincrono([](const Argumentos& a, const shell::Llamada&) {
+                         return Resultado::ok(a.entero("id"));
+                       }));
+  despachador_->cuerpo("ondal_moneda_teclado", CuerpoAsincrono([](const Argumentos& a, const shell::Llamada&) {
+                         return std::variant<Resultado, CuerpoBloqueante>(Resultado::ok(int(a.byte("canal"))));
+                       }));
+  despachador_->cuerpo("ondal_comando", CuerpoSincrono([](const Argumentos& a, const shell::Llamada&) {
+                         auto s = a.texto_opcional("sesion");
+                         return Resultado::ok(s ? json(*s) : json("sin sesion"));
+                       }));
+  despachador_->cuerpo("portada_guardada", CuerpoSincrono([this](const Argumentos& a, const shell::Llamada&) {
+                         return Resultado::ok(&a.app() == app_.get());
+                       }));
+
+  EXPECT_EQ(llamar("ondal_desbloquear", {{"id", -7}}).esperar().valor, -7);
+  EXPECT_EQ(llamar("ondal_desbloquear", {{"id", 9223372036854775807LL}}).esperar().valor, 9223372036854775807LL);
+  EXPECT_EQ(llamar("ondal_moneda_teclado", {{"canal", 0}, {"solicitud", "s"}}).esperar().valor, 0);
+  EXPECT_EQ(llamar("ondal_moneda_teclado", {{"canal", 255}, {"solicitud", "s"}}).esperar().valor, 255);
+  EXPECT_EQ(llamar("ondal_comando", json::parse(R"({"command":"c","value":1,"sesion":null})")).esperar().valor,
+            "sin sesion");
+  EXPECT_EQ(llamar("ondal_comando", json::parse(R"({"command":"c","value":1,"sesion":"s1"})")).esperar().valor,
+            "s1");
+  // A member "estado" from the page never replaces the registered state.
+  EXPECT_EQ(llamar("portada_guardada", json::parse(R"({"estado":{"x":1},"artista":"a","album":"b"})")).esperar().valor,
+            true);
+}
+
+TEST_F(Despacho, SinArgumentosAceptaCualquierCosa) {
+  for (json args : {json::object(), json::array({1}), json("x"), json(nullptr)}) {
+    auto r = llamar("stream_base", args).esperar();
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.valor, "http://127.0.0.1:4321/0123456789abcdef01234567");
+  }
+}
+
+TEST_F(Despacho, VentanaQueNoEsDeLaPagina) {
+  auto r = llamar("ventana_pantalla_completa", json::object(), "").esperar();
+  EXPECT_EQ(r.valor, "current webview is not a WebviewWindow");
+}
+
+TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
+  EXPECT_EQ(error_de("ondal_estado", json::object()), kTextoNoDisponible);
+  EXPECT_EQ(error_de("equipo_estado", json::object()), kTextoNoDisponible);
+  EXPECT_NE(error_de("ondal_folio", json::object()), kTextoNoDisponible);  // its argument error comes first
+  auto pendientes = comandos_pendientes();
+  EXPECT_EQ(pendientes.size(), 49u);
+  for (const char* hecho : {"url_local", "stream_base", "portadas_estado", "version_cancelar", "wifi_ajustes_sistema",
+                            "ajustes_leer", "ajustes_guardar"})
+    EXPECT_EQ(std::count(pendientes.begin(), pendientes.end(), hecho), 0) << hecho;
+}
+
+TEST_F(Despacho, RegistroLeidoPorSuLector) {
+  json malo = {{"ajustes", {{"volumen", "alto"}}}};
+  EXPECT_EQ(error_de("ajustes_guardar", malo),
+            shell::texto_args_invalidos("ajustes", "ajustes_guardar",
+                                        comun::ajustes_analizar_valor(malo["ajustes"]).error()));
+  json pista = {{"pista", {{"id", 5}}}, {"destino", "/x"}, {"onProgress", "__CHANNEL__:1"}};
+  EXPECT_EQ(error_de("pista_exportar", pista),
+            shell::texto_args_invalidos("pista", "pista_exportar", catalogo::pista_leer_valor(pista["pista"]).error()));
+  despachador_->cuerpo("ajustes_guardar", CuerpoSincrono([](const Argumentos& a, const shell::Llamada&) {
+                         return Resultado::ok(a.registro<comun::Ajustes>("ajustes").volumen);
+                       }));
+  EXPECT_EQ(llamar("ajustes_guardar", {{"ajustes", {{"volumen", 0.5}}}}).esperar().valor, 0.5);
+}
+
+TEST_F(Despacho, AjustesPorElDespachador) {
+  app_->ruta_ajustes = t_ / "config" / "ajustes.json";
+  // An empty object stores every default; keys the record does not define are left out.
+  auto guardado = llamar("ajustes_guardar", {{"ajustes", {{"inventada", 1}}}});
+  ASSERT_TRUE(guardado.respondida_ya());
+  auto r = guardado.esperar();
+  ASSERT_TRUE(r.ok) << r.valor;
+  EXPECT_EQ(r.valor, comun::json_a_valor(*comun::ajustes_analizar("{}")));
+  EXPECT_FALSE(r.valor.contains("inventada"));
+  auto leido = llamar("ajustes_leer").esperar();
+  EXPECT_TRUE(leido.ok);
+  EXPECT_EQ(leido.valor, r.valor);
+  EXPECT_NE(leido.hilo, std::this_thread::get_id());
+  EXPECT_TRUE(fs::exists(app_->ruta_ajustes));
+}
+
+TEST_F(Despacho, CanalEntregadoAlCuerpo) {
+  despachador_->cuerpo("catalogo_local", CuerpoAsincrono([](const Argumentos& a, const shell::Llamada&) {
+                         shell::Canal canal = a.canal("onProgress");
+                         return std::variant<Resultado, CuerpoBloqueante>(CuerpoBloqueante([canal] {
+                           canal.enviar({{"fase", "uno"}});
+                           canal.enviar({{"fase", "dos"}});
+                           return Resultado::ok(true);
+                         }));
+                       }));
+  EXPECT_TRUE(llamar("catalogo_local", {{"recargar", true}, {"onProgress", "__CHANNEL__:42"}}).esperar().ok);
+  std::lock_guard<std::mutex> l(m_);
+  ASSERT_EQ(mensajes_.size(), 2u);
+  EXPECT_EQ(mensajes_[0], json({{"canal", 42}, {"i", 0}, {"m", {{"fase", "uno"}}}}));
+  EXPECT_EQ(mensajes_[1]["i"], 1);
+}
+
+TEST_F(Despacho, AsincronosRespondenDesdeElPoolYNoFrenanLosSincronos) {
+  Compuerta compuerta;
+  despachador_->cuerpo("ondal_tarifas", CuerpoAsincrono([&](const Argumentos&, const shell::Llamada&) {
+                         return std::variant<Resultado, CuerpoBloqueante>(CuerpoBloqueante([&] {
+                           compuerta.esperar();
+                           return Resultado::ok("tarde");
+                         }));
+                       }));
+  // More stuck bodies than workers: the blocking pool grows instead of starving the rest.
+  std::vector<Envio> lentos;
+  for (int i = 0; i < 6; ++i) {
+    lentos.push_back(llamar("ondal_tarifas"));
+    EXPECT_TRUE(lentos.back().manejada);
+  }
+  despachador_->cuerpo("ondal_cola", CuerpoAsincrono([](const Argumentos&, const shell::Llamada&) {
+                         return std::variant<Resultado, CuerpoBloqueante>(
+                             CuerpoBloqueante([] { return Resultado::fallo("rápido"); }));
+                       }));
+  auto rapido = llamar("ondal_cola").esperar();
+  EXPECT_FALSE(rapido.ok);
+  EXPECT_EQ(rapido.valor, "rápido");
+  EXPECT_NE(rapido.hilo, std::this_thread::get_id());
+
+  // A synchronous command answers before the dispatcher returns, on the calling thread.
+  auto cancelar = llamar("version_cancelar");
+  ASSERT_TRUE(cancelar.respondida_ya());
+  auto r = cancelar.esperar();
+  EXPECT_TRUE(r.ok);
+  EXPECT_TRUE(r.valor.is_null());
+  EXPECT_EQ(r.hilo, std::this_thread::get_id());
+  EXPECT_TRUE(upd_->cancelar.load());
+  for (auto& e : lentos) EXPECT_FALSE(e.respondida_ya());
+
+  compuerta.abrir();
+  for (auto& e : lentos) {
+    auto lr = e.esperar();
+    EXPECT_EQ(lr.valor, "tarde");
+    EXPECT_NE(lr.hilo, std::this_thread::get_id());
+  }
+}
+
+TEST_F(Despacho, CuerpoCanceladoAlApagar) {
+  // One blocking thread only, so the second body waits in the queue when the runtime stops.
+  Tareas estrecho(Tareas::Opciones{1, 1, 2000ms});
+  Despachador d(OpcionesDespacho{prov_, &estrecho});
+  Compuerta compuerta;
+  std::promise<void> empezo;
+  d.cuerpo("ondal_tarifas", CuerpoAsincrono([&](const Argumentos&, const shell::Llamada&) {
+             return std::variant<Resultado, CuerpoBloqueante>(CuerpoBloqueante([&] {
+               empezo.set_value();
+               compuerta.esperar();
+               return Resultado::ok(1);
+             }));
+           }));
+  d.cuerpo("version_descargar", CuerpoAsincrono([](const Argumentos& a, const shell::Llamada&) {
+             a.actualizador()->descargando = true;
+             return std::variant<Resultado, CuerpoBloqueante>(CuerpoBloqueante([] { return Resultado::ok(nullptr); }));
+           }));
+  d.cuerpo("ondal_cola", CuerpoAsincrono([](const Argumentos&, const shell::Llamada&) {
+             return std::variant<Resultado, CuerpoBloqueante>(CuerpoBloqueante([] { return Resultado::ok(2); }));
+           }));
+
+  auto hacer = [&](const std::string& comando, json args) {
+    Envio e;
+    auto promesa = e.promesa;
+    shell::Llamada l;
+    l.comando = comando;
+    l.args = std::move(args);
+    l.ventana = "main";
+    l.respuesta = shell::Respuesta([promesa](bool ok, json v) { promesa->set_value({ok, std::move(v), {}}); });
+    d.despachar(std::move(l));
+    return e;
+  };
+  auto primero = hacer("ondal_tarifas", json::object());
+  empezo.get_future().wait();
+  auto descarga = hacer("version_descargar", {{"onProgress", "__CHANNEL__:1"}});
+  auto cola = hacer("ondal_cola", json::object());
+  // Both tasks have handed their bodies over once the workers are idle; then stop.
+  std::thread apagado([&] { estrecho.apagar(); });
+  auto rd = descarga.esperar();
+  auto rc = cola.esperar();
+  compuerta.abrir();
+  apagado.join();
+  EXPECT_EQ(rd.valor, "La descarga no pudo completarse");
+  EXPECT_FALSE(upd_->descargando.load());
+  EXPECT_FALSE(rc.ok);
+  EXPECT_TRUE(std::regex_match(rc.valor.get<std::string>(), std::regex("task [0-9]+ was cancelled"))) << rc.valor;
+  EXPECT_EQ(primero.esperar().valor, 1);
+}
+
+TEST_F(Despacho, ComandosInternos) {
+  const std::string base = "http://127.0.0.1:4321/0123456789abcdef01234567";
+  EXPECT_EQ(llamar("url_local", {{"ruta", ""}}).esperar().valor, base + "/");
+  EXPECT_EQ(llamar("url_local", {{"ruta", "/m/a b.mp3"}}).esperar().valor, base + "//m/a%20b.mp3");
+  EXPECT_EQ(llamar("url_local", {{"ruta", "ñ/x~y_z-1.2?#%"}}).esperar().valor, base + "/%C3%B1/x~y_z-1.2%3F%23%25");
+
+  EXPECT_EQ(llamar("portadas_estado").esperar().valor,
+            json::parse(R"({"imagenes":0,"bytes":0,"esperaSegundos":0})"));
+  fs::path p = t_ / "portadas-online";
+  pruebas::arranque::archivo_poner(p / "a.jpg", "123");
+  pruebas::arranque::archivo_poner(p / "b.png", "12");
+  pruebas::arranque::archivo_poner(p / "c.webp", "1");
+  pruebas::arranque::archivo_poner(p / "x.JPG", "1234");
+  pruebas::arranque::archivo_poner(p / ".jpg", "1");
+  pruebas::arranque::archivo_poner(p / "registro.json", "12345");
+  pruebas::arranque::archivo_poner(p / "sub" / "d.jpg", "no cuenta");
+  fs::create_symlink("/etc/passwd", p / "enlace.png");
+  struct stat sub{}, enlace{};
+  ::lstat((p / "sub").c_str(), &sub);
+  ::lstat((p / "enlace.png").c_str(), &enlace);
+  espera_ = 90;
+  auto r = llamar("portadas_estado").esperar().valor;
+  EXPECT_EQ(r["imagenes"], 4);  // a, b, c and the link itself
+  EXPECT_EQ(r["bytes"], 3 + 2 + 1 + 4 + 1 + 5 + sub.st_size + enlace.st_size);
+  EXPECT_EQ(r["esperaSegundos"], 90);
+}
+
+}  // namespace
+}  // namespace rk::app

@@ -1,0 +1,311 @@
+#include "app/inicio.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+#include <set>
+
+#include "support/arranque_carpeta.h"
+
+namespace rk::app {
+namespace {
+
+namespace fs = std::filesystem;
+using pruebas::arranque::archivo_poner;
+using pruebas::arranque::archivo_texto;
+using pruebas::arranque::CarpetaTemporal;
+
+bool hex64(const std::string& s) { return std::regex_match(s, std::regex("[0-9a-f]{64}")); }
+
+mode_t modo(const fs::path& p) {
+  struct stat st{};
+  if (::lstat(p.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+// One machine: a temporary HOME, its machine id and host name; each start reads and writes there.
+class Arranque : public ::testing::Test {
+ protected:
+  OpcionesInicio opciones() const {
+    OpcionesInicio o;
+    o.entorno.home = (t_ / "home").string();
+    o.entorno.tmpdir = (t_ / "tmp").string();
+    o.identidad.machine_id = t_ / "machine-id";
+    o.identidad.nombre_equipo = [this] { return nombre_; };
+    return o;
+  }
+  Preparacion arrancar() const { return inicio_ejecutar(opciones()); }
+  fs::path config() const { return t_ / "home" / ".config" / kIdentificadorApp; }
+  fs::path cache() const { return t_ / "home" / ".cache" / kIdentificadorApp; }
+  std::optional<equipo::Disco> equipo_en_disco() const {
+    return equipo::disco_leer(archivo_texto(config() / "equipo.json"));
+  }
+
+  void SetUp() override {
+    archivo_poner(t_ / "machine-id", "5f0c0ffee\n");
+    fs::create_directories(t_ / "tmp");
+  }
+
+  CarpetaTemporal t_{"rk-arranque"};
+  std::optional<std::string> nombre_ = "barra";
+};
+
+TEST_F(Arranque, PrimerArranqueSinArchivos) {
+  auto p = arrancar();
+  EXPECT_EQ(p.directorios.config, config());
+  EXPECT_EQ(p.directorios.cache, cache());
+  ASSERT_TRUE(p.carpeta_audio);
+  EXPECT_EQ(*p.carpeta_audio, cache() / "audio");
+  EXPECT_TRUE(fs::is_directory(cache() / "audio"));
+
+  auto d = equipo_en_disco();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->id, equipo::id_desde_maquina("5f0c0ffee"));
+  EXPECT_EQ(d->tipo_id, "hardware");
+  EXPECT_TRUE(hex64(d->instalacion));
+  EXPECT_EQ(d->nombre, "barra");
+  EXPECT_EQ(d->so, "linux");
+  EXPECT_EQ(d->servidor + d->cuenta + d->sesion + d->clave + d->motivo + d->version_so, "");
+  EXPECT_FALSE(d->baneado);
+  EXPECT_TRUE(d->estado.is_null());
+  EXPECT_EQ(modo(config() / "equipo.json"), 0600u);
+  EXPECT_EQ(p.equipo->disco, *d);
+  EXPECT_EQ(p.equipo->ruta, config() / "equipo.json");
+
+  EXPECT_FALSE(fs::exists(config() / "ajustes.json"));
+  EXPECT_EQ(p.app->ruta_ajustes, config() / "ajustes.json");
+  EXPECT_EQ(p.app->carpeta_cache, cache());
+  EXPECT_EQ(p.app->ajustes, comun::ajustes_predeterminados());
+  EXPECT_FALSE(p.app->catalogo);
+  EXPECT_FALSE(p.actualizador->comprobada || p.actualizador->descargada || p.actualizador->descargando ||
+               p.actualizador->cancelar);
+}
+
+TEST_F(Arranque, IdEstableEntreArranquesEInstalacionNuevaSiSePierde) {
+  auto primero = arrancar().equipo->disco;
+  auto segundo = arrancar().equipo->disco;
+  EXPECT_EQ(primero, segundo);
+
+  fs::remove(config() / "equipo.json");
+  auto tercero = arrancar().equipo->disco;
+  EXPECT_EQ(tercero.id, primero.id);
+  EXPECT_NE(tercero.instalacion, primero.instalacion);
+}
+
+TEST_F(Arranque, SinMachineIdElIdEsAleatorioYSeConserva) {
+  archivo_poner(t_ / "machine-id", " \n");
+  auto primero = arrancar().equipo->disco;
+  EXPECT_EQ(primero.tipo_id, "instalacion");
+  EXPECT_TRUE(hex64(primero.id));
+  EXPECT_NE(primero.id, primero.instalacion);
+  EXPECT_EQ(arrancar().equipo->disco.id, primero.id);
+}
+
+TEST_F(Arranque, EquipoSoloConId) {
+  archivo_poner(config() / "equipo.json", R"({"id":"propio"})");
+  auto d = arrancar().equipo->disco;
+  EXPECT_EQ(d.id, "propio");
+  EXPECT_EQ(d.tipo_id, "");
+  EXPECT_TRUE(hex64(d.instalacion));
+  EXPECT_EQ(d.nombre, "barra");
+  EXPECT_EQ(*equipo_en_disco(), d);
+}
+
+TEST_F(Arranque, EquipoConservaBloqueoYDescartaClavesAjenas) {
+  archivo_poner(config() / "equipo.json",
+                R"({"id":"i","instalacion":"n","nombre":" ","so":"windows","baneado":true,"motivo":"deuda",)"
+                R"("sesion":"s","clave":"k","extra":{"a":1},"estado":{"comando":"pausa"}})");
+  nombre_ = "no-se-usa";
+  auto d = arrancar().equipo->disco;
+  EXPECT_EQ(d.nombre, " ");
+  EXPECT_EQ(d.so, "linux");
+  EXPECT_TRUE(d.baneado);
+  EXPECT_EQ(d.motivo, "deuda");
+  EXPECT_EQ(d.sesion, "s");
+  EXPECT_EQ(d.estado, nlohmann::json::parse(R"({"comando":"pausa"})"));
+  std::string texto = archivo_texto(config() / "equipo.json");
+  EXPECT_EQ(texto.find("extra"), std::string::npos);
+  EXPECT_EQ(*equipo_en_disco(), d);
+}
+
+TEST_F(Arranque, EquipoInvalidoSeReemplaza) {
+  const char* casos[] = {R"({"id":"i","baneado":null})", R"({"id":"i","sesion":null})", R"({"id":"i","nombre":3})",
+                         R"({"id":"i","id":"i"})",       R"({"id":"i"} x)",            ""};
+  for (const char* c : casos) {
+    archivo_poner(config() / "equipo.json", c);
+    auto d = arrancar().equipo->disco;
+    EXPECT_EQ(d.id, equipo::id_desde_maquina("5f0c0ffee")) << c;
+    EXPECT_EQ(d.tipo_id, "hardware") << c;
+    EXPECT_TRUE(hex64(d.instalacion)) << c;
+    EXPECT_EQ(*equipo_en_disco(), d) << c;
+  }
+}
+
+TEST_F(Arranque, BarridoDePartes) {
+  fs::path audio = cache() / "audio";
+  for (const char* n : {"a.part", "b.audio", ".part", "c.PART", "d.part.tmp", "f.parts"}) archivo_poner(audio / n, "x");
+  fs::create_directories(audio / "e.part");
+  archivo_poner(audio / "sub" / "g.part", "x");  // no descent into folders
+  arrancar();
+  std::set<std::string> quedan;
+  for (const auto& e : fs::directory_iterator(audio)) quedan.insert(e.path().filename().string());
+  EXPECT_EQ(quedan, (std::set<std::string>{"b.audio", ".part", "c.PART", "d.part.tmp", "f.parts", "e.part", "sub"}));
+  EXPECT_TRUE(fs::exists(audio / "sub" / "g.part"));
+}
+
+TEST_F(Arranque, ArchivoAudioEstorbaSinDetenerElResto) {
+  archivo_poner(cache() / "audio", "no soy carpeta");
+  auto p = arrancar();
+  EXPECT_FALSE(p.carpeta_audio);
+  EXPECT_EQ(archivo_texto(cache() / "audio"), "no soy carpeta");
+  EXPECT_TRUE(equipo_en_disco());
+  ASSERT_TRUE(p.app);
+}
+
+TEST_F(Arranque, AjustesIlegiblesDanLosPredeterminadosSinEscribir) {
+  struct Caso {
+    const char* nombre;
+    std::string contenido;
+  } casos[] = {{"no_json", "ajustes"}, {"texto_tras_objeto", "{} x"}, {"utf8_invalido", "{\"a\":\"\xFF\"}"}};
+  for (const auto& c : casos) {
+    archivo_poner(config() / "ajustes.json", c.contenido);
+    auto p = arrancar();
+    EXPECT_EQ(p.app->ajustes, comun::ajustes_predeterminados()) << c.nombre;
+    EXPECT_EQ(archivo_texto(config() / "ajustes.json"), c.contenido) << c.nombre;
+  }
+  fs::remove(config() / "ajustes.json");
+  fs::create_directories(config() / "ajustes.json");  // unreadable as a file
+  EXPECT_EQ(arrancar().app->ajustes, comun::ajustes_predeterminados());
+}
+
+TEST_F(Arranque, AjustesLeidosSeUsanSinReescribir) {
+  struct Caso {
+    const char* nombre;
+    std::string contenido;
+  } casos[] = {{"objeto_vacio", "{}"}, {"con_valores", "{\"volumen\": 0.25, \"skin\": \"brindex\"}\n"}};
+  for (const auto& c : casos) {
+    archivo_poner(config() / "ajustes.json", c.contenido);
+    auto p = arrancar();
+    EXPECT_EQ(p.app->ajustes, *comun::ajustes_analizar(c.contenido)) << c.nombre;
+    EXPECT_EQ(archivo_texto(config() / "ajustes.json"), c.contenido) << c.nombre;
+  }
+}
+
+TEST_F(Arranque, ConfiguracionImposibleTrabajaEnMemoria) {
+  archivo_poner(t_ / "bloqueo", "x");
+  auto o = opciones();
+  o.entorno.xdg_config = (t_ / "bloqueo" / "cfg").string();
+  auto primero = inicio_ejecutar(o).equipo->disco;
+  auto segundo = inicio_ejecutar(o).equipo->disco;
+  EXPECT_EQ(primero.id, segundo.id);
+  EXPECT_NE(primero.instalacion, segundo.instalacion);
+  EXPECT_EQ(primero.nombre, "barra");
+}
+
+TEST_F(Arranque, DestinosEnOrden) {
+  std::vector<std::string> orden;
+  auto o = opciones();
+  o.destinos.actualizador = [&](auto) { orden.push_back("actualizador"); };
+  o.destinos.carpeta_audio = [&](const fs::path&) { orden.push_back("audio"); };
+  o.destinos.equipo = [&](auto e) {
+    orden.push_back("equipo");
+    EXPECT_TRUE(fs::exists(e->ruta));  // published after it was written
+  };
+  o.destinos.app = [&](auto) { orden.push_back("app"); };
+  inicio_ejecutar(o);
+  EXPECT_EQ(orden, (std::vector<std::string>{"actualizador", "audio", "equipo", "app"}));
+}
+
+// Directories from the environment.
+struct CasoDirectorios {
+  const char* nombre;
+  std::optional<std::string> home, xdg_config, xdg_cache;
+  std::string config, cache;  // "" for cache: the private folder in the temporary directory
+};
+void PrintTo(const CasoDirectorios& c, std::ostream* os) { *os << c.nombre; }
+
+class Directorios_ : public ::testing::TestWithParam<CasoDirectorios> {};
+
+TEST_P(Directorios_, ReglasYRespaldos) {
+  const auto& c = GetParam();
+  CarpetaTemporal t;
+  EntornoDirectorios e{c.home, c.xdg_config, c.xdg_cache, t.ruta().string()};
+  auto d = directorios_resolver(e);
+  EXPECT_EQ(d.config, fs::path(c.config));
+  if (c.cache.empty()) {
+    EXPECT_EQ(d.cache, t.ruta() / (std::string(kIdentificadorApp) + "-" + std::to_string(::getuid())));
+    EXPECT_EQ(modo(d.cache), 0700u);
+  } else {
+    EXPECT_EQ(d.cache, fs::path(c.cache));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Directorios_,
+    ::testing::Values(
+        CasoDirectorios{"home", "/h", std::nullopt, std::nullopt, "/h/.config/com.borvane.rukcantarel",
+                        "/h/.cache/com.borvane.rukcantarel"},
+        CasoDirectorios{"xdg_absolutos", "/h", "/c", "/k", "/c/com.borvane.rukcantarel", "/k/com.borvane.rukcantarel"},
+        CasoDirectorios{"xdg_relativos", "/h", "rel", "rel", "/h/.config/com.borvane.rukcantarel",
+                        "/h/.cache/com.borvane.rukcantarel"},
+        CasoDirectorios{"xdg_vacios", "/h", "", "", "/h/.config/com.borvane.rukcantarel",
+                        "/h/.cache/com.borvane.rukcantarel"},
+        CasoDirectorios{"sin_home", std::nullopt, std::nullopt, std::nullopt, ".", ""},
+        CasoDirectorios{"sin_home_con_xdg", std::nullopt, "/c", "/k", "/c/com.borvane.rukcantarel",
+                        "/k/com.borvane.rukcantarel"},
+        CasoDirectorios{"sin_home_xdg_relativo", std::nullopt, "c", "k", ".", ""}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST(CacheTemporal, SoloUnaCarpetaPropiaYCerrada) {
+  CarpetaTemporal t;
+  fs::path propia = t.ruta() / (std::string(kIdentificadorApp) + "-" + std::to_string(::getuid()));
+
+  // Ours but open to others (an older run, a careless umask): closed and kept.
+  fs::create_directories(propia);
+  fs::permissions(propia, fs::perms::all);
+  auto r = cache_temporal_privada(t.ruta());
+  EXPECT_EQ(r, propia);
+  EXPECT_EQ(modo(r), 0700u);
+
+  // Someone else's folder on our name (only root can stage that here).
+  if (::getuid() == 0) {
+    ASSERT_EQ(::chown(propia.c_str(), 65534, 65534), 0);
+    fs::permissions(propia, fs::perms::owner_all);
+    r = cache_temporal_privada(t.ruta());
+    EXPECT_NE(r, propia);
+    EXPECT_EQ(modo(r), 0700u);
+    fs::remove(propia);
+  }
+
+  // A link on our name (someone pointing us at their folder): not followed.
+  fs::remove(propia);  // no-op when already gone
+  fs::create_directories(t.ruta() / "ajena");
+  fs::permissions(t.ruta() / "ajena", fs::perms::owner_all);
+  fs::create_directory_symlink(t.ruta() / "ajena", propia);
+  r = cache_temporal_privada(t.ruta());
+  EXPECT_NE(r, propia);
+  EXPECT_NE(r, t.ruta() / "ajena");
+  EXPECT_EQ(modo(r), 0700u);
+}
+
+TEST(CacheTemporal, SinHomeElAudioVaEnLaCarpetaPrivada) {
+  CarpetaTemporal t;
+  OpcionesInicio o;
+  o.entorno.tmpdir = t.ruta().string();
+  o.identidad.machine_id = t / "no-existe";
+  o.identidad.nombre_equipo = [] { return std::optional<std::string>("x"); };
+  auto anterior = fs::current_path();
+  fs::current_path(t.ruta());
+  auto p = inicio_ejecutar(o);
+  fs::current_path(anterior);
+  EXPECT_EQ(p.directorios.config, fs::path("."));
+  EXPECT_TRUE(fs::exists(t / "equipo.json"));
+  ASSERT_TRUE(p.carpeta_audio);
+  EXPECT_EQ(p.carpeta_audio->parent_path().parent_path(), t.ruta());
+  EXPECT_EQ(modo(p.carpeta_audio->parent_path()), 0700u);
+}
+
+}  // namespace
+}  // namespace rk::app

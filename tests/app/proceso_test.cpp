@@ -1,0 +1,120 @@
+#include "comun/proceso.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "app/comandos_internos.h"
+#include "support/arranque_carpeta.h"
+
+namespace rk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// PATH holds only a folder of fake programs (plus /bin for the shell they are written in).
+class ConPathFalso : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* p = std::getenv("PATH");
+    path_ = p ? p : "";
+    setenv("PATH", (t_.ruta().string() + ":/usr/bin:/bin").c_str(), 1);
+  }
+  void TearDown() override { setenv("PATH", path_.c_str(), 1); }
+  // Waits for a file a detached program writes; false when it never appears.
+  bool aparece(const fs::path& ruta) {
+    for (int i = 0; i < 500; ++i) {
+      if (fs::exists(ruta) && !pruebas::arranque::archivo_texto(ruta).empty()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  pruebas::arranque::CarpetaTemporal t_{"rk-proceso"};
+  std::string path_;
+};
+
+TEST_F(ConPathFalso, EjecutarCapturaAmbasSalidasYElCodigo) {
+  pruebas::arranque::guion_poner(t_.ruta(), "eco", "printf 'a:%s' \"$1\"; printf 'err' >&2; exit 3");
+  auto r = comun::proceso_ejecutar("eco", {"uno dos"});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->codigo, 3);
+  EXPECT_EQ(r->salida, "a:uno dos");
+  EXPECT_EQ(r->errores, "err");
+  EXPECT_FALSE(comun::proceso_ejecutar("no-existe-en-path", {}));
+}
+
+TEST_F(ConPathFalso, SalidaGrandeEnLasDosCorrientesNoSeAtasca) {
+  pruebas::arranque::guion_poner(t_.ruta(), "mucho", "head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2");
+  auto r = comun::proceso_ejecutar("mucho", {});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->salida.size(), 300000u);
+  EXPECT_EQ(r->errores.size(), 300000u);
+}
+
+TEST_F(ConPathFalso, EntornoExtraYSinDescriptoresHeredados) {
+  int suelto = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
+  ASSERT_GE(suelto, 0);
+  pruebas::arranque::guion_poner(t_.ruta(), "mirar", "printf '%s|' \"$LC_ALL\"; ls /proc/self/fd | sort -n | tr '\\n' ' '");
+  auto r = comun::proceso_ejecutar("mirar", {}, {"LC_ALL=C"});
+  ::close(suelto);
+  ASSERT_TRUE(r);
+  // 0-2 plus the one ls opens to list the folder.
+  EXPECT_EQ(r->salida, "C|0 1 2 3 ");
+}
+
+TEST_F(ConPathFalso, DesprendidoSinZombiNiDescriptores) {
+  int suelto = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(suelto, 0);
+  fs::path marca = t_ / "marca";
+  pruebas::arranque::guion_poner(t_.ruta(), "fondo",
+                       "sleep 0.2; { printf '%s ' \"$@\"; ls /proc/self/fd | sort -n | tr '\\n' ' '; } > '" +
+                           marca.string() + ".tmp'; mv '" + marca.string() + ".tmp' '" + marca.string() + "'");
+  EXPECT_TRUE(comun::proceso_desprender("fondo", {"x", "y"}));
+  ::close(suelto);
+  // The intermediate child was reaped and the program is not our child.
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+  ASSERT_TRUE(aparece(marca));
+  // Its streams point at /dev/null and nothing of ours leaked in (3 is ls's own listing).
+  EXPECT_EQ(pruebas::arranque::archivo_texto(marca), "x y 0 1 2 3 ");
+  EXPECT_FALSE(comun::proceso_desprender("no-existe-en-path", {}));
+}
+
+TEST_F(ConPathFalso, PanelDeRedesPrimeroQueExiste) {
+  EXPECT_EQ(app::wifi_ajustes_sistema().error, app::kTextoSinPanelRedes);
+
+  fs::path marca = t_ / "marca";
+  auto programa = [&](const std::string& nombre) {
+    pruebas::arranque::guion_poner(t_.ruta(), nombre,
+                         "printf '" + nombre + " %s' \"$*\" > '" + marca.string() + ".tmp'; mv '" + marca.string() +
+                             ".tmp' '" + marca.string() + "'");
+  };
+  programa("systemsettings");
+  auto r = app::wifi_ajustes_sistema();
+  EXPECT_TRUE(r.es_ok());
+  EXPECT_TRUE(r.valor->is_null());
+  ASSERT_TRUE(aparece(marca));
+  EXPECT_EQ(pruebas::arranque::archivo_texto(marca), "systemsettings kcm_networkmanagement");
+
+  fs::remove(marca);
+  programa("gnome-control-center");
+  EXPECT_TRUE(app::wifi_ajustes_sistema().es_ok());
+  ASSERT_TRUE(aparece(marca));
+  EXPECT_EQ(pruebas::arranque::archivo_texto(marca), "gnome-control-center wifi");
+
+  // Present but not executable: skipped.
+  fs::remove(marca);
+  pruebas::arranque::archivo_poner(t_ / "nm-connection-editor", "#!/bin/sh\n");
+  EXPECT_TRUE(app::wifi_ajustes_sistema().es_ok());
+  ASSERT_TRUE(aparece(marca));
+  EXPECT_EQ(pruebas::arranque::archivo_texto(marca), "gnome-control-center wifi");
+}
+
+}  // namespace
+}  // namespace rk

@@ -1,0 +1,528 @@
+#include "stream/servidor_medios.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include "cliente_crudo.h"
+#include "comun/hashes.h"
+#include "stream/conexion.h"
+#include "stream/respuestas.h"
+#include "stream/ruta_url.h"
+#include "stream/texto_http.h"
+
+namespace rk::stream {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using prueba::cabecera;
+using prueba::partir;
+
+// Bytes of the 1000-byte test file: position i holds i % 251.
+std::string patron(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i % 251);
+  return s;
+}
+
+void escribir(const fs::path& p, const std::string& datos) {
+  std::ofstream f(p, std::ios::binary);
+  f << datos;
+}
+
+// A folder of media files and a server of our own over it.
+class ServidorMediosPrueba : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    carpeta_ = fs::temp_directory_path() / ("rk-medios-" + comun::id_aleatorio_hex(16));
+    fs::create_directories(carpeta_ / "carpeta.mp3");
+    escribir(carpeta_ / "a.mp3", patron(1000));
+    escribir(carpeta_ / "vacio.mp3", "");
+    escribir(carpeta_ / "mi canción.mp3", "con acento");
+    escribir(carpeta_ / "CANCIÓN.MP3", "mayus");
+    escribir(carpeta_ / "clip.M4V", "video");
+    escribir(carpeta_ / "notas.txt", "texto");
+    escribir(carpeta_ / "x%zz.mp3", "literal");
+    fs::create_symlink(carpeta_ / "a.mp3", carpeta_ / "enlace.mp3");
+  }
+  void TearDown() override {
+    servidor_.reset();
+    std::error_code ec;
+    fs::remove_all(carpeta_, ec);
+  }
+
+  void arrancar(OpcionesServidorMedios opciones = {}) {
+    std::string error;
+    servidor_ = ServidorHttpMedios::abrir(std::move(opciones), token_, &error);
+    ASSERT_TRUE(servidor_) << error;
+  }
+  std::uint16_t puerto() const { return servidor_->estado().puerto; }
+
+  // {t} is the token, {d} the folder's encoded absolute path (it begins with '/').
+  std::string llenar(std::string s) const {
+    for (auto [marca, valor] : {std::pair<std::string, std::string>{"{t}", token_},
+                                {"{d}", ruta_codificar(carpeta_.string())}}) {
+      for (size_t i; (i = s.find(marca)) != std::string::npos;) s.replace(i, marca.size(), valor);
+    }
+    return s;
+  }
+  std::string pedir(const std::string& peticion, bool cerrar_escritura = false) {
+    auto l = prueba::pedir(puerto(), llenar(peticion), cerrar_escritura);
+    EXPECT_TRUE(l.cerrada) << "the server kept the connection open";
+    return l.datos;
+  }
+
+  fs::path carpeta_;
+  std::string token_ = "0123456789abcdef01234567";
+  std::unique_ptr<ServidorHttpMedios> servidor_;
+};
+
+// ---- Whole replies, byte for byte ----
+
+TEST_F(ServidorMediosPrueba, CabezasExactasDeArchivoYErrores) {
+  arrancar();
+  const std::string a = patron(1000);
+  EXPECT_EQ(pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nHost: x\r\n\r\n"),
+            "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: 1000\r\n"
+            "Accept-Ranges: bytes\r\nAccess-Control-Allow-Origin: *\r\n"
+            "Cache-Control: no-store\r\nConnection: close\r\n\r\n" + a);
+  EXPECT_EQ(pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=10-19\r\n\r\n"),
+            "HTTP/1.1 206 Partial Content\r\nContent-Type: audio/mpeg\r\nContent-Length: 10\r\n"
+            "Accept-Ranges: bytes\r\nAccess-Control-Allow-Origin: *\r\n"
+            "Content-Range: bytes 10-19/1000\r\n"
+            "Cache-Control: no-store\r\nConnection: close\r\n\r\n" + a.substr(10, 10));
+  EXPECT_EQ(pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=1000-\r\n\r\n"),
+            "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */1000\r\n"
+            "Access-Control-Allow-Origin: *\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(pedir("POST /{t}/{d}/a.mp3 HTTP/1.1\r\n\r\n"),
+            "HTTP/1.1 405 Method Not Allowed\r\nContent-Type: text/plain; charset=utf-8\r\n"
+            "Access-Control-Allow-Origin: *\r\nContent-Length: 15\r\nConnection: close\r\n\r\n"
+            "Solo GET y HEAD");
+  EXPECT_EQ(pedir("GET /{t} HTTP/1.1\r\n\r\n"),
+            "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain; charset=utf-8\r\n"
+            "Access-Control-Allow-Origin: *\r\nContent-Length: 13\r\nConnection: close\r\n\r\n"
+            "No autorizado");
+  EXPECT_EQ(pedir("GET /{t}/{d}/nada.mp3 HTTP/1.1\r\n\r\n"),
+            "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain; charset=utf-8\r\n"
+            "Access-Control-Allow-Origin: *\r\nContent-Length: 13\r\nConnection: close\r\n\r\n"
+            "No encontrado");
+}
+
+// ---- The request table ----
+
+struct CasoPeticion {
+  const char* nombre;
+  std::string peticion;
+  std::string estado;         // status line
+  std::string rango;          // Content-Range, "" when there must be none
+  std::string cuerpo;         // exact body; "@a:x-y" for bytes x..y of a.mp3
+  std::string tipo = "";      // Content-Type when it matters
+};
+
+std::string cuerpo_esperado(const std::string& e) {
+  if (!e.starts_with("@a:")) return e;
+  size_t guion = e.find('-');
+  auto x = std::stoul(e.substr(3, guion - 3)), y = std::stoul(e.substr(guion + 1));
+  return patron(1000).substr(x, y - x + 1);
+}
+
+const std::string k200 = "HTTP/1.1 200 OK", k206 = "HTTP/1.1 206 Partial Content",
+                  k403 = "HTTP/1.1 403 Forbidden", k404 = "HTTP/1.1 404 Not Found",
+                  k405 = "HTTP/1.1 405 Method Not Allowed",
+                  k416 = "HTTP/1.1 416 Range Not Satisfiable";
+
+TEST_F(ServidorMediosPrueba, TablaDePeticiones) {
+  arrancar();
+  const CasoPeticion casos[] = {
+      // Method: upper-cased before the check, which comes after the headers.
+      {"get en minusculas", "get /{t}/{d}/a.mp3 HTTP/1.1\r\n\r\n", k200, "", "@a:0-999"},
+      {"head en mezcla", "hEaD /{t}/{d}/a.mp3 HTTP/1.1\r\n\r\n", k200, "", ""},
+      {"post", "POST /{t}/{d}/a.mp3 HTTP/1.1\r\n\r\n", k405, "", "Solo GET y HEAD"},
+      {"head con error lleva cuerpo", "HEAD /{t}/{d}/nada HTTP/1.1\r\n\r\n", k404, "",
+       "No encontrado"},
+      {"metodo vacio", " \r\n\r\n", k405, "", "Solo GET y HEAD"},
+      {"405 antes que el token", "PUT /malo HTTP/1.1\r\n\r\n", k405, "", "Solo GET y HEAD"},
+      // Token.
+      {"sin token", "GET / HTTP/1.1\r\n\r\n", k403, "", "No autorizado"},
+      {"solo el token", "GET /{t} HTTP/1.1\r\n\r\n", k403, "", "No autorizado"},
+      {"token y barra", "GET /{t}/ HTTP/1.1\r\n\r\n", k403, "", "No autorizado"},
+      {"token en mayusculas", "GET /0123456789ABCDEF01234567/{d}/a.mp3 HTTP/1.1\r\n\r\n", k403,
+       "", "No autorizado"},
+      {"token corto", "GET /0123456789abcdef0123456/{d}/a.mp3 HTTP/1.1\r\n\r\n", k403, "",
+       "No autorizado"},
+      {"token largo", "GET /0123456789abcdef012345678/{d}/a.mp3 HTTP/1.1\r\n\r\n", k403, "",
+       "No autorizado"},
+      {"sin destino", "GET\r\n\r\n", k403, "", "No autorizado"},
+      {"barras delante", "GET ///{t}/{d}/a.mp3 HTTP/1.1\r\n\r\n", k200, "", "@a:0-999"},
+      // Paths.
+      {"consulta literal", "GET /{t}/{d}/a.mp3?x=1 HTTP/1.1\r\n\r\n", k404, "", "No encontrado"},
+      {"carpeta", "GET /{t}/{d}/carpeta.mp3 HTTP/1.1\r\n\r\n", k404, "", "No encontrado"},
+      {"no existe", "GET /{t}/{d}/nada.mp3 HTTP/1.1\r\n\r\n", k404, "", "No encontrado"},
+      {"enlace simbolico", "GET /{t}/{d}/enlace.mp3 HTTP/1.1\r\n\r\n", k200, "", "@a:0-999"},
+      {"espacio y acento", "GET /{t}/{d}/mi%20canci%C3%B3n.mp3 HTTP/1.1\r\n\r\n", k200, "",
+       "con acento", "audio/mpeg"},
+      {"acento en minusculas hex", "GET /{t}/{d}/mi%20canci%c3%b3n.mp3 HTTP/1.1\r\n\r\n", k200,
+       "", "con acento"},
+      {"mayusculas con acento", "GET /{t}/{d}/CANCI%C3%93N.MP3 HTTP/1.1\r\n\r\n", k200, "",
+       "mayus", "audio/mpeg"},
+      {"m4v", "GET /{t}/{d}/clip.M4V HTTP/1.1\r\n\r\n", k200, "", "video", "video/mp4"},
+      {"txt", "GET /{t}/{d}/notas.txt HTTP/1.1\r\n\r\n", k200, "", "texto",
+       "application/octet-stream"},
+      {"%2F es barra", "GET /{t}/{d}%2Fa.mp3 HTTP/1.1\r\n\r\n", k200, "", "@a:0-999"},
+      {"%zz literal", "GET /{t}/{d}/x%zz.mp3 HTTP/1.1\r\n\r\n", k200, "", "literal"},
+      {"%00 no corta la ruta", "GET /{t}/{d}/a.mp3%00.txt HTTP/1.1\r\n\r\n", k404, "",
+       "No encontrado"},
+      {"mas no es espacio", "GET /{t}/{d}/mi+canci%C3%B3n.mp3 HTTP/1.1\r\n\r\n", k404, "",
+       "No encontrado"},
+      // Ranges on a file of 1000 bytes.
+      {"bytes=0-", "GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=0-\r\n\r\n", k206,
+       "bytes 0-999/1000", "@a:0-999"},
+      {"bytes=500-9999", "GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=500-9999\r\n\r\n", k206,
+       "bytes 500-999/1000", "@a:500-999"},
+      {"bytes=-100", "GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=-100\r\n\r\n", k206,
+       "bytes 900-999/1000", "@a:900-999"},
+      {"bytes=-5000", "GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=-5000\r\n\r\n", k206,
+       "bytes 0-999/1000", "@a:0-999"},
+      {"bytes=1000-", "GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=1000-\r\n\r\n", k416,
+       "bytes */1000", ""},
+      {"bytes=5-3", "GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=5-3\r\n\r\n", k416,
+       "bytes */1000", ""},
+      {"bytes=-0", "GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=-0\r\n\r\n", k416,
+       "bytes */1000", ""},
+      {"bytes=abc", "GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=abc\r\n\r\n", k416,
+       "bytes */1000", ""},
+      {"varios tramos", "GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=0-1,5-9\r\n\r\n", k206,
+       "bytes 0-1/1000", "@a:0-1"},
+      {"sin unidad", "GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: 10-20\r\n\r\n", k206,
+       "bytes 10-20/1000", "@a:10-20"},
+      {"cabecera en mayusculas", "GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRANGE: BYTES=0-1\r\n\r\n",
+       k206, "bytes 0-1/1000", "@a:0-1"},
+      {"cuenta la segunda", "GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=0-1\r\nX: y\r\n"
+       "range:   bytes=2-3  \r\n\r\n", k206, "bytes 2-3/1000", "@a:2-3"},
+      {"rango con HEAD", "HEAD /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=-100\r\n\r\n", k206,
+       "bytes 900-999/1000", ""},
+      {"416 tambien con HEAD", "HEAD /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=2000-\r\n\r\n",
+       k416, "bytes */1000", ""},
+      {"range sin dos puntos no cuenta", "GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRanges: bytes=0-1\r\n"
+       "\r\n", k200, "", "@a:0-999"},
+      {"vacio sin rango", "GET /{t}/{d}/vacio.mp3 HTTP/1.1\r\n\r\n", k200, "", ""},
+      {"vacio con rango", "GET /{t}/{d}/vacio.mp3 HTTP/1.1\r\nRange: bytes=0-\r\n\r\n", k416,
+       "bytes */0", ""},
+      // Framing: LF alone, blanks of any kind between the words.
+      {"solo LF", "GET /{t}/{d}/a.mp3 HTTP/1.1\nRange: bytes=0-1\n\n", k206, "bytes 0-1/1000",
+       "@a:0-1"},
+      {"tabuladores", "GET\t\t/{t}/{d}/a.mp3\tHTTP/1.1\r\n\r\n", k200, "", "@a:0-999"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto [cabeza, cuerpo] = partir(pedir(c.peticion));
+    EXPECT_TRUE(cabeza.starts_with(c.estado + "\r\n")) << cabeza;
+    EXPECT_EQ(cabecera(cabeza, "Content-Range"), c.rango);
+    EXPECT_EQ(cuerpo, cuerpo_esperado(c.cuerpo));
+    // The announced length is the body's; a HEAD of a file announces the file's length instead.
+    bool cabeza_de_archivo = ascii_mayusculas(c.peticion.substr(0, 4)) == "HEAD" &&
+                             (c.estado == k200 || c.estado == k206);
+    if (!cabeza_de_archivo) {
+      EXPECT_EQ(cabecera(cabeza, "Content-Length"), std::to_string(cuerpo.size()));
+    }
+    if (!c.tipo.empty()) {
+      EXPECT_EQ(cabecera(cabeza, "Content-Type"), c.tipo);
+    }
+  }
+}
+
+TEST_F(ServidorMediosPrueba, HeadDaLaMismaCabezaQueGetSinCuerpo) {
+  arrancar();
+  for (std::string rango : {"", "Range: bytes=100-199\r\n"}) {
+    auto get = partir(pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\n" + rango + "\r\n"));
+    auto head = pedir("HEAD /{t}/{d}/a.mp3 HTTP/1.1\r\n" + rango + "\r\n");
+    EXPECT_EQ(head, get.cabeza);
+    EXPECT_FALSE(get.cuerpo.empty());
+  }
+}
+
+// A request whose head ends with the stream instead of an empty line is still answered.
+TEST_F(ServidorMediosPrueba, FinDelFlujoTerminaLasCabeceras) {
+  arrancar();
+  auto r = partir(pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=0-2", true));
+  EXPECT_TRUE(r.cabeza.starts_with(k206)) << r.cabeza;
+  EXPECT_EQ(r.cuerpo, patron(3));
+  // A connection closed before the request line gets nothing.
+  EXPECT_EQ(pedir("", true), "");
+}
+
+TEST_F(ServidorMediosPrueba, Utf8InvalidoCierraSinRespuesta) {
+  arrancar();
+  EXPECT_EQ(pedir("GET /{t}/{d}/a\xFF.mp3 HTTP/1.1\r\n\r\n"), "");
+  EXPECT_EQ(pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nX: \xC3\r\n\r\n"), "");
+}
+
+// ---- The relay route ----
+
+TEST_F(ServidorMediosPrueba, RutaDelRelevoPorDefectoNoTieneAudio) {
+  arrancar();
+  auto r = partir(pedir("GET /{t}/_ondal/abc HTTP/1.1\r\n\r\n"));
+  EXPECT_TRUE(r.cabeza.starts_with(k404));
+  EXPECT_EQ(r.cuerpo, "Audio no disponible");
+  // The token is checked before the route.
+  EXPECT_EQ(partir(pedir("GET /x/_ondal/abc HTTP/1.1\r\n\r\n")).cuerpo, "No autorizado");
+}
+
+TEST_F(ServidorMediosPrueba, RelevoRecibeIdMetodoYRangoTalCual) {
+  struct Visto {
+    std::string id, metodo;
+    std::optional<std::string> rango;
+  };
+  auto visto = std::make_shared<std::promise<Visto>>();
+  OpcionesServidorMedios o;
+  o.relevo = [visto](Conexion& c, std::string_view id, std::string_view metodo,
+                     const std::optional<std::string>& rango) {
+    visto->set_value({std::string(id), std::string(metodo), rango});
+    respuesta_error_escribir(c, 418, "Teapot", "relevo");
+  };
+  arrancar(std::move(o));
+  auto r = partir(pedir("head //{t}/_ondal/a%20b/c?x=1 HTTP/1.1\r\nRange:  BYTES=5-\r\n\r\n"));
+  EXPECT_EQ(r.cuerpo, "relevo");
+  auto v = visto->get_future().get();
+  EXPECT_EQ(v.id, "a%20b/c?x=1");
+  EXPECT_EQ(v.metodo, "HEAD");
+  EXPECT_EQ(v.rango, "bytes=5-");
+}
+
+TEST_F(ServidorMediosPrueba, RanuraDelRelevoSeReemplaza) {
+  arrancar();
+  relevo_fijar([](Conexion& c, std::string_view id, std::string_view, const auto&) {
+    respuesta_error_escribir(c, 200, "OK", "id " + std::string(id));
+  });
+  EXPECT_EQ(partir(pedir("GET /{t}/_ondal/123 HTTP/1.1\r\n\r\n")).cuerpo, "id 123");
+  relevo_fijar(nullptr);  // back to the default
+  EXPECT_EQ(partir(pedir("GET /{t}/_ondal/123 HTTP/1.1\r\n\r\n")).cuerpo, "Audio no disponible");
+}
+
+// ---- Time-outs, closed clients, limits ----
+
+TEST_F(ServidorMediosPrueba, ClienteCalladoSeCierraSinRespuesta) {
+  OpcionesServidorMedios o;
+  o.limites.espera_lectura = 200ms;
+  arrancar(o);
+  int callado = prueba::conectar(puerto());
+  int a_medias = prueba::conectar(puerto());
+  prueba::enviar(a_medias, llenar("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: by"));
+  for (int fd : {callado, a_medias}) {
+    auto l = prueba::leer_hasta_cierre(fd);
+    EXPECT_TRUE(l.cerrada);
+    EXPECT_EQ(l.datos, "");
+    ::close(fd);
+  }
+}
+
+// Each read may be short of the time-out, but the whole head has a deadline of its own.
+TEST_F(ServidorMediosPrueba, ClienteQueGoteaSeCierraAlPlazoDeLaCabeza) {
+  OpcionesServidorMedios o;
+  o.limites.espera_lectura = 2s;
+  o.limites.plazo_cabeza = 300ms;
+  arrancar(o);
+  int fd = prueba::conectar(puerto());
+  bool cerrada = false;
+  for (int i = 0; i < 100 && !cerrada; ++i) {  // at most 5 s
+    prueba::enviar(fd, "X-Relleno: a\r\n");
+    cerrada = prueba::llega_algo(fd, 50ms);
+  }
+  EXPECT_TRUE(cerrada);
+  auto l = prueba::leer_hasta_cierre(fd);
+  EXPECT_EQ(l.datos, "");
+  ::close(fd);
+}
+
+std::string archivo_grande(const fs::path& carpeta) {
+  auto ruta = carpeta / "grande.mp4";
+  int fd = ::open(ruta.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+  EXPECT_EQ(::ftruncate(fd, 64 << 20), 0);
+  ::close(fd);
+  return "/{t}" + ruta_codificar("/" + ruta.string());
+}
+
+// A page that drops the connection mid-body only ends that connection: no SIGPIPE (which
+// would kill this test process), and its slot is free again for the next request.
+TEST_F(ServidorMediosPrueba, ClienteQueCierraAMitadDelCuerpo) {
+  OpcionesServidorMedios o;
+  o.max_conexiones = 1;
+  arrancar(o);
+  std::string destino = archivo_grande(carpeta_);
+  for (bool reinicio : {false, true}) {
+    int fd = prueba::conectar(puerto());
+    prueba::enviar(fd, llenar("GET " + destino + " HTTP/1.1\r\n\r\n"));
+    char buf[4096];
+    ASSERT_GT(::recv(fd, buf, sizeof buf, MSG_WAITALL), 0);
+    if (reinicio) {
+      linger l{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    }
+    ::close(fd);
+  }
+  auto r = partir(pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=0-3\r\n\r\n"));
+  EXPECT_EQ(r.cuerpo, patron(4));
+}
+
+TEST(CuerpoArchivoEnviar, ParDeSocketsCerradoNoMataElProceso) {
+  auto ruta = fs::temp_directory_path() / ("rk-cuerpo-" + comun::id_aleatorio_hex(16));
+  escribir(ruta, std::string(1 << 20, 'x'));
+  int par[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par), 0);
+  ::close(par[1]);
+  {
+    Conexion c(par[0]);
+    EXPECT_FALSE(cuerpo_archivo_enviar(c, ruta.string(), 0, 1 << 20));
+    EXPECT_FALSE(c.escribir("hola"));
+  }
+  // A missing file fails before anything is written.
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par), 0);
+  {
+    Conexion c(par[0]);
+    EXPECT_FALSE(cuerpo_archivo_enviar(c, ruta.string() + ".no", 0, 10));
+    // A file shorter than announced ends the body early and counts as sent.
+    EXPECT_TRUE(cuerpo_archivo_enviar(c, ruta.string(), (1 << 20) - 5, 100));
+  }
+  // A FIFO that took the file's name is refused at once instead of waiting for a writer.
+  auto fifo = ruta.string() + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    int otro[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, otro), 0);
+    Conexion c(otro[0]);
+    EXPECT_FALSE(cuerpo_archivo_enviar(c, fifo, 0, 10));
+    ::close(otro[1]);
+  }
+  fs::remove(fifo);
+  char buf[16];
+  EXPECT_EQ(::recv(par[1], buf, sizeof buf, 0), 5);
+  ::close(par[1]);
+  fs::remove(ruta);
+}
+
+std::string peticion_de_largo(const std::string& token, std::size_t largo) {
+  std::string cabeza = "GET /" + token + "/", cola = " HTTP/1.1\r\n";
+  return cabeza + std::string(largo - cabeza.size() - cola.size(), 'x') + cola;
+}
+
+TEST_F(ServidorMediosPrueba, LineasYCabecerasLimitadas) {
+  arrancar();
+  // 8 KiB with its line ending is read; one byte more is dropped without a reply.
+  EXPECT_EQ(partir(pedir(peticion_de_largo(token_, 8192) + "\r\n")).cuerpo, "No encontrado");
+  EXPECT_EQ(pedir(peticion_de_largo(token_, 8193) + "\r\n"), "");
+  std::string cabecera_larga = "X-Larga: " + std::string(8192 - 11, 'a') + "\r\n";
+  EXPECT_EQ(partir(pedir("GET /{t}/ HTTP/1.1\r\n" + cabecera_larga + "\r\n")).cuerpo,
+            "No autorizado");
+  EXPECT_EQ(pedir("GET /{t}/ HTTP/1.1\r\nX-Larga: a" + cabecera_larga + "\r\n"), "");
+  std::string cien;
+  for (int i = 0; i < 100; ++i) cien += "X-" + std::to_string(i) + ": v\r\n";
+  EXPECT_EQ(partir(pedir("GET /{t}/ HTTP/1.1\r\n" + cien + "\r\n")).cuerpo, "No autorizado");
+  EXPECT_EQ(pedir("GET /{t}/ HTTP/1.1\r\n" + cien + "X-100: v\r\n\r\n"), "");
+}
+
+// A line that never ends is cut at the limit instead of filling memory.
+TEST_F(ServidorMediosPrueba, LineaSinFinNoLlenaLaMemoria) {
+  arrancar();
+  int fd = prueba::conectar(puerto());
+  std::string trozo(64 << 10, 'a');
+  bool cerrada = false;
+  for (int i = 0; i < 256 && !cerrada; ++i) {  // at most 16 MiB
+    prueba::enviar(fd, trozo);
+    cerrada = prueba::llega_algo(fd, 0ms);
+  }
+  auto l = prueba::leer_hasta_cierre(fd);
+  EXPECT_TRUE(l.cerrada);
+  EXPECT_EQ(l.datos, "");
+  ::close(fd);
+}
+
+TEST_F(ServidorMediosPrueba, ConexionesSimultaneasLimitadas) {
+  OpcionesServidorMedios o;
+  o.max_conexiones = 2;
+  arrancar(o);
+  int ocupa1 = prueba::conectar(puerto()), ocupa2 = prueba::conectar(puerto());
+  int espera = prueba::conectar(puerto());  // queued by the kernel, not yet accepted
+  prueba::enviar(espera, llenar("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=0-0\r\n\r\n"));
+  EXPECT_FALSE(prueba::llega_algo(espera, 300ms));
+  ::close(ocupa1);
+  auto l = prueba::leer_hasta_cierre(espera);
+  EXPECT_EQ(partir(l.datos).cuerpo, patron(1));
+  ::close(espera);
+  ::close(ocupa2);
+}
+
+// Threads left idle go away; whoever remains still takes the next connections.
+TEST_F(ServidorMediosPrueba, PeticionesEnParaleloAntesYDespuesDeQuedarOcioso) {
+  OpcionesServidorMedios o;
+  o.espera_ociosa = 20ms;
+  arrancar(o);
+  for (int tanda = 0; tanda < 2; ++tanda) {
+    std::vector<std::future<std::string>> respuestas;
+    for (int i = 0; i < 16; ++i) {
+      respuestas.push_back(std::async(std::launch::async, [this, i] {
+        return pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=" + std::to_string(i * 10) +
+                     "-" + std::to_string(i * 10 + 9) + "\r\n\r\n");
+      }));
+    }
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(partir(respuestas[i].get()).cuerpo, patron(1000).substr(i * 10, 10));
+    }
+    std::this_thread::sleep_for(200ms);
+  }
+}
+
+// ---- The process's server ----
+
+TEST(ServidorDelProceso, UnoSoloConBaseYDireccionesDeArchivo) {
+  std::vector<std::future<const ServidorMedios*>> llamadas;
+  for (int i = 0; i < 8; ++i) {
+    llamadas.push_back(std::async(std::launch::async, [] { return &servidor_medios_obtener(); }));
+  }
+  const ServidorMedios* primero = &servidor_medios_obtener();
+  for (auto& l : llamadas) EXPECT_EQ(l.get(), primero);
+  EXPECT_NE(primero->puerto, 0);
+  EXPECT_THAT(primero->token, ::testing::MatchesRegex("[0-9a-f]{24}"));
+  const std::string base = url_base_local();
+  EXPECT_EQ(base, "http://127.0.0.1:" + std::to_string(primero->puerto) + "/" + primero->token);
+
+  auto carpeta = fs::temp_directory_path() / ("rk-proceso-" + comun::id_aleatorio_hex(16));
+  fs::create_directories(carpeta / "mú sica");
+  auto ruta = carpeta / "mú sica" / "ñ 1.ogg";
+  escribir(ruta, "ogg");
+  std::string url = url_local(ruta.string());
+  ASSERT_TRUE(url.starts_with(base + "//"));
+  std::string destino = url.substr(std::string("http://127.0.0.1:").size());
+  destino = destino.substr(destino.find('/'));
+  auto r = partir(prueba::pedir(primero->puerto, "GET " + destino + " HTTP/1.1\r\n\r\n").datos);
+  EXPECT_EQ(cabecera(r.cabeza, "Content-Type"), "audio/ogg");
+  EXPECT_EQ(r.cuerpo, "ogg");
+  fs::remove_all(carpeta);
+}
+
+void iniciar_sin_descriptores() {
+  rlimit ninguno{0, 0};
+  ::setrlimit(RLIMIT_NOFILE, &ninguno);
+  servidor_medios_iniciar();
+}
+
+TEST(ServidorDelProcesoMuerte, SinPuertoElProcesoSeDetiene) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      iniciar_sin_descriptores(),
+      "no se pudo abrir el puerto local del reproductor: .*os error");
+}
+
+}  // namespace
+}  // namespace rk::stream
