@@ -17,8 +17,11 @@ build: deps
 run: build
 	@bash scripts/ejecutar.sh $(BUILD)/src/app/rukcantarel
 
+# The end-to-end tests drive real windows; they run after the unit tests, two at a time,
+# so a loaded machine does not starve them.
 test-cpp:
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE e2e
+	ctest --test-dir $(BUILD) --output-on-failure -j 2 -L e2e
 
 test-web:
 	cd web && npx vitest run

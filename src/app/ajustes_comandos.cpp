@@ -6,7 +6,7 @@ namespace rk::app {
 
 Resultado ajustes_responder(const std::variant<comun::Ajustes, std::string>& resultado) {
   if (const auto* error = std::get_if<std::string>(&resultado)) return Resultado::fallo(*error);
-  return Resultado::ok(comun::json_a_valor(std::get<comun::Ajustes>(resultado)));
+  return Resultado::registro(std::get<comun::Ajustes>(resultado));
 }
 
 Resultado ajustes_leer(EstadoApp& estado) {

@@ -16,6 +16,13 @@ catalogo::EntornoCatalogoLocal entorno_de(EstadoApp& estado) {
           estado.cerrojo_catalogo, estado.catalogo, estado.generacion_carpetas};
 }
 
+// The catalogue as text straight from our writer: no JSON tree of a whole library.
+Resultado en_texto(const catalogo::Catalogo& c) {
+  Resultado r;
+  r.texto = catalogo::catalogo_a_json(c);
+  return r;
+}
+
 }  // namespace
 
 CuerpoAsincrono catalogo_local_cuerpo() {
@@ -25,12 +32,12 @@ CuerpoAsincrono catalogo_local_cuerpo() {
     // Even the cached answer is written on the blocking pool: a large library's text takes
     // a while and the workers stay free for other commands.
     if (auto* listo = std::get_if<std::shared_ptr<const catalogo::Catalogo>>(&paso))
-      return CuerpoBloqueante([c = std::move(*listo)] { return Resultado::ok_texto(catalogo::catalogo_a_json(*c)); });
+      return CuerpoBloqueante([c = std::move(*listo)] { return en_texto(*c); });
     shell::Canal canal = a.canal("onProgress");
     return CuerpoBloqueante([estado, canal, pendiente = std::get<catalogo::EscaneoPendiente>(std::move(paso))]() mutable {
       comun::CanalProgreso progreso = [canal](const nlohmann::json& m) { canal.enviar(m); };
       auto c = catalogo::catalogo_local_escanear(entorno_de(*estado), std::move(pendiente), progreso);
-      return Resultado::ok_texto(catalogo::catalogo_a_json(*c));
+      return en_texto(*c);
     });
   };
 }

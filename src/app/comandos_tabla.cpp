@@ -5,6 +5,7 @@
 #include "app/comandos_internos.h"
 #include "app/despachador.h"
 #include "app/estados.h"
+#include "app/importar_imagenes.h"
 #include "catalogo/pista_json.h"
 
 namespace rk::app {
@@ -164,6 +165,16 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
     if (e.nombre == "ajustes_leer")
       e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Resultado, CuerpoBloqueante> {
         return ajustes_leer(a.app());
+      };
+  for (auto& e : t)
+    if (e.nombre == "publicidad_importar")
+      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Resultado, CuerpoBloqueante> {
+        return publicidad_importar(a.app(), a.textos("rutas"));
+      };
+  for (auto& e : t)
+    if (e.nombre == "fondo_importar")
+      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Resultado, CuerpoBloqueante> {
+        return fondo_importar(a.app(), a.texto("ruta"));
       };
 
   cancelado("version_comprobar", "No se pudo completar la comprobación");

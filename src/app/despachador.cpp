@@ -10,8 +10,8 @@ namespace rk::app {
 namespace {
 
 void responder(const shell::Respuesta& r, Resultado resultado) {
-  if (resultado.texto_json)
-    r.resolver_texto(std::move(*resultado.texto_json));
+  if (resultado.texto)
+    r.resolver_texto(std::move(*resultado.texto));
   else if (resultado.es_ok())
     r.resolver(std::move(*resultado.valor));
   else

@@ -3,20 +3,28 @@
 #include <optional>
 #include <string>
 
+#include "comun/json_registro.h"
+
 namespace rk::app {
 
 // What a command answers: a JSON value, or one Spanish sentence as its error.
 struct Resultado {
   std::optional<nlohmann::json> valor;
   std::string error;
-  // A result already written as JSON text by our writer (large replies such as the
-  // catalogue go to the page without a JSON tree in between).
-  std::optional<std::string> texto_json;
+  // The same result already written by our JSON writer. When present it is what the page
+  // gets, so records keep their declared member order (a json value sorts its keys).
+  std::optional<std::string> texto;
 
-  static Resultado ok(nlohmann::json v = nullptr) { return {std::move(v), {}, {}}; }
-  static Resultado ok_texto(std::string json) { return {std::nullopt, {}, std::move(json)}; }
-  static Resultado fallo(std::string texto) { return {std::nullopt, std::move(texto), {}}; }
-  bool es_ok() const { return valor.has_value() || texto_json.has_value(); }
+  static Resultado ok(nlohmann::json v = nullptr) { return {std::move(v), {}, std::nullopt}; }
+  static Resultado fallo(std::string texto) { return {std::nullopt, std::move(texto), std::nullopt}; }
+  // A record answered in its declared order.
+  template <class T>
+  static Resultado registro(const T& r) {
+    Resultado res = ok(comun::json_a_valor(r));
+    res.texto = comun::json_escribir(r);
+    return res;
+  }
+  bool es_ok() const { return valor.has_value() || texto.has_value(); }
 };
 
 inline constexpr const char* kTextoNoDisponible = "Esta función todavía no está disponible.";

@@ -81,7 +81,9 @@ class DialogosGtk : public Dialogos {
     auto* espera = new Espera{std::move(listo), bool_de(opciones, "multiple")};
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(d), espera->multiple);
     std::string inicial = texto_de(opciones, "defaultPath");
-    if (!inicial.empty()) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), inicial.c_str());
+    // Without a starting point GTK opens on "Recent", which lists no folders at all.
+    if (inicial.empty()) inicial = g_get_home_dir();
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), inicial.c_str());
     if (!carpeta) aplicar_filtros(GTK_FILE_CHOOSER(d), opciones);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(d), TRUE);
     g_signal_connect(d, "response", G_CALLBACK(al_responder), espera);

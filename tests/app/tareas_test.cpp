@@ -54,15 +54,18 @@ TEST(Tareas, ElTopeEncolaYApagarCancelaLoPendiente) {
   Tareas t(Tareas::Opciones{1, 2, 10000ms});
   std::promise<void> soltar;
   std::shared_future<void> suelto = soltar.get_future().share();
-  std::atomic<int> corridos{0}, cancelados{0};
+  std::atomic<int> corridos{0}, cancelados{0}, empezados{0};
   for (int i = 0; i < 5; ++i)
     t.bloquear(
         [&, suelto] {
+          ++empezados;
           suelto.wait();
           ++corridos;
         },
         [&] { ++cancelados; });
   EXPECT_TRUE(hasta([&] { return t.hilos_bloqueantes() == 2; }));
+  // Both threads must hold a body before shutdown, or a slow start gets cancelled too.
+  EXPECT_TRUE(hasta([&] { return empezados == 2; }));
   std::thread apagado([&] { t.apagar(); });
   EXPECT_TRUE(hasta([&] { return cancelados == 3; }));
   soltar.set_value();

@@ -182,7 +182,12 @@ class Sesion:
         return self._pedir("POST", f"/element/{elemento}/value", {"text": texto}, sesion=True)
 
     def esperar_script(self, script, limite=20.0, que="script"):
-        return esperar(lambda: self.ejecutar(script), limite, 0.2, que)
+        def intento():
+            try:
+                return self.ejecutar(script)
+            except ErrorWebDriver:  # the page may be reloading
+                return None
+        return esperar(intento, limite, 0.2, que)
 
     def cerrar(self):
         try:

@@ -1,0 +1,123 @@
+"""The settings screen in the real program: skin, background and a music folder chosen
+through the native folder chooser, kept across a restart."""
+import json
+import os
+import time
+import unittest
+
+import arnes
+
+pantalla = None
+
+
+def setUpModule():
+    global pantalla
+    pantalla = arnes.Pantalla()
+
+
+def tearDownModule():
+    pantalla.cerrar()
+
+
+def tecla_m(sesion):
+    sesion._pedir("POST", "/actions", {"actions": [{"type": "key", "id": "teclado", "actions": [
+        {"type": "keyDown", "value": "m"}, {"type": "keyUp", "value": "m"}]}]}, sesion=True)
+
+
+def esperar_guardado(sesion):
+    sesion.esperar_script(
+        "const e = document.querySelector('#aj-estado-guardado');"
+        "return e && e.dataset.estado === 'listo' && e.textContent.includes('Cambios guardados')",
+        15, "«Cambios guardados»")
+
+
+class CentroDeControl(unittest.TestCase):
+    def setUp(self):
+        self.hogar = arnes.Hogar()
+        self.carpeta = os.path.join(self.hogar.raiz, "Musica", "Rock")
+        os.makedirs(self.carpeta)
+
+    def tearDown(self):
+        self.hogar.borrar()
+
+    def abrir(self):
+        sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
+        sesion.esperar_script("return !!document.querySelector('#pantalla-cantarel, #pantalla-entrar')",
+                              20, "la página lista")
+        return sesion
+
+    def elegir_carpeta(self, sesion):
+        antes = set(pantalla.x("xdotool", "search", "--onlyvisible", "--name", ".", comprobar=False).split())
+        sesion.clic(sesion.buscar("#aj-agregar-carpeta"))
+        nuevas = arnes.esperar(lambda: set(pantalla.x("xdotool", "search", "--onlyvisible", "--name", ".",
+                                                      comprobar=False).split()) - antes or None,
+                               15, que="el selector de carpetas")
+        selector = sorted(nuevas)[0]
+        time.sleep(1)
+        pantalla.x("xdotool", "windowactivate", "--sync", selector, comprobar=False)
+        pantalla.x("xdotool", "key", "--clearmodifiers", "ctrl+l")
+        time.sleep(0.3)
+        pantalla.x("xdotool", "type", "--delay", "20", self.carpeta)
+        time.sleep(0.3)
+        pantalla.x("xdotool", "key", "Return")
+        time.sleep(0.5)
+        if selector in pantalla.x("xdotool", "search", "--onlyvisible", "--name", ".", comprobar=False).split():
+            pantalla.x("xdotool", "key", "Return")  # the first Return may only enter the folder
+        arnes.esperar(lambda: selector not in pantalla.x("xdotool", "search", "--onlyvisible", "--name", ".",
+                                                         comprobar=False).split(), 10, que="el selector cerrado")
+
+    def test_elecciones_se_guardan_y_sobreviven(self):
+        sesion = self.abrir()
+        try:
+            ajustes = sesion.invocar("ajustes_leer")["value"]
+            ajustes["fuente"] = "local"
+            self.assertTrue(sesion.invocar("ajustes_guardar", {"ajustes": ajustes})["ok"])
+            sesion.ejecutar("location.reload()")
+            sesion.esperar_script("return !!document.querySelector('#pantalla-cantarel')", 20, "la rockola")
+            arnes.ventana_x(pantalla)
+            tecla_m(sesion)
+            sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
+            time.sleep(0.5)
+            pantalla.captura("centro-general.png")
+
+            sesion.clic(sesion.buscar("#aj-nav-skins"))
+            sesion.clic(sesion.buscar("#aj-skin-brindex"))
+            esperar_guardado(sesion)
+            self.assertEqual(sesion.ejecutar(
+                "return document.querySelector('#aj-skin-brindex').getAttribute('aria-pressed')"), "true")
+            time.sleep(0.5)
+            pantalla.captura("centro-skins.png")
+
+            sesion.clic(sesion.buscar("#aj-nav-apariencia"))
+            sesion.clic(sesion.buscar("#aj-fondo-morado"))
+            esperar_guardado(sesion)
+
+            sesion.clic(sesion.buscar("#aj-nav-biblioteca"))
+            self.elegir_carpeta(sesion)
+            esperar_guardado(sesion)
+            time.sleep(0.5)
+            pantalla.captura("centro-biblioteca.png")
+        finally:
+            sesion.cerrar()
+
+        ruta = os.path.join(self.hogar.config, "com.borvane.rukcantarel", "ajustes.json")
+        self.assertEqual(os.stat(ruta).st_mode & 0o777, 0o600)
+        with open(ruta) as f:
+            guardado = json.load(f)
+        self.assertEqual(guardado["carpetas"], [self.carpeta])
+
+        sesion = self.abrir()
+        try:
+            leido = sesion.invocar("ajustes_leer")["value"]
+            self.assertEqual(leido["carpetas"], [self.carpeta])
+            self.assertEqual(leido["skin"], guardado["skin"])
+            self.assertEqual(leido["fondo"], guardado["fondo"])
+            self.assertIn("morado", leido["fondo"])
+            self.assertEqual(sesion.ejecutar("return document.querySelector('#pantalla-cantarel').dataset.skin"),
+                             leido["skin"])
+        finally:
+            sesion.cerrar()
+
+
+if __name__ == "__main__":
+    unittest.main()

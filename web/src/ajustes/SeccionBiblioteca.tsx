@@ -1,0 +1,195 @@
+import { abrirDialogo } from '../shell';
+import { catalogoLocal } from '../puente/comandos';
+import { textoProgreso } from '../puente/progreso';
+import { numeroEsMx } from '../comun/formato';
+import { BotonAccion, Icono, TarjetaAjuste } from './componentes';
+import type { Centro } from './centro';
+
+const FUENTES = [
+  { id: 'servidor', titulo: 'Servidor Ondal', texto: 'Catálogo en línea, favoritos y créditos', icono: 'cloud' },
+  { id: 'local', titulo: 'Carpetas de este equipo', texto: 'Tu colección local y karaoke CDG', icono: 'folder2-open' },
+] as const;
+
+export function nombreCarpeta(ruta: string): string {
+  const partes = ruta.split(/[/\\]/).filter((p) => p !== '');
+  return partes.length ? partes[partes.length - 1] : ruta;
+}
+
+// Stored folders first in their order, then the chosen ones; the first occurrence wins.
+export function unirCarpetas(actuales: readonly string[], nuevas: readonly string[]): string[] {
+  return [...new Set([...actuales, ...nuevas])];
+}
+
+export function SeccionBiblioteca({ c }: { c: Centro }) {
+  const { efectivo, accionEnCurso, biblioteca } = c;
+  const carpetas = efectivo.carpetas ?? [];
+  const ocupada = !!accionEnCurso;
+
+  const agregar = () =>
+    void c.ejecutarAccion('carpetas', async () => {
+      const elegidas = await abrirDialogo({ directory: true, multiple: true, title: 'Agregar carpetas de música' });
+      if (elegidas == null) return;
+      const lista = Array.isArray(elegidas) ? elegidas : [elegidas];
+      const antes = c.efectivo.carpetas ?? [];
+      const nuevas = unirCarpetas(antes, lista.filter((r) => typeof r === 'string' && r !== ''));
+      await c.guardarParcial({ carpetas: nuevas });
+      c.fijarAviso({ texto: `${nuevas.length - antes.length} carpeta(s) nueva(s) agregada(s).`, tipo: 'exito' });
+    });
+
+  const quitar = (ruta: string) =>
+    void c.ejecutarAccion('carpetas', async () => {
+      await c.guardarParcial({ carpetas: carpetas.filter((r) => r !== ruta) });
+      if (c.montada()) biblioteca.setUltima(null);
+    });
+
+  const explorar = () =>
+    void c.ejecutarAccion('escaneo', async () => {
+      if (carpetas.length === 0) throw new Error('Agrega al menos una carpeta de música.');
+      biblioteca.setProgreso({ fase: 'Buscando archivos', actual: 0, total: null, unidad: 'archivos' });
+      try {
+        const cat = await catalogoLocal(true, (p) => {
+          if (c.montada()) biblioteca.setProgreso(p);
+        });
+        const pistas = cat?.pistas?.length ?? 0;
+        const bloques = cat?.categorias?.length ?? 0;
+        if (c.montada()) biblioteca.setUltima({ pistas, artistas: bloques });
+        if (c.fuenteLocal) await c.raiz.onRecargar();
+        c.fijarAviso({
+          texto: `Biblioteca actualizada: ${numeroEsMx(pistas)} pistas en ${numeroEsMx(bloques)} bloques.`,
+          tipo: 'exito',
+        });
+      } finally {
+        if (c.montada()) biblioteca.setProgreso(null);
+      }
+    });
+
+  const recargar = () =>
+    void c.ejecutarAccion('recarga', async () => {
+      await c.raiz.onRecargar();
+      c.fijarAviso({ texto: 'Catálogo actualizado.', tipo: 'exito' });
+    });
+
+  const p = biblioteca.progreso;
+  const conTotal = p != null && p.total != null && p.total > 0;
+  return (
+    <div className="aj-biblioteca">
+      <TarjetaAjuste titulo="Origen de la música" texto="Elige el catálogo que se muestra en la cantarel." icono="music-note-list">
+        <div className="aj-opciones-2" role="group" aria-label="Origen de la música">
+          {FUENTES.map((f) => {
+            const elegida = efectivo.fuente === f.id;
+            return (
+              <button
+                key={f.id}
+                type="button"
+                id={`aj-fuente-${f.id}`}
+                className={`aj-opcion${elegida ? ' elegida' : ''}`}
+                aria-pressed={elegida}
+                disabled={ocupada}
+                onClick={() => c.cambiarAjuste({ fuente: f.id })}
+              >
+                <span className="aj-opcion-icono">
+                  <Icono nombre={f.icono} />
+                </span>
+                <span className="aj-opcion-textos">
+                  <strong>{f.titulo}</strong>
+                  <small>{f.texto}</small>
+                </span>
+                <Icono nombre={elegida ? 'check-circle-fill' : 'circle'} clase="aj-marca" />
+              </button>
+            );
+          })}
+        </div>
+        {!c.fuenteLocal && !c.vinculada && (
+          <p className="aj-nota advertencia">
+            <Icono nombre="exclamation-triangle" /> Vincula una cuenta en Cuenta Ondal para acceder al catálogo del servidor.{' '}
+            <button type="button" className="aj-enlace" onClick={() => c.irA('cuenta')}>
+              Ir a cuenta →
+            </button>
+          </p>
+        )}
+      </TarjetaAjuste>
+
+      <TarjetaAjuste titulo="Carpetas de música" texto="Incluye las subcarpetas, carátulas y archivos de karaoke." icono="folder2">
+        <div className="aj-fila-accion">
+          <span className="aj-contador">{carpetas.length} carpeta(s) configurada(s)</span>
+          <button type="button" className="aj-btn" id="aj-agregar-carpeta" disabled={ocupada} onClick={agregar}>
+            {accionEnCurso === 'carpetas' ? <Icono nombre="arrow-repeat" clase="girando" /> : <Icono nombre="folder-plus" />}
+            <span>Agregar carpetas</span>
+          </button>
+        </div>
+        {carpetas.length > 0 ? (
+          <ul className="aj-carpetas" aria-label="Carpetas de música">
+            {carpetas.map((ruta) => (
+              <li key={ruta} className="aj-carpeta">
+                <Icono nombre="folder-fill" />
+                <span className="aj-carpeta-textos">
+                  <strong>{nombreCarpeta(ruta)}</strong>
+                  <small title={ruta}>{ruta}</small>
+                </span>
+                <button
+                  type="button"
+                  className="aj-btn-icono"
+                  aria-label={`Quitar carpeta ${ruta}`}
+                  disabled={ocupada}
+                  onClick={() => quitar(ruta)}
+                >
+                  <Icono nombre="x-lg" />
+                </button>
+              </li>
+            ))}
+          </ul>
+        ) : (
+          <div className="aj-vacio">
+            <Icono nombre="music-note-beamed" />
+            <strong>Tu biblioteca empieza aquí</strong>
+            <span>Agrega una carpeta para encontrar música de este equipo.</span>
+          </div>
+        )}
+        <div className="aj-botones">
+          <BotonAccion
+            accion="escaneo"
+            enCurso={accionEnCurso}
+            etiqueta="Explorar biblioteca"
+            ocupado="Explorando biblioteca…"
+            icono="search"
+            clase="aj-btn aj-btn-primario"
+            deshabilitado={carpetas.length === 0}
+            onClick={explorar}
+            id="aj-explorar"
+          />
+          <BotonAccion
+            accion="recarga"
+            enCurso={accionEnCurso}
+            etiqueta="Actualizar catálogo"
+            ocupado="Actualizando…"
+            icono="arrow-clockwise"
+            deshabilitado={c.raiz.catalogo.cargando}
+            onClick={recargar}
+          />
+        </div>
+        {p && (
+          <div className="aj-progreso" role="status">
+            <strong>{p.fase}</strong>
+            <span>{textoProgreso(p)}</span>
+            <progress
+              className="carga-barra"
+              aria-label="Progreso de exploración"
+              max={conTotal ? (p.total as number) : 1}
+              value={conTotal ? p.actual : undefined}
+            />
+          </div>
+        )}
+        {biblioteca.ultima && (
+          <p className="aj-nota exito">
+            <Icono nombre="check-circle" /> Última exploración: {numeroEsMx(biblioteca.ultima.pistas)} pistas ·{' '}
+            {numeroEsMx(biblioteca.ultima.artistas)} bloques.
+          </p>
+        )}
+        <p className="aj-pie-nota">
+          La exploración indexa audio, video y karaoke .cdg o .zip. La compatibilidad de reproducción depende del formato y
+          del equipo.
+        </p>
+      </TarjetaAjuste>
+    </div>
+  );
+}

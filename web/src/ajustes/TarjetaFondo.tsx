@@ -1,0 +1,114 @@
+import { useState } from 'react';
+import { abrirDialogo } from '../shell';
+import { fondoImportar } from '../puente/comandos';
+import { textoDeError } from '../comun/errores';
+import { fondoIncluido, fondosIncluidos } from './apariencia';
+import { Icono } from './componentes';
+import type { Ajustes, AjustesParciales } from './tipos';
+
+interface Props {
+  ajustes: Ajustes;
+  onGuardar: (p: AjustesParciales) => Promise<void>;
+}
+
+export function idFondo(ruta: string): string {
+  return ruta === '' ? 'original' : ruta;
+}
+
+export function TarjetaFondo({ ajustes, onGuardar }: Props) {
+  const [ocupado, setOcupado] = useState(false);
+  const [error, setError] = useState('');
+  const fondo = ajustes.fondo ?? '';
+  const personalizado = fondoIncluido(fondo) == null;
+
+  const trabajar = async (trabajo: () => Promise<void>) => {
+    setOcupado(true);
+    setError('');
+    try {
+      await trabajo();
+    } catch (e) {
+      setError(textoDeError(e));
+    } finally {
+      setOcupado(false);
+    }
+  };
+
+  const importar = () =>
+    trabajar(async () => {
+      const elegido = await abrirDialogo({
+        multiple: false,
+        title: 'Cambiar fondo de la cantarel',
+        filters: [{ name: 'Imagen', extensions: ['png', 'jpg', 'jpeg', 'webp', 'gif'] }],
+      });
+      if (typeof elegido !== 'string' || elegido === '') return;
+      const guardado = await fondoImportar(elegido);
+      await onGuardar({ fondo: guardado });
+    });
+
+  return (
+    <section className="aj-card" id="aj-tarjeta-fondo">
+      <header className="aj-card-cabecera">
+        <span className="aj-card-icono">
+          <Icono nombre="image-alt" />
+        </span>
+        <div>
+          <h2>Fondo de la cantarel</h2>
+          <p>Elige entre los ocho colores de la cantarel, el azul anterior o una imagen de tu establecimiento.</p>
+        </div>
+      </header>
+      <div className="fondos-opciones" role="group" aria-label="Fondos de la cantarel">
+        {fondosIncluidos.map((f) => {
+          const elegido = fondo === f.ruta;
+          return (
+            <button
+              key={f.ruta || 'original'}
+              type="button"
+              id={`aj-fondo-${idFondo(f.ruta)}`}
+              className={`fondo-opcion${elegido ? ' elegida' : ''}`}
+              aria-pressed={elegido}
+              disabled={ocupado}
+              onClick={() => void trabajar(() => onGuardar({ fondo: f.ruta }))}
+            >
+              <img src={f.img} alt="" loading="lazy" />
+              <span className="fondo-nombre">
+                <span>{f.nombre}</span>
+                <Icono nombre={elegido ? 'check-circle-fill' : 'circle'} clase="aj-marca" />
+              </span>
+            </button>
+          );
+        })}
+      </div>
+      <div className="aj-fila-accion">
+        <button type="button" className="aj-btn" id="aj-fondo-cargar" disabled={ocupado} onClick={() => void importar()}>
+          {ocupado ? <Icono nombre="arrow-repeat" clase="girando" /> : <Icono nombre="upload" />}
+          <span>Cargar imagen de fondo</span>
+        </button>
+        {personalizado && (
+          <span className="aj-pildora exito">
+            <Icono nombre="image" /> Fondo personalizado activo
+          </span>
+        )}
+      </div>
+      <label className="aj-campo">
+        <span>Ajuste del fondo</span>
+        <select
+          value={ajustes.fondoAjuste || 'cover'}
+          disabled={ocupado}
+          onChange={(e) => void trabajar(() => onGuardar({ fondoAjuste: e.target.value }))}
+        >
+          <option value="cover">Llenar toda la pantalla</option>
+          <option value="contain">Mostrar la imagen completa</option>
+        </select>
+      </label>
+      <p className="aj-pie-nota">
+        Los fondos incluidos están disponibles sin conexión. Para un fondo personalizado se guarda una copia en este equipo:
+        PNG, JPG, WEBP o GIF de hasta 12 MB.
+      </p>
+      {error && (
+        <p className="tk-error" role="alert">
+          {error}
+        </p>
+      )}
+    </section>
+  );
+}

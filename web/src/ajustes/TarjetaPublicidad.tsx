@@ -1,0 +1,228 @@
+import { useState } from 'react';
+import { abrirDialogo } from '../shell';
+import { publicidadImportar } from '../puente/comandos';
+import { textoDeError } from '../comun/errores';
+import { Icono } from './componentes';
+import { agregarImportados, comoPublicidades, MAXIMO_ANUNCIOS, moverAnuncio } from './listaPublicidad';
+import { publicidadesPredeterminadas } from './predeterminados';
+import type { Ajustes, AjustesParciales, Publicidad } from './tipos';
+import { PiezaAnuncio, VistaPreviaCarrusel } from './VistaPreviaPublicidad';
+import { FilaInterruptor } from './componentes';
+
+interface Props {
+  ajustes: Ajustes;
+  onGuardar: (p: AjustesParciales) => Promise<void>;
+}
+
+const INTERVALOS = [3, 5, 8, 10, 15, 20, 30, 60];
+
+export function TarjetaPublicidad({ ajustes, onGuardar }: Props) {
+  // Taken once: edits stay here until saved, whatever the record does meanwhile.
+  const [lista, setLista] = useState<Publicidad[]>(() => (ajustes.publicidades ?? publicidadesPredeterminadas()).map((p) => ({ ...p })));
+  const [ocupado, setOcupado] = useState(false);
+  const [mensaje, setMensaje] = useState('');
+  const [esError, setEsError] = useState(false);
+  const [sinGuardar, setSinGuardar] = useState(false);
+
+  const operar = async (trabajo: () => Promise<void>) => {
+    setOcupado(true);
+    setMensaje('');
+    setEsError(false);
+    try {
+      await trabajo();
+    } catch (e) {
+      setMensaje(textoDeError(e));
+      setEsError(true);
+    } finally {
+      setOcupado(false);
+    }
+  };
+
+  const guardarAjuste = (parcial: AjustesParciales) =>
+    void operar(async () => {
+      await onGuardar(parcial);
+      setMensaje('Publicidad guardada en este equipo.');
+    });
+
+  const importar = () =>
+    void operar(async () => {
+      const elegidas = await abrirDialogo({
+        multiple: true,
+        title: 'Agregar publicidad',
+        filters: [{ name: 'Imágenes', extensions: ['png', 'jpg', 'jpeg', 'webp', 'gif'] }],
+      });
+      if (elegidas == null) return;
+      const rutas = Array.isArray(elegidas) ? elegidas : [elegidas];
+      if (rutas.length === 0) return;
+      const importados = comoPublicidades(await publicidadImportar(rutas));
+      const resultado = agregarImportados(lista, importados);
+      await onGuardar({ publicidades: resultado });
+      setLista(resultado);
+      setSinGuardar(false);
+      setMensaje('Imágenes importadas y guardadas.');
+    });
+
+  const guardarLista = () =>
+    void operar(async () => {
+      await onGuardar({ publicidades: lista });
+      setSinGuardar(false);
+      setMensaje('Anuncios guardados.');
+    });
+
+  const editar = (nueva: Publicidad[]) => {
+    setLista(nueva);
+    setSinGuardar(true);
+  };
+  const cambiar = (i: number, cambio: Partial<Publicidad>) => editar(lista.map((p, j) => (j === i ? { ...p, ...cambio } : p)));
+
+  const vista = { ...ajustes, publicidades: lista };
+  return (
+    <>
+      <section className="aj-card">
+        <header className="aj-card-cabecera">
+          <span className="aj-card-icono">
+            <Icono nombre="images" />
+          </span>
+          <div>
+            <h2>Publicidad del establecimiento</h2>
+            <p>Este carrusel ocupa el recuadro debajo de la portada. El video de la canción se muestra en la pantalla externa.</p>
+          </div>
+        </header>
+        <div className="ad-config-grid">
+          <div className="ad-config">
+            <FilaInterruptor
+              titulo="Mostrar publicidad"
+              texto="El carrusel aparece debajo de la portada."
+              activo={ajustes.publicidadActiva !== false}
+              disabled={ocupado}
+              onChange={(v) => guardarAjuste({ publicidadActiva: v })}
+            />
+            <label className="aj-campo">
+              <span>Tiempo por imagen</span>
+              <select
+                value={ajustes.publicidadIntervalo || 8}
+                disabled={ocupado}
+                onChange={(e) => guardarAjuste({ publicidadIntervalo: Number(e.target.value) })}
+              >
+                {INTERVALOS.map((n) => (
+                  <option key={n} value={n}>
+                    {n} segundos
+                  </option>
+                ))}
+              </select>
+            </label>
+            <label className="aj-campo">
+              <span>Ajuste de imagen</span>
+              <select
+                value={ajustes.publicidadAjuste === 'contain' ? 'contain' : 'cover'}
+                disabled={ocupado}
+                onChange={(e) => guardarAjuste({ publicidadAjuste: e.target.value })}
+              >
+                <option value="cover">Llenar el recuadro</option>
+                <option value="contain">Mostrar imagen completa</option>
+              </select>
+            </label>
+          </div>
+          <VistaPreviaCarrusel ajustes={vista} />
+        </div>
+        <div className="aj-botones">
+          <button
+            type="button"
+            className="aj-btn aj-btn-primario"
+            id="ad-cargar"
+            disabled={ocupado || lista.length >= MAXIMO_ANUNCIOS}
+            onClick={importar}
+          >
+            {ocupado ? <Icono nombre="arrow-repeat" clase="girando" /> : <Icono nombre="images" />}
+            <span>Cargar imágenes</span>
+          </button>
+          <button type="button" className="aj-btn" id="ad-guardar" disabled={ocupado || !sinGuardar} onClick={guardarLista}>
+            <Icono nombre="floppy" />
+            <span>Guardar anuncios{sinGuardar ? ' · cambios pendientes' : ''}</span>
+          </button>
+        </div>
+        <p className="aj-pie-nota">
+          PNG, JPG, WEBP o GIF · hasta 12 MB por imagen · máximo 30. Se guarda una copia; puedes mover el archivo original.
+        </p>
+        {mensaje &&
+          (esError ? (
+            <p className="ad-error" role="alert">
+              <Icono nombre="exclamation-circle" /> {mensaje}
+            </p>
+          ) : (
+            <p className="ad-mensaje" role="status">
+              <Icono nombre="check-circle" /> {mensaje}
+            </p>
+          ))}
+      </section>
+
+      <section className="aj-card">
+        <header className="aj-card-cabecera">
+          <span className="aj-card-icono">
+            <Icono nombre="collection" />
+          </span>
+          <div>
+            <h2>Tu carrusel · {lista.length} imágenes</h2>
+            <p>Ordena los anuncios y personaliza el texto. Deja los campos vacíos si tu imagen ya incluye su diseño.</p>
+          </div>
+        </header>
+        {lista.length === 0 ? (
+          <p className="aj-vacio-linea">Carga una imagen para crear tu primer anuncio.</p>
+        ) : (
+          <ol className="ad-lista">
+            {lista.map((p, i) => (
+              <li key={`${p.id}-${i}`} className={`ad-editor${p.activo ? '' : ' inactivo'}`}>
+                <div className="ad-editor-imagen">
+                  <PiezaAnuncio anuncio={p} ajuste={ajustes.publicidadAjuste} />
+                </div>
+                <div className="ad-editor-campos">
+                  <label className="aj-campo">
+                    <span>Título</span>
+                    <input value={p.titulo} maxLength={100} onChange={(e) => cambiar(i, { titulo: e.target.value })} />
+                  </label>
+                  <label className="aj-campo">
+                    <span>Subtítulo</span>
+                    <input value={p.subtitulo} maxLength={160} onChange={(e) => cambiar(i, { subtitulo: e.target.value })} />
+                  </label>
+                  <div className="ad-editor-acciones">
+                    <label className="ad-activo">
+                      <input type="checkbox" checked={p.activo} onChange={(e) => cambiar(i, { activo: e.target.checked })} /> Activo
+                    </label>
+                    <span className="ad-orden">
+                      <button
+                        type="button"
+                        className="aj-btn-icono"
+                        aria-label={`Subir anuncio ${i + 1}`}
+                        disabled={i === 0}
+                        onClick={() => editar(moverAnuncio(lista, i, -1))}
+                      >
+                        ↑
+                      </button>
+                      <button
+                        type="button"
+                        className="aj-btn-icono"
+                        aria-label={`Bajar anuncio ${i + 1}`}
+                        disabled={i === lista.length - 1}
+                        onClick={() => editar(moverAnuncio(lista, i, 1))}
+                      >
+                        ↓
+                      </button>
+                      <button type="button" className="aj-btn aj-btn-peligro pequeno" onClick={() => editar(lista.filter((_, j) => j !== i))}>
+                        Quitar
+                      </button>
+                    </span>
+                  </div>
+                </div>
+              </li>
+            ))}
+          </ol>
+        )}
+        <div className="aj-botones">
+          <button type="button" className="aj-btn" onClick={() => editar(publicidadesPredeterminadas())}>
+            <Icono nombre="arrow-counterclockwise" /> <span>Usar las tres imágenes de ejemplo</span>
+          </button>
+        </div>
+      </section>
+    </>
+  );
+}

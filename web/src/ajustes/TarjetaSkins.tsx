@@ -1,0 +1,142 @@
+import { useState } from 'react';
+import { skinValido, tablaSkins, type Skin } from '../cantarel/skins';
+import { textoDeError } from '../comun/errores';
+import { Icono } from './componentes';
+import type { Ajustes, AjustesParciales } from './tipos';
+
+interface Props {
+  ajustes: Ajustes;
+  onGuardar: (p: AjustesParciales) => Promise<void>;
+  onFondo: () => void;
+}
+
+// A small drawing of the skin's layout; purely decorative.
+export function MiniaturaSkin({ id }: { id: Skin['id'] }) {
+  const barras = [0, 1, 2, 3, 4].map((i) => <span key={i} className={i === 0 ? 'activa' : ''} />);
+  const portada = (
+    <span className="skin-mini-portada">
+      <span className="skin-mini-disco">
+        <i className="bi bi-disc" />
+      </span>
+    </span>
+  );
+  const lista = <span className="skin-mini-lista">{barras}</span>;
+  return (
+    <span className={`skin-mini skin-mini-${id}`} aria-hidden="true">
+      <span className="skin-mini-titulo">
+        <b>RUKCANTAREL</b>
+        <span />
+      </span>
+      {id === 'brindex' && (
+        <span className="skin-mini-carril">
+          <span />
+          <span />
+          <span />
+          <span />
+        </span>
+      )}
+      <span className="skin-mini-cuerpo">
+        {id === 'sotaval' ? (
+          <>
+            {portada}
+            {lista}
+          </>
+        ) : (
+          <>
+            {lista}
+            {portada}
+          </>
+        )}
+      </span>
+      <span className="skin-mini-pie">
+        <span />
+        <b>ONDAL</b>
+      </span>
+    </span>
+  );
+}
+
+export function TarjetaSkins({ ajustes, onGuardar, onFondo }: Props) {
+  const [guardando, setGuardando] = useState(false);
+  const [error, setError] = useState('');
+  // The pressed skin is always the stored one: nothing changes before the save succeeds.
+  const actual = skinValido(ajustes.skin);
+  const nombreActual = tablaSkins.find((s) => s.id === actual)?.nombre ?? 'Sotaval';
+
+  const elegir = async (id: Skin['id']) => {
+    if (id === actual || guardando) return;
+    setGuardando(true);
+    setError('');
+    try {
+      await onGuardar({ skin: id });
+    } catch (e) {
+      setError(textoDeError(e));
+    } finally {
+      setGuardando(false);
+    }
+  };
+
+  return (
+    <>
+      <section className="aj-card skins-ajustes">
+        <header className="aj-card-cabecera">
+          <span className="aj-card-icono">
+            <Icono nombre="window-stack" />
+          </span>
+          <div>
+            <h2>Skins de la cantarel</h2>
+            <p>Elige la distribución y los controles. Tu fondo se conserva con cualquiera de los tres diseños.</p>
+          </div>
+          <span className="aj-pildora aj-cabecera-pildora">3 diseños</span>
+        </header>
+        <div className="skins-opciones" role="group" aria-label="Skins de la cantarel">
+          {tablaSkins.map((s) => {
+            const elegido = s.id === actual;
+            return (
+              <button
+                key={s.id}
+                type="button"
+                id={`aj-skin-${s.id}`}
+                className={`skin-opcion${elegido ? ' elegida' : ''}`}
+                aria-label={s.nombre}
+                aria-pressed={elegido}
+                disabled={guardando}
+                onClick={() => void elegir(s.id)}
+              >
+                <MiniaturaSkin id={s.id} />
+                <span className="skin-nombre">
+                  <Icono nombre={s.icono} />
+                  <strong>{s.nombre}</strong>
+                  <Icono nombre={elegido ? 'check-circle-fill' : 'circle'} clase="aj-marca" />
+                </span>
+                <span className="skin-descripcion">{s.descripcion}</span>
+                <span className="skin-distribucion">{s.distribucion}</span>
+              </button>
+            );
+          })}
+        </div>
+        <div className="skins-fondo-nota">
+          <Icono nombre="palette" />
+          <div>
+            <strong>Un skin, todos tus fondos</strong>
+            <p>
+              Azul, morado, verde, rojo, petróleo, ámbar, grafito, fucsia o tu propia imagen. El fondo y el skin se guardan
+              por separado.
+            </p>
+          </div>
+          <button type="button" className="aj-btn" onClick={onFondo}>
+            <Icono nombre="image" /> <span>Cambiar fondo</span>
+          </button>
+        </div>
+        <p className="skins-estado" role="status">
+          {guardando ? 'Guardando diseño…' : `Skin activo: ${nombreActual}. Cambia al instante y se conserva al abrir la app.`}
+        </p>
+        {error && (
+          <p className="tk-error" role="alert">
+            {error}
+          </p>
+        )}
+      </section>
+    </>
+  );
+}

@@ -1,0 +1,89 @@
+// Test harness of the settings screen: the screen with the page's real save chain over the
+// fake shell, so saves go through ajustes_guardar exactly as in the program.
+import { useMemo, useState } from 'react';
+import { render } from '@testing-library/react';
+import { shellFalso } from '../pruebas/shellFalso';
+import { AlmacenAjustes } from './almacenAjustes';
+import { ajustesPredeterminados } from './predeterminados';
+import type { Ajustes, AjustesParciales } from './tipos';
+import { VistaAjustes, type PropsVistaAjustes } from './VistaAjustes';
+
+export function ajustesDe(cambios: Partial<Ajustes> = {}): Ajustes {
+  return { ...ajustesPredeterminados(), ...cambios };
+}
+
+const versionQuieta = {
+  consulta: null, fase: 'inactiva', error: '', mensaje: '', abierto: false, progreso: null,
+  comprobar: async () => {}, descargar: async () => {}, cancelar: async () => {}, abrir: async () => {}, cerrar: () => {},
+};
+
+export interface Registro {
+  // Records the root published, in order.
+  publicados: Ajustes[];
+  creditos: number[];
+  volver: number;
+  recargas: number;
+}
+
+export function propsBase(extra: Partial<PropsVistaAjustes> = {}): PropsVistaAjustes {
+  return {
+    ajustes: ajustesDe(),
+    pistas: [],
+    onGuardar: async () => {},
+    onVolver: () => {},
+    onAbrirBar: () => {},
+    onCreditos: () => {},
+    onTarifas: () => {},
+    creditos: 0,
+    estadoVersion: versionQuieta,
+    catalogo: { pistas: 0, categorias: 0, cargando: false, error: null },
+    onRecargar: async () => {},
+    ...extra,
+  };
+}
+
+// Renders the screen the way the root view does: one copy of the record, saved through the chain.
+export function montarCentro(inicial: Ajustes = ajustesDe(), extra: Partial<PropsVistaAjustes> = {}) {
+  const registro: Registro = { publicados: [], creditos: [], volver: 0, recargas: 0 };
+  let cerrar: () => void = () => {};
+  function Raiz() {
+    const [ajustes, setAjustes] = useState(inicial);
+    const [abierta, setAbierta] = useState(true);
+    cerrar = () => setAbierta(false);
+    const almacen = useMemo(
+      () =>
+        new AlmacenAjustes(inicial, {
+          publicar: (a) => {
+            registro.publicados.push(a);
+            setAjustes(a);
+          },
+          aviso: () => {},
+        }),
+      [],
+    );
+    if (!abierta) return <p>cantarel</p>;
+    return (
+      <VistaAjustes
+        {...propsBase({
+          ajustes,
+          onGuardar: (p: AjustesParciales) => almacen.guardar(p),
+          onVolver: () => {
+            registro.volver += 1;
+          },
+          onCreditos: (n) => registro.creditos.push(n),
+          onRecargar: async () => {
+            registro.recargas += 1;
+          },
+          ...extra,
+        })}
+      />
+    );
+  }
+  const r = render(<Raiz />);
+  return { ...r, registro, cerrar: () => cerrar() };
+}
+
+// ajustes_guardar answers the record it was given, as the back end does.
+export function guardarDevuelve(): void {
+  shellFalso.responder('ajustes_guardar', ({ ajustes }: Record<string, unknown>) => ajustes);
+}

@@ -1,0 +1,74 @@
+import type { Dispatch, SetStateAction } from 'react';
+import type { Progreso } from '../puente/progreso';
+import type { Edicion } from './usarEdicion';
+import type { IdSeccion } from './secciones';
+import type { Ajustes } from './tipos';
+import type { PropsVistaAjustes } from './VistaAjustes';
+
+export interface PerfilCuenta {
+  usuario?: string;
+  nombre?: string;
+  rol?: string;
+  creditos?: number;
+  [k: string]: unknown;
+}
+
+export interface Verificacion {
+  bien: boolean;
+  perfil?: PerfilCuenta;
+  hora: string;
+}
+
+export interface UltimaExploracion {
+  pistas: number;
+  artistas: number;
+}
+
+type Fijar<T> = Dispatch<SetStateAction<T>>;
+
+// What the settings screen hands each of its sections: the editing machinery, the root's
+// inputs, and the screen state that outlives a section change.
+export interface Centro extends Edicion {
+  raiz: PropsVistaAjustes;
+  // The stored record as published by the root.
+  guardados: Ajustes;
+  irA: (id: IdSeccion) => void;
+  vinculada: boolean;
+  fuenteLocal: boolean;
+  nombreMostrado: string;
+  direccionCambiada: boolean;
+  cuenta: {
+    direccion: string;
+    setDireccion: Fijar<string>;
+    usuario: string;
+    setUsuario: Fijar<string>;
+    clave: string;
+    setClave: Fijar<string>;
+    token: string;
+    setToken: Fijar<string>;
+    mostrarClave: boolean;
+    setMostrarClave: Fijar<boolean>;
+    metodoAcceso: 'cuenta' | 'token';
+    setMetodoAcceso: Fijar<'cuenta' | 'token'>;
+    verificacion: Verificacion | null;
+    setVerificacion: Fijar<Verificacion | null>;
+  };
+  biblioteca: {
+    progreso: Progreso | null;
+    setProgreso: Fijar<Progreso | null>;
+    ultima: UltimaExploracion | null;
+    setUltima: Fijar<UltimaExploracion | null>;
+  };
+  volumen: {
+    mostrado: number;
+    pendiente: boolean;
+    mover: (valor: number) => void;
+    confirmar: () => void;
+    // Drops an unsaved slider value and shows this one (the stored one when none is given).
+    fijar: (valor?: number) => void;
+  };
+}
+
+export function porcentaje(volumen: number): number {
+  return Math.round((Number.isFinite(volumen) ? volumen : 0) * 100);
+}

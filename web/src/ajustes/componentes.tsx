@@ -1,0 +1,133 @@
+import type { ReactNode } from 'react';
+import type { Aviso, EstadoGuardado } from './usarEdicion';
+
+export function Icono({ nombre, clase = '' }: { nombre: string; clase?: string }) {
+  return <i className={`bi bi-${nombre}${clase ? ` ${clase}` : ''}`} aria-hidden="true" />;
+}
+
+export interface PropsTarjetaAjuste {
+  titulo: string;
+  texto?: string;
+  icono: string;
+  clase?: string;
+  id?: string;
+  children?: ReactNode;
+}
+
+export function TarjetaAjuste({ titulo, texto, icono, clase = '', id, children }: PropsTarjetaAjuste) {
+  return (
+    <section className={`aj-card${clase ? ` ${clase}` : ''}`} id={id}>
+      <header className="aj-card-cabecera">
+        <span className="aj-card-icono">
+          <Icono nombre={icono} />
+        </span>
+        <div>
+          <h2>{titulo}</h2>
+          {texto && <p>{texto}</p>}
+        </div>
+      </header>
+      {children}
+    </section>
+  );
+}
+
+export interface PropsFilaInterruptor {
+  titulo: string;
+  texto: string;
+  activo: boolean;
+  onChange: (activo: boolean) => void;
+  disabled?: boolean;
+}
+
+export function FilaInterruptor({ titulo, texto, activo, onChange, disabled = false }: PropsFilaInterruptor) {
+  return (
+    <label className={`aj-switch-fila${disabled ? ' deshabilitado' : ''}`}>
+      <span className="aj-switch-textos">
+        <strong>{titulo}</strong>
+        <small>{texto}</small>
+      </span>
+      <input
+        type="checkbox"
+        role="switch"
+        aria-label={titulo}
+        checked={activo}
+        disabled={disabled}
+        onChange={(e) => onChange(e.target.checked)}
+      />
+      <span className="aj-switch-pista" aria-hidden="true" />
+    </label>
+  );
+}
+
+const ICONO_AVISO = { error: 'exclamation-circle', exito: 'check-circle', info: 'info-circle' } as const;
+
+export function AvisoAjustes({ aviso, onCerrar }: { aviso: Aviso; onCerrar: () => void }) {
+  return (
+    <div className={`aj-aviso ${aviso.tipo}`} role={aviso.tipo === 'error' ? 'alert' : 'status'} id="aj-aviso">
+      <Icono nombre={ICONO_AVISO[aviso.tipo]} />
+      <span>{aviso.texto}</span>
+      <button type="button" className="aj-aviso-cerrar" aria-label="Cerrar aviso" onClick={onCerrar}>
+        <Icono nombre="x-lg" />
+      </button>
+    </div>
+  );
+}
+
+export interface DatosEstadoGuardado {
+  estado: EstadoGuardado;
+  direccionCambiada: boolean;
+  volumenPendiente: boolean;
+}
+
+export function textoEstadoGuardado({ estado, direccionCambiada, volumenPendiente }: DatosEstadoGuardado): {
+  texto: string;
+  icono: string;
+} {
+  if (estado === 'guardando') return { texto: 'Guardando…', icono: 'arrow-repeat' };
+  if (estado === 'error') return { texto: 'Error al guardar', icono: 'exclamation-circle' };
+  if (direccionCambiada) return { texto: 'Dirección sin guardar', icono: 'check2-circle' };
+  if (volumenPendiente) return { texto: 'Volumen sin aplicar', icono: 'check2-circle' };
+  if (estado === 'listo') return { texto: 'Cambios guardados', icono: 'check2-circle' };
+  return { texto: 'Configuración cargada', icono: 'check2-circle' };
+}
+
+export function EstadoGuardadoVista(datos: DatosEstadoGuardado) {
+  const { texto, icono } = textoEstadoGuardado(datos);
+  return (
+    <div
+      className={`aj-guardado${datos.estado === 'error' ? ' error' : ''}`}
+      role="status"
+      id="aj-estado-guardado"
+      data-estado={datos.estado}
+    >
+      <Icono nombre={icono} clase={datos.estado === 'guardando' ? 'girando' : ''} />
+      <span>{texto}</span>
+    </div>
+  );
+}
+
+// A button of an action: disabled while any action runs, busy label on the running one.
+export interface PropsBotonAccion {
+  accion: string;
+  enCurso: string;
+  etiqueta: string;
+  ocupado: string;
+  icono?: string;
+  clase?: string;
+  tipo?: 'button' | 'submit';
+  deshabilitado?: boolean;
+  onClick?: () => void;
+  id?: string;
+}
+
+export function BotonAccion({
+  accion, enCurso, etiqueta, ocupado, icono, clase = 'aj-btn', tipo = 'button', deshabilitado = false, onClick, id,
+}: PropsBotonAccion) {
+  const corriendo = enCurso === accion;
+  return (
+    <button type={tipo} className={clase} disabled={!!enCurso || deshabilitado} onClick={onClick} id={id} aria-busy={corriendo || undefined}>
+      {corriendo ? <Icono nombre="arrow-repeat" clase="girando" /> : icono ? <Icono nombre={icono} /> : null}
+      <span>{corriendo ? ocupado : etiqueta}</span>
+    </button>
+  );
+}
