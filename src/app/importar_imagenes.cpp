@@ -1,4 +1,5 @@
 #include "app/importar_imagenes.h"
+#include "comun/utf8.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -108,8 +109,8 @@ std::optional<std::string_view> imagen_extension(std::string_view c) {
 std::string imagen_titulo(const fs::path& ruta) {
   const std::string nombre = ruta.filename().native();
   const std::size_t punto = nombre.rfind('.');
-  if (punto == std::string::npos || punto == 0) return catalogo::texto_utf8_reparado(nombre);
-  return catalogo::texto_utf8_reparado(std::string_view(nombre).substr(0, punto));
+  if (punto == std::string::npos || punto == 0) return comun::utf8_reparado(nombre);
+  return comun::utf8_reparado(std::string_view(nombre).substr(0, punto));
 }
 
 comun::Resultado<std::vector<comun::Publicidad>> imagenes_importar(const fs::path& carpeta,

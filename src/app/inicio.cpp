@@ -1,5 +1,7 @@
 #include "app/inicio.h"
 
+#include "comun/utf8.h"
+
 #include <unistd.h>
 
 #include <fstream>
@@ -42,7 +44,7 @@ void partes_barrer(const std::filesystem::path& carpeta) {
 
 comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta) {
   auto texto = archivo_leer(ruta);
-  if (!texto || !equipo::utf8_valido(*texto)) return comun::ajustes_predeterminados();
+  if (!texto || !comun::utf8_valido(*texto)) return comun::ajustes_predeterminados();
   auto ajustes = comun::ajustes_analizar(*texto);
   if (!ajustes) return comun::ajustes_predeterminados();
   return std::move(ajustes).valor();

@@ -1,4 +1,5 @@
 #include "catalogo/extensiones.h"
+#include "comun/utf8.h"
 
 #include <array>
 
@@ -35,7 +36,7 @@ std::string extension_minusculas(const std::filesystem::path& ruta) {
   const std::size_t punto = nombre->rfind('.');
   if (punto == std::string::npos || punto == 0) return {};
   std::string ext = nombre->substr(punto + 1);
-  if (!es_utf8_valido(ext)) return {};
+  if (!comun::utf8_valido(ext)) return {};
   for (char& c : ext) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -61,7 +62,7 @@ bool extension_es_zip(std::string_view ext) { return ext == "zip"; }
 std::string categoria_de_carpeta(const std::filesystem::path& carpeta) {
   const auto nombre = ultimo_componente(carpeta.native());
   if (!nombre) return "General";
-  return texto_utf8_reparado(*nombre);
+  return comun::utf8_reparado(*nombre);
 }
 
 }  // namespace rk::catalogo

@@ -1,4 +1,5 @@
 #include "catalogo/zip_nombre.h"
+#include "comun/utf8.h"
 
 #include <array>
 #include <cstdint>
@@ -45,7 +46,7 @@ void utf8_anadir(std::string& s, std::uint32_t c) {
 }  // namespace
 
 std::string zip_nombre_decodificar(std::string_view bytes, bool utf8) {
-  if (utf8) return texto_utf8_reparado(bytes);
+  if (utf8) return comun::utf8_reparado(bytes);
   std::string s;
   s.reserve(bytes.size());
   for (char ch : bytes) {

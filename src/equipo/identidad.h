@@ -33,8 +33,5 @@ std::string id_aleatorio64();
 void disco_completar(Disco& disco, const OrigenesIdentidad& origenes);
 
 // Text helpers shared with the start-up step.
-bool utf8_valido(std::string_view bytes);
-std::string utf8_tolerante(std::string_view bytes);  // invalid sequences become U+FFFD
-std::string recortar_unicode(std::string_view texto);  // trims Unicode white space at both ends
 
 }  // namespace rk::equipo

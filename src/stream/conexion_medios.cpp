@@ -1,4 +1,5 @@
 #include "stream/conexion_medios.h"
+#include "comun/utf8.h"
 
 #include <openssl/crypto.h>
 #include <poll.h>
@@ -88,7 +89,7 @@ struct Peticion {
 std::optional<Peticion> peticion_leer(int fd, const LimitesConexion& limites) {
   LectorLineas lector(fd, limites);
   std::string linea;
-  if (lector.leer(linea) != LectorLineas::Resultado::linea || !utf8_valido(linea)) {
+  if (lector.leer(linea) != LectorLineas::Resultado::linea || !comun::utf8_valido(linea)) {
     return std::nullopt;
   }
   Peticion p;
@@ -99,13 +100,13 @@ std::optional<Peticion> peticion_leer(int fd, const LimitesConexion& limites) {
     auto r = lector.leer(linea);
     if (r == LectorLineas::Resultado::fallo) return std::nullopt;
     if (r == LectorLineas::Resultado::fin) break;
-    if (!utf8_valido(linea)) return std::nullopt;
-    std::string_view recortada = recortar_final(linea);
+    if (!comun::utf8_valido(linea)) return std::nullopt;
+    std::string_view recortada = comun::recortar_final_unicode(linea);
     if (recortada.empty()) break;
     if (cabeceras >= limites.max_cabeceras) return std::nullopt;
     std::string minusculas = ascii_minusculas(recortada);
     if (minusculas.starts_with("range:")) {
-      p.rango = std::string(recortar(std::string_view(minusculas).substr(6)));
+      p.rango = std::string(comun::recortar_unicode(std::string_view(minusculas).substr(6)));
     }
   }
   return p;

@@ -1,4 +1,5 @@
 #include "stream/rango.h"
+#include "comun/utf8.h"
 
 #include <limits>
 
@@ -25,15 +26,15 @@ std::optional<std::uint64_t> numero(std::string_view s) {
 }  // namespace
 
 std::optional<Rango> rango_interpretar(std::string_view tramo, std::uint64_t tamano) {
-  tramo = recortar(tramo);
-  tramo = recortar(tramo.substr(0, tramo.find(',')));
+  tramo = comun::recortar_unicode(tramo);
+  tramo = comun::recortar_unicode(tramo.substr(0, tramo.find(',')));
   size_t guion = tramo.find('-');
   if (guion == std::string_view::npos) return std::nullopt;
   std::string_view primera = tramo.substr(0, guion);
-  std::string_view segunda = recortar(tramo.substr(guion + 1));
+  std::string_view segunda = comun::recortar_unicode(tramo.substr(guion + 1));
   if (tamano == 0) return std::nullopt;
   if (!primera.empty()) {
-    auto inicio = numero(recortar(primera));
+    auto inicio = numero(comun::recortar_unicode(primera));
     if (!inicio || *inicio >= tamano) return std::nullopt;
     std::uint64_t fin = tamano - 1;
     if (!segunda.empty()) {
@@ -52,7 +53,7 @@ std::optional<Rango> rango_interpretar(std::string_view tramo, std::uint64_t tam
 }
 
 std::string_view rango_sin_unidad(std::string_view valor) {
-  valor = recortar(valor);
+  valor = comun::recortar_unicode(valor);
   if (valor.starts_with("bytes=")) valor.remove_prefix(6);
   return valor;
 }

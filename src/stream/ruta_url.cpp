@@ -1,4 +1,5 @@
 #include "stream/ruta_url.h"
+#include "comun/utf8.h"
 
 #include "stream/texto_http.h"
 
@@ -33,7 +34,7 @@ std::string ruta_decodificar(std::string_view texto) {
     }
     bytes.push_back(texto[i]);
   }
-  return utf8_con_reemplazo(bytes);
+  return comun::utf8_reparado(bytes);
 }
 
 std::string ruta_codificar(std::string_view ruta) {

@@ -1,4 +1,5 @@
 """Drives the real program through WebKitWebDriver under a private Xvfb display."""
+import atexit
 import json
 import os
 import shutil
@@ -73,6 +74,23 @@ class Pantalla:
         ruta = os.path.join(ARTEFACTOS, nombre)
         self.x("import", "-window", "root", ruta)
         return ruta
+
+
+class _PantallaCompartida:
+    """One display for a whole test module, started on first use and closed at exit."""
+
+    def __init__(self):
+        self._pantalla = None
+
+    def __getattr__(self, nombre):
+        if self._pantalla is None:
+            self._pantalla = Pantalla()
+            atexit.register(self._pantalla.cerrar)
+        return getattr(self._pantalla, nombre)
+
+
+def pantalla_compartida():
+    return _PantallaCompartida()
 
 
 class Hogar:

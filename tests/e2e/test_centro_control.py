@@ -7,16 +7,7 @@ import unittest
 
 import arnes
 
-pantalla = None
-
-
-def setUpModule():
-    global pantalla
-    pantalla = arnes.Pantalla()
-
-
-def tearDownModule():
-    pantalla.cerrar()
+pantalla = arnes.pantalla_compartida()
 
 
 def tecla_m(sesion):

@@ -6,16 +6,7 @@ import unittest
 
 import arnes
 
-pantalla = None
-
-
-def setUpModule():
-    global pantalla
-    pantalla = arnes.Pantalla()
-
-
-def tearDownModule():
-    pantalla.cerrar()
+pantalla = arnes.pantalla_compartida()
 
 
 class VentanaPrincipal(unittest.TestCase):

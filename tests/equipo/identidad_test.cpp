@@ -1,6 +1,8 @@
 #include "equipo/identidad.h"
 
 #include <gtest/gtest.h>
+
+#include "comun/utf8.h"
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -158,12 +160,12 @@ TEST(Identidad, GuardarFallaConTextoDelSistema) {
 }
 
 TEST(Texto, RecorteYDecodificacion) {
-  EXPECT_EQ(recortar_unicode("\t a b \xE2\x80\xA8"), "a b");
-  EXPECT_EQ(recortar_unicode("   "), "");
-  EXPECT_EQ(utf8_tolerante("a\xC3"), "a\xEF\xBF\xBD");
-  EXPECT_EQ(utf8_tolerante("\xE2\x82\xAC"), "\xE2\x82\xAC");
-  EXPECT_FALSE(utf8_valido("\xED\xA0\x80"));  // surrogate
-  EXPECT_TRUE(utf8_valido("ñ"));
+  EXPECT_EQ(comun::recortar_unicode("\t a b \xE2\x80\xA8"), "a b");
+  EXPECT_EQ(comun::recortar_unicode("   "), "");
+  EXPECT_EQ(comun::utf8_reparado("a\xC3"), "a\xEF\xBF\xBD");
+  EXPECT_EQ(comun::utf8_reparado("\xE2\x82\xAC"), "\xE2\x82\xAC");
+  EXPECT_FALSE(comun::utf8_valido("\xED\xA0\x80"));  // surrogate
+  EXPECT_TRUE(comun::utf8_valido("ñ"));
 }
 
 }  // namespace

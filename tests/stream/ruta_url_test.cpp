@@ -1,4 +1,5 @@
 #include "stream/ruta_url.h"
+#include "comun/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -55,17 +56,17 @@ TEST(TextoHttp, PalabrasYRecortesConBlancosUnicode) {
   EXPECT_EQ(p[1], "/x");
   EXPECT_EQ(p[3], "extra");
   EXPECT_TRUE(palabras(" \t\r\n").empty());
-  EXPECT_EQ(recortar("\xE2\x80\x83 bytes=1-2 \xC2\x85"), "bytes=1-2");
-  EXPECT_EQ(recortar_final(" a \r\n"), " a");
+  EXPECT_EQ(comun::recortar_unicode("\xE2\x80\x83 bytes=1-2 \xC2\x85"), "bytes=1-2");
+  EXPECT_EQ(comun::recortar_final_unicode(" a \r\n"), " a");
 }
 
 TEST(TextoHttp, Utf8Estricto) {
-  EXPECT_TRUE(utf8_valido("ñandú \xF0\x9F\x8E\xB5"));
-  EXPECT_FALSE(utf8_valido("\xC3"));          // cut short
-  EXPECT_FALSE(utf8_valido("\xC0\xAF"));      // overlong
-  EXPECT_FALSE(utf8_valido("\xED\xA0\x80"));  // surrogate
-  EXPECT_FALSE(utf8_valido("\xF4\x90\x80\x80"));  // above U+10FFFF
-  EXPECT_FALSE(utf8_valido("\xFF"));
+  EXPECT_TRUE(comun::utf8_valido("ñandú \xF0\x9F\x8E\xB5"));
+  EXPECT_FALSE(comun::utf8_valido("\xC3"));          // cut short
+  EXPECT_FALSE(comun::utf8_valido("\xC0\xAF"));      // overlong
+  EXPECT_FALSE(comun::utf8_valido("\xED\xA0\x80"));  // surrogate
+  EXPECT_FALSE(comun::utf8_valido("\xF4\x90\x80\x80"));  // above U+10FFFF
+  EXPECT_FALSE(comun::utf8_valido("\xFF"));
 }
 
 }  // namespace

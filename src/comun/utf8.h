@@ -1,0 +1,28 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) and Unicode
+// White_Space, shared by every reader of outside text: file names, tags, requests, ids.
+namespace rk::comun {
+
+inline constexpr char32_t kUtf8Invalido = 0xFFFFFFFF;
+
+// Reads the code point at i. Answers how many bytes it takes; for an ill-formed sequence
+// cp is kUtf8Invalido and the length is that of its maximal ill-formed subpart (at least 1).
+std::size_t utf8_siguiente(std::string_view s, std::size_t i, char32_t& cp);
+
+bool utf8_valido(std::string_view bytes);
+
+// Every ill-formed subpart becomes one U+FFFD.
+std::string utf8_reparado(std::string_view bytes);
+
+// The White_Space property.
+bool espacio_unicode(char32_t cp);
+
+// White space removed from both ends, or from the end only. Ill-formed bytes are not space.
+std::string_view recortar_unicode(std::string_view texto);
+std::string_view recortar_final_unicode(std::string_view texto);
+
+}  // namespace rk::comun
