@@ -17,6 +17,7 @@
 #include "catalogo/orden.h"
 #include "catalogo/ruta_texto.h"
 #include "catalogo/zip_karaoke.h"
+#include "comun/utf8.h"
 
 namespace rk::catalogo {
 namespace {
@@ -71,7 +72,7 @@ std::string categoria_de(const std::string& archivo, const std::string& carpeta,
   while (!relativa.empty() && relativa.front() == '/') relativa.remove_prefix(1);
   const auto barra = relativa.find('/');
   if (barra == std::string_view::npos) return propia;
-  return texto_utf8_reparado(relativa.substr(0, barra));
+  return comun::utf8_reparado(relativa.substr(0, barra));
 }
 
 Lectura leer_candidato(std::size_t i, const Candidato& c, const std::vector<std::string>& carpetas,
