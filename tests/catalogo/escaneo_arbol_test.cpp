@@ -187,6 +187,23 @@ TEST_F(EscaneoArbol, LecturaEnParaleloDaElMismoCatalogo) {
   for (std::size_t hilos : {2u, 4u, 7u}) EXPECT_EQ(escanear(carpetas, nullptr, hilos), en_linea) << hilos;
 }
 
+TEST(EscaneoNombres, BytesQueNoSonUtf8SeReemplazanEnLosTextos) {
+  // The file is still reached through its real bytes; only the texts are repaired.
+  pruebas::CarpetaTemporal tmp;
+  const fs::path m = tmp / "m";
+  archivo_escribir(m / "Ro\xFF" "ck" / "t\xE9ma.mp3", "");
+  archivo_escribir(m / "Ro\xFF" "ck" / "t\xE9ma.cdg", "");
+  CanalGrabado canal;
+  const Catalogo c = catalogo_escanear({m.string()}, tmp / "cache", canal.canal());
+  ASSERT_EQ(c.pistas.size(), 1u);
+  const Pista& p = c.pistas[0];
+  EXPECT_EQ(p.categoria, "Ro\xEF\xBF\xBD" "ck");
+  EXPECT_EQ(p.titulo, "t\xEF\xBF\xBD" "ma");
+  EXPECT_EQ(p.ruta, m.string() + "/Ro\xEF\xBF\xBD" "ck/t\xEF\xBF\xBD" "ma.mp3");
+  EXPECT_EQ(p.cdg, m.string() + "/Ro\xEF\xBF\xBD" "ck/t\xEF\xBF\xBD" "ma.cdg");
+  EXPECT_EQ(c.categorias.at(0).nombre, p.categoria);
+}
+
 TEST(CarpetaRecorrer, ProfundidadPrimeroSinOcultosNiEnlaces) {
   pruebas::CarpetaTemporal tmp;
   const fs::path d = tmp / "d";
