@@ -115,7 +115,9 @@ gboolean al_recibir_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitSc
   webkit_script_message_reply_ref(reply);
   auto contestar = [js, reply](std::shared_ptr<std::string> sobre) {
     en_hilo_ui([js, reply, sobre] {
-      JSCValue* r = jsc_value_new_from_json(js, sobre->c_str());
+      // The envelope crosses as text and the page parses it: faster than a built object for
+      // big answers, and the only way object members keep the order we wrote them in.
+      JSCValue* r = jsc_value_new_string(js, sobre->c_str());
       webkit_script_message_reply_return_value(reply, r);
       g_object_unref(r);
       webkit_script_message_reply_unref(reply);
