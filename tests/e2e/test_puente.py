@@ -39,7 +39,7 @@ class Puente(unittest.TestCase):
     def test_sin_clave_de_la_ventana_se_rechaza(self):
         r = self.sesion.ejecutar_async(
             """window.webkit.messageHandlers.rk.postMessage({cmd: 'prueba_eco', args: {valor: 1}})
-                 .then(arguments[0]);""")
+                 .then(r => arguments[0](JSON.parse(r)));""")
         self.assertEqual(r, {"ok": False, "error": "Command prueba_eco not allowed by ACL"})
 
     def test_canal_desde_varios_hilos_llega_completo_y_en_orden(self):
