@@ -15,11 +15,18 @@ def tecla_m(sesion):
         {"type": "keyDown", "value": "m"}, {"type": "keyUp", "value": "m"}]}]}, sesion=True)
 
 
-def esperar_guardado(sesion):
+def esperar_guardado(sesion, guardado):
+    """Waits until the back end holds the change and the screen says it was saved."""
+    arnes.esperar(lambda: guardado(sesion.invocar("ajustes_leer")["value"]), 15, 0.2, "el ajuste guardado")
     sesion.esperar_script(
         "const e = document.querySelector('#aj-estado-guardado');"
         "return e && e.dataset.estado === 'listo' && e.textContent.includes('Cambios guardados')",
         15, "«Cambios guardados»")
+
+
+def captura(nombre):
+    time.sleep(1.5)  # the web view paints a moment after the page changes
+    pantalla.captura(nombre)
 
 
 class CentroDeControl(unittest.TestCase):
@@ -68,26 +75,23 @@ class CentroDeControl(unittest.TestCase):
             arnes.ventana_x(pantalla)
             tecla_m(sesion)
             sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
-            time.sleep(0.5)
-            pantalla.captura("centro-general.png")
+            captura("centro-general.png")
 
             sesion.clic(sesion.buscar("#aj-nav-skins"))
             sesion.clic(sesion.buscar("#aj-skin-brindex"))
-            esperar_guardado(sesion)
+            esperar_guardado(sesion, lambda a: a["skin"] != ajustes["skin"])
             self.assertEqual(sesion.ejecutar(
                 "return document.querySelector('#aj-skin-brindex').getAttribute('aria-pressed')"), "true")
-            time.sleep(0.5)
-            pantalla.captura("centro-skins.png")
+            captura("centro-skins.png")
 
             sesion.clic(sesion.buscar("#aj-nav-apariencia"))
             sesion.clic(sesion.buscar("#aj-fondo-morado"))
-            esperar_guardado(sesion)
+            esperar_guardado(sesion, lambda a: "morado" in a["fondo"])
 
             sesion.clic(sesion.buscar("#aj-nav-biblioteca"))
             self.elegir_carpeta(sesion)
-            esperar_guardado(sesion)
-            time.sleep(0.5)
-            pantalla.captura("centro-biblioteca.png")
+            esperar_guardado(sesion, lambda a: a["carpetas"] == [self.carpeta])
+            captura("centro-biblioteca.png")
         finally:
             sesion.cerrar()
 
