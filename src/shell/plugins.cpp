@@ -1,6 +1,7 @@
 // The shell's own commands: events, application queries, dialogs, the opener, windows.
 #include <string>
 
+#include "comun/json_registro.h"
 #include "shell/acceso.h"
 #include "shell/puente.h"
 #include "shell/shell_interno.h"
@@ -28,8 +29,8 @@ struct Lector {
     const json* v = valor(clave, true);
     if (!v) return {};
     if (!v->is_string()) {
-      error = texto_args_invalidos(clave, comando, "invalid type: " + std::string(v->type_name()) +
-                                                       ", expected a string");
+      error = texto_args_invalidos(clave, comando,
+                                   comun::json_tipo_invalido(comun::json_describir(*v), "a string"));
       return {};
     }
     return v->get<std::string>();

@@ -2,26 +2,10 @@
 
 #include <charconv>
 
+#include "comun/json_registro.h"
+
 namespace rk::shell {
-namespace {
-
 using nlohmann::json;
-
-std::string tipo_json(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
-    case json::value_t::number_float: return "floating point `" + v.dump() + "`";
-    case json::value_t::string: return "string " + v.dump();
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "value";
-  }
-}
-
-}  // namespace
 
 std::variant<MensajePagina, std::string> puente_mensaje_leer(std::string_view json_texto,
                                                              std::string_view uri_vista,
@@ -88,7 +72,7 @@ std::variant<std::uint32_t, std::string> canal_id_leer(const json& valor, std::s
                                                        std::string_view comando) {
   if (!valor.is_string()) {
     return texto_args_invalidos(clave, comando,
-                                "invalid type: " + tipo_json(valor) + ", expected a string");
+                                comun::json_tipo_invalido(comun::json_describir(valor), "a string"));
   }
   const std::string& s = valor.get_ref<const std::string&>();
   constexpr std::string_view prefijo = "__CHANNEL__:";
