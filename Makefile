@@ -2,6 +2,8 @@
 # make test: installs, builds and runs every test (C++, page, end to end).
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# ccache, when the machine has it, makes rebuilds of several checkouts cheap.
+LANZADOR := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
 .PHONY: all deps build run test test-cpp test-web clean
 
@@ -11,7 +13,7 @@ deps:
 	@bash scripts/instalar-dependencias.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LANZADOR) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
