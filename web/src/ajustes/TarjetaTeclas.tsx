@@ -4,7 +4,7 @@ import { combinacionTecla, nombreTecla, tecladoEfectivo, teclasAsignadas } from 
 import { textoDeError } from '../comun/errores';
 import { FilaInterruptor, Icono } from './componentes';
 import { accionDeCombinacion, registrarPrueba, validarAsignacion, type EntradaPrueba } from './asignacionTeclas';
-import type { Ajustes, AjustesParciales, Teclado } from './tipos';
+import type { Ajustes, AjustesParciales, Teclado } from '../tipos/ajustes';
 
 interface Props {
   ajustes: Ajustes;

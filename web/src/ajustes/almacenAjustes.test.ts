@@ -1,7 +1,7 @@
 import { shellFalso } from '../pruebas/shellFalso';
 import { AlmacenAjustes } from './almacenAjustes';
 import { ajustesPredeterminados } from './predeterminados';
-import type { Ajustes } from './tipos';
+import type { Ajustes } from '../tipos/ajustes';
 
 vi.mock('../shell', () => import('../pruebas/shellFalso'));
 

@@ -1,7 +1,7 @@
 import { act, render, waitFor } from '@testing-library/react';
 import { shellFalso } from '../pruebas/shellFalso';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
-import type { Ajustes } from '../ajustes/tipos';
+import type { Ajustes } from '../tipos/ajustes';
 import type { PropsPantallaEntrar } from '../sesion/PantallaEntrar';
 import { olvidarBaseMedios } from '../reproductor/medios';
 import { VistaRaiz } from './VistaRaiz';
