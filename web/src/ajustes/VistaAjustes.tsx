@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as EventoTecla } from 'react';
-import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 import { AvisoAjustes, EstadoGuardadoVista, Icono } from './componentes';
 import { porcentaje, type Centro, type PropsVistaAjustes, type UltimaExploracion, type Verificacion } from './centro';
 import { sinBarrasFinales } from './direccion';
