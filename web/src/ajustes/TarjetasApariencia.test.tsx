@@ -7,7 +7,6 @@ import { TarjetaFondo } from './TarjetaFondo';
 import { TarjetaSkins } from './TarjetaSkins';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
 // Whole-screen renders with typed input are slow on a loaded machine; this is no speed check.
 vi.setConfig({ testTimeout: 20_000 });
 
