@@ -4,7 +4,7 @@ import { fondoImportar } from '../puente/comandos';
 import { textoDeError } from '../comun/errores';
 import { fondoIncluido, fondosIncluidos } from './apariencia';
 import { Icono } from './componentes';
-import type { Ajustes, AjustesParciales } from './tipos';
+import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
 interface Props {
   ajustes: Ajustes;

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { textoDeError } from '../comun/errores';
-import type { Ajustes, AjustesParciales } from './tipos';
+import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
 interface Props {
   ajustes: Ajustes;

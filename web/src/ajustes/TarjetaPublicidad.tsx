@@ -5,7 +5,7 @@ import { textoDeError } from '../comun/errores';
 import { Icono } from './componentes';
 import { agregarImportados, comoPublicidades, MAXIMO_ANUNCIOS, moverAnuncio } from './listaPublicidad';
 import { publicidadesPredeterminadas } from './predeterminados';
-import type { Ajustes, AjustesParciales, Publicidad } from './tipos';
+import type { Ajustes, AjustesParciales, Publicidad } from '../tipos/ajustes';
 import { PiezaAnuncio, VistaPreviaCarrusel } from './VistaPreviaPublicidad';
 import { FilaInterruptor } from './componentes';
 

@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { skinValido, tablaSkins, type Skin } from '../cantarel/skins';
 import { textoDeError } from '../comun/errores';
 import { Icono } from './componentes';
-import type { Ajustes, AjustesParciales } from './tipos';
+import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
 interface Props {
   ajustes: Ajustes;

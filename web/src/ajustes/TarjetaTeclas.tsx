@@ -4,7 +4,7 @@ import { combinacionTecla, nombreTecla, tecladoEfectivo, teclasAsignadas } from 
 import { textoDeError } from '../comun/errores';
 import { FilaInterruptor, Icono } from './componentes';
 import { accionDeCombinacion, registrarPrueba, validarAsignacion, type EntradaPrueba } from './asignacionTeclas';
-import type { Ajustes, AjustesParciales, Teclado } from './tipos';
+import type { Ajustes, AjustesParciales, Teclado } from '../tipos/ajustes';
 
 interface Props {
   ajustes: Ajustes;
@@ -86,6 +86,10 @@ export function TarjetaTeclas({ ajustes, onGuardar }: Props) {
     setProbando(false);
   };
 
+  // Set when a capture ends: the focus goes back to the control that started it.
+  const focoPendiente = useRef(false);
+  const [devolverFoco, setDevolverFoco] = useState(0);
+
   // While capturing, every key is ours first and goes nowhere else.
   useEffect(() => {
     if (!capturando) return;
@@ -133,8 +137,6 @@ export function TarjetaTeclas({ ajustes, onGuardar }: Props) {
   }, [capturando]); // eslint-disable-line react-hooks/exhaustive-deps
 
   // The focus goes back once the control can take it again (a save disables it meanwhile).
-  const focoPendiente = useRef(false);
-  const [devolverFoco, setDevolverFoco] = useState(0);
   useEffect(() => {
     if (!focoPendiente.current || capturando || guardando) return;
     focoPendiente.current = false;

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { textoDeError } from '../comun/errores';
-import type { Ajustes, AjustesParciales } from './tipos';
+import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
 export type TipoAviso = 'error' | 'exito' | 'info';
 export interface Aviso {
