@@ -30,7 +30,7 @@ describe('skins', () => {
 
     await act(() => pendientes[0].rechazar('permiso denegado'));
     expect(presionado('Sotaval')).toBe('true');
-    expect(screen.getByText('permiso denegado', { selector: '.tk-error' })).toBeInTheDocument();
+    expect(screen.getByText('permiso denegado', { selector: '.aj-mensaje.error' })).toBeInTheDocument();
     expect(document.getElementById('aj-estado-guardado')).toHaveTextContent('Error al guardar');
 
     await userEvent.click(screen.getByRole('button', { name: 'Clasic Quelmar' }));

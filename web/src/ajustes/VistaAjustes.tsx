@@ -224,7 +224,7 @@ export function VistaAjustes(props: PropsVistaAjustes) {
                 volumenPendiente={hayVolumenPendiente}
               />
             </div>
-            {edicion.aviso && <AvisoAjustes aviso={edicion.aviso} onCerrar={() => edicion.fijarAviso(null)} />}
+            {edicion.aviso && <AvisoAjustes aviso={edicion.aviso} onCerrar={() => edicion.fijarAviso(null)} id="aj-aviso" />}
             {buscando ? <ResultadosBusqueda resultados={resultados} irA={irA} limpiar={() => setBusqueda('')} /> : <Seccion id={seccion} c={c} />}
           </div>
         </div>
