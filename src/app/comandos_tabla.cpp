@@ -1,6 +1,7 @@
 #include <mutex>
 
 #include "app/ajustes_comandos.h"
+#include "app/carpetas_revisar_comando.h"
 #include "app/catalogo_local_comando.h"
 #include "app/comandos_internos.h"
 #include "app/despachador.h"
@@ -72,6 +73,8 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
       asinc("fondo_importar", {app(), texto("ruta")}),
       // Local catalogue, playback and media.
       asinc("catalogo_local", {app(), booleano("recargar"), canal("onProgress")}),
+      // Beyond the page's original set: the folders a scan could not walk.
+      asinc("carpetas_revisar", {app()}),
       asinc("stream_remoto", {app(), texto("ruta")}),
       asinc("descargar_pista", {app(), texto("ruta"), texto("titulo"), texto("artista"), texto("genero")}),
       sinc("descargas_lista", {}),
@@ -161,6 +164,8 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
   });
   for (auto& e : t)
     if (e.nombre == "catalogo_local") e.asincrono = catalogo_local_cuerpo();
+  for (auto& e : t)
+    if (e.nombre == "carpetas_revisar") e.asincrono = carpetas_revisar_cuerpo();
   for (auto& e : t)
     if (e.nombre == "ajustes_leer")
       e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {

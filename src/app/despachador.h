@@ -37,7 +37,9 @@ struct Comando {
   bool disponible() const { return modo == Modo::sincrono ? bool(sincrono) : bool(asincrono); }
 };
 
-// The 56 application commands of the page, with their arguments in reading order. Commands
+// The application commands of the page, with their arguments in reading order: the 56 of
+// its original set and carpetas_revisar, which tells the operator why a music folder gave
+// nothing. Commands
 // whose feature is not built yet have no body and answer kTextoNoDisponible after their
 // arguments are read.
 std::vector<Comando> comandos_tabla(const Proveedores& proveedores);

@@ -3,7 +3,7 @@ import type { Progreso } from '../puente/progreso';
 import type { Edicion } from './usarEdicion';
 import type { IdSeccion } from './secciones';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
-import type { Pista } from '../tipos/catalogo';
+import type { CarpetaConProblema, Pista } from '../tipos/catalogo';
 import type { Tarifas } from '../tipos/tarifas';
 import type { EstadoActualizacion } from '../actualizaciones/usarActualizacion';
 
@@ -46,6 +46,8 @@ export interface Verificacion {
 export interface UltimaExploracion {
   pistas: number;
   artistas: number;
+  // Configured folders the scan could not walk.
+  sinLeer: number;
 }
 
 type Fijar<T> = Dispatch<SetStateAction<T>>;
@@ -82,6 +84,10 @@ export interface Centro extends Edicion {
     setProgreso: Fijar<Progreso | null>;
     ultima: UltimaExploracion | null;
     setUltima: Fijar<UltimaExploracion | null>;
+    // Configured folders that are missing or cannot be read, as last looked at (when the
+    // screen opened, when the folders changed, after each scan).
+    faltantes: CarpetaConProblema[];
+    revisarCarpetas: () => Promise<CarpetaConProblema[]>;
   };
   volumen: {
     mostrado: number;

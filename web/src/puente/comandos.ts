@@ -1,6 +1,6 @@
 import { invoke } from '../shell';
 import type { Ajustes } from '../tipos/ajustes';
-import type { Catalogo, Pista } from '../tipos/catalogo';
+import type { Catalogo, CarpetaConProblema, Pista } from '../tipos/catalogo';
 import type { Tarifas } from '../tipos/tarifas';
 import type { InformeEquipo } from '../tipos/equipo';
 import { canalProgreso, type ManejadorProgreso } from './progreso';
@@ -58,6 +58,7 @@ export const ventanaPantallaCompleta = () => llamar<boolean>('ventana_pantalla_c
 export const audioCacheEstado = () => llamar<EstadoCacheAudio>('audio_cache_estado');
 export const audioCacheVaciar = () => llamar<null>('audio_cache_vaciar');
 export const descargasLista = () => llamar<unknown[]>('descargas_lista');
+export const carpetasRevisar = () => llamar<CarpetaConProblema[]>('carpetas_revisar');
 
 // ---- with arguments ----
 export const ajustesGuardar = (ajustes: Ajustes) => llamar<Ajustes>('ajustes_guardar', { ajustes });
