@@ -25,6 +25,8 @@ Resultado ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo) {
     carpetas_cambiaron = estado.ajustes.carpetas != nuevo.carpetas;
     if (auto error = comun::ajustes_escribir(estado.ruta_ajustes, nuevo)) return ajustes_responder(*error);
     estado.ajustes = nuevo;
+    // Under the settings lock, so two saves cannot leave the older folders served.
+    if (carpetas_cambiaron && estado.al_cambiar_carpetas) estado.al_cambiar_carpetas(nuevo.carpetas);
   }
   if (carpetas_cambiaron) {
     std::shared_ptr<const catalogo::Catalogo> soltado;
