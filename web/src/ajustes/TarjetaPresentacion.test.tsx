@@ -4,7 +4,6 @@ import { ajustesDe } from '../pruebas/arnesAjustes';
 import { TarjetaPresentacion } from './TarjetaPresentacion';
 import type { AjustesParciales } from '../tipos/ajustes';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
 // Whole-screen renders with typed input are slow on a loaded machine; this is no speed check.
 vi.setConfig({ testTimeout: 20_000 });
 

@@ -7,7 +7,6 @@ import { agregarImportados, ERROR_MAXIMO_ANUNCIOS } from './listaPublicidad';
 import { TarjetaPublicidad } from './TarjetaPublicidad';
 import type { AjustesParciales, Publicidad } from '../tipos/ajustes';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
 // Whole-screen renders with typed input are slow on a loaded machine; this is no speed check.
 vi.setConfig({ testTimeout: 20_000 });
 

@@ -6,7 +6,6 @@ import { buscarSecciones, seccionesNavegacion } from './secciones';
 import { VistaAjustes } from './VistaAjustes';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
 // Whole-screen renders with typed input are slow on a loaded machine; this is no speed check.
 vi.setConfig({ testTimeout: 20_000 });
 

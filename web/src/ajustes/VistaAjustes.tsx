@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as EventoTecla } from 'react';
-import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 import { AvisoAjustes, EstadoGuardadoVista, Icono } from './componentes';
 import { porcentaje, type Centro, type PropsVistaAjustes, type UltimaExploracion, type Verificacion } from './centro';
 import { sinBarrasFinales } from './direccion';
@@ -225,7 +224,7 @@ export function VistaAjustes(props: PropsVistaAjustes) {
                 volumenPendiente={hayVolumenPendiente}
               />
             </div>
-            {edicion.aviso && <AvisoAjustes aviso={edicion.aviso} onCerrar={() => edicion.fijarAviso(null)} />}
+            {edicion.aviso && <AvisoAjustes aviso={edicion.aviso} onCerrar={() => edicion.fijarAviso(null)} id="aj-aviso" />}
             {buscando ? <ResultadosBusqueda resultados={resultados} irA={irA} limpiar={() => setBusqueda('')} /> : <Seccion id={seccion} c={c} />}
           </div>
         </div>

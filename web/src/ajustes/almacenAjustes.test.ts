@@ -3,8 +3,6 @@ import { AlmacenAjustes } from './almacenAjustes';
 import { ajustesPredeterminados } from './predeterminados';
 import type { Ajustes } from '../tipos/ajustes';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
-
 beforeEach(() => shellFalso.reiniciar());
 
 function nuevoAlmacen() {

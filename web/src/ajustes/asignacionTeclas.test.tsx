@@ -9,7 +9,6 @@ import { TarjetaTeclas } from './TarjetaTeclas';
 import type { IdAccion } from '../teclado/acciones';
 import type { Ajustes, AjustesParciales, Teclado } from '../tipos/ajustes';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
 // Whole-screen renders with typed input are slow on a loaded machine; this is no speed check.
 vi.setConfig({ testTimeout: 20_000 });
 

@@ -6,8 +6,6 @@ import type { Ajustes } from '../tipos/ajustes';
 import { olvidarBaseMedios } from '../reproductor/medios';
 import { VistaRaiz } from './VistaRaiz';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
-
 const BASE = 'http://127.0.0.1:40000/abcdef0123456789abcdef01';
 
 function ajustes(cambios: Partial<Ajustes> = {}): Ajustes {

@@ -6,8 +6,6 @@ import type { PropsPantallaEntrar } from '../sesion/PantallaEntrar';
 import { olvidarBaseMedios } from '../reproductor/medios';
 import { VistaRaiz } from './VistaRaiz';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
-
 // The login screen is replaced by a probe that hands its operations to the test.
 const entrar: { props: PropsPantallaEntrar | null } = { props: null };
 vi.mock('../sesion/PantallaEntrar', () => ({

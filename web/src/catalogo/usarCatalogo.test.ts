@@ -5,8 +5,6 @@ import type { Ajustes } from '../tipos/ajustes';
 import { usarCatalogo } from './usarCatalogo';
 import { categoriasAgrupar, pistaDeServidor } from './servidor';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
-
 beforeEach(() => shellFalso.reiniciar());
 
 const pista = (ruta: string) => ({
