@@ -89,7 +89,7 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   return p;
 }
 
-std::optional<std::string> aplicacion_preparar(shell::Shell& shell) {
+comun::Resultado<void> aplicacion_preparar(shell::Shell& shell) {
   OpcionesInicio o;
   o.entorno = EntornoDirectorios::del_proceso();
   o.shell = &shell;
@@ -108,7 +108,7 @@ std::optional<std::string> aplicacion_preparar(shell::Shell& shell) {
     shell.registrar_estado(std::move(e));
   };
   inicio_ejecutar(o);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace rk::app
