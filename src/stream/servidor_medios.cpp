@@ -7,13 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <system_error>
 #include <thread>
 
 #include "comun/descriptor.h"
 #include "comun/error_sistema.h"
+#include "comun/fatal.h"
 #include "stream/bucle_medios.h"
 #include "stream/carpetas_servidas.h"
 #include "stream/conexion.h"
@@ -74,13 +73,9 @@ std::function<void(comun::Descriptor, EnvioRelevo)> relevo_lanzador(ManejadorRel
 ServidorHttpMedios::ServidorHttpMedios(std::unique_ptr<Partes> partes)
     : partes_(std::move(partes)) {}
 
-std::unique_ptr<ServidorHttpMedios> ServidorHttpMedios::abrir(OpcionesServidorMedios opciones,
-                                                              std::string token,
-                                                              std::string* error) {
-  auto fallo = [&](int codigo) -> std::unique_ptr<ServidorHttpMedios> {
-    if (error) *error = comun::error_sistema(codigo);
-    return nullptr;
-  };
+comun::Resultado<std::unique_ptr<ServidorHttpMedios>> ServidorHttpMedios::abrir(
+    OpcionesServidorMedios opciones, std::string token) {
+  auto fallo = [](int codigo) { return comun::fallo_sistema(codigo); };
   auto partes = std::make_unique<Partes>();
   partes->escucha = comun::Descriptor(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!partes->escucha) return fallo(errno);
@@ -132,16 +127,11 @@ ServidorHttpMedios::~ServidorHttpMedios() = default;
 const ServidorMedios& ServidorHttpMedios::estado() const { return partes_->estado; }
 
 ServidorMedios servidor_medios_iniciar() {
-  std::string error;
-  auto servidor = ServidorHttpMedios::abrir({}, token_hex_generar(), &error);
-  if (!servidor) {
-    std::fprintf(stderr, "no se pudo abrir el puerto local del reproductor: %s\n", error.c_str());
-    std::fflush(stderr);
-    std::abort();
-  }
-  ServidorMedios estado = servidor->estado();
+  auto servidor = ServidorHttpMedios::abrir({}, token_hex_generar());
+  if (!servidor) comun::fatal("no se pudo abrir el puerto local del reproductor: " + servidor.error());
+  ServidorMedios estado = (*servidor)->estado();
   // Runs for the rest of the process: addresses the page holds stay valid until it ends.
-  (void)servidor.release();
+  (void)servidor->release();
   return estado;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "comun/resultado.h"
 #include "stream/conexion_medios.h"
 #include "stream/relevo_ranura.h"
 
@@ -43,10 +44,10 @@ struct OpcionesServidorMedios {
 // closes the connections they hold.
 class ServidorHttpMedios {
  public:
-  // Opens the socket (ephemeral port, backlog 128) and starts the loops. Nothing, with the
-  // system's description of the failure in `error`, when no socket could be opened.
-  static std::unique_ptr<ServidorHttpMedios> abrir(OpcionesServidorMedios opciones,
-                                                   std::string token, std::string* error);
+  // Opens the socket (ephemeral port, backlog 128) and starts the loops; the system's
+  // description of the failure when no socket could be opened.
+  static comun::Resultado<std::unique_ptr<ServidorHttpMedios>> abrir(
+      OpcionesServidorMedios opciones, std::string token);
   ~ServidorHttpMedios();
   ServidorHttpMedios(const ServidorHttpMedios&) = delete;
   ServidorHttpMedios& operator=(const ServidorHttpMedios&) = delete;

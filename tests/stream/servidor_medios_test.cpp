@@ -69,9 +69,9 @@ class ServidorMediosPrueba : public ::testing::Test {
   // The test folder is the one served unless a test says otherwise.
   void arrancar(OpcionesServidorMedios opciones = {}) {
     if (!opciones.carpetas) opciones.carpetas = std::vector<std::string>{carpeta_.string()};
-    std::string error;
-    servidor_ = ServidorHttpMedios::abrir(std::move(opciones), token_, &error);
-    ASSERT_TRUE(servidor_) << error;
+    auto abierto = ServidorHttpMedios::abrir(std::move(opciones), token_);
+    ASSERT_TRUE(abierto) << abierto.error();
+    servidor_ = std::move(*abierto);
   }
   std::uint16_t puerto() const { return servidor_->estado().puerto; }
 
