@@ -1,6 +1,7 @@
 #include <mutex>
 
 #include "app/ajustes_comandos.h"
+#include "app/archivos_apartados.h"
 #include "app/carpetas_revisar_comando.h"
 #include "app/catalogo_local_comando.h"
 #include "app/comandos_internos.h"
@@ -68,6 +69,8 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
       sinc("wifi_ajustes_sistema", {}),
       // Settings.
       asinc("ajustes_leer", {app()}),
+      // Beyond the page's original set: where a damaged settings or identity file was kept.
+      asinc("archivos_apartados", {app()}),
       sinc("ajustes_guardar", {app(), registro_ajustes()}),
       asinc("publicidad_importar", {app(), textos("rutas")}),
       asinc("fondo_importar", {app(), texto("ruta")}),
@@ -170,6 +173,11 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
     if (e.nombre == "ajustes_leer")
       e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
         return ajustes_leer(a.app());
+      };
+  for (auto& e : t)
+    if (e.nombre == "archivos_apartados")
+      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
+        return archivos_apartados(a.app());
       };
   for (auto& e : t)
     if (e.nombre == "publicidad_importar")

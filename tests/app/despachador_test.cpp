@@ -113,7 +113,7 @@ class Despacho : public ::testing::Test {
 
 TEST_F(Despacho, TablaCompleta) {
   auto tabla = comandos_tabla(prov_);
-  ASSERT_EQ(tabla.size(), 57u);
+  ASSERT_EQ(tabla.size(), 58u);
   std::set<std::string> nombres;
   int sincronos = 0;
   for (const auto& c : tabla) {
@@ -124,7 +124,7 @@ TEST_F(Despacho, TablaCompleta) {
     EXPECT_NE(c.nombre.size(), 8u);
     EXPECT_NE(c.nombre.size(), 23u);
   }
-  EXPECT_EQ(nombres.size(), 57u);
+  EXPECT_EQ(nombres.size(), 58u);
   EXPECT_EQ(sincronos, 23);
 }
 

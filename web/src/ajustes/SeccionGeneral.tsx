@@ -3,6 +3,7 @@ import { Icono, TarjetaAjuste } from './componentes';
 import { porcentaje, type Centro } from './centro';
 import { seccionPorId, type IdSeccion } from './secciones';
 import { carpetasConProblema, nombreCarpeta, textoProblemaCarpeta } from './SeccionBiblioteca';
+import { textoArchivoApartado, tituloArchivosApartados } from './archivosApartados';
 
 const ATAJOS: IdSeccion[] = ['biblioteca', 'reproduccion', 'pantallas'];
 
@@ -13,6 +14,7 @@ export function SeccionGeneral({ c }: { c: Centro }) {
   const cat = raiz.catalogo;
   // A library with a folder the scan cannot reach is not "all in its place".
   const faltantes = fuenteLocal ? carpetasConProblema(c) : [];
+  const apartados = raiz.apartados ?? [];
   return (
     <>
       <section className="aj-bienvenida">
@@ -42,6 +44,18 @@ export function SeccionGeneral({ c }: { c: Centro }) {
           <span className="aj-vinilo-etiqueta" />
         </div>
       </section>
+
+      {apartados.length > 0 && (
+        <div className="aj-nota-caja advertencia" role="note" id="aj-archivos-apartados">
+          <Icono nombre="exclamation-triangle" />
+          <div>
+            <strong>{tituloArchivosApartados(apartados)}</strong>
+            {apartados.map((a) => (
+              <p key={a.copia}>{textoArchivoApartado(a)}</p>
+            ))}
+          </div>
+        </div>
+      )}
 
       <div className="aj-estadisticas">
         <div className="aj-estadistica">

@@ -2,7 +2,7 @@ import type { Dispatch, SetStateAction } from 'react';
 import type { Progreso } from '../puente/progreso';
 import type { Edicion } from './usarEdicion';
 import type { IdSeccion } from './secciones';
-import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
+import type { Ajustes, AjustesParciales, ArchivoApartado } from '../tipos/ajustes';
 import type { CarpetaConProblema, Pista } from '../tipos/catalogo';
 import type { Tarifas } from '../tipos/tarifas';
 import type { EstadoActualizacion } from '../actualizaciones/usarActualizacion';
@@ -27,6 +27,8 @@ export interface PropsVistaAjustes {
   estadoVersion: EstadoActualizacion;
   catalogo: ResumenCatalogo;
   onRecargar: () => Promise<void>;
+  // Damaged files kept aside at this start (their copies' paths).
+  apartados?: ArchivoApartado[];
 }
 
 export interface PerfilCuenta {

@@ -1,5 +1,5 @@
 import { invoke } from '../shell';
-import type { Ajustes } from '../tipos/ajustes';
+import type { Ajustes, ArchivoApartado } from '../tipos/ajustes';
 import type { Catalogo, CarpetaConProblema, Pista } from '../tipos/catalogo';
 import type { Tarifas } from '../tipos/tarifas';
 import type { InformeEquipo } from '../tipos/equipo';
@@ -39,6 +39,7 @@ export interface RespuestaSesion {
 
 // ---- without arguments ----
 export const ajustesLeer = () => llamar<Ajustes>('ajustes_leer');
+export const archivosApartados = () => llamar<ArchivoApartado[]>('archivos_apartados');
 export const streamBase = () => llamar<string>('stream_base');
 export const portadasEstado = () => llamar<unknown>('portadas_estado');
 export const versionCancelar = () => llamar<null>('version_cancelar');
