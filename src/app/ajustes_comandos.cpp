@@ -4,12 +4,12 @@
 
 namespace rk::app {
 
-Resultado ajustes_responder(const std::variant<comun::Ajustes, std::string>& resultado) {
-  if (const auto* error = std::get_if<std::string>(&resultado)) return Resultado::fallo(*error);
-  return Resultado::registro(std::get<comun::Ajustes>(resultado));
+Contestacion ajustes_responder(const std::variant<comun::Ajustes, std::string>& resultado) {
+  if (const auto* error = std::get_if<std::string>(&resultado)) return Contestacion::fallo(*error);
+  return Contestacion::registro(std::get<comun::Ajustes>(resultado));
 }
 
-Resultado ajustes_leer(EstadoApp& estado) {
+Contestacion ajustes_leer(EstadoApp& estado) {
   comun::Ajustes copia;
   {
     std::lock_guard<std::mutex> l(estado.cerrojo_ajustes);
@@ -18,7 +18,7 @@ Resultado ajustes_leer(EstadoApp& estado) {
   return ajustes_responder(copia);
 }
 
-Resultado ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo) {
+Contestacion ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo) {
   bool carpetas_cambiaron;
   {
     std::lock_guard<std::mutex> l(estado.cerrojo_ajustes);

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "app/estados.h"
-#include "app/resultado.h"
+#include "app/contestacion.h"
 
 // The commands that read and replace the live settings, and the rules built on them.
 namespace rk::app {
@@ -12,15 +12,15 @@ namespace rk::app {
 inline constexpr const char* kTextoRolDescarga = "Solo el dueño del bar o el administrador pueden descargar música.";
 
 // A copy of the live record, taken under the settings lock.
-Resultado ajustes_leer(EstadoApp& estado);
+Contestacion ajustes_leer(EstadoApp& estado);
 
 // Writes the new record to ajustes.json under the settings lock, then makes it the live one;
 // drops the cached catalogue (after releasing the settings lock) when the folders changed.
 // A failed write leaves memory, file and catalogue as they were.
-Resultado ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo);
+Contestacion ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo);
 
 // The reply of every command that answers a settings record (or its error).
-Resultado ajustes_responder(const std::variant<comun::Ajustes, std::string>& resultado);
+Contestacion ajustes_responder(const std::variant<comun::Ajustes, std::string>& resultado);
 
 // Nothing when the settings' role may download music ("bar" or "admin", exactly), else the
 // refusal text.

@@ -9,13 +9,13 @@
 namespace rk::app {
 namespace {
 
-void responder(const shell::Respuesta& r, Resultado resultado) {
-  if (resultado.texto)
-    r.resolver_texto(std::move(*resultado.texto));
-  else if (resultado.es_ok())
-    r.resolver(std::move(*resultado.valor));
+void responder(const shell::Respuesta& r, Contestacion contestacion) {
+  if (contestacion.texto)
+    r.resolver_texto(std::move(*contestacion.texto));
+  else if (contestacion.es_ok())
+    r.resolver(std::move(*contestacion.valor));
   else
-    r.rechazar(std::move(resultado.error));
+    r.rechazar(std::move(contestacion.error));
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ void Despachador::asincrono(std::shared_ptr<const Comando> c, shell::Llamada lla
           return;
         }
         auto paso = c->asincrono(*a, llamada);
-        if (auto* listo = std::get_if<Resultado>(&paso)) {
+        if (auto* listo = std::get_if<Contestacion>(&paso)) {
           responder(llamada.respuesta, std::move(*listo));
           return;
         }

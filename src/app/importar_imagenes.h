@@ -44,7 +44,7 @@ std::variant<std::filesystem::path, std::string> carpeta_importacion(const std::
                                                                      std::string_view subcarpeta);
 
 // Command bodies: they work out the folder and hand the import to the blocking pool.
-std::variant<Resultado, CuerpoBloqueante> publicidad_importar(const EstadoApp& estado, std::vector<std::string> rutas);
-std::variant<Resultado, CuerpoBloqueante> fondo_importar(const EstadoApp& estado, std::string ruta);
+std::variant<Contestacion, CuerpoBloqueante> publicidad_importar(const EstadoApp& estado, std::vector<std::string> rutas);
+std::variant<Contestacion, CuerpoBloqueante> fondo_importar(const EstadoApp& estado, std::string ruta);
 
 }  // namespace rk::app
