@@ -29,23 +29,23 @@ Parametro canal(const char* k) { return {k, Tipo::canal}; }
 // Records whose readers come with their features (Tarifas); until then any JSON value is
 // taken, and the command answers that it is not available yet.
 Parametro registro(const char* k) {
-  return {k, Tipo::registro, false, [](const nlohmann::json& v) -> std::variant<std::any, std::string> {
+  return {k, Tipo::registro, false, [](const nlohmann::json& v) -> comun::Resultado<std::any> {
             return std::any(v);
           }};
 }
 
 Parametro registro_ajustes() {
-  return {"ajustes", Tipo::registro, false, [](const nlohmann::json& v) -> std::variant<std::any, std::string> {
+  return {"ajustes", Tipo::registro, false, [](const nlohmann::json& v) -> comun::Resultado<std::any> {
             auto r = comun::ajustes_analizar_valor(v);
-            if (!r) return r.error();
+            if (!r) return r.fallo();
             return std::any(std::move(r).valor());
           }};
 }
 
 Parametro registro_pista() {
-  return {"pista", Tipo::registro, false, [](const nlohmann::json& v) -> std::variant<std::any, std::string> {
+  return {"pista", Tipo::registro, false, [](const nlohmann::json& v) -> comun::Resultado<std::any> {
             auto r = catalogo::pista_leer_valor(v);
-            if (!r) return r.error();
+            if (!r) return r.fallo();
             return std::any(std::move(r).valor());
           }};
 }

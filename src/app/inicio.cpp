@@ -88,7 +88,7 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   return p;
 }
 
-std::optional<std::string> aplicacion_preparar(shell::Shell& shell) {
+comun::Resultado<void> aplicacion_preparar(shell::Shell& shell) {
   OpcionesInicio o;
   o.entorno = EntornoDirectorios::del_proceso();
   o.shell = &shell;
@@ -97,7 +97,7 @@ std::optional<std::string> aplicacion_preparar(shell::Shell& shell) {
   o.destinos.equipo = [](std::shared_ptr<equipo::EstadoEquipo> e) { equipo::estado_equipo_fijar(std::move(e)); };
   o.destinos.app = [&](std::shared_ptr<EstadoApp> e) { shell.registrar_estado(std::move(e)); };
   inicio_ejecutar(o);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace rk::app

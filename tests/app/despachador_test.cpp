@@ -66,10 +66,10 @@ class Despacho : public ::testing::Test {
     prov_.estado_app = [this](const shell::Llamada&) { return app_; };
     prov_.estado_actualizador = [this](const shell::Llamada&) { return upd_; };
     prov_.canal = [this](const shell::Llamada&, const json& valor, std::string_view clave,
-                         std::string_view comando) -> std::variant<shell::Canal, std::string> {
+                         std::string_view comando) -> comun::Resultado<shell::Canal> {
       auto id = shell::canal_id_leer(valor, clave, comando);
-      if (auto* error = std::get_if<std::string>(&id)) return *error;
-      return shell::Canal(std::get<std::uint32_t>(id), [this](std::uint32_t canal, std::uint64_t i, const json& m) {
+      if (!id) return id.fallo();
+      return shell::Canal(*id, [this](std::uint32_t canal, std::uint64_t i, const json& m) {
         std::lock_guard<std::mutex> l(m_);
         mensajes_.push_back({{"canal", canal}, {"i", i}, {"m", m}});
       });
