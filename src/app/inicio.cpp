@@ -89,7 +89,10 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   }
 
   auto equipo = std::make_shared<equipo::EstadoEquipo>();
-  equipo->app = o.shell;
+  if (o.shell) {
+    shell::Shell* shell = o.shell;
+    equipo->emitir = [shell](const std::string& evento, const nlohmann::json& datos) { shell->emitir(evento, datos); };
+  }
   equipo->ruta = p.directorios.config / "equipo.json";
   // A damaged identity is kept aside: it may hold the session the server gave this device.
   std::vector<ArchivoApartado> apartados;
