@@ -12,7 +12,9 @@ weighs on all of them alike:
            built on this web view.
 Prints every run, the medians and our ratio to the floor.
 
-Usage: python3 bench/arranque/medir.py [build folder] [runs]   (after `make build`; runs=10)
+Usage: python3 bench/arranque/medir.py [build folder] [runs] [program]
+  (after `make build`; runs=10; program: another build of rukcantarel to measure instead,
+  for a before/after comparison)
 """
 import os
 import statistics
@@ -25,7 +27,7 @@ import arnes  # noqa: E402
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(aqui, "..", "..", "build"))
 veces = int(sys.argv[2]) if len(sys.argv) > 2 else 10
-programa = os.path.join(build, "src", "app", "rukcantarel")
+programa = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else os.path.join(build, "src", "app", "rukcantarel")
 piso = os.path.join(build, "bench", "arranque", "piso_webkit")
 vigia = os.path.join(build, "bench", "arranque", "vigia_pintado")
 CAMPOS = ("ventana_ms", "pintado_ms", "contenido_ms", "gris_ms")
