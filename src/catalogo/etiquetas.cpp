@@ -19,8 +19,6 @@
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <array>
 #include <functional>
@@ -29,6 +27,7 @@
 
 #include "catalogo/adts.h"
 #include "catalogo/extensiones.h"
+#include "comun/utf8.h"
 
 namespace rk::catalogo {
 namespace {
@@ -163,8 +162,6 @@ class ArchivoCrudo : public TagLib::File {
   TagLib::AudioProperties* audioProperties() const override { return nullptr; }
   bool save() override { return false; }
 };
-
-bool es_blanco(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
 
 double segundos(const TagLib::AudioProperties* p) {
   return p ? static_cast<double>(p->lengthInMilliseconds()) / 1000.0 : 0.0;
@@ -318,7 +315,7 @@ Etiquetas leer(const std::filesystem::path& ruta, const std::string& ext) {
   Campos campos = elegida->leer();
   std::array<std::string, 4> textos;
   for (std::size_t i = 0; i < 4; ++i) {
-    if (campos.valores[i]) textos[i] = texto_recortado(campos.valores[i]->to8Bit(true));
+    if (campos.valores[i]) textos[i] = comun::recortar_unicode(campos.valores[i]->to8Bit(true));
   }
   e.titulo = textos[0];
   e.artista = textos[1];
@@ -329,28 +326,6 @@ Etiquetas leer(const std::filesystem::path& ruta, const std::string& ext) {
 }
 
 }  // namespace
-
-std::string texto_recortado(const std::string& texto) {
-  const auto* s = reinterpret_cast<const uint8_t*>(texto.data());
-  const int32_t largo = static_cast<int32_t>(texto.size());
-  int32_t inicio = 0;
-  while (inicio < largo) {
-    int32_t i = inicio;
-    UChar32 c;
-    U8_NEXT(s, i, largo, c);
-    if (c < 0 || !es_blanco(c)) break;
-    inicio = i;
-  }
-  int32_t fin = largo;
-  while (fin > inicio) {
-    int32_t i = fin;
-    UChar32 c;
-    U8_PREV(s, inicio, i, c);
-    if (c < 0 || !es_blanco(c)) break;
-    fin = i;
-  }
-  return texto.substr(static_cast<std::size_t>(inicio), static_cast<std::size_t>(fin - inicio));
-}
 
 Etiquetas etiquetas_leer(const std::filesystem::path& archivo) {
   silenciar_taglib();
