@@ -26,6 +26,8 @@ Contestacion ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo) {
     if (auto hecho = comun::ajustes_escribir(estado.ruta_ajustes, nuevo); !hecho)
       return ajustes_responder(hecho.fallo());
     estado.ajustes = nuevo;
+    // Under the settings lock, so two saves cannot leave the older folders served.
+    if (carpetas_cambiaron && estado.al_cambiar_carpetas) estado.al_cambiar_carpetas(nuevo.carpetas);
   }
   if (carpetas_cambiaron) {
     std::shared_ptr<const catalogo::Catalogo> soltado;
