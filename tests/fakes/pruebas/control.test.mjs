@@ -74,6 +74,22 @@ describe('entrega', () => {
     assert.equal(r.json.media.length, 12);
   });
 
+  test('cabeceras y quitar_cabeceras sobre la respuesta del servicio', async () => {
+    const ruta = (await pedir({ url: `${f.info.base}/api/cantarel/catalogo?token=token-bar` })).json.media[0].path;
+    const url = `${f.info.base}${ruta}&token=token-bar`;
+    await regla({ ruta: '/player/media', quitar_cabeceras: ['content-type'] });
+    const sin = await pedir({ url });
+    assert.equal(sin.estado, 200);
+    assert.equal(sin.cabeceras['content-type'], undefined);
+    assert.ok(sin.cuerpo.length > 0);
+    await regla({ ruta: '/player/media', cabeceras: { 'Content-Type': 'text/html; charset=utf-8', 'X-Extra': 'si' } });
+    const html = await pedir({ url, cabeceras: { Range: 'bytes=0-9' } });
+    assert.equal(html.estado, 206);
+    assert.equal(html.cabeceras['content-type'], 'text/html; charset=utf-8');
+    assert.equal(html.cabeceras['x-extra'], 'si');
+    assert.equal(html.cuerpo.length, 10);
+  });
+
   test('soltar en una regla: la conexión se cierra sin respuesta', async () => {
     await regla({ ruta: '/api/cantarel/estado', soltar: true });
     await assert.rejects(estado(), /socket hang up|ECONNRESET/);
