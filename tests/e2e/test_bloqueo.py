@@ -30,7 +30,9 @@ class BloqueoDelServidor(unittest.TestCase):
         os.makedirs(self.config)
         # The device as a registration leaves it: registered with the fake's address.
         r = post_json(self.falsa.base + "/api/cantarel/equipos/registrar",
-                      {"token": "token-bar", "equipo_id": "equipo-e2e", "so": "linux"})
+                      {"token": "token-bar", "equipo_id": "equipo-e2e", "instalacion": "inst-e2e",
+                       "nombre": "Barra de pruebas", "so": "linux", "version_so": "12", "tipo_id": "hardware",
+                       "arquitectura": "x86_64", "version_app": "1.2.1"})
         self.equipo = os.path.join(self.config, "equipo.json")
         with open(self.equipo, "w") as f:
             json.dump({"id": "equipo-e2e", "nombre": "Barra de pruebas", "servidor": self.falsa.base,

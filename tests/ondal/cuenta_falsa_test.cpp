@@ -32,7 +32,16 @@ class ContraCuentaFalsa : public ::testing::Test {
     Opciones op;
     op.o.ca_archivo = falsa_.ca();
     auto r = servidor_post_json(base + "/api/cantarel/equipos/registrar",
-                                {{"token", "token-bar"}, {"equipo_id", "dispositivo-1"}, {"so", "linux"}}, op.o);
+                                {{"token", "token-bar"},
+                                 {"equipo_id", "dispositivo-1"},
+                                 {"instalacion", "inst-1"},
+                                 {"nombre", "Barra"},
+                                 {"so", "linux"},
+                                 {"version_so", "12"},
+                                 {"tipo_id", "hardware"},
+                                 {"arquitectura", "x86_64"},
+                                 {"version_app", "1.2.1"}},
+                                op.o);
     ASSERT_TRUE(r) << r.error();
     id_.registrar(base, (*r)["sesion"].get<std::string>(), (*r)["clave"].get<std::string>());
   }
