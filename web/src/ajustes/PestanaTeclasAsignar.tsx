@@ -50,7 +50,7 @@ export function PestanaTeclasAsignar({ asignadas, busqueda, onBuscar, guardando,
           <h3>{grupo}</h3>
           {acciones.map((a) => (
             <div key={a.id} className="tk-fila">
-              <span className="tk-fila-icono">
+              <span className="aj-icono-caja tk-fila-icono">
                 <Icono nombre={a.icono} />
               </span>
               <span className="aj-textos tk-fila-textos">
@@ -119,7 +119,7 @@ function ConfirmarRestaurar({ onCancelar, onRestaurar }: { onCancelar: () => voi
         onClick={(e) => e.stopPropagation()}
         onKeyDown={alTeclear}
       >
-        <span className="tk-captura-icono">
+        <span className="aj-icono-caja tk-captura-icono">
           <Icono nombre="arrow-counterclockwise" />
         </span>
         <h2>¿Restaurar las teclas originales?</h2>

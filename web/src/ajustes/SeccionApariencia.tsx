@@ -21,7 +21,7 @@ export function TarjetaIluminacion({ c }: { c: Centro }) {
               key={t.id}
               type="button"
               id={`aj-tema-${t.id}`}
-              className={`aj-tema${elegido ? ' elegida' : ''}`}
+              className={`aj-eleccion aj-tema${elegido ? ' elegida' : ''}`}
               aria-pressed={elegido}
               onClick={() => c.cambiarAjuste({ tema: t.id })}
             >

@@ -82,15 +82,15 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
                 key={f.id}
                 type="button"
                 id={`aj-fuente-${f.id}`}
-                className={`aj-opcion${elegida ? ' elegida' : ''}`}
+                className={`aj-eleccion aj-opcion${elegida ? ' elegida' : ''}`}
                 aria-pressed={elegida}
                 disabled={ocupada}
                 onClick={() => c.cambiarAjuste({ fuente: f.id })}
               >
-                <span className="aj-opcion-icono">
+                <span className="aj-icono-caja aj-opcion-icono">
                   <Icono nombre={f.icono} />
                 </span>
-                <span className="aj-opcion-textos">
+                <span className="aj-textos">
                   <strong>{f.titulo}</strong>
                   <small>{f.texto}</small>
                 </span>
@@ -118,11 +118,11 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
           </button>
         </div>
         {carpetas.length > 0 ? (
-          <ul className="aj-carpetas" aria-label="Carpetas de música">
+          <ul className="aj-lista" aria-label="Carpetas de música">
             {carpetas.map((ruta) => (
               <li key={ruta} className="aj-carpeta">
                 <Icono nombre="folder-fill" />
-                <span className="aj-carpeta-textos">
+                <span className="aj-textos aj-carpeta-textos">
                   <strong>{nombreCarpeta(ruta)}</strong>
                   <small title={ruta}>{ruta}</small>
                 </span>

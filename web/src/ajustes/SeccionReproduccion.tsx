@@ -13,7 +13,7 @@ export function SeccionReproduccion({ c }: { c: Centro }) {
     <div className="aj-rejilla-2">
       <TarjetaAjuste titulo="Sonido del equipo" texto="El volumen se aplica al reproductor de la cantarel." icono="volume-up">
         <div className="aj-volumen">
-          <span className="aj-volumen-icono">
+          <span className="aj-icono-caja aj-volumen-icono">
             <Icono nombre={efectivo.silenciado ? 'volume-mute' : 'volume-up'} />
           </span>
           <div className="aj-volumen-control">

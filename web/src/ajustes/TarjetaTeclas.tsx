@@ -114,7 +114,7 @@ export function TarjetaTeclas({ ajustes, onGuardar }: Props) {
   return (
     <div className="tk">
       <section className="aj-card tk-resumen">
-        <span className="aj-card-icono grande">
+        <span className="aj-icono-caja aj-card-icono grande">
           <Icono nombre="keyboard" />
         </span>
         <div>
@@ -129,7 +129,7 @@ export function TarjetaTeclas({ ajustes, onGuardar }: Props) {
         </span>
       </section>
 
-      <div className="tk-pestanas" role="tablist" aria-label="Configuración de teclado">
+      <div className="aj-conmutador tk-pestanas" role="tablist" aria-label="Configuración de teclado">
         {PESTANAS.map((p) => (
           <button
             key={p.id}
@@ -137,7 +137,6 @@ export function TarjetaTeclas({ ajustes, onGuardar }: Props) {
             role="tab"
             id={`tk-pestana-${p.id}`}
             aria-selected={pestana === p.id}
-            className={pestana === p.id ? 'activo' : ''}
             onClick={() => cambiarPestana(p.id)}
           >
             <Icono nombre={p.icono} /> {p.nombre}
@@ -172,7 +171,7 @@ export function TarjetaTeclas({ ajustes, onGuardar }: Props) {
             aria-labelledby="tk-captura-titulo"
             onClick={(e) => e.stopPropagation()}
           >
-            <span className="tk-captura-icono">
+            <span className="aj-icono-caja tk-captura-icono">
               <Icono nombre="keyboard" />
             </span>
             <span className="aj-ceja">ASIGNAR CONTROL</span>

@@ -20,7 +20,7 @@ export function TarjetaAjuste({ titulo, texto, icono, clase = '', id, extra, chi
   return (
     <section className={`aj-card${clase ? ` ${clase}` : ''}`} id={id}>
       <header className="aj-card-cabecera">
-        <span className="aj-card-icono">
+        <span className="aj-icono-caja aj-card-icono">
           <Icono nombre={icono} />
         </span>
         <div>
@@ -45,7 +45,7 @@ export interface PropsFilaInterruptor {
 export function FilaInterruptor({ titulo, texto, activo, onChange, disabled = false }: PropsFilaInterruptor) {
   return (
     <label className={`aj-switch-fila${disabled ? ' deshabilitado' : ''}`}>
-      <span className="aj-switch-textos">
+      <span className="aj-textos aj-switch-textos">
         <strong>{titulo}</strong>
         <small>{texto}</small>
       </span>
