@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type KeyboardEvent as EventoTecla } from '
 import { accionesTeclado, type IdAccion } from '../teclado/acciones';
 import { nombreTecla } from '../teclado/teclas';
 import { Icono } from './componentes';
+import { VentanaTeclas } from './VentanaTeclas';
 
 const GRUPOS = [...new Set(accionesTeclado.map((a) => a.grupo))];
 
@@ -110,29 +111,24 @@ function ConfirmarRestaurar({ onCancelar, onRestaurar }: { onCancelar: () => voi
     }
   };
   return (
-    <div className="tk-captura-fondo" onClick={onCancelar}>
-      <div
-        className="tk-captura tk-confirmar"
-        role="alertdialog"
-        aria-modal="true"
-        aria-label="Restaurar teclas"
-        onClick={(e) => e.stopPropagation()}
-        onKeyDown={alTeclear}
-      >
-        <span className="aj-icono-caja tk-captura-icono">
-          <Icono nombre="arrow-counterclockwise" />
-        </span>
-        <h2>¿Restaurar las teclas originales?</h2>
-        <p>Se conservan las equivalencias de los monederos y las opciones de comportamiento.</p>
-        <div className="aj-botones centrados">
-          <button type="button" className="aj-btn" ref={cancelar} onClick={onCancelar}>
-            Cancelar
-          </button>
-          <button type="button" className="aj-btn aj-btn-primario" ref={restaurar} onClick={onRestaurar}>
-            Restaurar
-          </button>
-        </div>
+    <VentanaTeclas
+      rol="alertdialog"
+      icono="arrow-counterclockwise"
+      clase="tk-confirmar"
+      etiqueta="Restaurar teclas"
+      onCerrar={onCancelar}
+      onKeyDown={alTeclear}
+    >
+      <h2>¿Restaurar las teclas originales?</h2>
+      <p>Se conservan las equivalencias de los monederos y las opciones de comportamiento.</p>
+      <div className="aj-botones centrados">
+        <button type="button" className="aj-btn" ref={cancelar} onClick={onCancelar}>
+          Cancelar
+        </button>
+        <button type="button" className="aj-btn aj-btn-primario" ref={restaurar} onClick={onRestaurar}>
+          Restaurar
+        </button>
       </div>
-    </div>
+    </VentanaTeclas>
   );
 }

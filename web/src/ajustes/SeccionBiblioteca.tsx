@@ -2,7 +2,7 @@ import { abrirDialogo } from '../shell';
 import { catalogoLocal } from '../puente/comandos';
 import { textoProgreso } from '../puente/progreso';
 import { numeroEsMx } from '../comun/formato';
-import { BotonAccion, Icono, TarjetaAjuste } from './componentes';
+import { BotonAccion, BotonEleccion, Icono, MarcaEleccion, TarjetaAjuste } from './componentes';
 import type { Centro } from './centro';
 
 const FUENTES = [
@@ -78,12 +78,11 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
           {FUENTES.map((f) => {
             const elegida = efectivo.fuente === f.id;
             return (
-              <button
+              <BotonEleccion
                 key={f.id}
-                type="button"
+                clase="aj-opcion"
+                elegida={elegida}
                 id={`aj-fuente-${f.id}`}
-                className={`aj-eleccion aj-opcion${elegida ? ' elegida' : ''}`}
-                aria-pressed={elegida}
                 disabled={ocupada}
                 onClick={() => c.cambiarAjuste({ fuente: f.id })}
               >
@@ -94,8 +93,8 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
                   <strong>{f.titulo}</strong>
                   <small>{f.texto}</small>
                 </span>
-                <Icono nombre={elegida ? 'check-circle-fill' : 'circle'} clase="aj-marca" />
-              </button>
+                <MarcaEleccion elegida={elegida} />
+              </BotonEleccion>
             );
           })}
         </div>

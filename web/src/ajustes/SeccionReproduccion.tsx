@@ -1,4 +1,4 @@
-import { FilaInterruptor, Icono, TarjetaAjuste } from './componentes';
+import { CampoLista, FilaInterruptor, Icono, TarjetaAjuste } from './componentes';
 import type { Centro } from './centro';
 
 const REPETIR = [
@@ -54,20 +54,12 @@ export function SeccionReproduccion({ c }: { c: Centro }) {
           activo={!!efectivo.aleatorio}
           onChange={(v) => c.cambiarAjuste({ aleatorio: v })}
         />
-        <label className="aj-campo">
-          <span>Al terminar la reproducción</span>
-          <select
-            aria-label="Al terminar la reproducción"
-            value={efectivo.repetir || 'no'}
-            onChange={(e) => c.cambiarAjuste({ repetir: e.target.value })}
-          >
-            {REPETIR.map(([id, texto]) => (
-              <option key={id} value={id}>
-                {texto}
-              </option>
-            ))}
-          </select>
-        </label>
+        <CampoLista
+          etiqueta="Al terminar la reproducción"
+          valor={efectivo.repetir || 'no'}
+          opciones={REPETIR}
+          onChange={(v) => c.cambiarAjuste({ repetir: v })}
+        />
         <p className="aj-pie-nota">Estas preferencias se conservan al volver a abrir RukCantarel.</p>
       </TarjetaAjuste>
     </div>

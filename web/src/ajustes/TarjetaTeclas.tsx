@@ -5,6 +5,7 @@ import { textoDeError } from '../comun/errores';
 import { AvisoAjustes, Icono } from './componentes';
 import { accionDeCombinacion, registrarPrueba, validarAsignacion, type EntradaPrueba } from './asignacionTeclas';
 import { usarCapturaTeclas } from './usarCapturaTeclas';
+import { VentanaTeclas } from './VentanaTeclas';
 import { usarEdicion } from './usarEdicion';
 import { PestanaTeclasAsignar } from './PestanaTeclasAsignar';
 import { PestanaTeclasComportamiento } from './PestanaTeclasComportamiento';
@@ -163,35 +164,24 @@ export function TarjetaTeclas({ ajustes, onGuardar }: Props) {
       )}
 
       {accionAsignando && (
-        <div className="tk-captura-fondo" onClick={terminarCaptura}>
-          <div
-            className="tk-captura"
-            role="dialog"
-            aria-modal="true"
-            aria-labelledby="tk-captura-titulo"
-            onClick={(e) => e.stopPropagation()}
-          >
-            <span className="aj-icono-caja tk-captura-icono">
-              <Icono nombre="keyboard" />
-            </span>
-            <span className="aj-ceja">ASIGNAR CONTROL</span>
-            <h2 id="tk-captura-titulo">Presiona la tecla o combinación</h2>
-            <p>{accionAsignando.nombre}</p>
-            <span className="tk-puntos" aria-hidden="true">
-              <span />
-              <span />
-              <span />
-            </span>
-            {aviso?.tipo === 'error' && (
-              <p className="tk-error" role="alert">
-                {aviso.texto}
-              </p>
-            )}
-            <button type="button" className="aj-btn" autoFocus onClick={terminarCaptura}>
-              Cancelar · Esc
-            </button>
-          </div>
-        </div>
+        <VentanaTeclas rol="dialog" icono="keyboard" idTitulo="tk-captura-titulo" onCerrar={terminarCaptura}>
+          <span className="aj-ceja">ASIGNAR CONTROL</span>
+          <h2 id="tk-captura-titulo">Presiona la tecla o combinación</h2>
+          <p>{accionAsignando.nombre}</p>
+          <span className="tk-puntos" aria-hidden="true">
+            <span />
+            <span />
+            <span />
+          </span>
+          {aviso?.tipo === 'error' && (
+            <p className="tk-error" role="alert">
+              {aviso.texto}
+            </p>
+          )}
+          <button type="button" className="aj-btn" autoFocus onClick={terminarCaptura}>
+            Cancelar · Esc
+          </button>
+        </VentanaTeclas>
       )}
     </div>
   );
