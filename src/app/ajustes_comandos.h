@@ -1,10 +1,7 @@
 #pragma once
-#include <optional>
-#include <string>
-#include <variant>
-
-#include "app/estados.h"
 #include "app/contestacion.h"
+#include "app/estados.h"
+#include "comun/resultado.h"
 
 // The commands that read and replace the live settings, and the rules built on them.
 namespace rk::app {
@@ -20,10 +17,10 @@ Contestacion ajustes_leer(EstadoApp& estado);
 Contestacion ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo);
 
 // The reply of every command that answers a settings record (or its error).
-Contestacion ajustes_responder(const std::variant<comun::Ajustes, std::string>& resultado);
+Contestacion ajustes_responder(const comun::Resultado<comun::Ajustes>& resultado);
 
-// Nothing when the settings' role may download music ("bar" or "admin", exactly), else the
-// refusal text.
-std::optional<std::string> descarga_rol_comprobar(EstadoApp& estado);
+// Succeeds when the settings' role may download music ("bar" or "admin", exactly); else
+// fails with kTextoRolDescarga.
+comun::Resultado<void> descarga_rol_comprobar(EstadoApp& estado);
 
 }  // namespace rk::app

@@ -94,7 +94,7 @@ comun::Resultado<std::vector<comun::Publicidad>> imagenes_importar(const fs::pat
     if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kImagenBytesMaximo)
       return Fallo{kTextoImagenPesada};
     auto contenido = imagen_leer(ruta);
-    if (!contenido) return Fallo{contenido.error()};
+    if (!contenido) return contenido.fallo();
     auto extension = imagen_extension(*contenido);
     if (!extension) return Fallo{kTextoImagenTipo};
 
@@ -106,29 +106,29 @@ comun::Resultado<std::vector<comun::Publicidad>> imagenes_importar(const fs::pat
     pendientes.push_back(std::move(p));
   }
 
-  if (auto error = comun::carpeta_crear(carpeta)) return Fallo{*error};
+  if (auto hecho = comun::carpeta_crear(carpeta); !hecho) return hecho.fallo();
 
   std::vector<comun::Publicidad> registros;
   registros.reserve(pendientes.size());
   for (Pendiente& p : pendientes) {
     // Replaced, never written through: a link left at the name is swapped for the image.
     if (!ya_guardada(p.destino, p.contenido))
-      if (auto error = comun::archivo_escribir_atomico(p.destino, p.contenido, 0666)) return Fallo{*error};
+      if (auto hecho = comun::archivo_escribir_atomico(p.destino, p.contenido, 0666); !hecho) return hecho.fallo();
     std::string().swap(p.contenido);
     registros.push_back(std::move(p.registro));
   }
   return registros;
 }
 
-std::variant<fs::path, std::string> carpeta_importacion(const fs::path& ruta_ajustes, std::string_view subcarpeta) {
-  if (!ruta_ajustes.has_filename() || !ruta_ajustes.has_parent_path()) return std::string(kTextoSinCarpetaAjustes);
+comun::Resultado<fs::path> carpeta_importacion(const fs::path& ruta_ajustes, std::string_view subcarpeta) {
+  if (!ruta_ajustes.has_filename() || !ruta_ajustes.has_parent_path()) return Fallo{kTextoSinCarpetaAjustes};
   return ruta_ajustes.parent_path() / subcarpeta;
 }
 
 std::variant<Contestacion, CuerpoBloqueante> publicidad_importar(const EstadoApp& estado, std::vector<std::string> rutas) {
   auto carpeta = carpeta_importacion(estado.ruta_ajustes, "publicidad");
-  if (const auto* error = std::get_if<std::string>(&carpeta)) return Contestacion::fallo(*error);
-  return CuerpoBloqueante([carpeta = std::get<fs::path>(std::move(carpeta)), rutas = std::move(rutas)]() {
+  if (!carpeta) return Contestacion::fallo(carpeta.error());
+  return CuerpoBloqueante([carpeta = std::move(carpeta).valor(), rutas = std::move(rutas)]() {
     auto r = imagenes_importar(carpeta, rutas);
     if (!r) return Contestacion::fallo(r.error());
     return Contestacion::registro(*r);
@@ -137,8 +137,8 @@ std::variant<Contestacion, CuerpoBloqueante> publicidad_importar(const EstadoApp
 
 std::variant<Contestacion, CuerpoBloqueante> fondo_importar(const EstadoApp& estado, std::string ruta) {
   auto carpeta = carpeta_importacion(estado.ruta_ajustes, "fondos");
-  if (const auto* error = std::get_if<std::string>(&carpeta)) return Contestacion::fallo(*error);
-  return CuerpoBloqueante([carpeta = std::get<fs::path>(std::move(carpeta)), ruta = std::move(ruta)]() {
+  if (!carpeta) return Contestacion::fallo(carpeta.error());
+  return CuerpoBloqueante([carpeta = std::move(carpeta).valor(), ruta = std::move(ruta)]() {
     auto r = imagenes_importar(carpeta, {ruta});
     if (!r) return Contestacion::fallo(r.error());
     return Contestacion::ok(r->front().ruta);

@@ -12,16 +12,11 @@
 #include <limits>
 #include <memory>
 
+#include "comun/descriptor.h"
+#include "comun/error_sistema.h"
+
 namespace rk::stream {
 namespace {
-
-// Closes a descriptor at scope exit.
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // sendfile has no flag against SIGPIPE: the signal is blocked for this thread while the body
 // goes out, and one that the copy itself raised is taken off the thread before unblocking.
@@ -56,50 +51,78 @@ class SinSigpipe {
 };
 
 // The portable copy: one buffer per connection, read then written.
-bool copiar_leyendo(Conexion& conexion, int archivo, off_t desde, std::uint64_t restante) {
+comun::Resultado<void> copiar_leyendo(Conexion& conexion, int archivo, off_t desde,
+                                      std::uint64_t restante) {
   auto buffer = std::make_unique<char[]>(kPiezaCuerpo);
   while (restante > 0) {
     size_t pedir = static_cast<size_t>(std::min<std::uint64_t>(restante, kPiezaCuerpo));
     ssize_t n = ::pread(archivo, buffer.get(), pedir, desde);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n == 0;
-    if (!conexion.escribir({buffer.get(), static_cast<size_t>(n)})) return false;
+    if (n < 0) return comun::fallo_sistema(errno);
+    if (n == 0) return {};  // the file shrank
+    if (auto hecho = conexion.escribir({buffer.get(), static_cast<size_t>(n)}); !hecho) return hecho;
     desde += n;
     restante -= static_cast<std::uint64_t>(n);
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool respuesta_error_escribir(Conexion& conexion, int codigo, std::string_view razon,
-                              std::string_view cuerpo) {
-  std::string cabeza = "HTTP/1.1 " + std::to_string(codigo) + " " + std::string(razon) +
-                       "\r\nContent-Type: text/plain; charset=utf-8\r\n"
-                       "Access-Control-Allow-Origin: *\r\n"
-                       "Content-Length: " +
-                       std::to_string(cuerpo.size()) + "\r\nConnection: close\r\n\r\n";
-  if (!conexion.escribir(cabeza, !cuerpo.empty())) return false;
-  return conexion.escribir(cuerpo);
+std::string respuesta_error_texto(int codigo, std::string_view razon, std::string_view cuerpo) {
+  std::string t = "HTTP/1.1 " + std::to_string(codigo) + " " + std::string(razon) +
+                  "\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                  "Access-Control-Allow-Origin: *\r\n"
+                  "Content-Length: " +
+                  std::to_string(cuerpo.size()) + "\r\nConnection: close\r\n\r\n";
+  t += cuerpo;
+  return t;
 }
 
-bool respuesta_416_escribir(Conexion& conexion, std::uint64_t tamano) {
-  std::string cabeza = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
-                       std::to_string(tamano) +
-                       "\r\nAccess-Control-Allow-Origin: *\r\n"
-                       "Content-Length: 0\r\nConnection: close\r\n\r\n";
-  return conexion.escribir(cabeza);
+std::string respuesta_416_texto(std::uint64_t tamano) {
+  return "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
+         std::to_string(tamano) +
+         "\r\nAccess-Control-Allow-Origin: *\r\n"
+         "Content-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
-bool cuerpo_archivo_enviar(Conexion& conexion, const std::string& ruta, std::uint64_t inicio,
-                           std::uint64_t longitud) {
+std::string cabeza_archivo_texto(std::string_view tipo, std::uint64_t tamano,
+                                 const std::optional<Rango>& rango) {
+  std::uint64_t longitud = rango ? rango->second - rango->first + 1 : tamano;
+  std::string t = rango ? "HTTP/1.1 206 Partial Content" : "HTTP/1.1 200 OK";
+  t += "\r\nContent-Type: ";
+  t += tipo;
+  t += "\r\nContent-Length: " + std::to_string(longitud) +
+       "\r\nAccept-Ranges: bytes\r\nAccess-Control-Allow-Origin: *\r\n";
+  if (rango) {
+    t += "Content-Range: bytes " + std::to_string(rango->first) + "-" +
+         std::to_string(rango->second) + "/" + std::to_string(tamano) + "\r\n";
+  }
+  t += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
+  return t;
+}
+
+comun::Resultado<void> respuesta_error_escribir(Conexion& conexion, int codigo, std::string_view razon,
+                                                 std::string_view cuerpo) {
+  return conexion.escribir(respuesta_error_texto(codigo, razon, cuerpo));
+}
+
+comun::Resultado<void> respuesta_416_escribir(Conexion& conexion, std::uint64_t tamano) {
+  return conexion.escribir(respuesta_416_texto(tamano));
+}
+
+comun::Resultado<void> cuerpo_archivo_enviar(Conexion& conexion, const std::string& ruta,
+                                             std::uint64_t inicio, std::uint64_t longitud) {
   // The name may have been replaced since its metadata was read: never wait on a FIFO that
   // took its place, and send only from a regular file.
-  Descriptor archivo{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (archivo.fd < 0) return false;
+  comun::Descriptor archivo(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!archivo) return comun::fallo_sistema(errno);
   struct stat info;
-  if (::fstat(archivo.fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (inicio > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+  if (::fstat(archivo.fd(), &info) != 0) return comun::fallo_sistema(errno);
+  if (!S_ISREG(info.st_mode)) return comun::Fallo{"no es un archivo regular"};
+  if (inicio > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return comun::fallo_sistema(EINVAL);
+  }
   off_t desde = static_cast<off_t>(inicio);
   std::uint64_t restante = longitud;
   // The kernel copies page-cache pages straight to the socket; the pieces stay 131,072 bytes
@@ -107,18 +130,18 @@ bool cuerpo_archivo_enviar(Conexion& conexion, const std::string& ruta, std::uin
   SinSigpipe sin_sigpipe;
   while (restante > 0) {
     size_t pedir = static_cast<size_t>(std::min<std::uint64_t>(restante, kPiezaCuerpo));
-    ssize_t n = ::sendfile(conexion.descriptor(), archivo.fd, &desde, pedir);
+    ssize_t n = ::sendfile(conexion.descriptor(), archivo.fd(), &desde, pedir);
     if (n < 0) {
       if (errno == EINTR) continue;
       if ((errno == EINVAL || errno == ENOSYS) && restante == longitud) {
-        return copiar_leyendo(conexion, archivo.fd, desde, restante);
+        return copiar_leyendo(conexion, archivo.fd(), desde, restante);
       }
-      return false;
+      return comun::fallo_sistema(errno);
     }
-    if (n == 0) return true;  // the file shrank
+    if (n == 0) return {};  // the file shrank
     restante -= static_cast<std::uint64_t>(n);
   }
-  return true;
+  return {};
 }
 
 }  // namespace rk::stream
