@@ -1,11 +1,11 @@
 # make run: installs what is missing, builds and starts the jukebox.
-# make test: installs, builds and runs every test (C++, page, end to end).
+# make test: installs, builds and runs every test (C++, page types, lint and tests, end to end).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 # ccache, when the machine has it, makes rebuilds of several checkouts cheap.
 LANZADOR := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps build run test test-cpp test-web clean
+.PHONY: all deps build run test test-cpp test-web fake-server clean
 
 all: build
 
@@ -25,12 +25,19 @@ test-cpp:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE e2e
 	ctest --test-dir $(BUILD) --output-on-failure -j 2 -L e2e
 
+# Types and lint first: a wrong import direction or an unawaited promise fails like a test.
 test-web:
-	cd web && npx vitest run
+	cd web && npx tsc --noEmit && npx eslint . && npx vitest run
 
 test: build
 	$(MAKE) --no-print-directory test-web
 	$(MAKE) --no-print-directory test-cpp
+
+# The fake account server of the tests, by hand (tests/fakes/README.md): fixed ports
+# 8765 (http), 8766 (https) and 8767 (control) unless FAKE_PUERTOS says otherwise.
+FAKE_PUERTOS ?= --puerto 8765 --puerto-https 8766 --puerto-control 8767
+fake-server: deps
+	node tests/fakes/servidor_cuenta.mjs $(FAKE_PUERTOS)
 
 clean:
 	rm -rf $(BUILD)

@@ -17,8 +17,8 @@ catalogo::EntornoCatalogoLocal entorno_de(EstadoApp& estado) {
 }
 
 // The catalogue as text straight from our writer: no JSON tree of a whole library.
-Resultado en_texto(const catalogo::Catalogo& c) {
-  Resultado r;
+Contestacion en_texto(const catalogo::Catalogo& c) {
+  Contestacion r;
   r.texto = catalogo::catalogo_a_json(c);
   return r;
 }
@@ -26,7 +26,7 @@ Resultado en_texto(const catalogo::Catalogo& c) {
 }  // namespace
 
 CuerpoAsincrono catalogo_local_cuerpo() {
-  return [](const Argumentos& a, const shell::Llamada&) -> std::variant<Resultado, CuerpoBloqueante> {
+  return [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
     std::shared_ptr<EstadoApp> estado = a.app_compartido();
     auto paso = catalogo::catalogo_local_preparar(entorno_de(*estado), a.booleano("recargar"));
     // Even the cached answer is written on the blocking pool: a large library's text takes

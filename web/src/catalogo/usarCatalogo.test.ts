@@ -1,11 +1,9 @@
 import { act, renderHook } from '@testing-library/react';
 import { shellFalso } from '../pruebas/shellFalso';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
-import type { Ajustes } from '../ajustes/tipos';
+import type { Ajustes } from '../tipos/ajustes';
 import { usarCatalogo } from './usarCatalogo';
 import { categoriasAgrupar, pistaDeServidor } from './servidor';
-
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
 
 beforeEach(() => shellFalso.reiniciar());
 

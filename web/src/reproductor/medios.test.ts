@@ -9,8 +9,6 @@ import {
   urlServidor,
 } from './medios';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
-
 const BASE = 'http://127.0.0.1:41234/0123456789abcdef01234567';
 const servidor = { servidor: 'https://ondal.example//', token: 'a b&c=d/é' };
 const TOKEN = 'token=a%20b%26c%3Dd%2F%C3%A9';

@@ -1,6 +1,6 @@
 import { streamBase } from '../puente/comandos';
-import type { Ajustes } from '../ajustes/tipos';
-import type { Pista } from '../catalogo/tipos';
+import type { Ajustes } from '../tipos/ajustes';
+import type { Pista } from '../tipos/catalogo';
 
 // The local media server's base address (http://127.0.0.1:<port>/<token>), asked once and
 // kept; an empty answer or a failure is not kept, so the next caller asks again.

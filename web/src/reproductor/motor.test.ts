@@ -1,4 +1,4 @@
-import type { Pista } from '../catalogo/tipos';
+import type { Pista } from '../tipos/catalogo';
 import { ERROR_PISTA, MotorReproductor, type ElementoMedio, type OpcionesReproductor, type Repetir } from './motor';
 import { fundidoAplicar } from './grafoAudio';
 

@@ -1,4 +1,4 @@
-import type { Pista } from '../catalogo/tipos';
+import type { Pista } from '../tipos/catalogo';
 import { textoDeError } from '../comun/errores';
 import { nuevoUuid } from '../comun/uuid';
 import { gananciaFundido } from './fundido';

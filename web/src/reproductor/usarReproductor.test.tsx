@@ -1,6 +1,6 @@
 import { act, render } from '@testing-library/react';
-import { useState } from 'react';
-import type { Pista } from '../catalogo/tipos';
+import { useEffect, useState } from 'react';
+import type { Pista } from '../tipos/catalogo';
 import { MotorAudio } from './MotorAudio';
 import { usarReproductor, type OpcionesReproductor, type Reproductor } from './usarReproductor';
 
@@ -9,7 +9,10 @@ let reproductor: Reproductor;
 
 function Anfitrion(props: Omit<OpcionesReproductor, 'urlDe'> & { alIniciar: (p: Pista) => void }) {
   const [medio, setMedio] = useState<HTMLVideoElement | null>(null);
-  reproductor = usarReproductor(medio, { ...props, urlDe: (p) => `http://127.0.0.1:9/t/${p.ruta}` });
+  const r = usarReproductor(medio, { ...props, urlDe: (p) => `http://127.0.0.1:9/t/${p.ruta}` });
+  useEffect(() => {
+    reproductor = r;
+  });
   return <MotorAudio alElemento={setMedio} />;
 }
 

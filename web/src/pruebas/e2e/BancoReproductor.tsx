@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
-import type { Ajustes } from '../../ajustes/tipos';
-import type { Pista } from '../../catalogo/tipos';
+import type { Ajustes } from '../../tipos/ajustes';
+import type { Pista } from '../../tipos/catalogo';
 import { ajustesLeer, catalogoLocal } from '../../puente/comandos';
 import { TarjetaEcualizador } from '../../ajustes/TarjetaEcualizador';
 import { baseLocalObtener, urlPista } from '../../reproductor/medios';
