@@ -22,8 +22,6 @@ export function baseLocalObtener(): Promise<string> {
   return pendiente;
 }
 
-export const baseMedios = baseLocalObtener;
-
 // The kept address, or '' while none was obtained.
 export function baseLocal(): string {
   return base;
