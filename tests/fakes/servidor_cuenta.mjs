@@ -15,6 +15,7 @@ import { Escenarios } from './cuenta/escenarios.mjs';
 import { AlmacenMedios } from './cuenta/medios.mjs';
 import { Modelo } from './cuenta/modelo.mjs';
 import { paginaResponder } from './cuenta/pagina.mjs';
+import { pedidosWebAtender } from './cuenta/pedidos_web.mjs';
 import { Registro } from './cuenta/registro.mjs';
 import { binario, dormir, enviar, error } from './cuenta/respuestas.mjs';
 import { Videollamadas } from './cuenta/videollamadas.mjs';
@@ -103,7 +104,14 @@ async function principal() {
   function cruda(regla) {
     const cuerpo = regla.cuerpo_base64 !== undefined ? Buffer.from(regla.cuerpo_base64, 'base64')
       : Buffer.from(regla.cuerpo !== undefined ? regla.cuerpo : '', 'utf8');
-    return binario(regla.estado !== undefined ? regla.estado : 200, 'application/json; charset=utf-8', cuerpo, regla.cabeceras || {});
+    return binario(regla.estado !== undefined ? regla.estado : 200, 'application/json; charset=utf-8', cuerpo);
+  }
+
+  // A rule's headers replace or join those of any reply; quitar_cabeceras removes some.
+  function cabecerasCambiar(resp, regla) {
+    const quitar = new Set([...(regla.quitar_cabeceras || []), ...Object.keys(regla.cabeceras || {})].map((n) => n.toLowerCase()));
+    for (const n of Object.keys(resp.cabeceras)) if (quitar.has(n.toLowerCase())) delete resp.cabeceras[n];
+    Object.assign(resp.cabeceras, regla.cabeceras || {});
   }
 
   function servicio(esquema) {
@@ -122,8 +130,10 @@ async function principal() {
         if (regla && regla.redirigir !== undefined) resp = redireccion(req, regla, esquema);
         else if (regla && (regla.estado !== undefined || regla.cuerpo !== undefined || regla.cuerpo_base64 !== undefined)) resp = cruda(regla);
         else if (url.pathname === '/api/cantarel/vc' || url.pathname.startsWith('/api/cantarel/vc/')) resp = await videollamadas.atender(req, url, cuerpo, base);
+        else if (/^\/(pedir|tv)\//.test(url.pathname)) resp = pedidosWebAtender(modelo, req, url, cuerpo);
         else if (o.pagina && !url.pathname.startsWith('/api/') && url.pathname !== '/player/media' && !url.pathname.startsWith('/portadas/')) resp = paginaResponder(o.pagina, url.pathname);
         else resp = await api.atender(req, url, cuerpo, base);
+        if (regla) cabecerasCambiar(resp, regla);
         entrada.estado = resp.estado;
         await enviar(req, res, resp, regla);
       } catch (e) {

@@ -8,6 +8,8 @@ const PREFIJO = '/api/cantarel/';
 const COMANDOS = ['play_pause', 'next', 'volume', 'permisos'];
 const ESTADOS_PEDIDO = ['sonando', 'tocada', 'omitida'];
 const ANUNCIO_MAXIMO = 280;
+const CAMPOS_REGISTRO = ['arquitectura', 'equipo_id', 'instalacion', 'nombre', 'so', 'tipo_id', 'token',
+  'version_app', 'version_so'];
 
 function baneado(motivo) {
   return new Rechazo(403, motivo, { codigo: 'EQUIPO_BANEADO' });
@@ -286,10 +288,13 @@ export class Api {
     return json(200, { cada: this.m.anuncios.cada, anuncios: this.m.anuncios.anuncios });
   }
 
+  // token and equipo_id are required; the other members, when sent, are texts (the
+  // jukebox always sends all nine).
   registrar({ datos }) {
+    for (const k of CAMPOS_REGISTRO) if (k === 'token' || k === 'equipo_id' || k in datos) texto(datos, k);
     const cuenta = this.m.cuentaDeToken(datos.token);
     if (!cuenta) throw new Rechazo(401, TEXTO_TOKEN);
-    const equipoId = texto(datos, 'equipo_id');
+    const equipoId = datos.equipo_id;
     if (equipoId === '') throw new Rechazo(400, 'Falta el identificador del equipo.');
     const motivo = this.m.baneoDe({ equipoId });
     if (motivo !== null) throw baneado(motivo);
@@ -299,9 +304,7 @@ export class Api {
       s = { id, usuario: cuenta.usuario, ultimo_latido: null, latidos: 0, ultimoCuerpo: null, comandos: [], registros: 0 };
       this.m.sesiones.set(id, s);
     }
-    for (const k of ['equipo_id', 'instalacion', 'nombre', 'so', 'version_so', 'tipo_id', 'arquitectura', 'version_app']) {
-      s[k] = typeof datos[k] === 'string' ? datos[k] : '';
-    }
+    for (const k of CAMPOS_REGISTRO) if (k !== 'token') s[k] = datos[k] ?? '';
     s.clave = hexAleatorio(16);
     s.registros += 1;
     s.mediaQuery = `disp=${s.id}`;
@@ -313,6 +316,7 @@ export class Api {
   latido({ req, datos }) {
     const s = this.m.sesiones.get(req.headers['x-ruk-session'] || '');
     if (!s || s.clave !== req.headers['x-ruk-key'] || s.equipo_id !== req.headers['x-ruk-device']) throw noRegistrado();
+    this.latidoRevisar(datos);
     const cuenta = this.m.cuentaDeToken(datos.token);
     if (!cuenta) throw new Rechazo(401, TEXTO_TOKEN);
     if (cuenta.usuario !== s.usuario) throw noRegistrado();
@@ -328,6 +332,19 @@ export class Api {
       comando: c ? c.comando : null,
       comandoId: c ? c.comandoId : null,
     });
+  }
+
+  // The members every heartbeat carries; `sistema` is optional and, when sent, an object.
+  latidoRevisar(datos) {
+    texto(datos, 'token');
+    texto(datos, 'version_app');
+    logico(datos, 'ubicacion_activa');
+    if (!Number.isSafeInteger(datos.uptime) || datos.uptime < 0) throw new Rechazo(400, 'uptime debe ser un entero >= 0.');
+    for (const k of ['metricas', 'ubicacion']) if (!(k in datos)) throw new Rechazo(400, `Falta el campo "${k}".`);
+    if ('sistema' in datos && (datos.sistema === null || typeof datos.sistema !== 'object' || Array.isArray(datos.sistema))) {
+      throw new Rechazo(400, 'sistema debe ser un objeto.');
+    }
+    if (!datos.ubicacion_activa && datos.ubicacion !== null) throw new Rechazo(400, 'Sin ubicación activa, ubicacion debe ser null.');
   }
 
   bloqueadasDe(cuenta) {

@@ -1,7 +1,7 @@
 // Scenario knobs a test sets through the control port: rules that change how matching
 // requests are answered, and a count of connections to drop as they arrive.
-const ACCIONES = ['retraso_ms', 'soltar', 'estado', 'cuerpo', 'cabeceras', 'redirigir',
-  'goteo', 'cortar_tras', 'sin_longitud'];
+const ACCIONES = ['retraso_ms', 'soltar', 'estado', 'cuerpo', 'cuerpo_base64', 'cabeceras', 'quitar_cabeceras',
+  'redirigir', 'goteo', 'cortar_tras', 'sin_longitud'];
 
 export class Escenarios {
   constructor() {
@@ -37,6 +37,14 @@ export class Escenarios {
     if (regla.cuerpo !== undefined && typeof regla.cuerpo !== 'string') throw new Error('cuerpo debe ser texto');
     if (regla.cuerpo_base64 !== undefined && typeof regla.cuerpo_base64 !== 'string') {
       throw new Error('cuerpo_base64 debe ser texto');
+    }
+    if (regla.cabeceras !== undefined && (regla.cabeceras === null || typeof regla.cabeceras !== 'object'
+      || Object.values(regla.cabeceras).some((v) => typeof v !== 'string'))) {
+      throw new Error('cabeceras es un objeto de textos');
+    }
+    if (regla.quitar_cabeceras !== undefined && !(Array.isArray(regla.quitar_cabeceras)
+      && regla.quitar_cabeceras.every((v) => typeof v === 'string'))) {
+      throw new Error('quitar_cabeceras es una lista de nombres');
     }
     if (regla.goteo !== undefined) {
       const g = regla.goteo;

@@ -17,11 +17,12 @@ async function catalogo(token = 'token-bar') {
   return (await pedir({ url: `${f.info.base}/api/cantarel/catalogo?token=${token}` })).json;
 }
 
+function cuerpoRegistro(equipoId = 'equipo-1', token = 'token-bar') {
+  return { arquitectura: 'x86_64', equipo_id: equipoId, instalacion: 'inst-1', nombre: 'Rockola 1', so: 'linux', tipo_id: 'hardware', token, version_app: '1.2.1', version_so: 'Debian 12' };
+}
+
 async function registrarEquipo(equipoId = 'equipo-1', token = 'token-bar') {
-  const r = await pedir({
-    metodo: 'POST', url: `${f.info.base}/api/cantarel/equipos/registrar`,
-    cuerpo: { arquitectura: 'x86_64', equipo_id: equipoId, instalacion: 'inst-1', nombre: 'Rockola 1', so: 'linux', tipo_id: 'hardware', token, version_app: '1.2.1', version_so: 'Debian 12' },
-  });
+  const r = await pedir({ metodo: 'POST', url: `${f.info.base}/api/cantarel/equipos/registrar`, cuerpo: cuerpoRegistro(equipoId, token) });
   assert.equal(r.estado, 200, r.texto);
   return { id: equipoId, sesion: r.json.sesion, clave: r.json.clave };
 }
@@ -399,6 +400,24 @@ tabla('pedidos de los clientes y anuncios', [
   },
   { nombre: 'informe de un pedido desconocido: 404', metodo: 'POST', ruta: '/api/cantarel/cola/99/estado', cuerpo: { estado: 'tocada', token: 'token-bar' }, estado: 404, forma: ERROR },
   {
+    nombre: 'la página de pedidos del perfil lista canciones y recibe un pedido', https: true,
+    antes: async () => ({ url: new URL((await pedir({ url: `${f.info.base}/api/cantarel/verificar?token=token-bar` })).json.perfil.pedidos.url) }),
+    ruta: (c) => c.url.pathname, estado: 200,
+    revisar: async (r, c) => {
+      assert.match(r.texto, /Canción 001/);
+      const ruta = (await catalogo()).media[4].path;
+      const form = await pedir({
+        metodo: 'POST', url: c.url.href, ca: f.ca, cuerpo: `ruta=${encodeURIComponent(ruta)}&prioridad=true`,
+        cabeceras: { 'Content-Type': 'application/x-www-form-urlencoded' },
+      });
+      assert.equal(form.estado, 200);
+      const cola = await pedir({ url: `${f.info.base}/api/cantarel/cola?token=token-bar` });
+      assert.deepEqual(cola.json.items.map((i) => [i.ruta, i.prioridad]), [[ruta, true]]);
+      const tv = await pedir({ url: c.url.href.replace('/pedir/', '/tv/'), ca: f.ca });
+      assert.equal(tv.estado, 200);
+    },
+  },
+  {
     nombre: 'anuncios: cada y lista', antes: () => f.control('POST', '/sembrar', { anuncios: { cada: 3, anuncios: [{ url: 'https://example.com/a.png', duracion: 5, titulo: 'Promo' }] } }),
     ruta: '/api/cantarel/anuncios?token=token-bar', estado: 200,
     json: { cada: 3, anuncios: [{ url: 'https://example.com/a.png', duracion: 5, titulo: 'Promo' }] },
@@ -408,16 +427,35 @@ tabla('pedidos de los clientes y anuncios', [
 tabla('registro de equipos y latido', [
   {
     nombre: 'registro: sesión y clave', metodo: 'POST', ruta: '/api/cantarel/equipos/registrar', estado: 200,
-    cuerpo: { arquitectura: 'x86_64', equipo_id: 'e1', instalacion: 'i', nombre: 'R', so: 'linux', tipo_id: 'hardware', token: 'token-bar', version_app: '1.2.1', version_so: '12' },
-    forma: { sesion: 'texto', clave: 'texto', mediaQuery: 'texto' },
+    cuerpo: cuerpoRegistro('e1'), forma: { sesion: 'texto', clave: 'texto', mediaQuery: 'texto' },
+    revisar: async (r) => {
+      const s = (await f.control('GET', '/estado')).sesiones[0];
+      assert.equal(s.id, r.json.sesion);
+      assert.equal(s.equipo_id, 'e1');
+    },
+  },
+  {
+    nombre: 'registro con version_so que no es texto: 400', metodo: 'POST', ruta: '/api/cantarel/equipos/registrar', estado: 400, forma: ERROR,
+    cuerpo: { ...cuerpoRegistro(), version_so: 12 },
+  },
+  { nombre: 'registro sin equipo_id: 400', metodo: 'POST', ruta: '/api/cantarel/equipos/registrar', cuerpo: { token: 'token-bar' }, estado: 400, forma: ERROR },
+  {
+    nombre: 'registro mínimo (token y equipo_id): los demás quedan vacíos', metodo: 'POST', ruta: '/api/cantarel/equipos/registrar',
+    cuerpo: { token: 'token-bar', equipo_id: 'e5' }, estado: 200,
+    revisar: async () => assert.equal((await f.control('GET', '/estado')).sesiones[0].nombre, ''),
+  },
+  {
+    nombre: 'registrar otra vez el mismo equipo: misma sesión, clave nueva', antes: () => registrarEquipo('e1'),
+    metodo: 'POST', ruta: '/api/cantarel/equipos/registrar', cuerpo: cuerpoRegistro('e1'), estado: 200,
+    revisar: (r, e) => { assert.equal(r.json.sesion, e.sesion); assert.notEqual(r.json.clave, e.clave); },
   },
   {
     nombre: 'registro con token ajeno: 401', metodo: 'POST', ruta: '/api/cantarel/equipos/registrar', estado: 401, forma: ERROR,
-    cuerpo: { equipo_id: 'e1', token: 'x' },
+    cuerpo: cuerpoRegistro('e1', 'x'),
   },
   {
     nombre: 'registro de un equipo baneado: 403 EQUIPO_BANEADO', antes: () => f.control('POST', '/banear', { equipo_id: 'e1', motivo: 'No pagó' }),
-    metodo: 'POST', ruta: '/api/cantarel/equipos/registrar', cuerpo: { equipo_id: 'e1', token: 'token-bar' }, estado: 403,
+    metodo: 'POST', ruta: '/api/cantarel/equipos/registrar', cuerpo: cuerpoRegistro('e1'), estado: 403,
     json: { codigo: 'EQUIPO_BANEADO', error: 'No pagó' },
   },
   {
@@ -426,6 +464,16 @@ tabla('registro de equipos y latido', [
     forma: { ok: 'logico', sesion: 'texto', ultimoLatido: 'texto', mediaQuery: 'texto', comando: 'nulo', comandoId: 'nulo' },
     revisar: (r) => assert.match(r.json.ultimoLatido, /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/),
   },
+  ...[
+    ['uptime fraccionario', { uptime: 1.5 }],
+    ['sin metricas', { metricas: undefined }],
+    ['ubicación sin tenerla activa', { ubicacion: { latitud: 1 } }],
+    ['sistema que no es objeto', { sistema: [] }],
+  ].map(([que, cambio]) => ({
+    nombre: `latido con ${que}: 400`, antes: () => registrarEquipo(),
+    metodo: 'POST', ruta: '/api/cantarel/equipos/latido', cabeceras: identidad, cuerpo: { ...cuerpoLatido(), ...cambio },
+    estado: 400, forma: ERROR,
+  })),
   {
     nombre: 'latido sin identidad: 401 EQUIPO_NO_REGISTRADO', metodo: 'POST', ruta: '/api/cantarel/equipos/latido', cuerpo: cuerpoLatido(),
     estado: 401, forma: BAN, revisar: (r) => assert.equal(r.json.codigo, 'EQUIPO_NO_REGISTRADO'),
