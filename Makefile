@@ -1,5 +1,5 @@
 # make run: installs what is missing, builds and starts the jukebox.
-# make test: installs, builds and runs every test (C++, page, end to end).
+# make test: installs, builds and runs every test (C++, page types, lint and tests, end to end).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 # ccache, when the machine has it, makes rebuilds of several checkouts cheap.
@@ -25,8 +25,9 @@ test-cpp:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE e2e
 	ctest --test-dir $(BUILD) --output-on-failure -j 2 -L e2e
 
+# Types and lint first: a wrong import direction or an unawaited promise fails like a test.
 test-web:
-	cd web && npx vitest run
+	cd web && npx tsc --noEmit && npx eslint . && npx vitest run
 
 test: build
 	$(MAKE) --no-print-directory test-web

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Media server against nginx on loopback: the same 5 MB and 200 MB files, random open-ended
-# Range requests (one connection each) at 1 and 4 concurrent streams. Prints MB/s and the
-# time to first byte (p50/p99) side by side, and our throughput as a share of nginx's.
+# Range requests (one connection each) at 1 and 8 concurrent streams. Prints MB/s and the
+# time to first byte (p50/p99) side by side, and our throughput as a share of nginx's. Then
+# the player request latency under 750 hostile connections (500 dripping a header line a
+# second, 200 silent, 50 asking for the 200 MB file and never reading), beside nginx's under
+# the same attack.
 #
 #   bash bench/stream/medir.sh [build folder]      (nginx is installed when missing)
 set -euo pipefail
@@ -18,9 +21,10 @@ fi
 nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
 
 cmake -S "$raiz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j3 --target bench_servidor_medios bench_cliente_rangos >/dev/null
+cmake --build "$build" -j3 --target bench_servidor_medios bench_cliente_rangos bench_latencia_hostil >/dev/null
 servidor="$build/bench/stream/bench_servidor_medios"
 cliente="$build/bench/stream/bench_cliente_rangos"
+hostil="$build/bench/stream/bench_latencia_hostil"
 
 dir="$(mktemp -d /tmp/rk-bench-medios.XXXXXX)"
 chmod 755 "$dir"  # nginx's workers run as another user
@@ -65,7 +69,7 @@ CONF
 "$nginx_bin" -p "$dir/nginx" -c "$dir/nginx/nginx.conf" -g 'daemon off;' &
 pid_nginx=$!
 
-"$servidor" >"$dir/nuestro.txt" &
+"$servidor" "$dir" >"$dir/nuestro.txt" &
 pid_nuestro=$!
 for _ in $(seq 50); do [ -s "$dir/nuestro.txt" ] && break; sleep 0.1; done
 read -r puerto_nuestro token <"$dir/nuestro.txt"
@@ -82,7 +86,7 @@ for archivo in m5.mp3 m200.mp4; do
   tamano=$(stat -c %s "$dir/$archivo")
   # Per stream and phase: about 100 MB on average with either file.
   if [ "$archivo" = m5.mp3 ]; then peticiones=40; else peticiones=2; fi
-  for flujos in 1 4; do
+  for flujos in 1 8; do
     salida="$("$cliente" "$tamano" "$flujos" "$peticiones" "$fases" "$flujos" \
       "$puerto_nginx" "/$archivo" "$puerto_nuestro" "/$token/$dir/$archivo")"
     nginx_l="$(sed -n 1p <<<"$salida")"
@@ -96,3 +100,22 @@ for archivo in m5.mp3 m200.mp4; do
   done
 done
 echo "($fases fases alternas por fila; $(nproc) CPU; carga media al terminar: $(cut -d' ' -f1 /proc/loadavg))"
+
+peticiones="${PETICIONES:-200}"
+rondas="${RONDAS:-4}"
+salida="$("$hostil" "$peticiones" "$rondas" "$(stat -c %s "$dir/m5.mp3")" \
+  "$puerto_nginx" "/m5.mp3" "/m200.mp4" \
+  "$puerto_nuestro" "/$token/$dir/m5.mp3" "/$token/$dir/m200.mp4")"
+nginx_l="$(sed -n 1p <<<"$salida")"
+nuestro_l="$(sed -n 2p <<<"$salida")"
+printf "\nLatencia de una petición del reproductor (256 KiB con Range, de conectar al último byte),\n"
+printf "sin ataque y con %s conexiones hostiles abiertas; %s peticiones x %s rondas por fila:\n" \
+  "$(campo hostiles <<<"$nuestro_l")" "$peticiones" "$rondas"
+printf "%-8s | %-22s | %-32s | %s\n" "" "sin ataque: p50  p99 ms" "con ataque: p50  p99  máx ms" "errores"
+for par in "nginx:$nginx_l" "nuestro:$nuestro_l"; do
+  nombre="${par%%:*}"; l="${par#*:}"
+  printf "%-8s | %10s %10s | %10s %10s %10s | %s\n" "$nombre" \
+    "$(campo sin_p50_ms <<<"$l")" "$(campo sin_p99_ms <<<"$l")" \
+    "$(campo con_p50_ms <<<"$l")" "$(campo con_p99_ms <<<"$l")" "$(campo con_max_ms <<<"$l")" \
+    "$(campo errores <<<"$l")"
+done

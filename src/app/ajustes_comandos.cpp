@@ -4,12 +4,12 @@
 
 namespace rk::app {
 
-Resultado ajustes_responder(const std::variant<comun::Ajustes, std::string>& resultado) {
-  if (const auto* error = std::get_if<std::string>(&resultado)) return Resultado::fallo(*error);
-  return Resultado::registro(std::get<comun::Ajustes>(resultado));
+Contestacion ajustes_responder(const comun::Resultado<comun::Ajustes>& resultado) {
+  if (!resultado) return Contestacion::fallo(resultado.error());
+  return Contestacion::registro(*resultado);
 }
 
-Resultado ajustes_leer(EstadoApp& estado) {
+Contestacion ajustes_leer(EstadoApp& estado) {
   comun::Ajustes copia;
   {
     std::lock_guard<std::mutex> l(estado.cerrojo_ajustes);
@@ -18,13 +18,16 @@ Resultado ajustes_leer(EstadoApp& estado) {
   return ajustes_responder(copia);
 }
 
-Resultado ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo) {
+Contestacion ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo) {
   bool carpetas_cambiaron;
   {
     std::lock_guard<std::mutex> l(estado.cerrojo_ajustes);
     carpetas_cambiaron = estado.ajustes.carpetas != nuevo.carpetas;
-    if (auto error = comun::ajustes_escribir(estado.ruta_ajustes, nuevo)) return ajustes_responder(*error);
+    if (auto hecho = comun::ajustes_escribir(estado.ruta_ajustes, nuevo); !hecho)
+      return ajustes_responder(hecho.fallo());
     estado.ajustes = nuevo;
+    // Under the settings lock, so two saves cannot leave the older folders served.
+    if (carpetas_cambiaron && estado.al_cambiar_carpetas) estado.al_cambiar_carpetas(nuevo.carpetas);
   }
   if (carpetas_cambiaron) {
     std::shared_ptr<const catalogo::Catalogo> soltado;
@@ -38,14 +41,14 @@ Resultado ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo) {
   return ajustes_responder(nuevo);
 }
 
-std::optional<std::string> descarga_rol_comprobar(EstadoApp& estado) {
+comun::Resultado<void> descarga_rol_comprobar(EstadoApp& estado) {
   std::string rol;
   {
     std::lock_guard<std::mutex> l(estado.cerrojo_ajustes);
     rol = estado.ajustes.rol;
   }
-  if (rol == "bar" || rol == "admin") return std::nullopt;
-  return std::string(kTextoRolDescarga);
+  if (rol == "bar" || rol == "admin") return {};
+  return comun::Fallo{kTextoRolDescarga};
 }
 
 }  // namespace rk::app

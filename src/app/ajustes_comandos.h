@@ -1,10 +1,7 @@
 #pragma once
-#include <optional>
-#include <string>
-#include <variant>
-
+#include "app/contestacion.h"
 #include "app/estados.h"
-#include "app/resultado.h"
+#include "comun/resultado.h"
 
 // The commands that read and replace the live settings, and the rules built on them.
 namespace rk::app {
@@ -12,18 +9,18 @@ namespace rk::app {
 inline constexpr const char* kTextoRolDescarga = "Solo el dueño del bar o el administrador pueden descargar música.";
 
 // A copy of the live record, taken under the settings lock.
-Resultado ajustes_leer(EstadoApp& estado);
+Contestacion ajustes_leer(EstadoApp& estado);
 
 // Writes the new record to ajustes.json under the settings lock, then makes it the live one;
 // drops the cached catalogue (after releasing the settings lock) when the folders changed.
 // A failed write leaves memory, file and catalogue as they were.
-Resultado ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo);
+Contestacion ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo);
 
 // The reply of every command that answers a settings record (or its error).
-Resultado ajustes_responder(const std::variant<comun::Ajustes, std::string>& resultado);
+Contestacion ajustes_responder(const comun::Resultado<comun::Ajustes>& resultado);
 
-// Nothing when the settings' role may download music ("bar" or "admin", exactly), else the
-// refusal text.
-std::optional<std::string> descarga_rol_comprobar(EstadoApp& estado);
+// Succeeds when the settings' role may download music ("bar" or "admin", exactly); else
+// fails with kTextoRolDescarga.
+comun::Resultado<void> descarga_rol_comprobar(EstadoApp& estado);
 
 }  // namespace rk::app

@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -12,16 +11,13 @@
 #include "app/despachador.h"
 #include "app/inicio.h"
 #include "app/ventana_regla.h"
+#include "comun/fatal.h"
 #include "shell/shell.h"
 
 namespace rk::app {
 namespace {
 
-[[noreturn]] void fatal(const std::string& texto) {
-  std::fprintf(stderr, "%s\n", texto.c_str());
-  std::fflush(stderr);
-  std::abort();
-}
+using comun::fatal;
 
 struct TrabajoContexto {
   const shell::TablaRecursos* recursos;
@@ -56,16 +52,15 @@ shell::ContextoGenerado construir_contexto(const shell::TablaRecursos& recursos)
 void aplicacion_ejecutar(const shell::TablaRecursos& recursos) {
   shell::Constructor constructor;
   // Occupies its name only: no commands, no page script.
-  constructor.plugin({"dispositivo", [](shell::Shell&) { return std::optional<std::string>(); }});
+  constructor.plugin({"dispositivo", [](shell::Shell&) { return comun::Resultado<void>(); }});
   constructor.oyente_ventana(ventana_evento_atender);
   constructor.manejador_comandos(comando_despachar);
   constructor.gancho_inicio([](shell::Shell& s) { return aplicacion_preparar(s); });
 
   shell::ContextoGenerado ctx = construir_contexto(recursos);
-  std::string error;
-  auto app = constructor.construir(std::move(ctx), error);
-  if (!app) fatal("error al arrancar RukCantarel: " + error);
-  int codigo = app->ejecutar();
+  auto app = constructor.construir(std::move(ctx));
+  if (!app) fatal("error al arrancar RukCantarel: " + app.error());
+  int codigo = (*app)->ejecutar();
   std::fflush(nullptr);
   std::_Exit(codigo);
 }

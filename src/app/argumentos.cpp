@@ -17,16 +17,16 @@ std::string marco(const std::string& clave, const std::string& comando, const st
 
 // Reads one value with the shared JSON toolkit's rules and texts.
 template <class T>
-std::variant<Valor, std::string> con_codec(const Parametro& p, const json& v, const std::string& comando) {
+comun::Resultado<Valor> con_codec(const Parametro& p, const json& v, const std::string& comando) {
   T dato{};
   std::string error;
-  if (!comun::CodecJson<T>::leer(v, dato, error)) return marco(p.clave, comando, error);
+  if (!comun::CodecJson<T>::leer(v, dato, error)) return comun::Fallo{marco(p.clave, comando, error)};
   return Valor(std::move(dato));
 }
 
 // Converts a present, non-null-for-optionals value to its kind; error text when refused.
-std::variant<Valor, std::string> convertir(const Parametro& p, const json& v, const shell::Llamada& llamada,
-                                           const Proveedores& proveedores, const std::string& comando) {
+comun::Resultado<Valor> convertir(const Parametro& p, const json& v, const shell::Llamada& llamada,
+                                  const Proveedores& proveedores, const std::string& comando) {
   switch (p.tipo) {
     case Tipo::texto: return con_codec<std::string>(p, v, comando);
     case Tipo::booleano: return con_codec<bool>(p, v, comando);
@@ -37,14 +37,14 @@ std::variant<Valor, std::string> convertir(const Parametro& p, const json& v, co
       return Valor(v);
     case Tipo::registro: {
       auto r = p.lector(v);
-      if (auto* error = std::get_if<std::string>(&r)) return marco(p.clave, comando, *error);
-      return Valor(std::move(std::get<std::any>(r)));
+      if (!r) return comun::Fallo{marco(p.clave, comando, r.error())};
+      return Valor(std::move(r).valor());
     }
     case Tipo::canal: {
       if (!proveedores.canal) std::abort();  // every dispatcher is given a channel maker
       auto r = proveedores.canal(llamada, v, p.clave, comando);
-      if (auto* error = std::get_if<std::string>(&r)) return *error;
-      return Valor(std::get<shell::Canal>(std::move(r)));
+      if (!r) return r.fallo();
+      return Valor(std::move(r).valor());
     }
     default:
       std::abort();  // state kinds never reach here
@@ -81,9 +81,9 @@ std::optional<nlohmann::json> Argumentos::json_opcional(const std::string& clave
 
 shell::Shell* Argumentos::manejador() const { return std::get<shell::Shell*>(en("__manejador")); }
 
-std::optional<std::string> argumentos_leer(const std::string& comando, const std::vector<Parametro>& parametros,
-                                           const shell::Llamada& llamada, const Proveedores& proveedores,
-                                           Argumentos& salida) {
+comun::Resultado<Argumentos> argumentos_leer(const std::string& comando, const std::vector<Parametro>& parametros,
+                                             const shell::Llamada& llamada, const Proveedores& proveedores) {
+  Argumentos salida;
   for (const auto& p : parametros) {
     switch (p.tipo) {
       case Tipo::app: {
@@ -100,7 +100,7 @@ std::optional<std::string> argumentos_leer(const std::string& comando, const std
       }
       case Tipo::ventana:
         // Every window of this shell is a web-view window; a call without one is not.
-        if (llamada.ventana.empty()) return std::string("current webview is not a WebviewWindow");
+        if (llamada.ventana.empty()) return comun::Fallo{shell::kTextoNoEsVentana};
         salida.poner("__ventana", llamada.ventana);
         continue;
       case Tipo::manejador:
@@ -119,13 +119,13 @@ std::optional<std::string> argumentos_leer(const std::string& comando, const std
         salida.poner(p.clave, std::monostate{});
         continue;
       }
-      return marco(p.clave, comando, shell::texto_falta_clave(comando, p.clave));
+      return comun::Fallo{marco(p.clave, comando, shell::texto_falta_clave(comando, p.clave))};
     }
     auto r = convertir(p, *valor, llamada, proveedores, comando);
-    if (auto* error = std::get_if<std::string>(&r)) return *error;
-    salida.poner(p.clave, std::move(std::get<Valor>(r)));
+    if (!r) return r.fallo();
+    salida.poner(p.clave, std::move(r).valor());
   }
-  return std::nullopt;
+  return salida;
 }
 
 }  // namespace rk::app

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "comun/resultado.h"
 #include "shell/comandos.h"
 
 namespace rk::app {
@@ -35,7 +36,7 @@ enum class Tipo {
 };
 
 // A record reader: the record (in a std::any) or the reader's error text.
-using LectorRegistro = std::function<std::variant<std::any, std::string>(const nlohmann::json&)>;
+using LectorRegistro = std::function<comun::Resultado<std::any>(const nlohmann::json&)>;
 
 struct Parametro {
   const char* clave;
@@ -50,8 +51,8 @@ struct Proveedores {
   std::function<std::shared_ptr<EstadoActualizador>(const shell::Llamada&)> estado_actualizador;
   // Turns a channel argument ("__CHANNEL__:<id>") into a channel of the calling page, or
   // gives the shell's error text.
-  std::function<std::variant<shell::Canal, std::string>(const shell::Llamada&, const nlohmann::json& valor,
-                                                        std::string_view clave, std::string_view comando)>
+  std::function<comun::Resultado<shell::Canal>(const shell::Llamada&, const nlohmann::json& valor,
+                                               std::string_view clave, std::string_view comando)>
       canal;
   // "http://127.0.0.1:{port}/{token}" of the local media server, started on first use.
   std::function<std::string()> medios_base;
@@ -100,8 +101,7 @@ class Argumentos {
 
 // Reads the parameters in order. The first that cannot be read gives the whole answer
 // text (already framed); later ones are not read.
-std::optional<std::string> argumentos_leer(const std::string& comando, const std::vector<Parametro>& parametros,
-                                           const shell::Llamada& llamada, const Proveedores& proveedores,
-                                           Argumentos& salida);
+comun::Resultado<Argumentos> argumentos_leer(const std::string& comando, const std::vector<Parametro>& parametros,
+                                             const shell::Llamada& llamada, const Proveedores& proveedores);
 
 }  // namespace rk::app

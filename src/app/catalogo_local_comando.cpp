@@ -20,9 +20,9 @@ catalogo::EntornoCatalogoLocal entorno_de(EstadoApp& estado) {
 // The catalogue as text straight from our writer: no JSON tree of a whole library. The
 // page's own load asks for the columns form (same tracks, a third of the bytes to cross),
 // kept for the catalogue it was written from.
-Resultado en_texto(const std::shared_ptr<const catalogo::Catalogo>& c, bool compacto) {
+Contestacion en_texto(const std::shared_ptr<const catalogo::Catalogo>& c, bool compacto) {
   static catalogo::ColumnasGuardadas columnas;
-  Resultado r;
+  Contestacion r;
   r.texto = compacto ? *columnas.de(c) : catalogo::catalogo_a_json(*c);
   return r;
 }
@@ -30,7 +30,7 @@ Resultado en_texto(const std::shared_ptr<const catalogo::Catalogo>& c, bool comp
 }  // namespace
 
 CuerpoAsincrono catalogo_local_cuerpo() {
-  return [](const Argumentos& a, const shell::Llamada&) -> std::variant<Resultado, CuerpoBloqueante> {
+  return [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
     std::shared_ptr<EstadoApp> estado = a.app_compartido();
     auto paso = catalogo::catalogo_local_preparar(entorno_de(*estado), a.booleano("recargar"));
     bool compacto = a.booleano_opcional("compacto").value_or(false);

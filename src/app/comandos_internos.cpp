@@ -55,15 +55,15 @@ nlohmann::json portadas_estado_json(const EstadoPortadas& e) {
 
 void version_cancelar(EstadoActualizador& estado) { estado.cancelar.store(true, std::memory_order_release); }
 
-Resultado wifi_ajustes_sistema() {
+Contestacion wifi_ajustes_sistema() {
   static const std::vector<std::pair<const char*, std::vector<std::string>>> paneles = {
       {"nm-connection-editor", {}},
       {"gnome-control-center", {"wifi"}},
       {"systemsettings", {"kcm_networkmanagement"}},
   };
   for (const auto& [programa, argumentos] : paneles)
-    if (comun::proceso_desprender(programa, argumentos)) return Resultado::ok(nullptr);
-  return Resultado::fallo(kTextoSinPanelRedes);
+    if (comun::proceso_desprender(programa, argumentos)) return Contestacion::ok(nullptr);
+  return Contestacion::fallo(kTextoSinPanelRedes);
 }
 
 }  // namespace rk::app

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/estados.h"
-#include "app/resultado.h"
+#include "app/contestacion.h"
 
 // Commands the dispatcher answers itself, on the UI thread.
 namespace rk::app {
@@ -34,6 +34,6 @@ inline constexpr const char* kTextoSinPanelRedes =
     "No se encontró un panel de configuración de redes. Instala NetworkManager o abre los ajustes de tu escritorio.";
 
 // Starts the first network settings program found, detached.
-Resultado wifi_ajustes_sistema();
+Contestacion wifi_ajustes_sistema();
 
 }  // namespace rk::app

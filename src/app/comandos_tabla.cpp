@@ -29,23 +29,23 @@ Parametro canal(const char* k) { return {k, Tipo::canal}; }
 // Records whose readers come with their features (Tarifas); until then any JSON value is
 // taken, and the command answers that it is not available yet.
 Parametro registro(const char* k) {
-  return {k, Tipo::registro, false, [](const nlohmann::json& v) -> std::variant<std::any, std::string> {
+  return {k, Tipo::registro, false, [](const nlohmann::json& v) -> comun::Resultado<std::any> {
             return std::any(v);
           }};
 }
 
 Parametro registro_ajustes() {
-  return {"ajustes", Tipo::registro, false, [](const nlohmann::json& v) -> std::variant<std::any, std::string> {
+  return {"ajustes", Tipo::registro, false, [](const nlohmann::json& v) -> comun::Resultado<std::any> {
             auto r = comun::ajustes_analizar_valor(v);
-            if (!r) return r.error();
+            if (!r) return r.fallo();
             return std::any(std::move(r).valor());
           }};
 }
 
 Parametro registro_pista() {
-  return {"pista", Tipo::registro, false, [](const nlohmann::json& v) -> std::variant<std::any, std::string> {
+  return {"pista", Tipo::registro, false, [](const nlohmann::json& v) -> comun::Resultado<std::any> {
             auto r = catalogo::pista_leer_valor(v);
-            if (!r) return r.error();
+            if (!r) return r.fallo();
             return std::any(std::move(r).valor());
           }};
 }
@@ -138,21 +138,21 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
   // Without a media server the two address commands stay unavailable.
   if (prov.medios_base) {
   poner("url_local", [medios = prov.medios_base](const Argumentos& a, const shell::Llamada&) {
-    return Resultado::ok(url_local(medios(), a.texto("ruta")));
+    return Contestacion::ok(url_local(medios(), a.texto("ruta")));
   });
   poner("stream_base", [medios = prov.medios_base](const Argumentos&, const shell::Llamada&) {
-    return Resultado::ok(medios());
+    return Contestacion::ok(medios());
   });
   }
   poner("portadas_estado", [espera = prov.portadas_espera](const Argumentos& a, const shell::Llamada&) {
     EstadoPortadas e = portadas_contar(a.app().carpeta_cache);
     // The folder is read first; the pause table's lock is taken only for its own walk.
     e.espera_segundos = espera ? espera() : 0;
-    return Resultado::ok(portadas_estado_json(e));
+    return Contestacion::ok(portadas_estado_json(e));
   });
   poner("version_cancelar", [](const Argumentos& a, const shell::Llamada&) {
     version_cancelar(*a.actualizador());
-    return Resultado::ok(nullptr);
+    return Contestacion::ok(nullptr);
   });
   poner("wifi_ajustes_sistema", [](const Argumentos&, const shell::Llamada&) { return wifi_ajustes_sistema(); });
 
@@ -163,17 +163,17 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
     if (e.nombre == "catalogo_local") e.asincrono = catalogo_local_cuerpo();
   for (auto& e : t)
     if (e.nombre == "ajustes_leer")
-      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Resultado, CuerpoBloqueante> {
+      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
         return ajustes_leer(a.app());
       };
   for (auto& e : t)
     if (e.nombre == "publicidad_importar")
-      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Resultado, CuerpoBloqueante> {
+      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
         return publicidad_importar(a.app(), a.textos("rutas"));
       };
   for (auto& e : t)
     if (e.nombre == "fondo_importar")
-      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Resultado, CuerpoBloqueante> {
+      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
         return fondo_importar(a.app(), a.texto("ruta"));
       };
 

@@ -9,13 +9,13 @@
 namespace rk::app {
 namespace {
 
-void responder(const shell::Respuesta& r, Resultado resultado) {
-  if (resultado.texto)
-    r.resolver_texto(std::move(*resultado.texto));
-  else if (resultado.es_ok())
-    r.resolver(std::move(*resultado.valor));
+void responder(const shell::Respuesta& r, Contestacion contestacion) {
+  if (contestacion.texto)
+    r.resolver_texto(std::move(*contestacion.texto));
+  else if (contestacion.es_ok())
+    r.resolver(std::move(*contestacion.valor));
   else
-    r.rechazar(std::move(resultado.error));
+    r.rechazar(std::move(contestacion.error));
 }
 
 }  // namespace
@@ -72,16 +72,16 @@ bool Despachador::despachar(shell::Llamada llamada) const {
     asincrono(std::move(c), std::move(llamada));
     return true;
   }
-  Argumentos a;
-  if (auto error = argumentos_leer(c->nombre, c->parametros, llamada, opciones_.proveedores, a)) {
-    llamada.respuesta.rechazar(std::move(*error));
+  auto a = argumentos_leer(c->nombre, c->parametros, llamada, opciones_.proveedores);
+  if (!a) {
+    llamada.respuesta.rechazar(a.error());
     return true;
   }
   if (!c->sincrono) {
     llamada.respuesta.rechazar(kTextoNoDisponible);
     return true;
   }
-  responder(llamada.respuesta, c->sincrono(a, llamada));
+  responder(llamada.respuesta, c->sincrono(*a, llamada));
   return true;
 }
 
@@ -95,17 +95,18 @@ void Despachador::asincrono(std::shared_ptr<const Comando> c, shell::Llamada lla
 
   tareas.lanzar(
       [c, llamada = std::move(llamada), proveedores_copia, &tareas, texto_cancelado]() {
-        auto a = std::make_shared<Argumentos>();
-        if (auto error = argumentos_leer(c->nombre, c->parametros, llamada, *proveedores_copia, *a)) {
-          llamada.respuesta.rechazar(std::move(*error));
+        auto leidos = argumentos_leer(c->nombre, c->parametros, llamada, *proveedores_copia);
+        if (!leidos) {
+          llamada.respuesta.rechazar(leidos.error());
           return;
         }
+        auto a = std::make_shared<Argumentos>(std::move(leidos).valor());
         if (!c->asincrono) {
           llamada.respuesta.rechazar(kTextoNoDisponible);
           return;
         }
         auto paso = c->asincrono(*a, llamada);
-        if (auto* listo = std::get_if<Resultado>(&paso)) {
+        if (auto* listo = std::get_if<Contestacion>(&paso)) {
           responder(llamada.respuesta, std::move(*listo));
           return;
         }
@@ -129,7 +130,7 @@ Proveedores proveedores_programa() {
     return l.shell ? l.shell->estado<EstadoActualizador>() : nullptr;
   };
   p.canal = [](const shell::Llamada& l, const nlohmann::json& valor, std::string_view clave,
-               std::string_view comando) -> std::variant<shell::Canal, std::string> {
+               std::string_view comando) -> comun::Resultado<shell::Canal> {
     if (!l.shell) std::abort();  // program calls always come through the shell
     return l.shell->canal(l.ventana, valor, clave, comando);
   };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/argumentos.h"
-#include "app/resultado.h"
+#include "app/contestacion.h"
 #include "app/tareas.h"
 #include "shell/comandos.h"
 
@@ -17,12 +17,12 @@ namespace rk::app {
 enum class Modo { sincrono, asincrono };
 
 // Body of a synchronous command: runs on the UI thread after its arguments are read.
-using CuerpoSincrono = std::function<Resultado(const Argumentos&, const shell::Llamada&)>;
+using CuerpoSincrono = std::function<Contestacion(const Argumentos&, const shell::Llamada&)>;
 // Blocking part of an asynchronous command: runs on the blocking pool.
-using CuerpoBloqueante = std::function<Resultado()>;
+using CuerpoBloqueante = std::function<Contestacion()>;
 // Body of an asynchronous command: runs on a worker after its arguments are read and answers
 // at once, or hands its blocking part over.
-using CuerpoAsincrono = std::function<std::variant<Resultado, CuerpoBloqueante>(const Argumentos&, const shell::Llamada&)>;
+using CuerpoAsincrono = std::function<std::variant<Contestacion, CuerpoBloqueante>(const Argumentos&, const shell::Llamada&)>;
 
 struct Comando {
   std::string nombre;

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +26,9 @@ struct EstadoApp {
 
   std::mutex cerrojo_ajustes;
   comun::Ajustes ajustes;
+  // Told of the new music folders, under cerrojo_ajustes, by a save that changes them: the
+  // media server serves only files inside them.
+  std::function<void(const std::vector<std::string>&)> al_cambiar_carpetas;
 
   std::mutex cerrojo_catalogo;
   std::shared_ptr<const catalogo::Catalogo> catalogo;  // the last local scan, or none

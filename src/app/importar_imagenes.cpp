@@ -1,5 +1,4 @@
 #include "app/importar_imagenes.h"
-#include "comun/utf8.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +10,10 @@
 
 #include "catalogo/ruta_texto.h"
 #include "comun/archivo_atomico.h"
-#include "comun/error_sistema.h"
+#include "comun/archivo_leer.h"
+#include "comun/descriptor.h"
 #include "comun/hashes.h"
+#include "comun/utf8.h"
 
 namespace rk::app {
 namespace {
@@ -20,53 +21,19 @@ namespace {
 namespace fs = std::filesystem;
 using comun::Fallo;
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Reads a checked file, never taking more than the limit plus one byte, so a file that grows
 // (or was swapped) after its status was taken cannot make the import hold more than that.
 comun::Resultado<std::string> imagen_leer(const std::string& ruta) {
-  // Non-blocking open: a pipe put in the file's place must not hang the import.
-  Descriptor d(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (d.fd() < 0) return Fallo{comun::error_sistema(errno)};
-  struct stat st {};
-  if (::fstat(d.fd(), &st) != 0) return Fallo{comun::error_sistema(errno)};
-  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kImagenBytesMaximo)
+  auto datos = comun::archivo_leer(ruta, kImagenBytesMaximo);
+  if (!datos && (datos.numero() == comun::kArchivoNoRegular || datos.numero() == comun::kArchivoExcede))
     return Fallo{kTextoImagenPesada};
-
-  const std::size_t tope = kImagenBytesMaximo + 1;
-  std::string datos(static_cast<std::size_t>(st.st_size) + 1, '\0');
-  std::size_t leidos = 0;
-  while (leidos < tope) {
-    if (leidos == datos.size()) datos.resize(std::min(tope, datos.size() * 2));
-    ssize_t n = ::read(d.fd(), datos.data() + leidos, datos.size() - leidos);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fallo{comun::error_sistema(errno)};
-    }
-    if (n == 0) break;
-    leidos += static_cast<std::size_t>(n);
-  }
-  if (leidos > kImagenBytesMaximo) return Fallo{kTextoImagenPesada};
-  datos.resize(leidos);
   return datos;
 }
 
 // True when `destino` is already a regular file (not a link) holding exactly these bytes.
 // Only the bytes decide: two different images may share a 64-bit name.
 bool ya_guardada(const fs::path& destino, std::string_view contenido) {
-  Descriptor d(::open(destino.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+  comun::Descriptor d(::open(destino.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
   if (d.fd() < 0) return false;
   struct stat st {};
   if (::fstat(d.fd(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != contenido.size())
@@ -127,7 +94,7 @@ comun::Resultado<std::vector<comun::Publicidad>> imagenes_importar(const fs::pat
     if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kImagenBytesMaximo)
       return Fallo{kTextoImagenPesada};
     auto contenido = imagen_leer(ruta);
-    if (!contenido) return Fallo{contenido.error()};
+    if (!contenido) return contenido.fallo();
     auto extension = imagen_extension(*contenido);
     if (!extension) return Fallo{kTextoImagenTipo};
 
@@ -139,42 +106,42 @@ comun::Resultado<std::vector<comun::Publicidad>> imagenes_importar(const fs::pat
     pendientes.push_back(std::move(p));
   }
 
-  if (auto error = comun::carpeta_crear(carpeta)) return Fallo{*error};
+  if (auto hecho = comun::carpeta_crear(carpeta); !hecho) return hecho.fallo();
 
   std::vector<comun::Publicidad> registros;
   registros.reserve(pendientes.size());
   for (Pendiente& p : pendientes) {
     // Replaced, never written through: a link left at the name is swapped for the image.
     if (!ya_guardada(p.destino, p.contenido))
-      if (auto error = comun::archivo_escribir_atomico(p.destino, p.contenido, 0666)) return Fallo{*error};
+      if (auto hecho = comun::archivo_escribir_atomico(p.destino, p.contenido, 0666); !hecho) return hecho.fallo();
     std::string().swap(p.contenido);
     registros.push_back(std::move(p.registro));
   }
   return registros;
 }
 
-std::variant<fs::path, std::string> carpeta_importacion(const fs::path& ruta_ajustes, std::string_view subcarpeta) {
-  if (!ruta_ajustes.has_filename() || !ruta_ajustes.has_parent_path()) return std::string(kTextoSinCarpetaAjustes);
+comun::Resultado<fs::path> carpeta_importacion(const fs::path& ruta_ajustes, std::string_view subcarpeta) {
+  if (!ruta_ajustes.has_filename() || !ruta_ajustes.has_parent_path()) return Fallo{kTextoSinCarpetaAjustes};
   return ruta_ajustes.parent_path() / subcarpeta;
 }
 
-std::variant<Resultado, CuerpoBloqueante> publicidad_importar(const EstadoApp& estado, std::vector<std::string> rutas) {
+std::variant<Contestacion, CuerpoBloqueante> publicidad_importar(const EstadoApp& estado, std::vector<std::string> rutas) {
   auto carpeta = carpeta_importacion(estado.ruta_ajustes, "publicidad");
-  if (const auto* error = std::get_if<std::string>(&carpeta)) return Resultado::fallo(*error);
-  return CuerpoBloqueante([carpeta = std::get<fs::path>(std::move(carpeta)), rutas = std::move(rutas)]() {
+  if (!carpeta) return Contestacion::fallo(carpeta.error());
+  return CuerpoBloqueante([carpeta = std::move(carpeta).valor(), rutas = std::move(rutas)]() {
     auto r = imagenes_importar(carpeta, rutas);
-    if (!r) return Resultado::fallo(r.error());
-    return Resultado::registro(*r);
+    if (!r) return Contestacion::fallo(r.error());
+    return Contestacion::registro(*r);
   });
 }
 
-std::variant<Resultado, CuerpoBloqueante> fondo_importar(const EstadoApp& estado, std::string ruta) {
+std::variant<Contestacion, CuerpoBloqueante> fondo_importar(const EstadoApp& estado, std::string ruta) {
   auto carpeta = carpeta_importacion(estado.ruta_ajustes, "fondos");
-  if (const auto* error = std::get_if<std::string>(&carpeta)) return Resultado::fallo(*error);
-  return CuerpoBloqueante([carpeta = std::get<fs::path>(std::move(carpeta)), ruta = std::move(ruta)]() {
+  if (!carpeta) return Contestacion::fallo(carpeta.error());
+  return CuerpoBloqueante([carpeta = std::move(carpeta).valor(), ruta = std::move(ruta)]() {
     auto r = imagenes_importar(carpeta, {ruta});
-    if (!r) return Resultado::fallo(r.error());
-    return Resultado::ok(r->front().ruta);
+    if (!r) return Contestacion::fallo(r.error());
+    return Contestacion::ok(r->front().ruta);
   });
 }
 

@@ -40,11 +40,11 @@ comun::Resultado<std::vector<comun::Publicidad>> imagenes_importar(const std::fi
                                                                    const std::vector<std::string>& rutas);
 
 // "publicidad" or "fondos" beside ajustes.json, or kTextoSinCarpetaAjustes.
-std::variant<std::filesystem::path, std::string> carpeta_importacion(const std::filesystem::path& ruta_ajustes,
-                                                                     std::string_view subcarpeta);
+comun::Resultado<std::filesystem::path> carpeta_importacion(const std::filesystem::path& ruta_ajustes,
+                                                            std::string_view subcarpeta);
 
 // Command bodies: they work out the folder and hand the import to the blocking pool.
-std::variant<Resultado, CuerpoBloqueante> publicidad_importar(const EstadoApp& estado, std::vector<std::string> rutas);
-std::variant<Resultado, CuerpoBloqueante> fondo_importar(const EstadoApp& estado, std::string ruta);
+std::variant<Contestacion, CuerpoBloqueante> publicidad_importar(const EstadoApp& estado, std::vector<std::string> rutas);
+std::variant<Contestacion, CuerpoBloqueante> fondo_importar(const EstadoApp& estado, std::string ruta);
 
 }  // namespace rk::app

@@ -10,6 +10,7 @@
 
 #include "equipo/carpeta_audio.h"
 #include "shell/shell.h"
+#include "stream/carpetas_servidas.h"
 
 namespace rk::app {
 namespace {
@@ -88,16 +89,26 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   return p;
 }
 
-std::optional<std::string> aplicacion_preparar(shell::Shell& shell) {
+comun::Resultado<void> aplicacion_preparar(shell::Shell& shell) {
   OpcionesInicio o;
   o.entorno = EntornoDirectorios::del_proceso();
   o.shell = &shell;
   o.destinos.actualizador = [&](std::shared_ptr<EstadoActualizador> e) { shell.registrar_estado(std::move(e)); };
   o.destinos.carpeta_audio = [](const std::filesystem::path& r) { equipo::carpeta_audio_fijar(r); };
   o.destinos.equipo = [](std::shared_ptr<equipo::EstadoEquipo> e) { equipo::estado_equipo_fijar(std::move(e)); };
-  o.destinos.app = [&](std::shared_ptr<EstadoApp> e) { shell.registrar_estado(std::move(e)); };
+  o.destinos.app = [&](std::shared_ptr<EstadoApp> e) {
+    // What the media server may send: the music folders as saved (ajustes_guardar keeps
+    // them current), the cache and the folders of imported images; never the settings or
+    // the identity beside them.
+    const auto config = e->ruta_ajustes.parent_path();
+    stream::carpetas_programa_fijar(
+        {e->carpeta_cache.string(), (config / "publicidad").string(), (config / "fondos").string()});
+    stream::carpetas_musica_fijar(e->ajustes.carpetas);
+    e->al_cambiar_carpetas = [](const std::vector<std::string>& c) { stream::carpetas_musica_fijar(c); };
+    shell.registrar_estado(std::move(e));
+  };
   inicio_ejecutar(o);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace rk::app

@@ -54,6 +54,6 @@ comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta);
 // Start-up step: runs once on the loop's first turn, after "main" exists and before any
 // command is served. Registers the updater and application states with the shell and fixes
 // the audio folder and the device identity for the process. Never fails.
-std::optional<std::string> aplicacion_preparar(shell::Shell& shell);
+comun::Resultado<void> aplicacion_preparar(shell::Shell& shell);
 
 }  // namespace rk::app

@@ -14,6 +14,7 @@
 #include "catalogo/huella.h"
 #include "catalogo/ruta_texto.h"
 #include "comun/archivo_atomico.h"
+#include "comun/archivo_leer.h"
 
 namespace rk::catalogo {
 namespace {
@@ -35,36 +36,6 @@ std::string_view extension_de_imagen(std::string_view datos) {
   return "jpg";
 }
 
-// Writes the cover through a temporary file and a rename, so a failure or a crash
-// part-way never leaves a truncated file under the final name (which every later
-// scan would reuse as it stands).
-bool escribir(const std::filesystem::path& destino, std::string_view datos, mode_t modo) {
-  return !comun::archivo_escribir_atomico(destino, datos, modo).has_value();
-}
-
-// Reads at most `maximo` bytes; none when the file is larger or unreadable.
-std::optional<std::string> leer_hasta(const std::filesystem::path& ruta, std::uint64_t maximo) {
-  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string datos;
-  char bloque[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, bloque, sizeof bloque);
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    datos.append(bloque, static_cast<std::size_t>(n));
-    if (datos.size() > maximo) {  // grew since its size was checked
-      ::close(fd);
-      return std::nullopt;
-    }
-  }
-  ::close(fd);
-  return datos;
-}
-
 }  // namespace
 
 std::filesystem::path carpeta_caratulas(const std::filesystem::path& carpeta_cache) { return carpeta_cache / "caratulas"; }
@@ -76,9 +47,11 @@ std::optional<std::string> caratula_incrustada_guardar(const std::filesystem::pa
   const auto huella = huella_archivo(archivo_medio);
   if (!huella) return std::nullopt;
   const auto carpeta = carpeta_caratulas(carpeta_cache);
-  if (comun::carpeta_crear(carpeta)) return std::nullopt;
+  if (!comun::carpeta_crear(carpeta)) return std::nullopt;
   const auto destino = carpeta / (huella_hash(*huella) + "." + std::string(extension_de_imagen(datos)));
-  if (!es_archivo_regular(destino) && !escribir(destino, datos, 0666)) return std::nullopt;
+  // Written through a temporary file and a rename: a failure or a crash part-way never
+  // leaves a truncated file under the final name, which every later scan would reuse.
+  if (!es_archivo_regular(destino) && !comun::archivo_escribir_atomico(destino, datos, 0666)) return std::nullopt;
   return ruta_texto(destino);
 }
 
@@ -89,14 +62,15 @@ std::optional<std::string> caratula_copiar(const std::filesystem::path& imagen, 
   const auto huella = huella_archivo(imagen);
   if (!huella) return std::nullopt;
   const auto carpeta = carpeta_caratulas(carpeta_cache);
-  if (comun::carpeta_crear(carpeta)) return std::nullopt;
+  if (!comun::carpeta_crear(carpeta)) return std::nullopt;
   std::string ext = extension_minusculas(imagen);
   if (ext.empty()) ext = "jpg";
   const auto destino = carpeta / (huella_hash(*huella) + "." + ext);
   if (!es_archivo_regular(destino)) {
     if (!S_ISREG(st.st_mode)) return std::nullopt;
-    const auto datos = leer_hasta(imagen, kCaratulaCarpetaMaximaBytes);
-    if (!datos || !escribir(destino, *datos, st.st_mode & 0777)) return std::nullopt;
+    // Judged again on the opened file: it may have grown or been swapped since.
+    const auto datos = comun::archivo_leer(imagen, kCaratulaCarpetaMaximaBytes);
+    if (!datos || !comun::archivo_escribir_atomico(destino, *datos, st.st_mode & 0777)) return std::nullopt;
   }
   return ruta_texto(destino);
 }

@@ -46,7 +46,7 @@ std::optional<Pista> zip_karaoke_leer(const std::filesystem::path& zip,
   auto huella = huella_archivo(zip);
   if (!huella) return std::nullopt;
   std::filesystem::path carpeta = carpeta_cache / "karaoke" / huella_hash(*huella);
-  if (comun::carpeta_crear(carpeta)) return std::nullopt;
+  if (!comun::carpeta_crear(carpeta)) return std::nullopt;
 
   auto ruta_medio = zip_entrada_extraer(*archivo, *medio, carpeta);
   if (!ruta_medio) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "comun/archivo_atomico.h"
+#include "comun/descriptor.h"
 #include "comun/error_sistema.h"
 
 namespace rk::comun {
@@ -43,18 +44,14 @@ std::string ajustes_a_json(const Ajustes& ajustes) { return json_escribir(ajuste
 
 std::string ajustes_a_texto_archivo(const Ajustes& ajustes) { return json_escribir(ajustes, FormaJson::bonita); }
 
-std::optional<std::string> ajustes_escribir(const std::filesystem::path& ruta, const Ajustes& ajustes) {
+Resultado<void> ajustes_escribir(const std::filesystem::path& ruta, const Ajustes& ajustes) {
   if (ruta.has_parent_path()) {
-    if (auto error = carpeta_crear(ruta.parent_path())) return error;
+    if (auto hecho = carpeta_crear(ruta.parent_path()); !hecho) return hecho;
   }
   // The file is replaced, not rewritten, yet a file the operator made read-only
   // still refuses the save as it would refuse being opened for writing.
-  const int fd = ::open(ruta.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::close(fd);
-  } else if (errno != ENOENT) {
-    return error_sistema(errno);
-  }
+  const Descriptor prueba(::open(ruta.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!prueba && errno != ENOENT) return fallo_sistema(errno);
   return archivo_escribir_atomico(ruta, ajustes_a_texto_archivo(ajustes), 0600);
 }
 

@@ -172,8 +172,8 @@ std::string ajustes_a_json(const Ajustes& ajustes);
 std::string ajustes_a_texto_archivo(const Ajustes& ajustes);
 
 // Makes the folder with its missing ancestors, then replaces the file atomically
-// with mode 0600 (it holds the account token). Nothing, or the error text
+// with mode 0600 (it holds the account token). A failure carries the text
 // "{description} (os error {n})"; on failure the old file is untouched.
-std::optional<std::string> ajustes_escribir(const std::filesystem::path& ruta, const Ajustes& ajustes);
+Resultado<void> ajustes_escribir(const std::filesystem::path& ruta, const Ajustes& ajustes);
 
 }  // namespace rk::comun

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "comun/descriptor.h"
 #include "comun/error_sistema.h"
 #include "comun/hashes.h"
 
@@ -33,44 +34,39 @@ int escribir_todo(int fd, std::string_view datos) {
   return 0;
 }
 
-int sincronizar_carpeta(const std::filesystem::path& carpeta) {
-  int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = 0;
-  if (::fsync(fd) != 0 && errno != EINVAL) error = errno;  // some filesystems refuse fsync on folders
-  ::close(fd);
-  return error;
+void sincronizar_carpeta(const std::filesystem::path& carpeta) {
+  Descriptor d(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (d) ::fsync(d.fd());  // some filesystems refuse fsync on folders; durability only
 }
 
 }  // namespace
 
-std::optional<std::string> archivo_escribir_atomico(const std::filesystem::path& destino,
-                                                    std::string_view contenido, mode_t modo) {
+Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, std::string_view contenido, mode_t modo) {
   std::filesystem::path carpeta = destino.parent_path();
   if (carpeta.empty()) carpeta = ".";
   const std::string nombre = destino.filename().string();
 
-  int fd = -1;
+  Descriptor d;
   std::filesystem::path temporal;
-  for (int intento = 0; intento < 16 && fd < 0; ++intento) {
+  for (int intento = 0; intento < 16 && !d; ++intento) {
     temporal = carpeta / ("." + nombre + "." + id_aleatorio_hex(16) + ".tmp");
-    fd = ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, modo);
-    if (fd < 0 && errno != EEXIST) return error_sistema(errno);
+    d = Descriptor(::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, modo));
+    if (!d && errno != EEXIST) return fallo_sistema(errno);
   }
-  if (fd < 0) return error_sistema(EEXIST);
+  if (!d) return fallo_sistema(EEXIST);
 
-  int error = escribir_todo(fd, contenido);
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
+  int error = escribir_todo(d.fd(), contenido);
+  if (error == 0 && ::fsync(d.fd()) != 0) error = errno;
+  if (auto cerrado = d.cerrar(); !cerrado && error == 0) error = cerrado.numero();
   if (error == 0 && ::rename(temporal.c_str(), destino.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temporal.c_str());
-    if (error == kSinAvance) return std::string("failed to write whole buffer");
-    return error_sistema(error);
+    if (error == kSinAvance) return Fallo{"failed to write whole buffer"};
+    return fallo_sistema(error);
   }
   // The new file is in place; a failed folder flush only weakens durability.
   sincronizar_carpeta(carpeta);
-  return std::nullopt;
+  return {};
 }
 
 std::size_t archivo_atomico_limpiar_restos(const std::filesystem::path& destino) {
@@ -93,13 +89,13 @@ std::size_t archivo_atomico_limpiar_restos(const std::filesystem::path& destino)
   return quitados;
 }
 
-std::optional<std::string> carpeta_crear(const std::filesystem::path& carpeta) {
-  if (carpeta.empty()) return std::nullopt;
+Resultado<void> carpeta_crear(const std::filesystem::path& carpeta) {
+  if (carpeta.empty()) return {};
   std::error_code ec;
   std::filesystem::create_directories(carpeta, ec);
-  if (ec) return error_sistema(ec.value());
-  if (!std::filesystem::is_directory(carpeta, ec)) return error_sistema(ENOTDIR);
-  return std::nullopt;
+  if (ec) return fallo_sistema(ec.value());
+  if (!std::filesystem::is_directory(carpeta, ec)) return fallo_sistema(ENOTDIR);
+  return {};
 }
 
 }  // namespace rk::comun

@@ -5,9 +5,10 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "comun/resultado.h"
 
 namespace rk::comun {
 
@@ -18,10 +19,9 @@ namespace rk::comun {
 // `destino`, then the folder itself is flushed. Any failure removes the temporary
 // file and leaves `destino` as it was. The folder must exist.
 // Use 0600 for anything that holds a secret.
-// Returns nothing on success, or the error text "{description} (os error {n})".
-std::optional<std::string> archivo_escribir_atomico(const std::filesystem::path& destino,
-                                                    std::string_view contenido,
-                                                    mode_t modo = 0644);
+// A failure carries the system's text "{description} (os error {n})" and its errno.
+Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, std::string_view contenido,
+                                         mode_t modo = 0644);
 
 // Removes the temporary files that writers of `destino` killed mid-write left
 // beside it (".{name}.{16 hex}.tmp"). Only for when no writer of that file can be
@@ -29,7 +29,7 @@ std::optional<std::string> archivo_escribir_atomico(const std::filesystem::path&
 std::size_t archivo_atomico_limpiar_restos(const std::filesystem::path& destino);
 
 // Creates the folder with every missing ancestor (0777 reduced by the umask); an
-// existing folder is fine. Returns nothing or the error text.
-std::optional<std::string> carpeta_crear(const std::filesystem::path& carpeta);
+// existing folder is fine. A failure carries the system's text.
+Resultado<void> carpeta_crear(const std::filesystem::path& carpeta);
 
 }  // namespace rk::comun

@@ -15,4 +15,6 @@ std::string error_sistema(int numero) {
   return salida;
 }
 
+Fallo fallo_sistema(int numero) { return Fallo{error_sistema(numero), numero}; }
+
 }  // namespace rk::comun

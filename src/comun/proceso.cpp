@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "comun/descriptor.h"
+#include "comun/error_sistema.h"
+
 extern char** environ;
 
 namespace rk::comun {
@@ -52,11 +55,6 @@ Vectores vectores(const std::string& programa, const std::vector<std::string>& a
   return v;
 }
 
-void cerrar(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
 }  // namespace
 
 std::optional<std::string> programa_buscar(const std::string& nombre) {
@@ -79,27 +77,22 @@ std::optional<std::string> programa_buscar(const std::string& nombre) {
   return std::nullopt;
 }
 
-std::optional<ProcesoTerminado> proceso_ejecutar(const std::string& programa,
-                                                 const std::vector<std::string>& argumentos,
-                                                 const std::vector<std::string>& entorno_extra) {
+Resultado<ProcesoTerminado> proceso_ejecutar(const std::string& programa, const std::vector<std::string>& argumentos,
+                                             const std::vector<std::string>& entorno_extra) {
   auto ruta = programa_buscar(programa);
-  if (!ruta) return std::nullopt;
+  if (!ruta) return Fallo{kTextoProgramaNoEncontrado, ENOENT};
   Vectores v = vectores(programa, argumentos, entorno_extra);
 
-  int salida[2] = {-1, -1};
-  int errores[2] = {-1, -1};
-  if (::pipe2(salida, O_CLOEXEC) != 0) return std::nullopt;
-  if (::pipe2(errores, O_CLOEXEC) != 0) {
-    cerrar(salida[0]);
-    cerrar(salida[1]);
-    return std::nullopt;
-  }
+  auto salida = tuberia_crear();
+  if (!salida) return salida.fallo();
+  auto errores = tuberia_crear();
+  if (!errores) return errores.fallo();
 
   posix_spawn_file_actions_t acciones;
   posix_spawn_file_actions_init(&acciones);
   posix_spawn_file_actions_addopen(&acciones, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&acciones, salida[1], 1);
-  posix_spawn_file_actions_adddup2(&acciones, errores[1], 2);
+  posix_spawn_file_actions_adddup2(&acciones, salida->escritura.fd(), 1);
+  posix_spawn_file_actions_adddup2(&acciones, errores->escritura.fd(), 2);
   posix_spawn_file_actions_addclosefrom_np(&acciones, 3);
   posix_spawnattr_t atributos;
   posix_spawnattr_init(&atributos);
@@ -115,17 +108,15 @@ std::optional<ProcesoTerminado> proceso_ejecutar(const std::string& programa,
   int r = ::posix_spawn(&pid, ruta->c_str(), &acciones, &atributos, v.argv.data(), v.envp.data());
   posix_spawn_file_actions_destroy(&acciones);
   posix_spawnattr_destroy(&atributos);
-  cerrar(salida[1]);
-  cerrar(errores[1]);
-  if (r != 0) {
-    cerrar(salida[0]);
-    cerrar(errores[0]);
-    return std::nullopt;
-  }
+  // Our copies of the writing ends go, so the reads below end when the child's do.
+  salida->escritura = Descriptor();
+  errores->escritura = Descriptor();
+  if (r != 0) return fallo_sistema(r);
 
   ProcesoTerminado fin;
   // Both streams are drained together so a child filling one pipe never blocks.
-  struct pollfd fds[2] = {{salida[0], POLLIN, 0}, {errores[0], POLLIN, 0}};
+  Descriptor* lecturas[2] = {&salida->lectura, &errores->lectura};
+  struct pollfd fds[2] = {{salida->lectura.fd(), POLLIN, 0}, {errores->lectura.fd(), POLLIN, 0}};
   std::string* destinos[2] = {&fin.salida, &fin.errores};
   int abiertos = 2;
   char bufer[8192];
@@ -141,14 +132,12 @@ std::optional<ProcesoTerminado> proceso_ejecutar(const std::string& programa,
       if (leidos > 0) {
         destinos[i]->append(bufer, static_cast<std::size_t>(leidos));
       } else if (leidos == 0 || errno != EINTR) {
-        ::close(fds[i].fd);
+        *lecturas[i] = Descriptor();
         fds[i].fd = -1;
         --abiertos;
       }
     }
   }
-  for (auto& f : fds)
-    if (f.fd >= 0) ::close(f.fd);
 
   int estado = 0;
   while (::waitpid(pid, &estado, 0) < 0) {
@@ -158,28 +147,26 @@ std::optional<ProcesoTerminado> proceso_ejecutar(const std::string& programa,
   return fin;
 }
 
-bool proceso_desprender(const std::string& programa, const std::vector<std::string>& argumentos) {
+Resultado<void> proceso_desprender(const std::string& programa, const std::vector<std::string>& argumentos) {
   auto ruta = programa_buscar(programa);
-  if (!ruta) return false;
+  if (!ruta) return Fallo{kTextoProgramaNoEncontrado, ENOENT};
   Vectores v = vectores(programa, argumentos, {});
   const char* destino = ruta->c_str();
 
   // The grandchild reports a failed exec through this pipe; a successful exec closes it.
-  int aviso[2];
-  if (::pipe2(aviso, O_CLOEXEC) != 0) return false;
+  auto aviso = tuberia_crear();
+  if (!aviso) return aviso.fallo();
+  const int escribir_aviso = aviso->escritura.fd();
 
   pid_t intermedio = ::fork();
-  if (intermedio < 0) {
-    ::close(aviso[0]);
-    ::close(aviso[1]);
-    return false;
-  }
+  if (intermedio < 0) return fallo_sistema(errno);
   if (intermedio == 0) {
+    // Only async-signal-safe calls from here on: no destructor runs in the children.
     ::setsid();
     pid_t nieto = ::fork();
     if (nieto < 0) {
       int e = errno;
-      (void)!::write(aviso[1], &e, sizeof e);
+      (void)!::write(escribir_aviso, &e, sizeof e);
       ::_exit(1);
     }
     if (nieto > 0) ::_exit(0);
@@ -197,21 +184,21 @@ bool proceso_desprender(const std::string& programa, const std::vector<std::stri
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     ::execve(destino, v.argv.data(), v.envp.data());
     int e = errno;
-    (void)!::write(aviso[1], &e, sizeof e);
+    (void)!::write(escribir_aviso, &e, sizeof e);
     ::_exit(127);
   }
 
-  ::close(aviso[1]);
+  aviso->escritura = Descriptor();
   int estado = 0;
   while (::waitpid(intermedio, &estado, 0) < 0 && errno == EINTR) {
   }
   int error = 0;
   ssize_t n;
   do {
-    n = ::read(aviso[0], &error, sizeof error);
+    n = ::read(aviso->lectura.fd(), &error, sizeof error);
   } while (n < 0 && errno == EINTR);
-  ::close(aviso[0]);
-  return n == 0;
+  if (n == 0) return {};
+  return fallo_sistema(n == static_cast<ssize_t>(sizeof error) ? error : EIO);
 }
 
 }  // namespace rk::comun

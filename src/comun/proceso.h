@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "comun/resultado.h"
+
 namespace rk::comun {
 
 // Outcome of a program that was waited for.
@@ -20,14 +22,16 @@ std::optional<std::string> programa_buscar(const std::string& nombre);
 
 // Runs a program (looked up on PATH) with standard input from /dev/null and both output
 // streams captured, and waits for it. `entorno_extra` holds "NAME=value" entries that
-// replace or extend the process environment for the child. None when it could not start.
-// No file descriptor of ours leaks into the child.
-std::optional<ProcesoTerminado> proceso_ejecutar(const std::string& programa,
-                                                 const std::vector<std::string>& argumentos,
-                                                 const std::vector<std::string>& entorno_extra = {});
+// replace or extend the process environment for the child. Fails when it could not start
+// (kTextoProgramaNoEncontrado, or the system's text). No file descriptor of ours leaks
+// into the child.
+Resultado<ProcesoTerminado> proceso_ejecutar(const std::string& programa, const std::vector<std::string>& argumentos,
+                                             const std::vector<std::string>& entorno_extra = {});
 
 // Starts a program (looked up on PATH) detached: null standard streams, its own session,
-// double-forked so it is never left as our zombie. True when the exec succeeded.
-bool proceso_desprender(const std::string& programa, const std::vector<std::string>& argumentos);
+// double-forked so it is never left as our zombie. Succeeds when the exec did.
+Resultado<void> proceso_desprender(const std::string& programa, const std::vector<std::string>& argumentos);
+
+inline constexpr const char* kTextoProgramaNoEncontrado = "No se encontró el programa.";
 
 }  // namespace rk::comun

@@ -2,10 +2,15 @@
 // A value or an error text: errors are values here, not exceptions.
 //
 //   Resultado<Ajustes> r = ajustes_analizar(texto);
-//   if (!r) return Fallo{r.error()};
+//   if (!r) return r.fallo();
 //   usar(*r);
+//
+// Resultado<void> is the form for operations that only succeed or fail:
+//
+//   Resultado<void> guardar() { if (...) return Fallo{"..."}; return {}; }
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -15,6 +20,9 @@ namespace rk::comun {
 // The error side, kept apart so that Resultado<std::string> is unambiguous.
 struct Fallo {
   std::string texto;
+  // errno of the system call that failed, when one did; 0 otherwise. Lets a caller tell
+  // one cause from another without reading the text.
+  int numero = 0;
 };
 
 template <class T>
@@ -40,6 +48,13 @@ class Resultado {
     static const std::string vacio;
     return ok() ? vacio : std::get<1>(dato_).texto;
   }
+  // The errno behind the failure; 0 when ok() or when no system call failed.
+  int numero() const { return ok() ? 0 : std::get<1>(dato_).numero; }
+  // The failure itself, to hand on to a caller of another type.
+  const Fallo& fallo() const {
+    if (ok()) std::abort();
+    return std::get<1>(dato_);
+  }
 
  private:
   std::variant<T, Fallo>& comprobado() {
@@ -51,6 +66,29 @@ class Resultado {
     return dato_;
   }
   std::variant<T, Fallo> dato_;
+};
+
+template <>
+class Resultado<void> {
+ public:
+  Resultado() = default;                                  // success
+  Resultado(Fallo fallo) : fallo_(std::move(fallo)) {}  // NOLINT: implicit on purpose
+
+  bool ok() const { return !fallo_.has_value(); }
+  explicit operator bool() const { return ok(); }
+
+  const std::string& error() const {
+    static const std::string vacio;
+    return ok() ? vacio : fallo_->texto;
+  }
+  int numero() const { return ok() ? 0 : fallo_->numero; }
+  const Fallo& fallo() const {
+    if (ok()) std::abort();
+    return *fallo_;
+  }
+
+ private:
+  std::optional<Fallo> fallo_;
 };
 
 }  // namespace rk::comun

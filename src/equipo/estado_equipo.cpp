@@ -4,18 +4,17 @@
 
 #include "comun/archivo_atomico.h"
 
-
 namespace rk::equipo {
 namespace {
 std::atomic<std::shared_ptr<EstadoEquipo>*> g_estado{nullptr};
 
 }  // namespace
 
-std::optional<std::string> disco_guardar(EstadoEquipo& estado) {
+comun::Resultado<void> disco_guardar(EstadoEquipo& estado) {
   std::lock_guard<std::mutex> l(estado.cerrojo);
   std::string texto = disco_texto(estado.disco);
   if (estado.ruta.has_parent_path())
-    if (auto error = comun::carpeta_crear(estado.ruta.parent_path())) return error;
+    if (auto hecho = comun::carpeta_crear(estado.ruta.parent_path()); !hecho) return hecho;
   // Holds the device key: private from the moment the file exists.
   return comun::archivo_escribir_atomico(estado.ruta, texto, 0600);
 }

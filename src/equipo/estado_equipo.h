@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "comun/resultado.h"
 #include "equipo/disco.h"
 
 namespace rk::shell {
@@ -29,9 +30,9 @@ struct EstadoEquipo {
 };
 
 // Writes the record to `ruta` (folder made when missing) through a unique temporary file
-// created with mode 0600 and renamed over it. Error text on failure; the previous file
-// then stays as it was. Holds the identity lock for the whole write.
-std::optional<std::string> disco_guardar(EstadoEquipo& estado);
+// created with mode 0600 and renamed over it. On failure the previous file stays as it
+// was. Holds the identity lock for the whole write.
+comun::Resultado<void> disco_guardar(EstadoEquipo& estado);
 
 // Whether the device is blocked; false before the identity exists.
 bool equipo_bloqueado_consultar();

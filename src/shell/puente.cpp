@@ -7,16 +7,13 @@
 namespace rk::shell {
 using nlohmann::json;
 
-std::variant<MensajePagina, std::string> puente_mensaje_leer(std::string_view json_texto,
-                                                             std::string_view uri_vista,
-                                                             std::string_view clave_vista,
-                                                             std::string_view origen) {
+comun::Resultado<MensajePagina> puente_mensaje_leer(std::string_view json_texto, std::string_view uri_vista,
+                                                    std::string_view clave_vista, std::string_view origen) {
+  const comun::Fallo invalido{"mensaje inválido del puente"};
   json v = json::parse(json_texto.begin(), json_texto.end(), nullptr, false);
-  if (v.is_discarded() || !v.is_object()) return std::string("mensaje inválido del puente");
+  if (v.is_discarded() || !v.is_object()) return invalido;
   auto cmd = v.find("cmd");
-  if (cmd == v.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
-    return std::string("mensaje inválido del puente");
-  }
+  if (cmd == v.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) return invalido;
   MensajePagina m;
   m.cmd = cmd->get<std::string>();
   auto args = v.find("args");
@@ -68,17 +65,16 @@ std::string texto_falta_clave(std::string_view comando, std::string_view clave) 
   return "command " + std::string(comando) + " missing required key " + std::string(clave);
 }
 
-std::variant<std::uint32_t, std::string> canal_id_leer(const json& valor, std::string_view clave,
-                                                       std::string_view comando) {
+comun::Resultado<std::uint32_t> canal_id_leer(const json& valor, std::string_view clave, std::string_view comando) {
   if (!valor.is_string()) {
-    return texto_args_invalidos(clave, comando,
-                                comun::json_tipo_invalido(comun::json_describir(valor), "a string"));
+    return comun::Fallo{
+        texto_args_invalidos(clave, comando, comun::json_tipo_invalido(comun::json_describir(valor), "a string"))};
   }
   const std::string& s = valor.get_ref<const std::string&>();
   constexpr std::string_view prefijo = "__CHANNEL__:";
   auto invalido = [&] {
-    return "invalid channel value `" + s + "`, expected a string in the `" + std::string(prefijo) +
-           "ID` format";
+    return comun::Fallo{"invalid channel value `" + s + "`, expected a string in the `" + std::string(prefijo) +
+                        "ID` format"};
   };
   if (s.rfind(prefijo, 0) != 0) return invalido();
   std::string_view num = std::string_view(s).substr(prefijo.size());

@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "comun/resultado.h"
 
 namespace rk::shell {
 
@@ -17,11 +18,9 @@ struct MensajePagina {
 
 // Reads a bridge message {cmd, args, clave}. The sender is ours only when the view shows a
 // page of our origin and the message carries the key given to that view's top frame.
-// An error text when the message is not even a call.
-std::variant<MensajePagina, std::string> puente_mensaje_leer(std::string_view json_texto,
-                                                             std::string_view uri_vista,
-                                                             std::string_view clave_vista,
-                                                             std::string_view origen);
+// Fails when the message is not even a call.
+comun::Resultado<MensajePagina> puente_mensaje_leer(std::string_view json_texto, std::string_view uri_vista,
+                                                    std::string_view clave_vista, std::string_view origen);
 
 // Envelopes answered to the page: a rejected call rejects with the plain text.
 std::string puente_sobre_ok(const nlohmann::json& valor);
@@ -38,9 +37,8 @@ std::string texto_falta_clave(std::string_view comando, std::string_view clave);
 inline constexpr const char* kTextoNoEsVentana = "current webview is not a WebviewWindow";
 
 // A progress channel argument: the text "__CHANNEL__:<id>". Errors use the shell's texts.
-std::variant<std::uint32_t, std::string> canal_id_leer(const nlohmann::json& valor,
-                                                       std::string_view clave,
-                                                       std::string_view comando);
+comun::Resultado<std::uint32_t> canal_id_leer(const nlohmann::json& valor, std::string_view clave,
+                                              std::string_view comando);
 
 // Script that hands one channel message or one event to the page.
 std::string script_canal(std::uint32_t id, std::uint64_t indice, const nlohmann::json& mensaje);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "comun/fatal.h"
 #include "shell/acceso.h"
 #include "shell/esquema.h"
 #include "shell/puente.h"
@@ -19,11 +20,7 @@ namespace rk::shell {
 
 namespace {
 
-[[noreturn]] void fatal(const std::string& texto) {
-  std::fprintf(stderr, "%s\n", texto.c_str());
-  std::fflush(stderr);
-  std::abort();
-}
+using comun::fatal;
 
 gboolean al_decidir_politica(WebKitWebView*, WebKitPolicyDecision* decision,
                              WebKitPolicyDecisionType tipo, gpointer datos) {
@@ -144,7 +141,7 @@ void al_activar(GtkApplication*, gpointer datos) {
     if (!impl->crear_ventana(cfg)) fatal("Failed to setup app: no se pudo crear la ventana " + cfg.etiqueta);
   }
   if (impl->gancho) {
-    if (auto error = impl->gancho(*impl->dueno)) fatal("Failed to setup app: " + *error);
+    if (auto hecho = impl->gancho(*impl->dueno); !hecho) fatal("Failed to setup app: " + hecho.error());
   }
 }
 
@@ -247,14 +244,11 @@ Constructor& Constructor::abridor(std::unique_ptr<Abridor> a) {
   return *this;
 }
 
-std::unique_ptr<Shell> Constructor::construir(ContextoGenerado ctx, std::string& error) {
+comun::Resultado<std::unique_ptr<Shell>> Constructor::construir(ContextoGenerado ctx) {
   // Local storage and caches follow the program name, so it must be fixed before WebKit starts.
   g_set_prgname("rukcantarel");
   g_set_application_name(ctx.nombre.c_str());
-  if (!gtk_init_check(nullptr, nullptr)) {
-    error = "no se pudo abrir la pantalla";
-    return nullptr;
-  }
+  if (!gtk_init_check(nullptr, nullptr)) return comun::Fallo{"no se pudo abrir la pantalla"};
   auto impl = std::make_unique<Shell::Impl>();
   impl->ctx = std::move(ctx);
   impl->oyentes = std::move(oyentes_);
@@ -282,15 +276,9 @@ std::unique_ptr<Shell> Constructor::construir(ContextoGenerado ctx, std::string&
   std::unique_ptr<Shell> shell(new Shell(std::move(impl)));
   shell->impl_->dueno = shell.get();
   for (auto& p : plugins_) {
-    if (p.nombre.empty()) {
-      error = "un plugin no tiene nombre";
-      return nullptr;
-    }
+    if (p.nombre.empty()) return comun::Fallo{"un plugin no tiene nombre"};
     if (p.preparar) {
-      if (auto e = p.preparar(*shell)) {
-        error = "plugin " + p.nombre + ": " + *e;
-        return nullptr;
-      }
+      if (auto hecho = p.preparar(*shell); !hecho) return comun::Fallo{"plugin " + p.nombre + ": " + hecho.error()};
     }
     shell->impl_->plugins.push_back(std::move(p));
   }
@@ -358,11 +346,11 @@ void Shell::Impl::evaluar(const std::string& etiqueta, const std::string& script
 void Shell::Impl::atender_mensaje(VentanaNativa& v, const std::string& texto, Respuesta respuesta) {
   const char* uri = webkit_web_view_get_uri(v.vista);
   auto leido = puente_mensaje_leer(texto, uri ? uri : "", v.clave, origen());
-  if (auto* error = std::get_if<std::string>(&leido)) {
-    respuesta.rechazar(*error);
+  if (!leido) {
+    respuesta.rechazar(leido.error());
     return;
   }
-  auto& m = std::get<MensajePagina>(leido);
+  MensajePagina& m = *leido;
   if (m.cmd.rfind("plugin:", 0) == 0) {
     if (!acceso_permitido(m.cmd, v.etiqueta, v.etiqueta, m.origen_propio)) {
       respuesta.rechazar(texto_no_permitido(m.cmd));
@@ -395,12 +383,12 @@ void Shell::emitir_a(const std::string& ventana, const std::string& evento, cons
   en_hilo_ui([impl, ventana, script] { impl->evaluar(ventana, *script); });
 }
 
-std::variant<Canal, std::string> Shell::canal(const std::string& ventana, const nlohmann::json& valor,
-                                               std::string_view clave, std::string_view comando) {
+comun::Resultado<Canal> Shell::canal(const std::string& ventana, const nlohmann::json& valor, std::string_view clave,
+                                     std::string_view comando) {
   auto leido = canal_id_leer(valor, clave, comando);
-  if (auto* error = std::get_if<std::string>(&leido)) return *error;
+  if (!leido) return leido.fallo();
   Impl* impl = impl_.get();
-  return Canal(std::get<std::uint32_t>(leido),
+  return Canal(*leido,
                [impl, ventana](std::uint32_t id, std::uint64_t indice, const nlohmann::json& mensaje) {
                  auto script = std::make_shared<std::string>(script_canal(id, indice, mensaje));
                  en_hilo_ui([impl, ventana, script] { impl->evaluar(ventana, *script); });
@@ -418,15 +406,15 @@ std::optional<bool> Shell::ventana_en_pantalla_completa(const std::string& etiqu
   return gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_FULLSCREEN);
 }
 
-std::optional<std::string> Shell::ventana_poner_pantalla_completa(const std::string& etiqueta, bool valor) {
+comun::Resultado<void> Shell::ventana_poner_pantalla_completa(const std::string& etiqueta, bool valor) {
   VentanaNativa* v = impl_->buscar(etiqueta);
-  if (!v) return std::string(kTextoNoEsVentana);
+  if (!v) return comun::Fallo{kTextoNoEsVentana};
   if (valor) {
     gtk_window_fullscreen(v->ventana);
   } else {
     gtk_window_unfullscreen(v->ventana);
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace rk::shell

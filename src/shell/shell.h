@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 #include <typeindex>
-#include <variant>
 #include <vector>
 
+#include "comun/resultado.h"
 #include "shell/comandos.h"
 #include "shell/contexto.h"
 #include "shell/dialogos.h"
@@ -19,11 +19,11 @@ class Shell;
 // A named extension of the shell; its setup runs at build time in registration order.
 struct Plugin {
   std::string nombre;
-  std::function<std::optional<std::string>(Shell&)> preparar;  // error text, or none
+  std::function<comun::Resultado<void>(Shell&)> preparar;
 };
 
 using OyenteVentana = std::function<void(VentanasAbiertas&, const std::string&, EventoVentana)>;
-using GanchoInicio = std::function<std::optional<std::string>(Shell&)>;
+using GanchoInicio = std::function<comun::Resultado<void>(Shell&)>;
 
 class Constructor {
  public:
@@ -34,8 +34,8 @@ class Constructor {
   // Replace the native dialogs and the desktop opener (tests).
   Constructor& dialogos(std::unique_ptr<Dialogos> d);
   Constructor& abridor(std::unique_ptr<Abridor> a);
-  // Builds the shell on the calling thread, which becomes the UI thread. Error text on failure.
-  std::unique_ptr<Shell> construir(ContextoGenerado ctx, std::string& error);
+  // Builds the shell on the calling thread, which becomes the UI thread.
+  comun::Resultado<std::unique_ptr<Shell>> construir(ContextoGenerado ctx);
 
  private:
   friend class Shell;
@@ -76,12 +76,12 @@ class Shell : public VentanasAbiertas {
 
   // The progress channel a page passed as an argument ("__CHANNEL__:<id>"), or the shell's
   // error text for a malformed one. Messages go to the page of that window, in order.
-  std::variant<Canal, std::string> canal(const std::string& ventana, const nlohmann::json& valor,
-                                         std::string_view clave, std::string_view comando);
+  comun::Resultado<Canal> canal(const std::string& ventana, const nlohmann::json& valor, std::string_view clave,
+                                std::string_view comando);
 
-  // Full screen of a window; none / the shell's text when there is no such window.
+  // Full screen of a window; none / kTextoNoEsVentana when there is no such window.
   std::optional<bool> ventana_en_pantalla_completa(const std::string& etiqueta) const;
-  std::optional<std::string> ventana_poner_pantalla_completa(const std::string& etiqueta, bool valor);
+  comun::Resultado<void> ventana_poner_pantalla_completa(const std::string& etiqueta, bool valor);
 
   struct Impl;
 

@@ -1,20 +1,15 @@
 #include "stream/conexion.h"
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 namespace rk::stream {
 
-Conexion::~Conexion() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool Conexion::escribir(std::string_view datos, bool sigue_mas) {
   int banderas = MSG_NOSIGNAL | (sigue_mas ? MSG_MORE : 0);
   while (!datos.empty()) {
-    ssize_t n = ::send(fd_, datos.data(), datos.size(), banderas);
+    ssize_t n = ::send(socket_.fd(), datos.data(), datos.size(), banderas);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;

@@ -1,25 +1,24 @@
 #pragma once
 #include <string_view>
 
+#include "comun/descriptor.h"
+
 namespace rk::stream {
 
-// One accepted client socket of the media server, closed with the object. Writes never raise
-// SIGPIPE: a page that went away only makes the write fail.
+// One client socket in blocking mode, closed with the object: what the relay writes its
+// replies on. Writes never raise SIGPIPE: a page that went away only makes the write fail.
 class Conexion {
  public:
-  explicit Conexion(int fd) noexcept : fd_(fd) {}
-  ~Conexion();
-  Conexion(const Conexion&) = delete;
-  Conexion& operator=(const Conexion&) = delete;
+  explicit Conexion(comun::Descriptor socket) noexcept : socket_(std::move(socket)) {}
 
-  int descriptor() const noexcept { return fd_; }
+  int descriptor() const noexcept { return socket_.fd(); }
 
   // Sends every byte; false when the peer is gone or the send time-out ran out. `sigue_mas`
   // holds the bytes back briefly so a reply head leaves in one segment with its body.
   bool escribir(std::string_view datos, bool sigue_mas = false);
 
  private:
-  int fd_;
+  comun::Descriptor socket_;
 };
 
 }  // namespace rk::stream

@@ -1,26 +1,49 @@
 #pragma once
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
-#include "stream/relevo_ranura.h"
+#include "comun/descriptor.h"
+#include "stream/peticion.h"
 
 namespace rk::stream {
 
 // What one connection may cost. The time-outs are fixed in the program; tests shorten them.
 struct LimitesConexion {
-  std::chrono::milliseconds espera_lectura{15000};   // each read of the request
-  std::chrono::milliseconds espera_escritura{30000};  // each write of the reply
-  // The whole request head, so a client dripping a byte per read cannot hold a connection
-  // for hours.
+  std::chrono::milliseconds espera_lectura{15000};   // silence while the head is read
+  std::chrono::milliseconds espera_escritura{30000};  // a reply that the client stops taking
+  // The whole request head, so a client dripping a byte now and then cannot keep its
+  // connection for hours.
   std::chrono::milliseconds plazo_cabeza{60000};
   std::size_t max_linea = 8192;  // request line or one header line, line ending included
   std::size_t max_cabeceras = 100;
 };
 
-// Serves one accepted connection from its first byte to its close: one request, one reply.
-// `token` is the server's; `relevo` handles the "/_ondal/" route.
-void conexion_medios_atender(int fd, std::string_view token, const LimitesConexion& limites,
-                             const ManejadorRelevo& relevo);
+// A reply that the server sends itself: `texto` (a head, or a whole error reply) and then,
+// when `archivo` is open, `longitud` bytes of it from `inicio`. When `longitud` is not 0 but
+// the file could not be opened, the connection closes after the head.
+struct EnvioDirecto {
+  std::string texto;
+  comun::Descriptor archivo;
+  std::uint64_t inicio = 0, longitud = 0;
+};
+
+// A request for the "/_ondal/" route, for the relay.
+struct EnvioRelevo {
+  std::string id, metodo;
+  std::optional<std::string> rango;
+};
+
+using PlanRespuesta = std::variant<EnvioDirecto, EnvioRelevo>;
+
+// The reply to one complete request head: method rule, token, relay route, then a regular
+// file inside `carpetas` with its byte range.
+PlanRespuesta respuesta_planear(const Peticion& peticion, std::string_view token,
+                                const std::vector<std::string>& carpetas);
 
 }  // namespace rk::stream

@@ -12,16 +12,10 @@
 #include <limits>
 #include <memory>
 
+#include "comun/descriptor.h"
+
 namespace rk::stream {
 namespace {
-
-// Closes a descriptor at scope exit.
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // sendfile has no flag against SIGPIPE: the signal is blocked for this thread while the body
 // goes out, and one that the copy itself raised is taken off the thread before unblocking.
@@ -72,33 +66,56 @@ bool copiar_leyendo(Conexion& conexion, int archivo, off_t desde, std::uint64_t 
 
 }  // namespace
 
+std::string respuesta_error_texto(int codigo, std::string_view razon, std::string_view cuerpo) {
+  std::string t = "HTTP/1.1 " + std::to_string(codigo) + " " + std::string(razon) +
+                  "\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                  "Access-Control-Allow-Origin: *\r\n"
+                  "Content-Length: " +
+                  std::to_string(cuerpo.size()) + "\r\nConnection: close\r\n\r\n";
+  t += cuerpo;
+  return t;
+}
+
+std::string respuesta_416_texto(std::uint64_t tamano) {
+  return "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
+         std::to_string(tamano) +
+         "\r\nAccess-Control-Allow-Origin: *\r\n"
+         "Content-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+std::string cabeza_archivo_texto(std::string_view tipo, std::uint64_t tamano,
+                                 const std::optional<Rango>& rango) {
+  std::uint64_t longitud = rango ? rango->second - rango->first + 1 : tamano;
+  std::string t = rango ? "HTTP/1.1 206 Partial Content" : "HTTP/1.1 200 OK";
+  t += "\r\nContent-Type: ";
+  t += tipo;
+  t += "\r\nContent-Length: " + std::to_string(longitud) +
+       "\r\nAccept-Ranges: bytes\r\nAccess-Control-Allow-Origin: *\r\n";
+  if (rango) {
+    t += "Content-Range: bytes " + std::to_string(rango->first) + "-" +
+         std::to_string(rango->second) + "/" + std::to_string(tamano) + "\r\n";
+  }
+  t += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
+  return t;
+}
+
 bool respuesta_error_escribir(Conexion& conexion, int codigo, std::string_view razon,
                               std::string_view cuerpo) {
-  std::string cabeza = "HTTP/1.1 " + std::to_string(codigo) + " " + std::string(razon) +
-                       "\r\nContent-Type: text/plain; charset=utf-8\r\n"
-                       "Access-Control-Allow-Origin: *\r\n"
-                       "Content-Length: " +
-                       std::to_string(cuerpo.size()) + "\r\nConnection: close\r\n\r\n";
-  if (!conexion.escribir(cabeza, !cuerpo.empty())) return false;
-  return conexion.escribir(cuerpo);
+  return conexion.escribir(respuesta_error_texto(codigo, razon, cuerpo));
 }
 
 bool respuesta_416_escribir(Conexion& conexion, std::uint64_t tamano) {
-  std::string cabeza = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
-                       std::to_string(tamano) +
-                       "\r\nAccess-Control-Allow-Origin: *\r\n"
-                       "Content-Length: 0\r\nConnection: close\r\n\r\n";
-  return conexion.escribir(cabeza);
+  return conexion.escribir(respuesta_416_texto(tamano));
 }
 
 bool cuerpo_archivo_enviar(Conexion& conexion, const std::string& ruta, std::uint64_t inicio,
                            std::uint64_t longitud) {
   // The name may have been replaced since its metadata was read: never wait on a FIFO that
   // took its place, and send only from a regular file.
-  Descriptor archivo{::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (archivo.fd < 0) return false;
+  comun::Descriptor archivo(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!archivo) return false;
   struct stat info;
-  if (::fstat(archivo.fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (::fstat(archivo.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   if (inicio > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
   off_t desde = static_cast<off_t>(inicio);
   std::uint64_t restante = longitud;
@@ -107,11 +124,11 @@ bool cuerpo_archivo_enviar(Conexion& conexion, const std::string& ruta, std::uin
   SinSigpipe sin_sigpipe;
   while (restante > 0) {
     size_t pedir = static_cast<size_t>(std::min<std::uint64_t>(restante, kPiezaCuerpo));
-    ssize_t n = ::sendfile(conexion.descriptor(), archivo.fd, &desde, pedir);
+    ssize_t n = ::sendfile(conexion.descriptor(), archivo.fd(), &desde, pedir);
     if (n < 0) {
       if (errno == EINTR) continue;
       if ((errno == EINVAL || errno == ENOSYS) && restante == longitud) {
-        return copiar_leyendo(conexion, archivo.fd, desde, restante);
+        return copiar_leyendo(conexion, archivo.fd(), desde, restante);
       }
       return false;
     }

@@ -1,26 +1,36 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "stream/conexion.h"
+#include "stream/rango.h"
 
-// Replies of the media server that the relay writes too.
+// Replies of the media server. The texts are built here once; the event loop sends them
+// without blocking, the relay with the blocking writers below.
 namespace rk::stream {
 
-// Error reply: plain-text head and body (the body goes out for HEAD requests as well).
-bool respuesta_error_escribir(Conexion& conexion, int codigo, std::string_view razon,
-                              std::string_view cuerpo);
+inline constexpr std::size_t kPiezaCuerpo = 131072;
+
+// Error reply, head and body (the body goes out for HEAD requests as well).
+std::string respuesta_error_texto(int codigo, std::string_view razon, std::string_view cuerpo);
 
 // The fixed reply to an unsatisfiable range of a file of `tamano` bytes; no body.
+std::string respuesta_416_texto(std::uint64_t tamano);
+
+// Head of a file reply: 200 without a range, 206 with Content-Range for one.
+std::string cabeza_archivo_texto(std::string_view tipo, std::uint64_t tamano,
+                                 const std::optional<Rango>& rango);
+
+bool respuesta_error_escribir(Conexion& conexion, int codigo, std::string_view razon,
+                              std::string_view cuerpo);
 bool respuesta_416_escribir(Conexion& conexion, std::uint64_t tamano);
 
-// Copies `longitud` bytes of the file from `inicio` in pieces of 131,072 bytes. A file that
-// shrank meanwhile ends the body early. False when the file cannot be opened or positioned or
-// the page went away.
+// Copies `longitud` bytes of the file from `inicio` in pieces of 131,072 bytes on a blocking
+// connection (the relay's cache hits). A file that shrank meanwhile ends the body early.
+// False when the file cannot be opened or positioned or the page went away.
 bool cuerpo_archivo_enviar(Conexion& conexion, const std::string& ruta, std::uint64_t inicio,
                            std::uint64_t longitud);
-
-inline constexpr std::size_t kPiezaCuerpo = 131072;
 
 }  // namespace rk::stream

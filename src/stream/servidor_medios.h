@@ -3,9 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "comun/resultado.h"
 #include "stream/conexion_medios.h"
 #include "stream/relevo_ranura.h"
 
@@ -19,36 +22,43 @@ struct ServidorMedios {
 
 struct OpcionesServidorMedios {
   LimitesConexion limites;
-  // Threads, and so connections served at once; further clients wait in the listen queue
-  // until one ends, so a flood of local connections cannot exhaust threads.
-  std::size_t max_conexiones = 64;
-  // How long a thread waits for a connection before it goes away (one always stays).
-  std::chrono::milliseconds espera_ociosa{60000};
+  // Event loops, each on a thread of its own; 0 is one per processor, from 2 to 8.
+  std::size_t hilos = 0;
+  // Connections open at once; 0 is what the process's descriptor limit allows, from 64 to
+  // 4096. A new connection beyond them displaces the one waiting longest for its head.
+  std::size_t max_conexiones = 0;
+  // "/_ondal/" requests served at once; later ones wait their turn.
+  std::size_t max_relevos = 64;
   // Handler of "/_ondal/"; empty means the process-wide slot (relevo_fijar).
   ManejadorRelevo relevo;
+  // The folders whose files are served; none means the process-wide lists
+  // (carpetas_servidas), read again for every request.
+  std::optional<std::vector<std::string>> carpetas;
 };
 
-// One running server: a listening socket on 127.0.0.1 and a set of detached threads that
-// each accept one connection, serve it to its close and accept again. The
-// process's server is never stopped; destroying an instance (tests do) stops accepting and
-// lets connections in progress finish on their own.
+// One running server: a listening socket on 127.0.0.1 and a few event loops that share it.
+// Each loop accepts connections, reads their request heads and sends the replies without
+// ever blocking on a client, so clients that trickle, stay silent or stop reading hold no
+// thread and delay nobody; "/_ondal/" requests go to relay threads of their own. The
+// process's server is never stopped; destroying an instance (tests do) stops its loops and
+// closes the connections they hold.
 class ServidorHttpMedios {
  public:
-  // Opens the socket (ephemeral port, backlog 128) and starts accepting. Nothing, with the
-  // system's description of the failure in `error`, when no socket could be opened.
-  static std::unique_ptr<ServidorHttpMedios> abrir(OpcionesServidorMedios opciones,
-                                                   std::string token, std::string* error);
+  // Opens the socket (ephemeral port, backlog 128) and starts the loops; the system's
+  // description of the failure when no socket could be opened.
+  static comun::Resultado<std::unique_ptr<ServidorHttpMedios>> abrir(
+      OpcionesServidorMedios opciones, std::string token);
   ~ServidorHttpMedios();
   ServidorHttpMedios(const ServidorHttpMedios&) = delete;
   ServidorHttpMedios& operator=(const ServidorHttpMedios&) = delete;
 
   const ServidorMedios& estado() const;
 
-  struct Compartido;
+  struct Partes;
 
  private:
-  explicit ServidorHttpMedios(std::shared_ptr<Compartido> compartido);
-  std::shared_ptr<Compartido> compartido_;
+  explicit ServidorHttpMedios(std::unique_ptr<Partes> partes);
+  std::unique_ptr<Partes> partes_;
 };
 
 // The process's server, started on first use; a caller that arrives during the start waits

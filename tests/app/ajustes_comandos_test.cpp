@@ -91,9 +91,9 @@ TEST_F(AjustesComandos, RolQuePuedeDescargar) {
   for (const auto& c : casos) {
     estado_.ajustes.rol = c.rol;
     auto r = descarga_rol_comprobar(estado_);
-    EXPECT_EQ(!r.has_value(), c.puede) << "'" << c.rol << "'";
-    if (r) {
-      EXPECT_EQ(*r, kTextoRolDescarga);
+    EXPECT_EQ(r.ok(), c.puede) << "'" << c.rol << "'";
+    if (!r) {
+      EXPECT_EQ(r.error(), kTextoRolDescarga);
     }
   }
 }

@@ -66,10 +66,10 @@ class Despacho : public ::testing::Test {
     prov_.estado_app = [this](const shell::Llamada&) { return app_; };
     prov_.estado_actualizador = [this](const shell::Llamada&) { return upd_; };
     prov_.canal = [this](const shell::Llamada&, const json& valor, std::string_view clave,
-                         std::string_view comando) -> std::variant<shell::Canal, std::string> {
+                         std::string_view comando) -> comun::Resultado<shell::Canal> {
       auto id = shell::canal_id_leer(valor, clave, comando);
-      if (auto* error = std::get_if<std::string>(&id)) return *error;
-      return shell::Canal(std::get<std::uint32_t>(id), [this](std::uint32_t canal, std::uint64_t i, const json& m) {
+      if (!id) return id.fallo();
+      return shell::Canal(*id, [this](std::uint32_t canal, std::uint64_t i, const json& m) {
         std::lock_guard<std::mutex> l(m_);
         mensajes_.push_back({{"canal", canal}, {"i", i}, {"m", m}});
       });
@@ -214,17 +214,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Despacho, LecturasQueSeAceptan) {
   // Bodies that echo what they read show the values the dispatcher handed over.
   despachador_->cuerpo("ondal_desbloquear", CuerpoSincrono([](const Argumentos& a, const shell::Llamada&) {
-                         return Resultado::ok(a.entero("id"));
+                         return Contestacion::ok(a.entero("id"));
                        }));
   despachador_->cuerpo("ondal_moneda_teclado", CuerpoAsincrono([](const Argumentos& a, const shell::Llamada&) {
-                         return std::variant<Resultado, CuerpoBloqueante>(Resultado::ok(int(a.byte("canal"))));
+                         return std::variant<Contestacion, CuerpoBloqueante>(Contestacion::ok(int(a.byte("canal"))));
                        }));
   despachador_->cuerpo("ondal_comando", CuerpoSincrono([](const Argumentos& a, const shell::Llamada&) {
                          auto s = a.texto_opcional("sesion");
-                         return Resultado::ok(s ? json(*s) : json("sin sesion"));
+                         return Contestacion::ok(s ? json(*s) : json("sin sesion"));
                        }));
   despachador_->cuerpo("portada_guardada", CuerpoSincrono([this](const Argumentos& a, const shell::Llamada&) {
-                         return Resultado::ok(&a.app() == app_.get());
+                         return Contestacion::ok(&a.app() == app_.get());
                        }));
 
   EXPECT_EQ(llamar("ondal_desbloquear", {{"id", -7}}).esperar().valor, -7);
@@ -274,7 +274,7 @@ TEST_F(Despacho, RegistroLeidoPorSuLector) {
   EXPECT_EQ(error_de("pista_exportar", pista),
             shell::texto_args_invalidos("pista", "pista_exportar", catalogo::pista_leer_valor(pista["pista"]).error()));
   despachador_->cuerpo("ajustes_guardar", CuerpoSincrono([](const Argumentos& a, const shell::Llamada&) {
-                         return Resultado::ok(a.registro<comun::Ajustes>("ajustes").volumen);
+                         return Contestacion::ok(a.registro<comun::Ajustes>("ajustes").volumen);
                        }));
   EXPECT_EQ(llamar("ajustes_guardar", {{"ajustes", {{"volumen", 0.5}}}}).esperar().valor, 0.5);
 }
@@ -324,10 +324,10 @@ TEST_F(Despacho, CatalogoLocalPorElDespachador) {
 TEST_F(Despacho, CanalEntregadoAlCuerpo) {
   despachador_->cuerpo("catalogo_local", CuerpoAsincrono([](const Argumentos& a, const shell::Llamada&) {
                          shell::Canal canal = a.canal("onProgress");
-                         return std::variant<Resultado, CuerpoBloqueante>(CuerpoBloqueante([canal] {
+                         return std::variant<Contestacion, CuerpoBloqueante>(CuerpoBloqueante([canal] {
                            canal.enviar({{"fase", "uno"}});
                            canal.enviar({{"fase", "dos"}});
-                           return Resultado::ok(true);
+                           return Contestacion::ok(true);
                          }));
                        }));
   EXPECT_TRUE(llamar("catalogo_local", {{"recargar", true}, {"onProgress", "__CHANNEL__:42"}}).esperar().ok);
@@ -340,9 +340,9 @@ TEST_F(Despacho, CanalEntregadoAlCuerpo) {
 TEST_F(Despacho, AsincronosRespondenDesdeElPoolYNoFrenanLosSincronos) {
   Compuerta compuerta;
   despachador_->cuerpo("ondal_tarifas", CuerpoAsincrono([&](const Argumentos&, const shell::Llamada&) {
-                         return std::variant<Resultado, CuerpoBloqueante>(CuerpoBloqueante([&] {
+                         return std::variant<Contestacion, CuerpoBloqueante>(CuerpoBloqueante([&] {
                            compuerta.esperar();
-                           return Resultado::ok("tarde");
+                           return Contestacion::ok("tarde");
                          }));
                        }));
   // More stuck bodies than workers: the blocking pool grows instead of starving the rest.
@@ -352,8 +352,8 @@ TEST_F(Despacho, AsincronosRespondenDesdeElPoolYNoFrenanLosSincronos) {
     EXPECT_TRUE(lentos.back().manejada);
   }
   despachador_->cuerpo("ondal_cola", CuerpoAsincrono([](const Argumentos&, const shell::Llamada&) {
-                         return std::variant<Resultado, CuerpoBloqueante>(
-                             CuerpoBloqueante([] { return Resultado::fallo("rápido"); }));
+                         return std::variant<Contestacion, CuerpoBloqueante>(
+                             CuerpoBloqueante([] { return Contestacion::fallo("rápido"); }));
                        }));
   auto rapido = llamar("ondal_cola").esperar();
   EXPECT_FALSE(rapido.ok);
@@ -385,18 +385,18 @@ TEST_F(Despacho, CuerpoCanceladoAlApagar) {
   Compuerta compuerta;
   std::promise<void> empezo;
   d.cuerpo("ondal_tarifas", CuerpoAsincrono([&](const Argumentos&, const shell::Llamada&) {
-             return std::variant<Resultado, CuerpoBloqueante>(CuerpoBloqueante([&] {
+             return std::variant<Contestacion, CuerpoBloqueante>(CuerpoBloqueante([&] {
                empezo.set_value();
                compuerta.esperar();
-               return Resultado::ok(1);
+               return Contestacion::ok(1);
              }));
            }));
   d.cuerpo("version_descargar", CuerpoAsincrono([](const Argumentos& a, const shell::Llamada&) {
              a.actualizador()->descargando = true;
-             return std::variant<Resultado, CuerpoBloqueante>(CuerpoBloqueante([] { return Resultado::ok(nullptr); }));
+             return std::variant<Contestacion, CuerpoBloqueante>(CuerpoBloqueante([] { return Contestacion::ok(nullptr); }));
            }));
   d.cuerpo("ondal_cola", CuerpoAsincrono([](const Argumentos&, const shell::Llamada&) {
-             return std::variant<Resultado, CuerpoBloqueante>(CuerpoBloqueante([] { return Resultado::ok(2); }));
+             return std::variant<Contestacion, CuerpoBloqueante>(CuerpoBloqueante([] { return Contestacion::ok(2); }));
            }));
 
   auto hacer = [&](const std::string& comando, json args) {

@@ -215,8 +215,8 @@ TEST_F(ImportarImagenes, CarpetaImposibleDaElErrorDelSistema) {
 TEST_F(ImportarImagenes, Comandos) {
   EstadoApp estado;
   estado.ruta_ajustes = t_ / "config" / "ajustes.json";
-  auto correr = [](std::variant<Resultado, CuerpoBloqueante> paso) {
-    if (auto* listo = std::get_if<Resultado>(&paso)) return *listo;
+  auto correr = [](std::variant<Contestacion, CuerpoBloqueante> paso) {
+    if (auto* listo = std::get_if<Contestacion>(&paso)) return *listo;
     return std::get<CuerpoBloqueante>(paso)();
   };
 

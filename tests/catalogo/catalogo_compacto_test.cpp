@@ -71,7 +71,7 @@ TEST(CatalogoCompacto, FormaExacta) {
   b.karaoke = true;
   c.pistas = {a, b};
   c.categorias = {{"Rock", "/c/caratulas/f.jpg", 2}};
-  // The page's decoder is tested against this same text (web/src/catalogo/compacto.test.ts).
+  // The page's decoder is tested against this same text (web/src/puente/catalogoCompacto.test.ts).
   EXPECT_EQ(catalogo_a_json_compacto(c),
             "{\"cadenas\":[\"Ana\",\"\",\"Rock\",\"audio\",\"local\",\"/m/Rock/\",\"\xC3\x81\",\"video\",\"/c/caratulas/\"],"
             "\"total\":2,\"id\":[0,\"x:otro\"],\"titulo\":[\"Canci\xC3\xB3n \\\"uno\\\"\",\"b\"],\"artista\":[0,0],"

@@ -36,7 +36,7 @@ TEST(AjustesChoque, ProcesoMatadoAlEscribirNoDejaArchivoRoto) {
   grande.token = "grande";
   for (int i = 0; i < 4000; ++i) grande.carpetas.push_back("/srv/música/carpeta número " + std::to_string(i));
   ASSERT_GT(ajustes_a_texto_archivo(grande).size(), 150000u);
-  ASSERT_EQ(ajustes_escribir(ruta, chico), std::nullopt);
+  ASSERT_TRUE(ajustes_escribir(ruta, chico).ok());
 
   const unsigned semilla = std::random_device{}();
   SCOPED_TRACE("semilla " + std::to_string(semilla));

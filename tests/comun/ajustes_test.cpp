@@ -317,7 +317,7 @@ class AjustesArchivo : public ::testing::Test {
 
 TEST_F(AjustesArchivo, EscribeConCarpetasYModo0600) {
   const fs::path ruta = base_ / "config" / "rukcantarel" / "ajustes.json";
-  ASSERT_EQ(ajustes_escribir(ruta, ajustes_predeterminados()), std::nullopt);
+  ASSERT_TRUE(ajustes_escribir(ruta, ajustes_predeterminados()).ok());
   EXPECT_EQ(leer(ruta), kPredeterminadoBonito);
   struct stat st {};
   ASSERT_EQ(::stat(ruta.c_str(), &st), 0);
@@ -325,7 +325,7 @@ TEST_F(AjustesArchivo, EscribeConCarpetasYModo0600) {
 
   // An old file with wider permissions is replaced by a private one.
   ::chmod(ruta.c_str(), 0644);
-  ASSERT_EQ(ajustes_escribir(ruta, ajustes_raros()), std::nullopt);
+  ASSERT_TRUE(ajustes_escribir(ruta, ajustes_raros()).ok());
   ASSERT_EQ(::stat(ruta.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_EQ(*ajustes_analizar(leer(ruta)), ajustes_raros());
@@ -334,20 +334,20 @@ TEST_F(AjustesArchivo, EscribeConCarpetasYModo0600) {
 
 TEST_F(AjustesArchivo, FallosConElTextoDelSistema) {
   std::ofstream(base_ / "archivo") << "x";
-  auto error = ajustes_escribir(base_ / "archivo" / "sub" / "ajustes.json", Ajustes{});
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(*error, "Not a directory (os error 20)");
+  auto hecho = ajustes_escribir(base_ / "archivo" / "sub" / "ajustes.json", Ajustes{});
+  ASSERT_FALSE(hecho.ok());
+  EXPECT_EQ(hecho.error(), "Not a directory (os error 20)");
   EXPECT_FALSE(fs::exists(base_ / "archivo" / "sub"));
 
   // The destination is a folder: refused as the opening would be.
   fs::create_directories(base_ / "carpeta.json");
-  EXPECT_EQ(ajustes_escribir(base_ / "carpeta.json", Ajustes{}), "Is a directory (os error 21)");
+  EXPECT_EQ(ajustes_escribir(base_ / "carpeta.json", Ajustes{}).error(), "Is a directory (os error 21)");
 
   if (::geteuid() != 0) {
     const fs::path ruta = base_ / "solo-lectura.json";
     std::ofstream(ruta) << "{}";
     ::chmod(ruta.c_str(), 0444);
-    EXPECT_EQ(ajustes_escribir(ruta, Ajustes{}), "Permission denied (os error 13)");
+    EXPECT_EQ(ajustes_escribir(ruta, Ajustes{}).error(), "Permission denied (os error 13)");
     EXPECT_EQ(leer(ruta), "{}");
   }
 }

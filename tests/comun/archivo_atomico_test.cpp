@@ -45,7 +45,7 @@ TEST_F(ArchivoAtomico, ReemplazaConElModoPedidoSinDejarTemporales) {
     std::ofstream(destino) << "viejo";
   }
   fs::permissions(destino, fs::perms::all);
-  ASSERT_EQ(archivo_escribir_atomico(destino, std::string("nuevo\0x", 7), 0600), std::nullopt);
+  ASSERT_TRUE(archivo_escribir_atomico(destino, std::string("nuevo\0x", 7), 0600).ok());
   EXPECT_EQ(leer(destino), std::string("nuevo\0x", 7));
   struct stat st {};
   ASSERT_EQ(::stat(destino.c_str(), &st), 0);
@@ -55,37 +55,37 @@ TEST_F(ArchivoAtomico, ReemplazaConElModoPedidoSinDejarTemporales) {
 
 TEST_F(ArchivoAtomico, FallosDevuelvenElTextoDelSistemaYNoTocanNada) {
   // Missing folder: nothing is created.
-  auto error = archivo_escribir_atomico(carpeta_ / "no" / "existe.json", "x");
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(*error, "No such file or directory (os error 2)");
+  auto hecho = archivo_escribir_atomico(carpeta_ / "no" / "existe.json", "x");
+  ASSERT_FALSE(hecho.ok());
+  EXPECT_EQ(hecho.error(), "No such file or directory (os error 2)");
   EXPECT_FALSE(fs::exists(carpeta_ / "no"));
 
   // Destination is a folder: the rename fails, the temporary is removed.
   fs::create_directories(carpeta_ / "carpeta");
-  error = archivo_escribir_atomico(carpeta_ / "carpeta", "x");
-  ASSERT_TRUE(error.has_value());
-  EXPECT_NE(error->find("(os error "), std::string::npos);
+  hecho = archivo_escribir_atomico(carpeta_ / "carpeta", "x");
+  ASSERT_FALSE(hecho.ok());
+  EXPECT_NE(hecho.error().find("(os error "), std::string::npos);
   EXPECT_EQ(entradas(), 1u);
 
   if (::geteuid() != 0) {
     // Read-only folder: the old file stays whole.
     std::ofstream(carpeta_ / "viejo.json") << "viejo";
     fs::permissions(carpeta_, fs::perms::owner_read | fs::perms::owner_exec);
-    error = archivo_escribir_atomico(carpeta_ / "viejo.json", "nuevo");
-    EXPECT_EQ(error, error_sistema(EACCES));
+    hecho = archivo_escribir_atomico(carpeta_ / "viejo.json", "nuevo");
+    EXPECT_EQ(hecho.error(), error_sistema(EACCES));
     fs::permissions(carpeta_, fs::perms::owner_all);
     EXPECT_EQ(leer(carpeta_ / "viejo.json"), "viejo");
   }
 }
 
 TEST_F(ArchivoAtomico, CarpetaCrearConAncestros) {
-  EXPECT_EQ(carpeta_crear(carpeta_ / "a" / "b" / "c"), std::nullopt);
+  EXPECT_TRUE(carpeta_crear(carpeta_ / "a" / "b" / "c").ok());
   EXPECT_TRUE(fs::is_directory(carpeta_ / "a" / "b" / "c"));
-  EXPECT_EQ(carpeta_crear(carpeta_ / "a" / "b"), std::nullopt);
+  EXPECT_TRUE(carpeta_crear(carpeta_ / "a" / "b").ok());
   std::ofstream(carpeta_ / "archivo") << "x";
-  auto error = carpeta_crear(carpeta_ / "archivo" / "dentro");
-  ASSERT_TRUE(error.has_value());
-  EXPECT_NE(error->find("(os error "), std::string::npos);
+  auto hecho = carpeta_crear(carpeta_ / "archivo" / "dentro");
+  ASSERT_FALSE(hecho.ok());
+  EXPECT_NE(hecho.error().find("(os error "), std::string::npos);
 }
 
 TEST_F(ArchivoAtomico, LimpiarRestosSoloDeEseArchivo) {

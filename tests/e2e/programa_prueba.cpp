@@ -27,12 +27,12 @@ bool atender(rk::shell::Llamada l) {
   }
   if (l.comando == "prueba_canal") {
     auto canal = l.shell->canal(l.ventana, a.value("onProgress", json(nullptr)), "onProgress", l.comando);
-    if (auto* e = std::get_if<std::string>(&canal)) {
-      l.respuesta.rechazar(*e);
+    if (!canal) {
+      l.respuesta.rechazar(canal.error());
       return true;
     }
     int hilos = a.value("hilos", 4), mensajes = a.value("mensajes", 100);
-    std::thread([c = std::get<rk::shell::Canal>(canal), hilos, mensajes, r = l.respuesta] {
+    std::thread([c = *canal, hilos, mensajes, r = l.respuesta] {
       std::vector<std::thread> ts;
       for (int h = 0; h < hilos; ++h) {
         ts.emplace_back([&c, h, mensajes] {
@@ -65,8 +65,7 @@ int main() {
   rk::shell::Constructor c;
   c.manejador_comandos(atender);
   c.oyente_ventana(rk::app::ventana_evento_atender);
-  std::string error;
-  auto shell = c.construir(rk::app::contexto_generado(tabla_recursos_web()), error);
+  auto shell = c.construir(rk::app::contexto_generado(tabla_recursos_web()));
   if (!shell) return 1;
-  return shell->ejecutar();
+  return (*shell)->ejecutar();
 }

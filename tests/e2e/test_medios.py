@@ -48,8 +48,19 @@ class Medios(unittest.TestCase):
         ffmpeg("-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=10", "-f", "lavfi", "-i",
                "sine=frequency=660:duration=10", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
                "-shortest", cls.mp4)
+        cls.fuera = os.path.join(cls.hogar.raiz, "fuera.mp3")
+        with open(cls.fuera, "wb") as f:
+            f.write(b"no se sirve")
         cls.sesion = arnes.Sesion(pantalla, cls.hogar, arnes.PROGRAMA)
         cls.sesion.esperar_script("return !!window.__rk", que="el módulo de la página")
+        cls.carpetas([cls.musica])
+
+    @classmethod
+    def carpetas(cls, lista):
+        ajustes = cls.sesion.invocar("ajustes_leer")["value"]
+        ajustes["carpetas"] = lista
+        r = cls.sesion.invocar("ajustes_guardar", {"ajustes": ajustes})
+        assert r["ok"], r
 
     @classmethod
     def tearDownClass(cls):
@@ -76,6 +87,27 @@ class Medios(unittest.TestCase):
                 self.assertFalse(r["pausado"])
                 if etiqueta == "video":
                     self.assertEqual(r["ancho"], 320)
+
+    def estado(self, ruta):
+        return self.sesion.ejecutar_async(
+            "fetch(arguments[0]).then(x => arguments[1](x.status), e => arguments[1](String(e)))",
+            self.url(ruta))
+
+    def test_solo_las_carpetas_de_musica_guardadas(self):
+        # Files outside the music folders, the cache and the imported images answer 404; the
+        # folders follow every save of the settings.
+        self.assertEqual(self.estado(self.fuera), 404)
+        self.assertEqual(self.estado(os.path.join(self.hogar.config, "com.borvane.rukcantarel",
+                                                  "ajustes.json")), 404)
+        try:
+            self.carpetas([])
+            self.assertEqual(self.estado(self.mp3), 404)
+            self.carpetas([self.hogar.raiz])
+            self.assertEqual(self.estado(self.fuera), 200)
+        finally:
+            self.carpetas([self.musica])
+        self.assertEqual(self.estado(self.mp3), 200)
+        self.assertEqual(self.estado(self.fuera), 404)
 
     def test_rango_desde_la_pagina(self):
         r = self.sesion.ejecutar_async(

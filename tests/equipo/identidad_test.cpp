@@ -138,9 +138,9 @@ TEST(Identidad, GuardarCreaCarpetaYArchivoPrivado) {
   e.disco.id = "x";
   e.disco.clave = "secreta";
   mode_t anterior = ::umask(0);  // even a permissive umask must not widen the file
-  auto error = disco_guardar(e);
+  auto hecho = disco_guardar(e);
   ::umask(anterior);
-  ASSERT_FALSE(error) << *error;
+  ASSERT_TRUE(hecho) << hecho.error();
   struct stat st{};
   ASSERT_EQ(::stat(e.ruta.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -154,9 +154,9 @@ TEST(Identidad, GuardarFallaConTextoDelSistema) {
   archivo_poner(t / "archivo", "x");
   EstadoEquipo e;
   e.ruta = t / "archivo" / "equipo.json";
-  auto error = disco_guardar(e);
-  ASSERT_TRUE(error);
-  EXPECT_NE(error->find("(os error "), std::string::npos) << *error;
+  auto hecho = disco_guardar(e);
+  ASSERT_FALSE(hecho);
+  EXPECT_NE(hecho.error().find("(os error "), std::string::npos) << hecho.error();
 }
 
 TEST(Texto, RecorteYDecodificacion) {

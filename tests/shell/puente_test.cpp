@@ -25,18 +25,17 @@ TEST(Puente, SoloNuestroOrigenConLaClaveDeLaVentana) {
   };
   for (const auto& c : casos) {
     auto r = puente_mensaje_leer(c.mensaje, c.uri, "k1", "rukcantarel://app");
-    ASSERT_TRUE(std::holds_alternative<MensajePagina>(r)) << c.uri;
-    EXPECT_EQ(std::get<MensajePagina>(r).origen_propio, c.propio) << c.uri << " " << c.mensaje;
+    ASSERT_TRUE(r.ok()) << c.uri;
+    EXPECT_EQ(r->origen_propio, c.propio) << c.uri << " " << c.mensaje;
   }
 }
 
 TEST(Puente, MensajesQueNoSonLlamadas) {
   for (const char* m : {"", "[]", "3", R"({"args":{}})", R"({"cmd":""})", R"({"cmd":5})", "{"}) {
-    EXPECT_TRUE(std::holds_alternative<std::string>(puente_mensaje_leer(m, "rukcantarel://app/", "k", "rukcantarel://app")))
-        << m;
+    EXPECT_FALSE(puente_mensaje_leer(m, "rukcantarel://app/", "k", "rukcantarel://app").ok()) << m;
   }
   auto r = puente_mensaje_leer(R"({"cmd":"a","args":null,"clave":"k"})", "rukcantarel://app/", "k", "rukcantarel://app");
-  EXPECT_EQ(std::get<MensajePagina>(r).args, json::object());
+  EXPECT_EQ(r->args, json::object());
 }
 
 TEST(Puente, Sobres) {
@@ -62,8 +61,7 @@ TEST(Puente, ArgumentoCanal) {
   };
   for (const auto& c : casos) {
     auto r = canal_id_leer(c.valor, "onProgress", "catalogo_local");
-    std::string obtenido = std::holds_alternative<std::uint32_t>(r) ? std::to_string(std::get<std::uint32_t>(r))
-                                                                    : std::get<std::string>(r);
+    std::string obtenido = r ? std::to_string(*r) : r.error();
     EXPECT_EQ(obtenido, c.esperado) << c.valor.dump();
   }
 }

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -17,6 +19,7 @@
 
 #include "cliente_crudo.h"
 #include "comun/hashes.h"
+#include "stream/carpetas_servidas.h"
 #include "stream/conexion.h"
 #include "stream/respuestas.h"
 #include "stream/ruta_url.h"
@@ -63,10 +66,12 @@ class ServidorMediosPrueba : public ::testing::Test {
     fs::remove_all(carpeta_, ec);
   }
 
+  // The test folder is the one served unless a test says otherwise.
   void arrancar(OpcionesServidorMedios opciones = {}) {
-    std::string error;
-    servidor_ = ServidorHttpMedios::abrir(std::move(opciones), token_, &error);
-    ASSERT_TRUE(servidor_) << error;
+    if (!opciones.carpetas) opciones.carpetas = std::vector<std::string>{carpeta_.string()};
+    auto abierto = ServidorHttpMedios::abrir(std::move(opciones), token_);
+    ASSERT_TRUE(abierto) << abierto.error();
+    servidor_ = std::move(*abierto);
   }
   std::uint16_t puerto() const { return servidor_->estado().puerto; }
 
@@ -358,6 +363,7 @@ std::string archivo_grande(const fs::path& carpeta) {
 // would kill this test process), and its slot is free again for the next request.
 TEST_F(ServidorMediosPrueba, ClienteQueCierraAMitadDelCuerpo) {
   OpcionesServidorMedios o;
+  o.hilos = 1;
   o.max_conexiones = 1;
   arrancar(o);
   std::string destino = archivo_grande(carpeta_);
@@ -383,14 +389,14 @@ TEST(CuerpoArchivoEnviar, ParDeSocketsCerradoNoMataElProceso) {
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par), 0);
   ::close(par[1]);
   {
-    Conexion c(par[0]);
+    Conexion c{comun::Descriptor(par[0])};
     EXPECT_FALSE(cuerpo_archivo_enviar(c, ruta.string(), 0, 1 << 20));
     EXPECT_FALSE(c.escribir("hola"));
   }
   // A missing file fails before anything is written.
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par), 0);
   {
-    Conexion c(par[0]);
+    Conexion c{comun::Descriptor(par[0])};
     EXPECT_FALSE(cuerpo_archivo_enviar(c, ruta.string() + ".no", 0, 10));
     // A file shorter than announced ends the body early and counts as sent.
     EXPECT_TRUE(cuerpo_archivo_enviar(c, ruta.string(), (1 << 20) - 5, 100));
@@ -401,7 +407,7 @@ TEST(CuerpoArchivoEnviar, ParDeSocketsCerradoNoMataElProceso) {
   {
     int otro[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, otro), 0);
-    Conexion c(otro[0]);
+    Conexion c{comun::Descriptor(otro[0])};
     EXPECT_FALSE(cuerpo_archivo_enviar(c, fifo, 0, 10));
     ::close(otro[1]);
   }
@@ -448,39 +454,198 @@ TEST_F(ServidorMediosPrueba, LineaSinFinNoLlenaLaMemoria) {
   ::close(fd);
 }
 
-TEST_F(ServidorMediosPrueba, ConexionesSimultaneasLimitadas) {
+// At the cap, a new connection displaces the one that has waited longest for its head,
+// instead of waiting behind it.
+TEST_F(ServidorMediosPrueba, AlLimiteUnaConexionNuevaDesplazaALaMasVieja) {
   OpcionesServidorMedios o;
+  o.hilos = 1;
   o.max_conexiones = 2;
   arrancar(o);
-  int ocupa1 = prueba::conectar(puerto()), ocupa2 = prueba::conectar(puerto());
-  int espera = prueba::conectar(puerto());  // queued by the kernel, not yet accepted
-  prueba::enviar(espera, llenar("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=0-0\r\n\r\n"));
-  EXPECT_FALSE(prueba::llega_algo(espera, 300ms));
-  ::close(ocupa1);
-  auto l = prueba::leer_hasta_cierre(espera);
-  EXPECT_EQ(partir(l.datos).cuerpo, patron(1));
-  ::close(espera);
-  ::close(ocupa2);
+  int vieja = prueba::conectar(puerto());
+  std::this_thread::sleep_for(50ms);
+  int otra = prueba::conectar(puerto());
+  std::this_thread::sleep_for(50ms);
+  auto r = partir(pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=0-0\r\n\r\n"));
+  EXPECT_EQ(r.cuerpo, patron(1));
+  auto l = prueba::leer_hasta_cierre(vieja, 2s);
+  EXPECT_TRUE(l.cerrada);
+  EXPECT_EQ(l.datos, "");
+  EXPECT_FALSE(prueba::llega_algo(otra, 0ms));  // the younger one is still waiting
+  ::close(vieja);
+  ::close(otra);
 }
 
-// Threads left idle go away; whoever remains still takes the next connections.
-TEST_F(ServidorMediosPrueba, PeticionesEnParaleloAntesYDespuesDeQuedarOcioso) {
+TEST_F(ServidorMediosPrueba, PeticionesEnParalelo) {
   OpcionesServidorMedios o;
-  o.espera_ociosa = 20ms;
+  o.hilos = 3;
   arrancar(o);
-  for (int tanda = 0; tanda < 2; ++tanda) {
-    std::vector<std::future<std::string>> respuestas;
-    for (int i = 0; i < 16; ++i) {
-      respuestas.push_back(std::async(std::launch::async, [this, i] {
-        return pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=" + std::to_string(i * 10) +
-                     "-" + std::to_string(i * 10 + 9) + "\r\n\r\n");
-      }));
-    }
-    for (int i = 0; i < 16; ++i) {
-      EXPECT_EQ(partir(respuestas[i].get()).cuerpo, patron(1000).substr(i * 10, 10));
-    }
-    std::this_thread::sleep_for(200ms);
+  std::vector<std::future<std::string>> respuestas;
+  for (int i = 0; i < 32; ++i) {
+    respuestas.push_back(std::async(std::launch::async, [this, i] {
+      return pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=" + std::to_string(i * 10) +
+                   "-" + std::to_string(i * 10 + 9) + "\r\n\r\n");
+    }));
   }
+  for (int i = 0; i < 32; ++i) {
+    EXPECT_EQ(partir(respuestas[i].get()).cuerpo, patron(1000).substr(i * 10, 10));
+  }
+}
+
+// A client that stops reading is dropped once its reply has made no progress for the write
+// time-out; it never holds more than its own connection.
+TEST_F(ServidorMediosPrueba, ClienteQueNoLeeSeCierraAlPlazoDeEscritura) {
+  OpcionesServidorMedios o;
+  o.limites.espera_escritura = 300ms;
+  arrancar(o);
+  std::string destino = archivo_grande(carpeta_);
+  int fd = prueba::conectar(puerto());
+  prueba::enviar(fd, llenar("GET " + destino + " HTTP/1.1\r\n\r\n"));
+  std::this_thread::sleep_for(1500ms);
+  auto l = prueba::leer_hasta_cierre(fd, 5s);
+  EXPECT_TRUE(l.cerrada) << l.datos.size();
+  EXPECT_LT(l.datos.size(), std::size_t{64} << 20);
+  EXPECT_TRUE(l.datos.starts_with(k200)) << l.datos.substr(0, 40);
+  ::close(fd);
+}
+
+// A relay request that takes its time runs beside the loops: file replies go on meanwhile.
+TEST_F(ServidorMediosPrueba, RelevoLentoNoDetieneLosArchivos) {
+  auto suelta = std::make_shared<std::promise<void>>();
+  auto soltado = suelta->get_future().share();
+  OpcionesServidorMedios o;
+  o.hilos = 1;
+  o.relevo = [soltado](Conexion& c, std::string_view, std::string_view, const auto&) {
+    soltado.wait();
+    respuesta_error_escribir(c, 404, "Not Found", "tarde");
+  };
+  arrancar(o);
+  int relevo = prueba::conectar(puerto());
+  prueba::enviar(relevo, llenar("GET /{t}/_ondal/x HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ(partir(pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=0-3\r\n\r\n")).cuerpo,
+            patron(4));
+  suelta->set_value();
+  EXPECT_EQ(partir(prueba::leer_hasta_cierre(relevo).datos).cuerpo, "tarde");
+  ::close(relevo);
+}
+
+// ---- Hostile local clients ----
+
+// Descriptors for both ends of every connection of this process.
+void descriptores_de_sobra() {
+  rlimit l{};
+  ::getrlimit(RLIMIT_NOFILE, &l);
+  l.rlim_cur = l.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &l);
+}
+
+// 500 clients that drip a header line now and then, 200 that say nothing and 50 that ask
+// for a big file and never read: the player's ranged request is still answered at once.
+TEST_F(ServidorMediosPrueba, ElReproductorPasaEntreClientesHostiles) {
+  descriptores_de_sobra();
+  arrancar();
+  std::string grande = archivo_grande(carpeta_);
+  std::vector<int> goteo, callados, sin_leer;
+  for (int i = 0; i < 500; ++i) {
+    goteo.push_back(prueba::conectar(puerto()));
+    prueba::enviar(goteo.back(), llenar("GET /{t}/{d}/a.mp3 HTTP/1.1\r\n"));
+  }
+  for (int i = 0; i < 200; ++i) callados.push_back(prueba::conectar(puerto()));
+  for (int i = 0; i < 50; ++i) {
+    sin_leer.push_back(prueba::conectar(puerto()));
+    prueba::enviar(sin_leer.back(), llenar("GET " + grande + " HTTP/1.1\r\n\r\n"));
+  }
+  std::atomic<bool> fin{false};
+  std::thread gotero([&] {
+    for (int vuelta = 0; !fin; ++vuelta) {
+      for (int fd : goteo) prueba::enviar(fd, "X-Goteo: " + std::to_string(vuelta) + "\r\n");
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  std::this_thread::sleep_for(300ms);
+
+  auto t0 = std::chrono::steady_clock::now();
+  int fd = prueba::conectar(puerto());
+  prueba::enviar(fd, llenar("GET " + grande + " HTTP/1.1\r\nRange: bytes=1000000-1262143\r\n\r\n"));
+  auto l = prueba::leer_hasta_cierre(fd, 20s);
+  auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  ::close(fd);
+  fin = true;
+  gotero.join();
+  std::printf("petición del reproductor entre 750 conexiones hostiles: %.1f ms\n", ms);
+  EXPECT_TRUE(l.cerrada);
+  auto r = partir(l.datos);
+  EXPECT_TRUE(r.cabeza.starts_with(k206)) << r.cabeza;
+  EXPECT_EQ(r.cuerpo.size(), 262144u);
+  for (auto* v : {&goteo, &callados, &sin_leer}) {
+    for (int c : *v) ::close(c);
+  }
+}
+
+// ---- What is served ----
+
+struct CasoRechazo {
+  const char* nombre;
+  std::string destino;  // {t} token, {d} the served folder (encoded, with its leading '/')
+};
+
+TEST_F(ServidorMediosPrueba, SoloArchivosRegularesDentroDeLasCarpetas) {
+  fs::create_directories(carpeta_ / "m");
+  fs::create_directories(carpeta_ / "m2");
+  escribir(carpeta_ / "m" / "dentro.mp3", "dentro");
+  escribir(carpeta_ / "m2" / "vecina.mp3", "vecina");
+  escribir(carpeta_ / "fuera.mp3", "fuera");
+  fs::create_symlink("/etc/hostname", carpeta_ / "m" / "hostname.mp3");
+  fs::create_symlink(carpeta_ / "fuera.mp3", carpeta_ / "m" / "a-fuera.mp3");
+  fs::create_symlink(carpeta_, carpeta_ / "m" / "arriba");
+  fs::create_symlink(carpeta_ / "m" / "dentro.mp3", carpeta_ / "m" / "a-dentro.mp3");
+  ASSERT_EQ(::mkfifo((carpeta_ / "m" / "tubo.mp3").c_str(), 0600), 0);
+  OpcionesServidorMedios o;
+  o.carpetas = std::vector<std::string>{(carpeta_ / "m").string()};
+  arrancar(o);
+
+  const CasoRechazo rechazos[] = {
+      {"puntos sin barra inicial", "/{t}/../../etc/passwd"},
+      {"puntos con barra inicial", "/{t}/{d}/m/../../../../../etc/passwd"},
+      {"puntos codificados", "/{t}/{d}/m/%2E%2E/%2E%2E/%2E%2E/%2E%2E/etc/passwd"},
+      {"salir a la carpeta vecina", "/{t}/{d}/m/../fuera.mp3"},
+      {"prefijo que no es la carpeta", "/{t}/{d}/m2/vecina.mp3"},
+      {"etc hostname", "/{t}//etc/hostname"},
+      {"relativa", "/{t}/etc/hostname"},
+      {"proc environ", "/{t}//proc/self/environ"},
+      {"enlace a un archivo de fuera", "/{t}/{d}/m/hostname.mp3"},
+      {"enlace a la carpeta vecina", "/{t}/{d}/m/a-fuera.mp3"},
+      {"enlace hacia arriba", "/{t}/{d}/m/arriba/fuera.mp3"},
+      {"fifo", "/{t}/{d}/m/tubo.mp3"},
+      {"la carpeta misma", "/{t}/{d}/m"},
+  };
+  for (const auto& c : rechazos) {
+    SCOPED_TRACE(c.nombre);
+    for (const char* metodo : {"GET", "HEAD"}) {
+      EXPECT_EQ(pedir(std::string(metodo) + " " + c.destino + " HTTP/1.1\r\n\r\n"),
+                "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                "Access-Control-Allow-Origin: *\r\nContent-Length: 13\r\nConnection: close\r\n"
+                "\r\nNo encontrado");
+    }
+  }
+  // Inside, through '..' or a link that stays inside, is served.
+  for (const char* destino : {"/{t}/{d}/m/dentro.mp3", "/{t}/{d}/m/../m/dentro.mp3",
+                              "/{t}/{d}/m/a-dentro.mp3", "/{t}/{d}//m///dentro.mp3"}) {
+    SCOPED_TRACE(destino);
+    EXPECT_EQ(partir(pedir(std::string("GET ") + destino + " HTTP/1.1\r\n\r\n")).cuerpo, "dentro");
+  }
+}
+
+// A music folder that is itself a link is served through either name.
+TEST_F(ServidorMediosPrueba, CarpetaQueEsUnEnlace) {
+  fs::create_directories(carpeta_ / "disco" / "musica");
+  escribir(carpeta_ / "disco" / "musica" / "t.mp3", "tema");
+  fs::create_symlink(carpeta_ / "disco" / "musica", carpeta_ / "Musica");
+  OpcionesServidorMedios o;
+  o.carpetas = std::vector<std::string>{(carpeta_ / "Musica").string()};
+  arrancar(o);
+  EXPECT_EQ(partir(pedir("GET /{t}/{d}/Musica/t.mp3 HTTP/1.1\r\n\r\n")).cuerpo, "tema");
+  EXPECT_EQ(partir(pedir("GET /{t}/{d}/disco/musica/t.mp3 HTTP/1.1\r\n\r\n")).cuerpo, "tema");
+  EXPECT_EQ(partir(pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\n\r\n")).cuerpo, "No encontrado");
 }
 
 // ---- The process's server ----
@@ -505,9 +670,22 @@ TEST(ServidorDelProceso, UnoSoloConBaseYDireccionesDeArchivo) {
   ASSERT_TRUE(url.starts_with(base + "//"));
   std::string destino = url.substr(std::string("http://127.0.0.1:").size());
   destino = destino.substr(destino.find('/'));
-  auto r = partir(prueba::pedir(primero->puerto, "GET " + destino + " HTTP/1.1\r\n\r\n").datos);
+  auto cuerpo = [&] {
+    return partir(prueba::pedir(primero->puerto, "GET " + destino + " HTTP/1.1\r\n\r\n").datos);
+  };
+  // Served only while its folder is one of the program's; the lists change at run time.
+  carpetas_programa_fijar({});
+  carpetas_musica_fijar({});
+  EXPECT_EQ(cuerpo().cuerpo, "No encontrado");
+  carpetas_musica_fijar({(carpeta / "mú sica").string()});
+  auto r = cuerpo();
   EXPECT_EQ(cabecera(r.cabeza, "Content-Type"), "audio/ogg");
   EXPECT_EQ(r.cuerpo, "ogg");
+  carpetas_musica_fijar({"/otra"});
+  EXPECT_EQ(cuerpo().cuerpo, "No encontrado");
+  carpetas_programa_fijar({carpeta.string()});
+  EXPECT_EQ(cuerpo().cuerpo, "ogg");
+  carpetas_programa_fijar({});
   fs::remove_all(carpeta);
 }
 

@@ -1,10 +1,9 @@
-import { useState } from 'react';
 import { abrirDialogo } from '../shell';
 import { fondoImportar } from '../puente/comandos';
-import { textoDeError } from '../comun/errores';
 import { fondoIncluido, fondosIncluidos } from './apariencia';
-import { Icono } from './componentes';
-import type { Ajustes, AjustesParciales } from './tipos';
+import { Icono, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { usarEdicion } from './usarEdicion';
+import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
 interface Props {
   ajustes: Ajustes;
@@ -16,25 +15,15 @@ export function idFondo(ruta: string): string {
 }
 
 export function TarjetaFondo({ ajustes, onGuardar }: Props) {
-  const [ocupado, setOcupado] = useState(false);
-  const [error, setError] = useState('');
+  const { aviso, accionEnCurso, ejecutarAccion } = usarEdicion(ajustes, onGuardar);
+  const ocupado = accionEnCurso !== '';
   const fondo = ajustes.fondo ?? '';
   const personalizado = fondoIncluido(fondo) == null;
 
-  const trabajar = async (trabajo: () => Promise<void>) => {
-    setOcupado(true);
-    setError('');
-    try {
-      await trabajo();
-    } catch (e) {
-      setError(textoDeError(e));
-    } finally {
-      setOcupado(false);
-    }
-  };
+  const guardar = (parcial: AjustesParciales) => void ejecutarAccion('guardar', () => onGuardar(parcial));
 
   const importar = () =>
-    trabajar(async () => {
+    void ejecutarAccion('importar', async () => {
       const elegido = await abrirDialogo({
         multiple: false,
         title: 'Cambiar fondo de la cantarel',
@@ -46,16 +35,12 @@ export function TarjetaFondo({ ajustes, onGuardar }: Props) {
     });
 
   return (
-    <section className="aj-card" id="aj-tarjeta-fondo">
-      <header className="aj-card-cabecera">
-        <span className="aj-card-icono">
-          <Icono nombre="image-alt" />
-        </span>
-        <div>
-          <h2>Fondo de la cantarel</h2>
-          <p>Elige entre los ocho colores de la cantarel, el azul anterior o una imagen de tu establecimiento.</p>
-        </div>
-      </header>
+    <TarjetaAjuste
+      titulo="Fondo de la cantarel"
+      texto="Elige entre los ocho colores de la cantarel, el azul anterior o una imagen de tu establecimiento."
+      icono="image-alt"
+      id="aj-tarjeta-fondo"
+    >
       <div className="fondos-opciones" role="group" aria-label="Fondos de la cantarel">
         {fondosIncluidos.map((f) => {
           const elegido = fondo === f.ruta;
@@ -64,10 +49,10 @@ export function TarjetaFondo({ ajustes, onGuardar }: Props) {
               key={f.ruta || 'original'}
               type="button"
               id={`aj-fondo-${idFondo(f.ruta)}`}
-              className={`fondo-opcion${elegido ? ' elegida' : ''}`}
+              className={`aj-eleccion fondo-opcion${elegido ? ' elegida' : ''}`}
               aria-pressed={elegido}
               disabled={ocupado}
-              onClick={() => void trabajar(() => onGuardar({ fondo: f.ruta }))}
+              onClick={() => guardar({ fondo: f.ruta })}
             >
               <img src={f.img} alt="" loading="lazy" />
               <span className="fondo-nombre">
@@ -79,7 +64,7 @@ export function TarjetaFondo({ ajustes, onGuardar }: Props) {
         })}
       </div>
       <div className="aj-fila-accion">
-        <button type="button" className="aj-btn" id="aj-fondo-cargar" disabled={ocupado} onClick={() => void importar()}>
+        <button type="button" className="aj-btn" id="aj-fondo-cargar" disabled={ocupado} onClick={importar}>
           {ocupado ? <Icono nombre="arrow-repeat" clase="girando" /> : <Icono nombre="upload" />}
           <span>Cargar imagen de fondo</span>
         </button>
@@ -91,11 +76,7 @@ export function TarjetaFondo({ ajustes, onGuardar }: Props) {
       </div>
       <label className="aj-campo">
         <span>Ajuste del fondo</span>
-        <select
-          value={ajustes.fondoAjuste || 'cover'}
-          disabled={ocupado}
-          onChange={(e) => void trabajar(() => onGuardar({ fondoAjuste: e.target.value }))}
-        >
+        <select value={ajustes.fondoAjuste || 'cover'} disabled={ocupado} onChange={(e) => guardar({ fondoAjuste: e.target.value })}>
           <option value="cover">Llenar toda la pantalla</option>
           <option value="contain">Mostrar la imagen completa</option>
         </select>
@@ -104,11 +85,7 @@ export function TarjetaFondo({ ajustes, onGuardar }: Props) {
         Los fondos incluidos están disponibles sin conexión. Para un fondo personalizado se guarda una copia en este equipo:
         PNG, JPG, WEBP o GIF de hasta 12 MB.
       </p>
-      {error && (
-        <p className="tk-error" role="alert">
-          {error}
-        </p>
-      )}
-    </section>
+      <MensajeTarjeta aviso={aviso} />
+    </TarjetaAjuste>
   );
 }

@@ -1,10 +1,9 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { ajustesDe } from './arnesPruebas';
+import { ajustesDe } from '../pruebas/arnesAjustes';
 import { TarjetaPresentacion } from './TarjetaPresentacion';
-import type { AjustesParciales } from './tipos';
+import type { AjustesParciales } from '../tipos/ajustes';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
 // Whole-screen renders with typed input are slow on a loaded machine; this is no speed check.
 vi.setConfig({ testTimeout: 20_000 });
 

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
-import { textoDeError } from '../comun/errores';
-import type { Ajustes, AjustesParciales } from './tipos';
+import { MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { usarEdicion } from './usarEdicion';
+import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
 interface Props {
   ajustes: Ajustes;
@@ -21,8 +22,7 @@ export function TarjetaPresentacion({ ajustes, onGuardar }: Props) {
   const reposo = ajustes.portadaReposoSegundos ?? 10;
   const [textoPrecios, setTextoPrecios] = useState(String(precios));
   const [textoReposo, setTextoReposo] = useState(String(reposo));
-  const [mensaje, setMensaje] = useState('');
-  const [esError, setEsError] = useState(false);
+  const { aviso, fijarAviso, intentar } = usarEdicion(ajustes, onGuardar);
 
   useEffect(() => {
     setTextoPrecios(String(precios));
@@ -30,21 +30,13 @@ export function TarjetaPresentacion({ ajustes, onGuardar }: Props) {
   }, [precios, reposo]);
 
   const guardar = async (parcial: AjustesParciales) => {
-    try {
-      await onGuardar(parcial);
-      setMensaje('Presentación guardada.');
-      setEsError(false);
-    } catch (e) {
-      setMensaje(textoDeError(e));
-      setEsError(true);
-    }
+    if (await intentar(() => onGuardar(parcial))) fijarAviso({ texto: 'Presentación guardada.', tipo: 'exito' });
   };
 
   const salirPrecios = () => {
     const n = enteroEnRango(textoPrecios, 300);
     if (n == null) {
-      setMensaje('Usa un número entero de 0 a 300 segundos para los precios.');
-      setEsError(true);
+      fijarAviso({ texto: 'Usa un número entero de 0 a 300 segundos para los precios.', tipo: 'error' });
       setTextoPrecios(String(precios));
       return;
     }
@@ -53,8 +45,7 @@ export function TarjetaPresentacion({ ajustes, onGuardar }: Props) {
   const salirReposo = () => {
     const n = enteroEnRango(textoReposo, 3600);
     if (n == null) {
-      setMensaje('Usa un número entero de 0 a 3600 segundos para el reposo.');
-      setEsError(true);
+      fijarAviso({ texto: 'Usa un número entero de 0 a 3600 segundos para el reposo.', tipo: 'error' });
       setTextoReposo(String(reposo));
       return;
     }
@@ -62,16 +53,11 @@ export function TarjetaPresentacion({ ajustes, onGuardar }: Props) {
   };
 
   return (
-    <section className="aj-card">
-      <header className="aj-card-cabecera">
-        <span className="aj-card-icono">
-          <i className="bi bi-display" aria-hidden="true" />
-        </span>
-        <div>
-          <h2>Precios y pantalla de reposo</h2>
-          <p>El saldo alterna con los precios; la portada grande muestra siempre la canción que está sonando.</p>
-        </div>
-      </header>
+    <TarjetaAjuste
+      titulo="Precios y pantalla de reposo"
+      texto="El saldo alterna con los precios; la portada grande muestra siempre la canción que está sonando."
+      icono="display"
+    >
       <div className="tarifas-campos">
         <label className="aj-campo">
           <span>Mostrar precios en</span>
@@ -114,11 +100,7 @@ export function TarjetaPresentacion({ ajustes, onGuardar }: Props) {
           <small>10 segundos por defecto. 0 desactiva la previsualización. No interrumpe la música ni los modales abiertos.</small>
         </label>
       </div>
-      {mensaje && (
-        <p className={`aj-mensaje${esError ? ' error' : ''}`} role="status">
-          {mensaje}
-        </p>
-      )}
-    </section>
+      <MensajeTarjeta aviso={aviso} />
+    </TarjetaAjuste>
   );
 }

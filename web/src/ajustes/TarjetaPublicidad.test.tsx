@@ -2,12 +2,11 @@ import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { shellFalso } from '../pruebas/shellFalso';
 import { olvidarBaseMedios } from '../reproductor/medios';
-import { ajustesDe } from './arnesPruebas';
+import { ajustesDe } from '../pruebas/arnesAjustes';
 import { agregarImportados, ERROR_MAXIMO_ANUNCIOS } from './listaPublicidad';
 import { TarjetaPublicidad } from './TarjetaPublicidad';
-import type { AjustesParciales, Publicidad } from './tipos';
+import type { AjustesParciales, Publicidad } from '../tipos/ajustes';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
 // Whole-screen renders with typed input are slow on a loaded machine; this is no speed check.
 vi.setConfig({ testTimeout: 20_000 });
 

@@ -1,13 +1,12 @@
 import { useState } from 'react';
 import { abrirDialogo } from '../shell';
 import { publicidadImportar } from '../puente/comandos';
-import { textoDeError } from '../comun/errores';
-import { Icono } from './componentes';
+import { FilaInterruptor, Icono, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { usarEdicion } from './usarEdicion';
 import { agregarImportados, comoPublicidades, MAXIMO_ANUNCIOS, moverAnuncio } from './listaPublicidad';
 import { publicidadesPredeterminadas } from './predeterminados';
-import type { Ajustes, AjustesParciales, Publicidad } from './tipos';
+import type { Ajustes, AjustesParciales, Publicidad } from '../tipos/ajustes';
 import { PiezaAnuncio, VistaPreviaCarrusel } from './VistaPreviaPublicidad';
-import { FilaInterruptor } from './componentes';
 
 interface Props {
   ajustes: Ajustes;
@@ -19,33 +18,21 @@ const INTERVALOS = [3, 5, 8, 10, 15, 20, 30, 60];
 export function TarjetaPublicidad({ ajustes, onGuardar }: Props) {
   // Taken once: edits stay here until saved, whatever the record does meanwhile.
   const [lista, setLista] = useState<Publicidad[]>(() => (ajustes.publicidades ?? publicidadesPredeterminadas()).map((p) => ({ ...p })));
-  const [ocupado, setOcupado] = useState(false);
-  const [mensaje, setMensaje] = useState('');
-  const [esError, setEsError] = useState(false);
+  const { aviso, fijarAviso, accionEnCurso, ejecutarAccion } = usarEdicion(ajustes, onGuardar);
+  const ocupado = accionEnCurso !== '';
   const [sinGuardar, setSinGuardar] = useState(false);
 
-  const operar = async (trabajo: () => Promise<void>) => {
-    setOcupado(true);
-    setMensaje('');
-    setEsError(false);
-    try {
-      await trabajo();
-    } catch (e) {
-      setMensaje(textoDeError(e));
-      setEsError(true);
-    } finally {
-      setOcupado(false);
-    }
-  };
+  const operar = (nombre: string, trabajo: () => Promise<void>) => void ejecutarAccion(nombre, trabajo);
+  const exito = (texto: string) => fijarAviso({ texto, tipo: 'exito' });
 
   const guardarAjuste = (parcial: AjustesParciales) =>
-    void operar(async () => {
+    operar('ajuste', async () => {
       await onGuardar(parcial);
-      setMensaje('Publicidad guardada en este equipo.');
+      exito('Publicidad guardada en este equipo.');
     });
 
   const importar = () =>
-    void operar(async () => {
+    operar('importar', async () => {
       const elegidas = await abrirDialogo({
         multiple: true,
         title: 'Agregar publicidad',
@@ -59,14 +46,14 @@ export function TarjetaPublicidad({ ajustes, onGuardar }: Props) {
       await onGuardar({ publicidades: resultado });
       setLista(resultado);
       setSinGuardar(false);
-      setMensaje('Imágenes importadas y guardadas.');
+      exito('Imágenes importadas y guardadas.');
     });
 
   const guardarLista = () =>
-    void operar(async () => {
+    operar('lista', async () => {
       await onGuardar({ publicidades: lista });
       setSinGuardar(false);
-      setMensaje('Anuncios guardados.');
+      exito('Anuncios guardados.');
     });
 
   const editar = (nueva: Publicidad[]) => {
@@ -78,16 +65,11 @@ export function TarjetaPublicidad({ ajustes, onGuardar }: Props) {
   const vista = { ...ajustes, publicidades: lista };
   return (
     <>
-      <section className="aj-card">
-        <header className="aj-card-cabecera">
-          <span className="aj-card-icono">
-            <Icono nombre="images" />
-          </span>
-          <div>
-            <h2>Publicidad del establecimiento</h2>
-            <p>Este carrusel ocupa el recuadro debajo de la portada. El video de la canción se muestra en la pantalla externa.</p>
-          </div>
-        </header>
+      <TarjetaAjuste
+        titulo="Publicidad del establecimiento"
+        texto="Este carrusel ocupa el recuadro debajo de la portada. El video de la canción se muestra en la pantalla externa."
+        icono="images"
+      >
         <div className="ad-config-grid">
           <div className="ad-config">
             <FilaInterruptor
@@ -144,28 +126,14 @@ export function TarjetaPublicidad({ ajustes, onGuardar }: Props) {
         <p className="aj-pie-nota">
           PNG, JPG, WEBP o GIF · hasta 12 MB por imagen · máximo 30. Se guarda una copia; puedes mover el archivo original.
         </p>
-        {mensaje &&
-          (esError ? (
-            <p className="ad-error" role="alert">
-              <Icono nombre="exclamation-circle" /> {mensaje}
-            </p>
-          ) : (
-            <p className="ad-mensaje" role="status">
-              <Icono nombre="check-circle" /> {mensaje}
-            </p>
-          ))}
-      </section>
+        <MensajeTarjeta aviso={aviso} />
+      </TarjetaAjuste>
 
-      <section className="aj-card">
-        <header className="aj-card-cabecera">
-          <span className="aj-card-icono">
-            <Icono nombre="collection" />
-          </span>
-          <div>
-            <h2>Tu carrusel · {lista.length} imágenes</h2>
-            <p>Ordena los anuncios y personaliza el texto. Deja los campos vacíos si tu imagen ya incluye su diseño.</p>
-          </div>
-        </header>
+      <TarjetaAjuste
+        titulo={`Tu carrusel · ${lista.length} imágenes`}
+        texto="Ordena los anuncios y personaliza el texto. Deja los campos vacíos si tu imagen ya incluye su diseño."
+        icono="collection"
+      >
         {lista.length === 0 ? (
           <p className="aj-vacio-linea">Carga una imagen para crear tu primer anuncio.</p>
         ) : (
@@ -222,7 +190,7 @@ export function TarjetaPublicidad({ ajustes, onGuardar }: Props) {
             <Icono nombre="arrow-counterclockwise" /> <span>Usar las tres imágenes de ejemplo</span>
           </button>
         </div>
-      </section>
+      </TarjetaAjuste>
     </>
   );
 }

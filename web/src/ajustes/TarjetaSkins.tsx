@@ -1,8 +1,7 @@
-import { useState } from 'react';
 import { skinValido, tablaSkins, type Skin } from '../cantarel/skins';
-import { textoDeError } from '../comun/errores';
-import { Icono } from './componentes';
-import type { Ajustes, AjustesParciales } from './tipos';
+import { Icono, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { usarEdicion } from './usarEdicion';
+import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
 interface Props {
   ajustes: Ajustes;
@@ -57,86 +56,68 @@ export function MiniaturaSkin({ id }: { id: Skin['id'] }) {
 }
 
 export function TarjetaSkins({ ajustes, onGuardar, onFondo }: Props) {
-  const [guardando, setGuardando] = useState(false);
-  const [error, setError] = useState('');
+  const { aviso, accionEnCurso, ejecutarAccion } = usarEdicion(ajustes, onGuardar);
+  const guardando = accionEnCurso !== '';
   // The pressed skin is always the stored one: nothing changes before the save succeeds.
   const actual = skinValido(ajustes.skin);
   const nombreActual = tablaSkins.find((s) => s.id === actual)?.nombre ?? 'Sotaval';
 
-  const elegir = async (id: Skin['id']) => {
-    if (id === actual || guardando) return;
-    setGuardando(true);
-    setError('');
-    try {
-      await onGuardar({ skin: id });
-    } catch (e) {
-      setError(textoDeError(e));
-    } finally {
-      setGuardando(false);
-    }
+  const elegir = (id: Skin['id']) => {
+    if (id === actual) return;
+    void ejecutarAccion('skin', () => onGuardar({ skin: id }));
   };
 
   return (
-    <>
-      <section className="aj-card skins-ajustes">
-        <header className="aj-card-cabecera">
-          <span className="aj-card-icono">
-            <Icono nombre="window-stack" />
-          </span>
-          <div>
-            <h2>Skins de la cantarel</h2>
-            <p>Elige la distribución y los controles. Tu fondo se conserva con cualquiera de los tres diseños.</p>
-          </div>
-          <span className="aj-pildora aj-cabecera-pildora">3 diseños</span>
-        </header>
-        <div className="skins-opciones" role="group" aria-label="Skins de la cantarel">
-          {tablaSkins.map((s) => {
-            const elegido = s.id === actual;
-            return (
-              <button
-                key={s.id}
-                type="button"
-                id={`aj-skin-${s.id}`}
-                className={`skin-opcion${elegido ? ' elegida' : ''}`}
-                aria-label={s.nombre}
-                aria-pressed={elegido}
-                disabled={guardando}
-                onClick={() => void elegir(s.id)}
-              >
-                <MiniaturaSkin id={s.id} />
-                <span className="skin-nombre">
-                  <Icono nombre={s.icono} />
-                  <strong>{s.nombre}</strong>
-                  <Icono nombre={elegido ? 'check-circle-fill' : 'circle'} clase="aj-marca" />
-                </span>
-                <span className="skin-descripcion">{s.descripcion}</span>
-                <span className="skin-distribucion">{s.distribucion}</span>
-              </button>
-            );
-          })}
-        </div>
-        <div className="skins-fondo-nota">
-          <Icono nombre="palette" />
-          <div>
-            <strong>Un skin, todos tus fondos</strong>
-            <p>
-              Azul, morado, verde, rojo, petróleo, ámbar, grafito, fucsia o tu propia imagen. El fondo y el skin se guardan
-              por separado.
-            </p>
-          </div>
-          <button type="button" className="aj-btn" onClick={onFondo}>
-            <Icono nombre="image" /> <span>Cambiar fondo</span>
-          </button>
-        </div>
-        <p className="skins-estado" role="status">
-          {guardando ? 'Guardando diseño…' : `Skin activo: ${nombreActual}. Cambia al instante y se conserva al abrir la app.`}
-        </p>
-        {error && (
-          <p className="tk-error" role="alert">
-            {error}
+    <TarjetaAjuste
+      titulo="Skins de la cantarel"
+      texto="Elige la distribución y los controles. Tu fondo se conserva con cualquiera de los tres diseños."
+      icono="window-stack"
+      clase="skins-ajustes"
+      extra={<span className="aj-pildora aj-cabecera-pildora">3 diseños</span>}
+    >
+      <div className="skins-opciones" role="group" aria-label="Skins de la cantarel">
+        {tablaSkins.map((s) => {
+          const elegido = s.id === actual;
+          return (
+            <button
+              key={s.id}
+              type="button"
+              id={`aj-skin-${s.id}`}
+              className={`aj-eleccion skin-opcion${elegido ? ' elegida' : ''}`}
+              aria-label={s.nombre}
+              aria-pressed={elegido}
+              disabled={guardando}
+              onClick={() => elegir(s.id)}
+            >
+              <MiniaturaSkin id={s.id} />
+              <span className="skin-nombre">
+                <Icono nombre={s.icono} />
+                <strong>{s.nombre}</strong>
+                <Icono nombre={elegido ? 'check-circle-fill' : 'circle'} clase="aj-marca" />
+              </span>
+              <span className="skin-descripcion">{s.descripcion}</span>
+              <span className="skin-distribucion">{s.distribucion}</span>
+            </button>
+          );
+        })}
+      </div>
+      <div className="skins-fondo-nota">
+        <Icono nombre="palette" />
+        <div>
+          <strong>Un skin, todos tus fondos</strong>
+          <p>
+            Azul, morado, verde, rojo, petróleo, ámbar, grafito, fucsia o tu propia imagen. El fondo y el skin se guardan por
+            separado.
           </p>
-        )}
-      </section>
-    </>
+        </div>
+        <button type="button" className="aj-btn" onClick={onFondo}>
+          <Icono nombre="image" /> <span>Cambiar fondo</span>
+        </button>
+      </div>
+      <p className="skins-estado" role="status">
+        {guardando ? 'Guardando diseño…' : `Skin activo: ${nombreActual}. Cambia al instante y se conserva al abrir la app.`}
+      </p>
+      <MensajeTarjeta aviso={aviso} />
+    </TarjetaAjuste>
   );
 }

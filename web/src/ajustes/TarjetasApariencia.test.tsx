@@ -2,12 +2,11 @@ import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { shellFalso } from '../pruebas/shellFalso';
-import { ajustesDe, guardarDevuelve, montarCentro } from './arnesPruebas';
+import { ajustesDe, guardarDevuelve, montarCentro } from '../pruebas/arnesAjustes';
 import { TarjetaFondo } from './TarjetaFondo';
 import { TarjetaSkins } from './TarjetaSkins';
-import type { Ajustes, AjustesParciales } from './tipos';
+import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
 // Whole-screen renders with typed input are slow on a loaded machine; this is no speed check.
 vi.setConfig({ testTimeout: 20_000 });
 
@@ -31,7 +30,7 @@ describe('skins', () => {
 
     await act(() => pendientes[0].rechazar('permiso denegado'));
     expect(presionado('Sotaval')).toBe('true');
-    expect(screen.getByText('permiso denegado', { selector: '.tk-error' })).toBeInTheDocument();
+    expect(screen.getByText('permiso denegado', { selector: '.aj-mensaje.error' })).toBeInTheDocument();
     expect(document.getElementById('aj-estado-guardado')).toHaveTextContent('Error al guardar');
 
     await userEvent.click(screen.getByRole('button', { name: 'Clasic Quelmar' }));

@@ -1,12 +1,11 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { NO_DISPONIBLE, shellFalso } from '../pruebas/shellFalso';
-import { ajustesDe, guardarDevuelve, montarCentro, propsBase } from './arnesPruebas';
+import { ajustesDe, guardarDevuelve, montarCentro, propsBase } from '../pruebas/arnesAjustes';
 import { buscarSecciones, seccionesNavegacion } from './secciones';
 import { VistaAjustes } from './VistaAjustes';
-import type { Ajustes, AjustesParciales } from './tipos';
+import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
 // Whole-screen renders with typed input are slow on a loaded machine; this is no speed check.
 vi.setConfig({ testTimeout: 20_000 });
 

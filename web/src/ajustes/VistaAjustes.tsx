@@ -1,10 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as EventoTecla } from 'react';
-import type { Ajustes, AjustesParciales } from './tipos';
-import type { Pista } from '../catalogo/tipos';
-import type { Tarifas } from '../pagos/tipos';
-import type { EstadoActualizacion } from '../actualizaciones/usarActualizacion';
 import { AvisoAjustes, EstadoGuardadoVista, Icono } from './componentes';
-import { porcentaje, type Centro, type UltimaExploracion, type Verificacion } from './centro';
+import { porcentaje, type Centro, type PropsVistaAjustes, type UltimaExploracion, type Verificacion } from './centro';
 import { sinBarrasFinales } from './direccion';
 import { buscarSecciones, puedeDescargar, seccionesNavegacion, seccionPorId, type IdSeccion } from './secciones';
 import { usarEdicion } from './usarEdicion';
@@ -20,27 +16,6 @@ import { TarjetaTeclas } from './TarjetaTeclas';
 import { TarjetaPublicidad } from './TarjetaPublicidad';
 import { TarjetaPendiente } from './TarjetaPendiente';
 import './ajustes.css';
-
-export interface ResumenCatalogo {
-  pistas: number;
-  categorias: number;
-  cargando: boolean;
-  error: string | null;
-}
-
-export interface PropsVistaAjustes {
-  ajustes: Ajustes;
-  pistas: Pista[];
-  onGuardar: (parcial: AjustesParciales) => Promise<void>;
-  onVolver: () => void;
-  onAbrirBar: () => void;
-  onCreditos: (n: number) => void;
-  onTarifas: (t: Tarifas) => void;
-  creditos: number;
-  estadoVersion: EstadoActualizacion;
-  catalogo: ResumenCatalogo;
-  onRecargar: () => Promise<void>;
-}
 
 function capitalizar(texto: string): string {
   return texto ? texto[0].toUpperCase() + texto.slice(1) : texto;
@@ -249,7 +224,7 @@ export function VistaAjustes(props: PropsVistaAjustes) {
                 volumenPendiente={hayVolumenPendiente}
               />
             </div>
-            {edicion.aviso && <AvisoAjustes aviso={edicion.aviso} onCerrar={() => edicion.fijarAviso(null)} />}
+            {edicion.aviso && <AvisoAjustes aviso={edicion.aviso} onCerrar={() => edicion.fijarAviso(null)} id="aj-aviso" />}
             {buscando ? <ResultadosBusqueda resultados={resultados} irA={irA} limpiar={() => setBusqueda('')} /> : <Seccion id={seccion} c={c} />}
           </div>
         </div>

@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { baseMedios, rutaCodificar } from '../reproductor/medios';
 import { publicidadesPredeterminadas } from './predeterminados';
-import type { Ajustes, Publicidad } from './tipos';
+import type { Ajustes, Publicidad } from '../tipos/ajustes';
 
 const LOGO = '/rukcantarel-pro-logo.png';
 

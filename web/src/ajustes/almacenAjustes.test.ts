@@ -1,9 +1,7 @@
 import { shellFalso } from '../pruebas/shellFalso';
 import { AlmacenAjustes } from './almacenAjustes';
 import { ajustesPredeterminados } from './predeterminados';
-import type { Ajustes } from './tipos';
-
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
+import type { Ajustes } from '../tipos/ajustes';
 
 beforeEach(() => shellFalso.reiniciar());
 

@@ -1,6 +1,6 @@
 import { ajustesGuardar } from '../puente/comandos';
 import { textoDeError } from '../comun/errores';
-import type { Ajustes, AjustesParciales } from './tipos';
+import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
 export interface OyenteAjustes {
   // A saved record became the current one.

@@ -1,8 +1,6 @@
 import { aplicarAcento, aplicarFondo, direccionFondo, fondoIncluido, hexAHsl, textoHsl, valoresAcento, variablesAcento } from './apariencia';
 import { rutaCodificar } from '../reproductor/medios';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
-
 describe('derivación del acento', () => {
   it('#3366cc da los valores del ejemplo', () => {
     const h = hexAHsl('#3366cc');

@@ -2,14 +2,13 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { shellFalso } from '../pruebas/shellFalso';
-import { tecladoPredeterminado } from './predeterminados';
+import { tecladoPredeterminado } from '../teclado/teclas';
 import { registrarPrueba, validarAsignacion, type EntradaPrueba } from './asignacionTeclas';
-import { ajustesDe } from './arnesPruebas';
+import { ajustesDe } from '../pruebas/arnesAjustes';
 import { TarjetaTeclas } from './TarjetaTeclas';
 import type { IdAccion } from '../teclado/acciones';
-import type { Ajustes, AjustesParciales, Teclado } from './tipos';
+import type { Ajustes, AjustesParciales, Teclado } from '../tipos/ajustes';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
 // Whole-screen renders with typed input are slow on a loaded machine; this is no speed check.
 vi.setConfig({ testTimeout: 20_000 });
 

@@ -1,6 +1,6 @@
 import { accionesTeclado, type IdAccion } from '../teclado/acciones';
 import { teclasAsignadas } from '../teclado/teclas';
-import type { Teclado } from './tipos';
+import type { Teclado } from '../tipos/ajustes';
 
 const RESERVADAS_SISTEMA = new Set(['Alt+F4', 'Ctrl+Alt+Delete', 'Ctrl+KeyW', 'Ctrl+KeyR', 'Ctrl+Shift+KeyR']);
 const META_SISTEMA = new Set(['Meta+KeyQ', 'Meta+KeyW', 'Meta+KeyH', 'Meta+KeyT', 'Meta+KeyN', 'Meta+KeyM', 'Meta+Space']);

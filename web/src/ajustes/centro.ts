@@ -2,8 +2,32 @@ import type { Dispatch, SetStateAction } from 'react';
 import type { Progreso } from '../puente/progreso';
 import type { Edicion } from './usarEdicion';
 import type { IdSeccion } from './secciones';
-import type { Ajustes } from './tipos';
-import type { PropsVistaAjustes } from './VistaAjustes';
+import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
+import type { Pista } from '../tipos/catalogo';
+import type { Tarifas } from '../tipos/tarifas';
+import type { EstadoActualizacion } from '../actualizaciones/usarActualizacion';
+
+// What the root view hands the settings screen.
+export interface ResumenCatalogo {
+  pistas: number;
+  categorias: number;
+  cargando: boolean;
+  error: string | null;
+}
+
+export interface PropsVistaAjustes {
+  ajustes: Ajustes;
+  pistas: Pista[];
+  onGuardar: (parcial: AjustesParciales) => Promise<void>;
+  onVolver: () => void;
+  onAbrirBar: () => void;
+  onCreditos: (n: number) => void;
+  onTarifas: (t: Tarifas) => void;
+  creditos: number;
+  estadoVersion: EstadoActualizacion;
+  catalogo: ResumenCatalogo;
+  onRecargar: () => Promise<void>;
+}
 
 export interface PerfilCuenta {
   usuario?: string;

@@ -11,10 +11,12 @@ export interface PropsTarjetaAjuste {
   icono: string;
   clase?: string;
   id?: string;
+  // Shown at the end of the header, beside the title.
+  extra?: ReactNode;
   children?: ReactNode;
 }
 
-export function TarjetaAjuste({ titulo, texto, icono, clase = '', id, children }: PropsTarjetaAjuste) {
+export function TarjetaAjuste({ titulo, texto, icono, clase = '', id, extra, children }: PropsTarjetaAjuste) {
   return (
     <section className={`aj-card${clase ? ` ${clase}` : ''}`} id={id}>
       <header className="aj-card-cabecera">
@@ -25,6 +27,7 @@ export function TarjetaAjuste({ titulo, texto, icono, clase = '', id, children }
           <h2>{titulo}</h2>
           {texto && <p>{texto}</p>}
         </div>
+        {extra}
       </header>
       {children}
     </section>
@@ -61,15 +64,28 @@ export function FilaInterruptor({ titulo, texto, activo, onChange, disabled = fa
 
 const ICONO_AVISO = { error: 'exclamation-circle', exito: 'check-circle', info: 'info-circle' } as const;
 
-export function AvisoAjustes({ aviso, onCerrar }: { aviso: Aviso; onCerrar: () => void }) {
+// A notice in a box; with onCerrar the operator can dismiss it.
+export function AvisoAjustes({ aviso, onCerrar, id }: { aviso: Aviso; onCerrar?: () => void; id?: string }) {
   return (
-    <div className={`aj-aviso ${aviso.tipo}`} role={aviso.tipo === 'error' ? 'alert' : 'status'} id="aj-aviso">
+    <div className={`aj-aviso ${aviso.tipo}`} role={aviso.tipo === 'error' ? 'alert' : 'status'} id={id}>
       <Icono nombre={ICONO_AVISO[aviso.tipo]} />
       <span>{aviso.texto}</span>
-      <button type="button" className="aj-aviso-cerrar" aria-label="Cerrar aviso" onClick={onCerrar}>
-        <Icono nombre="x-lg" />
-      </button>
+      {onCerrar && (
+        <button type="button" className="aj-aviso-cerrar" aria-label="Cerrar aviso" onClick={onCerrar}>
+          <Icono nombre="x-lg" />
+        </button>
+      )}
     </div>
+  );
+}
+
+// A card's own line under its controls: what its last action did, or why it failed.
+export function MensajeTarjeta({ aviso }: { aviso: Aviso | null }) {
+  if (!aviso) return null;
+  return (
+    <p className={`aj-mensaje ${aviso.tipo}`} role={aviso.tipo === 'error' ? 'alert' : 'status'}>
+      <Icono nombre={ICONO_AVISO[aviso.tipo]} /> {aviso.texto}
+    </p>
   );
 }
 

@@ -1,6 +1,6 @@
 import { tablaSkins } from '../cantarel/skins';
 import { acentoValido, fondosIncluidos } from './apariencia';
-import type { Ajustes, AjustesParciales } from './tipos';
+import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
 // The remote configuration the administrator sets for the device (the profile's configApp,
 // carried by the window event "ruk-config-remota").

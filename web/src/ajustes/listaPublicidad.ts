@@ -1,4 +1,4 @@
-import type { Publicidad } from './tipos';
+import type { Publicidad } from '../tipos/ajustes';
 
 export const MAXIMO_ANUNCIOS = 30;
 export const ERROR_MAXIMO_ANUNCIOS = 'Puedes guardar hasta 30 anuncios. Quita algunos antes de importar más.';

@@ -1,4 +1,5 @@
-import type { Ajustes, Publicidad, Teclado } from './tipos';
+import type { Ajustes, Publicidad } from '../tipos/ajustes';
+import { tecladoPredeterminado } from '../teclado/teclas';
 
 // The account service the program talks to when the operator names no other; the back end's
 // built-in settings use the same address.
@@ -10,18 +11,6 @@ export function publicidadesPredeterminadas(): Publicidad[] {
     { id: 'botanas', ruta: '/publicidad/botanas.png', titulo: 'Algo rico para compartir', subtitulo: 'Pide tus favoritas en la barra', activo: true },
     { id: 'musica', ruta: '/publicidad/musica.png', titulo: 'Tu música, tu momento', subtitulo: 'Elige una canción y disfruta', activo: true },
   ];
-}
-
-export function tecladoPredeterminado(): Teclado {
-  return {
-    habilitado: true,
-    asignaciones: {},
-    repetirNavegacion: true,
-    pasoVolumen: 5,
-    monedero1Unidades: 1,
-    monedero2Unidades: 1,
-    intervaloMonedero: 250,
-  };
 }
 
 // The page's copy before the first read: the same values as the back end's built-in record.

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { textoDeError } from '../comun/errores';
-import type { Ajustes, AjustesParciales } from './tipos';
+import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
 export type TipoAviso = 'error' | 'exito' | 'info';
 export interface Aviso {
@@ -18,6 +18,9 @@ export interface Edicion {
   accionEnCurso: string;
   guardarParcial: (parcial: AjustesParciales) => Promise<void>;
   cambiarAjuste: (parcial: AjustesParciales) => void;
+  // Runs one piece of work and shows why it failed as the notice; true when it went through.
+  intentar: (trabajo: () => Promise<void>) => Promise<boolean>;
+  // The same, one action at a time: a call while another runs is ignored.
   ejecutarAccion: (nombre: string, trabajo: () => Promise<void>) => Promise<void>;
   // Continuations check this before touching state: the screen may be gone.
   montada: () => boolean;
@@ -87,20 +90,31 @@ export function usarEdicion(ajustes: Ajustes, onGuardar: (p: AjustesParciales) =
     [guardarParcial],
   );
 
-  const ejecutarAccion = useCallback(async (nombre: string, trabajo: () => Promise<void>) => {
-    if (accionRef.current) return;
-    accionRef.current = nombre;
-    setAccionEnCurso(nombre);
+  const intentar = useCallback(async (trabajo: () => Promise<void>) => {
     setAviso(null);
     try {
       await trabajo();
+      return true;
     } catch (e) {
       if (montadaRef.current) setAviso({ texto: textoDeError(e), tipo: 'error' });
-    } finally {
-      accionRef.current = '';
-      if (montadaRef.current) setAccionEnCurso('');
+      return false;
     }
   }, []);
+
+  const ejecutarAccion = useCallback(
+    async (nombre: string, trabajo: () => Promise<void>) => {
+      if (accionRef.current) return;
+      accionRef.current = nombre;
+      setAccionEnCurso(nombre);
+      try {
+        await intentar(trabajo);
+      } finally {
+        accionRef.current = '';
+        if (montadaRef.current) setAccionEnCurso('');
+      }
+    },
+    [intentar],
+  );
 
   const efectivo = useMemo(() => ({ ...ajustes, ...pendientes }) as Ajustes, [ajustes, pendientes]);
   const fijarAviso = useCallback((a: Aviso | null) => {
@@ -115,6 +129,7 @@ export function usarEdicion(ajustes: Ajustes, onGuardar: (p: AjustesParciales) =
     accionEnCurso,
     guardarParcial,
     cambiarAjuste,
+    intentar,
     ejecutarAccion,
     montada,
   };

@@ -2,8 +2,6 @@ import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { PantallaCarga } from './PantallaCarga';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
-
 describe('PantallaCarga', () => {
   it('muestra la fase, el texto de progreso y el porcentaje cuando hay total', () => {
     render(<PantallaCarga progreso={{ fase: 'Buscando tu música', actual: 340, total: 1000, unidad: 'archivos' }} />);

@@ -2,11 +2,9 @@ import { act, fireEvent, render, screen, waitFor } from '@testing-library/react'
 import userEvent from '@testing-library/user-event';
 import { shellFalso, NO_DISPONIBLE } from '../pruebas/shellFalso';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
-import type { Ajustes } from '../ajustes/tipos';
+import type { Ajustes } from '../tipos/ajustes';
 import { olvidarBaseMedios } from '../reproductor/medios';
 import { VistaRaiz } from './VistaRaiz';
-
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
 
 const BASE = 'http://127.0.0.1:40000/abcdef0123456789abcdef01';
 

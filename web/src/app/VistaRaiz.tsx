@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import type { Ajustes, AjustesParciales } from '../ajustes/tipos';
+import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { AlmacenAjustes } from '../ajustes/almacenAjustes';
 import { EVENTO_CONFIG_REMOTA, parcialDeConfigRemota } from '../ajustes/configRemota';
@@ -17,7 +17,7 @@ import { CentroVideollamadas } from '../videollamada/CentroVideollamadas';
 import { DialogoActualizacion } from '../actualizaciones/DialogoActualizacion';
 import { usarActualizacion } from '../actualizaciones/usarActualizacion';
 import { DialogoPermisos } from '../sistema/DialogoPermisos';
-import type { Tarifas } from '../pagos/tipos';
+import type { Tarifas } from '../tipos/tarifas';
 import { PantallaCarga } from './PantallaCarga';
 import { usarTeclasGlobales, type Vista } from './usarTeclasGlobales';
 import { usarApariencia } from './usarApariencia';

@@ -1,12 +1,10 @@
 import { act, render, waitFor } from '@testing-library/react';
 import { shellFalso } from '../pruebas/shellFalso';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
-import type { Ajustes } from '../ajustes/tipos';
+import type { Ajustes } from '../tipos/ajustes';
 import type { PropsPantallaEntrar } from '../sesion/PantallaEntrar';
 import { olvidarBaseMedios } from '../reproductor/medios';
 import { VistaRaiz } from './VistaRaiz';
-
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
 
 // The login screen is replaced by a probe that hands its operations to the test.
 const entrar: { props: PropsPantallaEntrar | null } = { props: null };

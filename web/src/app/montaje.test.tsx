@@ -1,7 +1,5 @@
 import { esPantallaExterna } from './montaje';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
-
 describe('montaje', () => {
   it.each([
     ['?pantalla=1', true],

@@ -1,5 +1,5 @@
 import { useEffect, useRef } from 'react';
-import type { Ajustes } from '../ajustes/tipos';
+import type { Ajustes } from '../tipos/ajustes';
 import { aplicarAcento, aplicarFondo, aplicarMovimiento, aplicarTema, direccionFondo } from '../ajustes/apariencia';
 import { baseMedios, rutaCodificar } from '../reproductor/medios';
 

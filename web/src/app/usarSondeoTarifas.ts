@@ -1,5 +1,5 @@
 import { useEffect, useRef } from 'react';
-import type { Tarifas } from '../pagos/tipos';
+import type { Tarifas } from '../tipos/tarifas';
 import { ondalTarifas } from '../puente/comandos';
 
 export const INTERVALO_TARIFAS_MS = 60_000;

@@ -1,5 +1,5 @@
 import { useEffect, useRef } from 'react';
-import type { Ajustes } from '../ajustes/tipos';
+import type { Ajustes } from '../tipos/ajustes';
 import { accionDeTecla, tecladoEfectivo } from '../teclado/teclas';
 import { anunciarAtajo } from '../teclado/atajo';
 

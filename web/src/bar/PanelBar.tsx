@@ -1,4 +1,4 @@
-import type { Ajustes } from '../ajustes/tipos';
+import type { Ajustes } from '../tipos/ajustes';
 
 export interface PropsPanelBar {
   onVolver: () => void;

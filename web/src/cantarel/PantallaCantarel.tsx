@@ -1,6 +1,6 @@
-import type { Ajustes, AjustesParciales } from '../ajustes/tipos';
-import type { Categoria, Pista } from '../catalogo/tipos';
-import type { Tarifas } from '../pagos/tipos';
+import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
+import type { Categoria, Pista } from '../tipos/catalogo';
+import type { Tarifas } from '../tipos/tarifas';
 import { textoProgreso, type Progreso } from '../puente/progreso';
 import { numeroEsMx } from '../comun/formato';
 import { skinValido } from './skins';

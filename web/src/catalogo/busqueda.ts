@@ -1,4 +1,4 @@
-import type { Pista } from './tipos';
+import type { Pista } from '../tipos/catalogo';
 
 // The search rule shared by the search dialog and the jukebox list's filter.
 

@@ -1,4 +1,4 @@
-import type { Pista } from './tipos';
+import type { Pista } from '../tipos/catalogo';
 import { claveCoincide, pistaCoincide, textoBusqueda } from './busqueda';
 import { indiceCatalogo } from './indice';
 import { pistasNormalizar } from './normalizar';

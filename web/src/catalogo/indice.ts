@@ -1,4 +1,4 @@
-import type { Pista } from './tipos';
+import type { Pista } from '../tipos/catalogo';
 import { claveBusqueda, textoBusqueda } from './busqueda';
 import { conteosAgrupar, letraInicial, Normalizador, SIN_ARTISTA, SIN_GENERO, type Conteo } from './normalizar';
 

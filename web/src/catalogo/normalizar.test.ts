@@ -1,4 +1,4 @@
-import type { Pista } from './tipos';
+import type { Pista } from '../tipos/catalogo';
 import {
   ARTISTAS_VACIOS,
   conteosAgrupar,

@@ -1,4 +1,4 @@
-import type { Pista } from './tipos';
+import type { Pista } from '../tipos/catalogo';
 
 // Display normalisation of tracks and the comparison keys of every filter, group and list
 // of the browsing screens. Artist and genre fields come with very uneven quality: genre

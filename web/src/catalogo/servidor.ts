@@ -1,4 +1,4 @@
-import type { Categoria, Pista } from './tipos';
+import type { Categoria, Pista } from '../tipos/catalogo';
 
 // One item of the account's catalogue as the server lists it.
 export interface PistaServidor {

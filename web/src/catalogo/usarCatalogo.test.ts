@@ -1,12 +1,10 @@
 import { act, renderHook } from '@testing-library/react';
 import { shellFalso } from '../pruebas/shellFalso';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
-import type { Ajustes } from '../ajustes/tipos';
+import type { Ajustes } from '../tipos/ajustes';
 import type { Progreso } from '../puente/progreso';
 import { usarCatalogo } from './usarCatalogo';
 import { categoriasAgrupar, cuadros, pistaDeServidor, siguienteCuadro } from './servidor';
-
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
 
 // Frames the test releases by hand.
 let frames: (() => void)[] = [];

@@ -1,11 +1,11 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import type { Ajustes } from '../ajustes/tipos';
-import type { Tarifas } from '../pagos/tipos';
+import type { Ajustes } from '../tipos/ajustes';
+import type { Tarifas } from '../tipos/tarifas';
 import type { Progreso } from '../puente/progreso';
 import { catalogoLocal, equipoLatido, ondalCatalogo, ondalTarifas } from '../puente/comandos';
 import { textoDeError } from '../comun/errores';
 import { sesionMultimediaFijar } from '../reproductor/medios';
-import type { Categoria, Pista } from './tipos';
+import type { Categoria, Pista } from '../tipos/catalogo';
 import { categoriasAgrupar, pistasDeServidor, type CatalogoServidor } from './servidor';
 import { indiceCatalogo } from './indice';
 

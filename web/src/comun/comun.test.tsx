@@ -7,8 +7,6 @@ import { EnlaceExterno } from './EnlaceExterno';
 import { usarDialogo } from './usarDialogo';
 import { numeroEsMx } from './formato';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
-
 beforeEach(() => shellFalso.reiniciar());
 
 describe('uuid', () => {

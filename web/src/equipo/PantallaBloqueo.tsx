@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { VentanaWeb } from '../shell';
-import type { InformeEquipo } from './tipos';
+import type { InformeEquipo } from '../tipos/equipo';
 
 export interface PropsPantallaBloqueo {
   equipo: InformeEquipo;

@@ -1,10 +1,10 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { listen } from '../shell';
-import type { Ajustes } from '../ajustes/tipos';
+import type { Ajustes } from '../tipos/ajustes';
 import { equipoEstado, equipoLatido } from '../puente/comandos';
 import { textoDeError } from '../comun/errores';
 import { sesionMultimediaFijar } from '../reproductor/medios';
-import type { InformeEquipo } from './tipos';
+import type { InformeEquipo } from '../tipos/equipo';
 
 export interface EstadoDispositivo {
   equipo: InformeEquipo | null;

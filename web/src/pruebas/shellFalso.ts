@@ -1,15 +1,17 @@
-// A stand-in for web/src/shell in page tests. It records every call and lets a test script
-// the answer of each command, hold replies to release them later in any order, push channel
-// messages and raise back-end events. Use it with
-//   vi.mock('../shell', () => import('../pruebas/shellFalso'));
-// and drive it through `shellFalso`.
+// The program's side of the bridge, faked at the lowest point: the WebKit message handler the
+// page posts every call to. Everything above it is the real code (web/src/shell: envelopes,
+// ordered channels, events, windows, dialogs), so page tests run what the program runs.
+// Importing this module installs the handler; drive it through `shellFalso`:
+// record every call, script the answer of each command, hold replies to release them later
+// in any order, push channel messages and raise back-end events.
 
 export const NO_DISPONIBLE = 'Esta función todavía no está disponible.';
 
 export interface Llamada {
   cmd: string;
+  // The arguments as the program receives them (a channel is "__CHANNEL__:<id>").
   args: Record<string, unknown>;
-  // The arguments as the real bridge would send them (channels become "__CHANNEL__:<id>").
+  // The same arguments; kept under this name for tests that stress the wire form.
   json: Record<string, unknown>;
 }
 
@@ -20,61 +22,68 @@ export interface Retenida extends Llamada {
   rechazar(error: unknown): Promise<void>;
 }
 
-// ---- channels ----
-const canales = new Map<number, Channel<unknown>>();
-let siguienteCanal = 1;
+// What the program answers by itself without a script: subscribing to events.
+const PROPIAS = new Set(['plugin:event|listen', 'plugin:event|unlisten']);
 
-export class Channel<T> {
-  readonly id: number;
-  onmessage: (mensaje: T) => void = () => {};
-  private esperado = 0;
-  private pendientes = new Map<number, T>();
+const respuestas = new Map<string, Respuesta>();
+const retenidos = new Map<string, Retenida[]>();
 
-  constructor(onmessage?: (mensaje: T) => void) {
-    this.id = siguienteCanal++;
-    if (onmessage) this.onmessage = onmessage;
-    canales.set(this.id, this as Channel<unknown>);
+const esperarMicrotareas = () => new Promise<void>((r) => setTimeout(r, 0));
+
+// The envelope crosses as text, as the program sends it.
+const bien = (valor: unknown) => JSON.stringify({ ok: true, value: valor ?? null });
+const mal = (error: unknown) => JSON.stringify({ ok: false, error });
+
+async function atender(cuerpo: unknown): Promise<string> {
+  const { cmd, args = {} } = cuerpo as { cmd: string; args?: Record<string, unknown> };
+  const llamada: Llamada = { cmd, args, json: args };
+  shellFalso.llamadas.push(llamada);
+  const lista = retenidos.get(cmd);
+  if (lista) {
+    return new Promise<string>((resolve) => {
+      lista.push({
+        ...llamada,
+        resolver: async (v?: unknown) => {
+          resolve(bien(v));
+          await esperarMicrotareas();
+        },
+        rechazar: async (e: unknown) => {
+          resolve(mal(e));
+          await esperarMicrotareas();
+        },
+      });
+    });
   }
-
-  recibir(indice: number, mensaje: T): void {
-    if (indice < this.esperado) return;
-    this.pendientes.set(indice, mensaje);
-    while (this.pendientes.has(this.esperado)) {
-      const m = this.pendientes.get(this.esperado) as T;
-      this.pendientes.delete(this.esperado);
-      this.esperado += 1;
-      this.onmessage(m);
-    }
-  }
-
-  cerrar(): void {
-    canales.delete(this.id);
-  }
-
-  toJSON(): string {
-    return `__CHANNEL__:${this.id}`;
+  const r = respuestas.get(cmd);
+  if (!r) return PROPIAS.has(cmd) ? bien(null) : mal(NO_DISPONIBLE);
+  try {
+    return bien(await r(args, llamada));
+  } catch (e) {
+    return mal(e);
   }
 }
 
-// ---- state of the fake ----
-const respuestas = new Map<string, Respuesta>();
-const retenidos = new Map<string, Retenida[]>();
-const oyentes = new Map<string, Set<(e: { event: string; payload: unknown }) => void>>();
-let dentro = true;
+const manejador = { postMessage: atender };
 
-const esperarMicrotareas = () => new Promise<void>((r) => setTimeout(r, 0));
+function instalar(dentro: boolean): void {
+  if (dentro) window.webkit = { messageHandlers: { rk: manejador } };
+  else delete window.webkit;
+}
+
+function canalDeTexto(valor: unknown): number | null {
+  const m = typeof valor === 'string' ? /^__CHANNEL__:(\d+)$/.exec(valor) : null;
+  return m ? Number(m[1]) : null;
+}
 
 export const shellFalso = {
   llamadas: [] as Llamada[],
 
-  // Back to a blank fake: every command answers NO_DISPONIBLE until scripted.
+  // Back to a blank program: every command answers NO_DISPONIBLE until scripted.
   reiniciar(): void {
     this.llamadas.length = 0;
     respuestas.clear();
     retenidos.clear();
-    oyentes.clear();
-    canales.clear();
-    dentro = true;
+    instalar(true);
   },
 
   // Script a command: a function of its arguments (may return a promise or throw), or a value.
@@ -101,152 +110,30 @@ export const shellFalso = {
     return this.llamadas.filter((l) => l.cmd === cmd);
   },
 
-  // The progress channel passed to the n-th call of cmd (default: the last one).
-  canalDe(cmd: string, n = -1): Channel<unknown> {
+  // The id of the progress channel passed to the n-th call of cmd (default: the last one).
+  canalDe(cmd: string, n = -1): number {
     const ls = this.llamadasDe(cmd);
-    const l = ls[n < 0 ? ls.length + n : n];
-    const c = l?.args.onProgress;
-    if (!(c instanceof Channel)) throw new Error(`sin canal en ${cmd}`);
-    return c;
+    const id = canalDeTexto(ls[n < 0 ? ls.length + n : n]?.args.onProgress);
+    if (id === null) throw new Error(`sin canal en ${cmd}`);
+    return id;
   },
 
   // Deliver a channel message with its index, as the back end does (possibly out of order).
-  enviarCanal(canal: Channel<unknown> | number, indice: number, mensaje: unknown): void {
-    const c = typeof canal === 'number' ? canales.get(canal) : canal;
-    c?.recibir(indice, mensaje);
+  enviarCanal(canal: number, indice: number, mensaje: unknown): void {
+    window.__rkCanal?.(canal, indice, mensaje);
   },
 
   // A back-end event to every listener of the page.
   emitirEvento(evento: string, payload: unknown): void {
-    for (const fn of [...(oyentes.get(evento) ?? [])]) fn({ event: evento, payload });
+    window.__rkEvento?.(evento, payload);
   },
 
+  // Inside the desktop program (the default) or in a plain browser.
   fijarEnShell(valor: boolean): void {
-    dentro = valor;
+    instalar(valor);
   },
 
   esperar: esperarMicrotareas,
 };
 
-// ---- the module's public face, same as web/src/shell ----
-export function enShell(): boolean {
-  return dentro;
-}
-
-export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  const llamada: Llamada = { cmd, args, json: JSON.parse(JSON.stringify(args)) };
-  shellFalso.llamadas.push(llamada);
-  const lista = retenidos.get(cmd);
-  if (lista) {
-    return new Promise<T>((resolve, reject) => {
-      lista.push({
-        ...llamada,
-        resolver: async (v?: unknown) => {
-          resolve(v as T);
-          await esperarMicrotareas();
-        },
-        rechazar: async (e: unknown) => {
-          reject(e);
-          await esperarMicrotareas();
-        },
-      });
-    });
-  }
-  const r = respuestas.get(cmd);
-  if (!r) return Promise.reject(NO_DISPONIBLE);
-  try {
-    return Promise.resolve(r(args, llamada) as T);
-  } catch (e) {
-    return Promise.reject(e);
-  }
-}
-
-export interface Evento<T> {
-  event: string;
-  payload: T;
-}
-
-export async function listen<T>(evento: string, fn: (e: Evento<T>) => void): Promise<() => void> {
-  const f = fn as (e: { event: string; payload: unknown }) => void;
-  if (!oyentes.has(evento)) oyentes.set(evento, new Set());
-  oyentes.get(evento)!.add(f);
-  return () => {
-    oyentes.get(evento)?.delete(f);
-  };
-}
-
-export async function emit(evento: string, payload?: unknown): Promise<void> {
-  await invoke('plugin:event|emit', { event: evento, payload: payload ?? null });
-}
-
-export async function emitTo(destino: string, evento: string, payload?: unknown): Promise<void> {
-  await invoke('plugin:event|emit_to', { target: destino, event: evento, payload: payload ?? null });
-}
-
-export interface Monitor {
-  name: string | null;
-  position: { x: number; y: number };
-  size: { width: number; height: number };
-  scaleFactor: number;
-}
-
-export class VentanaWeb {
-  constructor(readonly etiqueta: string) {}
-  static async crear(etiqueta: string, opciones: Record<string, unknown>): Promise<VentanaWeb> {
-    await invoke('plugin:webview|create_webview_window', { label: etiqueta, options: opciones });
-    return new VentanaWeb(etiqueta);
-  }
-  private op(nombre: string, extra: Record<string, unknown> = {}): Promise<void> {
-    return invoke(`plugin:window|${nombre}`, { label: this.etiqueta, ...extra });
-  }
-  cerrar() {
-    return this.op('close');
-  }
-  enfocar() {
-    return this.op('set_focus');
-  }
-  pantallaCompleta(valor: boolean) {
-    return this.op('set_fullscreen', { value: valor });
-  }
-  posicion(x: number, y: number) {
-    return this.op('set_position', { value: { x, y } });
-  }
-  tamano(ancho: number, alto: number) {
-    return this.op('set_size', { value: { width: ancho, height: alto } });
-  }
-  mostrar() {
-    return this.op('show');
-  }
-}
-
-export function etiquetaVentanaActual(): string {
-  return 'main';
-}
-export function ventanaActual(): VentanaWeb {
-  return new VentanaWeb('main');
-}
-export function monitoresDisponibles(): Promise<Monitor[]> {
-  return invoke('plugin:window|available_monitors', { label: 'main' });
-}
-export function monitorActual(): Promise<Monitor | null> {
-  return invoke('plugin:window|current_monitor', { label: 'main' });
-}
-export function abrirDialogo(opciones: Record<string, unknown> = {}): Promise<string | string[] | null> {
-  return invoke('plugin:dialog|open', { options: opciones });
-}
-export function guardarDialogo(opciones: Record<string, unknown> = {}): Promise<string | null> {
-  return invoke('plugin:dialog|save', { options: opciones });
-}
-export function mensaje(texto: string, titulo?: string): Promise<void> {
-  return invoke('plugin:dialog|message', { message: texto, title: titulo ?? null, buttons: 'Ok' });
-}
-export async function preguntar(texto: string, titulo?: string): Promise<boolean> {
-  const r = await invoke<string>('plugin:dialog|message', { message: texto, title: titulo ?? null, buttons: 'OkCancel' });
-  return r === 'Ok';
-}
-export function abrirUrl(url: string): Promise<void> {
-  return invoke('plugin:opener|open_url', { url });
-}
-export const versionApp = () => invoke<string>('plugin:app|version');
-export const nombreApp = () => invoke<string>('plugin:app|name');
-export const identificadorApp = () => invoke<string>('plugin:app|identifier');
+instalar(true);

@@ -1,8 +1,6 @@
 import { shellFalso, NO_DISPONIBLE } from '../pruebas/shellFalso';
 import * as c from './comandos';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
-
 beforeEach(() => shellFalso.reiniciar());
 
 describe('envolturas de comandos', () => {

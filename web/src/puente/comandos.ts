@@ -1,9 +1,9 @@
 import { invoke } from '../shell';
-import type { Ajustes } from '../ajustes/tipos';
-import type { Catalogo, Pista } from '../catalogo/tipos';
-import type { Tarifas } from '../pagos/tipos';
-import type { InformeEquipo } from '../equipo/tipos';
-import { catalogoDeRespuesta } from '../catalogo/compacto';
+import type { Ajustes } from '../tipos/ajustes';
+import type { Catalogo, Pista } from '../tipos/catalogo';
+import type { Tarifas } from '../tipos/tarifas';
+import type { InformeEquipo } from '../tipos/equipo';
+import { catalogoDeRespuesta } from './catalogoCompacto';
 import { canalProgreso, type ManejadorProgreso } from './progreso';
 
 // One function per back-end command the page uses. Each hands the name and its arguments to

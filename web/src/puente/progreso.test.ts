@@ -1,7 +1,5 @@
 import { textoProgreso, canalProgreso, type Progreso } from './progreso';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
-
 const p = (actual: number, total: number | null, unidad: string): Progreso => ({ fase: 'x', actual, total, unidad });
 
 describe('textoProgreso', () => {

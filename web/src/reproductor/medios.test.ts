@@ -1,8 +1,6 @@
 import { shellFalso } from '../pruebas/shellFalso';
 import { baseMedios, olvidarBaseMedios, rutaCodificar } from './medios';
 
-vi.mock('../shell', () => import('../pruebas/shellFalso'));
-
 beforeEach(() => {
   shellFalso.reiniciar();
   olvidarBaseMedios();

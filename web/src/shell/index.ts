@@ -1,4 +1,5 @@
-// The only module page code imports to reach the back end. Tests replace it with a fake.
+// The only module page code imports to reach the back end. Page tests fake the message handler
+// under it (pruebas/shellFalso.ts), so this code runs in them too.
 import { entregarCanal, terminarCanal, Channel } from './canal';
 import { enShell, enviar } from './transporte';
 

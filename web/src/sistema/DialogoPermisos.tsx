@@ -1,4 +1,4 @@
-import type { Ajustes, AjustesParciales } from '../ajustes/tipos';
+import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
 export interface PropsDialogoPermisos {
   ajustes: Ajustes | null;

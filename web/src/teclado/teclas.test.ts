@@ -1,7 +1,6 @@
-import { tecladoPredeterminado } from '../ajustes/predeterminados';
-import type { Teclado } from '../ajustes/tipos';
+import type { Teclado } from '../tipos/ajustes';
 import { accionesTeclado } from './acciones';
-import { accionDeTecla, combinacionTecla, nombreTecla, tecladoEfectivo, teclasAsignadas, type PulsacionTecla } from './teclas';
+import { accionDeTecla, combinacionTecla, nombreTecla, tecladoEfectivo, tecladoPredeterminado, teclasAsignadas, type PulsacionTecla } from './teclas';
 
 function tecla(code: string, extra: Partial<PulsacionTecla> = {}): PulsacionTecla {
   return { code, key: '', ctrlKey: false, altKey: false, shiftKey: false, metaKey: false, repeat: false, isComposing: false, ...extra };

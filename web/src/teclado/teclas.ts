@@ -1,5 +1,4 @@
-import type { Ajustes, Teclado } from '../ajustes/tipos';
-import { tecladoPredeterminado } from '../ajustes/predeterminados';
+import type { Ajustes, Teclado } from '../tipos/ajustes';
 import { accionesTeclado, type IdAccion } from './acciones';
 
 // What the resolvers need of a key press; a DOM KeyboardEvent fits.
@@ -12,6 +11,19 @@ export interface PulsacionTecla {
   metaKey: boolean;
   repeat: boolean;
   isComposing: boolean;
+}
+
+// Keys on, every action on its factory key, coin inputs worth one unit each.
+export function tecladoPredeterminado(): Teclado {
+  return {
+    habilitado: true,
+    asignaciones: {},
+    repetirNavegacion: true,
+    pasoVolumen: 5,
+    monedero1Unidades: 1,
+    monedero2Unidades: 1,
+    intervaloMonedero: 250,
+  };
 }
 
 // The keyboard settings in force: the defaults with the stored members laid over them.

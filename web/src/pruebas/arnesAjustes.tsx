@@ -2,11 +2,12 @@
 // fake shell, so saves go through ajustes_guardar exactly as in the program.
 import { useMemo, useState } from 'react';
 import { render } from '@testing-library/react';
-import { shellFalso } from '../pruebas/shellFalso';
-import { AlmacenAjustes } from './almacenAjustes';
-import { ajustesPredeterminados } from './predeterminados';
-import type { Ajustes, AjustesParciales } from './tipos';
-import { VistaAjustes, type PropsVistaAjustes } from './VistaAjustes';
+import { shellFalso } from './shellFalso';
+import { AlmacenAjustes } from '../ajustes/almacenAjustes';
+import { ajustesPredeterminados } from '../ajustes/predeterminados';
+import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
+import type { PropsVistaAjustes } from '../ajustes/centro';
+import { VistaAjustes } from '../ajustes/VistaAjustes';
 
 export function ajustesDe(cambios: Partial<Ajustes> = {}): Ajustes {
   return { ...ajustesPredeterminados(), ...cambios };

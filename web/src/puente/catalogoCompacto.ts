@@ -1,4 +1,4 @@
-import type { Catalogo, Pista } from './tipos';
+import type { Catalogo, Pista } from '../tipos/catalogo';
 
 // The local catalogue as the back end sends it to the page's own load: one column per
 // field, texts shared through `cadenas`, paths cut after their last "/" (the folder goes to

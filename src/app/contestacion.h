@@ -8,19 +8,19 @@
 namespace rk::app {
 
 // What a command answers: a JSON value, or one Spanish sentence as its error.
-struct Resultado {
+struct Contestacion {
   std::optional<nlohmann::json> valor;
   std::string error;
   // The same result already written by our JSON writer. When present it is what the page
   // gets, so records keep their declared member order (a json value sorts its keys).
   std::optional<std::string> texto;
 
-  static Resultado ok(nlohmann::json v = nullptr) { return {std::move(v), {}, std::nullopt}; }
-  static Resultado fallo(std::string texto) { return {std::nullopt, std::move(texto), std::nullopt}; }
+  static Contestacion ok(nlohmann::json v = nullptr) { return {std::move(v), {}, std::nullopt}; }
+  static Contestacion fallo(std::string texto) { return {std::nullopt, std::move(texto), std::nullopt}; }
   // A record answered in its declared order.
   template <class T>
-  static Resultado registro(const T& r) {
-    Resultado res = ok(comun::json_a_valor(r));
+  static Contestacion registro(const T& r) {
+    Contestacion res = ok(comun::json_a_valor(r));
     res.texto = comun::json_escribir(r);
     return res;
   }

@@ -1,4 +1,4 @@
-import { catalogoDeRespuesta, ERROR_CATALOGO_COMPACTO } from './compacto';
+import { catalogoDeRespuesta, ERROR_CATALOGO_COMPACTO } from './catalogoCompacto';
 
 // The text the back end writes for this catalogue (tests/catalogo/catalogo_compacto_test.cpp).
 const TEXTO =

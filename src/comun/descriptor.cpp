@@ -1,0 +1,31 @@
+#include "comun/descriptor.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "comun/error_sistema.h"
+
+namespace rk::comun {
+
+void Descriptor::soltar_y_cerrar() {
+  // On Linux the descriptor is released even when close reports EINTR: never retry.
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+Resultado<void> Descriptor::cerrar() {
+  if (fd_ < 0) return {};
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0 && errno != EINTR) return fallo_sistema(errno);
+  return {};
+}
+
+Resultado<Tuberia> tuberia_crear() {
+  int extremos[2];
+  if (::pipe2(extremos, O_CLOEXEC) != 0) return fallo_sistema(errno);
+  return Tuberia{Descriptor(extremos[0]), Descriptor(extremos[1])};
+}
+
+}  // namespace rk::comun

@@ -1,0 +1,77 @@
+#include "stream/archivo_servible.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string_view>
+
+#include "comun/error_sistema.h"
+
+namespace rk::stream {
+namespace {
+
+std::string ruta_real(const std::string& ruta) {
+  std::unique_ptr<char, decltype(&::free)> r(::realpath(ruta.c_str(), nullptr), &::free);
+  return r ? std::string(r.get()) : std::string();
+}
+
+bool dentro_de(std::string_view ruta, std::string_view carpeta) {
+  if (carpeta == "/") return ruta.size() > 1;
+  return ruta.size() > carpeta.size() && ruta.starts_with(carpeta) && ruta[carpeta.size()] == '/';
+}
+
+comun::Fallo no_servible(const char* por_que) { return comun::Fallo{por_que}; }
+
+}  // namespace
+
+comun::Resultado<ArchivoServible> archivo_servible_abrir(const std::string& ruta,
+                                                         const std::vector<std::string>& carpetas) {
+  // A relative path would resolve against the working directory; a NUL would cut the path
+  // short in the system call.
+  if (ruta.empty() || ruta.front() != '/') return no_servible("ruta relativa");
+  if (ruta.find('\0') != std::string::npos) return no_servible("ruta con NUL");
+  std::string real = ruta_real(ruta);
+  if (real.empty()) return comun::fallo_sistema(errno);
+  bool dentro = false;
+  for (const auto& carpeta : carpetas) {
+    if (carpeta.empty()) continue;
+    std::string raiz = ruta_real(carpeta);
+    if (!raiz.empty() && dentro_de(real, raiz)) {
+      dentro = true;
+      break;
+    }
+  }
+  if (!dentro) return no_servible("fuera de las carpetas servidas");
+
+  ArchivoServible a;
+  a.archivo = comun::Descriptor(
+      ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
+  struct stat info;
+  if (!a.archivo) {
+    // Readable metadata but unreadable content: the head goes out, the body does not.
+    if (::lstat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      return no_servible("no es un archivo regular");
+    }
+    a.tamano = static_cast<std::uint64_t>(info.st_size);
+    return a;
+  }
+  if (::fstat(a.archivo.fd(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return no_servible("no es un archivo regular");
+  }
+  // Where the open really landed; without /proc the realpath check above stands alone.
+  char abierto[PATH_MAX];
+  std::string propio = "/proc/self/fd/" + std::to_string(a.archivo.fd());
+  ssize_t n = ::readlink(propio.c_str(), abierto, sizeof abierto);
+  if (n >= 0 && std::string_view(abierto, static_cast<std::size_t>(n)) != real) {
+    return no_servible("la ruta cambió al abrirla");
+  }
+  a.tamano = static_cast<std::uint64_t>(info.st_size);
+  return a;
+}
+
+}  // namespace rk::stream

@@ -1,0 +1,93 @@
+import type { Teclado } from '../tipos/ajustes';
+import { FilaInterruptor, Icono } from './componentes';
+
+interface Props {
+  teclado: Teclado;
+  guardando: boolean;
+  onGuardar: (nuevo: Teclado) => void;
+}
+
+// The behaviour tab: shortcuts on or off, key repeat, volume step and the coin inputs.
+export function PestanaTeclasComportamiento({ teclado, guardando, onGuardar }: Props) {
+  return (
+    <section className="aj-card tk-panel" role="tabpanel" aria-labelledby="tk-pestana-otros">
+      <h3 className="tk-titulo">Comportamiento de los controles</h3>
+      <p className="aj-pie-nota">
+        Los atajos funcionan en la pantalla de la cantarel. Al escribir, confirmar una acción o probar teclas, se suspenden.
+      </p>
+      <FilaInterruptor
+        titulo="Activar atajos personalizados"
+        texto="M sigue disponible aunque los desactives."
+        activo={teclado.habilitado}
+        disabled={guardando}
+        onChange={(v) => onGuardar({ ...teclado, habilitado: v })}
+      />
+      <FilaInterruptor
+        titulo="Repetir navegación y volumen al mantener una tecla"
+        texto="Los monederos y las acciones de operación nunca usan la repetición automática del teclado."
+        activo={teclado.repetirNavegacion}
+        disabled={guardando}
+        onChange={(v) => onGuardar({ ...teclado, repetirNavegacion: v })}
+      />
+      <div className="tk-campos">
+        <Lista
+          etiqueta="Cambio de volumen por pulsación"
+          valor={teclado.pasoVolumen}
+          opciones={[1, 2, 5, 10].map((n) => [n, `${n}%`])}
+          disabled={guardando}
+          onChange={(n) => onGuardar({ ...teclado, pasoVolumen: n })}
+        />
+      </div>
+      <p className="aj-nota info">
+        <Icono nombre="coin" /> Una señal del monedero solicita créditos reales a Ondal. La equivalencia multiplica el valor por
+        moneda del servidor. El filtro evita contar dos veces un rebote del mismo monedero.
+      </p>
+      <div className="tk-campos">
+        {([1, 2] as const).map((m) => (
+          <Lista
+            key={m}
+            etiqueta={`Monedero ${m} · monedas por señal`}
+            valor={m === 1 ? teclado.monedero1Unidades : teclado.monedero2Unidades}
+            opciones={[1, 2, 3, 4, 5, 10, 20].map((n) => [n, `${n} ${n === 1 ? 'moneda' : 'monedas'}`])}
+            disabled={guardando}
+            onChange={(n) => onGuardar(m === 1 ? { ...teclado, monedero1Unidades: n } : { ...teclado, monedero2Unidades: n })}
+          />
+        ))}
+        <Lista
+          etiqueta="Tiempo mínimo entre señales del mismo monedero"
+          valor={teclado.intervaloMonedero}
+          opciones={[100, 150, 250, 500, 750, 1000].map((n) => [n, `${n} ms`])}
+          disabled={guardando}
+          onChange={(n) => onGuardar({ ...teclado, intervaloMonedero: n })}
+        />
+      </div>
+      <p className="aj-pie-nota">
+        Cerrar, apagar y restablecer siempre muestran confirmación. VIP conserva el precio normal por canción y se cobra cuando
+        empieza a reproducirse.
+      </p>
+    </section>
+  );
+}
+
+function Lista({
+  etiqueta, valor, opciones, disabled, onChange,
+}: {
+  etiqueta: string;
+  valor: number;
+  opciones: [number, string][];
+  disabled: boolean;
+  onChange: (n: number) => void;
+}) {
+  return (
+    <label className="aj-campo">
+      <span>{etiqueta}</span>
+      <select value={valor} disabled={disabled} onChange={(e) => onChange(Number(e.target.value))}>
+        {opciones.map(([n, t]) => (
+          <option key={n} value={n}>
+            {t}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}

@@ -1,0 +1,48 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+
+// While capturing, every key is ours first and goes nowhere else: the page's shortcuts stand
+// still (data-capturando-tecla), Escape ends the capture and any other key goes to alTeclear.
+// When the capture ends the focus goes back to the control named with the returned function,
+// once that control can take it again (a save disables it meanwhile).
+export function usarCapturaTeclas(
+  capturando: boolean,
+  ocupado: boolean,
+  alTeclear: (e: KeyboardEvent) => void,
+  alSalir: () => void,
+) {
+  const regresarFoco = useRef<HTMLElement | null>(null);
+  const manejadores = useRef({ alTeclear, alSalir });
+  manejadores.current = { alTeclear, alSalir };
+  const focoPendiente = useRef(false);
+  const [devolverFoco, setDevolverFoco] = useState(0);
+
+  useEffect(() => {
+    if (!capturando) return;
+    const raiz = document.documentElement;
+    raiz.dataset.capturandoTecla = 'si';
+    const escuchar = (e: KeyboardEvent) => {
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      if (e.key === 'Escape') manejadores.current.alSalir();
+      else manejadores.current.alTeclear(e);
+    };
+    window.addEventListener('keydown', escuchar, true);
+    return () => {
+      window.removeEventListener('keydown', escuchar, true);
+      delete raiz.dataset.capturandoTecla;
+      focoPendiente.current = true;
+      setDevolverFoco((n) => n + 1);
+    };
+  }, [capturando]);
+
+  useEffect(() => {
+    if (!focoPendiente.current || capturando || ocupado) return;
+    focoPendiente.current = false;
+    const foco = regresarFoco.current;
+    if (foco && foco.isConnected) foco.focus();
+  }, [devolverFoco, capturando, ocupado]);
+
+  return useCallback((control: HTMLElement) => {
+    regresarFoco.current = control;
+  }, []);
+}
