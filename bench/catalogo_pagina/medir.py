@@ -153,10 +153,16 @@ def medir(nombre, carpeta):
                 if reiniciado:
                     picos.append((memoria(web, "VmHWM"), base))
                 cargas.append(r)
+            # The plain form last: its garbage must not count in the figures above.
+            picos_planos = []
+            for _ in range(REPS):
+                reiniciado = web and pico_reiniciar(web)
                 p = sesion.ejecutar_async(PLANA)
                 if "error" in p:
                     raise SystemExit(p["error"])
                 planas.append(p["ms"])
+                if reiniciado:
+                    picos_planos.append(memoria(web, "VmHWM"))
         finally:
             sesion.cerrar()
     finally:
@@ -182,6 +188,8 @@ def medir(nombre, carpeta):
     if picos:
         hwm, base = max(picos)
         print(f"  memoria del proceso web: pico {hwm:.0f} MB durante una carga (residente antes: {base:.0f} MB)")
+        if picos_planos:
+            print(f"    con la forma plana, sólo la llamada: pico {max(picos_planos):.0f} MB")
     else:
         print("  memoria del proceso web: no se pudo leer")
 
