@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # ccache, when the machine has it, makes rebuilds of several checkouts cheap.
 LANZADOR := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps build run test test-cpp test-web clean
+.PHONY: all deps build run test test-cpp test-web fake-server clean
 
 all: build
 
@@ -32,6 +32,12 @@ test-web:
 test: build
 	$(MAKE) --no-print-directory test-web
 	$(MAKE) --no-print-directory test-cpp
+
+# The fake account server of the tests, by hand (tests/fakes/README.md): fixed ports
+# 8765 (http), 8766 (https) and 8767 (control) unless FAKE_PUERTOS says otherwise.
+FAKE_PUERTOS ?= --puerto 8765 --puerto-https 8766 --puerto-control 8767
+fake-server: deps
+	node tests/fakes/servidor_cuenta.mjs $(FAKE_PUERTOS)
 
 clean:
 	rm -rf $(BUILD)

@@ -10,7 +10,7 @@ paquetes=(
   libbrotli-dev libgtest-dev libgmock-dev libbenchmark-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   librsvg2-bin xvfb xauth openbox webkit2gtk-driver xdotool wmctrl x11-utils imagemagick
-  sox libsox-fmt-mp3 lame p7zip-full zstd ffmpeg curl fonts-dejavu-core
+  sox libsox-fmt-mp3 lame p7zip-full zstd ffmpeg curl fonts-dejavu-core openssl
   nodejs npm
 )
 
@@ -33,7 +33,11 @@ if ((${#faltan[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${faltan[@]}"
 fi
 
-cd "$(dirname "$0")/../web"
-if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
-  npm ci --no-audit --no-fund --loglevel=error
-fi
+# The page and the fake account server of the tests each have their own npm modules.
+for carpeta in web tests/fakes; do
+  cd "$(dirname "$0")/../$carpeta"
+  if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+    npm ci --no-audit --no-fund --loglevel=error
+  fi
+  cd - >/dev/null
+done

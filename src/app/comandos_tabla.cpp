@@ -7,6 +7,8 @@
 #include "app/estados.h"
 #include "app/importar_imagenes.h"
 #include "catalogo/pista_json.h"
+#include "ondal/bloqueadas.h"
+#include "ondal/videollamada.h"
 
 namespace rk::app {
 namespace {
@@ -154,6 +156,19 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
     version_cancelar(*a.actualizador());
     return Contestacion::ok(nullptr);
   });
+  // Both wait on the account server: their bodies run off the UI thread.
+  poner("vc_api", [](const Argumentos& a, const shell::Llamada&) {
+    auto r = ondal::vc_api(a.app(), a.texto("metodo"), a.texto("ruta"), a.json_opcional("cuerpo"));
+    if (!r) return Contestacion::fallo(r.error());
+    return Contestacion::ok(std::move(*r));
+  });
+  poner("ondal_desbloquear", [](const Argumentos& a, const shell::Llamada&) {
+    auto r = ondal::ondal_desbloquear(a.app(), a.entero("id"));
+    if (!r) return Contestacion::fallo(r.error());
+    return Contestacion::registro(*r);
+  });
+  for (auto& e : t)
+    if (e.nombre == "vc_api" || e.nombre == "ondal_desbloquear") e.fuera_de_ui = true;
   poner("wifi_ajustes_sistema", [](const Argumentos&, const shell::Llamada&) { return wifi_ajustes_sistema(); });
 
   poner("ajustes_guardar", [](const Argumentos& a, const shell::Llamada&) {

@@ -36,6 +36,7 @@ Despachador::Despachador(OpcionesDespacho opciones, std::vector<Comando> tabla) 
     if (largo < 6 || largo > 25) std::abort();  // the lookup below could never find it
     por_largo_[largo].push_back(tabla_.size());
     tabla_.push_back(std::make_shared<Comando>(std::move(c)));
+    series_.push_back(std::make_shared<Serie>());
   }
 }
 
@@ -57,17 +58,20 @@ void Despachador::cuerpo(const std::string& nombre, CuerpoAsincrono c) {
     }
 }
 
-std::shared_ptr<const Comando> Despachador::buscar(const std::string& nombre) const {
+int Despachador::buscar(const std::string& nombre) const {
   // Names run from 6 to 25 bytes; anything else is not compared at all.
-  if (nombre.size() < 6 || nombre.size() > 25) return nullptr;
+  if (nombre.size() < 6 || nombre.size() > 25) return -1;
   for (std::size_t i : por_largo_[nombre.size()])
-    if (tabla_[i]->nombre == nombre) return tabla_[i];
-  return nullptr;
+    if (tabla_[i]->nombre == nombre) return static_cast<int>(i);
+  return -1;
 }
 
+Tareas& Despachador::tareas() const { return opciones_.tareas ? *opciones_.tareas : Tareas::global(); }
+
 bool Despachador::despachar(shell::Llamada llamada) const {
-  auto c = buscar(llamada.comando);
-  if (!c) return false;
+  const int i = buscar(llamada.comando);
+  if (i < 0) return false;
+  std::shared_ptr<const Comando> c = tabla_[static_cast<std::size_t>(i)];
   if (c->modo == Modo::asincrono) {
     asincrono(std::move(c), std::move(llamada));
     return true;
@@ -81,12 +85,22 @@ bool Despachador::despachar(shell::Llamada llamada) const {
     llamada.respuesta.rechazar(kTextoNoDisponible);
     return true;
   }
+  if (c->fuera_de_ui) {
+    Tareas& t = tareas();
+    std::string texto_cancelado = "task " + std::to_string(t.numero_nuevo()) + " was cancelled";
+    auto args = std::make_shared<Argumentos>(std::move(a).valor());
+    shell::Respuesta r = llamada.respuesta;
+    series_[static_cast<std::size_t>(i)]->encolar(
+        t, [c, args, llamada = std::move(llamada)] { responder(llamada.respuesta, c->sincrono(*args, llamada)); },
+        [r, texto_cancelado] { r.rechazar(texto_cancelado); });
+    return true;
+  }
   responder(llamada.respuesta, c->sincrono(*a, llamada));
   return true;
 }
 
 void Despachador::asincrono(std::shared_ptr<const Comando> c, shell::Llamada llamada) const {
-  Tareas& tareas = opciones_.tareas ? *opciones_.tareas : Tareas::global();
+  Tareas& tareas = this->tareas();
   std::uint64_t numero = tareas.numero_nuevo();
   std::string texto_cancelado =
       c->texto_cancelado.empty() ? "task " + std::to_string(numero) + " was cancelled" : c->texto_cancelado;

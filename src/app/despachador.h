@@ -33,6 +33,10 @@ struct Comando {
   // The command's own sentence when its blocking part is cancelled; else "task {} was cancelled".
   std::string texto_cancelado;
   std::function<void(const Argumentos&)> al_cancelar;
+  // A synchronous command that waits on the network: its arguments are read on the UI
+  // thread, its body runs on the blocking pool, one call at a time and in arrival order, so
+  // the page sees the same answers in the same order without the window freezing.
+  bool fuera_de_ui = false;
 
   bool disponible() const { return modo == Modo::sincrono ? bool(sincrono) : bool(asincrono); }
 };
@@ -65,11 +69,14 @@ class Despachador {
   void cuerpo(const std::string& nombre, CuerpoAsincrono c);
 
  private:
-  std::shared_ptr<const Comando> buscar(const std::string& nombre) const;
+  // Index into tabla_, or -1.
+  int buscar(const std::string& nombre) const;
   void asincrono(std::shared_ptr<const Comando> c, shell::Llamada llamada) const;
+  Tareas& tareas() const;
 
   OpcionesDespacho opciones_;
   std::vector<std::shared_ptr<Comando>> tabla_;
+  std::vector<std::shared_ptr<Serie>> series_;  // one per command, for fuera_de_ui
   std::array<std::vector<std::size_t>, 26> por_largo_;
 };
 

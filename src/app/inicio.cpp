@@ -69,7 +69,10 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   }
 
   auto equipo = std::make_shared<equipo::EstadoEquipo>();
-  equipo->app = o.shell;
+  if (o.shell) {
+    shell::Shell* shell = o.shell;
+    equipo->emitir = [shell](const std::string& evento, const nlohmann::json& datos) { shell->emitir(evento, datos); };
+  }
   equipo->ruta = p.directorios.config / "equipo.json";
   auto texto = archivo_leer(equipo->ruta);
   std::optional<equipo::Disco> leido = texto ? equipo::disco_leer(*texto) : std::nullopt;

@@ -128,4 +128,45 @@ std::size_t Tareas::hilos_bloqueantes() const {
   return bloqueantes_;
 }
 
+void Serie::encolar(Tareas& tareas, std::function<void()> fn, std::function<void()> cancelado) {
+  {
+    std::lock_guard<std::mutex> l(e_->m);
+    e_->cola.push_back({std::move(fn), std::move(cancelado)});
+    if (e_->activa) return;
+    e_->activa = true;
+  }
+  siguiente(e_, tareas);
+}
+
+void Serie::siguiente(const std::shared_ptr<Estado>& e, Tareas& tareas) {
+  Trabajo t;
+  {
+    std::lock_guard<std::mutex> l(e->m);
+    if (e->cola.empty()) {
+      e->activa = false;
+      return;
+    }
+    t = std::move(e->cola.front());
+    e->cola.pop_front();
+  }
+  auto trabajo = std::make_shared<Trabajo>(std::move(t));
+  tareas.bloquear(
+      [e, trabajo, &tareas] {
+        trabajo->fn();
+        siguiente(e, tareas);
+      },
+      [e, trabajo] {
+        // Shutting down: this job and every one behind it are cancelled.
+        std::deque<Trabajo> resto;
+        {
+          std::lock_guard<std::mutex> l(e->m);
+          resto.swap(e->cola);
+          e->activa = false;
+        }
+        if (trabajo->cancelado) trabajo->cancelado();
+        for (auto& r : resto)
+          if (r.cancelado) r.cancelado();
+      });
+}
+
 }  // namespace rk::app

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -66,6 +67,28 @@ class Tareas {
   std::size_t bloqueantes_libres_ = 0;
   bool apagando_ = false;
   std::uint64_t siguiente_numero_ = 1;
+};
+
+// Jobs that must run one at a time and in order, on the blocking pool: a command the page
+// treats as synchronous but that waits on the network (the UI thread never waits for it).
+// Each job is handed to the pool only when the one before it has ended, so a shutdown
+// cancels the jobs still waiting instead of running them.
+class Serie {
+ public:
+  void encolar(Tareas& tareas, std::function<void()> fn, std::function<void()> cancelado);
+
+ private:
+  struct Trabajo {
+    std::function<void()> fn;
+    std::function<void()> cancelado;
+  };
+  struct Estado {
+    std::mutex m;
+    std::deque<Trabajo> cola;
+    bool activa = false;  // a job of the series is on the pool
+  };
+  static void siguiente(const std::shared_ptr<Estado>& e, Tareas& tareas);
+  std::shared_ptr<Estado> e_ = std::make_shared<Estado>();
 };
 
 }  // namespace rk::app

@@ -32,15 +32,47 @@ std::vector<std::pair<std::string, std::string>> cabeceras_equipo(std::string_vi
   return cabeceras_equipo(*e, url);
 }
 
+namespace {
+bool apto_para_cabecera(std::string_view v) {
+  for (unsigned char c : v)
+    if (c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+}  // namespace
+
 std::vector<std::pair<std::string, std::string>> cabeceras_equipo(EstadoEquipo& estado, std::string_view url) {
   std::lock_guard<std::mutex> l(estado.cerrojo);
   const Disco& d = estado.disco;
   if (d.sesion.empty()) return {};
+  if (!apto_para_cabecera(d.id) || !apto_para_cabecera(d.sesion) || !apto_para_cabecera(d.clave)) return {};
   std::string prefijo = d.servidor;
   while (!prefijo.empty() && prefijo.back() == '/') prefijo.pop_back();
   prefijo.push_back('/');
   if (url.substr(0, prefijo.size()) != prefijo) return {};
   return {{"X-Ruk-Device", d.id}, {"X-Ruk-Session", d.sesion}, {"X-Ruk-Key", d.clave}};
+}
+
+void cabeceras_equipo_agregar(comun::PeticionHttp& peticion, std::shared_ptr<EstadoEquipo> estado) {
+  if (!estado) return;
+  auto previas = std::move(peticion.cabeceras_salto);
+  peticion.cabeceras_salto = [estado = std::move(estado), previas = std::move(previas)](const comun::DireccionHttp& d) {
+    comun::CabecerasHttp r = previas ? previas(d) : comun::CabecerasHttp{};
+    for (auto& c : cabeceras_equipo(*estado, d.url)) r.push_back(std::move(c));
+    return r;
+  };
+}
+
+void cabeceras_equipo_agregar(comun::PeticionHttp& peticion) { cabeceras_equipo_agregar(peticion, estado_equipo()); }
+
+void equipo_bloquear(EstadoEquipo& estado, std::string motivo) {
+  {
+    std::lock_guard<std::mutex> l(estado.cerrojo);
+    estado.disco.baneado = true;
+    estado.disco.motivo = std::move(motivo);
+  }
+  (void)disco_guardar(estado);
+  nlohmann::json informe = informe_equipo_construir(estado);
+  if (estado.emitir) estado.emitir("equipo:bloqueado", informe);
 }
 
 nlohmann::json informe_equipo_construir(EstadoEquipo& estado) {

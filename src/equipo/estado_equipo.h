@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -9,19 +10,17 @@
 #include <utility>
 #include <vector>
 
+#include "comun/http_cliente.h"
 #include "comun/resultado.h"
 #include "equipo/disco.h"
-
-namespace rk::shell {
-class Shell;
-}
 
 namespace rk::equipo {
 
 // The process-wide device identity. Every read or change of `disco` takes `cerrojo`;
 // `conexion` lets one heartbeat talk to the server at a time.
 struct EstadoEquipo {
-  shell::Shell* app = nullptr;  // to emit events to every web view; null in tests
+  // Emits an event to every web view, from any thread; empty in tests that do not listen.
+  std::function<void(const std::string& evento, const nlohmann::json& datos)> emitir;
   std::filesystem::path ruta;   // equipo.json
   std::chrono::steady_clock::time_point inicio;
   std::mutex cerrojo;
@@ -39,9 +38,22 @@ bool equipo_bloqueado_consultar();
 
 // The identity headers for a request to `url`: X-Ruk-Device, X-Ruk-Session, X-Ruk-Key, in
 // this order, only when the device is registered (non-empty sesion) and the URL begins with
-// the registered server (its trailing '/' removed) followed by one '/'. Empty otherwise.
+// the registered server (its trailing '/' removed) followed by one '/'. Empty otherwise,
+// and also when a value holds a control character (it came from a server; it would split
+// the header).
 std::vector<std::pair<std::string, std::string>> cabeceras_equipo(std::string_view url);
 std::vector<std::pair<std::string, std::string>> cabeceras_equipo(EstadoEquipo& estado, std::string_view url);
+
+// Gives a request the identity headers by the rule above, decided again for every hop of
+// it, so a redirect to another server never carries them. Nothing when `estado` is null.
+void cabeceras_equipo_agregar(comun::PeticionHttp& peticion, std::shared_ptr<EstadoEquipo> estado);
+// The same with the process-wide identity.
+void cabeceras_equipo_agregar(comun::PeticionHttp& peticion);
+
+// The server ordered a block: baneado and motivo set under the lock, equipo.json written
+// (a failure is ignored: the block holds in memory), then "equipo:bloqueado" emitted to
+// every web view with the device state.
+void equipo_bloquear(EstadoEquipo& estado, std::string motivo);
 
 // The device state for the page: the stored reply (when an object) with id, nombre, so,
 // tipoId, registrado, baneado, motivo and uptime (whole seconds since `inicio`) set over it.

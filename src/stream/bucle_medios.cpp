@@ -1,4 +1,5 @@
 #include "stream/bucle_medios.h"
+#include "stream/conexion.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -97,9 +98,10 @@ struct BucleMedios::Estado {
     }
   }
 
+  // Silence counts from the last bytes received, the whole head from the connection.
   void plazo_cabeza(Cliente& c) {
     const auto& l = contexto->limites;
-    plazo_fijar(c, std::min(ahora + l.espera_lectura, c.inicio + l.plazo_cabeza));
+    plazo_fijar(c, std::min(c.actividad + l.espera_lectura, c.inicio + l.plazo_cabeza));
   }
 
   void cerrar(Cliente& c) { clientes.erase(c.id); }
@@ -352,11 +354,7 @@ void BucleMedios::parar() {
 
 void BucleMedios::ejecutar() {
   pthread_setname_np(pthread_self(), "medios");
-  // sendfile has no flag against SIGPIPE: a page that went away only makes the copy fail.
-  sigset_t pipe;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+  sigpipe_bloquear_en_hilo();  // a page that went away only makes the copy fail
 
   Estado& e = *estado_;
   epoll_event eventos[128];

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "comun/descriptor.h"
+#include "comun/resultado.h"
 
 namespace rk::stream {
 
@@ -13,12 +14,16 @@ class Conexion {
 
   int descriptor() const noexcept { return socket_.fd(); }
 
-  // Sends every byte; false when the peer is gone or the send time-out ran out. `sigue_mas`
+  // Sends every byte; fails when the peer is gone or the send time-out ran out. `sigue_mas`
   // holds the bytes back briefly so a reply head leaves in one segment with its body.
-  bool escribir(std::string_view datos, bool sigue_mas = false);
+  comun::Resultado<void> escribir(std::string_view datos, bool sigue_mas = false);
 
  private:
   comun::Descriptor socket_;
 };
+
+// Blocks SIGPIPE on the calling thread: sendfile has no flag against it, so a thread that
+// copies files to sockets must never take it.
+void sigpipe_bloquear_en_hilo();
 
 }  // namespace rk::stream

@@ -1,4 +1,5 @@
 #include "stream/relevo_hilos.h"
+#include "stream/conexion.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -20,10 +21,7 @@ namespace {
 
 void hilo_relevo(std::shared_ptr<HilosRelevo::Estado> e, std::function<void()> trabajo) {
   pthread_setname_np(pthread_self(), "medios-relevo");
-  sigset_t pipe;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+  sigpipe_bloquear_en_hilo();  // a page that went away only makes the copy fail
   for (;;) {
     try {
       trabajo();

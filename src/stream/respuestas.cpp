@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "comun/descriptor.h"
+#include "comun/error_sistema.h"
 
 namespace rk::stream {
 namespace {
@@ -50,18 +51,20 @@ class SinSigpipe {
 };
 
 // The portable copy: one buffer per connection, read then written.
-bool copiar_leyendo(Conexion& conexion, int archivo, off_t desde, std::uint64_t restante) {
+comun::Resultado<void> copiar_leyendo(Conexion& conexion, int archivo, off_t desde,
+                                      std::uint64_t restante) {
   auto buffer = std::make_unique<char[]>(kPiezaCuerpo);
   while (restante > 0) {
     size_t pedir = static_cast<size_t>(std::min<std::uint64_t>(restante, kPiezaCuerpo));
     ssize_t n = ::pread(archivo, buffer.get(), pedir, desde);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n == 0;
-    if (!conexion.escribir({buffer.get(), static_cast<size_t>(n)})) return false;
+    if (n < 0) return comun::fallo_sistema(errno);
+    if (n == 0) return {};  // the file shrank
+    if (auto hecho = conexion.escribir({buffer.get(), static_cast<size_t>(n)}); !hecho) return hecho;
     desde += n;
     restante -= static_cast<std::uint64_t>(n);
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -99,24 +102,27 @@ std::string cabeza_archivo_texto(std::string_view tipo, std::uint64_t tamano,
   return t;
 }
 
-bool respuesta_error_escribir(Conexion& conexion, int codigo, std::string_view razon,
-                              std::string_view cuerpo) {
+comun::Resultado<void> respuesta_error_escribir(Conexion& conexion, int codigo, std::string_view razon,
+                                                 std::string_view cuerpo) {
   return conexion.escribir(respuesta_error_texto(codigo, razon, cuerpo));
 }
 
-bool respuesta_416_escribir(Conexion& conexion, std::uint64_t tamano) {
+comun::Resultado<void> respuesta_416_escribir(Conexion& conexion, std::uint64_t tamano) {
   return conexion.escribir(respuesta_416_texto(tamano));
 }
 
-bool cuerpo_archivo_enviar(Conexion& conexion, const std::string& ruta, std::uint64_t inicio,
-                           std::uint64_t longitud) {
+comun::Resultado<void> cuerpo_archivo_enviar(Conexion& conexion, const std::string& ruta,
+                                             std::uint64_t inicio, std::uint64_t longitud) {
   // The name may have been replaced since its metadata was read: never wait on a FIFO that
   // took its place, and send only from a regular file.
   comun::Descriptor archivo(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!archivo) return false;
+  if (!archivo) return comun::fallo_sistema(errno);
   struct stat info;
-  if (::fstat(archivo.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (inicio > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+  if (::fstat(archivo.fd(), &info) != 0) return comun::fallo_sistema(errno);
+  if (!S_ISREG(info.st_mode)) return comun::Fallo{"no es un archivo regular"};
+  if (inicio > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return comun::fallo_sistema(EINVAL);
+  }
   off_t desde = static_cast<off_t>(inicio);
   std::uint64_t restante = longitud;
   // The kernel copies page-cache pages straight to the socket; the pieces stay 131,072 bytes
@@ -130,12 +136,12 @@ bool cuerpo_archivo_enviar(Conexion& conexion, const std::string& ruta, std::uin
       if ((errno == EINVAL || errno == ENOSYS) && restante == longitud) {
         return copiar_leyendo(conexion, archivo.fd(), desde, restante);
       }
-      return false;
+      return comun::fallo_sistema(errno);
     }
-    if (n == 0) return true;  // the file shrank
+    if (n == 0) return {};  // the file shrank
     restante -= static_cast<std::uint64_t>(n);
   }
-  return true;
+  return {};
 }
 
 }  // namespace rk::stream

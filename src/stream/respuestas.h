@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "comun/resultado.h"
 #include "stream/conexion.h"
 #include "stream/rango.h"
 
@@ -23,14 +24,15 @@ std::string respuesta_416_texto(std::uint64_t tamano);
 std::string cabeza_archivo_texto(std::string_view tipo, std::uint64_t tamano,
                                  const std::optional<Rango>& rango);
 
-bool respuesta_error_escribir(Conexion& conexion, int codigo, std::string_view razon,
-                              std::string_view cuerpo);
-bool respuesta_416_escribir(Conexion& conexion, std::uint64_t tamano);
+// Failures carry the system's text (a page that went away, the send time-out).
+comun::Resultado<void> respuesta_error_escribir(Conexion& conexion, int codigo,
+                                                std::string_view razon, std::string_view cuerpo);
+comun::Resultado<void> respuesta_416_escribir(Conexion& conexion, std::uint64_t tamano);
 
 // Copies `longitud` bytes of the file from `inicio` in pieces of 131,072 bytes on a blocking
-// connection (the relay's cache hits). A file that shrank meanwhile ends the body early.
-// False when the file cannot be opened or positioned or the page went away.
-bool cuerpo_archivo_enviar(Conexion& conexion, const std::string& ruta, std::uint64_t inicio,
-                           std::uint64_t longitud);
+// connection (the relay's cache hits). A file that shrank meanwhile ends the body early and
+// counts as sent. Fails when the file cannot be opened or positioned or the page went away.
+comun::Resultado<void> cuerpo_archivo_enviar(Conexion& conexion, const std::string& ruta,
+                                             std::uint64_t inicio, std::uint64_t longitud);
 
 }  // namespace rk::stream

@@ -16,6 +16,7 @@
 #include "catalogo/pista_json.h"
 #include "shell/puente.h"
 #include "support/arranque_carpeta.h"
+#include "support/servidor_http_prueba.h"
 
 namespace rk::app {
 namespace {
@@ -258,10 +259,10 @@ TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
   EXPECT_EQ(error_de("equipo_estado", json::object()), kTextoNoDisponible);
   EXPECT_NE(error_de("ondal_folio", json::object()), kTextoNoDisponible);  // its argument error comes first
   auto pendientes = comandos_pendientes();
-  EXPECT_EQ(pendientes.size(), 46u);
+  EXPECT_EQ(pendientes.size(), 44u);
   for (const char* hecho : {"url_local", "stream_base", "portadas_estado", "version_cancelar", "wifi_ajustes_sistema",
                             "ajustes_leer", "ajustes_guardar", "publicidad_importar", "fondo_importar",
-                            "catalogo_local"})
+                            "catalogo_local", "vc_api", "ondal_desbloquear"})
     EXPECT_EQ(std::count(pendientes.begin(), pendientes.end(), hecho), 0) << hecho;
 }
 
@@ -376,6 +377,65 @@ TEST_F(Despacho, AsincronosRespondenDesdeElPoolYNoFrenanLosSincronos) {
     EXPECT_EQ(lr.valor, "tarde");
     EXPECT_NE(lr.hilo, std::this_thread::get_id());
   }
+}
+
+// vc_api and ondal_desbloquear wait on the network: the UI thread only reads their arguments;
+// the calls of one command still run one at a time, in order.
+TEST_F(Despacho, SincronosDeRedFueraDelHiloDeLaVentana) {
+  Compuerta compuerta;
+  std::mutex m;
+  int dentro = 0, maximo = 0;
+  std::vector<std::string> orden;
+  despachador_->cuerpo("vc_api", CuerpoSincrono([&](const Argumentos& a, const shell::Llamada&) {
+                         {
+                           std::lock_guard<std::mutex> l(m);
+                           maximo = std::max(maximo, ++dentro);
+                           orden.push_back(a.texto("ruta"));
+                         }
+                         compuerta.esperar();
+                         std::this_thread::sleep_for(5ms);
+                         std::lock_guard<std::mutex> l(m);
+                         --dentro;
+                         return Contestacion::ok(a.texto("ruta"));
+                       }));
+  std::vector<Envio> envios;
+  for (const char* ruta : {"/1", "/2", "/3", "/4"}) {
+    envios.push_back(llamar("vc_api", {{"metodo", "GET"}, {"ruta", ruta}}));
+    EXPECT_FALSE(envios.back().respondida_ya()) << "the UI thread does not wait";
+  }
+  // An argument error is still answered at once, on the calling thread.
+  auto mala = llamar("vc_api", {{"metodo", "GET"}, {"ruta", 5}});
+  ASSERT_TRUE(mala.respondida_ya());
+  EXPECT_EQ(mala.esperar().hilo, std::this_thread::get_id());
+  compuerta.abrir();
+  for (std::size_t i = 0; i < envios.size(); ++i) {
+    auto r = envios[i].esperar();
+    EXPECT_EQ(r.valor, "/" + std::to_string(i + 1));
+    EXPECT_NE(r.hilo, std::this_thread::get_id());
+  }
+  EXPECT_EQ(maximo, 1);
+  EXPECT_EQ(orden, (std::vector<std::string>{"/1", "/2", "/3", "/4"}));
+}
+
+TEST_F(Despacho, VcApiYDesbloquearLleganAlServidor) {
+  pruebas::ServidorHttpPrueba s([](const pruebas::PeticionRecibida& q) {
+    if (q.ruta == "/api/cantarel/desbloquear")
+      return pruebas::ServidorHttpPrueba::respuesta(200, R"({"bloqueadas":[{"title":"Tema","id":5}]})");
+    return pruebas::ServidorHttpPrueba::respuesta(200, R"({"handle":"bar"})");
+  });
+  EXPECT_EQ(error_de("vc_api", {{"metodo", "GET"}, {"ruta", "/perfil"}}),
+            "Primero conecta tu cuenta del servidor en Ajustes.");
+  app_->ajustes.servidor = s.base();
+  app_->ajustes.token = "tk";
+  EXPECT_EQ(error_de("vc_api", {{"metodo", "GET"}, {"ruta", "/a%2e%2e/b"}}), "Ruta de videollamada no válida.");
+  EXPECT_EQ(llamar("vc_api", {{"metodo", "GET"}, {"ruta", "/perfil"}}).esperar().valor, json({{"handle", "bar"}}));
+  auto r = llamar("ondal_desbloquear", {{"id", 5}}).esperar();
+  ASSERT_TRUE(r.ok) << r.valor;
+  EXPECT_EQ(r.valor.dump(), R"([{"id":5,"title":"Tema"}])");
+  auto q = s.recibidas();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[0].ruta, "/api/cantarel/vc/perfil?token=tk");
+  EXPECT_EQ(q[1].cuerpo, R"({"id":5,"token":"tk"})");
 }
 
 TEST_F(Despacho, CuerpoCanceladoAlApagar) {

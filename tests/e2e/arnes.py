@@ -236,3 +236,56 @@ def ventana_x(pantalla, titulo="RukCantarel", limite=20.0):
         ids = salida.split()
         return ids[0] if ids else None
     return esperar(buscar, limite, 0.2, f"la ventana {titulo}")
+
+
+class CuentaFalsa:
+    """A private fake account server (tests/fakes/servidor_cuenta.mjs) for one test.
+
+    `base` / `base_https` are the service's addresses, `ca` the file of the CA that signed
+    its certificate; `control(...)` drives its control port (see tests/fakes/README.md).
+    It stops with `cerrar()` or when this process ends (its standard input closes)."""
+
+    PROGRAMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes", "servidor_cuenta.mjs")
+
+    def __init__(self, *opciones):
+        self.proceso = subprocess.Popen(["node", self.PROGRAMA, "--salir-con-stdin", *opciones],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        linea = self.proceso.stdout.readline()
+        if not linea:
+            raise AssertionError("la cuenta falsa no arrancó")
+        self.info = json.loads(linea)
+        self.base = self.info["base"]
+        self.base_https = self.info["base_https"]
+        self.ca = self.info["ca"]
+
+    def control(self, metodo, ruta, cuerpo=None):
+        datos = json.dumps(cuerpo).encode() if cuerpo is not None else None
+        req = urllib.request.Request(self.info["control_base"] + ruta, data=datos, method=metodo,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=30) as r:
+                return json.loads(r.read())
+        except urllib.error.HTTPError as e:
+            raise AssertionError(f"control {metodo} {ruta}: {e.code} {e.read().decode()}") from None
+
+    def reiniciar(self):
+        return self.control("POST", "/reiniciar")
+
+    def sembrar(self, **datos):
+        return self.control("POST", "/sembrar", datos)
+
+    def regla(self, **regla):
+        return self.control("POST", "/reglas", regla)
+
+    def registro(self, ruta=""):
+        return self.control("GET", "/registro" + (f"?ruta={ruta}" if ruta else ""))
+
+    def cerrar(self):
+        if self.proceso.poll() is None:
+            self.proceso.stdin.close()
+            try:
+                self.proceso.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proceso.kill()
+                self.proceso.wait()
+        self.proceso.stdout.close()

@@ -1,0 +1,375 @@
+#include "comun/http_cliente.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+
+namespace rk::comun {
+namespace {
+
+void curl_preparar() {
+  static std::once_flag una_vez;
+  std::call_once(una_vez, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+char minuscula(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool igual_sin_mayusculas(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (minuscula(a[i]) != minuscula(b[i])) return false;
+  return true;
+}
+
+std::string_view recortar_ows(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+struct UrlCurl {
+  CURLU* u = curl_url();
+  ~UrlCurl() { curl_url_cleanup(u); }
+  std::optional<std::string> parte(CURLUPart p, unsigned flags = 0) const {
+    char* t = nullptr;
+    if (curl_url_get(u, p, &t, flags) != CURLUE_OK || !t) return std::nullopt;
+    std::string r(t);
+    curl_free(t);
+    return r;
+  }
+};
+
+std::optional<DireccionHttp> direccion_de(const UrlCurl& u) {
+  auto url = u.parte(CURLUPART_URL);
+  auto esquema = u.parte(CURLUPART_SCHEME);
+  auto host = u.parte(CURLUPART_HOST);
+  auto puerto = u.parte(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (!url || !esquema || !host || !puerto) return std::nullopt;
+  DireccionHttp d;
+  d.url = std::move(*url);
+  for (char c : *esquema) d.esquema.push_back(minuscula(c));
+  if (d.esquema != "http" && d.esquema != "https") return std::nullopt;
+  std::string_view h = *host;
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  for (char c : h) d.host.push_back(minuscula(c));
+  if (d.host.empty()) return std::nullopt;
+  unsigned long p = 0;
+  for (char c : *puerto) {
+    if (c < '0' || c > '9') return std::nullopt;
+    p = p * 10 + static_cast<unsigned long>(c - '0');
+    if (p > 65535) return std::nullopt;
+  }
+  d.puerto = static_cast<std::uint16_t>(p);
+  return d;
+}
+
+// "host:port" for failure texts: never the path or the query, which may hold a token.
+std::string destino_texto(const DireccionHttp& d) {
+  bool v6 = d.host.find(':') != std::string::npos;
+  return (v6 ? "[" + d.host + "]" : d.host) + ":" + std::to_string(d.puerto);
+}
+
+std::string describir(CURLcode c, long error_os, const char* detalle, const DireccionHttp& d) {
+  const std::string donde = destino_texto(d);
+  switch (c) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "no se encontró la dirección de " + d.host;
+    case CURLE_COULDNT_CONNECT:
+      if (error_os == ECONNREFUSED) return "conexión rechazada por " + donde;
+      if (error_os == ENETUNREACH || error_os == EHOSTUNREACH) return "red inalcanzable hacia " + donde;
+      return "no se pudo abrir la conexión con " + donde;
+    case CURLE_OPERATION_TIMEDOUT:
+      return "tiempo de espera agotado con " + donde;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_USE_SSL_FAILED:
+      return "falló la conexión segura con " + donde + (detalle && *detalle ? std::string(": ") + detalle : "");
+    case CURLE_GOT_NOTHING:
+      return "el servidor cerró la conexión sin responder (" + donde + ")";
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+      return "la conexión con " + donde + " se cortó";
+    case CURLE_BAD_CONTENT_ENCODING:
+      return "la respuesta comprimida de " + donde + " está dañada";
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return "respuesta HTTP no válida de " + donde;
+    default:
+      return std::string(curl_easy_strerror(c)) + " (" + donde + ")";
+  }
+}
+
+bool es_redireccion(long estado) {
+  return estado == 301 || estado == 302 || estado == 303 || estado == 307 || estado == 308;
+}
+
+struct Salto {
+  const PeticionHttp* p = nullptr;
+  CURL* h = nullptr;
+  RespuestaHttp resp;
+  bool cabeza = false;       // the final head arrived (not a redirect being followed)
+  bool redireccion = false;  // a redirect head arrived
+  std::optional<std::string> ubicacion;
+  bool abandonado = false;
+  bool excedido = false;
+};
+
+size_t al_recibir_cabecera(char* datos, size_t tam, size_t n, void* usuario) {
+  auto* s = static_cast<Salto*>(usuario);
+  const size_t total = tam * n;
+  std::string_view linea(datos, total);
+  if (linea.rfind("HTTP/", 0) == 0) {  // a new reply (after a 1xx, for instance)
+    s->resp.cabeceras.clear();
+    s->ubicacion.reset();
+    return total;
+  }
+  std::string_view limpia = recortar_ows(linea);
+  if (limpia.empty()) {  // end of this head
+    long estado = 0;
+    curl_easy_getinfo(s->h, CURLINFO_RESPONSE_CODE, &estado);
+    if (estado >= 100 && estado < 200) return total;
+    s->resp.estado = estado;
+    if (es_redireccion(estado) && s->ubicacion) {
+      s->redireccion = true;
+      return total;
+    }
+    s->cabeza = true;
+    if (s->p->al_cabeza && !s->p->al_cabeza(s->resp)) {
+      s->abandonado = true;
+      return 0;
+    }
+    return total;
+  }
+  auto dos_puntos = limpia.find(':');
+  if (dos_puntos == std::string_view::npos) return total;
+  std::string nombre(limpia.substr(0, dos_puntos));
+  std::string valor(recortar_ows(limpia.substr(dos_puntos + 1)));
+  if (igual_sin_mayusculas(nombre, "location") && !s->ubicacion) s->ubicacion = valor;
+  s->resp.cabeceras.emplace_back(std::move(nombre), std::move(valor));
+  return total;
+}
+
+size_t al_recibir_cuerpo(char* datos, size_t tam, size_t n, void* usuario) {
+  auto* s = static_cast<Salto*>(usuario);
+  const size_t total = tam * n;
+  if (!s->cabeza) return 0;  // a redirect's body is not wanted
+  if (s->p->al_cuerpo) {
+    if (!s->p->al_cuerpo(std::string_view(datos, total))) {
+      s->abandonado = true;
+      return 0;
+    }
+    return total;
+  }
+  std::optional<std::size_t> limite = s->resp.estado >= 400 ? std::optional(s->p->limite_error) : s->p->limite_cuerpo;
+  if (limite && s->resp.cuerpo.size() + total > *limite) {
+    s->excedido = true;
+    s->resp.cuerpo.clear();
+    return 0;
+  }
+  s->resp.cuerpo.append(datos, total);
+  return total;
+}
+
+struct ListaCurl {
+  curl_slist* l = nullptr;
+  ~ListaCurl() { curl_slist_free_all(l); }
+  bool agregar(const std::string& nombre, const std::string& valor) {
+    // "Name;" is libcurl's way of sending a header with an empty value.
+    return agregar_linea(valor.empty() ? nombre + ";" : nombre + ": " + valor);
+  }
+  bool agregar_linea(const std::string& linea) {
+    curl_slist* nueva = curl_slist_append(l, linea.c_str());
+    if (!nueva) return false;
+    l = nueva;
+    return true;
+  }
+};
+
+FalloHttp rechazo(std::string texto) { return FalloHttp{std::move(texto), false, false}; }
+
+bool mismo_origen(const DireccionHttp& a, const DireccionHttp& b) {
+  return a.esquema == b.esquema && a.host == b.host && a.puerto == b.puerto;
+}
+
+}  // namespace
+
+std::optional<std::string> RespuestaHttp::cabecera(std::string_view nombre) const {
+  for (const auto& [n, v] : cabeceras)
+    if (igual_sin_mayusculas(n, nombre)) return v;
+  return std::nullopt;
+}
+
+SaltoDecidido http_redireccion_decidir(const DireccionHttp& desde, const DireccionHttp& hacia, long estado,
+                                       std::string_view metodo, bool con_cuerpo) {
+  SaltoDecidido d;
+  d.metodo = std::string(metodo);
+  d.con_cuerpo = con_cuerpo;
+  if (hacia.esquema != "http" && hacia.esquema != "https") {
+    d.rechazo = "redirección a una dirección no válida (sólo http y https)";
+    return d;
+  }
+  if (desde.esquema == "https" && hacia.esquema == "http") {
+    d.rechazo = "redirección rechazada: de https a http";
+    return d;
+  }
+  if (estado == 303 || ((estado == 301 || estado == 302) && metodo == "POST")) {
+    if (metodo != "HEAD") d.metodo = "GET";
+    d.con_cuerpo = false;
+  } else if (con_cuerpo && !mismo_origen(desde, hacia)) {
+    // The body may hold a token.
+    d.rechazo = "redirección rechazada: el cuerpo no se reenvía a otro servidor";
+  }
+  return d;
+}
+
+bool http_cabecera_valida(std::string_view nombre, std::string_view valor) {
+  if (nombre.empty()) return false;
+  for (unsigned char c : nombre) {
+    bool token = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+    if (!token) return false;
+  }
+  for (unsigned char c : valor)
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+  return true;
+}
+
+std::optional<DireccionHttp> http_direccion(std::string_view url) {
+  curl_preparar();
+  for (unsigned char c : url)
+    if (c < 0x20 || c == 0x7F) return std::nullopt;
+  UrlCurl u;
+  if (!u.u || curl_url_set(u.u, CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) return std::nullopt;
+  return direccion_de(u);
+}
+
+ResultadoHttp http_enviar(const PeticionHttp& p) {
+  curl_preparar();
+  const auto limite = std::chrono::steady_clock::now() + p.tiempo_total;
+
+  UrlCurl u;
+  for (unsigned char c : p.url)
+    if (c < 0x20 || c == 0x7F) return rechazo("dirección no válida");
+  if (!u.u || curl_url_set(u.u, CURLUPART_URL, p.url.c_str(), 0) != CURLUE_OK) return rechazo("dirección no válida");
+  std::optional<DireccionHttp> dir = direccion_de(u);
+  if (!dir) return rechazo("dirección no válida (sólo http y https)");
+  dir->url = p.url;  // the first hop's rules see the address as the caller spelled it
+
+  bool pide_codificacion = false;
+  for (const auto& [n, v] : p.cabeceras) {
+    if (!http_cabecera_valida(n, v)) return rechazo("cabecera no válida");
+    if (igual_sin_mayusculas(n, "accept-encoding")) pide_codificacion = true;
+  }
+
+  std::unique_ptr<CURL, void (*)(CURL*)> h(curl_easy_init(), curl_easy_cleanup);
+  if (!h) return rechazo("no se pudo preparar la petición");
+
+  std::string metodo = p.metodo;
+  std::optional<std::string> cuerpo = p.cuerpo;
+  for (int saltos = 0;; ++saltos) {
+    if (p.direccion_permitida)
+      if (auto no = p.direccion_permitida(*dir)) return rechazo(std::move(*no));
+
+    ListaCurl lista;
+    for (const auto& [n, v] : p.cabeceras) {
+      // A body dropped by a redirect takes its type with it.
+      if (!cuerpo && igual_sin_mayusculas(n, "content-type")) continue;
+      if (!lista.agregar(n, v)) return rechazo("no se pudo preparar la petición");
+    }
+    if (p.cabeceras_salto)
+      for (const auto& [n, v] : p.cabeceras_salto(*dir)) {
+        if (!http_cabecera_valida(n, v)) return rechazo("cabecera no válida");
+        if (!lista.agregar(n, v)) return rechazo("no se pudo preparar la petición");
+      }
+    // No "Expect: 100-continue" round trip before larger bodies ("Name:" removes a header).
+    if (!lista.agregar_linea("Expect:")) return rechazo("no se pudo preparar la petición");
+
+    auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+    if (resta.count() <= 0) return FalloHttp{"tiempo de espera agotado con " + destino_texto(*dir), true, false};
+    auto conexion = std::min(resta, p.tiempo_conexion);
+
+    CURL* c = h.get();
+    curl_easy_reset(c);
+    char detalle[CURL_ERROR_SIZE] = {0};
+    Salto s;
+    s.p = &p;
+    s.h = c;
+    s.resp.url = dir->url;
+    curl_easy_setopt(c, CURLOPT_URL, dir->url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_PROXY, "");  // no proxy, and none taken from the environment
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detalle);
+    if (!p.agente.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, p.agente.c_str());
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(1, conexion.count())));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, resta.count())));
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista.l);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, al_recibir_cabecera);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &s);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, al_recibir_cuerpo);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
+    if (!pide_codificacion) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
+    if (!p.ca_archivo.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, p.ca_archivo.c_str());
+    if (metodo == "HEAD") {
+      curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    } else if (metodo == "POST") {
+      curl_easy_setopt(c, CURLOPT_POST, 1L);
+      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(cuerpo ? cuerpo->size() : 0));
+      curl_easy_setopt(c, CURLOPT_POSTFIELDS, cuerpo ? cuerpo->data() : "");
+    } else if (metodo != "GET") {
+      curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, metodo.c_str());
+      if (cuerpo) {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(cuerpo->size()));
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, cuerpo->data());
+      }
+    }
+
+    CURLcode r = curl_easy_perform(c);
+    long error_os = 0;
+    curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &error_os);
+
+    if (s.abandonado) return FalloHttp{"transferencia abandonada", false, true};
+    if (s.cabeza) {
+      if (s.excedido) {
+        s.resp.cuerpo_excedido = true;
+      } else if (r != CURLE_OK) {
+        s.resp.fallo_cuerpo = describir(r, error_os, detalle, *dir);
+      }
+      return std::move(s.resp);
+    }
+    if (!s.redireccion) {
+      if (r == CURLE_OK) return rechazo("respuesta HTTP no válida de " + destino_texto(*dir));
+      return FalloHttp{describir(r, error_os, detalle, *dir), true, false};
+    }
+
+    // A redirect: the next address, checked before anything is sent to it.
+    if (saltos >= p.redirecciones_max) return rechazo("demasiadas redirecciones");
+    std::string_view ubicacion = *s.ubicacion;
+    for (unsigned char ch : ubicacion)
+      if (ch < 0x20 || ch == 0x7F) return rechazo("redirección a una dirección no válida");
+    if (curl_url_set(u.u, CURLUPART_URL, std::string(ubicacion).c_str(), 0) != CURLUE_OK)
+      return rechazo("redirección a una dirección no válida");
+    std::optional<DireccionHttp> siguiente = direccion_de(u);
+    if (!siguiente) return rechazo("redirección a una dirección no válida (sólo http y https)");
+    SaltoDecidido decision = http_redireccion_decidir(*dir, *siguiente, s.resp.estado, metodo, cuerpo.has_value());
+    if (decision.rechazo) return rechazo(std::move(*decision.rechazo));
+    metodo = std::move(decision.metodo);
+    if (!decision.con_cuerpo) cuerpo.reset();
+    dir = std::move(siguiente);
+  }
+}
+
+}  // namespace rk::comun

@@ -1,0 +1,129 @@
+#pragma once
+// The one HTTP client of the program, on libcurl: one easy handle per request, no proxy
+// (not even from the environment), http and https only, redirects followed here, hop by
+// hop, so that the caller's address rule and headers are checked again for every address.
+//
+//   PeticionHttp p;
+//   p.url = "https://ondal.example/api/cantarel/estado?token=...";
+//   p.agente = "RukCantarel/1.1 (...)";
+//   p.cabeceras = {{"Accept", "application/json"}};
+//   p.direccion_permitida = mi_regla;          // every hop, the first included
+//   p.cabeceras_salto = mis_cabeceras_privadas; // recomputed for every hop
+//   ResultadoHttp r = http_enviar(p);
+//   if (auto* f = std::get_if<FalloHttp>(&r)) ...      // no reply: connection, TLS, time-out, rule
+//   const RespuestaHttp& resp = std::get<RespuestaHttp>(r);  // a reply, whatever its status
+//
+// Rules applied to every request:
+// - Redirects (301, 302, 303, 307, 308 with a Location) are followed up to
+//   `redirecciones_max`; never from https to http; the target must be http or https and pass
+//   `direccion_permitida`. 303, and 301/302 of a POST, continue as GET without body; 307/308
+//   keep method and body, but a body never goes to another origin (it may hold a token).
+// - Headers from `cabeceras_salto` are asked again for each hop's address; the fixed
+//   `cabeceras` go to every hop. A header name or value with control characters refuses
+//   the request before anything is sent.
+// - The answer is gzip-decoded when the caller has not set Accept-Encoding itself.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace rk::comun {
+
+using CabecerasHttp = std::vector<std::pair<std::string, std::string>>;
+
+// One hop's address as the transport will connect to it (parsed and normalised by libcurl,
+// so rules look at the same host libcurl uses).
+struct DireccionHttp {
+  std::string url;
+  std::string esquema;  // "http" or "https"
+  std::string host;     // without brackets for IPv6, lower case
+  std::uint16_t puerto = 0;
+};
+
+struct RespuestaHttp;
+
+struct PeticionHttp {
+  std::string metodo = "GET";  // GET, HEAD, POST (any token is accepted)
+  std::string url;
+  CabecerasHttp cabeceras;            // sent to every hop
+  std::optional<std::string> cuerpo;  // request body (POST)
+  std::string agente;                 // User-Agent
+
+  std::chrono::milliseconds tiempo_conexion{12000};
+  std::chrono::milliseconds tiempo_total{180000};  // the whole request, every hop included
+  int redirecciones_max = 5;
+
+  // The caller's address rule, for the first address and every redirect target: an error
+  // text refuses that hop (the request then fails without retry).
+  std::function<std::optional<std::string>(const DireccionHttp&)> direccion_permitida;
+  // Private headers (identity, credentials) for one hop's address.
+  std::function<CabecerasHttp(const DireccionHttp&)> cabeceras_salto;
+
+  // Body kept of a reply with status 400 or above; a longer one is dropped (cuerpo_excedido).
+  std::size_t limite_error = 10 * 1024 * 1024;
+  // Same for a reply below 400 (none: no limit).
+  std::optional<std::size_t> limite_cuerpo;
+
+  // Streaming: called once with the final reply's status and headers (before its body);
+  // false abandons the transfer. With `al_cuerpo`, the body goes there piece by piece
+  // instead of into RespuestaHttp::cuerpo; false abandons the transfer.
+  std::function<bool(const RespuestaHttp&)> al_cabeza;
+  std::function<bool(std::string_view)> al_cuerpo;
+
+  // Extra certificate authorities (tests with their own CA); empty: the system's.
+  std::string ca_archivo;
+};
+
+struct RespuestaHttp {
+  long estado = 0;
+  CabecerasHttp cabeceras;  // of the final reply, in arrival order
+  std::string cuerpo;
+  bool cuerpo_excedido = false;  // longer than its limit: `cuerpo` is empty
+  // The reply arrived but its body could not be read whole (cut, timed out, bad gzip):
+  // the transport's description. `cuerpo` holds what arrived.
+  std::optional<std::string> fallo_cuerpo;
+  std::string url;  // the address that answered
+
+  // First header of that name (ASCII case-insensitive), or none.
+  std::optional<std::string> cabecera(std::string_view nombre) const;
+};
+
+// No reply: name resolution, connection, TLS, time-out, or a rule refused the request.
+struct FalloHttp {
+  std::string texto;  // Spanish description; never holds the URL's path or query
+  // A connection that failed may work on a new attempt; a refused rule will not.
+  bool reintentable = true;
+  // The caller stopped the transfer (al_cabeza / al_cuerpo answered false).
+  bool abandonado = false;
+};
+
+using ResultadoHttp = std::variant<RespuestaHttp, FalloHttp>;
+
+// Sends the request and waits for the whole reply. Callable from any thread.
+ResultadoHttp http_enviar(const PeticionHttp& peticion);
+
+// libcurl's parse of an address, or none when it is not a valid http or https URL.
+std::optional<DireccionHttp> http_direccion(std::string_view url);
+
+// What a redirect from `desde` to `hacia` with this status does to a request of `metodo`:
+// refused (the text), or followed with the next method and whether the body goes along.
+struct SaltoDecidido {
+  std::optional<std::string> rechazo;
+  std::string metodo;
+  bool con_cuerpo = false;
+};
+SaltoDecidido http_redireccion_decidir(const DireccionHttp& desde, const DireccionHttp& hacia, long estado,
+                                       std::string_view metodo, bool con_cuerpo);
+
+// Whether a header name (token characters) and value (no control characters but tab)
+// may be sent.
+bool http_cabecera_valida(std::string_view nombre, std::string_view valor);
+
+}  // namespace rk::comun

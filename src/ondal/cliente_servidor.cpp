@@ -1,0 +1,114 @@
+#include "ondal/cliente_servidor.h"
+
+#include <thread>
+
+#include "comun/json_escritor.h"
+#include "comun/json_lector.h"
+#include "comun/utf8.h"
+#include "ondal/direccion_servidor.h"
+
+namespace rk::ondal {
+namespace {
+
+std::shared_ptr<equipo::EstadoEquipo> identidad(const OpcionesCliente& o) {
+  return o.equipo ? o.equipo() : equipo::estado_equipo();
+}
+
+}  // namespace
+
+std::string cuerpo_json(const nlohmann::json& valor) {
+  comun::EscritorJson e(comun::FormaJson::compacta);
+  e.valor(valor);
+  return e.tomar();
+}
+
+std::string texto_ilegible(std::string_view descripcion) {
+  return "Respuesta del servidor ilegible: " + std::string(descripcion);
+}
+
+comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const OpcionesCliente& opciones) {
+  comun::PeticionHttp p;
+  p.metodo = std::move(metodo);
+  p.url = std::move(url);
+  p.agente = std::string(kAgenteServidor);
+  p.tiempo_conexion = opciones.tiempo_conexion;
+  p.tiempo_total = opciones.tiempo_total;
+  p.redirecciones_max = 5;
+  p.ca_archivo = opciones.ca_archivo;
+  p.cabeceras = {{"Accept", "application/json"}};
+  // The token travels in the query or the body: plain http only where it cannot leave
+  // this machine or its network, and the same on every redirect.
+  p.direccion_permitida = [](const comun::DireccionHttp& d) -> std::optional<std::string> {
+    if (d.esquema == "https" || host_local(d.host)) return std::nullopt;
+    return "dirección rechazada: " + d.host + " sólo se admite con https";
+  };
+  equipo::cabeceras_equipo_agregar(p, identidad(opciones));
+  return p;
+}
+
+std::string error_servidor_traducir(const comun::FalloHttp& fallo) { return kTextoSinConexion + fallo.texto; }
+
+std::string error_servidor_traducir(const comun::RespuestaHttp& respuesta,
+                                    const std::shared_ptr<equipo::EstadoEquipo>& equipo) {
+  // A body that was too long or broke off counts as empty: only the server's text is lost.
+  std::string texto;
+  if (!respuesta.cuerpo_excedido && !respuesta.fallo_cuerpo) texto = comun::utf8_reparado(respuesta.cuerpo);
+  auto valor = comun::json_analizar(texto);
+  if (valor && valor->is_object()) {
+    const nlohmann::json& o = *valor;
+    auto error = o.find("error");
+    const bool hay_error = error != o.end() && error->is_string();
+    auto codigo = o.find("codigo");
+    if (codigo != o.end() && codigo->is_string() && codigo->get_ref<const std::string&>() == "EQUIPO_BANEADO" && equipo)
+      equipo::equipo_bloquear(*equipo, hay_error ? error->get<std::string>() : std::string(kMotivoBloqueo));
+    if (hay_error) return error->get<std::string>();
+  }
+  if (respuesta.estado == 404) return kTextoSinApi;
+  return "El servidor respondió " + std::to_string(respuesta.estado) + ".";
+}
+
+comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp& peticion,
+                                                       const OpcionesCliente& opciones) {
+  for (int intento = 1;; ++intento) {
+    comun::ResultadoHttp r = comun::http_enviar(peticion);
+    if (auto* resp = std::get_if<comun::RespuestaHttp>(&r)) {
+      if (resp->estado >= 400) return comun::Fallo{error_servidor_traducir(*resp, identidad(opciones))};
+      if (resp->fallo_cuerpo) return comun::Fallo{texto_ilegible(*resp->fallo_cuerpo)};
+      return std::move(*resp);
+    }
+    const auto& fallo = std::get<comun::FalloHttp>(r);
+    // A refused rule or an abandoned transfer would fail the same way again.
+    if (!fallo.reintentable) return comun::Fallo{error_servidor_traducir(fallo)};
+    const auto espera = kEsperaServidor * intento;
+    if (opciones.dormir)
+      opciones.dormir(espera);
+    else
+      std::this_thread::sleep_for(espera);
+    if (intento >= kIntentosServidor) return comun::Fallo{error_servidor_traducir(fallo)};
+  }
+}
+
+namespace {
+
+comun::Resultado<nlohmann::json> json_de(comun::Resultado<comun::RespuestaHttp> r) {
+  if (!r) return comun::Fallo{r.error()};
+  auto valor = comun::json_analizar(r->cuerpo);
+  if (!valor) return comun::Fallo{texto_ilegible(valor.error())};
+  return std::move(*valor);
+}
+
+}  // namespace
+
+comun::Resultado<nlohmann::json> servidor_get_json(std::string url, const OpcionesCliente& opciones) {
+  return json_de(servidor_enviar(peticion_servidor("GET", std::move(url), opciones), opciones));
+}
+
+comun::Resultado<nlohmann::json> servidor_post_json(std::string url, const nlohmann::json& cuerpo,
+                                                    const OpcionesCliente& opciones) {
+  comun::PeticionHttp p = peticion_servidor("POST", std::move(url), opciones);
+  p.cabeceras.emplace_back("Content-Type", "application/json");
+  p.cuerpo = cuerpo_json(cuerpo);
+  return json_de(servidor_enviar(p, opciones));
+}
+
+}  // namespace rk::ondal

@@ -1,0 +1,85 @@
+#pragma once
+// The account-server client: every request to the account server goes through here.
+//
+//   auto r = servidor_get_json(servidor_normalizar(s.servidor) + "/api/cantarel/estado?token=" +
+//                              url_componente_codificar(s.token));
+//   if (!r) return Fallo{r.error()};   // already the Spanish sentence the command answers
+//
+// A request carries the agent "RukCantarel/1.1 (macOS; Linux; Windows)", "Accept:
+// application/json", the device identity headers when its address is the registered
+// server (decided again on every redirect hop), asks for gzip, and may use plain http only
+// towards a local host (host_local), on every hop. Failures before any reply are tried
+// three times, waiting 350, 700 and 1,050 ms after the first, second and third; a reply with
+// status 400 or above is answered at once through error_servidor_traducir, which also
+// records a block ordered by the server ("EQUIPO_BANEADO").
+//
+// Commands with a reply of their own shape (a record, a stream, extra headers) build their
+// request with peticion_servidor, send it with servidor_enviar and read the body themselves;
+// a body that does not fit answers "Respuesta del servidor ilegible: {}" (texto_ilegible).
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "comun/http_cliente.h"
+#include "comun/resultado.h"
+#include "equipo/estado_equipo.h"
+
+namespace rk::ondal {
+
+inline constexpr std::string_view kAgenteServidor = "RukCantarel/1.1 (macOS; Linux; Windows)";
+inline constexpr int kIntentosServidor = 3;
+inline constexpr std::chrono::milliseconds kEsperaServidor{350};  // times the failed attempt's number
+
+// What tests replace; the program uses the defaults.
+struct OpcionesCliente {
+  std::chrono::milliseconds tiempo_conexion{12000};
+  std::chrono::milliseconds tiempo_total{180000};
+  // The wait between attempts; empty: the calling thread sleeps.
+  std::function<void(std::chrono::milliseconds)> dormir;
+  // The device identity for headers and blocks; empty: the process-wide one.
+  std::function<std::shared_ptr<equipo::EstadoEquipo>()> equipo;
+  // Extra certificate authorities (a test server's own).
+  std::string ca_archivo;
+};
+
+// A request to the account server with the common agent, time-outs, Accept header, address
+// rule and identity headers. Add a body, headers or a streaming sink before sending.
+comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const OpcionesCliente& opciones = {});
+
+// Sends by the common procedure: up to three attempts on failures before a reply. Answers
+// the reply (status below 400; its body read whole unless the request streams it) or the
+// command's error text. A reply whose body broke off answers "Respuesta del servidor
+// ilegible: {}" with the transport's description.
+comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp& peticion,
+                                                       const OpcionesCliente& opciones = {});
+
+// GET, and the reply read as one JSON value.
+comun::Resultado<nlohmann::json> servidor_get_json(std::string url, const OpcionesCliente& opciones = {});
+// POST of the body as compact JSON with object members in key order (the same bytes on every
+// attempt), and the reply read as one JSON value.
+comun::Resultado<nlohmann::json> servidor_post_json(std::string url, const nlohmann::json& cuerpo,
+                                                    const OpcionesCliente& opciones = {});
+
+// The text of a failure without a reply: "No se pudo conectar con el servidor: {}".
+std::string error_servidor_traducir(const comun::FalloHttp& fallo);
+// The text of a reply with a failure status: its body's "error" string when it has one, else
+// the 404 text or "El servidor respondió {}.". A body whose "codigo" is "EQUIPO_BANEADO"
+// blocks the device first (equipo_bloquear) when an identity exists.
+std::string error_servidor_traducir(const comun::RespuestaHttp& respuesta,
+                                    const std::shared_ptr<equipo::EstadoEquipo>& equipo);
+
+// "Respuesta del servidor ilegible: {}".
+std::string texto_ilegible(std::string_view descripcion);
+
+// Compact JSON, object members in key order: the form of every request body.
+std::string cuerpo_json(const nlohmann::json& valor);
+
+inline constexpr const char* kTextoSinConexion = "No se pudo conectar con el servidor: ";
+inline constexpr const char* kTextoSinApi = "El servidor no tiene la API de RukCantarel (revisa la versión instalada).";
+inline constexpr const char* kMotivoBloqueo = "Equipo bloqueado por el administrador";
+
+}  // namespace rk::ondal

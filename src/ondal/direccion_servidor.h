@@ -1,0 +1,30 @@
+#pragma once
+// Addresses of the account server: the base address taken from the settings, query values,
+// and which hosts may be reached over plain http.
+#include <string>
+#include <string_view>
+
+namespace rk::ondal {
+
+// The base address for requests (no trailing '/'), from the settings' `servidor`:
+// trimmed (Unicode white space), every trailing '/' removed, the default server
+// (comun::kServidorPredeterminado) when nothing is left. An "http://" address (scheme in any
+// letter case) stays on http only when its host is local (host_local); any other http
+// address becomes "https://" and the rest unchanged. Any other text (https, another scheme, no scheme) passes on as it
+// is.
+std::string servidor_normalizar(std::string_view servidor);
+
+// Whether plain http may carry a token to this host: "localhost", a name ending in
+// ".local", "::1", or a loopback, private or link-local IPv4 address written in canonical
+// dotted decimal (four parts of 0-255 without leading zeros or signs). Letter case is
+// ignored. Other spellings (010.0.0.1, 0x7f.1, 2130706433) are not local: resolvers read
+// them in octal or hex, as public hosts.
+bool host_local(std::string_view host);
+
+// Percent-encodes every byte but A-Z a-z 0-9 - . _ ~ as '%' and two upper-case hex digits.
+std::string url_componente_codificar(std::string_view texto);
+
+// Whether the text holds a '?', to choose "?" or "&" before an added query member.
+bool ruta_consulta_detectar(std::string_view texto);
+
+}  // namespace rk::ondal

@@ -1,0 +1,412 @@
+#include "comun/http_cliente.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/servidor_http_prueba.h"
+
+namespace rk::comun {
+namespace {
+
+using pruebas::PeticionRecibida;
+using pruebas::ServidorHttpPrueba;
+using namespace std::chrono_literals;
+
+PeticionHttp peticion(std::string url) {
+  PeticionHttp p;
+  p.url = std::move(url);
+  p.agente = "Prueba/1";
+  p.tiempo_total = 10s;
+  return p;
+}
+
+ServidorHttpPrueba::Manejador fijo(int estado, std::string cuerpo,
+                                   std::vector<std::pair<std::string, std::string>> extra = {}) {
+  return [=](const PeticionRecibida&) { return ServidorHttpPrueba::respuesta(estado, cuerpo, extra); };
+}
+
+const RespuestaHttp& respuesta_de(const ResultadoHttp& r) {
+  if (auto* f = std::get_if<FalloHttp>(&r)) ADD_FAILURE() << "sin respuesta: " << f->texto;
+  static const RespuestaHttp vacia;
+  auto* resp = std::get_if<RespuestaHttp>(&r);
+  return resp ? *resp : vacia;
+}
+
+TEST(HttpCliente, GetLlevaAgenteCabecerasFijasYPideGzip) {
+  ServidorHttpPrueba s(fijo(200, "hola", {{"X-Respuesta", "1"}}));
+  PeticionHttp p = peticion(s.base() + "/a/b?c=1");
+  p.cabeceras = {{"Accept", "application/json"}, {"X-Vacia", ""}};
+  auto r = http_enviar(p);
+  const RespuestaHttp& resp = respuesta_de(r);
+  EXPECT_EQ(resp.estado, 200);
+  EXPECT_EQ(resp.cuerpo, "hola");
+  EXPECT_EQ(resp.cabecera("x-respuesta"), "1");
+  ASSERT_EQ(s.recibidas().size(), 1u);
+  const PeticionRecibida q = s.recibidas()[0];
+  EXPECT_EQ(q.metodo, "GET");
+  EXPECT_EQ(q.ruta, "/a/b?c=1");
+  EXPECT_EQ(q.cabecera("User-Agent"), "Prueba/1");
+  EXPECT_EQ(q.cabecera("Accept"), "application/json");
+  EXPECT_EQ(q.cabecera("Accept-Encoding"), "gzip");
+  bool hay = false;
+  EXPECT_EQ(q.cabecera("X-Vacia", &hay), "");
+  EXPECT_TRUE(hay) << "an empty value is still sent";
+}
+
+TEST(HttpCliente, PostEnviaElCuerpoEnteroSinEsperarContinuar) {
+  ServidorHttpPrueba s(fijo(200, "{}"));
+  PeticionHttp p = peticion(s.base() + "/p");
+  p.metodo = "POST";
+  p.cabeceras = {{"Content-Type", "application/json"}};
+  p.cuerpo = std::string(3 * 1024 * 1024, 'x');  // large enough for libcurl to ask "Expect: 100-continue"
+  auto r = http_enviar(p);
+  EXPECT_EQ(respuesta_de(r).estado, 200);
+  ASSERT_EQ(s.recibidas().size(), 1u);
+  EXPECT_EQ(s.recibidas()[0].metodo, "POST");
+  EXPECT_EQ(s.recibidas()[0].cuerpo, *p.cuerpo);
+  EXPECT_EQ(s.recibidas()[0].cabecera("Content-Type"), "application/json");
+  bool hay = true;
+  s.recibidas()[0].cabecera("Expect", &hay);
+  EXPECT_FALSE(hay);
+}
+
+TEST(HttpCliente, GzipSeDecodificaSalvoQueElLlamadorElijaLaCodificacion) {
+  // gzip of {"comprimido":true}
+  static const unsigned char kGzip[] = {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0xab, 0x56, 0x4a,
+                                        0xce, 0xcf, 0x2d, 0x28, 0xca, 0xcc, 0xcd, 0x4c, 0xc9, 0x57, 0xb2, 0x2a, 0x29,
+                                        0x2a, 0x4d, 0xad, 0x05, 0x00, 0x89, 0x51, 0x2e, 0x16, 0x13, 0x00, 0x00, 0x00};
+  const std::string gzip(reinterpret_cast<const char*>(kGzip), sizeof kGzip);
+  ServidorHttpPrueba s(fijo(200, gzip, {{"Content-Encoding", "gzip"}}));
+
+  auto r = http_enviar(peticion(s.base() + "/"));
+  EXPECT_EQ(respuesta_de(r).cuerpo, R"({"comprimido":true})");
+
+  PeticionHttp propia = peticion(s.base() + "/");
+  propia.cabeceras = {{"Accept-Encoding", "identity"}};
+  r = http_enviar(propia);
+  EXPECT_EQ(respuesta_de(r).cuerpo, gzip) << "the caller reads the bytes as sent";
+  EXPECT_EQ(s.recibidas().back().cabecera("Accept-Encoding"), "identity");
+
+  ServidorHttpPrueba roto(fijo(200, "no es gzip", {{"Content-Encoding", "gzip"}}));
+  r = http_enviar(peticion(roto.base() + "/"));
+  EXPECT_TRUE(respuesta_de(r).fallo_cuerpo) << "a damaged body is a reply whose body failed";
+}
+
+// No reply at all is a transport failure; any status, a reply.
+TEST(HttpCliente, FalloDeTransporteDistintoDeRespuestaConEstado) {
+  struct Caso {
+    const char* nombre;
+    ServidorHttpPrueba::Manejador manejador;
+    bool puerto_cerrado = false;
+    std::chrono::milliseconds tiempo_total = 10s;
+    // expected
+    bool fallo = false;
+    const char* texto = "";
+    long estado = 0;
+    bool fallo_cuerpo = false;
+  } casos[] = {
+      {"conexión rechazada", nullptr, true, 10s, true, "conexión rechazada por 127.0.0.1:"},
+      {"cierra sin responder", [](const PeticionRecibida&) { return std::string(); }, false, 10s, true,
+       "cerró la conexión sin responder"},
+      {"tiempo agotado",
+       [](const PeticionRecibida&) {
+         std::this_thread::sleep_for(1500ms);
+         return ServidorHttpPrueba::respuesta(200, "{}");
+       },
+       false, 300ms, true, "tiempo de espera agotado"},
+      {"cabeza inválida", [](const PeticionRecibida&) { return std::string("hola\r\n\r\n"); }, false, 10s, true, ""},
+      {"500", fijo(500, R"({"error":"x"})"), false, 10s, false, "", 500},
+      {"401", fijo(401, ""), false, 10s, false, "", 401},
+      {"cuerpo cortado",
+       [](const PeticionRecibida&) {
+         return std::string("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n0123456789");
+       },
+       false, 10s, false, "", 200, true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    std::optional<ServidorHttpPrueba> s;
+    std::string base;
+    if (c.puerto_cerrado) {
+      base = "http://127.0.0.1:" + std::to_string(pruebas::puerto_cerrado());
+    } else {
+      s.emplace(c.manejador);
+      base = s->base();
+    }
+    PeticionHttp p = peticion(base + "/ruta?token=secreto");
+    p.tiempo_total = c.tiempo_total;
+    auto r = http_enviar(p);
+    if (c.fallo) {
+      auto* f = std::get_if<FalloHttp>(&r);
+      ASSERT_TRUE(f);
+      EXPECT_NE(f->texto.find(c.texto), std::string::npos) << f->texto;
+      EXPECT_EQ(f->texto.find("secreto"), std::string::npos) << "no query in a failure text: " << f->texto;
+      EXPECT_EQ(f->texto.find("/ruta"), std::string::npos) << f->texto;
+    } else {
+      const RespuestaHttp& resp = respuesta_de(r);
+      EXPECT_EQ(resp.estado, c.estado);
+      EXPECT_EQ(resp.fallo_cuerpo.has_value(), c.fallo_cuerpo);
+    }
+  }
+}
+
+TEST(HttpCliente, CuerpoMasLargoQueSuLimiteSeDescarta) {
+  const std::string grande(64 * 1024, 'e');
+  ServidorHttpPrueba error(fijo(500, grande));
+  PeticionHttp p = peticion(error.base() + "/");
+  p.limite_error = grande.size();
+  EXPECT_EQ(respuesta_de(http_enviar(p)).cuerpo, grande) << "exactly the limit is kept";
+  p.limite_error = grande.size() - 1;
+  const RespuestaHttp r = respuesta_de(http_enviar(p));
+  EXPECT_EQ(r.estado, 500);
+  EXPECT_TRUE(r.cuerpo_excedido);
+  EXPECT_TRUE(r.cuerpo.empty());
+
+  ServidorHttpPrueba bien(fijo(200, grande));
+  PeticionHttp q = peticion(bien.base() + "/");
+  q.limite_error = 10;  // the error limit does not apply to a success
+  EXPECT_EQ(respuesta_de(http_enviar(q)).cuerpo, grande);
+  q.limite_cuerpo = 100;
+  EXPECT_TRUE(respuesta_de(http_enviar(q)).cuerpo_excedido);
+}
+
+TEST(HttpCliente, SoloHttpYHttpsYNadaDeControlEnDirecciones) {
+  for (const char* url : {"ftp://127.0.0.1/x", "file:///etc/passwd", "gopher://127.0.0.1/", "127.0.0.1/x",
+                          "http://127.0.0.1/a\r\nX: y", "http://127.0.0.1/a b", ""}) {
+    auto r = http_enviar(peticion(url));
+    auto* f = std::get_if<FalloHttp>(&r);
+    ASSERT_TRUE(f) << url;
+    EXPECT_FALSE(f->reintentable) << url;
+  }
+  EXPECT_TRUE(http_direccion("HTTPS://Ondal.Example:8443/x"));
+  EXPECT_EQ(http_direccion("HTTPS://Ondal.Example:8443/x")->host, "ondal.example");
+  EXPECT_EQ(http_direccion("http://[::1]/")->host, "::1");
+  EXPECT_EQ(http_direccion("https://a.example/")->puerto, 443);
+  EXPECT_FALSE(http_direccion("ftp://a.example/"));
+}
+
+TEST(HttpCliente, CabecerasConCaracteresDeControlNoSalen) {
+  struct Caso {
+    const char* nombre;
+    const char* valor;
+    bool valida;
+  } casos[] = {
+      {"X-Ruk-Session", "abc", true},
+      {"X-Ruk-Session", "a\tb", true},
+      {"X-Ruk-Session", "", true},
+      {"X-Ruk-Session", "a\r\nX-B: 1", false},
+      {"X-Ruk-Session", "a\nb", false},
+      {"X-Ruk-Key", "\x7f", false},
+      {"X Ruk", "v", false},
+      {"X:Ruk", "v", false},
+      {"", "v", false},
+  };
+  for (const auto& c : casos) EXPECT_EQ(http_cabecera_valida(c.nombre, c.valor), c.valida) << c.nombre << c.valor;
+  EXPECT_FALSE(http_cabecera_valida("X", std::string("a\0b", 3)));
+
+  ServidorHttpPrueba s(fijo(200, "{}"));
+  PeticionHttp p = peticion(s.base() + "/");
+  p.cabeceras_salto = [](const DireccionHttp&) { return CabecerasHttp{{"X-Ruk-Session", "s\r\nX-Inyectada: 1"}}; };
+  auto r = http_enviar(p);
+  auto* f = std::get_if<FalloHttp>(&r);
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(f->reintentable);
+  EXPECT_EQ(s.conexiones(), 0) << "nothing is sent";
+
+  p = peticion(s.base() + "/");
+  p.cabeceras = {{"Accept", "a\nb"}};
+  EXPECT_TRUE(std::holds_alternative<FalloHttp>(http_enviar(p)));
+  EXPECT_EQ(s.conexiones(), 0);
+}
+
+TEST(HttpCliente, NingunProxyNiSiquieraDelEntorno) {
+  ServidorHttpPrueba proxy(fijo(200, "del proxy"));
+  ServidorHttpPrueba s(fijo(200, "directo"));
+  const std::string dir = proxy.base();
+  ::setenv("http_proxy", dir.c_str(), 1);
+  ::setenv("HTTP_PROXY", dir.c_str(), 1);
+  ::setenv("ALL_PROXY", dir.c_str(), 1);
+  auto r = http_enviar(peticion(s.base() + "/"));
+  ::unsetenv("http_proxy");
+  ::unsetenv("HTTP_PROXY");
+  ::unsetenv("ALL_PROXY");
+  EXPECT_EQ(respuesta_de(r).cuerpo, "directo");
+  EXPECT_EQ(proxy.conexiones(), 0);
+}
+
+TEST(HttpCliente, AlCabezaYAlCuerpoRecibenLaRespuestaPorPartes) {
+  const std::string cuerpo(300 * 1024, 'z');
+  ServidorHttpPrueba s(fijo(206, cuerpo, {{"Content-Range", "bytes 0-1/2"}}));
+  PeticionHttp p = peticion(s.base() + "/");
+  long visto = 0;
+  std::string recibido;
+  p.al_cabeza = [&](const RespuestaHttp& r) {
+    visto = r.estado;
+    return r.cabecera("Content-Range").has_value();
+  };
+  p.al_cuerpo = [&](std::string_view parte) {
+    recibido += parte;
+    return true;
+  };
+  const RespuestaHttp r = respuesta_de(http_enviar(p));
+  EXPECT_EQ(visto, 206);
+  EXPECT_EQ(recibido, cuerpo);
+  EXPECT_TRUE(r.cuerpo.empty());
+
+  p.al_cuerpo = [](std::string_view) { return false; };
+  auto abandonada = http_enviar(p);
+  auto* f = std::get_if<FalloHttp>(&abandonada);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->abandonado);
+  EXPECT_FALSE(f->reintentable);
+}
+
+// ---- redirects ----
+
+DireccionHttp dir(const char* esquema, const char* host, std::uint16_t puerto) {
+  return {std::string(esquema) + "://" + host + "/", esquema, host, puerto};
+}
+
+TEST(HttpRedireccion, ReglaDeCadaSalto) {
+  struct Caso {
+    DireccionHttp desde, hacia;
+    long estado;
+    const char* metodo;
+    bool con_cuerpo;
+    bool rechazada;
+    const char* metodo_siguiente;
+    bool cuerpo_siguiente;
+  } casos[] = {
+      {dir("https", "a", 443), dir("http", "a", 80), 302, "GET", false, true, "", false},
+      {dir("https", "a", 443), dir("http", "127.0.0.1", 80), 307, "GET", false, true, "", false},
+      {dir("http", "a", 80), dir("https", "a", 443), 301, "GET", false, false, "GET", false},
+      {dir("http", "a", 80), dir("ftp", "a", 21), 302, "GET", false, true, "", false},
+      {dir("https", "a", 443), dir("https", "b", 443), 302, "GET", false, false, "GET", false},
+      {dir("https", "a", 443), dir("https", "b", 443), 302, "POST", true, false, "GET", false},
+      {dir("https", "a", 443), dir("https", "b", 443), 301, "POST", true, false, "GET", false},
+      {dir("https", "a", 443), dir("https", "b", 443), 303, "POST", true, false, "GET", false},
+      {dir("https", "a", 443), dir("https", "a", 443), 303, "HEAD", false, false, "HEAD", false},
+      {dir("https", "a", 443), dir("https", "a", 443), 307, "POST", true, false, "POST", true},
+      {dir("https", "a", 443), dir("https", "a", 443), 308, "POST", true, false, "POST", true},
+      {dir("https", "a", 443), dir("https", "b", 443), 307, "POST", true, true, "", false},
+      {dir("https", "a", 443), dir("https", "a", 8443), 308, "POST", true, true, "", false},
+      {dir("http", "a", 80), dir("https", "a", 443), 307, "POST", true, true, "", false},
+      {dir("https", "a", 443), dir("https", "b", 443), 307, "GET", false, false, "GET", false},
+  };
+  for (const auto& c : casos) {
+    SaltoDecidido d = http_redireccion_decidir(c.desde, c.hacia, c.estado, c.metodo, c.con_cuerpo);
+    std::string donde = c.desde.url + " -> " + c.hacia.url + " " + std::to_string(c.estado) + " " + c.metodo;
+    EXPECT_EQ(d.rechazo.has_value(), c.rechazada) << donde;
+    if (!c.rechazada) {
+      EXPECT_EQ(d.metodo, c.metodo_siguiente) << donde;
+      EXPECT_EQ(d.con_cuerpo, c.cuerpo_siguiente) << donde;
+    }
+  }
+}
+
+TEST(HttpRedireccion, CadaSaltoPideSusCabecerasYPasaLaRegla) {
+  ServidorHttpPrueba destino(fijo(200, "fin"));
+  const std::string otro = "http://localhost:" + std::to_string(destino.puerto()) + "/fin";
+  ServidorHttpPrueba origen([&](const PeticionRecibida& q) {
+    if (q.ruta == "/inicio") return ServidorHttpPrueba::respuesta(302, "", {{"Location", "/medio?x=1"}});
+    return ServidorHttpPrueba::respuesta(301, "cuerpo que no se lee", {{"Location", otro}});
+  });
+  std::vector<std::string> vistas;
+  PeticionHttp p = peticion(origen.base() + "/inicio");
+  p.cabeceras = {{"Accept", "application/json"}};
+  const std::uint16_t puerto_origen = origen.puerto();
+  p.cabeceras_salto = [&](const DireccionHttp& d) {
+    if (d.host == "127.0.0.1" && d.puerto == puerto_origen) return CabecerasHttp{{"X-Privada", d.url}};
+    return CabecerasHttp{};
+  };
+  p.direccion_permitida = [&](const DireccionHttp& d) -> std::optional<std::string> {
+    vistas.push_back(d.url);
+    return std::nullopt;
+  };
+  const RespuestaHttp r = respuesta_de(http_enviar(p));
+  EXPECT_EQ(r.cuerpo, "fin");
+  EXPECT_EQ(r.url, otro);
+  EXPECT_EQ(vistas, (std::vector<std::string>{origen.base() + "/inicio", origen.base() + "/medio?x=1", otro}));
+  auto o = origen.recibidas();
+  ASSERT_EQ(o.size(), 2u);
+  EXPECT_EQ(o[0].cabecera("X-Privada"), origen.base() + "/inicio");
+  EXPECT_EQ(o[1].cabecera("X-Privada"), origen.base() + "/medio?x=1") << "same origin: asked again, given again";
+  auto d = destino.recibidas();
+  ASSERT_EQ(d.size(), 1u);
+  bool hay = true;
+  d[0].cabecera("X-Privada", &hay);
+  EXPECT_FALSE(hay) << "another origin never gets the private headers";
+  EXPECT_EQ(d[0].cabecera("Accept"), "application/json");
+}
+
+TEST(HttpRedireccion, ElCuerpoNoViajaAOtroOrigen) {
+  ServidorHttpPrueba destino(fijo(200, "{}"));
+  const std::string otro = "http://localhost:" + std::to_string(destino.puerto()) + "/fin";
+  ServidorHttpPrueba origen([&](const PeticionRecibida& q) {
+    if (q.ruta == "/mismo") return ServidorHttpPrueba::respuesta(307, "", {{"Location", "/final"}});
+    if (q.ruta == "/final") return ServidorHttpPrueba::respuesta(200, "ok");
+    if (q.ruta == "/ver") return ServidorHttpPrueba::respuesta(302, "", {{"Location", otro}});
+    return ServidorHttpPrueba::respuesta(307, "", {{"Location", otro}});
+  });
+  PeticionHttp p = peticion(origen.base() + "/otro");
+  p.metodo = "POST";
+  p.cuerpo = R"({"token":"t"})";
+  p.cabeceras = {{"Content-Type", "application/json"}};
+  auto r = http_enviar(p);
+  auto* f = std::get_if<FalloHttp>(&r);
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(f->reintentable);
+  EXPECT_EQ(destino.conexiones(), 0);
+
+  p.url = origen.base() + "/mismo";
+  EXPECT_EQ(respuesta_de(http_enviar(p)).cuerpo, "ok");
+  auto o = origen.recibidas();
+  ASSERT_EQ(o.back().ruta, "/final");
+  EXPECT_EQ(o.back().metodo, "POST");
+  EXPECT_EQ(o.back().cuerpo, *p.cuerpo);
+
+  p.url = origen.base() + "/ver";  // 302: continues as GET without body or its type
+  EXPECT_EQ(respuesta_de(http_enviar(p)).estado, 200);
+  auto d = destino.recibidas();
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0].metodo, "GET");
+  EXPECT_TRUE(d[0].cuerpo.empty());
+  bool hay = true;
+  d[0].cabecera("Content-Type", &hay);
+  EXPECT_FALSE(hay);
+}
+
+TEST(HttpRedireccion, LimitesYDestinosRechazados) {
+  ServidorHttpPrueba bucle([](const PeticionRecibida& q) {
+    return ServidorHttpPrueba::respuesta(302, "", {{"Location", q.ruta + "x"}});
+  });
+  auto r = http_enviar(peticion(bucle.base() + "/x"));
+  ASSERT_TRUE(std::holds_alternative<FalloHttp>(r));
+  EXPECT_NE(std::get<FalloHttp>(r).texto.find("demasiadas redirecciones"), std::string::npos);
+  EXPECT_EQ(bucle.conexiones(), 6) << "the first address and five redirects";
+
+  ServidorHttpPrueba vetado(fijo(200, "{}"));
+  for (std::string destino :
+       {"http://localhost:" + std::to_string(vetado.puerto()) + "/", std::string("ftp://127.0.0.1/x"),
+        std::string("file:///etc/passwd"), std::string("http://exa mple/")}) {
+    ServidorHttpPrueba origen([&](const PeticionRecibida&) {
+      return ServidorHttpPrueba::respuesta(302, "", {{"Location", destino}});
+    });
+    PeticionHttp p = peticion(origen.base() + "/");
+    p.direccion_permitida = [](const DireccionHttp& d) -> std::optional<std::string> {
+      if (d.host == "localhost") return "no a localhost";
+      return std::nullopt;
+    };
+    auto res = http_enviar(p);
+    auto* f = std::get_if<FalloHttp>(&res);
+    ASSERT_TRUE(f) << destino;
+    EXPECT_FALSE(f->reintentable) << destino;
+  }
+  EXPECT_EQ(vetado.conexiones(), 0);
+}
+
+}  // namespace
+}  // namespace rk::comun

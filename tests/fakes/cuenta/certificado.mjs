@@ -1,0 +1,31 @@
+// A test CA and a server certificate for 127.0.0.1 and localhost, made with openssl each
+// time the fake starts. Nothing trusts the CA unless a test hands its file to the client.
+import fs from 'node:fs';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+
+function openssl(args, carpeta) {
+  execFileSync('openssl', args, { cwd: carpeta, stdio: ['ignore', 'ignore', 'pipe'] });
+}
+
+export function certificadosCrear(carpeta) {
+  fs.mkdirSync(carpeta, { recursive: true });
+  const curva = ['-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes'];
+  openssl(['req', '-x509', ...curva, '-keyout', 'ca.key', '-out', 'ca.pem', '-days', '3',
+    '-subj', '/CN=RukCantarel CA de pruebas',
+    '-addext', 'basicConstraints=critical,CA:TRUE', '-addext', 'keyUsage=critical,keyCertSign,cRLSign'], carpeta);
+  openssl(['req', ...curva, '-keyout', 'servidor.key', '-out', 'servidor.csr', '-subj', '/CN=127.0.0.1'], carpeta);
+  fs.writeFileSync(path.join(carpeta, 'servidor.ext'), [
+    'basicConstraints=CA:FALSE',
+    'keyUsage=critical,digitalSignature',
+    'extendedKeyUsage=serverAuth',
+    'subjectAltName=IP:127.0.0.1,DNS:localhost',
+  ].join('\n'));
+  openssl(['x509', '-req', '-in', 'servidor.csr', '-CA', 'ca.pem', '-CAkey', 'ca.key', '-CAcreateserial',
+    '-out', 'servidor.pem', '-days', '2', '-extfile', 'servidor.ext'], carpeta);
+  return {
+    ca: path.join(carpeta, 'ca.pem'),
+    clave: fs.readFileSync(path.join(carpeta, 'servidor.key')),
+    certificado: fs.readFileSync(path.join(carpeta, 'servidor.pem')),
+  };
+}

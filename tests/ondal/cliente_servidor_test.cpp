@@ -1,0 +1,285 @@
+#include "ondal/cliente_servidor.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "apoyo_ondal.h"
+#include "equipo/disco.h"
+#include "support/servidor_http_prueba.h"
+
+namespace rk::ondal {
+namespace {
+
+using prueba::Identidad;
+using prueba::Opciones;
+using pruebas::PeticionRecibida;
+using pruebas::ServidorHttpPrueba;
+using namespace std::chrono_literals;
+
+ServidorHttpPrueba::Manejador fijo(int estado, std::string cuerpo,
+                                   std::vector<std::pair<std::string, std::string>> extra = {}) {
+  return [=](const PeticionRecibida&) { return ServidorHttpPrueba::respuesta(estado, cuerpo, extra); };
+}
+
+bool empieza(const std::string& texto, const std::string& prefijo) { return texto.rfind(prefijo, 0) == 0; }
+
+// Each kind of reply and the sentence the command answers, with the attempts and waits it took.
+TEST(ClienteServidor, TextoDeCadaFallo) {
+  const std::string enorme = R"({"error":"no se ve","relleno":")" + std::string(10 * 1024 * 1024, 'r') + "\"}";
+  struct Caso {
+    const char* nombre;
+    ServidorHttpPrueba::Manejador manejador;  // null: nothing listens
+    std::string texto;
+    bool es_prefijo = false;
+    int conexiones = 1;
+    std::vector<long> esperas = {};
+    std::chrono::milliseconds tiempo_total = 10s;
+  } casos[] = {
+      {"conexión rechazada",
+       nullptr,
+       "No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:",
+       true,
+       0,
+       {350, 700, 1050}},
+      {"tiempo agotado",
+       [](const PeticionRecibida&) {
+         std::this_thread::sleep_for(1200ms);
+         return ServidorHttpPrueba::respuesta(200, "{}");
+       },
+       "No se pudo conectar con el servidor: tiempo de espera agotado con 127.0.0.1:",
+       true,
+       3,
+       {350, 700, 1050},
+       250ms},
+      {"cierre sin respuesta",
+       [](const PeticionRecibida&) { return std::string(); },
+       "No se pudo conectar con el servidor: el servidor cerró la conexión sin responder",
+       true,
+       3,
+       {350, 700, 1050}},
+      {"401 con error", fijo(401, R"({"error":"Token inválido"})"), "Token inválido"},
+      {"401 sin cuerpo", fijo(401, ""), "El servidor respondió 401."},
+      {"403 sin código", fijo(403, R"({"error":"Sin permiso"})"), "Sin permiso"},
+      {"500 con error", fijo(500, R"({"error":"Falla interna","codigo":"X"})"), "Falla interna"},
+      {"500 con error vacío", fijo(500, R"({"error":""})"), ""},
+      {"500 con error no texto", fijo(500, R"({"error":5})"), "El servidor respondió 500."},
+      {"500 sin error", fijo(500, R"({"mensaje":"x"})"), "El servidor respondió 500."},
+      {"500 lista", fijo(500, R"(["error"])"), "El servidor respondió 500."},
+      {"500 más de 10 MiB", fijo(500, enorme), "El servidor respondió 500."},
+      {"500 UTF-8 inválido",
+       fijo(500,
+            "{\"error\":\"a\xFF"
+            "b\"}"),
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"404 HTML", fijo(404, "<html><body>Not Found</body></html>", {{"Content-Type", "text/html"}}),
+       "El servidor no tiene la API de RukCantarel (revisa la versión instalada)."},
+      {"404 con error", fijo(404, R"({"error":"No existe la sala"})"), "No existe la sala"},
+      {"200 HTML", fijo(200, "<html></html>"), "Respuesta del servidor ilegible: ", true},
+      {"200 vacío", fijo(200, ""), "Respuesta del servidor ilegible: ", true},
+      {"200 JSON inválido", fijo(200, R"({"a":)"), "Respuesta del servidor ilegible: ", true},
+      {"200 cuerpo cortado",
+       [](const PeticionRecibida&) {
+         return std::string("HTTP/1.1 200 OK\r\nContent-Length: 50\r\nConnection: close\r\n\r\n{\"a\":");
+       },
+       "Respuesta del servidor ilegible: la conexión con 127.0.0.1:", true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    std::optional<ServidorHttpPrueba> s;
+    std::string base = "http://127.0.0.1:" + std::to_string(pruebas::puerto_cerrado());
+    if (c.manejador) {
+      s.emplace(c.manejador);
+      base = s->base();
+    }
+    Opciones op;
+    op.o.tiempo_total = c.tiempo_total;
+    auto r = servidor_get_json(base + "/api/cantarel/estado?token=secreto", op.o);
+    ASSERT_FALSE(r);
+    if (c.es_prefijo) {
+      EXPECT_TRUE(empieza(r.error(), c.texto)) << r.error();
+    } else {
+      EXPECT_EQ(r.error(), c.texto);
+    }
+    EXPECT_EQ(r.error().find("secreto"), std::string::npos) << "no token in an error text";
+    EXPECT_EQ(*op.esperas, c.esperas);
+    if (s) {
+      EXPECT_EQ(s->conexiones(), c.conexiones);
+    }
+  }
+}
+
+TEST(ClienteServidor, ReintentaSoloSinRespuestaYConLaMismaPeticion) {
+  int llamadas = 0;
+  ServidorHttpPrueba s([&](const PeticionRecibida&) {
+    if (++llamadas < 3) return std::string();  // the first two attempts get no reply
+    return ServidorHttpPrueba::respuesta(200, R"({"ok":true})");
+  });
+  Opciones op;
+  auto r = servidor_post_json(s.base() + "/api/cantarel/credito", {{"usuario", "ana"}, {"clave", "x y"}}, op.o);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, nlohmann::json({{"ok", true}}));
+  EXPECT_EQ(*op.esperas, (std::vector<long>{350, 700}));
+  auto recibidas = s.recibidas();
+  ASSERT_EQ(recibidas.size(), 3u);
+  for (const auto& q : recibidas) EXPECT_EQ(q.cuerpo, R"({"clave":"x y","usuario":"ana"})");
+}
+
+TEST(ClienteServidor, EsperasReales) {
+  // Accepts and closes at once: three failed attempts and 2.1 s of waiting in all.
+  ServidorHttpPrueba s([](const PeticionRecibida&) { return std::string(); });
+  const auto inicio = std::chrono::steady_clock::now();
+  OpcionesCliente o;
+  o.equipo = [] { return std::shared_ptr<equipo::EstadoEquipo>(); };
+  auto r = servidor_get_json(s.base() + "/api/cantarel/estado", o);
+  const auto duracion = std::chrono::steady_clock::now() - inicio;
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(empieza(r.error(), kTextoSinConexion)) << r.error();
+  EXPECT_EQ(s.conexiones(), 3);
+  EXPECT_GE(duracion, 2100ms);
+}
+
+TEST(ClienteServidor, PeticionConAgenteCabecerasYCuerpoOrdenado) {
+  ServidorHttpPrueba s(fijo(200, R"({"z":1,"a":{"y":2,"b":[true,null]}})"));
+  Opciones op;
+  nlohmann::json cuerpo = {{"usuario", "ñu"}, {"clave", "c"}, {"b", {{"z", 1}, {"a", {1.5, "x"}}}}, {"n", -3}};
+  auto r = servidor_post_json(s.base() + "/api/cantarel/entrar", cuerpo, op.o);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)["a"]["b"], nlohmann::json::array({true, nullptr}));
+  auto q = s.recibidas().at(0);
+  EXPECT_EQ(q.metodo, "POST");
+  EXPECT_EQ(q.ruta, "/api/cantarel/entrar");
+  EXPECT_EQ(q.cuerpo, R"({"b":{"a":[1.5,"x"],"z":1},"clave":"c","n":-3,"usuario":"ñu"})");
+  EXPECT_EQ(q.cabecera("User-Agent"), "RukCantarel/1.1 (macOS; Linux; Windows)");
+  EXPECT_EQ(q.cabecera("Accept"), "application/json");
+  EXPECT_EQ(q.cabecera("Content-Type"), "application/json");
+  EXPECT_EQ(q.cabecera("Accept-Encoding"), "gzip");
+
+  ASSERT_TRUE(servidor_get_json(s.base() + "/api/cantarel/estado?token=%20t", op.o));
+  q = s.recibidas().at(1);
+  EXPECT_EQ(q.metodo, "GET");
+  EXPECT_EQ(q.ruta, "/api/cantarel/estado?token=%20t");
+  bool hay = true;
+  q.cabecera("Content-Type", &hay);
+  EXPECT_FALSE(hay);
+}
+
+TEST(ClienteServidor, IdentidadSoloAlServidorRegistradoEnCadaSalto) {
+  ServidorHttpPrueba otro(fijo(200, "{}"));
+  const std::string fuera = "http://localhost:" + std::to_string(otro.puerto()) + "/api/cantarel/x";
+  ServidorHttpPrueba s([&](const PeticionRecibida& q) {
+    if (q.ruta.rfind("/salir", 0) == 0) return ServidorHttpPrueba::respuesta(302, "", {{"Location", fuera}});
+    if (q.ruta.rfind("/dentro", 0) == 0) return ServidorHttpPrueba::respuesta(307, "", {{"Location", "/api/fin"}});
+    return ServidorHttpPrueba::respuesta(200, "{}");
+  });
+  Identidad id;
+  id.registrar(s.base() + "/", "ses-1", "clave-1");
+  Opciones op(id.estado);
+
+  ASSERT_TRUE(servidor_get_json(s.base() + "/dentro", op.o));
+  ASSERT_TRUE(servidor_get_json(s.base() + "/salir", op.o));
+  auto recibidas = s.recibidas();
+  ASSERT_EQ(recibidas.size(), 3u);
+  for (const auto& q : recibidas) {
+    EXPECT_EQ(q.cabecera("X-Ruk-Device"), "dispositivo-1") << q.ruta;
+    EXPECT_EQ(q.cabecera("X-Ruk-Session"), "ses-1") << q.ruta;
+    EXPECT_EQ(q.cabecera("X-Ruk-Key"), "clave-1") << q.ruta;
+  }
+  ASSERT_EQ(otro.recibidas().size(), 1u);
+  bool hay = true;
+  otro.recibidas()[0].cabecera("X-Ruk-Session", &hay);
+  EXPECT_FALSE(hay) << "a redirect to another server carries no identity";
+
+  // A value that would split the header (it came from a server) is never sent.
+  id.estado->disco.clave = "clave\r\nX-Inyectada: 1";
+  ASSERT_TRUE(servidor_get_json(s.base() + "/api", op.o));
+  auto q = s.recibidas().back();
+  q.cabecera("X-Ruk-Key", &hay);
+  EXPECT_FALSE(hay);
+  q.cabecera("X-Inyectada", &hay);
+  EXPECT_FALSE(hay);
+}
+
+TEST(ClienteServidor, HttpPlanoSoloHaciaHostsLocalesEnCadaSalto) {
+  ServidorHttpPrueba s([&](const PeticionRecibida& q) {
+    if (q.ruta == "/a") return ServidorHttpPrueba::respuesta(302, "", {{"Location", "http://ondal.invalid/api"}});
+    if (q.ruta == "/b") return ServidorHttpPrueba::respuesta(302, "", {{"Location", "http://010.0.0.1/api"}});
+    return ServidorHttpPrueba::respuesta(302, "", {{"Location", "ftp://127.0.0.1/api"}});
+  });
+  for (const char* ruta : {"/a", "/b", "/c"}) {
+    Opciones op;
+    auto r = servidor_get_json(s.base() + ruta, op.o);
+    ASSERT_FALSE(r) << ruta;
+    EXPECT_TRUE(empieza(r.error(), kTextoSinConexion)) << r.error();
+    EXPECT_TRUE(op.esperas->empty()) << "a refused address is not tried again: " << ruta;
+  }
+  EXPECT_EQ(s.conexiones(), 3);
+  Opciones op;
+  auto r = servidor_get_json("http://ondal.invalid/api/cantarel/estado", op.o);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("https"), std::string::npos) << r.error();
+}
+
+// A ban ordered in a failure reply is stored (0600, written whole) and announced before the
+// command answers its text.
+TEST(ClienteServidor, ElBaneoSeGuardaYSeAnuncia) {
+  struct Caso {
+    const char* cuerpo;
+    std::string texto;
+    bool bloquea;
+    std::string motivo;
+  } casos[] = {
+      {R"({"codigo":"EQUIPO_BANEADO","error":"Equipo dado de baja"})", "Equipo dado de baja", true,
+       "Equipo dado de baja"},
+      {R"({"codigo":"EQUIPO_BANEADO"})", "El servidor respondió 403.", true, kMotivoBloqueo},
+      {R"({"codigo":"EQUIPO_BANEADO","error":7})", "El servidor respondió 403.", true, kMotivoBloqueo},
+      {R"({"codigo":"equipo_baneado","error":"x"})", "x", false, ""},
+      {R"({"codigo":["EQUIPO_BANEADO"]})", "El servidor respondió 403.", false, ""},
+      {R"([{"codigo":"EQUIPO_BANEADO"}])", "El servidor respondió 403.", false, ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.cuerpo);
+    ServidorHttpPrueba s(fijo(403, c.cuerpo));
+    Identidad id;
+    id.registrar(s.base(), "ses", "clave");
+    Opciones op(id.estado);
+    auto r = servidor_post_json(s.base() + "/api/cantarel/credito", {{"token", "t"}}, op.o);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.texto);
+    EXPECT_TRUE(op.esperas->empty());
+    auto eventos = id.emitidos->copia();
+    if (!c.bloquea) {
+      EXPECT_TRUE(eventos.empty());
+      EXPECT_FALSE(std::filesystem::exists(id.estado->ruta));
+      continue;
+    }
+    auto guardado = equipo::disco_leer(pruebas::arranque::archivo_texto(id.estado->ruta));
+    ASSERT_TRUE(guardado);
+    EXPECT_TRUE(guardado->baneado);
+    EXPECT_EQ(guardado->motivo, c.motivo);
+    EXPECT_EQ(guardado->sesion, "ses") << "the session and key stay";
+    struct stat st {};
+    ASSERT_EQ(::stat(id.estado->ruta.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(id.estado->ruta.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file left beside equipo.json";
+    ASSERT_EQ(eventos.size(), 1u);
+    EXPECT_EQ(eventos[0].first, "equipo:bloqueado");
+    EXPECT_EQ(eventos[0].second["baneado"], true);
+    EXPECT_EQ(eventos[0].second["motivo"], c.motivo);
+    EXPECT_EQ(eventos[0].second["id"], "dispositivo-1");
+  }
+  // Before the identity exists the text is the same and nothing is stored.
+  ServidorHttpPrueba s(fijo(403, R"({"codigo":"EQUIPO_BANEADO","error":"Bloqueado"})"));
+  Opciones sin_identidad;
+  EXPECT_EQ(servidor_get_json(s.base() + "/api/cantarel/estado", sin_identidad.o).error(), "Bloqueado");
+}
+
+}  // namespace
+}  // namespace rk::ondal

@@ -1,0 +1,165 @@
+#include "support/servidor_http_prueba.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace rk::pruebas {
+namespace {
+
+char minuscula(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool igual_sin_mayusculas(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (minuscula(a[i]) != minuscula(b[i])) return false;
+  return true;
+}
+
+int escucha_nueva(std::uint16_t& puerto) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("socket");
+  int uno = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &uno, sizeof uno);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 64) != 0)
+    throw std::runtime_error("bind");
+  socklen_t largo = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &largo);
+  puerto = ntohs(a.sin_port);
+  return fd;
+}
+
+}  // namespace
+
+std::string PeticionRecibida::cabecera(std::string_view nombre, bool* hay) const {
+  for (const auto& [n, v] : cabeceras)
+    if (igual_sin_mayusculas(n, nombre)) {
+      if (hay) *hay = true;
+      return v;
+    }
+  if (hay) *hay = false;
+  return "";
+}
+
+ServidorHttpPrueba::ServidorHttpPrueba(Manejador manejador) : manejador_(std::move(manejador)) {
+  escucha_ = escucha_nueva(puerto_);
+  if (::pipe2(parar_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  aceptador_ = std::thread([this] { aceptar(); });
+}
+
+ServidorHttpPrueba::~ServidorHttpPrueba() {
+  (void)!::write(parar_[1], "x", 1);
+  aceptador_.join();
+  std::vector<std::thread> hilos;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    hilos.swap(hilos_);
+  }
+  for (auto& h : hilos) h.join();
+  ::close(escucha_);
+  ::close(parar_[0]);
+  ::close(parar_[1]);
+}
+
+void ServidorHttpPrueba::aceptar() {
+  for (;;) {
+    pollfd p[2] = {{escucha_, POLLIN, 0}, {parar_[0], POLLIN, 0}};
+    if (::poll(p, 2, -1) < 0) continue;
+    if (p[1].revents) return;
+    int fd = ::accept4(escucha_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    ++conexiones_;
+    std::lock_guard<std::mutex> l(m_);
+    hilos_.emplace_back([this, fd] { atender(fd); });
+  }
+}
+
+void ServidorHttpPrueba::atender(int fd) {
+  std::string datos;
+  char bufer[8192];
+  std::size_t fin_cabeza = std::string::npos;
+  while ((fin_cabeza = datos.find("\r\n\r\n")) == std::string::npos) {
+    ssize_t n = ::read(fd, bufer, sizeof bufer);
+    if (n <= 0) {
+      ::close(fd);
+      return;
+    }
+    datos.append(bufer, static_cast<std::size_t>(n));
+  }
+  PeticionRecibida p;
+  std::string_view cabeza(datos.data(), fin_cabeza);
+  std::size_t fin_linea = cabeza.find("\r\n");
+  std::string_view primera = cabeza.substr(0, fin_linea);
+  std::size_t e1 = primera.find(' '), e2 = primera.rfind(' ');
+  p.metodo = std::string(primera.substr(0, e1));
+  p.ruta = std::string(primera.substr(e1 + 1, e2 - e1 - 1));
+  std::size_t desde = fin_linea == std::string_view::npos ? cabeza.size() : fin_linea + 2;
+  while (desde < cabeza.size()) {
+    std::size_t hasta = cabeza.find("\r\n", desde);
+    if (hasta == std::string_view::npos) hasta = cabeza.size();
+    std::string_view linea = cabeza.substr(desde, hasta - desde);
+    std::size_t dp = linea.find(':');
+    if (dp != std::string_view::npos) {
+      std::string_view v = linea.substr(dp + 1);
+      while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+      p.cabeceras.emplace_back(std::string(linea.substr(0, dp)), std::string(v));
+    }
+    desde = hasta + 2;
+  }
+  std::size_t largo = std::strtoul(p.cabecera("Content-Length").c_str(), nullptr, 10);
+  p.cuerpo = datos.substr(fin_cabeza + 4);
+  while (p.cuerpo.size() < largo) {
+    ssize_t n = ::read(fd, bufer, sizeof bufer);
+    if (n <= 0) break;
+    p.cuerpo.append(bufer, static_cast<std::size_t>(n));
+  }
+  {
+    std::lock_guard<std::mutex> l(m_);
+    recibidas_.push_back(p);
+  }
+  std::string respuesta = manejador_(p);
+  std::string_view resto = respuesta;
+  while (!resto.empty()) {
+    ssize_t n = ::send(fd, resto.data(), resto.size(), MSG_NOSIGNAL);
+    if (n <= 0) break;
+    resto.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ::shutdown(fd, SHUT_WR);
+  // Let the client read everything before the socket goes away.
+  pollfd pf{fd, POLLIN, 0};
+  for (int i = 0; i < 50 && ::poll(&pf, 1, 100) > 0; ++i)
+    if (::read(fd, bufer, sizeof bufer) <= 0) break;
+  ::close(fd);
+}
+
+std::vector<PeticionRecibida> ServidorHttpPrueba::recibidas() const {
+  std::lock_guard<std::mutex> l(m_);
+  return recibidas_;
+}
+
+std::string ServidorHttpPrueba::respuesta(int estado, std::string_view cuerpo,
+                                          const std::vector<std::pair<std::string, std::string>>& extra) {
+  std::string r = "HTTP/1.1 " + std::to_string(estado) + " X\r\n";
+  for (const auto& [n, v] : extra) r += n + ": " + v + "\r\n";
+  r += "Content-Length: " + std::to_string(cuerpo.size()) + "\r\nConnection: close\r\n\r\n";
+  r += cuerpo;
+  return r;
+}
+
+std::uint16_t puerto_cerrado() {
+  std::uint16_t puerto = 0;
+  int fd = escucha_nueva(puerto);
+  ::close(fd);  // nothing listens there any more
+  return puerto;
+}
+
+}  // namespace rk::pruebas
