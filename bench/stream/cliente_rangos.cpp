@@ -27,7 +27,11 @@
 #include <thread>
 #include <vector>
 
+#include "cliente_bucle.h"
+
 namespace {
+
+using rk::bench::percentil;
 
 using Reloj = std::chrono::steady_clock;
 
@@ -41,16 +45,8 @@ struct Resultado {
 std::int64_t pedir(std::uint16_t puerto, const std::string& ruta, std::uint64_t inicio,
                    std::uint64_t tamano, double& ttfb_ms, std::vector<char>& buf) {
   auto t0 = Reloj::now();
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = rk::bench::conectar_local(puerto);
   if (fd < 0) return -1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(puerto);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
   std::string peticion = "GET " + ruta + " HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=" +
                          std::to_string(inicio) + "-\r\nConnection: close\r\n\r\n";
   if (::send(fd, peticion.data(), peticion.size(), MSG_NOSIGNAL) !=
@@ -93,13 +89,6 @@ std::int64_t pedir(std::uint16_t puerto, const std::string& ruta, std::uint64_t 
                   std::string::npos &&
               cuerpo == esperado;
   return bien ? static_cast<std::int64_t>(cuerpo) : -1;
-}
-
-double percentil(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
 }
 
 struct Destino {

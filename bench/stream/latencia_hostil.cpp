@@ -28,31 +28,22 @@
 #include <thread>
 #include <vector>
 
+#include "cliente_bucle.h"
+
 namespace {
+
+using rk::bench::conectar_local;
+using rk::bench::percentil;
 
 using Reloj = std::chrono::steady_clock;
 constexpr std::uint64_t kTramo = 262144;
-
-int conectar(std::uint16_t puerto) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(puerto);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 void enviar(int fd, const std::string& s) { (void)!::send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
 
 // One player request; its time in ms, or a negative number when it failed or took over 30 s.
 double pedir(std::uint16_t puerto, const std::string& ruta, std::uint64_t inicio) {
   auto t0 = Reloj::now();
-  int fd = conectar(puerto);
+  int fd = conectar_local(puerto);
   if (fd < 0) return -1;
   std::uint64_t fin = inicio + kTramo - 1;
   enviar(fd, "GET " + ruta + " HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=" +
@@ -111,17 +102,17 @@ class Ataque {
  public:
   Ataque(const Destino& d) {
     for (int i = 0; i < 500; ++i) {
-      int fd = conectar(d.puerto);
+      int fd = conectar_local(d.puerto);
       if (fd < 0) continue;
       enviar(fd, "GET " + d.musica + " HTTP/1.1\r\nHost: 127.0.0.1\r\n");
       goteo_.push_back(fd);
     }
     for (int i = 0; i < 200; ++i) {
-      int fd = conectar(d.puerto);
+      int fd = conectar_local(d.puerto);
       if (fd >= 0) otros_.push_back(fd);
     }
     for (int i = 0; i < 50; ++i) {
-      int fd = conectar(d.puerto);
+      int fd = conectar_local(d.puerto);
       if (fd < 0) continue;
       enviar(fd, "GET " + d.grande + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
       otros_.push_back(fd);
@@ -147,13 +138,6 @@ class Ataque {
   std::atomic<bool> fin_{false};
   std::thread gotero_;
 };
-
-double percentil(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
-}
 
 }  // namespace
 

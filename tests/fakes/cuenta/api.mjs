@@ -288,9 +288,10 @@ export class Api {
     return json(200, { cada: this.m.anuncios.cada, anuncios: this.m.anuncios.anuncios });
   }
 
-  // Every member of the registration is a text, always present (empty texts allowed).
+  // token and equipo_id are required; the other members, when sent, are texts (the
+  // jukebox always sends all nine).
   registrar({ datos }) {
-    for (const k of CAMPOS_REGISTRO) texto(datos, k);
+    for (const k of CAMPOS_REGISTRO) if (k === 'token' || k === 'equipo_id' || k in datos) texto(datos, k);
     const cuenta = this.m.cuentaDeToken(datos.token);
     if (!cuenta) throw new Rechazo(401, TEXTO_TOKEN);
     const equipoId = datos.equipo_id;
@@ -303,7 +304,7 @@ export class Api {
       s = { id, usuario: cuenta.usuario, ultimo_latido: null, latidos: 0, ultimoCuerpo: null, comandos: [], registros: 0 };
       this.m.sesiones.set(id, s);
     }
-    for (const k of CAMPOS_REGISTRO) if (k !== 'token') s[k] = datos[k];
+    for (const k of CAMPOS_REGISTRO) if (k !== 'token') s[k] = datos[k] ?? '';
     s.clave = hexAleatorio(16);
     s.registros += 1;
     s.mediaQuery = `disp=${s.id}`;

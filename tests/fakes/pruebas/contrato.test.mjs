@@ -435,8 +435,14 @@ tabla('registro de equipos y latido', [
     },
   },
   {
-    nombre: 'registro sin version_so: 400', metodo: 'POST', ruta: '/api/cantarel/equipos/registrar', estado: 400, forma: ERROR,
-    cuerpo: () => { const c = cuerpoRegistro(); delete c.version_so; return c; },
+    nombre: 'registro con version_so que no es texto: 400', metodo: 'POST', ruta: '/api/cantarel/equipos/registrar', estado: 400, forma: ERROR,
+    cuerpo: { ...cuerpoRegistro(), version_so: 12 },
+  },
+  { nombre: 'registro sin equipo_id: 400', metodo: 'POST', ruta: '/api/cantarel/equipos/registrar', cuerpo: { token: 'token-bar' }, estado: 400, forma: ERROR },
+  {
+    nombre: 'registro mínimo (token y equipo_id): los demás quedan vacíos', metodo: 'POST', ruta: '/api/cantarel/equipos/registrar',
+    cuerpo: { token: 'token-bar', equipo_id: 'e5' }, estado: 200,
+    revisar: async () => assert.equal((await f.control('GET', '/estado')).sesiones[0].nombre, ''),
   },
   {
     nombre: 'registrar otra vez el mismo equipo: misma sesión, clave nueva', antes: () => registrarEquipo('e1'),

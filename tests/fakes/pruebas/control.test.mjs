@@ -1,7 +1,10 @@
 // Every control knob of the fake: reset, seed, delay, drops, chosen status or raw body,
 // redirects, trickle, cut, no length, rule matching, clock, bans, the request log.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
 import { after, before, beforeEach, describe, test } from 'node:test';
 import { arrancar, pedir } from './ayuda.mjs';
 
@@ -263,5 +266,34 @@ describe('registro de peticiones', () => {
     assert.deepEqual(filtrado.map((e) => e.n), [p.n]);
     await f.control('DELETE', '/registro');
     assert.deepEqual(await f.control('GET', '/registro'), []);
+  });
+});
+
+describe('página servida (--pagina)', () => {
+  test('archivos por ruta, index.html para lo demás; la API y la señal siguen', async () => {
+    const carpeta = fs.mkdtempSync(path.join(os.tmpdir(), 'ruk-pagina-'));
+    fs.writeFileSync(path.join(carpeta, 'index.html'), '<!doctype html><p>inicio</p>');
+    fs.mkdirSync(path.join(carpeta, 'assets'));
+    fs.writeFileSync(path.join(carpeta, 'assets', 'app.js'), 'export {};');
+    const otra = await arrancar(['--pagina', carpeta]);
+    try {
+      const casos = [
+        ['/', 'text/html', '<!doctype html><p>inicio</p>'],
+        ['/assets/app.js', 'text/javascript', 'export {};'],
+        ['/llamada/123', 'text/html', '<!doctype html><p>inicio</p>'],
+        ['/..%2F..%2F..%2Fetc%2Fpasswd', 'text/html', '<!doctype html><p>inicio</p>'],
+      ];
+      for (const [ruta, tipo, texto] of casos) {
+        const r = await pedir({ url: otra.info.base + ruta });
+        assert.equal(r.estado, 200, ruta);
+        assert.match(r.cabeceras['content-type'], new RegExp(tipo));
+        assert.equal(r.texto, texto);
+      }
+      const vc = await pedir({ url: `${otra.info.base}/api/cantarel/vc/perfil`, cabeceras: { 'X-Cantarel-Token': '' } });
+      assert.equal(vc.json.handle, 'bar');
+    } finally {
+      await otra.parar();
+      fs.rmSync(carpeta, { recursive: true, force: true });
+    }
   });
 });

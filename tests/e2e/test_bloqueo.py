@@ -1,0 +1,87 @@
+"""A block ordered by the account server: the back end stores it in equipo.json and the page,
+told by the event "equipo:bloqueado", shows the blocked screen."""
+import base64
+import json
+import os
+import stat
+import time
+import unittest
+import urllib.request
+
+import arnes
+
+pantalla = arnes.pantalla_compartida()
+
+MOTIVO = "Cuenta suspendida por falta de pago"
+
+
+def post_json(url, cuerpo):
+    req = urllib.request.Request(url, data=json.dumps(cuerpo).encode(), method="POST",
+                                 headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(req, timeout=30) as r:
+        return json.loads(r.read())
+
+
+class BloqueoDelServidor(unittest.TestCase):
+    def setUp(self):
+        self.hogar = arnes.Hogar()
+        self.falsa = arnes.CuentaFalsa()
+        self.config = os.path.join(self.hogar.config, "com.borvane.rukcantarel")
+        os.makedirs(self.config)
+        # The device as a registration leaves it: registered with the fake's address.
+        r = post_json(self.falsa.base + "/api/cantarel/equipos/registrar",
+                      {"token": "token-bar", "equipo_id": "equipo-e2e", "instalacion": "inst-e2e",
+                       "nombre": "Barra de pruebas", "so": "linux", "version_so": "12", "tipo_id": "hardware",
+                       "arquitectura": "x86_64", "version_app": "1.2.1"})
+        self.equipo = os.path.join(self.config, "equipo.json")
+        with open(self.equipo, "w") as f:
+            json.dump({"id": "equipo-e2e", "nombre": "Barra de pruebas", "servidor": self.falsa.base,
+                       "sesion": r["sesion"], "clave": r["clave"]}, f)
+        os.chmod(self.equipo, 0o600)
+
+    def tearDown(self):
+        self.falsa.cerrar()
+        self.hogar.borrar()
+
+    def test_el_baneo_llega_a_la_pagina(self):
+        sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
+        try:
+            sesion.esperar_script("return !!window.__rk", que="el módulo de la página")
+            ajustes = sesion.invocar("ajustes_leer")["value"]
+            ajustes.update(servidor=self.falsa.base, token="token-bar", fuente="local")
+            self.assertTrue(sesion.invocar("ajustes_guardar", {"ajustes": ajustes})["ok"])
+            sesion.esperar_script("return !document.querySelector('#pantalla-bloqueo')", que="sin bloqueo")
+
+            antes = sesion.invocar("vc_api", {"metodo": "GET", "ruta": "/perfil"})
+            self.assertTrue(antes["ok"], antes)
+            visto = self.falsa.registro("/api/cantarel/vc/perfil")[0]
+            self.assertEqual(visto["cabeceras"]["x-ruk-device"], "equipo-e2e")
+
+            self.falsa.control("POST", "/banear", {"equipo_id": "equipo-e2e", "motivo": MOTIVO})
+            r = sesion.invocar("vc_api", {"metodo": "GET", "ruta": "/perfil"})
+            self.assertEqual(r, {"ok": False, "error": MOTIVO})
+
+            texto = sesion.esperar_script(
+                "const p = document.querySelector('#pantalla-bloqueo'); return p && p.innerText",
+                que="la pantalla de bloqueo")
+            self.assertIn("Equipo bloqueado", texto)
+            self.assertIn(MOTIVO, texto)
+            self.assertIn("Barra de pruebas", texto)
+            time.sleep(0.5)
+            imagen = sesion._pedir("GET", "/screenshot", sesion=True)  # the web view's own rendering
+            os.makedirs(arnes.ARTEFACTOS, exist_ok=True)
+            with open(os.path.join(arnes.ARTEFACTOS, "equipo-bloqueado.png"), "wb") as f:
+                f.write(base64.b64decode(imagen))
+
+            with open(self.equipo) as f:
+                guardado = json.load(f)
+            self.assertTrue(guardado["baneado"])
+            self.assertEqual(guardado["motivo"], MOTIVO)
+            self.assertEqual(stat.S_IMODE(os.stat(self.equipo).st_mode), 0o600)
+            self.assertEqual(sorted(os.listdir(self.config)), ["ajustes.json", "equipo.json"])
+        finally:
+            sesion.cerrar()
+
+
+if __name__ == "__main__":
+    unittest.main()
