@@ -7,7 +7,7 @@ import { VistaAjustes } from '../ajustes/VistaAjustes';
 import { ajustesLeer, archivosApartados, ondalEntrar } from '../puente/comandos';
 import { AvisoArchivosApartados } from '../ajustes/archivosApartados';
 import { textoDeError } from '../comun/errores';
-import { baseMedios } from '../reproductor/medios';
+import { baseLocalObtener } from '../reproductor/medios';
 import { progresoInicial, usarCatalogo } from '../catalogo/usarCatalogo';
 import { PantallaCantarel } from '../cantarel/PantallaCantarel';
 import { PantallaEntrar } from '../sesion/PantallaEntrar';
@@ -63,7 +63,7 @@ export function VistaRaiz() {
       almacen.reemplazar(leidos);
       setApartados(lista);
       setProgreso(progresoInicial('Preparando el reproductor'));
-      await baseMedios();
+      await baseLocalObtener();
       setAjustes(almacen.actual);
     } catch (e) {
       setErrorInicio(textoDeError(e));
