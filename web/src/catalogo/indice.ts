@@ -20,6 +20,8 @@ export interface IndiceCatalogo {
 }
 
 const hechos = new WeakMap<readonly Pista[], IndiceCatalogo>();
+// The same indexes by their normalised list, which is what the browsing dialogs receive.
+const porNormalizadas = new WeakMap<readonly Pista[], IndiceCatalogo>();
 // Only the newest catalogue's search texts are worked out in the background.
 let ultimo: IndiceCatalogo | null = null;
 
@@ -87,10 +89,16 @@ export function indiceCatalogo(pistas: readonly Pista[]): IndiceCatalogo {
     busquedas: busqueda.todas,
   };
   hechos.set(pistas, indice);
+  porNormalizadas.set(normalizadas, indice);
   ultimo = indice;
   const seguir = () => {
     if (ultimo === indice && busqueda.paso()) setTimeout(seguir, 0);
   };
   setTimeout(seguir, 0);
   return indice;
+}
+
+// The index whose normalised tracks are this very list, or null for any other list.
+export function indiceDeNormalizadas(normalizadas: readonly Pista[]): IndiceCatalogo | null {
+  return porNormalizadas.get(normalizadas) ?? null;
 }

@@ -1,4 +1,5 @@
 import { useEffect, useRef, type MouseEvent, type RefObject } from 'react';
+import { enfocables } from './enfoque';
 
 // One behaviour for every dialog of the page: focus stays inside the panel, Escape closes it
 // before anything else sees the key (capture phase), a click on the backdrop closes it, and
@@ -6,27 +7,13 @@ import { useEffect, useRef, type MouseEvent, type RefObject } from 'react';
 
 const pila: symbol[] = [];
 
-const SELECTOR_ENFOCABLE = [
-  'a[href]',
-  'button:not([disabled])',
-  'input:not([disabled]):not([type="hidden"])',
-  'select:not([disabled])',
-  'textarea:not([disabled])',
-  '[tabindex]:not([tabindex="-1"])',
-  '[contenteditable="true"]',
-].join(',');
-
-function enfocables(panel: HTMLElement): HTMLElement[] {
-  return Array.from(panel.querySelectorAll<HTMLElement>(SELECTOR_ENFOCABLE)).filter(
-    (el) => !el.hasAttribute('disabled') && el.getAttribute('aria-hidden') !== 'true',
-  );
-}
-
 export interface OpcionesDialogo {
   // Escape closes the dialog (default true).
   cerrarConEscape?: boolean;
   // A click on the backdrop closes the dialog (default true).
   cerrarConFondo?: boolean;
+  // Any other key, seen while capturing and only while this dialog is the topmost one.
+  alTeclear?: (e: KeyboardEvent, panel: HTMLElement) => void;
 }
 
 export interface Dialogo<T extends HTMLElement> {
@@ -92,7 +79,9 @@ export function usarDialogo<T extends HTMLElement = HTMLDivElement>(
           e.preventDefault();
           primero.focus();
         }
+        return;
       }
+      if (p) refOpciones.current.alTeclear?.(e, p);
     };
     window.addEventListener('keydown', alTeclear, true);
 

@@ -1,0 +1,215 @@
+import { act, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import type { Pista } from '../tipos/catalogo';
+import { ajustesPredeterminados } from '../ajustes/predeterminados';
+import { shellFalso } from '../pruebas/shellFalso';
+import { BuscadorMusica, type PropsBuscadorMusica } from './BuscadorMusica';
+
+beforeEach(() => {
+  shellFalso.reiniciar();
+  shellFalso.responder('portada_guardada', null);
+});
+
+function pista(n: number, campos: Partial<Pista>): Pista {
+  return {
+    id: `l:/m/${n}.mp3`, titulo: `T${n}`, artista: '', album: '', genero: '', duracion: 0, tipo: 'audio',
+    origen: 'local', ruta: `/m/${n}.mp3`, portada: null, cdg: null, tamano: 0, karaoke: false, categoria: '', ...campos,
+  };
+}
+
+const catalogo: Pista[] = [
+  pista(0, { titulo: 'Luna Llena', artista: 'Amparo Vidal', genero: 'Bolero', categoria: 'Amparo Vidal' }),
+  pista(1, { titulo: 'Sol de Invierno', artista: '', genero: 'ROCK EN ESPAÑOL', categoria: 'Sin artista' }),
+  pista(2, { titulo: 'Ñandú', artista: 'Los Ñandúes', genero: 'Cumbia', categoria: 'Los Ñandúes' }),
+];
+
+function abrir(cambios: Partial<PropsBuscadorMusica> = {}) {
+  const props: PropsBuscadorMusica = {
+    pistas: catalogo,
+    valor: '',
+    ajustes: ajustesPredeterminados(),
+    base: '',
+    onCerrar: vi.fn(),
+    onAplicar: vi.fn(),
+    ...cambios,
+  };
+  render(<BuscadorMusica {...props} />);
+  return props;
+}
+
+const campo = () => screen.getByRole('textbox', { name: 'Buscar canción o artista' }) as HTMLInputElement;
+const tecla = (t: string) => screen.getByRole('button', { name: t });
+const cuenta = () => screen.getByRole('status');
+// The dialog puts the caret back in the next frame.
+const frame = () => act(() => new Promise<void>((r) => requestAnimationFrame(() => r())));
+
+describe('buscador de música', () => {
+  it('abre con el texto actual seleccionado; una tecla lo reemplaza y el foco sigue en el campo', async () => {
+    const u = userEvent.setup();
+    abrir({ valor: 'luna' });
+    expect(campo()).toHaveFocus();
+    expect([campo().selectionStart, campo().selectionEnd]).toEqual([0, 4]);
+    expect(cuenta()).toHaveTextContent('1 canciones');
+    await u.click(tecla('S'));
+    await frame();
+    await u.click(tecla('O'));
+    await frame();
+    await u.click(tecla('L'));
+    await frame();
+    expect(campo()).toHaveValue('SOL');
+    expect(campo()).toHaveFocus();
+    expect(cuenta()).toHaveTextContent('1 canciones');
+    expect(screen.getByRole('heading', { name: 'Resultados' })).toBeInTheDocument();
+  });
+
+  it('escribe donde está el caret, borra hacia atrás y no borra nada al principio', async () => {
+    const u = userEvent.setup();
+    abrir({ valor: 'SL' });
+    campo().setSelectionRange(1, 1);
+    await u.click(tecla('O'));
+    await frame();
+    expect(campo()).toHaveValue('SOL');
+    expect(campo().selectionStart).toBe(2);
+    await u.click(screen.getByRole('button', { name: 'Borrar carácter' }));
+    await frame();
+    expect(campo()).toHaveValue('SL');
+    campo().setSelectionRange(0, 0);
+    await u.click(screen.getByRole('button', { name: 'Borrar carácter' }));
+    await frame();
+    expect(campo()).toHaveValue('SL');
+    await u.click(screen.getByRole('button', { name: 'Espacio' }));
+    await frame();
+    expect(campo()).toHaveValue(' SL');
+    await u.click(screen.getByRole('button', { name: 'Limpiar búsqueda' }));
+    expect(campo()).toHaveValue('');
+    expect(campo()).toHaveFocus();
+  });
+
+  it('números y signos', async () => {
+    const u = userEvent.setup();
+    abrir();
+    await u.click(screen.getByRole('button', { name: 'Mostrar números y símbolos' }));
+    expect(tecla('7')).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'A' })).toBeNull();
+    await u.click(tecla('&'));
+    await frame();
+    expect(campo()).toHaveValue('&');
+    await u.click(screen.getByRole('button', { name: 'Mostrar letras' }));
+    expect(tecla('Ñ')).toBeInTheDocument();
+  });
+
+  it('con las teclas: Enter sobre una tecla escribe (la primera reemplaza el texto elegido) y el foco se queda', async () => {
+    const u = userEvent.setup();
+    abrir({ valor: 'SOL' });
+    tecla('L').focus();
+    await u.keyboard('{Enter}');
+    await frame();
+    expect(campo()).toHaveValue('L');
+    expect(tecla('L')).toHaveFocus();
+    tecla('U').focus();
+    await u.keyboard('{Enter}');
+    await frame();
+    tecla('N').focus();
+    await u.keyboard('{Enter}');
+    await u.keyboard('{Enter}');
+    await frame();
+    expect(campo()).toHaveValue('LUNN');
+    screen.getByRole('button', { name: 'Borrar carácter' }).focus();
+    await u.keyboard('{Enter}');
+    await frame();
+    expect(campo()).toHaveValue('LUN');
+    expect(screen.getByRole('button', { name: 'Borrar carácter' })).toHaveFocus();
+    expect(cuenta()).toHaveTextContent('1 canciones');
+  });
+
+  it('nunca pasa de 200 caracteres', async () => {
+    const u = userEvent.setup();
+    abrir({ valor: 'A'.repeat(199) });
+    campo().setSelectionRange(199, 199);
+    await u.click(tecla('B'));
+    await frame();
+    await u.click(tecla('C'));
+    await frame();
+    expect(campo().value).toHaveLength(200);
+    expect(campo().value.endsWith('B')).toBe(true);
+    expect(campo()).toHaveAttribute('maxlength', '200');
+    expect(campo()).toHaveAttribute('inputmode', 'none');
+  });
+
+  it('coincide sin mayúsculas ni acentos desde el teclado físico; sin coincidencias no se aplica', async () => {
+    const u = userEvent.setup();
+    const p = abrir();
+    await u.type(campo(), 'espanol');
+    expect(cuenta()).toHaveTextContent('1 canciones');
+    expect(screen.getByText('Sol de Invierno')).toBeInTheDocument();
+    expect(screen.getByText('Sin artista')).toBeInTheDocument();
+    await u.clear(campo());
+    await u.type(campo(), 'nandu');
+    expect(screen.getByText('Los Ñandúes')).toBeInTheDocument();
+    await u.type(campo(), 'zz');
+    expect(cuenta()).toHaveTextContent('0 canciones');
+    expect(screen.getByText('Sin coincidencias')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: /Ver resultados/ })).toBeDisabled();
+    await u.type(campo(), '{Enter}');
+    expect(p.onAplicar).not.toHaveBeenCalled();
+  });
+
+  it('un texto vacío o en blanco es todo el catálogo y se aplica como filtro vacío', async () => {
+    const u = userEvent.setup();
+    const p = abrir({ valor: '   ' });
+    expect(screen.getByRole('heading', { name: 'Tu catálogo' })).toBeInTheDocument();
+    expect(cuenta()).toHaveTextContent('3 canciones');
+    await u.click(screen.getByRole('button', { name: /Ver catálogo/ }));
+    expect(p.onAplicar).toHaveBeenCalledWith('');
+  });
+
+  it('Enter en el campo aplica el texto recortado; elegir una portada lleva también la pista', async () => {
+    const u = userEvent.setup();
+    const p = abrir({ valor: ' luna ' });
+    await u.keyboard('{End}{Enter}');
+    expect(p.onAplicar).toHaveBeenLastCalledWith('luna');
+    await u.click(screen.getByRole('button', { name: /Luna Llena/ }));
+    expect(p.onAplicar).toHaveBeenLastCalledWith('luna', catalogo[0]);
+  });
+
+  it('con 61 coincidencias muestra 60 portadas y lo dice; la cuenta dice 61', async () => {
+    const muchas = Array.from({ length: 1500 }, (_, i) =>
+      pista(i, { titulo: i < 61 ? `Luna ${i}` : `Sol ${i}`, artista: 'Grupo', categoria: 'Grupo' }),
+    );
+    abrir({ pistas: muchas, valor: 'luna' });
+    expect(cuenta()).toHaveTextContent('61 canciones');
+    expect(document.querySelectorAll('.em-tarjeta')).toHaveLength(60);
+    expect(screen.getByText('Primeras 60 canciones · Escribe para filtrar')).toBeInTheDocument();
+    await act(() => shellFalso.esperar());
+  });
+
+  it('con 60 o menos invita a elegir una portada; la cuenta usa separador de miles', () => {
+    const muchas = Array.from({ length: 1500 }, (_, i) => pista(i, { titulo: i < 60 ? `Luna ${i}` : `Sol ${i}` }));
+    abrir({ pistas: muchas, valor: 'luna' });
+    expect(screen.getByText('Elige una portada para ir a la canción')).toBeInTheDocument();
+    expect(document.querySelectorAll('.em-tarjeta')).toHaveLength(60);
+  });
+
+  it('la cuenta del catálogo entero usa separador de miles', () => {
+    abrir({ pistas: Array.from({ length: 1500 }, (_, i) => pista(i, {})) });
+    expect(cuenta()).toHaveTextContent('1,500 canciones');
+  });
+
+  it('Escape cierra antes que la capa de teclas; un clic en el fondo cierra', async () => {
+    const u = userEvent.setup();
+    const capa = vi.fn();
+    window.addEventListener('keydown', capa);
+    try {
+      const p = abrir();
+      await u.keyboard('{Escape}');
+      expect(p.onCerrar).toHaveBeenCalledTimes(1);
+      expect(capa).not.toHaveBeenCalled();
+      await u.click(document.querySelector('.em-fondo') as HTMLElement);
+      expect(p.onCerrar).toHaveBeenCalledTimes(2);
+      await u.click(screen.getByRole('heading', { name: 'Buscar música' }));
+      expect(p.onCerrar).toHaveBeenCalledTimes(2);
+    } finally {
+      window.removeEventListener('keydown', capa);
+    }
+  });
+});

@@ -1,0 +1,244 @@
+import { useEffect, useId, useMemo, useRef, useState, type FormEvent, type MouseEvent } from 'react';
+import type { Ajustes } from '../tipos/ajustes';
+import type { Pista } from '../tipos/catalogo';
+import { crearBusqueda } from '../catalogo/coincidencias';
+import { usarDialogo } from '../comun/usarDialogo';
+import { numeroEsMx } from '../comun/formato';
+import { tecladoEfectivo } from '../teclado/teclas';
+import { MAX_BUSQUEDA, TECLAS_LETRAS, TECLAS_SIMBOLOS, teclaEscribir, type Seleccion } from './tecladoPantalla';
+import { teclaEnDialogo } from './teclasDialogo';
+import { TarjetaPortada } from './TarjetaPortada';
+import './tarjetas.css';
+import './buscador.css';
+
+export interface PropsBuscadorMusica {
+  pistas: Pista[];
+  valor: string;
+  ajustes: Ajustes;
+  base: string;
+  onCerrar: () => void;
+  onAplicar: (texto: string, pista?: Pista) => void;
+}
+
+export const PORTADAS_BUSQUEDA = 60;
+
+// A key button never takes the focus from the field when pressed with the pointer.
+const sinQuitarFoco = (e: MouseEvent) => e.preventDefault();
+
+// The search dialog: guests type on the on-screen keyboard, watch the count of matching
+// songs and pick one of the first covers; the text becomes the jukebox list's filter.
+export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplicar }: PropsBuscadorMusica) {
+  const id = useId();
+  const [texto, setTexto] = useState(valor);
+  const [simbolos, setSimbolos] = useState(false);
+  const caret = useRef<Seleccion>({ inicio: valor.length, fin: valor.length });
+  const refCampo = useRef<HTMLInputElement>(null);
+  const refAjustes = useRef(ajustes);
+  refAjustes.current = ajustes;
+
+  const { refPanel, propsFondo } = usarDialogo<HTMLDivElement>(true, onCerrar, {
+    alTeclear: (e, panel) => teclaEnDialogo(e, panel, tecladoEfectivo(refAjustes.current)),
+  });
+
+  // The field opens focused with its whole text selected.
+  useEffect(() => {
+    const campo = refCampo.current;
+    if (!campo) return;
+    campo.focus();
+    campo.select();
+    caret.current = { inicio: 0, fin: campo.value.length };
+  }, []);
+
+  const buscar = useMemo(() => crearBusqueda(pistas), [pistas]);
+  const posiciones = useMemo(() => buscar(texto), [buscar, texto]);
+  const total = posiciones.length;
+  const primeras = useMemo(
+    () => posiciones.slice(0, PORTADAS_BUSQUEDA).map((i) => pistas[i]),
+    [posiciones, pistas],
+  );
+  const vacio = texto.trim() === '';
+
+  const recordarCaret = () => {
+    const campo = refCampo.current;
+    if (campo && campo.selectionStart !== null && campo.selectionEnd !== null) {
+      caret.current = { inicio: campo.selectionStart, fin: campo.selectionEnd };
+    }
+  };
+
+  // Pressed with the pointer, the focus stayed in the field and goes on there with the new
+  // caret; pressed with keys, the focus stays on the key so the next one is a step away.
+  const escribir = (insertado: string, borrar: boolean, boton: HTMLElement | null) => {
+    const campo = refCampo.current;
+    const enCampo = !!campo && document.activeElement === campo;
+    const seleccion =
+      enCampo && campo.selectionStart !== null && campo.selectionEnd !== null
+        ? { inicio: campo.selectionStart, fin: campo.selectionEnd }
+        : caret.current;
+    const r = teclaEscribir(texto, seleccion, insertado, borrar);
+    caret.current = { inicio: r.caret, fin: r.caret };
+    setTexto(r.texto);
+    const conTeclas = !!boton && document.activeElement === boton;
+    requestAnimationFrame(() => {
+      const c = refCampo.current;
+      if (!c) return;
+      if (!conTeclas) c.focus();
+      c.setSelectionRange(r.caret, r.caret);
+    });
+  };
+
+  const limpiar = (boton: HTMLElement) => {
+    caret.current = { inicio: 0, fin: 0 };
+    setTexto('');
+    const conTeclas = document.activeElement === boton;
+    if (!conTeclas) refCampo.current?.focus();
+  };
+
+  const aplicar = (e: FormEvent) => {
+    e.preventDefault();
+    if (total > 0) onAplicar(texto.trim());
+  };
+
+  const teclas = simbolos ? TECLAS_SIMBOLOS : TECLAS_LETRAS;
+
+  return (
+    <div className="kv-modal-fondo em-fondo" {...propsFondo}>
+      <div
+        ref={refPanel}
+        className="em-panel em-buscador"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={`${id}-titulo`}
+      >
+        <div className="em-cabecera">
+          <span className="em-icono" aria-hidden="true">
+            <i className="bi bi-search" />
+          </span>
+          <h2 id={`${id}-titulo`}>Buscar música</h2>
+          <button type="button" className="em-cerrar" aria-label="Cerrar búsqueda" title="Cerrar" onClick={onCerrar}>
+            <i className="bi bi-x-lg" aria-hidden="true" />
+          </button>
+        </div>
+
+        <div className="em-buscador-cuerpo">
+          <form className="em-teclado" onSubmit={aplicar}>
+            <label className="em-campo">
+              <i className="bi bi-search" aria-hidden="true" />
+              <input
+                ref={refCampo}
+                type="text"
+                value={texto}
+                maxLength={MAX_BUSQUEDA}
+                placeholder="Canción, artista o género…"
+                aria-label="Buscar canción o artista"
+                inputMode="none"
+                autoComplete="off"
+                autoCorrect="off"
+                autoCapitalize="off"
+                spellCheck={false}
+                onChange={(e) => {
+                  setTexto(e.target.value);
+                  recordarCaret();
+                }}
+                onSelect={recordarCaret}
+              />
+            </label>
+
+            <div className="em-utilidades">
+              <button
+                type="button"
+                className="em-tecla em-tecla-util"
+                aria-label={simbolos ? 'Mostrar letras' : 'Mostrar números y símbolos'}
+                onMouseDown={sinQuitarFoco}
+                onClick={() => setSimbolos((s) => !s)}
+              >
+                {simbolos ? 'ABC' : '123'}
+              </button>
+              <button
+                type="button"
+                className="em-tecla em-tecla-util"
+                aria-label="Limpiar búsqueda"
+                onMouseDown={sinQuitarFoco}
+                onClick={(e) => limpiar(e.currentTarget)}
+              >
+                <i className="bi bi-x-circle" aria-hidden="true" /> Limpiar
+              </button>
+              <button
+                type="button"
+                className="em-tecla em-tecla-util"
+                aria-label="Borrar carácter"
+                onMouseDown={sinQuitarFoco}
+                onClick={(e) => escribir('', true, e.currentTarget)}
+              >
+                <i className="bi bi-backspace" aria-hidden="true" /> Borrar
+              </button>
+            </div>
+
+            <div className={simbolos ? 'em-teclas em-teclas-simbolos' : 'em-teclas'}>
+              {teclas.map((t) => (
+                <button
+                  key={t}
+                  type="button"
+                  className="em-tecla"
+                  onMouseDown={sinQuitarFoco}
+                  onClick={(e) => escribir(t, false, e.currentTarget)}
+                >
+                  {t}
+                </button>
+              ))}
+            </div>
+            <button
+              type="button"
+              className="em-tecla em-espacio"
+              onMouseDown={sinQuitarFoco}
+              onClick={(e) => escribir(' ', false, e.currentTarget)}
+            >
+              Espacio
+            </button>
+
+            <button type="submit" className="em-aplicar" disabled={total === 0}>
+              <i className={vacio ? 'bi bi-collection-play-fill' : 'bi bi-check2-circle'} aria-hidden="true" />
+              {vacio ? 'Ver catálogo' : 'Ver resultados'}
+            </button>
+          </form>
+
+          <section className="em-resultados" aria-labelledby={`${id}-resultados`}>
+            <div className="em-resultados-cabecera">
+              <h3 id={`${id}-resultados`}>{vacio ? 'Tu catálogo' : 'Resultados'}</h3>
+              <span className="em-cuenta" role="status" aria-live="polite">
+                {numeroEsMx(total)} canciones
+              </span>
+            </div>
+            {total === 0 ? (
+              <div className="em-vacio em-sin-coincidencias">
+                <i className="bi bi-search" aria-hidden="true" />
+                <p className="em-vacio-titulo">Sin coincidencias</p>
+                <p>Prueba otra canción o artista.</p>
+              </div>
+            ) : (
+              <div className="em-rejilla em-rejilla-resultados">
+                {primeras.map((p) => (
+                  <TarjetaPortada
+                    key={p.id}
+                    pista={p}
+                    nombre={p.titulo}
+                    detalle={p.artista || p.categoria || 'Sin artista'}
+                    ajustes={ajustes}
+                    base={base}
+                    onElegir={() => onAplicar(texto.trim(), p)}
+                  />
+                ))}
+              </div>
+            )}
+          </section>
+        </div>
+
+        <div className="em-pie">
+          <span>
+            {total > PORTADAS_BUSQUEDA ? 'Primeras 60 canciones · Escribe para filtrar' : 'Elige una portada para ir a la canción'}
+          </span>
+          <span className="em-pie-tecla">Esc · Cerrar</span>
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,187 @@
+import { useCallback, useEffect, useId, useRef, useState } from 'react';
+import type { Ajustes } from '../tipos/ajustes';
+import type { Pista } from '../tipos/catalogo';
+import { usarDialogo } from '../comun/usarDialogo';
+import { rutaCodificar, urlRecurso } from '../reproductor/medios';
+import { accionDeTecla, tecladoEfectivo } from '../teclado/teclas';
+import { anunciarAtajo } from '../teclado/atajo';
+import { usarPortadaOnline } from '../portadas/usarPortadaOnline';
+import { CreditosPortada } from '../portadas/CreditosPortada';
+import { hayDialogoAbierto, segundosReposo } from './reposo';
+import { SIN_PORTADA } from './TarjetaPortada';
+import './reposo.css';
+
+export interface PropsPantallaReposo {
+  ajustes: Ajustes;
+  pista: Pista | null;
+  sonando: boolean;
+  activa: boolean;
+  base: string;
+}
+
+// When nobody has touched the jukebox for a while, the playing song covers the screen; the
+// first touch or key gives the jukebox back. A key only uncovers it, except a coin: the
+// coin acceptor's pulse arrives as a key, and a paid coin must never be lost.
+export function PantallaReposo({ ajustes, pista, sonando, activa, base }: PropsPantallaReposo) {
+  const segundos = segundosReposo(ajustes.portadaReposoSegundos);
+  const [mostrado, setMostrado] = useState(false);
+  const refMostrado = useRef(false);
+  const refAjustes = useRef(ajustes);
+  refAjustes.current = ajustes;
+  const refArmar = useRef<() => void>(() => {});
+  const idPista = pista?.id ?? null;
+  const claveTeclado = JSON.stringify(ajustes.teclado ?? null);
+
+  const ocultar = useCallback(() => {
+    refMostrado.current = false;
+    setMostrado(false);
+  }, []);
+
+  useEffect(() => {
+    ocultar();
+    if (!activa || idPista === null || !sonando || segundos <= 0) return;
+    let temporizador = 0;
+    // Where the mouse was last seen: a move that goes nowhere (the view sends one when what
+    // lies under a still mouse changes) does not count as a touch.
+    let puntero: { x: number; y: number } | null = null;
+
+    const disparar = () => {
+      if (refMostrado.current) return;
+      if (document.hidden || hayDialogoAbierto()) {
+        armar();
+        return;
+      }
+      refMostrado.current = true;
+      setMostrado(true);
+    };
+    const armar = () => {
+      window.clearTimeout(temporizador);
+      temporizador = window.setTimeout(disparar, segundos * 1000);
+    };
+    const alTeclear = (e: KeyboardEvent) => {
+      if (refMostrado.current) {
+        e.preventDefault();
+        e.stopImmediatePropagation();
+        ocultar();
+        const accion = accionDeTecla(e, tecladoEfectivo(refAjustes.current));
+        if (accion === 'monedero1' || accion === 'monedero2') anunciarAtajo(accion);
+      }
+      armar();
+    };
+    const alRodar = (e: WheelEvent) => {
+      if (refMostrado.current) {
+        e.preventDefault();
+        e.stopImmediatePropagation();
+        ocultar();
+      }
+      armar();
+    };
+    const alMover = (e: PointerEvent) => {
+      const antes = puntero;
+      puntero = { x: e.clientX, y: e.clientY };
+      const movio = antes ? antes.x !== e.clientX || antes.y !== e.clientY : e.movementX !== 0 || e.movementY !== 0;
+      if (refMostrado.current && e.pointerType === 'mouse' && movio) ocultar();
+      armar();
+    };
+    const alPulsar = (e: PointerEvent) => {
+      puntero = { x: e.clientX, y: e.clientY };
+      armar();
+    };
+
+    const captura = { capture: true };
+    const rueda = { capture: true, passive: false };
+    window.addEventListener('keydown', alTeclear, captura);
+    window.addEventListener('wheel', alRodar, rueda);
+    window.addEventListener('pointermove', alMover, captura);
+    window.addEventListener('pointerdown', alPulsar, captura);
+    window.addEventListener('visibilitychange', armar, captura);
+    refArmar.current = armar;
+    armar();
+    return () => {
+      window.clearTimeout(temporizador);
+      window.removeEventListener('keydown', alTeclear, captura);
+      window.removeEventListener('wheel', alRodar, rueda);
+      window.removeEventListener('pointermove', alMover, captura);
+      window.removeEventListener('pointerdown', alPulsar, captura);
+      window.removeEventListener('visibilitychange', armar, captura);
+      refArmar.current = () => {};
+    };
+  }, [activa, idPista, sonando, segundos, claveTeclado, ocultar]);
+
+  const cerrar = useCallback(() => {
+    ocultar();
+    refArmar.current();
+  }, [ocultar]);
+
+  if (!mostrado || !pista) return null;
+  return <PanelReposo key={pista.id} pista={pista} ajustes={ajustes} base={base} onCerrar={cerrar} />;
+}
+
+export interface PropsPanelReposo {
+  pista: Pista;
+  ajustes: Ajustes;
+  base: string;
+  onCerrar: () => void;
+}
+
+// The full-screen panel: cover, title and artist of the song that is playing.
+export function PanelReposo({ pista, ajustes, base, onCerrar }: PropsPanelReposo) {
+  const id = useId();
+  const refCerrar = useRef<HTMLButtonElement>(null);
+  const { refPanel } = usarDialogo<HTMLDivElement>(true, onCerrar, { cerrarConFondo: false });
+  const [fallidas, setFallidas] = useState<ReadonlySet<string>>(() => new Set());
+
+  useEffect(() => {
+    refCerrar.current?.focus();
+  }, []);
+
+  const propia = pista.portada ? urlRecurso(pista.portada, pista.origen, ajustes) : '';
+  const conPropia = propia !== '' && !fallidas.has(propia);
+  const online = ajustes.portadasOnline !== false;
+  const busqueda = usarPortadaOnline(pista, online && !conPropia);
+  const portadaOnline = busqueda.portada;
+  const deOnline = portadaOnline && base ? `${base}/${rutaCodificar(portadaOnline.ruta)}` : '';
+  let src = SIN_PORTADA;
+  if (conPropia) src = propia;
+  else if (online && deOnline && !fallidas.has(deOnline)) src = deOnline;
+  const alFallar = () => {
+    if (src !== SIN_PORTADA) setFallidas((f) => new Set(f).add(src));
+  };
+  const animada = ajustes.animarPortada !== false;
+
+  return (
+    <div
+      ref={refPanel}
+      className={animada ? 'em-reposo em-reposo-animado' : 'em-reposo'}
+      role="dialog"
+      aria-modal="true"
+      aria-label="Canción en reproducción"
+      onClick={onCerrar}
+    >
+      <img className="em-reposo-fondo" src={src} alt="" aria-hidden="true" draggable={false} />
+      <div className="em-reposo-contenido">
+        <div className="em-reposo-portada">
+          <img src={src} alt={`Portada de ${pista.artista || pista.titulo}`} draggable={false} onError={alFallar} />
+          {src === deOnline && portadaOnline && (
+            <span className="em-reposo-creditos" onClick={(e) => e.stopPropagation()}>
+              <CreditosPortada portada={portadaOnline} />
+            </span>
+          )}
+        </div>
+        <div className="em-reposo-datos">
+          <p className="em-reposo-ahora">
+            <i className="bi bi-soundwave" aria-hidden="true" /> Reproduciendo ahora
+          </p>
+          <h2 id={`${id}-titulo`} className="em-reposo-titulo">
+            {pista.titulo}
+          </h2>
+          {pista.artista && <p className="em-reposo-artista">{pista.artista}</p>}
+          <p className="em-reposo-pista">Toca la pantalla o pulsa una tecla para volver</p>
+        </div>
+      </div>
+      <button ref={refCerrar} type="button" className="em-reposo-volver" aria-label="Volver a la cantarel">
+        <i className="bi bi-arrow-return-left" aria-hidden="true" /> Volver
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,84 @@
+import type { Pista } from '../tipos/catalogo';
+import { pistaCoincide } from './busqueda';
+import { crearBusqueda } from './coincidencias';
+import { indiceCatalogo } from './indice';
+
+function pista(n: number, campos: Partial<Pista>): Pista {
+  return {
+    id: `l:/m/${n}.mp3`, titulo: '', artista: '', album: '', genero: '', duracion: 0, tipo: 'audio', origen: 'local',
+    ruta: `/m/${n}.mp3`, portada: null, cdg: null, tamano: 0, karaoke: false, categoria: '', ...campos,
+  };
+}
+
+const catalogo: Pista[] = [
+  pista(0, { titulo: 'Luna Llena', artista: 'Amparo Vidal', genero: 'Bolero', categoria: 'Amparo Vidal' }),
+  pista(1, { titulo: 'Ñandú del Monte', artista: 'Los Ñandúes', genero: 'CUMBIA SONIDERA', categoria: 'Los Ñandúes' }),
+  pista(2, { titulo: 'foo_bar', artista: 'Éxitos', genero: 'Rock en Español', categoria: 'Éxitos' }),
+  pista(3, { titulo: 'Canción  Doble', artista: '', genero: '', categoria: 'Sin artista' }),
+  pista(4, { titulo: 'Otra', artista: 'Pingüino Azul', genero: 'Balada', categoria: 'Pingüino Azul' }),
+];
+
+describe('búsqueda de música', () => {
+  // consulta → títulos que coinciden, en orden del catálogo
+  it.each([
+    ['', ['Luna Llena', 'Ñandú del Monte', 'foo_bar', 'Canción  Doble', 'Otra']],
+    ['   ', ['Luna Llena', 'Ñandú del Monte', 'foo_bar', 'Canción  Doble', 'Otra']],
+    ['LUNA', ['Luna Llena']],
+    ['  luna  ', ['Luna Llena']],
+    ['ñandu', ['Ñandú del Monte']],
+    ['NANDU', ['Ñandú del Monte']],
+    ['cumbia sonidera', ['Ñandú del Monte']],
+    ['espanol', ['foo_bar']],
+    ['ROCK EN ESPAÑOL', ['foo_bar']],
+    ['pinguino', ['Otra']],
+    ['PINGÜINO AZUL', ['Otra']],
+    ['luna llena', ['Luna Llena']],
+    ['llena luna', []],
+    // Words of two fields do not make one match.
+    ['luna amparo', []],
+    ['foo_bar', ['foo_bar']],
+    ['foo bar', []],
+    ['cancion  doble', ['Canción  Doble']],
+    ['cancion doble', []],
+    ['sin artista', ['Canción  Doble']],
+    ['monte', ['Ñandú del Monte']],
+    ['zzz', []],
+  ])('%j', (consulta, titulos) => {
+    expect(catalogo.filter((p) => pistaCoincide(p, consulta)).map((p) => p.titulo)).toEqual(titulos);
+    const buscar = crearBusqueda(catalogo);
+    expect(buscar(consulta).map((i) => catalogo[i].titulo)).toEqual(titulos);
+  });
+
+  it('responde lo mismo que la regla en cualquier orden de tecleo y borrado, con o sin índice', () => {
+    const palabras = ['luna', 'ñandú', 'rock', 'los', 'amparo vidal', 'bolero', 'otra', 'azul', 'x'];
+    const grande = Array.from({ length: 800 }, (_, n) => {
+      const a = palabras[n % palabras.length];
+      const b = palabras[(n * 7) % palabras.length];
+      return pista(n, { titulo: `${a} ${n}`, artista: b.toUpperCase(), genero: n % 3 ? 'Cumbia' : 'Rock en Español', categoria: b });
+    });
+    const sinIndice = crearBusqueda(grande);
+    const conIndice = crearBusqueda(indiceCatalogo(grande).normalizadas);
+    const normalizadas = indiceCatalogo(grande).normalizadas;
+    let semilla = 7;
+    const azar = (n: number) => {
+      semilla = (semilla * 1103515245 + 12345) % 2147483648;
+      return semilla % n;
+    };
+    const letras = 'aeilnorsuxzñ 12';
+    let texto = '';
+    for (let paso = 0; paso < 250; paso++) {
+      const r = azar(10);
+      if (r < 6) {
+        const donde = azar(texto.length + 1);
+        texto = texto.slice(0, donde) + letras[azar(letras.length)] + texto.slice(donde);
+      } else if (r < 9 && texto) {
+        const donde = azar(texto.length);
+        texto = texto.slice(0, donde) + texto.slice(donde + 1);
+      } else texto = '';
+      if (texto.length > 6) texto = texto.slice(-3);
+      const esperado = grande.flatMap((p, i) => (pistaCoincide(p, texto) ? [i] : []));
+      expect(sinIndice(texto)).toEqual(esperado);
+      expect(conIndice(texto)).toEqual(normalizadas.flatMap((p, i) => (pistaCoincide(p, texto) ? [i] : [])));
+    }
+  });
+});
