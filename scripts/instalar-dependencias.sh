@@ -12,6 +12,7 @@ paquetes=(
   librsvg2-bin xvfb xauth openbox webkit2gtk-driver xdotool wmctrl x11-utils imagemagick
   sox libsox-fmt-mp3 lame p7zip-full zstd ffmpeg curl fonts-dejavu-core openssl
   nodejs npm
+  chromium chromium-driver iproute2
 )
 
 faltan=()

@@ -2,6 +2,10 @@ import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 
 // The page is served from the program's own scheme, so paths are absolute from its root.
+// RUK_WEB_ENTRADA builds another entry page instead (the call screens on their own,
+// videollamadas.html, which the browser tests serve from the fake account server).
+const entrada = process.env.RUK_WEB_ENTRADA;
+
 export default defineConfig({
   plugins: [react()],
   base: '/',
@@ -10,6 +14,7 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 4096,
+    ...(entrada ? { rollupOptions: { input: entrada } } : {}),
   },
   server: { host: '127.0.0.1', port: 1420, strictPort: true },
   test: {

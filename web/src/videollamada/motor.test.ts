@@ -447,12 +447,13 @@ describe('medios locales', () => {
     expect(m.local).toBeNull();
   });
 
-  it('los medios que llegan con la llamada ya conectada se agregan a las conexiones', async () => {
+  it('los medios que llegan con la llamada ya conectada se agregan a las conexiones y se anuncian', async () => {
     const { m, plataforma } = motor('p5');
     enLlamada(m, plataforma, ['p1']);
     expect(conexionDe(plataforma).emisores).toEqual([]);
     await m.prepararMedios();
     expect(conexionDe(plataforma).emisores.map((e) => e.track?.kind)).toEqual(['audio', 'video']);
+    expect(plataforma.ultimoSocket().enviados.at(-1)).toEqual({ t: 'estado', audio: true, video: true });
   });
 
   it('girar la cámara cambia la pista de cada conexión; si falla vuelve a la de antes', async () => {

@@ -212,8 +212,10 @@ export class MotorLlamada {
     this.camara = this.hayCam && video;
     audios.forEach((t) => (t.enabled = this.microfono));
     videos.forEach((t) => (t.enabled = this.camara));
-    // Connections made before the devices opened start sending now.
+    // Connections made before the devices opened start sending now, and the others learn
+    // that the microphone and camera are on.
     for (const par of this.pares.values()) this.anadirPistas(par);
+    this.enviarEstado();
 
     let camaras: number;
     try {

@@ -20,8 +20,7 @@ export const TEXTO_VENCIDA = 'La invitación a la llamada venció. Vuelve a entr
 export const TEXTO_SIN_CONEXION = 'Se perdió la conexión con el servidor de llamadas.';
 export const TEXTO_SIN_MEDIOS = 'Este equipo no permite usar cámara y micrófono desde la app.';
 // The web view of this desktop has no peer connections at all: calls cannot carry media here.
-export const TEXTO_SIN_LLAMADAS =
-  'Este equipo no permite hacer videollamadas desde la app: su navegador interno no trae conexiones de video.';
+export const TEXTO_SIN_LLAMADAS = 'Este equipo no permite hacer videollamadas desde la app.';
 
 export const FINALES: ReadonlySet<EstadoLlamada> = new Set(['terminada', 'expulsado', 'error']);
 
