@@ -1,11 +1,14 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 
-// The page is served from the program's own scheme, so paths are absolute from its root.
-// RUK_WEB_ENTRADA builds another entry page instead (the call screens on their own,
-// videollamadas.html, which the browser tests serve from the fake account server).
-const entrada = process.env.RUK_WEB_ENTRADA;
+// Test-only pages, built only into the end-to-end test program (never the shipped page).
+const PAGINAS_PRUEBA = {
+  reproductor: 'pruebas-e2e/reproductor.html',
+  // The call screens alone, for Chromium served from the fake account server.
+  videollamadas: 'pruebas-e2e/videollamadas.html',
+};
 
+// The page is served from the program's own scheme, so paths are absolute from its root.
 export default defineConfig({
   plugins: [react()],
   base: '/',
@@ -14,7 +17,9 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 4096,
-    ...(entrada ? { rollupOptions: { input: entrada } } : {}),
+    ...(process.env.RUK_WEB_PRUEBAS
+      ? { rolldownOptions: { input: { index: 'index.html', ...PAGINAS_PRUEBA } } }
+      : {}),
   },
   server: { host: '127.0.0.1', port: 1420, strictPort: true },
   test: {

@@ -33,13 +33,17 @@ def red_solo_loopback():
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
 
 
-def construir_pagina(entrada):
-    """Builds one entry page of web/ into a temporary folder; returns the folder."""
+def pagina_con_pruebas():
+    """The page built with its test-only pages (web/pruebas-e2e): the build's own copy under
+    CTest, else a fresh build in a temporary folder. Answers (folder, whether it is temporary)."""
+    hecha = os.environ.get("RUK_WEB_PRUEBAS_DIST")
+    if hecha and os.path.isfile(os.path.join(hecha, "pruebas-e2e", "videollamadas.html")):
+        return os.path.abspath(hecha), False
     destino = tempfile.mkdtemp(prefix="ruk-pagina-")
-    entorno = dict(os.environ, RUK_WEB_ENTRADA=entrada, RUK_WEB_OUT=destino)
+    entorno = dict(os.environ, RUK_WEB_PRUEBAS="1", RUK_WEB_OUT=destino)
     subprocess.run(["npx", "vite", "build", "--logLevel", "error"], cwd=WEB, env=entorno, check=True,
                    timeout=300, stdout=subprocess.DEVNULL)
-    return destino
+    return destino, True
 
 
 class Controlador:

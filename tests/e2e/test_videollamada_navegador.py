@@ -31,7 +31,7 @@ def setUpModule():
 class LlamadaDeTres(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.pagina = chromium.construir_pagina("videollamadas.html")
+        cls.pagina, cls.pagina_temporal = chromium.pagina_con_pruebas()
         cls.falsa = arnes.CuentaFalsa("--pagina", cls.pagina)
         cls.controlador = chromium.Controlador()
         cls.sesiones = []
@@ -42,7 +42,8 @@ class LlamadaDeTres(unittest.TestCase):
             s.cerrar()
         cls.controlador.cerrar()
         cls.falsa.cerrar()
-        shutil.rmtree(cls.pagina, ignore_errors=True)
+        if cls.pagina_temporal:
+            shutil.rmtree(cls.pagina, ignore_errors=True)
 
     def cuenta(self, usuario):
         """The account the fake gives to a page that sends no token."""
@@ -51,7 +52,7 @@ class LlamadaDeTres(unittest.TestCase):
     def abrir(self):
         s = chromium.SesionChromium(self.controlador)
         self.sesiones.append(s)
-        s.ir(self.falsa.base + "/videollamadas.html")
+        s.ir(self.falsa.base + "/pruebas-e2e/videollamadas.html")
         s.clic(s.boton("Videollamadas"))
         s.esperar_script("return !!document.querySelector('[role=dialog][aria-label=Videollamadas]')",
                          que="el hub")
@@ -112,6 +113,8 @@ class LlamadaDeTres(unittest.TestCase):
         self.entrar(c, "Entrar a la llamada")
         for s in (a, b, c):
             self.esperar_remotos(s, 2)
+        a.ejecutar("document.querySelector('.vc-llamada').dispatchEvent("
+                   "new PointerEvent('pointermove', {bubbles: true}))")
         self.captura(a, "videollamada-tres.png")
 
         self.cuenta("bar")

@@ -1,11 +1,11 @@
-// The video-call screens on a page of their own, for a plain browser served together with the
-// call service (the tests' fake account server serves it): the same root the program mounts
-// in its main view, with a button that opens the hub.
-import '../shell';
+// Test-only page: the video-call screens on their own, for Chromium (which has peer
+// connections) served by the fake account server on the same origin as its call service.
+// The same root the program mounts in its main view, with a button that opens the hub.
+import '../../shell';
 import 'bootstrap-icons/font/bootstrap-icons.css';
-import './estilos.css';
+import '../../app/estilos.css';
 import { createRoot } from 'react-dom/client';
-import { CentroVideollamadas, EVENTO_VIDEOLLAMADA } from '../videollamada/CentroVideollamadas';
+import { CentroVideollamadas, EVENTO_VIDEOLLAMADA } from '../../videollamada/CentroVideollamadas';
 
 const elemento = document.getElementById('root');
 if (elemento) {
