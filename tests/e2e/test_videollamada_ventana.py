@@ -4,7 +4,6 @@ web view has no peer connections the room says so, gives the seat back and close
 import base64
 import json
 import os
-import time
 import unittest
 import urllib.request
 
@@ -74,8 +73,7 @@ class VideollamadasEnLaVentana(unittest.TestCase):
             respuesta = [r for r in self.vistos("/invitaciones/") if r["ruta"].endswith("/responder")]
             self.assertEqual(len(respuesta), 1)
             self.assertEqual(respuesta[0]["json"], {"aceptar": True, "bloquear": False, "token": "token-bar"})
-            time.sleep(0.5)
-            imagen = sesion._pedir("GET", "/screenshot", sesion=True)
+            imagen = sesion.captura_vista()
             os.makedirs(arnes.ARTEFACTOS, exist_ok=True)
             with open(os.path.join(arnes.ARTEFACTOS, "videollamada-sin-conexiones.png"), "wb") as f:
                 f.write(base64.b64decode(imagen))

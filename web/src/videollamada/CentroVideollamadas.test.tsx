@@ -58,14 +58,13 @@ class ContextoAudioFalso {
     ContextoAudioFalso.creados.push(this);
   }
   createOscillator() {
-    const ctx = this;
+    const tonos = this.tonos;
+    const frequency = { value: 0 };
     return {
       type: '',
-      frequency: { value: 0 },
+      frequency,
       connect: (n: unknown) => n,
-      start() {
-        ctx.tonos.push(this.frequency.value);
-      },
+      start: () => tonos.push(frequency.value),
       stop() {},
     };
   }
