@@ -3,7 +3,7 @@ import type { Categoria, Pista } from '../tipos/catalogo';
 import type { Tarifas } from '../tipos/tarifas';
 import { textoProgreso, type Progreso } from '../puente/progreso';
 import { numeroEsMx } from '../comun/formato';
-import { skinValido } from './skins';
+import { skinResolver } from './skins';
 
 export interface PropsPantallaCantarel {
   ajustes: Ajustes;
@@ -31,7 +31,7 @@ export function PantallaCantarel(props: PropsPantallaCantarel) {
     <section
       id="pantalla-cantarel"
       className="kv kv-ranura"
-      data-skin={skinValido(ajustes.skin)}
+      data-skin={skinResolver(ajustes.skin)}
       data-ranura="cantarel"
       aria-label="Rockola"
     >
