@@ -73,7 +73,7 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
       asinc("publicidad_importar", {app(), textos("rutas")}),
       asinc("fondo_importar", {app(), texto("ruta")}),
       // Local catalogue, playback and media.
-      asinc("catalogo_local", {app(), booleano("recargar"), canal("onProgress")}),
+      asinc("catalogo_local", {app(), booleano("recargar"), canal("onProgress"), booleano_op("compacto")}),
       asinc("stream_remoto", {app(), texto("ruta")}),
       asinc("descargar_pista", {app(), texto("ruta"), texto("titulo"), texto("artista"), texto("genero")}),
       sinc("descargas_lista", {}),
