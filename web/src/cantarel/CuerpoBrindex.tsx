@@ -14,7 +14,7 @@ import { CuadroFormato, LeyendaFormatos, usarMedida } from './piezas';
 const temas = (n: number) => `${numeroEsMx(n)} ${n === 1 ? 'tema' : 'temas'}`;
 
 function Carrusel({ v }: { v: ContextoVista }) {
-  const [ref, { ancho, alto }] = usarMedida<HTMLDivElement>();
+  const [ref, { ancho, alto }] = usarMedida<HTMLDivElement>(v.activa);
   const { lado, columnas } = carruselBrindex(ancho, alto);
   const porPagina = 2 * columnas;
   const { grupos, grupoIndice: gi } = v;
@@ -46,12 +46,11 @@ function Carrusel({ v }: { v: ContextoVista }) {
         >
           <i className="bi bi-chevron-left" aria-hidden="true" />
         </button>
-        <div
-          className="bx-mosaicos"
-          ref={ref}
-          {...arrastre}
-          style={{ gridTemplateColumns: `repeat(${columnas}, ${lado}px)`, gridAutoRows: `${lado}px` }}
-        >
+        <div className="bx-mosaicos-caja" ref={ref} {...arrastre}>
+          <div
+            className="bx-mosaicos"
+            style={{ gridTemplateColumns: `repeat(${columnas}, ${lado}px)`, gridAutoRows: `${lado}px` }}
+          >
           {visibles.map((g, i) => (
             <Mosaico
               key={g.clave}
@@ -65,6 +64,7 @@ function Carrusel({ v }: { v: ContextoVista }) {
               onElegir={v.elegirGrupo}
             />
           ))}
+          </div>
         </div>
         <button
           type="button"

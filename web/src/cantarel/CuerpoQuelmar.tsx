@@ -445,7 +445,7 @@ function BarraLetras({ v }: { v: ContextoVista }) {
 
 // Third skin: tiles of artists or genres at the left, the chosen one's songs at the right.
 export function CuerpoQuelmar({ v }: { v: ContextoVista }) {
-  const [ref, { ancho, alto }] = usarMedida<HTMLDivElement>();
+  const [ref, { ancho, alto }] = usarMedida<HTMLDivElement>(v.activa);
   return (
     <main className="qm-cuerpo">
       <LineaRuta v={v} />

@@ -106,7 +106,7 @@ function PortadaVista({ v }: { v: ContextoVista }) {
 }
 
 function PanelPortada({ v }: { v: ContextoVista }) {
-  const [ref, { ancho, alto }] = usarMedida<HTMLDivElement>();
+  const [ref, { ancho, alto }] = usarMedida<HTMLDivElement>(v.activa);
   const { flecha, lado } = medidasPortada(ancho, alto);
   return (
     <section className="kv-panel-portada" aria-label="Portada">
@@ -167,7 +167,7 @@ function Rotulo({ v }: { v: ContextoVista }) {
 }
 
 function FranjaMedios({ v }: { v: ContextoVista }) {
-  const [ref, { ancho, alto }] = usarMedida<HTMLDivElement>();
+  const [ref, { ancho, alto }] = usarMedida<HTMLDivElement>(v.activa);
   const conCodigo = v.pedidosUrl !== null;
   const estado = v.rep.estado;
   return (
@@ -179,7 +179,8 @@ function FranjaMedios({ v }: { v: ContextoVista }) {
       <div className="kv-pantalla">
         <div className="kv-pantalla-arte" aria-hidden="true">
           <i className="bi bi-vinyl-fill" />
-          <span>{estado.actual ? 'SONANDO' : 'ELIGE TU CANCIÓN'}</span>
+          <span className="kv-pantalla-etiqueta">{estado.actual ? 'SONANDO' : 'ELIGE TU CANCIÓN'}</span>
+          {estado.actual && <span className="kv-pantalla-titulo">{estado.actual.titulo}</span>}
         </div>
         <OndasSonoras video={v.medio} sonando={estado.sonando} activa={v.activa} />
         <CarruselPublicidad ajustes={v.ajustes} />

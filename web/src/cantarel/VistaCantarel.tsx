@@ -42,6 +42,9 @@ import { CuerpoSotaval } from './CuerpoSotaval';
 import { CuerpoBrindex } from './CuerpoBrindex';
 import { BarraQuelmar, CuerpoQuelmar } from './CuerpoQuelmar';
 import './cantarel.css';
+import './sotaval.css';
+import './brindex.css';
+import './quelmar.css';
 
 export interface PropsVistaCantarel {
   ajustes: Ajustes;

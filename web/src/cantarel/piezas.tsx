@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { useCallback, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import type { Pista } from '../tipos/catalogo';
 
 // Small pieces shared by the three skins.
@@ -121,23 +121,29 @@ export function LeyendaFormatos({ mayusculas = false }: { mayusculas?: boolean }
   );
 }
 
-// The size of a box, followed as it changes.
-export function usarMedida<T extends HTMLElement>(): [RefObject<T | null>, { ancho: number; alto: number }] {
+// The size of a box, followed as it changes. A box measured while the view was hidden is
+// measured again when `visible` turns true: the web view does not always report that change.
+export function usarMedida<T extends HTMLElement>(visible = true): [RefObject<T | null>, { ancho: number; alto: number }] {
   const ref = useRef<T | null>(null);
   const [medida, setMedida] = useState({ ancho: 0, alto: 0 });
+  const medir = useCallback(() => {
+    const el = ref.current;
+    if (!el) return;
+    const r = el.getBoundingClientRect();
+    setMedida((m) => (m.ancho === r.width && m.alto === r.height ? m : { ancho: r.width, alto: r.height }));
+  }, []);
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    const medir = () => {
-      const r = el.getBoundingClientRect();
-      setMedida((m) => (m.ancho === r.width && m.alto === r.height ? m : { ancho: r.width, alto: r.height }));
-    };
     medir();
     if (typeof ResizeObserver !== 'function') return;
     const o = new ResizeObserver(medir);
     o.observe(el);
     return () => o.disconnect();
-  }, []);
+  }, [medir]);
+  useLayoutEffect(() => {
+    if (visible) medir();
+  }, [visible, medir]);
   return [ref, medida];
 }
 
