@@ -19,8 +19,7 @@ std::string marco(const std::string& clave, const std::string& comando, const st
 template <class T>
 comun::Resultado<Valor> con_codec(const Parametro& p, const json& v, const std::string& comando) {
   T dato{};
-  std::string error;
-  if (!comun::CodecJson<T>::leer(v, dato, error)) return comun::Fallo{marco(p.clave, comando, error)};
+  if (auto r = comun::CodecJson<T>::leer(v, dato); !r) return comun::Fallo{marco(p.clave, comando, r.error())};
   return Valor(std::move(dato));
 }
 

@@ -15,6 +15,7 @@ shell::ContextoGenerado contexto_generado(const shell::TablaRecursos& recursos) 
   ctx.nombre = kNombreProducto;
   ctx.version = kVersion;
   ctx.identificador = kIdentificador;
+  ctx.agente_ventanas_pagina = kAgentePantalla;
 
   shell::ConfigVentana main;
   main.etiqueta = "main";

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "comun/descriptor.h"
+
 namespace rk::app {
 namespace {
 
@@ -41,12 +43,11 @@ std::optional<std::filesystem::path> base(const std::optional<std::string>& xdg,
 // Accepts the folder only when it is a real folder (not a link) owned by this user; one that
 // is open to others is closed first. Nobody else can make a folder owned by us.
 bool carpeta_privada_nuestra(const std::filesystem::path& ruta) {
-  int fd = ::open(ruta.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+  const comun::Descriptor d(::open(ruta.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!d) return false;
   struct stat st{};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
-  if (ok && (st.st_mode & 077) != 0) ok = ::fchmod(fd, 0700) == 0;
-  ::close(fd);
+  bool ok = ::fstat(d.fd(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+  if (ok && (st.st_mode & 077) != 0) ok = ::fchmod(d.fd(), 0700) == 0;
   return ok;
 }
 

@@ -19,16 +19,18 @@
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "catalogo/adts.h"
 #include "catalogo/extensiones.h"
+#include "comun/utf8.h"
 
 namespace rk::catalogo {
 namespace {
@@ -164,8 +166,6 @@ class ArchivoCrudo : public TagLib::File {
   bool save() override { return false; }
 };
 
-bool es_blanco(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
-
 double segundos(const TagLib::AudioProperties* p) {
   return p ? static_cast<double>(p->lengthInMilliseconds()) / 1000.0 : 0.0;
 }
@@ -178,7 +178,25 @@ struct Lectura {
   std::vector<Candidata> etiquetas;
 };
 
-Lectura leer_mpeg(TagLib::MPEG::File& f) {
+// What keeps an opened file alive while its chosen tag is read.
+struct Abierto {
+  std::unique_ptr<TagLib::File> archivo;
+  std::unique_ptr<TagLib::ID3v2::Tag> id3_crudo;
+  std::unique_ptr<TagLib::ID3v1::Tag> id3v1_crudo;
+};
+
+using AbridorMedio = Lectura (*)(TagLib::FileStream& flujo, const std::filesystem::path& ruta, Abierto& a);
+
+// Takes ownership of a freshly made file object and answers it with its own type.
+template <class F, class... Args>
+F& guardar(Abierto& a, Args&&... args) {
+  auto* f = new F(std::forward<Args>(args)...);
+  a.archivo.reset(f);
+  return *f;
+}
+
+Lectura abrir_mpeg(TagLib::FileStream& flujo, const std::filesystem::path&, Abierto& a) {
+  auto& f = guardar<TagLib::MPEG::File>(a, &flujo, TagLib::ID3v2::FrameFactory::instance());
   Lectura l{f.isValid(), segundos(f.audioProperties()), TipoEtiqueta::id3v2, {}};
   if (f.hasID3v2Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v2, [&f] { return de_id3v2(f.ID3v2Tag()); }});
   if (f.hasAPETag()) l.etiquetas.push_back({TipoEtiqueta::ape, [&f] { return de_ape(f.APETag()); }});
@@ -186,121 +204,114 @@ Lectura leer_mpeg(TagLib::MPEG::File& f) {
   return l;
 }
 
+// TagLib has no AAC reader: the length comes from the frames, the tags from an ID3v2 block
+// at the start (and an ID3v1 block at the end).
+Lectura abrir_adts(TagLib::FileStream& flujo, const std::filesystem::path& ruta, Abierto& a) {
+  const auto duracion = adts_duracion(ruta);
+  if (!duracion) return {};
+  auto& f = guardar<ArchivoCrudo>(a, &flujo);
+  Lectura l{true, *duracion, TipoEtiqueta::id3v2, {}};
+  if (f.readBlock(3) == "ID3") {
+    a.id3_crudo = std::make_unique<TagLib::ID3v2::Tag>(&f, 0);
+    auto* t = a.id3_crudo.get();
+    l.etiquetas.push_back({TipoEtiqueta::id3v2, [t] { return de_id3v2(t); }});
+  }
+  if (f.length() >= 128) {
+    f.seek(-128, TagLib::File::End);
+    if (f.readBlock(3) == "TAG") {
+      a.id3v1_crudo = std::make_unique<TagLib::ID3v1::Tag>(&f, f.length() - 128);
+      auto* t = a.id3v1_crudo.get();
+      l.etiquetas.push_back({TipoEtiqueta::id3v1, [t] { return de_id3v1(t); }});
+    }
+  }
+  return l;
+}
+
+Lectura abrir_wav(TagLib::FileStream& flujo, const std::filesystem::path&, Abierto& a) {
+  auto& f = guardar<TagLib::RIFF::WAV::File>(a, &flujo);
+  Lectura l{f.isValid(), segundos(f.audioProperties()), TipoEtiqueta::id3v2, {}};
+  if (f.hasID3v2Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v2, [&f] { return de_id3v2(f.ID3v2Tag()); }});
+  if (f.hasInfoTag()) l.etiquetas.push_back({TipoEtiqueta::info, [&f] { return de_info(f.InfoTag()); }});
+  return l;
+}
+
+Lectura abrir_aiff(TagLib::FileStream& flujo, const std::filesystem::path&, Abierto& a) {
+  auto& f = guardar<TagLib::RIFF::AIFF::File>(a, &flujo);
+  Lectura l{f.isValid(), segundos(f.audioProperties()), TipoEtiqueta::id3v2, {}};
+  if (f.hasID3v2Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v2, [&f] { return de_id3v2(f.tag()); }});
+  return l;
+}
+
+Lectura abrir_mp4(TagLib::FileStream& flujo, const std::filesystem::path&, Abierto& a) {
+  auto& f = guardar<TagLib::MP4::File>(a, &flujo);
+  Lectura l{f.isValid(), segundos(f.audioProperties()), TipoEtiqueta::mp4, {}};
+  if (f.hasMP4Tag()) l.etiquetas.push_back({TipoEtiqueta::mp4, [&f] { return de_mp4(f.tag()); }});
+  return l;
+}
+
+Lectura abrir_flac(TagLib::FileStream& flujo, const std::filesystem::path&, Abierto& a) {
+  auto& f = guardar<TagLib::FLAC::File>(a, &flujo, TagLib::ID3v2::FrameFactory::instance());
+  Lectura l{f.isValid(), segundos(f.audioProperties()), TipoEtiqueta::vorbis, {}};
+  if (f.hasID3v2Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v2, [&f] { return de_id3v2(f.ID3v2Tag()); }});
+  // Picture blocks belong with the Vorbis comments: together they are the file's own tag.
+  if (f.hasXiphComment() || !f.pictureList().isEmpty()) {
+    l.etiquetas.push_back({TipoEtiqueta::vorbis, [&f] {
+                             Campos c;
+                             for (auto* foto : f.pictureList()) c.imagenes.push_back(bytes(foto->data()));
+                             if (f.hasXiphComment()) vorbis_valores(f.xiphComment(), c);
+                             return c;
+                           }});
+  }
+  if (f.hasID3v1Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v1, [&f] { return de_id3v1(f.ID3v1Tag()); }});
+  return l;
+}
+
+// Ogg Vorbis and Opus: the Vorbis comments are the only tag.
+template <class F>
+Lectura abrir_ogg(TagLib::FileStream& flujo, const std::filesystem::path&, Abierto& a) {
+  auto& f = guardar<F>(a, &flujo);
+  Lectura l{f.isValid(), segundos(f.audioProperties()), TipoEtiqueta::vorbis, {}};
+  if (f.isValid() && f.tag()) l.etiquetas.push_back({TipoEtiqueta::vorbis, [&f] {
+                                                       Campos c;
+                                                       vorbis_valores(f.tag(), c);
+                                                       return c;
+                                                     }});
+  return l;
+}
+
+Lectura abrir_ape(TagLib::FileStream& flujo, const std::filesystem::path&, Abierto& a) {
+  auto& f = guardar<TagLib::APE::File>(a, &flujo);
+  Lectura l{f.isValid(), segundos(f.audioProperties()), TipoEtiqueta::ape, {}};
+  if (f.hasAPETag()) l.etiquetas.push_back({TipoEtiqueta::ape, [&f] { return de_ape(f.APETag()); }});
+  if (f.hasID3v1Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v1, [&f] { return de_id3v1(f.ID3v1Tag()); }});
+  return l;
+}
+
+// Each extension maps to one file class; wma, alac and the other video containers have no
+// reader and give no tags.
+AbridorMedio abridor_de(std::string_view ext) {
+  static const std::unordered_map<std::string_view, AbridorMedio> tabla = {
+      {"mp3", abrir_mpeg}, {"aac", abrir_adts}, {"wav", abrir_wav},
+      {"aif", abrir_aiff}, {"aiff", abrir_aiff}, {"m4a", abrir_mp4},
+      {"mp4", abrir_mp4},  {"m4v", abrir_mp4},  {"flac", abrir_flac},
+      {"ogg", abrir_ogg<TagLib::Ogg::Vorbis::File>}, {"opus", abrir_ogg<TagLib::Ogg::Opus::File>},
+      {"ape", abrir_ape},
+  };
+  auto it = tabla.find(ext);
+  return it == tabla.end() ? nullptr : it->second;
+}
+
 Etiquetas leer(const std::filesystem::path& ruta, const std::string& ext) {
   Etiquetas e;
-  enum class Clase { mpeg, adts, wav, aiff, mp4, flac, vorbis, opus, ape };
-  Clase clase;
-  if (ext == "mp3") clase = Clase::mpeg;
-  else if (ext == "aac") clase = Clase::adts;
-  else if (ext == "wav") clase = Clase::wav;
-  else if (ext == "aif" || ext == "aiff") clase = Clase::aiff;
-  else if (ext == "m4a" || ext == "mp4" || ext == "m4v") clase = Clase::mp4;
-  else if (ext == "flac") clase = Clase::flac;
-  else if (ext == "ogg") clase = Clase::vorbis;
-  else if (ext == "opus") clase = Clase::opus;
-  else if (ext == "ape") clase = Clase::ape;
-  else return e;  // wma, alac and the other video containers: no reader
+  const AbridorMedio abrir = abridor_de(ext);
+  if (!abrir) return e;
 
   TagLib::FileStream flujo(ruta.c_str(), true);
   if (!flujo.isOpen()) return e;
 
-  // Each branch keeps its file object alive while the chosen tag is read below.
-  std::unique_ptr<TagLib::File> archivo;
-  std::unique_ptr<TagLib::ID3v2::Tag> id3_crudo;
-  std::unique_ptr<TagLib::ID3v1::Tag> id3v1_crudo;
-  Lectura l;
-  switch (clase) {
-    case Clase::mpeg: {
-      auto* f = new TagLib::MPEG::File(&flujo, TagLib::ID3v2::FrameFactory::instance());
-      archivo.reset(f);
-      l = leer_mpeg(*f);
-      break;
-    }
-    case Clase::adts: {
-      // TagLib has no AAC reader: the length comes from the frames, the tags from an
-      // ID3v2 block at the start (and an ID3v1 block at the end).
-      const auto duracion = adts_duracion(ruta);
-      if (!duracion) return e;
-      auto* f = new ArchivoCrudo(&flujo);
-      archivo.reset(f);
-      l = {true, *duracion, TipoEtiqueta::id3v2, {}};
-      if (f->readBlock(3) == "ID3") {
-        id3_crudo = std::make_unique<TagLib::ID3v2::Tag>(f, 0);
-        auto* t = id3_crudo.get();
-        l.etiquetas.push_back({TipoEtiqueta::id3v2, [t] { return de_id3v2(t); }});
-      }
-      if (f->length() >= 128) {
-        f->seek(-128, TagLib::File::End);
-        if (f->readBlock(3) == "TAG") {
-          id3v1_crudo = std::make_unique<TagLib::ID3v1::Tag>(f, f->length() - 128);
-          auto* t = id3v1_crudo.get();
-          l.etiquetas.push_back({TipoEtiqueta::id3v1, [t] { return de_id3v1(t); }});
-        }
-      }
-      break;
-    }
-    case Clase::wav: {
-      auto* f = new TagLib::RIFF::WAV::File(&flujo);
-      archivo.reset(f);
-      l = {f->isValid(), segundos(f->audioProperties()), TipoEtiqueta::id3v2, {}};
-      if (f->hasID3v2Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v2, [f] { return de_id3v2(f->ID3v2Tag()); }});
-      if (f->hasInfoTag()) l.etiquetas.push_back({TipoEtiqueta::info, [f] { return de_info(f->InfoTag()); }});
-      break;
-    }
-    case Clase::aiff: {
-      auto* f = new TagLib::RIFF::AIFF::File(&flujo);
-      archivo.reset(f);
-      l = {f->isValid(), segundos(f->audioProperties()), TipoEtiqueta::id3v2, {}};
-      if (f->hasID3v2Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v2, [f] { return de_id3v2(f->tag()); }});
-      break;
-    }
-    case Clase::mp4: {
-      auto* f = new TagLib::MP4::File(&flujo);
-      archivo.reset(f);
-      l = {f->isValid(), segundos(f->audioProperties()), TipoEtiqueta::mp4, {}};
-      if (f->hasMP4Tag()) l.etiquetas.push_back({TipoEtiqueta::mp4, [f] { return de_mp4(f->tag()); }});
-      break;
-    }
-    case Clase::flac: {
-      auto* f = new TagLib::FLAC::File(&flujo, TagLib::ID3v2::FrameFactory::instance());
-      archivo.reset(f);
-      l = {f->isValid(), segundos(f->audioProperties()), TipoEtiqueta::vorbis, {}};
-      if (f->hasID3v2Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v2, [f] { return de_id3v2(f->ID3v2Tag()); }});
-      // Picture blocks belong with the Vorbis comments: together they are the file's own tag.
-      if (f->hasXiphComment() || !f->pictureList().isEmpty()) {
-        l.etiquetas.push_back({TipoEtiqueta::vorbis, [f] {
-                                 Campos c;
-                                 for (auto* foto : f->pictureList()) c.imagenes.push_back(bytes(foto->data()));
-                                 if (f->hasXiphComment()) vorbis_valores(f->xiphComment(), c);
-                                 return c;
-                               }});
-      }
-      if (f->hasID3v1Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v1, [f] { return de_id3v1(f->ID3v1Tag()); }});
-      break;
-    }
-    case Clase::vorbis: {
-      auto* f = new TagLib::Ogg::Vorbis::File(&flujo);
-      archivo.reset(f);
-      l = {f->isValid(), segundos(f->audioProperties()), TipoEtiqueta::vorbis, {}};
-      if (f->isValid() && f->tag()) l.etiquetas.push_back({TipoEtiqueta::vorbis, [f] { Campos c; vorbis_valores(f->tag(), c); return c; }});
-      break;
-    }
-    case Clase::opus: {
-      auto* f = new TagLib::Ogg::Opus::File(&flujo);
-      archivo.reset(f);
-      l = {f->isValid(), segundos(f->audioProperties()), TipoEtiqueta::vorbis, {}};
-      if (f->isValid() && f->tag()) l.etiquetas.push_back({TipoEtiqueta::vorbis, [f] { Campos c; vorbis_valores(f->tag(), c); return c; }});
-      break;
-    }
-    case Clase::ape: {
-      auto* f = new TagLib::APE::File(&flujo);
-      archivo.reset(f);
-      l = {f->isValid(), segundos(f->audioProperties()), TipoEtiqueta::ape, {}};
-      if (f->hasAPETag()) l.etiquetas.push_back({TipoEtiqueta::ape, [f] { return de_ape(f->APETag()); }});
-      if (f->hasID3v1Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v1, [f] { return de_id3v1(f->ID3v1Tag()); }});
-      break;
-    }
-  }
+  // Keeps the file object alive while the chosen tag is read below.
+  Abierto abierto;
+  const Lectura l = abrir(flujo, ruta, abierto);
   if (!l.valido) return e;
   e.leido = true;
   e.duracion = l.duracion;
@@ -318,7 +329,7 @@ Etiquetas leer(const std::filesystem::path& ruta, const std::string& ext) {
   Campos campos = elegida->leer();
   std::array<std::string, 4> textos;
   for (std::size_t i = 0; i < 4; ++i) {
-    if (campos.valores[i]) textos[i] = texto_recortado(campos.valores[i]->to8Bit(true));
+    if (campos.valores[i]) textos[i] = comun::recortar_unicode(campos.valores[i]->to8Bit(true));
   }
   e.titulo = textos[0];
   e.artista = textos[1];
@@ -329,28 +340,6 @@ Etiquetas leer(const std::filesystem::path& ruta, const std::string& ext) {
 }
 
 }  // namespace
-
-std::string texto_recortado(const std::string& texto) {
-  const auto* s = reinterpret_cast<const uint8_t*>(texto.data());
-  const int32_t largo = static_cast<int32_t>(texto.size());
-  int32_t inicio = 0;
-  while (inicio < largo) {
-    int32_t i = inicio;
-    UChar32 c;
-    U8_NEXT(s, i, largo, c);
-    if (c < 0 || !es_blanco(c)) break;
-    inicio = i;
-  }
-  int32_t fin = largo;
-  while (fin > inicio) {
-    int32_t i = fin;
-    UChar32 c;
-    U8_PREV(s, inicio, i, c);
-    if (c < 0 || !es_blanco(c)) break;
-    fin = i;
-  }
-  return texto.substr(static_cast<std::size_t>(inicio), static_cast<std::size_t>(fin - inicio));
-}
 
 Etiquetas etiquetas_leer(const std::filesystem::path& archivo) {
   silenciar_taglib();

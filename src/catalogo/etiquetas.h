@@ -22,7 +22,4 @@ struct Etiquetas {
 // nothing. Of the chosen tag only the first item of each key counts.
 Etiquetas etiquetas_leer(const std::filesystem::path& archivo);
 
-// Trims Unicode White_Space at both ends of UTF-8 text.
-std::string texto_recortado(const std::string& texto);
-
 }  // namespace rk::catalogo

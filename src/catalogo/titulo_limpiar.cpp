@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "catalogo/etiquetas.h"
+#include "comun/utf8.h"
 
 namespace rk::catalogo {
 
@@ -59,11 +59,10 @@ std::string titulo_limpiar(std::string_view texto) {
 
   while (t.find("  ") != std::string::npos) t = reemplazar(t, "  ", " ");
 
-  std::string recortado = texto_recortado(t);
-  std::string_view r = recortado;
+  std::string_view r = comun::recortar_unicode(t);
   while (!r.empty() && es_marca(r.front())) r.remove_prefix(1);
   while (!r.empty() && es_marca(r.back())) r.remove_suffix(1);
-  return texto_recortado(std::string(r));
+  return std::string(comun::recortar_unicode(r));
 }
 
 }  // namespace rk::catalogo

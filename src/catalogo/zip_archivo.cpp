@@ -158,20 +158,20 @@ bool zip_metodo_soportado(std::uint16_t metodo) {
 
 std::optional<ZipArchivo> ZipArchivo::abrir(const std::filesystem::path& ruta) {
   ZipArchivo z;
-  z.fd_ = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-  if (z.fd_ < 0) return std::nullopt;
+  z.fd_ = comun::Descriptor(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!z.fd_) return std::nullopt;
   struct stat st {};
-  if (::fstat(z.fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (::fstat(z.fd_.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   z.tamano_ = static_cast<std::uint64_t>(st.st_size);
 
-  auto dir = directorio_encontrar(z.fd_, z.tamano_);
+  auto dir = directorio_encontrar(z.fd_.fd(), z.tamano_);
   if (!dir) return std::nullopt;
   if (!cabe(dir->desplazamiento, dir->tamano, dir->limite)) return std::nullopt;
   // Every central header takes at least 46 bytes: a count that cannot fit is a lie.
   if (dir->entradas > dir->tamano / kCentral) return std::nullopt;
   z.inicio_directorio_ = dir->desplazamiento;
 
-  ZipLectura lectura(z.fd_, dir->desplazamiento, dir->desplazamiento + dir->tamano);
+  ZipLectura lectura(z.fd_.fd(), dir->desplazamiento, dir->desplazamiento + dir->tamano);
   // The count is only a claim until the headers are read: grow as they prove it.
   z.entradas_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(dir->entradas, 4096)));
   std::vector<unsigned char> extra;
@@ -209,29 +209,6 @@ std::optional<ZipArchivo> ZipArchivo::abrir(const std::filesystem::path& ruta) {
   return z;
 }
 
-ZipArchivo::ZipArchivo(ZipArchivo&& otro) noexcept
-    : fd_(std::exchange(otro.fd_, -1)),
-      tamano_(otro.tamano_),
-      inicio_directorio_(otro.inicio_directorio_),
-      entradas_(std::move(otro.entradas_)),
-      indice_(std::move(otro.indice_)) {}
-
-ZipArchivo& ZipArchivo::operator=(ZipArchivo&& otro) noexcept {
-  if (this != &otro) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(otro.fd_, -1);
-    tamano_ = otro.tamano_;
-    inicio_directorio_ = otro.inicio_directorio_;
-    entradas_ = std::move(otro.entradas_);
-    indice_ = std::move(otro.indice_);
-  }
-  return *this;
-}
-
-ZipArchivo::~ZipArchivo() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::optional<std::size_t> ZipArchivo::buscar(std::string_view nombre) const {
   auto it = indice_.find(std::string(nombre));
   if (it == indice_.end()) return std::nullopt;
@@ -246,7 +223,7 @@ std::optional<ZipEntradaAbierta> ZipArchivo::entrada_abrir(std::size_t posicion)
   }
   if (!zip_metodo_soportado(e.metodo)) return std::nullopt;
   std::array<unsigned char, kLocal> l{};
-  if (!leer_en(fd_, e.cabecera_local, l.data(), l.size())) return std::nullopt;
+  if (!leer_en(fd_.fd(), e.cabecera_local, l.data(), l.size())) return std::nullopt;
   if (u32(l.data()) != kFirmaLocal) return std::nullopt;
   if ((u16(&l[6]) & (kBanderaCifrado | kBanderaCifradoFuerte)) != 0) return std::nullopt;
   std::uint64_t datos = e.cabecera_local + kLocal + u16(&l[26]) + u16(&l[28]);
@@ -257,7 +234,7 @@ std::optional<ZipEntradaAbierta> ZipArchivo::entrada_abrir(std::size_t posicion)
 bool ZipArchivo::entrada_leer(const ZipEntradaAbierta& abierta, const ZipDestino& destino) const {
   if (abierta.posicion >= entradas_.size()) return false;
   const ZipEntrada& e = entradas_[abierta.posicion];
-  ZipLectura lectura(fd_, abierta.datos, abierta.datos + e.comprimido);
+  ZipLectura lectura(fd_.fd(), abierta.datos, abierta.datos + e.comprimido);
   std::function<std::ptrdiff_t(unsigned char*, std::size_t)> fuente =
       [&lectura](unsigned char* p, std::size_t n) { return lectura.leer(p, n); };
 

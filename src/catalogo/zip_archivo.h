@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "comun/descriptor.h"
+
 namespace rk::catalogo {
 
 // One entry as the central directory describes it.
@@ -41,11 +43,6 @@ class ZipArchivo {
   // sizes and offsets do not fit the file.
   static std::optional<ZipArchivo> abrir(const std::filesystem::path& ruta);
 
-  ZipArchivo(ZipArchivo&& otro) noexcept;
-  ZipArchivo& operator=(ZipArchivo&& otro) noexcept;
-  ZipArchivo(const ZipArchivo&) = delete;
-  ZipArchivo& operator=(const ZipArchivo&) = delete;
-  ~ZipArchivo();
 
   std::size_t cantidad() const { return entradas_.size(); }
   const ZipEntrada& entrada(std::size_t posicion) const { return entradas_.at(posicion); }
@@ -65,7 +62,7 @@ class ZipArchivo {
  private:
   ZipArchivo() = default;
 
-  int fd_ = -1;
+  comun::Descriptor fd_;
   std::uint64_t tamano_ = 0;
   std::uint64_t inicio_directorio_ = 0;
   std::vector<ZipEntrada> entradas_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "catalogo/zip_nombre.h"
+#include "comun/descriptor.h"
 
 namespace rk::catalogo {
 
@@ -20,30 +21,25 @@ bool archivo_util(const std::filesystem::path& ruta) {
   return ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
-bool escribir_todo(int fd, const unsigned char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t k = ::write(fd, p, n);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    p += k;
-    n -= static_cast<std::size_t>(k);
-  }
-  return true;
-}
-
 // A fresh temporary file in carpeta, hidden and unique, created with 0666 reduced by the
 // file-creation mask like the final file. Its name also keeps a concurrent scan from taking
 // a half-written file for a finished one.
-int temporal_crear(const std::filesystem::path& carpeta, std::filesystem::path& ruta) {
+struct Temporal {
+  comun::Descriptor fd;
+  std::filesystem::path ruta;
+};
+std::optional<Temporal> temporal_crear(const std::filesystem::path& carpeta) {
   static thread_local std::mt19937_64 azar{std::random_device{}()};
   for (int intento = 0; intento < 16; ++intento) {
     char sufijo[17];
     std::snprintf(sufijo, sizeof sufijo, "%016llx", static_cast<unsigned long long>(azar()));
-    ruta = carpeta / (std::string(".extraccion-") + sufijo + ".part");
-    int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    Temporal t;
+    t.ruta = carpeta / (std::string(".extraccion-") + sufijo + ".part");
+    t.fd = comun::Descriptor(::open(t.ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (t.fd) return t;
+    if (errno != EEXIST) return std::nullopt;
   }
-  return -1;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -61,22 +57,22 @@ std::optional<std::filesystem::path> zip_entrada_extraer(const ZipArchivo& archi
   auto abierta = archivo.entrada_abrir(*posicion);
   if (!abierta) return std::nullopt;
 
-  std::filesystem::path temporal;
-  int fd = temporal_crear(carpeta, temporal);
-  if (fd < 0) return std::nullopt;
+  auto temporal = temporal_crear(carpeta);
+  if (!temporal) return std::nullopt;
+  const int fd = temporal->fd.fd();
   bool bien = archivo.entrada_leer(*abierta, [fd](const unsigned char* p, std::size_t n) {
-    return escribir_todo(fd, p, n);
+    return comun::escribir_todo(fd, std::string_view(reinterpret_cast<const char*>(p), n)).ok();
   });
   // The rename must not publish a file whose blocks are not on disk yet: after a crash the
   // reuse test would take a truncated file for a finished one.
   bien = bien && ::fsync(fd) == 0;
-  bien = (::close(fd) == 0) && bien;
+  bien = temporal->fd.cerrar().ok() && bien;
   if (bien) {
     // A directory in the way makes the rename fail, as creating the target would.
-    bien = ::rename(temporal.c_str(), destino.c_str()) == 0;
+    bien = ::rename(temporal->ruta.c_str(), destino.c_str()) == 0;
   }
   if (!bien) {
-    ::unlink(temporal.c_str());
+    ::unlink(temporal->ruta.c_str());
     return std::nullopt;
   }
   return destino;

@@ -1,10 +1,8 @@
 #include "catalogo/zip_nombre.h"
-#include "comun/utf8.h"
 
 #include <array>
-#include <cstdint>
 
-#include "catalogo/ruta_texto.h"
+#include "comun/utf8.h"
 
 namespace rk::catalogo {
 
@@ -25,24 +23,6 @@ constexpr std::array<char16_t, 128> kCp437Alto = {
     0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
     0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
-void utf8_anadir(std::string& s, std::uint32_t c) {
-  if (c < 0x80) {
-    s.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    s.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 }  // namespace
 
 std::string zip_nombre_decodificar(std::string_view bytes, bool utf8) {
@@ -51,7 +31,7 @@ std::string zip_nombre_decodificar(std::string_view bytes, bool utf8) {
   s.reserve(bytes.size());
   for (char ch : bytes) {
     auto c = static_cast<unsigned char>(ch);
-    utf8_anadir(s, c < 0x80 ? c : kCp437Alto[c - 0x80]);
+    comun::utf8_anadir(s, c < 0x80 ? char32_t{c} : char32_t{kCp437Alto[c - 0x80]});
   }
   return s;
 }

@@ -14,26 +14,6 @@ namespace rk::comun {
 
 namespace {
 
-// A write that takes no byte; has no errno of its own.
-constexpr int kSinAvance = -1;
-
-// write() until everything is taken; EINTR is retried.
-int escribir_todo(int fd, std::string_view datos) {
-  const char* p = datos.data();
-  std::size_t resta = datos.size();
-  while (resta > 0) {
-    ssize_t n = ::write(fd, p, resta);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return kSinAvance;
-    p += n;
-    resta -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 void sincronizar_carpeta(const std::filesystem::path& carpeta) {
   Descriptor d(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (d) ::fsync(d.fd());  // some filesystems refuse fsync on folders; durability only
@@ -55,14 +35,13 @@ Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, s
   }
   if (!d) return fallo_sistema(EEXIST);
 
-  int error = escribir_todo(d.fd(), contenido);
-  if (error == 0 && ::fsync(d.fd()) != 0) error = errno;
-  if (auto cerrado = d.cerrar(); !cerrado && error == 0) error = cerrado.numero();
-  if (error == 0 && ::rename(temporal.c_str(), destino.c_str()) != 0) error = errno;
-  if (error != 0) {
+  auto hecho = escribir_todo(d.fd(), contenido);
+  if (hecho && ::fsync(d.fd()) != 0) hecho = fallo_sistema(errno);
+  if (auto cerrado = d.cerrar(); hecho && !cerrado) hecho = cerrado;
+  if (hecho && ::rename(temporal.c_str(), destino.c_str()) != 0) hecho = fallo_sistema(errno);
+  if (!hecho) {
     ::unlink(temporal.c_str());
-    if (error == kSinAvance) return Fallo{"failed to write whole buffer"};
-    return fallo_sistema(error);
+    return hecho;
   }
   // The new file is in place; a failed folder flush only weakens durability.
   sincronizar_carpeta(carpeta);

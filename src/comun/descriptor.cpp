@@ -22,6 +22,22 @@ Resultado<void> Descriptor::cerrar() {
   return {};
 }
 
+Resultado<void> escribir_todo(int fd, std::string_view datos) {
+  const char* p = datos.data();
+  std::size_t resta = datos.size();
+  while (resta > 0) {
+    const ssize_t n = ::write(fd, p, resta);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fallo_sistema(errno);
+    }
+    if (n == 0) return Fallo{"failed to write whole buffer"};
+    p += n;
+    resta -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
 Resultado<Tuberia> tuberia_crear() {
   int extremos[2];
   if (::pipe2(extremos, O_CLOEXEC) != 0) return fallo_sistema(errno);

@@ -6,6 +6,7 @@
 //   if (!d) return comun::fallo_sistema(errno);
 //   ::read(d.fd(), ...);
 
+#include <string_view>
 #include <utility>
 
 #include "comun/resultado.h"
@@ -45,6 +46,10 @@ class Descriptor {
   void soltar_y_cerrar();
   int fd_ = -1;
 };
+
+// write() until every byte is taken; EINTR is retried. A failure carries the system's text
+// and errno, or "failed to write whole buffer" when a write takes nothing.
+Resultado<void> escribir_todo(int fd, std::string_view datos);
 
 // Two ends of a pipe, both close-on-exec. An error carries the system's text.
 struct Tuberia {

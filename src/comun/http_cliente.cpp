@@ -279,7 +279,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
   std::optional<std::string> cuerpo = p.cuerpo;
   for (int saltos = 0;; ++saltos) {
     if (p.direccion_permitida)
-      if (auto no = p.direccion_permitida(*dir)) return rechazo(std::move(*no));
+      if (auto permitida = p.direccion_permitida(*dir); !permitida) return rechazo(permitida.error());
 
     ListaCurl lista;
     for (const auto& [n, v] : p.cabeceras) {

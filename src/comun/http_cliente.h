@@ -34,6 +34,8 @@
 #include <variant>
 #include <vector>
 
+#include "comun/resultado.h"
+
 namespace rk::comun {
 
 using CabecerasHttp = std::vector<std::pair<std::string, std::string>>;
@@ -60,9 +62,9 @@ struct PeticionHttp {
   std::chrono::milliseconds tiempo_total{180000};  // the whole request, every hop included
   int redirecciones_max = 5;
 
-  // The caller's address rule, for the first address and every redirect target: an error
-  // text refuses that hop (the request then fails without retry).
-  std::function<std::optional<std::string>(const DireccionHttp&)> direccion_permitida;
+  // The caller's address rule, for the first address and every redirect target: a failure
+  // refuses that hop with its text (the request then fails without retry).
+  std::function<Resultado<void>(const DireccionHttp&)> direccion_permitida;
   // Private headers (identity, credentials) for one hop's address.
   std::function<CabecerasHttp(const DireccionHttp&)> cabeceras_salto;
 

@@ -2,6 +2,7 @@
 
 #include "comun/json_numero.h"
 #include "comun/resultado.h"
+#include "comun/utf8.h"
 
 namespace rk::comun {
 
@@ -17,46 +18,11 @@ int valor_hex(unsigned char c) {
   return -1;
 }
 
-void agregar_utf8(std::string& s, std::uint32_t cp) {
-  if (cp < 0x80) {
-    s.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// Length of the well-formed UTF-8 sequence starting at p (lead byte >= 0x80), or 0.
-std::size_t secuencia_utf8(const unsigned char* p, std::size_t resta) {
-  const unsigned char c = p[0];
-  std::size_t n;
-  std::uint32_t minimo;
-  std::uint32_t cp;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2; minimo = 0x80; cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3; minimo = 0x800; cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4; minimo = 0x10000; cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (resta < n) return 0;
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
+// Length of the well-formed UTF-8 sequence at i (lead byte >= 0x80), or 0.
+std::size_t secuencia_utf8(std::string_view texto, std::size_t i) {
+  char32_t cp;
+  const std::size_t largo = utf8_siguiente(texto, i, cp);
+  return cp == kUtf8Invalido ? 0 : largo;
 }
 
 }  // namespace
@@ -238,7 +204,7 @@ bool LectorJson::leer_texto_crudo(std::string_view& salida) {
       ++pos_;
       continue;
     }
-    const std::size_t largo = secuencia_utf8(datos + pos_, n - pos_);
+    const std::size_t largo = secuencia_utf8(texto_, pos_);
     if (largo == 0) return fallar_aqui("invalid unicode code point");
     pos_ += largo;
   }
@@ -254,7 +220,7 @@ bool LectorJson::leer_texto_crudo(std::string_view& salida) {
     }
     if (c < 0x20) return fallar_aqui("control character (\\u0000-\\u001F) found while parsing a string");
     if (c >= 0x80) {
-      const std::size_t largo = secuencia_utf8(datos + pos_, n - pos_);
+      const std::size_t largo = secuencia_utf8(texto_, pos_);
       if (largo == 0) return fallar_aqui("invalid unicode code point");
       bufer_.append(texto_.substr(pos_, largo));
       pos_ += largo;
@@ -303,7 +269,7 @@ bool LectorJson::leer_texto_crudo(std::string_view& salida) {
           if (bajo < 0xDC00 || bajo > 0xDFFF) return fallar("lone leading surrogate in hex escape");
           cp = 0x10000 + ((cp - 0xD800) << 10) + (bajo - 0xDC00);
         }
-        agregar_utf8(bufer_, cp);
+        utf8_anadir(bufer_, cp);
         break;
       }
       default:

@@ -23,7 +23,7 @@
 //
 //   Resultado<Pista> r = json_leer<Pista>(texto);        // text: errors end " at line L column C"
 //   Resultado<Pista> v = json_leer_valor<Pista>(valor);  // parsed nlohmann value: no position
-//   if (!r) return Fallo{r.error()};
+//   if (!r) return r.fallo();
 //   std::string compacto = json_escribir(*r);                     // members in declared order
 //   std::string bonito = json_escribir(*r, FormaJson::bonita);    // 2-space indent, no final newline
 //   std::vector<Pista> lista = *json_leer<std::vector<Pista>>(texto_de_lista);
@@ -89,9 +89,12 @@ Resultado<std::optional<std::string>> json_texto_siguiente(ElementosJson& elemen
 
 // ---- codecs: how one member type is read from text, read from a value, written ----
 //
-//   static bool leer(LectorJson&, T&);                        // error left in the reader
-//   static bool leer(const json&, T&, std::string& error);    // error text without position
+//   static bool leer(LectorJson&, T&);                   // false: the error is left in the reader
+//   static Resultado<void> leer(const json&, T&);        // error text without position
 //   static void escribir(EscritorJson&, const T&);
+//
+// The text reader keeps its failure in itself (a pull reader stops at the first one and
+// reports its position); the value reader answers each failure as a Resultado.
 
 template <class T, class = void>
 struct CodecJson;
@@ -102,10 +105,10 @@ concept RegistroJson = requires { descripcion_json(std::type_identity<T>{}); };
 template <>
 struct CodecJson<std::string> {
   static bool leer(LectorJson& l, std::string& d) { return l.leer_texto(d, "a string"); }
-  static bool leer(const json& v, std::string& d, std::string& error) {
-    if (!v.is_string()) return error = json_tipo_invalido(json_describir(v), "a string"), false;
+  static Resultado<void> leer(const json& v, std::string& d) {
+    if (!v.is_string()) return Fallo{json_tipo_invalido(json_describir(v), "a string")};
     d = v.get_ref<const std::string&>();
-    return true;
+    return {};
   }
   static void escribir(EscritorJson& e, const std::string& v) { e.texto(v); }
 };
@@ -113,10 +116,10 @@ struct CodecJson<std::string> {
 template <>
 struct CodecJson<bool> {
   static bool leer(LectorJson& l, bool& d) { return l.leer_bool(d, "a boolean"); }
-  static bool leer(const json& v, bool& d, std::string& error) {
-    if (!v.is_boolean()) return error = json_tipo_invalido(json_describir(v), "a boolean"), false;
+  static Resultado<void> leer(const json& v, bool& d) {
+    if (!v.is_boolean()) return Fallo{json_tipo_invalido(json_describir(v), "a boolean")};
     d = v.get<bool>();
-    return true;
+    return {};
   }
   static void escribir(EscritorJson& e, bool v) { e.booleano(v); }
 };
@@ -169,7 +172,7 @@ struct CodecJson<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T,
       return true;
     }
   }
-  static bool leer(const json& v, T& d, std::string& error) {
+  static Resultado<void> leer(const json& v, T& d) {
     bool ok;
     if (v.is_number_unsigned()) {
       ok = detalle::entero_ajustar(false, v.get<std::uint64_t>(), 0, d);
@@ -177,10 +180,10 @@ struct CodecJson<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T,
       const std::int64_t x = v.get<std::int64_t>();
       ok = detalle::entero_ajustar(x < 0, static_cast<std::uint64_t>(x), x, d);
     } else {
-      return error = json_tipo_invalido(json_describir(v), esperado), false;
+      return Fallo{json_tipo_invalido(json_describir(v), esperado)};
     }
-    if (!ok) error = json_valor_invalido(json_describir(v), esperado);
-    return ok;
+    if (!ok) return Fallo{json_valor_invalido(json_describir(v), esperado)};
+    return {};
   }
   static void escribir(EscritorJson& e, T v) {
     if constexpr (std::is_signed_v<T>) e.entero(static_cast<std::int64_t>(v));
@@ -201,10 +204,10 @@ struct CodecJson<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     }
     return true;
   }
-  static bool leer(const json& v, T& d, std::string& error) {
-    if (!v.is_number()) return error = json_tipo_invalido(json_describir(v), esperado), false;
+  static Resultado<void> leer(const json& v, T& d) {
+    if (!v.is_number()) return Fallo{json_tipo_invalido(json_describir(v), esperado)};
     d = v.get<T>();
-    return true;
+    return {};
   }
   static void escribir(EscritorJson& e, T v) { e.flotante(static_cast<double>(v)); }
 };
@@ -212,9 +215,9 @@ struct CodecJson<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 template <>
 struct CodecJson<json> {
   static bool leer(LectorJson& l, json& d) { return l.leer_valor(d); }
-  static bool leer(const json& v, json& d, std::string&) {
+  static Resultado<void> leer(const json& v, json& d) {
     d = v;
-    return true;
+    return {};
   }
   static void escribir(EscritorJson& e, const json& v) { e.valor(v); }
 };
@@ -231,15 +234,15 @@ struct CodecJson<std::optional<T>> {
     d = std::move(nuevo);
     return true;
   }
-  static bool leer(const json& v, std::optional<T>& d, std::string& error) {
+  static Resultado<void> leer(const json& v, std::optional<T>& d) {
     if (v.is_null()) {
       d.reset();
-      return true;
+      return {};
     }
     T nuevo = T();
-    if (!CodecJson<T>::leer(v, nuevo, error)) return false;
+    if (auto r = CodecJson<T>::leer(v, nuevo); !r) return r;
     d = std::move(nuevo);
-    return true;
+    return {};
   }
   static void escribir(EscritorJson& e, const std::optional<T>& v) {
     if (v) CodecJson<T>::escribir(e, *v);
@@ -279,16 +282,16 @@ struct CodecJson<std::vector<T>> {
     d = std::move(nuevo);
     return true;
   }
-  static bool leer(const json& v, std::vector<T>& d, std::string& error) {
-    if (!v.is_array()) return error = json_tipo_invalido(json_describir(v), "a sequence"), false;
+  static Resultado<void> leer(const json& v, std::vector<T>& d) {
+    if (!v.is_array()) return Fallo{json_tipo_invalido(json_describir(v), "a sequence")};
     std::vector<T> nuevo;
     nuevo.reserve(v.size());
     for (const json& elemento : v) {
       nuevo.emplace_back();
-      if (!CodecJson<T>::leer(elemento, nuevo.back(), error)) return false;
+      if (auto r = CodecJson<T>::leer(elemento, nuevo.back()); !r) return r;
     }
     d = std::move(nuevo);
-    return true;
+    return {};
   }
   static void escribir(EscritorJson& e, const std::vector<T>& v) {
     e.arreglo_abrir();
@@ -319,14 +322,14 @@ struct CodecMapa {
     d = std::move(nuevo);
     return true;
   }
-  static bool leer(const json& v, Mapa& d, std::string& error) {
-    if (!v.is_object()) return error = json_tipo_invalido(json_describir(v), "a map"), false;
+  static Resultado<void> leer(const json& v, Mapa& d) {
+    if (!v.is_object()) return Fallo{json_tipo_invalido(json_describir(v), "a map")};
     Mapa nuevo;
     for (const auto& [clave, miembro] : v.items()) {
-      if (!CodecJson<V>::leer(miembro, nuevo[clave], error)) return false;
+      if (auto r = CodecJson<V>::leer(miembro, nuevo[clave]); !r) return r;
     }
     d = std::move(nuevo);
-    return true;
+    return {};
   }
   static void escribir(EscritorJson& e, const Mapa& v) {
     e.objeto_abrir();
@@ -407,11 +410,10 @@ class DescripcionJson {
     return l.tipo_invalido(esperado_);
   }
 
-  bool leer(const json& v, C& destino, std::string& error) const {
-    if (v.is_object()) return leer_objeto(v, destino, error);
-    if (v.is_array()) return leer_arreglo(v, destino, error);
-    error = json_tipo_invalido(json_describir(v), esperado_);
-    return false;
+  Resultado<void> leer(const json& v, C& destino) const {
+    if (v.is_object()) return leer_objeto(v, destino);
+    if (v.is_array()) return leer_arreglo(v, destino);
+    return Fallo{json_tipo_invalido(json_describir(v), esperado_)};
   }
 
   void escribir(EscritorJson& e, const C& v) const {
@@ -447,16 +449,14 @@ class DescripcionJson {
     const auto& c = std::get<I>(campos_);
     return std::decay_t<decltype(c)>::CodecMiembro::leer(l, d.*(c.miembro));
   }
-  template <std::size_t... I>
-  bool leer_campo(std::size_t i, const json& v, C& d, std::string& error, std::index_sequence<I...>) const {
-    bool ok = false;
-    (void)((i == I ? (ok = leer_uno<I>(v, d, error), true) : false) || ...);
-    return ok;
-  }
-  template <std::size_t I>
-  bool leer_uno(const json& v, C& d, std::string& error) const {
+  // Field i's codec; the answer is returned straight, never moved through a temporary.
+  template <std::size_t I = 0>
+  Resultado<void> leer_campo(std::size_t i, const json& v, C& d) const {
+    if constexpr (I + 1 < N) {
+      if (i != I) return leer_campo<I + 1>(i, v, d);
+    }
     const auto& c = std::get<I>(campos_);
-    return std::decay_t<decltype(c)>::CodecMiembro::leer(v, d.*(c.miembro), error);
+    return std::decay_t<decltype(c)>::CodecMiembro::leer(v, d.*(c.miembro));
   }
 
   // First required field not in `vistos`, or N.
@@ -512,31 +512,31 @@ class DescripcionJson {
     }
   }
 
-  bool leer_objeto(const json& v, C& destino, std::string& error) const {
+  Resultado<void> leer_objeto(const json& v, C& destino) const {
     std::bitset<N> vistos;
     std::size_t sugerido = 0;
     for (const auto& [clave, miembro] : v.items()) {
       const int i = buscar(clave, sugerido);
       if (i < 0) continue;
       const auto k = static_cast<std::size_t>(i);
-      if (vistos[k]) return error = duplicado(k), false;
+      if (vistos[k]) return Fallo{duplicado(k)};
       vistos[k] = true;
       sugerido = k + 1;
-      if (!leer_campo(k, miembro, destino, error, std::make_index_sequence<N>{})) return false;
+      if (auto r = leer_campo(k, miembro, destino); !r) return r;
     }
     const std::size_t falta = falta_requerido(vistos);
-    if (falta < N) return error = faltante(falta), false;
-    return true;
+    if (falta < N) return Fallo{faltante(falta)};
+    return {};
   }
 
-  bool leer_arreglo(const json& v, C& destino, std::string& error) const {
+  Resultado<void> leer_arreglo(const json& v, C& destino) const {
     const std::size_t largo = v.size();
     const std::size_t dados = largo < N ? largo : N;
     for (std::size_t i = 0; i < dados; ++i)
-      if (!leer_campo(i, v[i], destino, error, std::make_index_sequence<N>{})) return false;
-    if (requerido_desde(dados)) return error = json_largo_invalido(largo, esperado_largo_), false;
-    if (largo > N) return error = json_largo_invalido(largo, "fewer elements in array"), false;
-    return true;
+      if (auto r = leer_campo(i, v[i], destino); !r) return r;
+    if (requerido_desde(dados)) return Fallo{json_largo_invalido(largo, esperado_largo_)};
+    if (largo > N) return Fallo{json_largo_invalido(largo, "fewer elements in array")};
+    return {};
   }
 
   std::tuple<Campos...> campos_;
@@ -569,11 +569,11 @@ struct CodecJson<T> {
     d = std::move(nuevo);
     return true;
   }
-  static bool leer(const json& v, T& d, std::string& error) {
+  static Resultado<void> leer(const json& v, T& d) {
     T nuevo = T();
-    if (!descripcion_de<T>().leer(v, nuevo, error)) return false;
+    if (auto r = descripcion_de<T>().leer(v, nuevo); !r) return r;
     d = std::move(nuevo);
-    return true;
+    return {};
   }
   static void escribir(EscritorJson& e, const T& v) { descripcion_de<T>().escribir(e, v); }
 };
@@ -599,8 +599,7 @@ Resultado<T> json_leer(std::string_view texto) {
 template <class T>
 Resultado<T> json_leer_valor(const json& v) {
   T valor = T();
-  std::string error;
-  if (!CodecJson<T>::leer(v, valor, error)) return Fallo{std::move(error)};
+  if (auto r = CodecJson<T>::leer(v, valor); !r) return r.fallo();
   return valor;
 }
 

@@ -10,7 +10,7 @@
 //   Resultado<void> guardar() { if (...) return Fallo{"..."}; return {}; }
 
 #include <cstdlib>
-#include <optional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -71,10 +71,18 @@ class Resultado {
 template <>
 class Resultado<void> {
  public:
-  Resultado() = default;                                  // success
-  Resultado(Fallo fallo) : fallo_(std::move(fallo)) {}  // NOLINT: implicit on purpose
+  Resultado() = default;  // success
+  Resultado(Fallo fallo) : fallo_(std::make_unique<Fallo>(std::move(fallo))) {}  // NOLINT: implicit on purpose
+  // Success is one null pointer: cheap to return from code that runs per field or per byte.
+  Resultado(const Resultado& otro) : fallo_(otro.fallo_ ? std::make_unique<Fallo>(*otro.fallo_) : nullptr) {}
+  Resultado& operator=(const Resultado& otro) {
+    if (this != &otro) fallo_ = otro.fallo_ ? std::make_unique<Fallo>(*otro.fallo_) : nullptr;
+    return *this;
+  }
+  Resultado(Resultado&&) noexcept = default;
+  Resultado& operator=(Resultado&&) noexcept = default;
 
-  bool ok() const { return !fallo_.has_value(); }
+  bool ok() const { return !fallo_; }
   explicit operator bool() const { return ok(); }
 
   const std::string& error() const {
@@ -88,7 +96,7 @@ class Resultado<void> {
   }
 
  private:
-  std::optional<Fallo> fallo_;
+  std::unique_ptr<Fallo> fallo_;
 };
 
 }  // namespace rk::comun

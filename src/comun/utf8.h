@@ -4,7 +4,8 @@
 #include <string_view>
 
 // Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) and Unicode
-// White_Space, shared by every reader of outside text: file names, tags, requests, ids.
+// White_Space, shared by every reader of outside text: file names, tags, requests, ids,
+// JSON. The one decoder and encoder of the program.
 namespace rk::comun {
 
 inline constexpr char32_t kUtf8Invalido = 0xFFFFFFFF;
@@ -14,6 +15,10 @@ inline constexpr char32_t kUtf8Invalido = 0xFFFFFFFF;
 std::size_t utf8_siguiente(std::string_view s, std::size_t i, char32_t& cp);
 
 bool utf8_valido(std::string_view bytes);
+
+// Appends the code point's UTF-8 form. The caller gives a scalar value (not a surrogate,
+// at most U+10FFFF).
+void utf8_anadir(std::string& destino, char32_t cp);
 
 // Every ill-formed subpart becomes one U+FFFD.
 std::string utf8_reparado(std::string_view bytes);

@@ -2,10 +2,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
+#include "comun/archivo_leer.h"
 #include "comun/hashes.h"
 #include "comun/proceso.h"
 #include "comun/utf8.h"
@@ -13,13 +11,8 @@
 namespace rk::equipo {
 namespace {
 
-std::string leer_archivo(const std::filesystem::path& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  if (!f) return {};
-  std::ostringstream o;
-  o << f.rdbuf();
-  return f.bad() ? std::string() : o.str();
-}
+// A machine id is 33 bytes; anything far larger is not one.
+constexpr std::uint64_t kMachineIdMaximo = 4096;
 
 }  // namespace
 
@@ -43,8 +36,9 @@ std::string id_aleatorio64() {
 
 void disco_completar(Disco& d, const OrigenesIdentidad& origenes) {
   if (d.id.empty()) {
-    std::string crudo = leer_archivo(origenes.machine_id);
-    std::string maquina = comun::utf8_valido(crudo) ? std::string(comun::recortar_unicode(crudo)) : std::string();
+    auto crudo = comun::archivo_leer(origenes.machine_id, kMachineIdMaximo);
+    std::string maquina =
+        crudo && comun::utf8_valido(*crudo) ? std::string(comun::recortar_unicode(*crudo)) : std::string();
     if (!maquina.empty()) {
       d.id = id_desde_maquina(maquina);
       d.tipo_id = "hardware";

@@ -38,9 +38,9 @@ comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const
   p.cabeceras = {{"Accept", "application/json"}};
   // The token travels in the query or the body: plain http only where it cannot leave
   // this machine or its network, and the same on every redirect.
-  p.direccion_permitida = [](const comun::DireccionHttp& d) -> std::optional<std::string> {
-    if (d.esquema == "https" || host_local(d.host)) return std::nullopt;
-    return "dirección rechazada: " + d.host + " sólo se admite con https";
+  p.direccion_permitida = [](const comun::DireccionHttp& d) -> comun::Resultado<void> {
+    if (d.esquema == "https" || host_local(d.host)) return {};
+    return comun::Fallo{"dirección rechazada: " + d.host + " sólo se admite con https"};
   };
   equipo::cabeceras_equipo_agregar(p, identidad(opciones));
   return p;

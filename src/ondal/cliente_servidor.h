@@ -15,7 +15,21 @@
 //
 // Commands with a reply of their own shape (a record, a stream, extra headers) build their
 // request with peticion_servidor, send it with servidor_enviar and read the body themselves;
-// a body that does not fit answers "Respuesta del servidor ilegible: {}" (texto_ilegible).
+// a body that does not fit answers "Respuesta del servidor ilegible: {}" (texto_ilegible):
+//
+//   comun::PeticionHttp p = peticion_servidor("POST", base + "/api/cantarel/bloquear");
+//   p.cabeceras.emplace_back("Content-Type", "application/json");
+//   p.cuerpo = cuerpo_json(cuerpo);
+//   auto r = servidor_enviar(p);                       // retries, status texts, bans
+//   if (!r) return Fallo{r.error()};
+//   auto leida = comun::json_leer<MiRespuesta>(r->cuerpo);
+//   if (!leida) return Fallo{texto_ilegible(leida.error())};
+//
+// A streamed body (the relay, downloads) sets `p.al_cabeza` / `p.al_cuerpo` and usually
+// "Accept-Encoding: identity"; it may call comun::http_enviar itself when a retry would
+// re-send bytes already handed on, and then answers its failures with the two
+// error_servidor_traducir overloads (a reply of 400 or above, or no reply at all).
+// Tests hand their own OpcionesCliente (sleeper, time-outs, identity, test CA).
 
 #include <chrono>
 #include <functional>

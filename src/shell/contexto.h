@@ -39,6 +39,8 @@ struct ContextoGenerado {
   std::string nombre;
   std::string version;
   std::string identificador;
+  // User agent of the windows the page creates (the external display).
+  std::string agente_ventanas_pagina;
   std::string esquema = "rukcantarel";
   std::string origen_host = "app";
   std::vector<ConfigVentana> ventanas;

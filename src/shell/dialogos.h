@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "comun/resultado.h"
+
 typedef struct _GtkWindow GtkWindow;
 
 namespace rk::shell {
@@ -25,11 +27,11 @@ class Dialogos {
 
 std::unique_ptr<Dialogos> dialogos_gtk();
 
-// Hands an address to the desktop's default handler; false when it could not be started.
+// Hands an address to the desktop's default handler; fails when it could not be started.
 class Abridor {
  public:
   virtual ~Abridor() = default;
-  virtual bool abrir(const std::string& url) = 0;
+  virtual comun::Resultado<void> abrir(const std::string& url) = 0;
 };
 
 std::unique_ptr<Abridor> abridor_escritorio();

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "comun/proceso.h"
 #include "shell/dialogos.h"
 
 namespace rk::shell {
@@ -134,22 +135,9 @@ class DialogosGtk : public Dialogos {
 
 class AbridorEscritorio : public Abridor {
  public:
-  bool abrir(const std::string& url) override {
+  comun::Resultado<void> abrir(const std::string& url) override {
     // The address is one argument of its own, never read by a shell.
-    const gchar* argv[] = {"xdg-open", url.c_str(), nullptr};
-    GPid pid;
-    GError* error = nullptr;
-    bool ok = g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr,
-                            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                                                     G_SPAWN_STDOUT_TO_DEV_NULL |
-                                                     G_SPAWN_STDERR_TO_DEV_NULL | G_SPAWN_STDIN_FROM_DEV_NULL),
-                            nullptr, nullptr, &pid, &error);
-    if (!ok) {
-      g_error_free(error);
-      return false;
-    }
-    g_child_watch_add(pid, [](GPid p, gint, gpointer) { g_spawn_close_pid(p); }, nullptr);
-    return true;
+    return comun::proceso_desprender("xdg-open", {url});
   }
 };
 

@@ -1,5 +1,7 @@
 // The shell's own commands: events, application queries, dialogs, the opener, windows.
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "comun/json_registro.h"
 #include "shell/acceso.h"
@@ -37,7 +39,22 @@ struct Lector {
   }
 };
 
-std::string nombre_corto(const std::string& clave) { return clave.substr(clave.find('|') + 1); }
+// One shell command call. `objetivo` is the window a window command acts on: the one named
+// by "label", else the caller (the grant was checked against the caller).
+struct LlamadaPlugin {
+  Shell::Impl& impl;
+  VentanaNativa& llamante;
+  const std::string& clave;  // "plugin:<name>|<command>"
+  const std::string& cmd;    // "<command>"
+  const json& args;
+  const Respuesta& r;
+  VentanaNativa* objetivo = nullptr;
+};
+
+struct ManejadorPlugin {
+  void (*atender)(LlamadaPlugin& l);
+  bool sobre_ventana = false;  // needs `objetivo`; "window not found" without it
+};
 
 json monitor_json(GdkMonitor* m) {
   GdkRectangle r;
@@ -67,106 +84,87 @@ bool par_leer(const json& v, const char* a, const char* b, int escala, int& x, i
   return true;
 }
 
-bool atender_ventana(Shell::Impl& impl, VentanaNativa& llamante, const std::string& cmd,
-                     const json& args, const Respuesta& r) {
-  if (cmd == "available_monitors") {
-    json lista = json::array();
-    GdkDisplay* d = gdk_display_get_default();
-    for (int i = 0; i < gdk_display_get_n_monitors(d); ++i) lista.push_back(monitor_json(gdk_display_get_monitor(d, i)));
-    r.resolver(lista);
-    return true;
-  }
-  if (cmd == "current_monitor" || cmd == "primary_monitor") {
-    GdkDisplay* d = gdk_display_get_default();
-    GdkMonitor* m = nullptr;
-    if (cmd == "primary_monitor") {
-      m = gdk_display_get_primary_monitor(d);
-    } else if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(llamante.ventana))) {
-      m = gdk_display_get_monitor_at_window(d, gw);
-    }
-    r.resolver(m ? monitor_json(m) : json(nullptr));
-    return true;
-  }
-  if (cmd == "get_all_windows") {
-    json lista = json::array();
-    for (auto& [nombre, v] : impl.ventanas) lista.push_back(nombre);
-    r.resolver(lista);
-    return true;
-  }
-  static const char* const conocidos[] = {"close", "set_focus", "set_fullscreen", "set_position",
-                                          "set_size", "show", "is_fullscreen", "title", "scale_factor"};
-  bool conocido = false;
-  for (const char* c : conocidos) conocido = conocido || cmd == c;
-  if (!conocido) return false;
-
-  // The target defaults to the caller; the grant was checked against the caller.
-  std::string etiqueta = llamante.etiqueta;
-  if (args.is_object() && args.contains("label") && args["label"].is_string()) etiqueta = args["label"];
-  VentanaNativa* v = impl.buscar(etiqueta);
-  if (!v) {
-    r.rechazar("window not found");
-    return true;
-  }
-  int escala = gtk_widget_get_scale_factor(GTK_WIDGET(v->ventana));
-  const json& valor = args.is_object() && args.contains("value") ? args["value"] : json(nullptr);
-  if (cmd == "close") {
-    gtk_window_close(v->ventana);
-  } else if (cmd == "set_focus") {
-    gtk_window_present(v->ventana);
-  } else if (cmd == "show") {
-    gtk_widget_show_all(GTK_WIDGET(v->ventana));
-  } else if (cmd == "set_fullscreen") {
-    if (!valor.is_boolean()) {
-      r.rechazar(texto_args_invalidos("value", cmd, texto_falta_clave(cmd, "value")));
-      return true;
-    }
-    valor.get<bool>() ? gtk_window_fullscreen(v->ventana) : gtk_window_unfullscreen(v->ventana);
-  } else if (cmd == "set_position" || cmd == "set_size") {
-    int a = 0, b = 0;
-    bool pos = cmd == "set_position";
-    if (!par_leer(valor, pos ? "x" : "width", pos ? "y" : "height", escala, a, b)) {
-      r.rechazar(texto_args_invalidos("value", cmd, "invalid value"));
-      return true;
-    }
-    pos ? gtk_window_move(v->ventana, a, b) : gtk_window_resize(v->ventana, a, b);
-  } else if (cmd == "is_fullscreen") {
-    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(v->ventana));
-    r.resolver(gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_FULLSCREEN));
-    return true;
-  } else if (cmd == "title") {
-    r.resolver(gtk_window_get_title(v->ventana) ? gtk_window_get_title(v->ventana) : "");
-    return true;
-  } else if (cmd == "scale_factor") {
-    r.resolver(static_cast<double>(escala));
-    return true;
-  }
-  r.resolver(nullptr);
-  return true;
+const json& valor_de(const LlamadaPlugin& l) {
+  static const json nulo;
+  return l.args.is_object() && l.args.contains("value") ? l.args["value"] : nulo;
 }
 
-bool crear_ventana_web(Shell::Impl& impl, const json& args, const Respuesta& r) {
-  const std::string cmd = "create_webview_window";
-  Lector l{cmd, args, {}};
-  std::string etiqueta = l.texto("label");
-  const json* op = l.valor("options", true);
-  if (!l.error.empty()) {
-    r.rechazar(l.error);
-    return true;
-  }
-  if (!op->is_object()) {
-    r.rechazar(texto_args_invalidos("options", cmd, "invalid type: expected a map"));
-    return true;
-  }
+int escala_de(const VentanaNativa& v) { return gtk_widget_get_scale_factor(GTK_WIDGET(v.ventana)); }
+
+json etiquetas_ventanas(const Shell::Impl& impl) {
+  json lista = json::array();
+  for (const auto& [nombre, v] : impl.ventanas) lista.push_back(nombre);
+  return lista;
+}
+
+// ---- event ----
+
+void escuchar(LlamadaPlugin& l) {
+  Lector lector{l.cmd, l.args, {}};
+  lector.texto("event");
+  lector.error.empty() ? l.r.resolver(nullptr) : l.r.rechazar(lector.error);
+}
+
+void emitir(LlamadaPlugin& l) {
+  Lector lector{l.cmd, l.args, {}};
+  const bool a_uno = l.cmd == "emit_to";
+  std::string destino = a_uno ? lector.texto("target") : std::string();
+  std::string evento = lector.texto("event");
+  const json* datos = lector.valor("payload", false);
+  if (!lector.error.empty()) return l.r.rechazar(lector.error);
+  json carga = datos ? *datos : json(nullptr);
+  a_uno ? l.impl.dueno->emitir_a(destino, evento, carga) : l.impl.dueno->emitir(evento, carga);
+  l.r.resolver(nullptr);
+}
+
+// ---- opener ----
+
+void abrir_url(LlamadaPlugin& l) {
+  Lector lector{l.cmd, l.args, {}};
+  std::string url = lector.texto("url");
+  if (!lector.error.empty()) return l.r.rechazar(lector.error);
+  if (!opener_url_permitida(url)) return l.r.rechazar(texto_no_permitido(l.clave));
+  l.impl.abridor->abrir(url) ? l.r.resolver(nullptr) : l.r.rechazar("no se pudo abrir " + url);
+}
+
+// ---- dialog ----
+
+void dialogo_mensaje(LlamadaPlugin& l) {
+  Lector lector{l.cmd, l.args, {}};
+  std::string texto = lector.texto("message");
+  const json* titulo = lector.valor("title", false);
+  const json* botones = lector.valor("buttons", false);
+  if (!lector.error.empty()) return l.r.rechazar(lector.error);
+  l.impl.dialogos->mensaje(l.llamante.ventana, texto, titulo && titulo->is_string() ? titulo->get<std::string>() : "",
+                           botones && botones->is_string() ? botones->get<std::string>() : "Ok",
+                           [r = l.r](std::string respuesta) { r.resolver(respuesta); });
+}
+
+void dialogo_archivo(LlamadaPlugin& l) {
+  Lector lector{l.cmd, l.args, {}};
+  const json* op = lector.valor("options", false);
+  json opciones = op && op->is_object() ? *op : json::object();
+  auto listo = [r = l.r](json v) { r.resolver(std::move(v)); };
+  l.cmd == "open" ? l.impl.dialogos->abrir(l.llamante.ventana, opciones, listo)
+                  : l.impl.dialogos->guardar(l.llamante.ventana, opciones, listo);
+}
+
+// ---- webview ----
+
+void crear_ventana_web(LlamadaPlugin& l) {
+  Lector lector{l.cmd, l.args, {}};
+  std::string etiqueta = lector.texto("label");
+  const json* op = lector.valor("options", true);
+  if (!lector.error.empty()) return l.r.rechazar(lector.error);
+  if (!op->is_object()) return l.r.rechazar(texto_args_invalidos("options", l.cmd, "invalid type: expected a map"));
   ConfigVentana cfg;
   cfg.etiqueta = etiqueta;
   cfg.pagina = op->value("url", "index.html");
   // Only pages of the program itself: an outside address never opens in a window of ours.
-  if (cfg.pagina.find(':') != std::string::npos || cfg.pagina.rfind("//", 0) == 0) {
-    r.rechazar("la dirección de la ventana no es de la aplicación");
-    return true;
-  }
-  cfg.titulo = op->value("title", impl.ctx.nombre);
-  cfg.agente_usuario = "RukCantarel/1.1 (external display)";
+  if (cfg.pagina.find(':') != std::string::npos || cfg.pagina.rfind("//", 0) == 0)
+    return l.r.rechazar("la dirección de la ventana no es de la aplicación");
+  cfg.titulo = op->value("title", l.impl.ctx.nombre);
+  cfg.agente_usuario = l.impl.ctx.agente_ventanas_pagina;
   cfg.ancho = static_cast<int>(op->value("width", 800.0));
   cfg.alto = static_cast<int>(op->value("height", 600.0));
   if (op->contains("x") && op->contains("y") && (*op)["x"].is_number() && (*op)["y"].is_number()) {
@@ -181,105 +179,134 @@ bool crear_ventana_web(Shell::Impl& impl, const json& args, const Respuesta& r) 
   if (op->contains("backgroundColor") && (*op)["backgroundColor"].is_string()) {
     cfg.color_fondo = (*op)["backgroundColor"].get<std::string>();
   }
-  if (impl.buscar(etiqueta)) {
-    r.rechazar("a webview with label `" + etiqueta + "` already exists");
-    return true;
+  if (l.impl.buscar(etiqueta)) return l.r.rechazar("a webview with label `" + etiqueta + "` already exists");
+  if (!l.impl.crear_ventana(cfg)) return l.r.rechazar("no se pudo crear la ventana " + etiqueta);
+  l.r.resolver(nullptr);
+}
+
+// ---- window ----
+
+void monitor(LlamadaPlugin& l) {
+  GdkDisplay* d = gdk_display_get_default();
+  GdkMonitor* m = nullptr;
+  if (l.cmd == "primary_monitor") {
+    m = gdk_display_get_primary_monitor(d);
+  } else if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(l.llamante.ventana))) {
+    m = gdk_display_get_monitor_at_window(d, gw);
   }
-  if (!impl.crear_ventana(cfg)) {
-    r.rechazar("no se pudo crear la ventana " + etiqueta);
-    return true;
-  }
-  r.resolver(nullptr);
-  return true;
+  l.r.resolver(m ? monitor_json(m) : json(nullptr));
+}
+
+void monitores(LlamadaPlugin& l) {
+  json lista = json::array();
+  GdkDisplay* d = gdk_display_get_default();
+  for (int i = 0; i < gdk_display_get_n_monitors(d); ++i) lista.push_back(monitor_json(gdk_display_get_monitor(d, i)));
+  l.r.resolver(lista);
+}
+
+void poner_pantalla_completa(LlamadaPlugin& l) {
+  const json& valor = valor_de(l);
+  if (!valor.is_boolean())
+    return l.r.rechazar(texto_args_invalidos("value", l.cmd, texto_falta_clave(l.cmd, "value")));
+  valor.get<bool>() ? gtk_window_fullscreen(l.objetivo->ventana) : gtk_window_unfullscreen(l.objetivo->ventana);
+  l.r.resolver(nullptr);
+}
+
+void poner_par(LlamadaPlugin& l) {
+  const bool posicion = l.cmd == "set_position";
+  int a = 0, b = 0;
+  if (!par_leer(valor_de(l), posicion ? "x" : "width", posicion ? "y" : "height", escala_de(*l.objetivo), a, b))
+    return l.r.rechazar(texto_args_invalidos("value", l.cmd, "invalid value"));
+  posicion ? gtk_window_move(l.objetivo->ventana, a, b) : gtk_window_resize(l.objetivo->ventana, a, b);
+  l.r.resolver(nullptr);
+}
+
+// Name to handler, as the grants name them. A name missing here is answered with the
+// shell's "not found" text by the caller.
+const std::unordered_map<std::string_view, ManejadorPlugin>& manejadores() {
+  static const std::unordered_map<std::string_view, ManejadorPlugin> tabla = {
+      {"plugin:event|listen", {escuchar}},
+      {"plugin:event|unlisten", {escuchar}},
+      {"plugin:event|emit", {emitir}},
+      {"plugin:event|emit_to", {emitir}},
+
+      {"plugin:app|version", {[](LlamadaPlugin& l) { l.r.resolver(l.impl.ctx.version); }}},
+      {"plugin:app|name", {[](LlamadaPlugin& l) { l.r.resolver(l.impl.ctx.nombre); }}},
+      {"plugin:app|identifier", {[](LlamadaPlugin& l) { l.r.resolver(l.impl.ctx.identificador); }}},
+      {"plugin:app|supports_multiple_windows", {[](LlamadaPlugin& l) { l.r.resolver(true); }}},
+
+      {"plugin:opener|open_url", {abrir_url}},
+
+      {"plugin:dialog|message", {dialogo_mensaje}},
+      {"plugin:dialog|open", {dialogo_archivo}},
+      {"plugin:dialog|save", {dialogo_archivo}},
+
+      {"plugin:webview|create_webview_window", {crear_ventana_web}},
+      {"plugin:webview|get_all_webviews", {[](LlamadaPlugin& l) { l.r.resolver(etiquetas_ventanas(l.impl)); }}},
+
+      {"plugin:window|available_monitors", {monitores}},
+      {"plugin:window|current_monitor", {monitor}},
+      {"plugin:window|primary_monitor", {monitor}},
+      {"plugin:window|get_all_windows", {[](LlamadaPlugin& l) { l.r.resolver(etiquetas_ventanas(l.impl)); }}},
+      {"plugin:window|close",
+       {[](LlamadaPlugin& l) {
+          gtk_window_close(l.objetivo->ventana);
+          l.r.resolver(nullptr);
+        },
+        true}},
+      {"plugin:window|set_focus",
+       {[](LlamadaPlugin& l) {
+          gtk_window_present(l.objetivo->ventana);
+          l.r.resolver(nullptr);
+        },
+        true}},
+      {"plugin:window|show",
+       {[](LlamadaPlugin& l) {
+          gtk_widget_show_all(GTK_WIDGET(l.objetivo->ventana));
+          l.r.resolver(nullptr);
+        },
+        true}},
+      {"plugin:window|set_fullscreen", {poner_pantalla_completa, true}},
+      {"plugin:window|set_position", {poner_par, true}},
+      {"plugin:window|set_size", {poner_par, true}},
+      {"plugin:window|is_fullscreen",
+       {[](LlamadaPlugin& l) {
+          GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(l.objetivo->ventana));
+          l.r.resolver(gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_FULLSCREEN));
+        },
+        true}},
+      {"plugin:window|title",
+       {[](LlamadaPlugin& l) {
+          const char* titulo = gtk_window_get_title(l.objetivo->ventana);
+          l.r.resolver(titulo ? titulo : "");
+        },
+        true}},
+      {"plugin:window|scale_factor",
+       {[](LlamadaPlugin& l) { l.r.resolver(static_cast<double>(escala_de(*l.objetivo))); }, true}},
+  };
+  return tabla;
 }
 
 }  // namespace
 
-bool plugin_atender(Shell::Impl& impl, VentanaNativa& llamante, const std::string& clave,
-                    const json& args, const Respuesta& r) {
-  std::string plugin = clave.substr(7, clave.find('|') - 7);
-  std::string cmd = nombre_corto(clave);
-  Lector l{cmd, args, {}};
-
-  if (plugin == "event") {
-    if (cmd == "listen" || cmd == "unlisten") {
-      l.texto("event");
-      l.error.empty() ? r.resolver(nullptr) : r.rechazar(l.error);
+bool plugin_atender(Shell::Impl& impl, VentanaNativa& llamante, const std::string& clave, const json& args,
+                    const Respuesta& r) {
+  const auto& tabla = manejadores();
+  auto it = tabla.find(clave);
+  if (it == tabla.end()) return false;
+  const std::string cmd = clave.substr(clave.find('|') + 1);
+  LlamadaPlugin l{impl, llamante, clave, cmd, args, r};
+  if (it->second.sobre_ventana) {
+    std::string etiqueta = llamante.etiqueta;
+    if (args.is_object() && args.contains("label") && args["label"].is_string()) etiqueta = args["label"];
+    l.objetivo = impl.buscar(etiqueta);
+    if (!l.objetivo) {
+      r.rechazar("window not found");
       return true;
     }
-    if (cmd == "emit" || cmd == "emit_to") {
-      std::string destino = cmd == "emit_to" ? l.texto("target") : std::string();
-      std::string evento = l.texto("event");
-      const json* datos = l.valor("payload", false);
-      if (!l.error.empty()) {
-        r.rechazar(l.error);
-        return true;
-      }
-      json carga = datos ? *datos : json(nullptr);
-      cmd == "emit" ? impl.dueno->emitir(evento, carga) : impl.dueno->emitir_a(destino, evento, carga);
-      r.resolver(nullptr);
-      return true;
-    }
-    return false;
   }
-  if (plugin == "app") {
-    if (cmd == "version") return r.resolver(impl.ctx.version), true;
-    if (cmd == "name") return r.resolver(impl.ctx.nombre), true;
-    if (cmd == "identifier") return r.resolver(impl.ctx.identificador), true;
-    if (cmd == "supports_multiple_windows") return r.resolver(true), true;
-    return false;
-  }
-  if (plugin == "opener") {
-    if (cmd != "open_url") return false;
-    std::string url = l.texto("url");
-    if (!l.error.empty()) {
-      r.rechazar(l.error);
-      return true;
-    }
-    if (!opener_url_permitida(url)) {
-      r.rechazar(texto_no_permitido(clave));
-      return true;
-    }
-    impl.abridor->abrir(url) ? r.resolver(nullptr) : r.rechazar("no se pudo abrir " + url);
-    return true;
-  }
-  if (plugin == "dialog") {
-    if (cmd == "message") {
-      std::string texto = l.texto("message");
-      const json* titulo = l.valor("title", false);
-      const json* botones = l.valor("buttons", false);
-      if (!l.error.empty()) {
-        r.rechazar(l.error);
-        return true;
-      }
-      impl.dialogos->mensaje(llamante.ventana, texto,
-                             titulo && titulo->is_string() ? titulo->get<std::string>() : "",
-                             botones && botones->is_string() ? botones->get<std::string>() : "Ok",
-                             [r](std::string respuesta) { r.resolver(respuesta); });
-      return true;
-    }
-    if (cmd == "open" || cmd == "save") {
-      const json* op = l.valor("options", false);
-      json opciones = op && op->is_object() ? *op : json::object();
-      auto listo = [r](json v) { r.resolver(std::move(v)); };
-      cmd == "open" ? impl.dialogos->abrir(llamante.ventana, opciones, listo)
-                    : impl.dialogos->guardar(llamante.ventana, opciones, listo);
-      return true;
-    }
-    return false;
-  }
-  if (plugin == "webview") {
-    if (cmd == "create_webview_window") return crear_ventana_web(impl, args, r);
-    if (cmd == "get_all_webviews") {
-      json lista = json::array();
-      for (auto& [nombre, v] : impl.ventanas) lista.push_back(nombre);
-      r.resolver(lista);
-      return true;
-    }
-    return false;
-  }
-  if (plugin == "window") return atender_ventana(impl, llamante, cmd, args, r);
-  return false;
+  it->second.atender(l);
+  return true;
 }
 
 }  // namespace rk::shell

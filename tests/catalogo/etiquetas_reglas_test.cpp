@@ -14,6 +14,7 @@
 
 #include "catalogo/adts.h"
 #include "catalogo/etiquetas.h"
+#include "comun/utf8.h"
 #include "support/medios_archivos.h"
 #include "support/medios_temporal.h"
 
@@ -36,7 +37,7 @@ TEST(EtiquetasReglas, RecorteDeEspaciosUnicode) {
       {"", ""},
       {"a b", "a b"},
   };
-  for (const auto& c : casos) EXPECT_EQ(texto_recortado(c.entrada), c.salida) << c.entrada;
+  for (const auto& c : casos) EXPECT_EQ(comun::recortar_unicode(c.entrada), c.salida) << c.entrada;
 }
 
 TEST(EtiquetasReglas, TextosDeSoloEspaciosYPrimerItemDeCadaClave) {

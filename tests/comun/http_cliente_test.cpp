@@ -322,9 +322,9 @@ TEST(HttpRedireccion, CadaSaltoPideSusCabecerasYPasaLaRegla) {
     if (d.host == "127.0.0.1" && d.puerto == puerto_origen) return CabecerasHttp{{"X-Privada", d.url}};
     return CabecerasHttp{};
   };
-  p.direccion_permitida = [&](const DireccionHttp& d) -> std::optional<std::string> {
+  p.direccion_permitida = [&](const DireccionHttp& d) -> Resultado<void> {
     vistas.push_back(d.url);
-    return std::nullopt;
+    return {};
   };
   const RespuestaHttp r = respuesta_de(http_enviar(p));
   EXPECT_EQ(r.cuerpo, "fin");
@@ -396,9 +396,9 @@ TEST(HttpRedireccion, LimitesYDestinosRechazados) {
       return ServidorHttpPrueba::respuesta(302, "", {{"Location", destino}});
     });
     PeticionHttp p = peticion(origen.base() + "/");
-    p.direccion_permitida = [](const DireccionHttp& d) -> std::optional<std::string> {
-      if (d.host == "localhost") return "no a localhost";
-      return std::nullopt;
+    p.direccion_permitida = [](const DireccionHttp& d) -> Resultado<void> {
+      if (d.host == "localhost") return Fallo{"no a localhost"};
+      return {};
     };
     auto res = http_enviar(p);
     auto* f = std::get_if<FalloHttp>(&res);

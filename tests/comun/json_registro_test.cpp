@@ -68,11 +68,10 @@ struct CodecColor {
     if (!CodecJson<std::string>::leer(l, d)) return false;
     return valido(d) || l.fallar(json_valor_invalido(json_describir_texto(d), "a colour"));
   }
-  static bool leer(const json& v, std::string& d, std::string& error) {
-    if (!CodecJson<std::string>::leer(v, d, error)) return false;
-    if (valido(d)) return true;
-    error = json_valor_invalido(json_describir_texto(d), "a colour");
-    return false;
+  static Resultado<void> leer(const json& v, std::string& d) {
+    if (auto r = CodecJson<std::string>::leer(v, d); !r) return r;
+    if (valido(d)) return {};
+    return Fallo{json_valor_invalido(json_describir_texto(d), "a colour")};
   }
   static void escribir(EscritorJson& e, const std::string& v) { e.texto(v); }
 };

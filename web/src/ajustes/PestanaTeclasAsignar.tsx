@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type KeyboardEvent as EventoTecla } from '
 import { accionesTeclado, type IdAccion } from '../teclado/acciones';
 import { nombreTecla } from '../teclado/teclas';
 import { Icono } from './componentes';
+import { VentanaTeclas } from './VentanaTeclas';
 
 const GRUPOS = [...new Set(accionesTeclado.map((a) => a.grupo))];
 
@@ -50,7 +51,7 @@ export function PestanaTeclasAsignar({ asignadas, busqueda, onBuscar, guardando,
           <h3>{grupo}</h3>
           {acciones.map((a) => (
             <div key={a.id} className="tk-fila">
-              <span className="tk-fila-icono">
+              <span className="aj-icono-caja tk-fila-icono">
                 <Icono nombre={a.icono} />
               </span>
               <span className="aj-textos tk-fila-textos">
@@ -110,29 +111,24 @@ function ConfirmarRestaurar({ onCancelar, onRestaurar }: { onCancelar: () => voi
     }
   };
   return (
-    <div className="tk-captura-fondo" onClick={onCancelar}>
-      <div
-        className="tk-captura tk-confirmar"
-        role="alertdialog"
-        aria-modal="true"
-        aria-label="Restaurar teclas"
-        onClick={(e) => e.stopPropagation()}
-        onKeyDown={alTeclear}
-      >
-        <span className="tk-captura-icono">
-          <Icono nombre="arrow-counterclockwise" />
-        </span>
-        <h2>¿Restaurar las teclas originales?</h2>
-        <p>Se conservan las equivalencias de los monederos y las opciones de comportamiento.</p>
-        <div className="aj-botones centrados">
-          <button type="button" className="aj-btn" ref={cancelar} onClick={onCancelar}>
-            Cancelar
-          </button>
-          <button type="button" className="aj-btn aj-btn-primario" ref={restaurar} onClick={onRestaurar}>
-            Restaurar
-          </button>
-        </div>
+    <VentanaTeclas
+      rol="alertdialog"
+      icono="arrow-counterclockwise"
+      clase="tk-confirmar"
+      etiqueta="Restaurar teclas"
+      onCerrar={onCancelar}
+      onKeyDown={alTeclear}
+    >
+      <h2>¿Restaurar las teclas originales?</h2>
+      <p>Se conservan las equivalencias de los monederos y las opciones de comportamiento.</p>
+      <div className="aj-botones centrados">
+        <button type="button" className="aj-btn" ref={cancelar} onClick={onCancelar}>
+          Cancelar
+        </button>
+        <button type="button" className="aj-btn aj-btn-primario" ref={restaurar} onClick={onRestaurar}>
+          Restaurar
+        </button>
       </div>
-    </div>
+    </VentanaTeclas>
   );
 }

@@ -1,5 +1,5 @@
 import type { Teclado } from '../tipos/ajustes';
-import { FilaInterruptor, Icono } from './componentes';
+import { CampoLista, FilaInterruptor, Icono } from './componentes';
 
 interface Props {
   teclado: Teclado;
@@ -30,10 +30,10 @@ export function PestanaTeclasComportamiento({ teclado, guardando, onGuardar }: P
         onChange={(v) => onGuardar({ ...teclado, repetirNavegacion: v })}
       />
       <div className="tk-campos">
-        <Lista
+        <CampoLista
           etiqueta="Cambio de volumen por pulsación"
           valor={teclado.pasoVolumen}
-          opciones={[1, 2, 5, 10].map((n) => [n, `${n}%`])}
+          opciones={[1, 2, 5, 10].map((n) => [n, `${n}%`] as const)}
           disabled={guardando}
           onChange={(n) => onGuardar({ ...teclado, pasoVolumen: n })}
         />
@@ -44,19 +44,19 @@ export function PestanaTeclasComportamiento({ teclado, guardando, onGuardar }: P
       </p>
       <div className="tk-campos">
         {([1, 2] as const).map((m) => (
-          <Lista
+          <CampoLista
             key={m}
             etiqueta={`Monedero ${m} · monedas por señal`}
             valor={m === 1 ? teclado.monedero1Unidades : teclado.monedero2Unidades}
-            opciones={[1, 2, 3, 4, 5, 10, 20].map((n) => [n, `${n} ${n === 1 ? 'moneda' : 'monedas'}`])}
+            opciones={[1, 2, 3, 4, 5, 10, 20].map((n) => [n, `${n} ${n === 1 ? 'moneda' : 'monedas'}`] as const)}
             disabled={guardando}
             onChange={(n) => onGuardar(m === 1 ? { ...teclado, monedero1Unidades: n } : { ...teclado, monedero2Unidades: n })}
           />
         ))}
-        <Lista
+        <CampoLista
           etiqueta="Tiempo mínimo entre señales del mismo monedero"
           valor={teclado.intervaloMonedero}
-          opciones={[100, 150, 250, 500, 750, 1000].map((n) => [n, `${n} ms`])}
+          opciones={[100, 150, 250, 500, 750, 1000].map((n) => [n, `${n} ms`] as const)}
           disabled={guardando}
           onChange={(n) => onGuardar({ ...teclado, intervaloMonedero: n })}
         />
@@ -66,28 +66,5 @@ export function PestanaTeclasComportamiento({ teclado, guardando, onGuardar }: P
         empieza a reproducirse.
       </p>
     </section>
-  );
-}
-
-function Lista({
-  etiqueta, valor, opciones, disabled, onChange,
-}: {
-  etiqueta: string;
-  valor: number;
-  opciones: [number, string][];
-  disabled: boolean;
-  onChange: (n: number) => void;
-}) {
-  return (
-    <label className="aj-campo">
-      <span>{etiqueta}</span>
-      <select value={valor} disabled={disabled} onChange={(e) => onChange(Number(e.target.value))}>
-        {opciones.map(([n, t]) => (
-          <option key={n} value={n}>
-            {t}
-          </option>
-        ))}
-      </select>
-    </label>
   );
 }

@@ -1,4 +1,4 @@
-import { FilaInterruptor, Icono, TarjetaAjuste } from './componentes';
+import { BotonEleccion, FilaInterruptor, Icono, MarcaEleccion, TarjetaAjuste } from './componentes';
 import type { Centro } from './centro';
 import { TarjetaFondo } from './TarjetaFondo';
 import { TarjetaPresentacion } from './TarjetaPresentacion';
@@ -17,14 +17,7 @@ export function TarjetaIluminacion({ c }: { c: Centro }) {
         {TEMAS.map((t) => {
           const elegido = tema === t.id;
           return (
-            <button
-              key={t.id}
-              type="button"
-              id={`aj-tema-${t.id}`}
-              className={`aj-tema${elegido ? ' elegida' : ''}`}
-              aria-pressed={elegido}
-              onClick={() => c.cambiarAjuste({ tema: t.id })}
-            >
+            <BotonEleccion key={t.id} clase="aj-tema" elegida={elegido} id={`aj-tema-${t.id}`} onClick={() => c.cambiarAjuste({ tema: t.id })}>
               <span className={`aj-tema-preview ${t.id}`} aria-hidden="true">
                 <span className="aj-tema-portada" />
                 <span className="aj-tema-barras">
@@ -36,10 +29,10 @@ export function TarjetaIluminacion({ c }: { c: Centro }) {
               </span>
               <span className="aj-tema-nombre">
                 <strong>{t.nombre}</strong>
-                <Icono nombre={elegido ? 'check-circle-fill' : 'circle'} clase="aj-marca" />
+                <MarcaEleccion elegida={elegido} />
               </span>
               <small>{t.texto}</small>
-            </button>
+            </BotonEleccion>
           );
         })}
       </div>

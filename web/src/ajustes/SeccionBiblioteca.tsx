@@ -2,7 +2,7 @@ import { abrirDialogo } from '../shell';
 import { catalogoLocal } from '../puente/comandos';
 import { textoProgreso } from '../puente/progreso';
 import { numeroEsMx } from '../comun/formato';
-import { BotonAccion, Icono, TarjetaAjuste } from './componentes';
+import { BotonAccion, BotonEleccion, Icono, MarcaEleccion, TarjetaAjuste } from './componentes';
 import type { Centro } from './centro';
 
 const FUENTES = [
@@ -78,24 +78,23 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
           {FUENTES.map((f) => {
             const elegida = efectivo.fuente === f.id;
             return (
-              <button
+              <BotonEleccion
                 key={f.id}
-                type="button"
+                clase="aj-opcion"
+                elegida={elegida}
                 id={`aj-fuente-${f.id}`}
-                className={`aj-opcion${elegida ? ' elegida' : ''}`}
-                aria-pressed={elegida}
                 disabled={ocupada}
                 onClick={() => c.cambiarAjuste({ fuente: f.id })}
               >
-                <span className="aj-opcion-icono">
+                <span className="aj-icono-caja aj-opcion-icono">
                   <Icono nombre={f.icono} />
                 </span>
-                <span className="aj-opcion-textos">
+                <span className="aj-textos">
                   <strong>{f.titulo}</strong>
                   <small>{f.texto}</small>
                 </span>
-                <Icono nombre={elegida ? 'check-circle-fill' : 'circle'} clase="aj-marca" />
-              </button>
+                <MarcaEleccion elegida={elegida} />
+              </BotonEleccion>
             );
           })}
         </div>
@@ -118,11 +117,11 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
           </button>
         </div>
         {carpetas.length > 0 ? (
-          <ul className="aj-carpetas" aria-label="Carpetas de música">
+          <ul className="aj-lista" aria-label="Carpetas de música">
             {carpetas.map((ruta) => (
               <li key={ruta} className="aj-carpeta">
                 <Icono nombre="folder-fill" />
-                <span className="aj-carpeta-textos">
+                <span className="aj-textos aj-carpeta-textos">
                   <strong>{nombreCarpeta(ruta)}</strong>
                   <small title={ruta}>{ruta}</small>
                 </span>

@@ -189,7 +189,7 @@ export function SeccionCuenta({ c }: { c: Centro }) {
           </div>
         ) : (
           <div className="aj-acceso">
-            <div className="aj-segmentado" role="group" aria-label="Método de acceso">
+            <div className="aj-conmutador aj-segmentado" role="group" aria-label="Método de acceso">
               <button
                 type="button"
                 aria-pressed={cuenta.metodoAcceso === 'cuenta'}
@@ -279,7 +279,7 @@ export function SeccionCuenta({ c }: { c: Centro }) {
           texto="Usa el usuario de tu cuenta o el token del dispositivo que obtienes en tu panel de Ondal."
           icono="shield-check"
         >
-          <ul className="aj-lista-check">
+          <ul className="aj-lista aj-lista-check">
             <li>
               <Icono nombre="check2" /> Catálogo y favoritos de tu cuenta
             </li>

@@ -93,8 +93,8 @@ export function SeccionGeneral({ c }: { c: Centro }) {
             {ATAJOS.map((id) => {
               const s = seccionPorId(id);
               return (
-                <button key={id} type="button" className="aj-atajo" onClick={() => c.irA(id)}>
-                  <span className="aj-atajo-icono">
+                <button key={id} type="button" className="aj-eleccion aj-atajo" onClick={() => c.irA(id)}>
+                  <span className="aj-icono-caja aj-atajo-icono">
                     <Icono nombre={s.icono} />
                   </span>
                   <span>{s.nombre}</span>

@@ -1,4 +1,4 @@
-import { FilaInterruptor, Icono, TarjetaAjuste } from './componentes';
+import { CampoLista, FilaInterruptor, Icono, TarjetaAjuste } from './componentes';
 import type { Centro } from './centro';
 
 const REPETIR = [
@@ -13,7 +13,7 @@ export function SeccionReproduccion({ c }: { c: Centro }) {
     <div className="aj-rejilla-2">
       <TarjetaAjuste titulo="Sonido del equipo" texto="El volumen se aplica al reproductor de la cantarel." icono="volume-up">
         <div className="aj-volumen">
-          <span className="aj-volumen-icono">
+          <span className="aj-icono-caja aj-volumen-icono">
             <Icono nombre={efectivo.silenciado ? 'volume-mute' : 'volume-up'} />
           </span>
           <div className="aj-volumen-control">
@@ -54,20 +54,12 @@ export function SeccionReproduccion({ c }: { c: Centro }) {
           activo={!!efectivo.aleatorio}
           onChange={(v) => c.cambiarAjuste({ aleatorio: v })}
         />
-        <label className="aj-campo">
-          <span>Al terminar la reproducción</span>
-          <select
-            aria-label="Al terminar la reproducción"
-            value={efectivo.repetir || 'no'}
-            onChange={(e) => c.cambiarAjuste({ repetir: e.target.value })}
-          >
-            {REPETIR.map(([id, texto]) => (
-              <option key={id} value={id}>
-                {texto}
-              </option>
-            ))}
-          </select>
-        </label>
+        <CampoLista
+          etiqueta="Al terminar la reproducción"
+          valor={efectivo.repetir || 'no'}
+          opciones={REPETIR}
+          onChange={(v) => c.cambiarAjuste({ repetir: v })}
+        />
         <p className="aj-pie-nota">Estas preferencias se conservan al volver a abrir RukCantarel.</p>
       </TarjetaAjuste>
     </div>

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { FilaInterruptor, TarjetaAjuste } from './componentes';
+import { BotonEleccion, FilaInterruptor, TarjetaAjuste } from './componentes';
 import {
   BANDA_MAX,
   BANDA_MIN,
@@ -31,15 +31,14 @@ export function TarjetaEcualizador() {
     <TarjetaAjuste titulo="Ecualizador" texto="Ajusta el sonido de la cantarel para tu local. Se aplica al instante." icono="sliders">
       <div className="aj-eq-presets" role="group" aria-label="Ajustes predefinidos">
         {presetsEcualizador.map((p) => (
-          <button
+          <BotonEleccion
             key={p.id}
-            type="button"
-            className={`aj-btn pequeno aj-eq-preset${preset?.id === p.id ? ' elegida' : ''}`}
-            aria-pressed={preset?.id === p.id}
+            clase="aj-eq-preset"
+            elegida={preset?.id === p.id}
             onClick={() => cambiar({ bajos: p.bajos, medios: p.medios, agudos: p.agudos })}
           >
             {p.nombre}
-          </button>
+          </BotonEleccion>
         ))}
       </div>
       {!preset && <p className="aj-pie-nota">Ajuste personalizado.</p>}

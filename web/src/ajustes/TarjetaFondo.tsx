@@ -1,7 +1,7 @@
 import { abrirDialogo } from '../shell';
 import { fondoImportar } from '../puente/comandos';
 import { fondoIncluido, fondosIncluidos } from './apariencia';
-import { Icono, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { BotonEleccion, Icono, MarcaEleccion, MensajeTarjeta, TarjetaAjuste } from './componentes';
 import { usarEdicion } from './usarEdicion';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
@@ -45,21 +45,20 @@ export function TarjetaFondo({ ajustes, onGuardar }: Props) {
         {fondosIncluidos.map((f) => {
           const elegido = fondo === f.ruta;
           return (
-            <button
+            <BotonEleccion
               key={f.ruta || 'original'}
-              type="button"
+              clase="fondo-opcion"
+              elegida={elegido}
               id={`aj-fondo-${idFondo(f.ruta)}`}
-              className={`aj-eleccion fondo-opcion${elegido ? ' elegida' : ''}`}
-              aria-pressed={elegido}
               disabled={ocupado}
               onClick={() => guardar({ fondo: f.ruta })}
             >
               <img src={f.img} alt="" loading="lazy" />
               <span className="fondo-nombre">
                 <span>{f.nombre}</span>
-                <Icono nombre={elegido ? 'check-circle-fill' : 'circle'} clase="aj-marca" />
+                <MarcaEleccion elegida={elegido} />
               </span>
-            </button>
+            </BotonEleccion>
           );
         })}
       </div>

@@ -1,5 +1,5 @@
 import { skinResolver, tablaSkins, type Skin } from '../cantarel/skins';
-import { Icono, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { BotonEleccion, Icono, MarcaEleccion, MensajeTarjeta, TarjetaAjuste } from './componentes';
 import { usarEdicion } from './usarEdicion';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
@@ -79,13 +79,12 @@ export function TarjetaSkins({ ajustes, onGuardar, onFondo }: Props) {
         {tablaSkins.map((s) => {
           const elegido = s.id === actual;
           return (
-            <button
+            <BotonEleccion
               key={s.id}
-              type="button"
+              clase="skin-opcion"
+              elegida={elegido}
               id={`aj-skin-${s.id}`}
-              className={`aj-eleccion skin-opcion${elegido ? ' elegida' : ''}`}
-              aria-label={s.nombre}
-              aria-pressed={elegido}
+              etiqueta={s.nombre}
               disabled={guardando}
               onClick={() => elegir(s.id)}
             >
@@ -93,11 +92,11 @@ export function TarjetaSkins({ ajustes, onGuardar, onFondo }: Props) {
               <span className="skin-nombre">
                 <Icono nombre={s.icono} />
                 <strong>{s.nombre}</strong>
-                <Icono nombre={elegido ? 'check-circle-fill' : 'circle'} clase="aj-marca" />
+                <MarcaEleccion elegida={elegido} />
               </span>
               <span className="skin-descripcion">{s.descripcion}</span>
               <span className="skin-distribucion">{s.distribucion}</span>
-            </button>
+            </BotonEleccion>
           );
         })}
       </div>

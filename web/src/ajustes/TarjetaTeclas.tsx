@@ -5,6 +5,7 @@ import { textoDeError } from '../comun/errores';
 import { AvisoAjustes, Icono } from './componentes';
 import { accionDeCombinacion, registrarPrueba, validarAsignacion, type EntradaPrueba } from './asignacionTeclas';
 import { usarCapturaTeclas } from './usarCapturaTeclas';
+import { VentanaTeclas } from './VentanaTeclas';
 import { usarEdicion } from './usarEdicion';
 import { PestanaTeclasAsignar } from './PestanaTeclasAsignar';
 import { PestanaTeclasComportamiento } from './PestanaTeclasComportamiento';
@@ -114,7 +115,7 @@ export function TarjetaTeclas({ ajustes, onGuardar }: Props) {
   return (
     <div className="tk">
       <section className="aj-card tk-resumen">
-        <span className="aj-card-icono grande">
+        <span className="aj-icono-caja aj-card-icono grande">
           <Icono nombre="keyboard" />
         </span>
         <div>
@@ -129,7 +130,7 @@ export function TarjetaTeclas({ ajustes, onGuardar }: Props) {
         </span>
       </section>
 
-      <div className="tk-pestanas" role="tablist" aria-label="Configuración de teclado">
+      <div className="aj-conmutador tk-pestanas" role="tablist" aria-label="Configuración de teclado">
         {PESTANAS.map((p) => (
           <button
             key={p.id}
@@ -137,7 +138,6 @@ export function TarjetaTeclas({ ajustes, onGuardar }: Props) {
             role="tab"
             id={`tk-pestana-${p.id}`}
             aria-selected={pestana === p.id}
-            className={pestana === p.id ? 'activo' : ''}
             onClick={() => cambiarPestana(p.id)}
           >
             <Icono nombre={p.icono} /> {p.nombre}
@@ -164,35 +164,24 @@ export function TarjetaTeclas({ ajustes, onGuardar }: Props) {
       )}
 
       {accionAsignando && (
-        <div className="tk-captura-fondo" onClick={terminarCaptura}>
-          <div
-            className="tk-captura"
-            role="dialog"
-            aria-modal="true"
-            aria-labelledby="tk-captura-titulo"
-            onClick={(e) => e.stopPropagation()}
-          >
-            <span className="tk-captura-icono">
-              <Icono nombre="keyboard" />
-            </span>
-            <span className="aj-ceja">ASIGNAR CONTROL</span>
-            <h2 id="tk-captura-titulo">Presiona la tecla o combinación</h2>
-            <p>{accionAsignando.nombre}</p>
-            <span className="tk-puntos" aria-hidden="true">
-              <span />
-              <span />
-              <span />
-            </span>
-            {aviso?.tipo === 'error' && (
-              <p className="tk-error" role="alert">
-                {aviso.texto}
-              </p>
-            )}
-            <button type="button" className="aj-btn" autoFocus onClick={terminarCaptura}>
-              Cancelar · Esc
-            </button>
-          </div>
-        </div>
+        <VentanaTeclas rol="dialog" icono="keyboard" idTitulo="tk-captura-titulo" onCerrar={terminarCaptura}>
+          <span className="aj-ceja">ASIGNAR CONTROL</span>
+          <h2 id="tk-captura-titulo">Presiona la tecla o combinación</h2>
+          <p>{accionAsignando.nombre}</p>
+          <span className="tk-puntos" aria-hidden="true">
+            <span />
+            <span />
+            <span />
+          </span>
+          {aviso?.tipo === 'error' && (
+            <p className="tk-error" role="alert">
+              {aviso.texto}
+            </p>
+          )}
+          <button type="button" className="aj-btn" autoFocus onClick={terminarCaptura}>
+            Cancelar · Esc
+          </button>
+        </VentanaTeclas>
       )}
     </div>
   );

@@ -156,7 +156,7 @@ export function VistaAjustes(props: PropsVistaAjustes) {
             <h1 id="aj-titulo-producto">Centro de control</h1>
           </div>
         </div>
-        <label className="aj-busqueda">
+        <label className="aj-caja-busqueda aj-busqueda">
           <Icono nombre="search" />
           <input
             id="aj-buscar"
@@ -252,7 +252,7 @@ function ResultadosBusqueda({
 }) {
   if (resultados.length === 0) {
     return (
-      <div className="aj-sin-resultados">
+      <div className="aj-vacio aj-sin-resultados">
         <Icono nombre="search" />
         <strong>No encontramos ese ajuste</strong>
         <p>Prueba con “volumen”, “carpetas”, “pantalla” o “cuenta”.</p>
@@ -265,11 +265,11 @@ function ResultadosBusqueda({
   return (
     <div className="aj-resultados">
       {resultados.map((s) => (
-        <button key={s.id} type="button" className="aj-resultado" data-seccion={s.id} onClick={() => irA(s.id)}>
-          <span className="aj-resultado-icono">
+        <button key={s.id} type="button" className="aj-eleccion aj-resultado" data-seccion={s.id} onClick={() => irA(s.id)}>
+          <span className="aj-icono-caja aj-resultado-icono">
             <Icono nombre={s.icono} />
           </span>
-          <span className="aj-resultado-textos">
+          <span className="aj-textos">
             <strong>{s.nombre}</strong>
             <small>{s.descripcion}</small>
           </span>

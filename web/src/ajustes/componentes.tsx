@@ -20,7 +20,7 @@ export function TarjetaAjuste({ titulo, texto, icono, clase = '', id, extra, chi
   return (
     <section className={`aj-card${clase ? ` ${clase}` : ''}`} id={id}>
       <header className="aj-card-cabecera">
-        <span className="aj-card-icono">
+        <span className="aj-icono-caja aj-card-icono">
           <Icono nombre={icono} />
         </span>
         <div>
@@ -31,6 +31,69 @@ export function TarjetaAjuste({ titulo, texto, icono, clase = '', id, extra, chi
       </header>
       {children}
     </section>
+  );
+}
+
+export interface PropsBotonEleccion {
+  clase: string;
+  elegida: boolean;
+  id?: string;
+  etiqueta?: string;
+  disabled?: boolean;
+  onClick: () => void;
+  children: ReactNode;
+}
+
+// A tile the operator picks; pressed while it is the chosen one.
+export function BotonEleccion({ clase, elegida, id, etiqueta, disabled, onClick, children }: PropsBotonEleccion) {
+  return (
+    <button
+      type="button"
+      id={id}
+      className={`aj-eleccion ${clase}${elegida ? ' elegida' : ''}`}
+      aria-label={etiqueta}
+      aria-pressed={elegida}
+      disabled={disabled}
+      onClick={onClick}
+    >
+      {children}
+    </button>
+  );
+}
+
+export function MarcaEleccion({ elegida }: { elegida: boolean }) {
+  return <Icono nombre={elegida ? 'check-circle-fill' : 'circle'} clase="aj-marca" />;
+}
+
+export interface PropsCampoLista<T extends string | number> {
+  etiqueta: string;
+  valor: T;
+  opciones: readonly (readonly [T, string])[];
+  onChange: (valor: T) => void;
+  disabled?: boolean;
+}
+
+// A labelled drop-down; the chosen option comes back with its own type.
+export function CampoLista<T extends string | number>({ etiqueta, valor, opciones, onChange, disabled }: PropsCampoLista<T>) {
+  return (
+    <label className="aj-campo">
+      <span>{etiqueta}</span>
+      <select
+        aria-label={etiqueta}
+        value={valor}
+        disabled={disabled}
+        onChange={(e) => {
+          const elegida = opciones.find(([v]) => String(v) === e.target.value);
+          if (elegida) onChange(elegida[0]);
+        }}
+      >
+        {opciones.map(([v, texto]) => (
+          <option key={v} value={v}>
+            {texto}
+          </option>
+        ))}
+      </select>
+    </label>
   );
 }
 
@@ -45,7 +108,7 @@ export interface PropsFilaInterruptor {
 export function FilaInterruptor({ titulo, texto, activo, onChange, disabled = false }: PropsFilaInterruptor) {
   return (
     <label className={`aj-switch-fila${disabled ? ' deshabilitado' : ''}`}>
-      <span className="aj-switch-textos">
+      <span className="aj-textos aj-switch-textos">
         <strong>{titulo}</strong>
         <small>{texto}</small>
       </span>
