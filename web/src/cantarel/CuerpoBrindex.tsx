@@ -49,7 +49,10 @@ function Carrusel({ v }: { v: ContextoVista }) {
         <div className="bx-mosaicos-caja" ref={ref} {...arrastre}>
           <div
             className="bx-mosaicos"
-            style={{ gridTemplateColumns: `repeat(${columnas}, ${lado}px)`, gridAutoRows: `${lado}px` }}
+            style={{
+              gridTemplateColumns: `repeat(${Math.max(1, Math.min(columnas, visibles.length))}, ${lado}px)`,
+              gridAutoRows: `${lado}px`,
+            }}
           >
           {visibles.map((g, i) => (
             <Mosaico

@@ -52,7 +52,10 @@ function props(cambios: Partial<PropsVistaCantarel> = {}): PropsVistaCantarel {
   };
 }
 
-const accion = (a: IdAccion) => act(() => anunciarAtajo(a));
+const accion = (a: IdAccion) =>
+  act(async () => {
+    anunciarAtajo(a);
+  });
 const elegida = () => document.querySelector('.kv-fila-elegida .kv-fila-titulo-texto')?.textContent;
 const vista = () => document.querySelector<HTMLElement>('#pantalla-cantarel')!;
 
