@@ -306,10 +306,6 @@ void Shell::salir(int codigo) {
 
 const ContextoGenerado& Shell::contexto() const { return impl_->ctx; }
 
-bool Shell::existe_ventana(const std::string& etiqueta) const {
-  return impl_->ventanas.count(etiqueta) > 0;
-}
-
 bool Shell::es_ventana_simple(const std::string& etiqueta) {
   auto it = impl_->ventanas.find(etiqueta);
   if (it == impl_->ventanas.end()) return false;

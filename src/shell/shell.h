@@ -58,7 +58,6 @@ class Shell : public VentanasAbiertas {
   const ContextoGenerado& contexto() const;
   bool es_ventana_simple(const std::string& etiqueta) override;
   bool pedir_cierre(const std::string& etiqueta) override;
-  bool existe_ventana(const std::string& etiqueta) const;
 
   // Managed state keyed by type; the first registration of a type wins.
   template <class T>
