@@ -149,7 +149,7 @@ std::string imagen_bytes(const std::string& firma, std::size_t bytes) {
   return s;
 }
 
-std::optional<std::string> medio_crear(const std::filesystem::path& ruta, double segundos, const EtiquetasMedio& etiquetas) {
+comun::Resultado<void> medio_crear(const std::filesystem::path& ruta, double segundos, const EtiquetasMedio& etiquetas) {
   const std::string ext = ext_de(ruta);
   if (ruta.has_parent_path()) std::filesystem::create_directories(ruta.parent_path());
   if (ext == "ape") {
@@ -157,7 +157,7 @@ std::optional<std::string> medio_crear(const std::filesystem::path& ruta, double
     return medio_etiquetar(ruta, etiquetas);
   }
   const auto it = recetas().find(ext);
-  if (it == recetas().end()) return "tipo de medio desconocido: " + ext;
+  if (it == recetas().end()) return comun::Fallo{"tipo de medio desconocido: " + ext};
   const Receta& r = it->second;
   const std::string duracion = std::to_string(segundos);
   std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
@@ -175,8 +175,8 @@ std::optional<std::string> medio_crear(const std::filesystem::path& ruta, double
     if (!etiquetas.genero.empty()) args.insert(args.end(), {"-metadata", "genre=" + etiquetas.genero});
   }
   args.insert(args.end(), {"-f", r.formato, ruta.string()});
-  if (!programa_ejecutar(args)) return "ffmpeg no pudo crear " + ruta.string();
-  if (!etiquetable(ext)) return std::nullopt;
+  if (!programa_ejecutar(args)) return comun::Fallo{"ffmpeg no pudo crear " + ruta.string()};
+  if (!etiquetable(ext)) return {};
   return medio_etiquetar(ruta, etiquetas);
 }
 

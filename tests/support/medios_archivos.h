@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "comun/resultado.h"
+
 namespace rk::pruebas {
 
 struct EtiquetasMedio {
@@ -22,11 +24,11 @@ struct EtiquetasMedio {
 // Kinds without a tag reader here (wma, alac, mkv, avi, mov, mpg, wmv, flv, webm, mpeg)
 // still get the texts as container metadata, so a reader that wrongly reads them shows.
 // Returns an error text, or nothing on success.
-std::optional<std::string> medio_crear(const std::filesystem::path& ruta, double segundos,
+comun::Resultado<void> medio_crear(const std::filesystem::path& ruta, double segundos,
                                        const EtiquetasMedio& etiquetas = {});
 
 // Writes the tags (and picture) into an existing file with TagLib, by extension.
-std::optional<std::string> medio_etiquetar(const std::filesystem::path& ruta, const EtiquetasMedio& etiquetas);
+comun::Resultado<void> medio_etiquetar(const std::filesystem::path& ruta, const EtiquetasMedio& etiquetas);
 
 // Picture bytes of exactly `bytes` bytes starting with the given signature
 // ("\x89PNG", "GIF8", "RIFF", "\xFF\xD8\xFF", "BM"...), padded deterministically.
