@@ -132,6 +132,10 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
     for (auto& e : t)
       if (e.nombre == nombre) e.sincrono = std::move(c);
   };
+  auto poner_asincrono = [&](const char* nombre, CuerpoAsincrono c) {
+    for (auto& e : t)
+      if (e.nombre == nombre) e.asincrono = std::move(c);
+  };
   auto cancelado = [&](const char* nombre, const char* texto_propio) {
     for (auto& e : t)
       if (e.nombre == nombre) e.texto_cancelado = texto_propio;
@@ -174,23 +178,16 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
   poner("ajustes_guardar", [](const Argumentos& a, const shell::Llamada&) {
     return ajustes_guardar(a.app(), a.registro<comun::Ajustes>("ajustes"));
   });
-  for (auto& e : t)
-    if (e.nombre == "catalogo_local") e.asincrono = catalogo_local_cuerpo();
-  for (auto& e : t)
-    if (e.nombre == "ajustes_leer")
-      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
-        return ajustes_leer(a.app());
-      };
-  for (auto& e : t)
-    if (e.nombre == "publicidad_importar")
-      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
-        return publicidad_importar(a.app(), a.textos("rutas"));
-      };
-  for (auto& e : t)
-    if (e.nombre == "fondo_importar")
-      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
-        return fondo_importar(a.app(), a.texto("ruta"));
-      };
+  poner_asincrono("catalogo_local", catalogo_local_cuerpo());
+  poner_asincrono("ajustes_leer", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+    return ajustes_leer(a.app());
+  });
+  poner_asincrono("publicidad_importar", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+    return publicidad_importar(a.app(), a.textos("rutas"));
+  });
+  poner_asincrono("fondo_importar", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+    return fondo_importar(a.app(), a.texto("ruta"));
+  });
 
   cancelado("version_comprobar", "No se pudo completar la comprobación");
   cancelado("version_descargar", "La descarga no pudo completarse");

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "comun/fatal.h"
 #include "shell/acceso.h"
@@ -220,27 +221,27 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
 }
 
 Constructor& Constructor::plugin(Plugin p) {
-  plugins_.push_back(std::move(p));
+  piezas_.plugins.push_back(std::move(p));
   return *this;
 }
 Constructor& Constructor::oyente_ventana(OyenteVentana o) {
-  oyentes_.push_back(std::move(o));
+  piezas_.oyentes.push_back(std::move(o));
   return *this;
 }
 Constructor& Constructor::gancho_inicio(GanchoInicio g) {
-  gancho_ = std::move(g);
+  piezas_.gancho = std::move(g);
   return *this;
 }
 Constructor& Constructor::manejador_comandos(ManejadorComandos m) {
-  manejador_ = std::move(m);
+  piezas_.manejador = std::move(m);
   return *this;
 }
 Constructor& Constructor::dialogos(std::unique_ptr<Dialogos> d) {
-  dialogos_ = std::move(d);
+  piezas_.dialogos = std::move(d);
   return *this;
 }
 Constructor& Constructor::abridor(std::unique_ptr<Abridor> a) {
-  abridor_ = std::move(a);
+  piezas_.abridor = std::move(a);
   return *this;
 }
 
@@ -251,11 +252,11 @@ comun::Resultado<std::unique_ptr<Shell>> Constructor::construir(ContextoGenerado
   if (!gtk_init_check(nullptr, nullptr)) return comun::Fallo{"no se pudo abrir la pantalla"};
   auto impl = std::make_unique<Shell::Impl>();
   impl->ctx = std::move(ctx);
-  impl->oyentes = std::move(oyentes_);
-  impl->gancho = std::move(gancho_);
-  impl->manejador = std::move(manejador_);
-  impl->dialogos = dialogos_ ? std::move(dialogos_) : dialogos_gtk();
-  impl->abridor = abridor_ ? std::move(abridor_) : abridor_escritorio();
+  static_cast<PiezasShell&>(*impl) = std::move(piezas_);
+  // Plugins join the shell one by one, once each has prepared itself.
+  std::vector<Plugin> plugins = std::exchange(impl->plugins, {});
+  if (!impl->dialogos) impl->dialogos = dialogos_gtk();
+  if (!impl->abridor) impl->abridor = abridor_escritorio();
   impl->app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
   impl->web = webkit_web_context_new();
   impl->automatizado = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
@@ -275,7 +276,7 @@ comun::Resultado<std::unique_ptr<Shell>> Constructor::construir(ContextoGenerado
 
   std::unique_ptr<Shell> shell(new Shell(std::move(impl)));
   shell->impl_->dueno = shell.get();
-  for (auto& p : plugins_) {
+  for (auto& p : plugins) {
     if (p.nombre.empty()) return comun::Fallo{"un plugin no tiene nombre"};
     if (p.preparar) {
       if (auto hecho = p.preparar(*shell); !hecho) return comun::Fallo{"plugin " + p.nombre + ": " + hecho.error()};
