@@ -1,17 +1,12 @@
 #include "support/medios_archivos.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 
-extern char** environ;
+#include "comun/proceso.h"
 
 namespace rk::pruebas {
 namespace {
@@ -111,38 +106,6 @@ bool etiquetable(const std::string& ext) {
 
 }  // namespace
 
-bool programa_ejecutar(const std::vector<std::string>& argumentos) {
-  std::vector<char*> argv;
-  for (const auto& a : argumentos) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t acciones;
-  posix_spawn_file_actions_init(&acciones);
-  posix_spawn_file_actions_addopen(&acciones, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&acciones, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&acciones, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int r = posix_spawnp(&pid, argv[0], &acciones, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&acciones);
-  if (r != 0) return false;
-  int estado = 0;
-  while (waitpid(pid, &estado, 0) < 0) {
-  }
-  return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
-}
-
-void archivo_escribir(const std::filesystem::path& ruta, const std::string& datos) {
-  if (ruta.has_parent_path()) std::filesystem::create_directories(ruta.parent_path());
-  std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
-  f.write(datos.data(), static_cast<std::streamsize>(datos.size()));
-}
-
-std::string archivo_leer(const std::filesystem::path& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 std::string imagen_bytes(const std::string& firma, std::size_t bytes) {
   std::string s = firma.substr(0, bytes);
   for (std::size_t i = s.size(); i < bytes; ++i) s.push_back(static_cast<char>((i * 31 + 7) & 0xFF));
@@ -175,7 +138,8 @@ comun::Resultado<void> medio_crear(const std::filesystem::path& ruta, double seg
     if (!etiquetas.genero.empty()) args.insert(args.end(), {"-metadata", "genre=" + etiquetas.genero});
   }
   args.insert(args.end(), {"-f", r.formato, ruta.string()});
-  if (!programa_ejecutar(args)) return comun::Fallo{"ffmpeg no pudo crear " + ruta.string()};
+  const auto fin = comun::proceso_ejecutar(args.front(), {args.begin() + 1, args.end()});
+  if (!fin || fin->codigo != 0) return comun::Fallo{"ffmpeg no pudo crear " + ruta.string()};
   if (!etiquetable(ext)) return {};
   return medio_etiquetar(ruta, etiquetas);
 }
