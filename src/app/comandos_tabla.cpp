@@ -8,6 +8,8 @@
 #include "app/importar_imagenes.h"
 #include "catalogo/pista_json.h"
 #include "ondal/bloqueadas.h"
+#include "ondal/estado_cuenta.h"
+#include "ondal/sesion_cuenta.h"
 #include "ondal/videollamada.h"
 
 namespace rk::app {
@@ -73,7 +75,7 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
       asinc("publicidad_importar", {app(), textos("rutas")}),
       asinc("fondo_importar", {app(), texto("ruta")}),
       // Local catalogue, playback and media.
-      asinc("catalogo_local", {app(), booleano("recargar"), canal("onProgress")}),
+      asinc("catalogo_local", {app(), booleano("recargar"), canal("onProgress"), booleano_op("compacto")}),
       asinc("stream_remoto", {app(), texto("ruta")}),
       asinc("descargar_pista", {app(), texto("ruta"), texto("titulo"), texto("artista"), texto("genero")}),
       sinc("descargas_lista", {}),
@@ -187,6 +189,31 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
   });
   poner_asincrono("fondo_importar", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
     return fondo_importar(a.app(), a.texto("ruta"));
+  });
+
+  // The account: the three that reach the server wait on the blocking pool; logging out
+  // only writes the settings and stays on the UI thread.
+  auto en_bloqueo = [&](const char* nombre, std::function<Contestacion(const Argumentos&)> cuerpo) {
+    for (auto& e : t)
+      if (e.nombre == nombre)
+        e.asincrono = [cuerpo](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
+          return CuerpoBloqueante([cuerpo, a] { return cuerpo(a); });
+        };
+  };
+  en_bloqueo("ondal_entrar", [](const Argumentos& a) {
+    auto r = ondal::ondal_entrar(a.app(), a.texto("usuario"), a.texto("clave"));
+    return r ? Contestacion::registro(*r) : Contestacion::fallo(r.error());
+  });
+  en_bloqueo("ondal_probar", [](const Argumentos& a) {
+    auto r = ondal::ondal_probar(a.app(), a.texto("servidor"), a.texto("token"));
+    return r ? Contestacion::registro(*r) : Contestacion::fallo(r.error());
+  });
+  en_bloqueo("ondal_estado", [](const Argumentos& a) {
+    auto r = ondal::ondal_estado(a.app());
+    return r ? Contestacion::registro(*r) : Contestacion::fallo(r.error());
+  });
+  poner("ondal_salir", [](const Argumentos& a, const shell::Llamada&) {
+    return ajustes_responder(ondal::ondal_salir(a.app()));
   });
 
   cancelado("version_comprobar", "No se pudo completar la comprobación");

@@ -29,9 +29,9 @@ namespace {
 using Reloj = std::chrono::steady_clock;
 
 constexpr std::uint64_t kEscucha = 0, kParar = 1;
-// Per turn of the loop, one reply sends at most this many pieces before the others get
+// Per turn of the loop, one reply sends at most this much of its body before the others get
 // theirs: a fast reader cannot starve the loop's other clients.
-constexpr int kPiezasPorTurno = 16;
+constexpr std::uint64_t kBytesPorTurno = 16 * kPiezaCuerpo;
 constexpr int kAceptarPorTurno = 64;
 // How long the loop stops accepting when the process is out of descriptors.
 constexpr auto kPausaEscucha = std::chrono::milliseconds(50);
@@ -240,7 +240,7 @@ struct BucleMedios::Estado {
 
   void escribir(Cliente& c) {
     const int s = c.socket.fd();
-    for (int piezas = 0; piezas < kPiezasPorTurno;) {
+    for (std::uint64_t turno = kBytesPorTurno; turno > 0;) {
       if (c.enviado < c.salida.size()) {
         bool mas = c.archivo && c.restante > 0;
         ssize_t n = ::send(s, c.salida.data() + c.enviado, c.salida.size() - c.enviado,
@@ -259,9 +259,9 @@ struct BucleMedios::Estado {
         cerrar(c);
         return;
       }
-      std::size_t pedir = static_cast<std::size_t>(std::min<std::uint64_t>(c.restante, kPiezaCuerpo));
-      ++piezas;
       if (c.copia_leyendo) {
+        // One piece at a time through the connection's buffer.
+        auto pedir = static_cast<std::size_t>(std::min<std::uint64_t>(c.restante, kPiezaCuerpo));
         c.salida.resize(pedir);
         ssize_t n = ::pread(c.archivo.fd(), c.salida.data(), pedir, c.desde);
         if (n < 0 && errno == EINTR) continue;
@@ -273,9 +273,12 @@ struct BucleMedios::Estado {
         c.enviado = 0;
         c.desde += n;
         c.restante -= static_cast<std::uint64_t>(n);
+        turno -= std::min<std::uint64_t>(turno, static_cast<std::uint64_t>(n));
         continue;
       }
-      // The kernel copies page-cache pages straight to the socket.
+      // The kernel copies page-cache pages straight to the socket, holding no buffer of ours,
+      // so one call may take the whole turn.
+      auto pedir = static_cast<std::size_t>(std::min(c.restante, turno));
       ssize_t n = ::sendfile(s, c.archivo.fd(), &c.desde, pedir);
       if (n < 0) {
         if (errno == EINTR) continue;
@@ -295,6 +298,7 @@ struct BucleMedios::Estado {
       }
       c.empezo_cuerpo = true;
       c.restante -= static_cast<std::uint64_t>(n);
+      turno -= static_cast<std::uint64_t>(n);
       progreso(c);
     }
     // More to send: the socket is still of interest for writing, so the next turn goes on.

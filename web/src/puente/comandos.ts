@@ -3,6 +3,7 @@ import type { Ajustes } from '../tipos/ajustes';
 import type { Catalogo, Pista } from '../tipos/catalogo';
 import type { Tarifas } from '../tipos/tarifas';
 import type { InformeEquipo } from '../tipos/equipo';
+import { catalogoDeRespuesta } from './catalogoCompacto';
 import { canalProgreso, type ManejadorProgreso } from './progreso';
 
 // One function per back-end command the page uses. Each hands the name and its arguments to
@@ -62,8 +63,12 @@ export const descargasLista = () => llamar<unknown[]>('descargas_lista');
 // ---- with arguments ----
 export const ajustesGuardar = (ajustes: Ajustes) => llamar<Ajustes>('ajustes_guardar', { ajustes });
 
-export const catalogoLocal = (recargar = false, alProgreso?: ManejadorProgreso) =>
-  llamar<Catalogo>('catalogo_local', { recargar, onProgress: canalProgreso(alProgreso) });
+// The tracks cross in columns (a third of the bytes of the plain form for a large
+// library) and are rebuilt here into the same records the plain form gives.
+export const catalogoLocal = (recargar = false, alProgreso?: ManejadorProgreso): Promise<Catalogo> =>
+  llamar<unknown>('catalogo_local', { recargar, onProgress: canalProgreso(alProgreso), compacto: true }).then(
+    catalogoDeRespuesta,
+  );
 
 export const ondalEntrar = (usuario: string, clave: string) =>
   llamar<RespuestaSesion>('ondal_entrar', { usuario, clave });
