@@ -68,6 +68,11 @@ std::optional<std::string> Argumentos::texto_opcional(const std::string& clave) 
   return texto(clave);
 }
 
+std::optional<bool> Argumentos::booleano_opcional(const std::string& clave) const {
+  if (!tiene(clave)) return std::nullopt;
+  return booleano(clave);
+}
+
 std::optional<nlohmann::json> Argumentos::json_opcional(const std::string& clave) const {
   if (!tiene(clave)) return std::nullopt;
   return json(clave);

@@ -73,6 +73,7 @@ class Argumentos {
   const std::string& texto(const std::string& clave) const { return std::get<std::string>(en(clave)); }
   std::optional<std::string> texto_opcional(const std::string& clave) const;
   bool booleano(const std::string& clave) const { return std::get<bool>(en(clave)); }
+  std::optional<bool> booleano_opcional(const std::string& clave) const;
   std::int64_t entero(const std::string& clave) const { return std::get<std::int64_t>(en(clave)); }
   std::uint8_t byte(const std::string& clave) const { return std::get<std::uint8_t>(en(clave)); }
   const std::vector<std::string>& textos(const std::string& clave) const {
