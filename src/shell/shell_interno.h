@@ -30,6 +30,7 @@ struct Shell::Impl : PiezasShell {
   WebKitWebContext* web = nullptr;
   std::map<std::string, VentanaNativa*> ventanas;
   bool automatizado = false;
+  bool con_gpu = true;
   bool iniciado = false;
   std::optional<int> codigo_salida;
   Shell* dueno = nullptr;
