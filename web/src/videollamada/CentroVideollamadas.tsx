@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { EVENTO_VIDEOLLAMADA } from '../comun/eventos';
 import type { AccesoLlamada, Invitacion } from './registros';
 import { MotorLlamada } from './motor';
 import { FINALES } from './reglas';
@@ -12,7 +13,6 @@ import './videollamada.css';
 
 export type VistaVc = 'cerrado' | 'hub' | 'sala' | 'llamada';
 
-export const EVENTO_VIDEOLLAMADA = 'ruk:videollamada';
 const SONDEO_INVITACIONES_MS = 4000;
 
 const enLlamada = (v: VistaVc) => v === 'sala' || v === 'llamada';

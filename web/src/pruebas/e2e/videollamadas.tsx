@@ -5,7 +5,8 @@ import '../../shell';
 import 'bootstrap-icons/font/bootstrap-icons.css';
 import '../../app/estilos.css';
 import { createRoot } from 'react-dom/client';
-import { CentroVideollamadas, EVENTO_VIDEOLLAMADA } from '../../videollamada/CentroVideollamadas';
+import { EVENTO_VIDEOLLAMADA } from '../../comun/eventos';
+import { CentroVideollamadas } from '../../videollamada/CentroVideollamadas';
 
 const elemento = document.getElementById('root');
 if (elemento) {
