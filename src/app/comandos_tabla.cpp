@@ -6,6 +6,7 @@
 #include "app/despachador.h"
 #include "app/estados.h"
 #include "app/importar_imagenes.h"
+#include "app/ondal_catalogo_comando.h"
 #include "catalogo/pista_json.h"
 #include "ondal/bloqueadas.h"
 #include "ondal/videollamada.h"
@@ -176,6 +177,8 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
   });
   for (auto& e : t)
     if (e.nombre == "catalogo_local") e.asincrono = catalogo_local_cuerpo();
+  for (auto& e : t)
+    if (e.nombre == "ondal_catalogo") e.asincrono = ondal_catalogo_cuerpo();
   for (auto& e : t)
     if (e.nombre == "ajustes_leer")
       e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
