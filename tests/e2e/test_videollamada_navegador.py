@@ -25,6 +25,8 @@ return [...document.querySelectorAll('.vc-rejilla [data-peer]')].map((m) => {
 
 
 def setUpModule():
+    if os.geteuid() != 0:
+        raise unittest.SkipTest("la red propia de la prueba (sólo loopback) necesita root, como en CI")
     chromium.red_solo_loopback()
 
 
