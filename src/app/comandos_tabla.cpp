@@ -8,7 +8,9 @@
 #include "app/importar_imagenes.h"
 #include "catalogo/pista_json.h"
 #include "ondal/bloqueadas.h"
+#include "ondal/sesion_servidor.h"
 #include "ondal/videollamada.h"
+#include "stream/relevo.h"
 
 namespace rk::app {
 namespace {
@@ -176,6 +178,17 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
   });
   for (auto& e : t)
     if (e.nombre == "catalogo_local") e.asincrono = catalogo_local_cuerpo();
+  // The session is read at once; the check request waits on the blocking pool.
+  for (auto& e : t)
+    if (e.nombre == "stream_remoto")
+      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
+        auto sesion = ondal::sesion_servidor_obtener(a.app());
+        if (!sesion) return Contestacion::fallo(sesion.error());
+        return CuerpoBloqueante([s = std::move(*sesion), ruta = a.texto("ruta")] {
+          auto r = stream::remoto_preparar(s.servidor, s.token, ruta);
+          return r ? Contestacion::ok(std::move(*r)) : Contestacion::fallo(r.error());
+        });
+      };
   for (auto& e : t)
     if (e.nombre == "ajustes_leer")
       e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
