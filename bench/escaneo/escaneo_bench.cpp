@@ -17,6 +17,7 @@
 
 #include "biblioteca_generar.h"
 #include "catalogo/escaneo.h"
+#include "catalogo/catalogo_compacto.h"
 #include "catalogo/pista_json.h"
 
 namespace fs = std::filesystem;
@@ -54,9 +55,13 @@ int escanear(const fs::path& cache, std::size_t hilos, int repeticiones, const s
   const auto t0 = Reloj::now();
   const std::string json = rk::catalogo::catalogo_a_json(c);
   const double t_json = segundos(t0);
-  std::printf("candidatos=%llu\npistas=%zu\ncategorias=%zu\nmediana=%.4f\njson_segundos=%.4f\njson_mb=%.1f\npico_mb=%.1f\n",
+  const auto t1 = Reloj::now();
+  const std::string columnas = rk::catalogo::catalogo_a_json_compacto(c);
+  const double t_columnas = segundos(t1);
+  std::printf("candidatos=%llu\npistas=%zu\ncategorias=%zu\nmediana=%.4f\njson_segundos=%.4f\njson_mb=%.1f\n"
+              "columnas_segundos=%.4f\ncolumnas_mb=%.1f\npico_mb=%.1f\n",
               static_cast<unsigned long long>(candidatos), c.pistas.size(), c.categorias.size(), mediana(tiempos), t_json,
-              json.size() / 1048576.0, pico_kib() / 1024.0);
+              json.size() / 1048576.0, t_columnas, columnas.size() / 1048576.0, pico_kib() / 1024.0);
   return 0;
 }
 

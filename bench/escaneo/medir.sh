@@ -17,50 +17,12 @@ BIN=$BUILD/bench/escaneo/bench_escaneo
 LIB=$DATOS/biblioteca
 LIB100K=$DATOS/biblioteca100k
 
-[ -d "$BUILD" ] || cmake -S "$RAIZ" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j3 --target bench_escaneo >/dev/null
-
 valor() { sed -n "s/^$1=//p" | tail -1; }
 div() { python3 -c "import sys; a,b=float(sys.argv[1]),float(sys.argv[2]); print(f'{a/b:.2f}' if b else 'inf')" "$1" "$2"; }
 ritmo() { python3 -c "import sys; print(f'{float(sys.argv[1])/float(sys.argv[2]):,.0f}')" "$1" "$2"; }
 ahora() { date +%s.%N; }
 
-if [ ! -f "$DATOS/.lista" ]; then
-  echo "Generando la biblioteca en $LIB ..."
-  t0=$(ahora)
-  rm -rf "$DATOS"
-  P=$DATOS/plantillas
-  mkdir -p "$P"
-  ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
-  for i in 0 1 2 3 4 5; do
-    s="sine=frequency=$((220 + 110 * i)):duration=$((20 + 7 * i))"
-    ff -f lavfi -i "$s" -ac 2 -ar 44100 -c:a libmp3lame -b:a 128k "$P/m$i.mp3"
-    ff -f lavfi -i "$s" -ac 1 -ar 22050 -sample_fmt s16 -c:a flac "$P/m$i.flac"
-    ff -f lavfi -i "$s" -ac 2 -ar 44100 -c:a aac -b:a 96k "$P/m$i.m4a"
-    ff -f lavfi -i "$s" -ac 2 -ar 44100 -c:a libvorbis -q:a 3 "$P/m$i.ogg"
-  done
-  for i in 0 1 2; do
-    ff -f lavfi -i "testsrc=size=320x240:rate=15:duration=$((4 + 2 * i))" -f lavfi -i "sine=duration=$((4 + 2 * i))" \
-      -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 64k -shortest "$P/v$i.mp4"
-  done
-  ff -f lavfi -i "testsrc=size=500x500" -frames:v 1 -q:v 4 "$P/tapa.jpg"
-  python3 - "$P" <<'PY'
-import sys, zipfile, os
-p = sys.argv[1]
-with zipfile.ZipFile(os.path.join(p, "k.zip"), "w", zipfile.ZIP_DEFLATED) as z:
-    z.write(os.path.join(p, "m0.mp3"), "Artista_-_Tema_(Karaoke).mp3")
-    z.writestr("Artista_-_Tema_(Karaoke).cdg", b"\x09" * 24 * 300)
-PY
-  "$BIN" generar "$P" "$LIB"
-  touch "$DATOS/.lista"
-  echo "  generada en $(python3 -c "print(f'{$(ahora) - $t0:.0f}')") s"
-fi
-if [ ! -f "$DATOS/.lista100k" ]; then
-  rm -rf "$LIB100K"
-  mkdir -p "$LIB100K"
-  for i in 0 1 2 3 4 5 6 7 8 9; do cp -al "$LIB" "$LIB100K/copia$i"; done
-  touch "$DATOS/.lista100k"
-fi
+BUILD=$BUILD RK_BENCH_ESCANEO=$DATOS "$RAIZ/bench/escaneo/preparar_biblioteca.sh"
 
 echo "Calentando la caché de páginas ..."
 find "$LIB" -type f -print0 | xargs -0 cat >/dev/null
@@ -135,4 +97,6 @@ echo "Razón de tiempos nuestro/TagLib: $(div "$nuestro" "$suelo") (un hilo: $(d
 echo "JSON del catálogo: ${json} s; pico de memoria del proceso: ${pico} MB"
 echo "100.000 archivos: $(valor candidatos <<<"$salida100k") candidatos, $(valor mediana <<<"$salida100k") s" \
   "($(ritmo "$(valor candidatos <<<"$salida100k")" "$(valor mediana <<<"$salida100k")") archivos/s)," \
-  "JSON $(valor json_segundos <<<"$salida100k") s / $(valor json_mb <<<"$salida100k") MB, pico $(valor pico_mb <<<"$salida100k") MB"
+  "JSON $(valor json_segundos <<<"$salida100k") s / $(valor json_mb <<<"$salida100k") MB" \
+  "(columnas para la página $(valor columnas_segundos <<<"$salida100k") s / $(valor columnas_mb <<<"$salida100k") MB)," \
+  "pico $(valor pico_mb <<<"$salida100k") MB"

@@ -1,6 +1,7 @@
 #include "app/catalogo_local_comando.h"
 
 #include "app/estados.h"
+#include "catalogo/catalogo_compacto.h"
 #include "catalogo/catalogo_local.h"
 #include "catalogo/pista_json.h"
 
@@ -16,10 +17,13 @@ catalogo::EntornoCatalogoLocal entorno_de(EstadoApp& estado) {
           estado.cerrojo_catalogo, estado.catalogo, estado.generacion_carpetas};
 }
 
-// The catalogue as text straight from our writer: no JSON tree of a whole library.
-Contestacion en_texto(const catalogo::Catalogo& c) {
+// The catalogue as text straight from our writer: no JSON tree of a whole library. The
+// page's own load asks for the columns form (same tracks, a third of the bytes to cross),
+// kept for the catalogue it was written from.
+Contestacion en_texto(const std::shared_ptr<const catalogo::Catalogo>& c, bool compacto) {
+  static catalogo::ColumnasGuardadas columnas;
   Contestacion r;
-  r.texto = catalogo::catalogo_a_json(c);
+  r.texto = compacto ? *columnas.de(c) : catalogo::catalogo_a_json(*c);
   return r;
 }
 
@@ -29,15 +33,17 @@ CuerpoAsincrono catalogo_local_cuerpo() {
   return [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
     std::shared_ptr<EstadoApp> estado = a.app_compartido();
     auto paso = catalogo::catalogo_local_preparar(entorno_de(*estado), a.booleano("recargar"));
+    bool compacto = a.booleano_opcional("compacto").value_or(false);
     // Even the cached answer is written on the blocking pool: a large library's text takes
     // a while and the workers stay free for other commands.
     if (auto* listo = std::get_if<std::shared_ptr<const catalogo::Catalogo>>(&paso))
-      return CuerpoBloqueante([c = std::move(*listo)] { return en_texto(*c); });
+      return CuerpoBloqueante([c = std::move(*listo), compacto] { return en_texto(c, compacto); });
     shell::Canal canal = a.canal("onProgress");
-    return CuerpoBloqueante([estado, canal, pendiente = std::get<catalogo::EscaneoPendiente>(std::move(paso))]() mutable {
+    return CuerpoBloqueante([estado, canal, compacto,
+                             pendiente = std::get<catalogo::EscaneoPendiente>(std::move(paso))]() mutable {
       comun::CanalProgreso progreso = [canal](const nlohmann::json& m) { canal.enviar(m); };
       auto c = catalogo::catalogo_local_escanear(entorno_de(*estado), std::move(pendiente), progreso);
-      return en_texto(*c);
+      return en_texto(c, compacto);
     });
   };
 }

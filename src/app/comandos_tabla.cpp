@@ -1,6 +1,8 @@
 #include <mutex>
 
 #include "app/ajustes_comandos.h"
+#include "app/archivos_apartados.h"
+#include "app/carpetas_revisar_comando.h"
 #include "app/catalogo_local_comando.h"
 #include "app/comandos_internos.h"
 #include "app/despachador.h"
@@ -8,6 +10,8 @@
 #include "app/importar_imagenes.h"
 #include "catalogo/pista_json.h"
 #include "ondal/bloqueadas.h"
+#include "ondal/estado_cuenta.h"
+#include "ondal/sesion_cuenta.h"
 #include "ondal/sesion_servidor.h"
 #include "ondal/videollamada.h"
 #include "stream/relevo.h"
@@ -71,11 +75,15 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
       sinc("wifi_ajustes_sistema", {}),
       // Settings.
       asinc("ajustes_leer", {app()}),
+      // Beyond the page's original set: where a damaged settings or identity file was kept.
+      asinc("archivos_apartados", {app()}),
       sinc("ajustes_guardar", {app(), registro_ajustes()}),
       asinc("publicidad_importar", {app(), textos("rutas")}),
       asinc("fondo_importar", {app(), texto("ruta")}),
       // Local catalogue, playback and media.
-      asinc("catalogo_local", {app(), booleano("recargar"), canal("onProgress")}),
+      asinc("catalogo_local", {app(), booleano("recargar"), canal("onProgress"), booleano_op("compacto")}),
+      // Beyond the page's original set: the folders a scan could not walk.
+      asinc("carpetas_revisar", {app()}),
       asinc("stream_remoto", {app(), texto("ruta")}),
       asinc("descargar_pista", {app(), texto("ruta"), texto("titulo"), texto("artista"), texto("genero")}),
       sinc("descargas_lista", {}),
@@ -190,9 +198,16 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
         });
       };
   for (auto& e : t)
+    if (e.nombre == "carpetas_revisar") e.asincrono = carpetas_revisar_cuerpo();
+  for (auto& e : t)
     if (e.nombre == "ajustes_leer")
       e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
         return ajustes_leer(a.app());
+      };
+  for (auto& e : t)
+    if (e.nombre == "archivos_apartados")
+      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
+        return archivos_apartados(a.app());
       };
   for (auto& e : t)
     if (e.nombre == "publicidad_importar")
@@ -204,6 +219,31 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
       e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
         return fondo_importar(a.app(), a.texto("ruta"));
       };
+
+  // The account: the three that reach the server wait on the blocking pool; logging out
+  // only writes the settings and stays on the UI thread.
+  auto en_bloqueo = [&](const char* nombre, std::function<Contestacion(const Argumentos&)> cuerpo) {
+    for (auto& e : t)
+      if (e.nombre == nombre)
+        e.asincrono = [cuerpo](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
+          return CuerpoBloqueante([cuerpo, a] { return cuerpo(a); });
+        };
+  };
+  en_bloqueo("ondal_entrar", [](const Argumentos& a) {
+    auto r = ondal::ondal_entrar(a.app(), a.texto("usuario"), a.texto("clave"));
+    return r ? Contestacion::registro(*r) : Contestacion::fallo(r.error());
+  });
+  en_bloqueo("ondal_probar", [](const Argumentos& a) {
+    auto r = ondal::ondal_probar(a.app(), a.texto("servidor"), a.texto("token"));
+    return r ? Contestacion::registro(*r) : Contestacion::fallo(r.error());
+  });
+  en_bloqueo("ondal_estado", [](const Argumentos& a) {
+    auto r = ondal::ondal_estado(a.app());
+    return r ? Contestacion::registro(*r) : Contestacion::fallo(r.error());
+  });
+  poner("ondal_salir", [](const Argumentos& a, const shell::Llamada&) {
+    return ajustes_responder(ondal::ondal_salir(a.app()));
+  });
 
   cancelado("version_comprobar", "No se pudo completar la comprobación");
   cancelado("version_descargar", "La descarga no pudo completarse");

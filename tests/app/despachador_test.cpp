@@ -114,7 +114,7 @@ class Despacho : public ::testing::Test {
 
 TEST_F(Despacho, TablaCompleta) {
   auto tabla = comandos_tabla(prov_);
-  ASSERT_EQ(tabla.size(), 56u);
+  ASSERT_EQ(tabla.size(), 58u);
   std::set<std::string> nombres;
   int sincronos = 0;
   for (const auto& c : tabla) {
@@ -125,7 +125,7 @@ TEST_F(Despacho, TablaCompleta) {
     EXPECT_NE(c.nombre.size(), 8u);
     EXPECT_NE(c.nombre.size(), 23u);
   }
-  EXPECT_EQ(nombres.size(), 56u);
+  EXPECT_EQ(nombres.size(), 58u);
   EXPECT_EQ(sincronos, 23);
 }
 
@@ -255,14 +255,14 @@ TEST_F(Despacho, VentanaQueNoEsDeLaPagina) {
 }
 
 TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
-  EXPECT_EQ(error_de("ondal_estado", json::object()), kTextoNoDisponible);
   EXPECT_EQ(error_de("equipo_estado", json::object()), kTextoNoDisponible);
   EXPECT_NE(error_de("ondal_folio", json::object()), kTextoNoDisponible);  // its argument error comes first
   auto pendientes = comandos_pendientes();
-  EXPECT_EQ(pendientes.size(), 43u);
+  EXPECT_EQ(pendientes.size(), 39u);
   for (const char* hecho : {"url_local", "stream_base", "portadas_estado", "version_cancelar", "wifi_ajustes_sistema",
                             "ajustes_leer", "ajustes_guardar", "publicidad_importar", "fondo_importar",
-                            "catalogo_local", "vc_api", "ondal_desbloquear", "stream_remoto"})
+                            "catalogo_local", "vc_api", "ondal_desbloquear", "ondal_entrar", "ondal_salir",
+                            "ondal_probar", "ondal_estado", "stream_remoto"})
     EXPECT_EQ(std::count(pendientes.begin(), pendientes.end(), hecho), 0) << hecho;
 }
 

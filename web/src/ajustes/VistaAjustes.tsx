@@ -5,12 +5,15 @@ import { sinBarrasFinales } from './direccion';
 import { buscarSecciones, puedeDescargar, seccionesNavegacion, seccionPorId, type IdSeccion } from './secciones';
 import { usarEdicion } from './usarEdicion';
 import type { Progreso } from '../puente/progreso';
+import { carpetasRevisar } from '../puente/comandos';
+import type { CarpetaConProblema } from '../tipos/catalogo';
 import { SeccionGeneral } from './SeccionGeneral';
 import { SeccionCuenta } from './SeccionCuenta';
 import { SeccionBiblioteca } from './SeccionBiblioteca';
 import { SeccionReproduccion } from './SeccionReproduccion';
 import { SeccionOperacion, TarjetaDescargasBloqueada } from './SeccionOperacion';
 import { SeccionApariencia } from './SeccionApariencia';
+import { SeccionSonido } from './SeccionSonido';
 import { TarjetaSkins } from './TarjetaSkins';
 import { TarjetaTeclas } from './TarjetaTeclas';
 import { TarjetaPublicidad } from './TarjetaPublicidad';
@@ -40,6 +43,7 @@ export function VistaAjustes(props: PropsVistaAjustes) {
   const [verificacion, setVerificacion] = useState<Verificacion | null>(null);
   const [progreso, setProgreso] = useState<Progreso | null>(null);
   const [ultima, setUltima] = useState<UltimaExploracion | null>(null);
+  const [faltantes, setFaltantes] = useState<CarpetaConProblema[]>([]);
 
   useEffect(() => setDireccion(ajustes.servidor), [ajustes.servidor]);
   useEffect(() => setVerificacion(null), [ajustes.servidor, ajustes.token]);
@@ -64,6 +68,19 @@ export function VistaAjustes(props: PropsVistaAjustes) {
   }, []);
 
   const { guardarParcial, montada } = edicion;
+
+  // The scan says nothing of a folder it cannot walk (an unplugged USB disk): ask which.
+  // A failed look leaves the list as it was.
+  const revisarCarpetas = useCallback(async () => {
+    const lista = await carpetasRevisar();
+    if (montada()) setFaltantes(lista);
+    return lista;
+  }, [montada]);
+  const claveCarpetas = (ajustes.carpetas ?? []).join('\u0000');
+  useEffect(() => {
+    revisarCarpetas().catch(() => {});
+  }, [claveCarpetas, revisarCarpetas]);
+
   const confirmarVolumen = useCallback(() => {
     const valor = volumenPendiente.current;
     if (valor == null) return;
@@ -121,7 +138,7 @@ export function VistaAjustes(props: PropsVistaAjustes) {
       direccion, setDireccion, usuario, setUsuario, clave, setClave, token, setToken,
       mostrarClave, setMostrarClave, metodoAcceso, setMetodoAcceso, verificacion, setVerificacion,
     },
-    biblioteca: { progreso, setProgreso, ultima, setUltima },
+    biblioteca: { progreso, setProgreso, ultima, setUltima, faltantes, revisarCarpetas },
     volumen: {
       mostrado: volumenMostrado,
       pendiente: hayVolumenPendiente,
@@ -304,7 +321,7 @@ function Seccion({ id, c }: { id: IdSeccion; c: Centro }) {
     case 'actualizaciones':
       return <TarjetaPendiente titulo="Actualizaciones" icono="cloud-arrow-down" />;
     case 'sonido':
-      return <TarjetaPendiente titulo="Sonido y sin internet" icono="sliders" />;
+      return <SeccionSonido />;
     case 'pantallas':
       return <TarjetaPendiente titulo="Pantallas" icono="display" />;
     case 'tarifas':

@@ -5,11 +5,22 @@ export interface PistaServidor {
   title?: string;
   artist?: string;
   album?: string;
-  duration?: number;
+  duration?: number | null;
   type?: string;
-  path: string;
-  cover?: string;
+  path?: string;
+  cover?: string | null;
+  source?: string;
   [otro: string]: unknown;
+}
+
+// The account's catalogue as ondal_catalogo answers it.
+export interface CatalogoServidor {
+  perfil?: { creditos?: number; monedas?: unknown; rol?: string; [k: string]: unknown };
+  media?: PistaServidor[];
+  favoritos?: string[];
+  costoCredito?: number;
+  valorMoneda?: number;
+  sinConexion?: boolean;
 }
 
 function texto(v: unknown): string {
@@ -18,8 +29,9 @@ function texto(v: unknown): string {
 
 export function pistaDeServidor(item: PistaServidor): Pista {
   const artista = texto(item.artist) || 'Música';
+  const ruta = texto(item.path);
   return {
-    id: `r:${item.path}`,
+    id: `r:${ruta}`,
     titulo: texto(item.title) || 'Sin título',
     artista,
     album: texto(item.album),
@@ -27,7 +39,7 @@ export function pistaDeServidor(item: PistaServidor): Pista {
     duracion: typeof item.duration === 'number' && item.duration ? item.duration : 0,
     tipo: item.type === 'video' ? 'video' : 'audio',
     origen: 'servidor',
-    ruta: item.path,
+    ruta,
     portada: texto(item.cover) || null,
     cdg: null,
     tamano: 0,
@@ -36,10 +48,50 @@ export function pistaDeServidor(item: PistaServidor): Pista {
   };
 }
 
+export const TAMANO_TROZO = 256;
+
+// The page draws one frame. A hidden window draws none, so a load there goes on after a
+// short wait instead of stopping until the window shows again.
+export function siguienteCuadro(): Promise<void> {
+  return new Promise((listo) => {
+    const espera = setTimeout(listo, 100);
+    if (typeof requestAnimationFrame === 'function') {
+      requestAnimationFrame(() => {
+        clearTimeout(espera);
+        listo();
+      });
+    }
+  });
+}
+
+// Where the mapping waits for its frame; tests put a frame they release by hand here.
+export const cuadros = { siguiente: siguienteCuadro };
+
+export interface OpcionesMapeo {
+  // False once a newer load started: the mapping stops and answers null.
+  vigente: () => boolean;
+  // After each chunk: tracks mapped so far and the number of items.
+  alAvanzar: (hechas: number, total: number) => void;
+}
+
+// The server items as tracks, 256 at a time with one drawn frame between chunks, so the
+// progress of a large catalogue shows and the window keeps answering.
+export async function pistasDeServidor(media: readonly PistaServidor[], o: OpcionesMapeo): Promise<Pista[] | null> {
+  const lista: Pista[] = [];
+  for (let i = 0; i < media.length; i += TAMANO_TROZO) {
+    if (!o.vigente()) return null;
+    const fin = Math.min(media.length, i + TAMANO_TROZO);
+    for (let j = i; j < fin; j++) lista.push(pistaDeServidor(media[j]));
+    o.alAvanzar(lista.length, media.length);
+    await cuadros.siguiente();
+  }
+  return lista;
+}
+
 const comparador = new Intl.Collator('es');
 
 // One category per distinct categoria text, sorted by name the Spanish way.
-export function categoriasAgrupar(pistas: Pista[]): Categoria[] {
+export function categoriasAgrupar(pistas: readonly Pista[]): Categoria[] {
   const mapa = new Map<string, Categoria>();
   for (const p of pistas) {
     const c = mapa.get(p.categoria);

@@ -1,4 +1,4 @@
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Tarifas } from '../tipos/tarifas';
 import type { Progreso } from '../puente/progreso';
@@ -6,25 +6,8 @@ import { catalogoLocal, equipoLatido, ondalCatalogo, ondalTarifas } from '../pue
 import { textoDeError } from '../comun/errores';
 import { sesionMultimediaFijar } from '../reproductor/medios';
 import type { Categoria, Pista } from '../tipos/catalogo';
-import { categoriasAgrupar, pistaDeServidor, type PistaServidor } from './servidor';
-
-interface RespuestaCatalogoServidor {
-  perfil?: { creditos?: number; monedas?: unknown; rol?: string; [k: string]: unknown };
-  media?: PistaServidor[];
-  favoritos?: string[];
-  costoCredito?: number;
-  valorMoneda?: number;
-  sinConexion?: boolean;
-}
-
-const TAMANO_TROZO = 256;
-
-function siguienteCuadro(): Promise<void> {
-  return new Promise((r) => {
-    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => r());
-    else setTimeout(r, 16);
-  });
-}
+import { categoriasAgrupar, pistasDeServidor, type CatalogoServidor } from './servidor';
+import { indiceCatalogo } from './indice';
 
 export function progresoInicial(fase: string): Progreso {
   return { fase, actual: 0, total: null, unidad: '' };
@@ -81,21 +64,19 @@ export function usarCatalogo(refAjustes: { current: Ajustes | null }, alTerminar
         }
         if (equipo) {
           sesionMultimediaFijar(typeof equipo.mediaQuery === 'string' ? equipo.mediaQuery : '');
-          if (equipo.baneado === true) throw equipo.motivo || 'Equipo bloqueado';
+          // Shown the way the page renders a raised error.
+          if (equipo.baneado === true) throw `Error: ${equipo.motivo || 'Equipo bloqueado'}`;
         }
-        const r = (await ondalCatalogo(alProgreso)) as RespuestaCatalogoServidor;
+        const r = ((await ondalCatalogo(alProgreso)) ?? {}) as CatalogoServidor;
         if (!vigente()) return false;
-        setSinConexion(r?.sinConexion === true);
-        const media = Array.isArray(r?.media) ? r.media : [];
-        const lista: Pista[] = [];
-        for (let i = 0; i < media.length; i += TAMANO_TROZO) {
-          if (!vigente()) return false;
-          for (const item of media.slice(i, i + TAMANO_TROZO)) lista.push(pistaDeServidor(item));
-          setProgreso({ fase: 'Organizando canciones', actual: lista.length, total: media.length, unidad: 'canciones' });
-          await siguienteCuadro();
-        }
-        if (!vigente()) return false;
-        const perfil = r?.perfil ?? {};
+        setSinConexion(r.sinConexion === true);
+        const lista = await pistasDeServidor(Array.isArray(r.media) ? r.media : [], {
+          vigente,
+          alAvanzar: (hechas, total) =>
+            setProgreso({ fase: 'Organizando canciones', actual: hechas, total, unidad: 'canciones' }),
+        });
+        if (!lista || !vigente()) return false;
+        const perfil = r.perfil ?? {};
         setPistas(lista);
         setCategorias(categoriasAgrupar(lista));
         setCreditos(typeof perfil.creditos === 'number' ? perfil.creditos : 0);
@@ -108,14 +89,14 @@ export function usarCatalogo(refAjustes: { current: Ajustes | null }, alTerminar
           .catch(() => {});
         const previas = refTarifas.current;
         setTarifasBase({
-          costoCredito: r?.costoCredito ?? 1,
-          valorMoneda: r?.valorMoneda ?? 0,
+          costoCredito: r.costoCredito ?? 0,
+          valorMoneda: r.valorMoneda ?? 0,
           monedasActivas: perfil.monedas,
           denominacionMoneda: previas?.denominacionMoneda ?? 5,
           moneda: previas?.moneda ?? 'MXN',
           editable: perfil.rol === 'admin',
         });
-        setFavoritos(Array.isArray(r?.favoritos) ? r.favoritos : []);
+        setFavoritos(Array.isArray(r.favoritos) ? r.favoritos : []);
       } else {
         if (!ajustes.carpetas || ajustes.carpetas.length === 0) {
           setPistas([]);
@@ -125,8 +106,8 @@ export function usarCatalogo(refAjustes: { current: Ajustes | null }, alTerminar
         }
         const c = await catalogoLocal(recargar, alProgreso);
         if (!vigente()) return false;
-        setPistas(c.pistas ?? []);
-        setCategorias(c.categorias ?? []);
+        setPistas(c.pistas);
+        setCategorias(c.categorias);
       }
       return true;
     } catch (e) {
@@ -139,6 +120,18 @@ export function usarCatalogo(refAjustes: { current: Ajustes | null }, alTerminar
       }
     }
   }, [refAjustes]);
+
+  // For automation and benchmarks from outside the bundle, like the shell's window.__rk.
+  useEffect(() => {
+    (window as unknown as { __rkCatalogo?: unknown }).__rkCatalogo = {
+      cargar: cargarCatalogo,
+      pistas,
+      categorias,
+      cargando,
+      error: errorCatalogo,
+      indice: () => indiceCatalogo(pistas),
+    };
+  }, [cargarCatalogo, pistas, categorias, cargando, errorCatalogo]);
 
   return {
     pistas,

@@ -8,6 +8,7 @@ describe('envolturas de comandos', () => {
     for (const cmd of ['catalogo_local', 'ondal_comando', 'equipo_latido', 'version_instalar', 'wifi_operacion', 'permisos_operacion', 'pantallas_inalambricas']) {
       shellFalso.responder(cmd, null);
     }
+    shellFalso.responder('catalogo_local', { pistas: [], categorias: [] });
     await c.catalogoLocal();
     await c.ondalComando('volumen');
     await c.ondalComando('volumen', 10, 'abc');
@@ -19,7 +20,7 @@ describe('envolturas de comandos', () => {
 
     const json = shellFalso.llamadas.map((l) => [l.cmd, l.json]);
     expect(json).toEqual([
-      ['catalogo_local', { recargar: false, onProgress: expect.stringMatching(/^__CHANNEL__:\d+$/) }],
+      ['catalogo_local', { recargar: false, onProgress: expect.stringMatching(/^__CHANNEL__:\d+$/), compacto: true }],
       ['ondal_comando', { command: 'volumen', value: 50 }],
       ['ondal_comando', { command: 'volumen', value: 10, sesion: 'abc' }],
       ['equipo_latido', { metricas: {}, ubicacion: null }],

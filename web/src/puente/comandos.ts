@@ -1,8 +1,9 @@
 import { invoke } from '../shell';
-import type { Ajustes } from '../tipos/ajustes';
-import type { Catalogo, Pista } from '../tipos/catalogo';
+import type { Ajustes, ArchivoApartado } from '../tipos/ajustes';
+import type { Catalogo, CarpetaConProblema, Pista } from '../tipos/catalogo';
 import type { Tarifas } from '../tipos/tarifas';
 import type { InformeEquipo } from '../tipos/equipo';
+import { catalogoDeRespuesta } from './catalogoCompacto';
 import { canalProgreso, type ManejadorProgreso } from './progreso';
 
 // One function per back-end command the page uses. Each hands the name and its arguments to
@@ -39,6 +40,7 @@ export interface RespuestaSesion {
 
 // ---- without arguments ----
 export const ajustesLeer = () => llamar<Ajustes>('ajustes_leer');
+export const archivosApartados = () => llamar<ArchivoApartado[]>('archivos_apartados');
 export const streamBase = () => llamar<string>('stream_base');
 export const portadasEstado = () => llamar<unknown>('portadas_estado');
 export const versionCancelar = () => llamar<null>('version_cancelar');
@@ -58,12 +60,17 @@ export const ventanaPantallaCompleta = () => llamar<boolean>('ventana_pantalla_c
 export const audioCacheEstado = () => llamar<EstadoCacheAudio>('audio_cache_estado');
 export const audioCacheVaciar = () => llamar<null>('audio_cache_vaciar');
 export const descargasLista = () => llamar<unknown[]>('descargas_lista');
+export const carpetasRevisar = () => llamar<CarpetaConProblema[]>('carpetas_revisar');
 
 // ---- with arguments ----
 export const ajustesGuardar = (ajustes: Ajustes) => llamar<Ajustes>('ajustes_guardar', { ajustes });
 
-export const catalogoLocal = (recargar = false, alProgreso?: ManejadorProgreso) =>
-  llamar<Catalogo>('catalogo_local', { recargar, onProgress: canalProgreso(alProgreso) });
+// The tracks cross in columns (a third of the bytes of the plain form for a large
+// library) and are rebuilt here into the same records the plain form gives.
+export const catalogoLocal = (recargar = false, alProgreso?: ManejadorProgreso): Promise<Catalogo> =>
+  llamar<unknown>('catalogo_local', { recargar, onProgress: canalProgreso(alProgreso), compacto: true }).then(
+    catalogoDeRespuesta,
+  );
 
 export const ondalEntrar = (usuario: string, clave: string) =>
   llamar<RespuestaSesion>('ondal_entrar', { usuario, clave });

@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""Catalogue load of the page in the real web view, for the scan benchmark's libraries of
+10,000 and 100,000 tracks (bench/escaneo/preparar_biblioteca.sh).
+
+For each library the real program starts with the local source on that folder and loads it
+once (that first load scans). Then, REPS times, the root view's own load
+(`cargarCatalogo`, with the back end's catalogue already cached) is timed from the call to:
+  - estado:  the promise answered, the root view's state set;
+  - pintado: the jukebox screen committed the new catalogue and the next frame was drawn;
+and the browsing index of that catalogue (normalised tracks and their keys, built once per
+catalogue by the jukebox screens) is timed on its own. Beside it, in the same run, the plain
+JSON form of the same command, from the call to the parsed value (the page's path before
+the columns form). Peak memory is the web process's peak resident set during one load
+(reset before it); WebKit gives pages no JS heap figure.
+
+Usage: python3 bench/catalogo_pagina/medir.py [build folder]   (after `make build`)
+       REPS=5, RK_BENCH_ESCANEO=/var/tmp/rk-bench-escaneo
+"""
+import json
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+aqui = os.path.dirname(os.path.abspath(__file__))
+raiz = os.path.abspath(os.path.join(aqui, "..", ".."))
+sys.path.insert(0, os.path.join(raiz, "tests", "e2e"))
+import arnes  # noqa: E402
+
+build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(raiz, "build"))
+programa = os.path.join(build, "src", "app", "rukcantarel")
+datos = os.environ.get("RK_BENCH_ESCANEO", "/var/tmp/rk-bench-escaneo")
+REPS = int(os.environ.get("REPS", "5"))
+
+# One load through the root view; times in ms from the call.
+CARGA = """
+const listo = arguments[0];
+(async () => {
+  const d = window.__rkCatalogo;
+  const t0 = performance.now();
+  const ok = await d.cargar(false);
+  const tEstado = performance.now() - t0;
+  // The jukebox screen shows the counts once the new state is committed; the time is taken
+  // after the frame that follows.
+  const pintado = await new Promise((fin) => {
+    const mirar = () => {
+      const x = document.querySelector('#pantalla-cantarel .kv-ranura-estado');
+      if (x && /canciones en/.test(x.textContent)) setTimeout(() => fin(performance.now() - t0), 0);
+      else requestAnimationFrame(mirar);
+    };
+    requestAnimationFrame(mirar);
+  });
+  // The root view publishes its new state in an effect after the commit.
+  for (let i = 0; i < 500 && (window.__rkCatalogo === d || window.__rkCatalogo.cargando); i++)
+    await new Promise((r) => setTimeout(r, 10));
+  const c = window.__rkCatalogo;
+  if (c === d || c.cargando) throw new Error('la carga no cambió el estado');
+  const t1 = performance.now();
+  const indice = c.indice();
+  const t2 = performance.now();
+  indice.busquedas();
+  const tBusqueda = performance.now() - t2;
+  const tIndice = performance.now() - t1;
+  listo({ok, estado: tEstado, pintado, indice: tIndice, busqueda: tBusqueda, pistas: c.pistas.length, categorias: c.categorias.length,
+         normalizadas: indice.normalizadas.length, generos: indice.generos.length, artistas: indice.artistas.length});
+})().catch((e) => listo({error: String(e)}));
+"""
+
+# The plain JSON form of the same command, through the same bridge, to the parsed value.
+PLANA = """
+const listo = arguments[0];
+const t0 = performance.now();
+window.__rk.invoke('catalogo_local', {recargar: false, onProgress: new window.__rk.Channel(() => {})})
+  .then((c) => listo({ms: performance.now() - t0, pistas: c.pistas.length}), (e) => listo({error: String(e)}));
+"""
+
+
+def descendientes(pid):
+    hijos = {}
+    for p in os.listdir("/proc"):
+        if not p.isdigit():
+            continue
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                padre = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        hijos.setdefault(padre, []).append(int(p))
+    todos, pila = [], [pid]
+    while pila:
+        for h in hijos.get(pila.pop(), []):
+            todos.append(h)
+            pila.append(h)
+    return todos
+
+
+def proceso_web(sesion):
+    for p in descendientes(sesion.driver.pid):
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                if f.read().strip().startswith("WebKitWebProces"):
+                    return p
+        except OSError:
+            pass
+    return None
+
+
+def memoria(pid, clave):
+    with open(f"/proc/{pid}/status") as f:
+        for linea in f:
+            if linea.startswith(clave + ":"):
+                return int(linea.split()[1]) / 1024
+    return 0.0
+
+
+def pico_reiniciar(pid):
+    try:
+        with open(f"/proc/{pid}/clear_refs", "w") as f:
+            f.write("5")
+        return True
+    except OSError:
+        return False
+
+
+def medir(nombre, carpeta):
+    pantalla = arnes.Pantalla()
+    hogar = arnes.Hogar()
+    try:
+        # Covers and karaoke extractions of the first scan are kept between runs.
+        hogar.cache = os.path.join(datos, "cache-pagina")
+        os.makedirs(hogar.cache, exist_ok=True)
+        config = os.path.join(hogar.config, "com.borvane.rukcantarel")
+        os.makedirs(config)
+        with open(os.path.join(config, "ajustes.json"), "w") as f:
+            json.dump({"fuente": "local", "carpetas": [carpeta]}, f)
+        sesion = arnes.Sesion(pantalla, hogar, programa)
+        try:
+            sesion.esperar_script("return !!window.__rkCatalogo", que="la página")
+            t = time.time()
+            sesion.esperar_script(
+                "const c = window.__rkCatalogo; return c && !c.cargando && c.pistas.length > 0",
+                limite=900, que="la primera carga")
+            primera = time.time() - t
+            web = proceso_web(sesion)
+            cargas, planas, picos = [], [], []
+            for _ in range(REPS):
+                base = memoria(web, "VmRSS") if web else 0.0
+                reiniciado = web and pico_reiniciar(web)
+                r = sesion.ejecutar_async(CARGA)
+                if "error" in r:
+                    raise SystemExit(r["error"])
+                if reiniciado:
+                    picos.append((memoria(web, "VmHWM"), base))
+                cargas.append(r)
+            # The plain form last: its garbage must not count in the figures above.
+            picos_planos = []
+            for _ in range(REPS):
+                reiniciado = web and pico_reiniciar(web)
+                p = sesion.ejecutar_async(PLANA)
+                if "error" in p:
+                    raise SystemExit(p["error"])
+                planas.append(p["ms"])
+                if reiniciado:
+                    picos_planos.append(memoria(web, "VmHWM"))
+        finally:
+            sesion.cerrar()
+    finally:
+        hogar.cache = os.path.join(hogar.raiz, "cache")
+        hogar.borrar()
+        pantalla.cerrar()
+
+    med = lambda k: statistics.median(c[k] for c in cargas)  # noqa: E731
+    ultimo = cargas[-1]
+    print(f"\n{nombre}: {ultimo['pistas']:,} pistas, {ultimo['categorias']} categorías; "
+          f"{ultimo['generos']} géneros y {ultimo['artistas']:,} artistas tras normalizar")
+    print(f"  primera carga al arrancar (incluye el escaneo): {primera:.1f} s")
+    print(f"  carga de la página (catálogo ya escaneado), mediana de {REPS}, máx.:")
+    for clave, texto in (("estado", "llamada → estado fijado"), ("pintado", "llamada → lista pintada")):
+        print(f"    {texto:<32} {med(clave):8.0f} ms  (máx. {max(c[clave] for c in cargas):.0f})")
+    print(f"    {'índice de navegación (una vez)':<32} {med('indice'):8.0f} ms  (máx. {max(c['indice'] for c in cargas):.0f})")
+    print(f"    {'claves de búsqueda (una vez)':<32} {med('busqueda'):8.0f} ms  (en segundo plano tras el índice)")
+    usable = statistics.median(c["pintado"] + c["indice"] for c in cargas)
+    print(f"    {'pintado + índice':<32} {usable:8.0f} ms  (objetivo < 1500 ms con 100.000 pistas)")
+    plana = statistics.median(planas)
+    print(f"  forma plana del mismo comando, llamada → valor: {plana:.0f} ms "
+          f"(razón plana / columnas hasta el estado: {plana / med('estado'):.2f})")
+    if picos:
+        hwm, base = max(picos)
+        print(f"  memoria del proceso web: pico {hwm:.0f} MB durante una carga (residente antes: {base:.0f} MB)")
+        if picos_planos:
+            print(f"    con la forma plana, sólo la llamada: pico {max(picos_planos):.0f} MB")
+    else:
+        print("  memoria del proceso web: no se pudo leer")
+
+
+def main():
+    subprocess.run(["bash", os.path.join(raiz, "bench", "escaneo", "preparar_biblioteca.sh")],
+                   env={**os.environ, "BUILD": build, "RK_BENCH_ESCANEO": datos}, check=True)
+    if not os.path.exists(programa):
+        raise SystemExit(f"falta {programa}: corre make build")
+    print(f"Carga del catálogo en la página ({os.cpu_count()} procesadores, carga {os.getloadavg()[0]:.1f})")
+    medir("10.000 archivos", os.path.join(datos, "biblioteca"))
+    medir("100.000 archivos", os.path.join(datos, "biblioteca100k"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,44 @@
+#include "ondal/estado_cuenta.h"
+
+#include <mutex>
+
+#include "comun/utf8.h"
+#include "ondal/direccion_servidor.h"
+#include "ondal/sesion_servidor.h"
+
+namespace rk::ondal {
+
+comun::Resultado<Perfil> ondal_probar(app::EstadoApp& estado, std::string_view servidor, std::string_view token,
+                                      const OpcionesCliente& opciones) {
+  std::string base(servidor);
+  if (comun::recortar_unicode(servidor).empty()) {
+    std::lock_guard<std::mutex> l(estado.cerrojo_ajustes);
+    base = estado.ajustes.servidor;
+  }
+  auto r = servidor_get_json(
+      servidor_normalizar(base) + "/api/cantarel/verificar?token=" + url_componente_codificar(token), opciones);
+  if (!r) return comun::Fallo{r.error()};
+  nlohmann::json perfil;
+  if (r->is_object())
+    if (auto i = r->find("perfil"); i != r->end()) perfil = *i;
+  // The reader's own description stays out of the page's text.
+  auto leido = comun::json_leer_valor<Perfil>(perfil);
+  if (!leido) return comun::Fallo{kTextoCuentaNoVerificada};
+  return std::move(*leido);
+}
+
+comun::Resultado<RespuestaEstado> ondal_estado(app::EstadoApp& estado, const OpcionesCliente& opciones) {
+  auto sesion = sesion_servidor_obtener(estado);
+  if (!sesion) return comun::Fallo{sesion.error()};
+  auto r = servidor_enviar(peticion_servidor("GET",
+                                             servidor_normalizar(sesion->servidor) + "/api/cantarel/estado?token=" +
+                                                 url_componente_codificar(sesion->token),
+                                             opciones),
+                           opciones);
+  if (!r) return comun::Fallo{r.error()};
+  auto leida = comun::json_leer<RespuestaEstado>(r->cuerpo);
+  if (!leida) return comun::Fallo{texto_ilegible("Failed to read JSON: " + leida.error())};
+  return std::move(*leida);
+}
+
+}  // namespace rk::ondal

@@ -1,0 +1,36 @@
+#include "ondal/sesion_cuenta.h"
+
+#include <mutex>
+
+#include "ondal/direccion_servidor.h"
+
+namespace rk::ondal {
+
+comun::Resultado<RespuestaSesion> ondal_entrar(app::EstadoApp& estado, std::string_view usuario,
+                                               std::string_view clave, const OpcionesCliente& opciones) {
+  std::string servidor;
+  {
+    std::lock_guard<std::mutex> l(estado.cerrojo_ajustes);
+    servidor = estado.ajustes.servidor;
+  }
+  comun::PeticionHttp p = peticion_servidor("POST", servidor_normalizar(servidor) + "/api/cantarel/entrar", opciones);
+  p.cabeceras.emplace_back("Content-Type", "application/json");
+  p.cuerpo = cuerpo_json({{"clave", std::string(clave)}, {"usuario", std::string(usuario)}});
+  auto r = servidor_enviar(p, opciones);
+  if (!r) return comun::Fallo{r.error()};
+  auto leida = comun::json_leer<RespuestaSesion>(r->cuerpo);
+  if (!leida) return comun::Fallo{texto_ilegible(leida.error())};
+  return std::move(*leida);
+}
+
+comun::Resultado<comun::Ajustes> ondal_salir(app::EstadoApp& estado) {
+  std::lock_guard<std::mutex> l(estado.cerrojo_ajustes);
+  estado.ajustes.token.clear();
+  estado.ajustes.usuario.clear();
+  estado.ajustes.nombre.clear();
+  estado.ajustes.rol.clear();
+  if (auto hecho = comun::ajustes_escribir(estado.ruta_ajustes, estado.ajustes); !hecho) return hecho.fallo();
+  return estado.ajustes;
+}
+
+}  // namespace rk::ondal

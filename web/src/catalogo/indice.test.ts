@@ -1,0 +1,68 @@
+import type { Pista } from '../tipos/catalogo';
+import { claveCoincide, pistaCoincide, textoBusqueda } from './busqueda';
+import { indiceCatalogo } from './indice';
+import { pistasNormalizar } from './normalizar';
+
+function pista(campos: Partial<Pista>): Pista {
+  return {
+    id: 'l:/m/a.mp3', titulo: 'Tema', artista: '', album: '', genero: '', duracion: 0, tipo: 'audio', origen: 'local',
+    ruta: '/m/a.mp3', portada: null, cdg: null, tamano: 0, karaoke: false, categoria: '', ...campos,
+  };
+}
+
+const catalogo = [
+  pista({ titulo: 'Canción Triste', artista: 'Éxitos_del Ayer', genero: 'Balada', categoria: 'x' }),
+  pista({ titulo: 'foo_bar', artista: 'unknown artist', genero: '', categoria: 'y' }),
+  pista({ titulo: 'Ñoño', artista: 'Ñu', genero: 'Cumbia', categoria: 'Ñu' }),
+  pista({ titulo: 'Otra', artista: '¡Ay!', genero: 'cumbia', categoria: '¡Ay!' }),
+];
+
+describe('índice del catálogo', () => {
+  it('guarda por pista las claves de los filtros y de la búsqueda', () => {
+    const i = indiceCatalogo(catalogo);
+    expect(i.normalizadas).toEqual(pistasNormalizar(catalogo));
+    expect(i.normalizadas.map((_, n) => [i.clavesGenero[n], i.clavesCategoria[n], i.letras[n]])).toEqual([
+      ['balada', 'exitos del ayer', 'E'],
+      ['sin genero', 'sin artista', 'S'],
+      ['cumbia', 'nu', 'Ñ'],
+      ['cumbia', '¡ay!', '#'],
+    ]);
+    expect(i.generos).toEqual([
+      { nombre: 'Balada', total: 1 },
+      { nombre: 'Cumbia', total: 2 },
+      { nombre: 'Sin género', total: 1 },
+    ]);
+    expect(i.artistas.map((a) => a.nombre)).toEqual(['¡Ay!', 'Éxitos del Ayer', 'Ñu', 'Sin artista']);
+  });
+
+  it('se calcula una vez por catálogo, con las claves de búsqueda en segundo plano', async () => {
+    const lista = Array.from({ length: 9001 }, (_, n) => catalogo[n % 4]);
+    const i = indiceCatalogo(lista);
+    expect(indiceCatalogo(lista)).toBe(i);
+    expect(indiceCatalogo([...lista])).not.toBe(i);
+    const j = indiceCatalogo(lista.slice(1));
+    await new Promise((r) => setTimeout(r, 50));
+    const claves = j.busquedas();
+    expect(claves).toHaveLength(9000);
+    expect(j.busquedas()).toBe(claves);
+    expect(i.busquedas()).toHaveLength(9001); // an older catalogue still gets its keys when asked
+    expect(claves[0]).toBe(i.busquedas()[1]);
+  });
+
+  it.each(['', '  ', 'cancion', 'TRISTE', 'foo_bar', 'foo bar', 'ñu', 'nu', 'sin artista', 'cumbia', 'triste\u0000exitos', 'ay!'])(
+    'la clave guardada coincide como pistaCoincide (%j)',
+    (consulta) => {
+      const i = indiceCatalogo(catalogo);
+      const q = textoBusqueda(consulta);
+      expect(i.busquedas().map((k) => claveCoincide(k, q))).toEqual(i.normalizadas.map((p) => pistaCoincide(p, consulta)));
+    },
+  );
+
+  it('la búsqueda ignora acentos y mayúsculas pero no el guion bajo', () => {
+    const [triste, foo] = pistasNormalizar(catalogo);
+    expect(pistaCoincide(triste, 'CANCION')).toBe(true);
+    expect(pistaCoincide(triste, 'balada')).toBe(true);
+    expect(pistaCoincide(foo, 'foo bar')).toBe(false);
+    expect(pistaCoincide(foo, ' foo_b ')).toBe(true);
+  });
+});

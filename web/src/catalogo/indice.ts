@@ -1,0 +1,96 @@
+import type { Pista } from '../tipos/catalogo';
+import { claveBusqueda, textoBusqueda } from './busqueda';
+import { conteosAgrupar, letraInicial, Normalizador, SIN_ARTISTA, SIN_GENERO, type Conteo } from './normalizar';
+
+// A catalogue made ready for browsing: the normalised tracks and, at the same positions, the
+// keys every filter compares, with the counted genres and artists. Built once per catalogue
+// (the tracks list the root view holds) and shared by every screen that asks for it, never
+// per keystroke or per render.
+export interface IndiceCatalogo {
+  normalizadas: Pista[];
+  clavesGenero: string[]; // textoClave of genero, "Sin género" when empty
+  clavesCategoria: string[]; // textoClave of categoria
+  letras: string[]; // letraInicial of artista, "Sin artista" when empty
+  generos: Conteo[];
+  artistas: Conteo[];
+  // The search texts of titulo, artista, genero and categoria per track (see claveCoincide).
+  // Worked out in small steps after the index is made, so the first list is not held back
+  // by it; a search that comes sooner finishes the rest at once.
+  busquedas(): readonly string[];
+}
+
+const hechos = new WeakMap<readonly Pista[], IndiceCatalogo>();
+// Only the newest catalogue's search texts are worked out in the background.
+let ultimo: IndiceCatalogo | null = null;
+
+const TROZO_BUSQUEDA = 4000;
+
+function memo(f: (t: string) => string): (t: string) => string {
+  const m = new Map<string, string>();
+  return (t) => {
+    let v = m.get(t);
+    if (v === undefined) {
+      v = f(t);
+      m.set(t, v);
+    }
+    return v;
+  };
+}
+
+function clavesDeBusqueda(normalizadas: readonly Pista[]): { todas: () => string[]; paso: () => boolean } {
+  const claves: string[] = [];
+  // Titles are mostly unique; the other three fields repeat across tracks.
+  const repetida = memo(textoBusqueda);
+  const avanzar = (hasta: number) => {
+    for (let i = claves.length; i < hasta; i++) {
+      const p = normalizadas[i];
+      claves.push(claveBusqueda(p, (t) => (t === p.titulo ? textoBusqueda(t) : repetida(t))));
+    }
+  };
+  return {
+    todas: () => {
+      avanzar(normalizadas.length);
+      return claves;
+    },
+    paso: () => {
+      avanzar(Math.min(normalizadas.length, claves.length + TROZO_BUSQUEDA));
+      return claves.length < normalizadas.length;
+    },
+  };
+}
+
+export function indiceCatalogo(pistas: readonly Pista[]): IndiceCatalogo {
+  const hecho = hechos.get(pistas);
+  if (hecho) return hecho;
+  const n = new Normalizador();
+  const letra = memo(letraInicial);
+  const total = pistas.length;
+  const normalizadas: Pista[] = new Array(total);
+  const clavesGenero: string[] = new Array(total);
+  const clavesCategoria: string[] = new Array(total);
+  const letras: string[] = new Array(total);
+  for (let i = 0; i < total; i++) {
+    const p = n.pista(pistas[i]);
+    normalizadas[i] = p;
+    clavesGenero[i] = n.clave(p.genero || SIN_GENERO);
+    clavesCategoria[i] = n.clave(p.categoria ?? '');
+    letras[i] = letra(p.artista || SIN_ARTISTA);
+  }
+  const busqueda = clavesDeBusqueda(normalizadas);
+  const indice: IndiceCatalogo = {
+    normalizadas,
+    clavesGenero,
+    clavesCategoria,
+    letras,
+    generos: conteosAgrupar(normalizadas, 'genero', n),
+    artistas: conteosAgrupar(normalizadas, 'artista', n),
+    busquedas: busqueda.todas,
+  };
+  hechos.set(pistas, indice);
+  ultimo = indice;
+  const seguir = () => {
+    if (ultimo === indice && busqueda.paso()) setTimeout(seguir, 0);
+  };
+  setTimeout(seguir, 0);
+  return indice;
+}

@@ -1,0 +1,42 @@
+import { catalogoDeRespuesta, ERROR_CATALOGO_COMPACTO } from './catalogoCompacto';
+
+// The text the back end writes for this catalogue (tests/catalogo/catalogo_compacto_test.cpp).
+const TEXTO =
+  '{"cadenas":["Ana","","Rock","audio","local","/m/Rock/","Á","video","/c/caratulas/"],' +
+  '"total":2,"id":[0,"x:otro"],"titulo":["Canción \\"uno\\"","b"],"artista":[0,0],' +
+  '"album":[1,6],"genero":[2,1],"duracion":[183.5,0.0],"tipo":[3,7],"origen":[4,4],' +
+  '"rutaCarpeta":[5,1],"rutaNombre":["a.mp3","sin-barra.mp4"],"portadaCarpeta":[-1,8],' +
+  '"portadaNombre":["","f.jpg"],"cdgCarpeta":[-1,5],"cdgNombre":["","b.cdg"],' +
+  '"tamano":[1234,0],"karaoke":[0,1],"categoria":[2,2],' +
+  '"categorias":[{"nombre":"Rock","portada":"/c/caratulas/f.jpg","total":2}]}';
+
+const PLANO =
+  '{"pistas":[' +
+  '{"id":"l:/m/Rock/a.mp3","titulo":"Canción \\"uno\\"","artista":"Ana","album":"","genero":"Rock","duracion":183.5,' +
+  '"tipo":"audio","origen":"local","ruta":"/m/Rock/a.mp3","portada":null,"cdg":null,"tamano":1234,"karaoke":false,"categoria":"Rock"},' +
+  '{"id":"x:otro","titulo":"b","artista":"Ana","album":"Á","genero":"","duracion":0.0,"tipo":"video","origen":"local",' +
+  '"ruta":"sin-barra.mp4","portada":"/c/caratulas/f.jpg","cdg":"/m/Rock/b.cdg","tamano":0,"karaoke":true,"categoria":"Rock"}],' +
+  '"categorias":[{"nombre":"Rock","portada":"/c/caratulas/f.jpg","total":2}]}';
+
+describe('catálogo local en columnas', () => {
+  it('da las mismas pistas, con sus miembros en el mismo orden, que la forma plana', () => {
+    const c = catalogoDeRespuesta(JSON.parse(TEXTO));
+    const plano = JSON.parse(PLANO);
+    expect(c).toEqual(plano);
+    expect(c.pistas.map((p) => Object.keys(p))).toEqual(plano.pistas.map((p: object) => Object.keys(p)));
+  });
+
+  it('deja pasar la forma plana tal cual', () => {
+    const plano = JSON.parse(PLANO);
+    expect(catalogoDeRespuesta(plano).pistas).toBe(plano.pistas);
+  });
+
+  it.each([
+    [null],
+    [{}],
+    [{ ...JSON.parse(TEXTO), titulo: ['solo uno'] }],
+    [{ ...JSON.parse(TEXTO), categorias: undefined }],
+  ])('una respuesta que no es ninguna de las dos formas es un error claro (%#)', (r) => {
+    expect(() => catalogoDeRespuesta(r)).toThrow(ERROR_CATALOGO_COMPACTO);
+  });
+});

@@ -1,0 +1,76 @@
+import type { Catalogo, Pista } from '../tipos/catalogo';
+
+// The local catalogue as the back end sends it to the page's own load: one column per
+// field, texts shared through `cadenas`, paths cut after their last "/" (the folder goes to
+// `cadenas`), ids that are "l:" + ruta given as 0. Same tracks as the plain form, about a
+// third of the bytes, so a large library crosses into the page much faster.
+export interface CatalogoCompacto {
+  cadenas: string[];
+  total: number;
+  id: (0 | string)[];
+  titulo: string[];
+  artista: number[];
+  album: number[];
+  genero: number[];
+  duracion: number[];
+  tipo: number[];
+  origen: number[];
+  rutaCarpeta: number[];
+  rutaNombre: string[];
+  portadaCarpeta: number[];
+  portadaNombre: string[];
+  cdgCarpeta: number[];
+  cdgNombre: string[];
+  tamano: number[];
+  karaoke: number[];
+  categoria: number[];
+  categorias: Catalogo['categorias'];
+}
+
+const COLUMNAS = [
+  'id', 'titulo', 'artista', 'album', 'genero', 'duracion', 'tipo', 'origen', 'rutaCarpeta', 'rutaNombre',
+  'portadaCarpeta', 'portadaNombre', 'cdgCarpeta', 'cdgNombre', 'tamano', 'karaoke', 'categoria',
+] as const;
+
+export const ERROR_CATALOGO_COMPACTO = 'El catálogo local llegó incompleto. Vuelve a cargarlo.';
+
+function esCompacto(v: unknown): v is CatalogoCompacto {
+  if (!v || typeof v !== 'object') return false;
+  const c = v as Record<string, unknown>;
+  if (!Array.isArray(c.cadenas) || !Array.isArray(c.categorias) || typeof c.total !== 'number') return false;
+  return COLUMNAS.every((k) => Array.isArray(c[k]) && (c[k] as unknown[]).length === c.total);
+}
+
+// The tracks and categories of either form; the plain form passes as it is.
+export function catalogoDeRespuesta(respuesta: unknown): Catalogo {
+  const r = respuesta as Partial<Catalogo> | null;
+  if (r && Array.isArray(r.pistas)) return { pistas: r.pistas, categorias: Array.isArray(r.categorias) ? r.categorias : [] };
+  if (!esCompacto(respuesta)) throw ERROR_CATALOGO_COMPACTO;
+  const c = respuesta;
+  const t = c.cadenas;
+  const { id, titulo, artista, album, genero, duracion, tipo, origen, rutaCarpeta, rutaNombre } = c;
+  const { portadaCarpeta, portadaNombre, cdgCarpeta, cdgNombre, tamano, karaoke, categoria } = c;
+  const pistas: Pista[] = new Array(c.total);
+  for (let i = 0; i < c.total; i++) {
+    const ruta = t[rutaCarpeta[i]] + rutaNombre[i];
+    const clave = id[i];
+    // Members in the record's own order, as the plain form has them.
+    pistas[i] = {
+      id: clave === 0 ? 'l:' + ruta : clave,
+      titulo: titulo[i],
+      artista: t[artista[i]],
+      album: t[album[i]],
+      genero: t[genero[i]],
+      duracion: duracion[i],
+      tipo: t[tipo[i]],
+      origen: t[origen[i]],
+      ruta,
+      portada: portadaCarpeta[i] < 0 ? null : t[portadaCarpeta[i]] + portadaNombre[i],
+      cdg: cdgCarpeta[i] < 0 ? null : t[cdgCarpeta[i]] + cdgNombre[i],
+      tamano: tamano[i],
+      karaoke: karaoke[i] === 1,
+      categoria: t[categoria[i]],
+    };
+  }
+  return { pistas, categorias: c.categorias };
+}
