@@ -317,7 +317,6 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
       curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
                        static_cast<long>(std::max<long long>(1, (p.tiempo_inactivo.count() + 999) / 1000)));
     }
-    if (p.pieza_cuerpo > 0) curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(p.pieza_cuerpo));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista.l);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, al_recibir_cabecera);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &s);
@@ -325,6 +324,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
     if (!pide_codificacion) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
     if (!p.ca_archivo.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, p.ca_archivo.c_str());
+    if (p.pieza_maxima) curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(p.pieza_maxima));
     if (metodo == "HEAD") {
       curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
     } else if (metodo == "POST") {

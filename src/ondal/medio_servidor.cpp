@@ -3,6 +3,8 @@
 #include <limits>
 #include <thread>
 
+#include "comun/ascii.h"
+#include "comun/decimal.h"
 #include "comun/utf8.h"
 #include "ondal/direccion_servidor.h"
 
@@ -11,29 +13,14 @@ namespace {
 
 constexpr std::size_t kLimiteCuerpoError = 10 * 1024 * 1024;
 
-std::optional<std::uint64_t> numero(std::string_view s) {
-  s = comun::recortar_unicode(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  std::uint64_t n = 0;
-  constexpr auto max = std::numeric_limits<std::uint64_t>::max();
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    auto d = static_cast<std::uint64_t>(c - '0');
-    if (n > (max - d) / 10) return std::nullopt;
-    n = n * 10 + d;
-  }
-  return n;
-}
+// White space around it is allowed.
+std::optional<std::uint64_t> numero(std::string_view s) { return comun::decimal_leer(comun::recortar_unicode(s)); }
 
 // Digits only (no sign, no space), as a Range header spells its positions.
 std::optional<std::uint64_t> digitos(std::string_view s) {
-  for (char c : s)
-    if (c < '0' || c > '9') return std::nullopt;
-  return numero(s);
+  if (s.empty() || s.front() == '+') return std::nullopt;
+  return comun::decimal_leer(s);
 }
-
-char minuscula(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::shared_ptr<equipo::EstadoEquipo> identidad(const OpcionesCliente& o) {
   return o.equipo ? o.equipo() : equipo::estado_equipo();
@@ -51,9 +38,8 @@ bool ruta_medio_valida(std::string_view ruta) {
 std::optional<std::string> rango_reenviable(std::string_view rango) {
   rango = comun::recortar_unicode(rango);
   constexpr std::string_view unidad = "bytes=";
-  if (rango.size() < unidad.size()) return std::nullopt;
-  for (std::size_t i = 0; i < unidad.size(); ++i)
-    if (minuscula(rango[i]) != unidad[i]) return std::nullopt;
+  if (rango.size() < unidad.size() || !comun::ascii_igual_sin_mayusculas(rango.substr(0, unidad.size()), unidad))
+    return std::nullopt;
   std::string_view tramo = rango.substr(unidad.size());
   auto guion = tramo.find('-');
   if (guion == std::string_view::npos) return std::nullopt;
@@ -108,7 +94,7 @@ comun::Resultado<EntregaMedio> medio_servidor_pedir(const PeticionMedio& peticio
     h.tiempo_total = std::chrono::milliseconds(0);
     h.tiempo_inactivo = inactividad;
     h.seguir_redirecciones = false;
-    h.pieza_cuerpo = kPiezaMedio;
+    h.pieza_maxima = kPiezaMedio;
 
     // What the reply turned out to be, decided from its head.
     std::optional<std::string> error;

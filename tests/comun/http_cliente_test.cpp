@@ -289,7 +289,7 @@ TEST(HttpCliente, SinRedireccionesSinLimiteTotalYConInactividad) {
   PeticionHttp lenta = peticion(goteo.base() + "/");
   lenta.tiempo_total = 0ms;
   lenta.tiempo_inactivo = 5s;
-  lenta.pieza_cuerpo = 16384;
+  lenta.pieza_maxima = 16384;
   std::size_t mayor = 0, total = 0;
   lenta.al_cuerpo = [&](std::string_view parte) {
     mayor = std::max(mayor, parte.size());
