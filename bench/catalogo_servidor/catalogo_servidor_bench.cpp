@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < reps; ++i) {
     comun::PeticionHttp p = ondal::peticion_servidor("GET", base + "/api/cantarel/catalogo?token=" + token);
     p.cabeceras.emplace_back("Accept-Encoding", "identity");
-    p.tamano_lectura = ondal::kLecturaCatalogo;
+    p.pieza_maxima = ondal::kLecturaCatalogo;
     auto t0 = Reloj::now();
     auto resp = comun::http_enviar(p);
     red.push_back(ms(Reloj::now() - t0));

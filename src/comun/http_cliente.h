@@ -87,7 +87,7 @@ struct PeticionHttp {
   std::function<bool(std::string_view)> al_cuerpo;
   // Size of each read from the connection (libcurl's receive buffer); 0: its default of
   // 16 KiB. The body still reaches al_cuerpo in pieces of at most 16 KiB.
-  std::size_t tamano_lectura = 0;
+  std::size_t pieza_maxima = 0;
 
   // Extra certificate authorities (tests with their own CA); empty: the system's.
   std::string ca_archivo;
