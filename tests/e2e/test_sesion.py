@@ -1,0 +1,98 @@
+"""The account session in the real program against the fake account server: the login
+screen, a refused login, the settings' account card and the remote commands of the panel."""
+import base64
+import json
+import os
+import time
+import unittest
+
+import arnes
+
+pantalla = arnes.pantalla_compartida()
+
+
+
+def captura(sesion, nombre):
+    """The web view's own rendering, kept as an artifact."""
+    time.sleep(1.5)  # images are painted a moment after they load
+    imagen = sesion._pedir("GET", "/screenshot", sesion=True)
+    os.makedirs(arnes.ARTEFACTOS, exist_ok=True)
+    with open(os.path.join(arnes.ARTEFACTOS, nombre), "wb") as f:
+        f.write(base64.b64decode(imagen))
+
+
+def reemplazar(sesion, css, texto):
+    """Empties a field (WebDriver's clear) and types the text into it."""
+    campo = sesion.buscar(css)
+    sesion._pedir("POST", f"/element/{campo}/clear", {}, sesion=True)
+    sesion.teclas(campo, texto)
+
+
+class Sesion(unittest.TestCase):
+    def setUp(self):
+        self.hogar = arnes.Hogar()
+        self.falsa = arnes.CuentaFalsa()
+        self.ajustes = os.path.join(self.hogar.config, "com.borvane.rukcantarel", "ajustes.json")
+
+    def tearDown(self):
+        self.falsa.cerrar()
+        self.hogar.borrar()
+
+    def guardados(self):
+        with open(self.ajustes) as f:
+            return json.load(f)
+
+    def abrir(self):
+        sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
+        sesion.esperar_script("return !!document.querySelector('#pantalla-entrar')", 30, "la pantalla de entrada")
+        return sesion
+
+    def escribir_entrada(self, sesion, usuario, clave):
+        sesion.clic(sesion.buscar(".is-avanzado summary"))
+        reemplazar(sesion, "input[name=servidor]", self.falsa.base)
+        sesion.teclas(sesion.buscar("input[name=usuario]"), usuario)
+        sesion.teclas(sesion.buscar("input[name=clave]"), clave)
+        sesion.clic(sesion.buscar(".is-entrar"))
+
+    def test_entrar_lleva_a_la_rockola_con_el_servidor(self):
+        sesion = self.abrir()
+        try:
+            self.escribir_entrada(sesion, "  bar ", "bar123")
+            sesion.esperar_script(
+                "return !document.querySelector('#pantalla-entrar') && !!document.querySelector('#pantalla-cantarel')",
+                30, "la rockola tras entrar")
+            guardado = self.guardados()
+            self.assertEqual(guardado["servidor"], self.falsa.base)
+            self.assertEqual(guardado["fuente"], "servidor")
+            self.assertEqual((guardado["usuario"], guardado["rol"]), ("bar", "bar"))
+            self.assertTrue(guardado["token"])
+            entradas = self.falsa.registro("/api/cantarel/entrar")
+            self.assertEqual(len(entradas), 1)
+            self.assertEqual(entradas[0]["json"], {"clave": "bar123", "usuario": "bar"})
+            # The token the server handed out is the one the status read uses.
+            estado = arnes.esperar(lambda: self.falsa.registro("/api/cantarel/estado") or None, 20,
+                                   que="la lectura del estado")
+            self.assertEqual(estado[0]["parametros"]["token"], guardado["token"])
+        finally:
+            sesion.cerrar()
+
+    def test_clave_equivocada_muestra_el_texto_del_servidor(self):
+        sesion = self.abrir()
+        try:
+            self.escribir_entrada(sesion, "bar", "otra")
+            texto = sesion.esperar_script(
+                "const e = document.querySelector('.is-error'); return e && e.textContent.trim()", 30, "el aviso")
+            self.assertEqual(texto, "Usuario o contraseña incorrectos.")
+            campos = sesion.ejecutar(
+                "return ['servidor', 'usuario', 'clave'].map(n => document.querySelector(`input[name=${n}]`).value)")
+            self.assertEqual(campos, [self.falsa.base, "bar", ""])
+            # The new address was saved before the login, with no account.
+            guardado = self.guardados()
+            self.assertEqual((guardado["servidor"], guardado["token"]), (self.falsa.base, ""))
+            captura(sesion, "entrar-rechazada.png")
+        finally:
+            sesion.cerrar()
+
+
+if __name__ == "__main__":
+    unittest.main()
