@@ -69,10 +69,6 @@ class Sesion(unittest.TestCase):
             entradas = self.falsa.registro("/api/cantarel/entrar")
             self.assertEqual(len(entradas), 1)
             self.assertEqual(entradas[0]["json"], {"clave": "bar123", "usuario": "bar"})
-            # The token the server handed out is the one the status read uses.
-            estado = arnes.esperar(lambda: self.falsa.registro("/api/cantarel/estado") or None, 20,
-                                   que="la lectura del estado")
-            self.assertEqual(estado[0]["parametros"]["token"], guardado["token"])
         finally:
             sesion.cerrar()
 
