@@ -1,6 +1,9 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 
+// Test-only pages, built only into the end-to-end test program (never the shipped page).
+const PAGINAS_PRUEBA = { reproductor: 'pruebas-e2e/reproductor.html' };
+
 // The page is served from the program's own scheme, so paths are absolute from its root.
 export default defineConfig({
   plugins: [react()],
@@ -10,6 +13,9 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 4096,
+    ...(process.env.RUK_WEB_PRUEBAS
+      ? { rolldownOptions: { input: { index: 'index.html', ...PAGINAS_PRUEBA } } }
+      : {}),
   },
   server: { host: '127.0.0.1', port: 1420, strictPort: true },
   test: {

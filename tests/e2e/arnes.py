@@ -13,6 +13,8 @@ import urllib.request
 
 PROGRAMA = os.environ.get("RUK_PROGRAMA", "")
 PROGRAMA_PRUEBA = os.environ.get("RUK_PROGRAMA_PRUEBA", "")
+# The real program whose page also holds the test-only pages of web/pruebas-e2e.
+PROGRAMA_PAGINAS = os.environ.get("RUK_PROGRAMA_PAGINAS", "")
 ARTEFACTOS = os.environ.get("RUK_ARTEFACTOS", os.path.join(tempfile.gettempdir(), "ruk-artefactos"))
 
 
@@ -179,6 +181,12 @@ class Sesion:
 
     def url(self):
         return self._pedir("GET", "/url", sesion=True)
+
+    def ir(self, ruta):
+        """Loads a page of the program's own origin, e.g. "/pruebas-e2e/reproductor.html"."""
+        origen = self.url().split("://", 1)
+        anfitrion = origen[1].split("/", 1)[0]
+        return self._pedir("POST", "/url", {"url": f"{origen[0]}://{anfitrion}{ruta}"}, sesion=True)
 
     def titulo(self):
         return self._pedir("GET", "/title", sesion=True)

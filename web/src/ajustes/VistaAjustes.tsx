@@ -11,6 +11,7 @@ import { SeccionBiblioteca } from './SeccionBiblioteca';
 import { SeccionReproduccion } from './SeccionReproduccion';
 import { SeccionOperacion, TarjetaDescargasBloqueada } from './SeccionOperacion';
 import { SeccionApariencia } from './SeccionApariencia';
+import { SeccionSonido } from './SeccionSonido';
 import { TarjetaSkins } from './TarjetaSkins';
 import { TarjetaTeclas } from './TarjetaTeclas';
 import { TarjetaPublicidad } from './TarjetaPublicidad';
@@ -304,7 +305,7 @@ function Seccion({ id, c }: { id: IdSeccion; c: Centro }) {
     case 'actualizaciones':
       return <TarjetaPendiente titulo="Actualizaciones" icono="cloud-arrow-down" />;
     case 'sonido':
-      return <TarjetaPendiente titulo="Sonido y sin internet" icono="sliders" />;
+      return <SeccionSonido />;
     case 'pantallas':
       return <TarjetaPendiente titulo="Pantallas" icono="display" />;
     case 'tarifas':

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { baseMedios, rutaCodificar } from '../reproductor/medios';
+import { baseLocalObtener, rutaCodificar } from '../reproductor/medios';
 import { publicidadesPredeterminadas } from './predeterminados';
 import type { Ajustes, Publicidad } from '../tipos/ajustes';
 
@@ -9,7 +9,7 @@ function usarBaseMedios(): string {
   const [base, setBase] = useState('');
   useEffect(() => {
     let vivo = true;
-    baseMedios()
+    baseLocalObtener()
       .then((b) => {
         if (vivo && typeof b === 'string') setBase(b);
       })

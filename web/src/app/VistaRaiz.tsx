@@ -6,7 +6,7 @@ import { EVENTO_CONFIG_REMOTA, parcialDeConfigRemota } from '../ajustes/configRe
 import { VistaAjustes } from '../ajustes/VistaAjustes';
 import { ajustesLeer, ondalEntrar } from '../puente/comandos';
 import { textoDeError } from '../comun/errores';
-import { baseMedios } from '../reproductor/medios';
+import { baseLocalObtener } from '../reproductor/medios';
 import { progresoInicial, usarCatalogo } from '../catalogo/usarCatalogo';
 import { PantallaCantarel } from '../cantarel/PantallaCantarel';
 import { PantallaEntrar } from '../sesion/PantallaEntrar';
@@ -57,7 +57,7 @@ export function VistaRaiz() {
       const leidos = await ajustesLeer();
       almacen.reemplazar(leidos);
       setProgreso(progresoInicial('Preparando el reproductor'));
-      await baseMedios();
+      await baseLocalObtener();
       setAjustes(almacen.actual);
     } catch (e) {
       setErrorInicio(textoDeError(e));

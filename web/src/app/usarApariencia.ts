@@ -1,7 +1,7 @@
 import { useEffect, useRef } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import { aplicarAcento, aplicarFondo, aplicarMovimiento, aplicarTema, direccionFondo } from '../ajustes/apariencia';
-import { baseMedios, rutaCodificar } from '../reproductor/medios';
+import { baseLocalObtener, rutaCodificar } from '../reproductor/medios';
 
 // Puts the appearance values on the document element whenever they change; before the
 // settings exist every member counts as absent.
@@ -19,7 +19,7 @@ export function usarApariencia(ajustes: Ajustes | null): void {
 
   useEffect(() => {
     const turno = ++turnoFondo.current;
-    baseMedios()
+    baseLocalObtener()
       .then((base) => {
         if (turno !== turnoFondo.current) return;
         aplicarFondo(direccionFondo(fondo, base, rutaCodificar), ajuste);

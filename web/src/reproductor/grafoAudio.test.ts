@@ -1,0 +1,226 @@
+import { act, renderHook } from '@testing-library/react';
+import { ecualizadorGuardar, ecualizadorLeer } from './ecualizador';
+import { cadenaAudioCrear, cadenasAudio, fundidoAplicar, grafoAudioConstruir, usarGrafoAudio } from './grafoAudio';
+
+// ---- a small Web Audio stand-in: parameters jump to their target, nodes record links ----
+class ParamFalso {
+  objetivos: [number, number, number][] = [];
+  constructor(public value: number) {}
+  setTargetAtTime(v: number, desde: number, constante: number) {
+    this.objetivos.push([v, desde, constante]);
+    this.value = v;
+  }
+}
+const param = (v: number) => new ParamFalso(v);
+
+class NodoFalso {
+  conexiones: NodoFalso[] = [];
+  constructor(public nombre: string) {}
+  connect(n: NodoFalso) {
+    this.conexiones.push(n);
+    return n;
+  }
+  disconnect() {
+    this.conexiones = [];
+  }
+}
+
+class ContextoFalso {
+  static creados: ContextoFalso[] = [];
+  currentTime = 3;
+  sampleRate = 44100;
+  state: AudioContextState = 'suspended';
+  destination = new NodoFalso('destino');
+  fuentes = 0;
+  romperCadena = false;
+  constructor() {
+    ContextoFalso.creados.push(this);
+  }
+  createBiquadFilter() {
+    if (this.romperCadena) throw new Error('sin filtros');
+    return Object.assign(new NodoFalso('filtro'), { type: 'lowpass', frequency: param(350), Q: param(1), gain: param(0) });
+  }
+  createDynamicsCompressor() {
+    return Object.assign(new NodoFalso('compresor'), {
+      threshold: param(-24), knee: param(30), ratio: param(12), attack: param(0.003), release: param(0.25),
+    });
+  }
+  createGain() {
+    return Object.assign(new NodoFalso('ganancia'), { gain: param(1) });
+  }
+  createAnalyser() {
+    return Object.assign(new NodoFalso('analizador'), { fftSize: 2048, smoothingTimeConstant: 0.8, frequencyBinCount: 1024 });
+  }
+  createMediaElementSource() {
+    this.fuentes += 1;
+    if (this.fuentes > 1) throw new DOMException('ya tiene fuente', 'InvalidStateError');
+    return new NodoFalso('fuente');
+  }
+  resume() {
+    this.state = 'running';
+    return Promise.resolve();
+  }
+  close() {
+    this.state = 'closed';
+    return Promise.resolve();
+  }
+}
+
+type Cadena = ReturnType<typeof cadenaAudioCrear>;
+const crear = () => {
+  const ctx = new ContextoFalso();
+  const fuente = new NodoFalso('fuente');
+  return { ctx, fuente, cadena: cadenaAudioCrear(ctx as unknown as AudioContext, fuente as unknown as AudioNode) };
+};
+const valores = (c: Cadena) => ({
+  bajos: c.bajos.gain.value,
+  medios: c.medios.gain.value,
+  agudos: c.agudos.gain.value,
+  umbral: c.compresor.threshold.value,
+  rodilla: c.compresor.knee.value,
+  razon: c.compresor.ratio.value,
+  ataque: c.compresor.attack.value,
+  suelta: c.compresor.release.value,
+  compensacion: c.compensacion.gain.value,
+});
+
+beforeEach(() => {
+  localStorage.clear();
+  ContextoFalso.creados = [];
+  vi.stubGlobal('AudioContext', ContextoFalso);
+});
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  document.body.innerHTML = '';
+});
+
+describe('ajustes del ecualizador', () => {
+  it.each([
+    ['sin clave', null, [0, 0, 0, false]],
+    ['JSON roto', '{bajos', [0, 0, 0, false]],
+    ['un número', '5', [0, 0, 0, false]],
+    ['null', 'null', [0, 0, 0, false]],
+    ['una lista', '[3, 4]', [0, 0, 0, false]],
+    ['fuera de rango, texto y decimal', '{"bajos": 20, "medios": "3", "agudos": 2.6}', [12, 0, 3, false]],
+    ['mitades hacia arriba', '{"bajos": -2.5, "medios": 2.5, "agudos": -12.6}', [-2, 3, -12, false]],
+    ['normalizar solo con true', '{"normalizar": "true"}', [0, 0, 0, false]],
+    ['normalizar true', '{"bajos": 1e400, "normalizar": true}', [0, 0, 0, true]],
+  ])('%s', (_, guardado, [bajos, medios, agudos, normalizar]) => {
+    if (guardado !== null) localStorage.setItem('ruk-eq', guardado);
+    expect(ecualizadorLeer()).toEqual({ bajos, medios, agudos, normalizar });
+  });
+
+  it('guardar limita, guarda y avisa aunque el almacenamiento falle', () => {
+    const avisos: unknown[] = [];
+    const oir = (e: Event) => avisos.push((e as CustomEvent).detail);
+    window.addEventListener('ruk-eq-cambio', oir);
+    ecualizadorGuardar({ bajos: 40, medios: -3.4, agudos: 1, normalizar: true });
+    expect(JSON.parse(localStorage.getItem('ruk-eq') ?? '')).toEqual({ bajos: 12, medios: -3, agudos: 1, normalizar: true });
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('lleno', 'QuotaExceededError');
+    });
+    ecualizadorGuardar({ bajos: 2, medios: 0, agudos: 0, normalizar: false });
+    window.removeEventListener('ruk-eq-cambio', oir);
+    vi.restoreAllMocks();
+    expect(avisos).toEqual([
+      { bajos: 12, medios: -3, agudos: 1, normalizar: true },
+      { bajos: 2, medios: 0, agudos: 0, normalizar: false },
+    ]);
+  });
+});
+
+describe('cadena de audio', () => {
+  it('une fuente → graves → medios → agudos → compresor → compensación → fundido con los valores guardados', () => {
+    localStorage.setItem('ruk-eq', JSON.stringify({ bajos: 6, medios: 0, agudos: 1, normalizar: false }));
+    const { fuente, cadena } = crear();
+    expect(fuente.conexiones).toEqual([cadena.bajos]);
+    const orden = [cadena.bajos, cadena.medios, cadena.agudos, cadena.compresor, cadena.compensacion, cadena.fundido];
+    for (let i = 0; i + 1 < orden.length; i++) expect((orden[i] as unknown as NodoFalso).conexiones).toEqual([orden[i + 1]]);
+    expect([cadena.bajos.type, cadena.bajos.frequency.value]).toEqual(['lowshelf', 110]);
+    expect([cadena.medios.type, cadena.medios.frequency.value, cadena.medios.Q.value]).toEqual(['peaking', 1500, 0.9]);
+    expect([cadena.agudos.type, cadena.agudos.frequency.value]).toEqual(['highshelf', 6000]);
+    expect(valores(cadena)).toMatchObject({ bajos: 6, medios: 0, agudos: 1, umbral: 0, razon: 1, compensacion: 1 });
+    // glides from the chain's own time
+    expect((cadena.bajos.gain as unknown as ParamFalso).objetivos.at(-1)).toEqual([6, 3, 0.05]);
+  });
+
+  it('normalizar cambia el compresor y la compensación en todas las cadenas; una cerrada no estorba', () => {
+    const a = crear().cadena;
+    const rota = crear().cadena;
+    const b = crear().cadena;
+    vi.spyOn(rota.bajos.gain, 'setTargetAtTime').mockImplementation(() => {
+      throw new DOMException('cerrado', 'InvalidStateError');
+    });
+    ecualizadorGuardar({ bajos: -2, medios: 4, agudos: 2, normalizar: true });
+    const esperado = { bajos: -2, medios: 4, agudos: 2, umbral: -26, rodilla: 24, razon: 4, ataque: 0.01, suelta: 0.25, compensacion: 1.5 };
+    expect(valores(a)).toEqual(esperado);
+    expect(valores(b)).toEqual(esperado);
+    ecualizadorGuardar({ bajos: 0, medios: 0, agudos: 0, normalizar: false });
+    expect(valores(b)).toMatchObject({ umbral: 0, rodilla: 0, razon: 1, compensacion: 1 });
+    expect(cadenasAudio().has(rota)).toBe(true);
+  });
+
+  it.each([
+    [0.4, 0.4],
+    [-1, 0],
+    [2, 1],
+    [NaN, 1],
+  ])('fundidoAplicar(%s) lleva el fundido a %s con constante 0.12', (nivel, esperado) => {
+    const { cadena } = crear();
+    fundidoAplicar(nivel);
+    expect((cadena.fundido.gain as unknown as ParamFalso).objetivos.at(-1)).toEqual([esperado, 3, 0.12]);
+  });
+});
+
+describe('grafo del elemento', () => {
+  const elemento = () => document.body.appendChild(document.createElement('video'));
+
+  it('se arma una sola vez aunque se pida dos veces seguidas', async () => {
+    const v = elemento();
+    const [g1, g2] = await Promise.all([grafoAudioConstruir(v), grafoAudioConstruir(v)]);
+    expect(g1).toBe(g2);
+    const ctx = ContextoFalso.creados[0];
+    expect(ContextoFalso.creados).toHaveLength(1);
+    expect(ctx.fuentes).toBe(1);
+    expect(ctx.state).toBe('running');
+    expect(g1?.analizador).toMatchObject({ fftSize: 2048, smoothingTimeConstant: 0.76 });
+    const salida = [...cadenasAudio()].at(-1)?.fundido as unknown as NodoFalso;
+    expect(salida.conexiones).toEqual([ctx.destination, g1?.analizador]);
+  });
+
+  it('sin cadena la fuente va directa a la salida; sin AudioContext o fuera del documento no hay grafo', async () => {
+    vi.stubGlobal('AudioContext', class extends ContextoFalso {
+      romperCadena = true;
+    });
+    const v = elemento();
+    const g = await grafoAudioConstruir(v);
+    const fuente = g?.fuente as unknown as NodoFalso;
+    expect(fuente.conexiones).toEqual([ContextoFalso.creados[0].destination, g?.analizador]);
+    expect(await grafoAudioConstruir(document.createElement('video'))).toBeNull();
+    vi.stubGlobal('AudioContext', undefined);
+    expect(await grafoAudioConstruir(elemento())).toBeNull();
+  });
+
+  it('sin pulsar nada no hay grafo; la primera pulsación lo arma y al irse el elemento se cierra', async () => {
+    const v = elemento();
+    const { result, unmount } = renderHook(() => usarGrafoAudio(v));
+    expect(result.current).toBeNull();
+    expect(ContextoFalso.creados).toHaveLength(0);
+    await act(async () => {
+      window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter' }));
+      window.dispatchEvent(new Event('pointerdown'));
+    });
+    expect(result.current?.analizador).toBeTruthy();
+    expect(ContextoFalso.creados).toHaveLength(1);
+    expect(ContextoFalso.creados[0].fuentes).toBe(1);
+    // a second user of the same element sees the graph at once
+    const otro = renderHook(() => usarGrafoAudio(v));
+    expect(otro.result.current?.contexto).toBe(result.current?.contexto);
+    otro.unmount();
+    v.remove();
+    unmount();
+    await act(() => new Promise((r) => setTimeout(r, 0)));
+    expect(ContextoFalso.creados[0].state).toBe('closed');
+  });
+});

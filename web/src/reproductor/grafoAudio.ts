@@ -1,0 +1,230 @@
+import { useEffect, useState } from 'react';
+import { EVENTO_ECUALIZADOR, ecualizadorLeer, ecualizadorLimpiar, type AjustesEcualizador } from './ecualizador';
+
+// The sound of the player's media element goes through one small Web Audio graph:
+// three bands, an optional normaliser, make-up gain and the fade the player drives,
+// then an analyser for the visualiser.
+
+export interface CadenaAudio {
+  contexto: BaseAudioContext;
+  bajos: BiquadFilterNode;
+  medios: BiquadFilterNode;
+  agudos: BiquadFilterNode;
+  compresor: DynamicsCompressorNode;
+  compensacion: GainNode;
+  fundido: GainNode;
+}
+
+const CONSTANTE = 0.05;
+const CONSTANTE_FUNDIDO = 0.12;
+
+// Every chain ever built: settings and fade reach all of them. A chain whose context was
+// closed simply stops answering.
+const cadenas = new Set<CadenaAudio>();
+let oyenteInstalado = false;
+
+export function cadenasAudio(): ReadonlySet<CadenaAudio> {
+  return cadenas;
+}
+
+function deslizar(param: AudioParam, valor: number, desde: number, constante: number): void {
+  param.setTargetAtTime(valor, desde, constante);
+}
+
+export function cadenaAplicar(cadena: CadenaAudio, ajustes: AjustesEcualizador): void {
+  try {
+    const t = cadena.contexto.currentTime;
+    deslizar(cadena.bajos.gain, ajustes.bajos, t, CONSTANTE);
+    deslizar(cadena.medios.gain, ajustes.medios, t, CONSTANTE);
+    deslizar(cadena.agudos.gain, ajustes.agudos, t, CONSTANTE);
+    const n = ajustes.normalizar;
+    deslizar(cadena.compresor.threshold, n ? -26 : 0, t, CONSTANTE);
+    deslizar(cadena.compresor.knee, n ? 24 : 0, t, CONSTANTE);
+    deslizar(cadena.compresor.ratio, n ? 4 : 1, t, CONSTANTE);
+    cadena.compresor.attack.value = 0.01;
+    cadena.compresor.release.value = 0.25;
+    deslizar(cadena.compensacion.gain, n ? 1.5 : 1, t, CONSTANTE);
+  } catch {
+    // A closed context: nothing to change.
+  }
+}
+
+function alCambiarEcualizador(e: Event): void {
+  const ajustes = ecualizadorLimpiar((e as CustomEvent).detail);
+  for (const c of cadenas) cadenaAplicar(c, ajustes);
+}
+
+function filtro(ctx: BaseAudioContext, tipo: BiquadFilterType, frecuencia: number, q?: number): BiquadFilterNode {
+  const f = ctx.createBiquadFilter();
+  f.type = tipo;
+  f.frequency.value = frecuencia;
+  if (q !== undefined) f.Q.value = q;
+  return f;
+}
+
+export function cadenaAudioCrear(ctx: BaseAudioContext, fuente: AudioNode): CadenaAudio {
+  const cadena: CadenaAudio = {
+    contexto: ctx,
+    bajos: filtro(ctx, 'lowshelf', 110),
+    medios: filtro(ctx, 'peaking', 1500, 0.9),
+    agudos: filtro(ctx, 'highshelf', 6000),
+    compresor: ctx.createDynamicsCompressor(),
+    compensacion: ctx.createGain(),
+    fundido: ctx.createGain(),
+  };
+  fuente.connect(cadena.bajos);
+  cadena.bajos.connect(cadena.medios);
+  cadena.medios.connect(cadena.agudos);
+  cadena.agudos.connect(cadena.compresor);
+  cadena.compresor.connect(cadena.compensacion);
+  cadena.compensacion.connect(cadena.fundido);
+  cadenaAplicar(cadena, ecualizadorLeer());
+  cadenas.add(cadena);
+  if (!oyenteInstalado) {
+    oyenteInstalado = true;
+    window.addEventListener(EVENTO_ECUALIZADOR, alCambiarEcualizador);
+  }
+  return cadena;
+}
+
+// Glides every chain's fade gain to the level (0 to 1).
+export function fundidoAplicar(nivel: number): void {
+  const n = Number.isFinite(nivel) ? Math.min(1, Math.max(0, nivel)) : 1;
+  for (const c of cadenas) {
+    try {
+      deslizar(c.fundido.gain, n, c.contexto.currentTime, CONSTANTE_FUNDIDO);
+    } catch {
+      // closed context
+    }
+  }
+}
+
+// ---- the graph of one media element ----
+
+export interface GrafoAudio {
+  contexto: AudioContext;
+  fuente: MediaElementAudioSourceNode | null;
+  analizador: AnalyserNode | null;
+}
+
+const grafos = new WeakMap<HTMLMediaElement, GrafoAudio>();
+const salidas = new WeakMap<HTMLMediaElement, AudioNode>();
+const interesados = new WeakMap<HTMLMediaElement, Set<(g: GrafoAudio) => void>>();
+
+function claseContexto(): typeof AudioContext | null {
+  const w = window as Window & { webkitAudioContext?: typeof AudioContext };
+  return window.AudioContext ?? w.webkitAudioContext ?? null;
+}
+
+function completar(medio: HTMLMediaElement, g: GrafoAudio): void {
+  if (!g.fuente) {
+    const fuente = g.contexto.createMediaElementSource(medio);
+    g.fuente = fuente;
+    let salida: AudioNode;
+    try {
+      salida = cadenaAudioCrear(g.contexto, fuente).fundido;
+    } catch {
+      fuente.disconnect();
+      salida = fuente;
+    }
+    salidas.set(medio, salida);
+    salida.connect(g.contexto.destination);
+  }
+  if (!g.analizador) {
+    const a = g.contexto.createAnalyser();
+    a.fftSize = 2048;
+    a.smoothingTimeConstant = 0.76;
+    (salidas.get(medio) ?? g.fuente).connect(a);
+    g.analizador = a;
+  }
+  for (const avisar of interesados.get(medio) ?? []) avisar(g);
+}
+
+// Builds what is missing of the element's graph. Safe to call any number of times: the
+// element can be given a source node only once, and the steps after the wait run together.
+export async function grafoAudioConstruir(medio: HTMLMediaElement): Promise<GrafoAudio | null> {
+  if (!medio.isConnected) return null;
+  let g = grafos.get(medio);
+  if (!g) {
+    const Contexto = claseContexto();
+    if (!Contexto) return null;
+    try {
+      g = { contexto: new Contexto(), fuente: null, analizador: null };
+    } catch {
+      return null;
+    }
+    grafos.set(medio, g);
+  }
+  if (g.contexto.state !== 'running') {
+    try {
+      await g.contexto.resume();
+    } catch {
+      // a refused resume is tried again on the next gesture
+    }
+  }
+  if (grafos.get(medio) !== g || g.contexto.state === 'closed') return null;
+  completar(medio, g);
+  return g;
+}
+
+export function grafoAudioDe(medio: HTMLMediaElement): GrafoAudio | null {
+  return grafos.get(medio) ?? null;
+}
+
+function soltar(medio: HTMLMediaElement): void {
+  const g = grafos.get(medio);
+  if (!g) return;
+  grafos.delete(medio);
+  salidas.delete(medio);
+  try {
+    g.fuente?.disconnect();
+    g.analizador?.disconnect();
+  } catch {
+    // already gone
+  }
+  g.contexto.close().catch(() => {});
+}
+
+// The element's graph once it runs, else null. Building is tried on every pointer or key
+// press (before other handlers see it), on the element's play event, and when the page
+// becomes visible while it plays.
+export function usarGrafoAudio(medio: HTMLMediaElement | null): GrafoAudio | null {
+  const [grafo, setGrafo] = useState<GrafoAudio | null>(null);
+
+  useEffect(() => {
+    if (!medio) {
+      setGrafo(null);
+      return;
+    }
+    const publicar = (g: GrafoAudio) => setGrafo({ ...g });
+    let avisos = interesados.get(medio);
+    if (!avisos) interesados.set(medio, (avisos = new Set()));
+    avisos.add(publicar);
+    const previo = grafos.get(medio);
+    setGrafo(previo && previo.fuente ? { ...previo } : null);
+
+    const intentar = () => {
+      void grafoAudioConstruir(medio);
+    };
+    const alVolver = () => {
+      if (document.visibilityState === 'visible' && !medio.paused) intentar();
+    };
+    window.addEventListener('pointerdown', intentar, true);
+    window.addEventListener('keydown', intentar, true);
+    medio.addEventListener('play', intentar);
+    document.addEventListener('visibilitychange', alVolver);
+    return () => {
+      avisos.delete(publicar);
+      window.removeEventListener('pointerdown', intentar, true);
+      window.removeEventListener('keydown', intentar, true);
+      medio.removeEventListener('play', intentar);
+      document.removeEventListener('visibilitychange', alVolver);
+      // An element that stays keeps its graph: it can be given a source only once.
+      setTimeout(() => {
+        if (!medio.isConnected) soltar(medio);
+      }, 0);
+    };
+  }, [medio]);
+
+  return grafo;
+}

@@ -1,0 +1,469 @@
+import type { Pista } from '../tipos/catalogo';
+import { ERROR_PISTA, MotorReproductor, type ElementoMedio, type OpcionesReproductor, type Repetir } from './motor';
+import { fundidoAplicar } from './grafoAudio';
+
+vi.mock('./grafoAudio', () => ({ fundidoAplicar: vi.fn() }));
+
+function pista(id: string): Pista {
+  return {
+    id,
+    titulo: `Título ${id}`,
+    artista: '',
+    album: '',
+    genero: '',
+    duracion: 0,
+    tipo: 'audio',
+    origen: 'local',
+    ruta: `/m/${id}.mp3`,
+    portada: null,
+    cdg: null,
+    tamano: 0,
+    karaoke: false,
+    categoria: '',
+  };
+}
+
+// A media element that plays whatever it is given, unless told otherwise.
+class MedioFalso extends EventTarget {
+  src = '';
+  paused = true;
+  currentTime = 0;
+  duration = NaN;
+  volume = 1;
+  muted = false;
+  error: MediaError | null = null;
+  rechazo: unknown = null;
+  fuentes: string[] = [];
+  play = vi.fn(() => {
+    if (this.rechazo) return Promise.reject(this.rechazo);
+    this.paused = false;
+    this.dispatchEvent(new Event('play'));
+    return Promise.resolve();
+  });
+  pause = vi.fn(() => {
+    if (this.paused) return;
+    this.paused = true;
+    this.dispatchEvent(new Event('pause'));
+  });
+  load = vi.fn(() => {
+    this.error = null;
+    if (this.src) this.fuentes.push(this.src);
+  });
+  removeAttribute = vi.fn((nombre: string) => {
+    if (nombre === 'src') this.src = '';
+  });
+  terminar() {
+    this.paused = true;
+    this.dispatchEvent(new Event('pause'));
+    this.dispatchEvent(new Event('ended'));
+  }
+  fallar() {
+    this.error = { code: 4, message: 'no' } as MediaError;
+    this.dispatchEvent(new Event('error'));
+  }
+  avanzar(t: number, d: number) {
+    this.currentTime = t;
+    this.duration = d;
+    this.dispatchEvent(new Event('timeupdate'));
+  }
+}
+
+const calma = () => new Promise<void>((r) => setTimeout(r, 0));
+
+interface Banco {
+  motor: MotorReproductor;
+  medio: MedioFalso;
+  cobros: { id: string; solicitud: string }[];
+  iniciadas: string[];
+  cambios: (string | null)[];
+  opciones: OpcionesReproductor;
+}
+
+function banco(extra: Partial<OpcionesReproductor> = {}): Banco {
+  const cobros: Banco['cobros'] = [];
+  const iniciadas: string[] = [];
+  const cambios: (string | null)[] = [];
+  const opciones: OpcionesReproductor = {
+    urlDe: (p) => `http://x${p.ruta}`,
+    antesDeReproducir: async (p, solicitud) => {
+      cobros.push({ id: p.id, solicitud });
+    },
+    alIniciar: (p) => iniciadas.push(p.id),
+    alCambiar: (p) => cambios.push(p ? p.id : null),
+    ...extra,
+  };
+  const motor = new MotorReproductor(opciones);
+  const medio = new MedioFalso();
+  motor.conectar(medio as unknown as ElementoMedio);
+  return { motor, medio, cobros, iniciadas, cambios, opciones };
+}
+
+async function conCola(b: Banco, ids: string[], actual: number) {
+  for (const id of ids) b.motor.encolar(pista(id));
+  b.motor.irA(actual);
+  await calma();
+}
+
+const ids = (b: Banco) => b.motor.instantanea().cola.map((p) => p.id);
+
+beforeEach(() => {
+  vi.mocked(fundidoAplicar).mockClear();
+  vi.restoreAllMocks();
+});
+
+describe('moverse en la cola', () => {
+  type Accion = 'siguiente' | 'fin' | 'anterior';
+  interface Caso {
+    caso: string;
+    total: number;
+    desde: number;
+    aleatorio?: boolean;
+    repetir?: Repetir;
+    azar?: number[];
+    posicion?: number;
+    accion: Accion;
+    indice: number;
+    arranques: number; // new starts after the action
+  }
+  const casos: Caso[] = [
+    { caso: 'siguiente avanza', total: 3, desde: 0, accion: 'siguiente', indice: 1, arranques: 1 },
+    { caso: 'siguiente a mano en la última vuelve a la primera', total: 3, desde: 2, accion: 'siguiente', indice: 0, arranques: 1 },
+    { caso: 'al terminar la última sin repetir se detiene', total: 3, desde: 2, accion: 'fin', indice: 2, arranques: 0 },
+    { caso: 'al terminar la última con "todas" vuelve a la primera', total: 3, desde: 2, repetir: 'todas', accion: 'fin', indice: 0, arranques: 1 },
+    { caso: 'al terminar con "una" repite la misma', total: 3, desde: 1, repetir: 'una', accion: 'fin', indice: 1, arranques: 1 },
+    { caso: '"una" no impide avanzar a mano', total: 3, desde: 1, repetir: 'una', accion: 'siguiente', indice: 2, arranques: 1 },
+    { caso: 'al terminar una intermedia sigue', total: 3, desde: 0, accion: 'fin', indice: 1, arranques: 1 },
+    { caso: 'aleatorio sortea hasta salir de la actual', total: 3, desde: 1, aleatorio: true, azar: [0.4, 0.5, 0.9], accion: 'siguiente', indice: 2, arranques: 1 },
+    { caso: 'aleatorio tras ocho sorteos iguales repite', total: 3, desde: 1, aleatorio: true, azar: [...Array(8).fill(0.4), 0.9], accion: 'siguiente', indice: 1, arranques: 1 },
+    { caso: 'aleatorio al terminar la última no se detiene', total: 3, desde: 2, aleatorio: true, azar: [0.1], accion: 'fin', indice: 0, arranques: 1 },
+    { caso: 'aleatorio con "una" repite la misma', total: 3, desde: 2, aleatorio: true, repetir: 'una', azar: [0.1], accion: 'fin', indice: 2, arranques: 1 },
+    { caso: 'aleatorio con una sola pista se mueve como sin aleatorio', total: 1, desde: 0, aleatorio: true, azar: [0.1], accion: 'siguiente', indice: 0, arranques: 1 },
+    { caso: 'aleatorio con una sola pista al terminar se detiene', total: 1, desde: 0, aleatorio: true, azar: [0.1], accion: 'fin', indice: 0, arranques: 0 },
+    { caso: 'anterior al principio de la pista va a la anterior', total: 3, desde: 2, posicion: 3, accion: 'anterior', indice: 1, arranques: 1 },
+    { caso: 'anterior en la primera la empieza de nuevo', total: 3, desde: 0, posicion: 1, accion: 'anterior', indice: 0, arranques: 1 },
+    { caso: 'anterior pasados 4 segundos solo vuelve al inicio', total: 3, desde: 2, posicion: 4.5, accion: 'anterior', indice: 2, arranques: 0 },
+  ];
+
+  it.each(casos)('$caso', async (c) => {
+    const b = banco({ aleatorio: c.aleatorio, repetir: c.repetir });
+    await conCola(b, ['a', 'b', 'c'].slice(0, c.total), c.desde);
+    const antes = b.cobros.length;
+    const solicitudAntes = b.cobros.at(-1)?.solicitud;
+    if (c.azar) {
+      const azar = [...c.azar];
+      vi.spyOn(Math, 'random').mockImplementation(() => azar.shift() ?? 0);
+    }
+    if (c.posicion !== undefined) b.medio.currentTime = c.posicion;
+    if (c.accion === 'siguiente') b.motor.siguiente();
+    else if (c.accion === 'anterior') b.motor.anterior();
+    else b.medio.terminar();
+    await calma();
+
+    const e = b.motor.instantanea();
+    expect(e.indice).toBe(c.indice);
+    expect(b.cobros.length - antes).toBe(c.arranques);
+    if (c.arranques) {
+      // every new start is a new request, charged on its own
+      expect(b.cobros.at(-1)?.solicitud).not.toBe(solicitudAntes);
+      expect(b.medio.fuentes.at(-1)).toBe(`http://x/m/${e.actual?.id}.mp3`);
+      expect(e.sonando).toBe(true);
+    }
+    if (c.posicion && c.posicion > 4) expect(b.medio.currentTime).toBe(0);
+  });
+
+  it('nada se mueve con la cola vacía', async () => {
+    const b = banco();
+    b.motor.siguiente();
+    b.motor.anterior();
+    b.medio.terminar();
+    await calma();
+    expect(b.motor.instantanea()).toMatchObject({ indice: -1, actual: null });
+    expect(b.medio.play).not.toHaveBeenCalled();
+  });
+});
+
+describe('operaciones de la cola', () => {
+  it('encolar no duplica; tocar una encolada salta a ella sin duplicarla', async () => {
+    const b = banco();
+    expect(b.motor.encolar(pista('a'))).toBe(true);
+    expect(b.motor.encolar(pista('b'))).toBe(true);
+    expect(b.motor.encolar(pista('a'))).toBe(false);
+    await calma();
+    expect(b.medio.play).not.toHaveBeenCalled(); // queueing alone starts nothing
+    expect(b.motor.tocar(pista('b'))).toBe(true);
+    await calma();
+    expect(ids(b)).toEqual(['a', 'b']);
+    expect(b.motor.instantanea()).toMatchObject({ indice: 1, actual: { id: 'b' } });
+    expect(b.motor.tocar(pista('z'))).toBe(true);
+    await calma();
+    expect(ids(b)).toEqual(['a', 'b', 'z']);
+    expect(b.motor.instantanea().indice).toBe(2);
+    expect(b.iniciadas).toEqual(['b', 'z']);
+    expect(b.cambios).toEqual(['b', 'z']);
+  });
+
+  it('tocar la actual sin error la vuelve a empezar con una solicitud nueva', async () => {
+    const b = banco();
+    b.motor.tocar(pista('a'));
+    await calma();
+    b.motor.tocar(pista('a'));
+    await calma();
+    expect(b.cobros).toHaveLength(2);
+    expect(b.cobros[0].solicitud).not.toBe(b.cobros[1].solicitud);
+  });
+
+  it.each([
+    ['una anterior a la actual', 'a', ['b', 'a', 'c'], 0],
+    ['una posterior', 'c', ['a', 'b', 'c'], 1],
+    ['una que no estaba', 'z', ['a', 'b', 'z', 'c'], 1],
+  ])('encolarVip de %s queda justo después de la actual sin reiniciarla', async (_, id, cola, indice) => {
+    const b = banco();
+    await conCola(b, ['a', 'b', 'c'], 1);
+    const play = b.medio.play.mock.calls.length;
+    expect(b.motor.encolarVip(pista(id))).toBe(true);
+    await calma();
+    expect(ids(b)).toEqual(cola);
+    expect(b.motor.instantanea()).toMatchObject({ indice, actual: { id: 'b' } });
+    expect(b.medio.play.mock.calls.length).toBe(play);
+  });
+
+  it('encolarVip sin pista actual la pone primera y no empieza nada; de la actual responde false', async () => {
+    const b = banco();
+    b.motor.encolar(pista('a'));
+    expect(b.motor.encolarVip(pista('z'))).toBe(true);
+    await calma();
+    expect(ids(b)).toEqual(['z', 'a']);
+    expect(b.motor.instantanea().indice).toBe(-1);
+    expect(b.medio.play).not.toHaveBeenCalled();
+    b.motor.irA(0);
+    await calma();
+    expect(b.motor.encolarVip(pista('z'))).toBe(false);
+  });
+
+  it.each([
+    ['antes de la actual', 0, ['b', 'c', 'd'], 0, 'b', false],
+    ['la actual: la siguiente ocupa su lugar y suena', 1, ['a', 'c', 'd'], 1, 'c', true],
+    ['después de la actual', 3, ['a', 'b', 'c'], 1, 'b', false],
+  ] as const)('quitarDeCola %s', async (_, posicion, cola, indice, actual, empieza) => {
+    const b = banco();
+    await conCola(b, ['a', 'b', 'c', 'd'], 1);
+    const cobros = b.cobros.length;
+    b.motor.quitarDeCola(posicion);
+    await calma();
+    expect(ids(b)).toEqual(cola);
+    expect(b.motor.instantanea()).toMatchObject({ indice, actual: { id: actual } });
+    expect(b.cobros.length - cobros).toBe(empieza ? 1 : 0);
+  });
+
+  it('quitar la última actual deja la nueva última; vaciar la cola deja -1 y suelta el medio', async () => {
+    const b = banco();
+    await conCola(b, ['a', 'b'], 1);
+    b.motor.quitarDeCola(1);
+    await calma();
+    expect(b.motor.instantanea()).toMatchObject({ indice: 0, actual: { id: 'a' } });
+    b.motor.quitarDeCola(0);
+    await calma();
+    expect(b.motor.instantanea()).toMatchObject({ cola: [], indice: -1, actual: null, sonando: false });
+    expect(b.medio.src).toBe('');
+    expect(b.cambios.at(-1)).toBeNull();
+  });
+
+  it('limpiarCola detiene y deja todo en cero', async () => {
+    const b = banco();
+    await conCola(b, ['a', 'b'], 0);
+    b.medio.avanzar(30, 200);
+    b.motor.limpiarCola();
+    await calma();
+    expect(b.motor.instantanea()).toMatchObject({ cola: [], indice: -1, actual: null, tiempo: 0, duracion: 0, sonando: false });
+    expect(b.medio.removeAttribute).toHaveBeenCalledWith('src');
+  });
+});
+
+describe('arranque, cobro y reintento', () => {
+  it('mientras arranca solo se permite encolar y cambiar ajustes', async () => {
+    let soltar = () => {};
+    const b = banco({ antesDeReproducir: () => new Promise<void>((r) => (soltar = r)) });
+    b.motor.encolar(pista('b'));
+    b.motor.tocar(pista('a'));
+    await calma();
+    expect(b.motor.instantanea().preparando).toBe(true);
+    expect(b.motor.tocar(pista('b'))).toBe(false);
+    expect(b.motor.encolarVip(pista('c'))).toBe(false);
+    b.motor.siguiente();
+    b.motor.anterior();
+    b.motor.irA(0);
+    b.motor.quitarDeCola(0);
+    b.motor.limpiarCola();
+    b.motor.alternar();
+    expect(b.motor.encolar(pista('c'))).toBe(true);
+    b.motor.setVolumen(0.3);
+    expect(ids(b)).toEqual(['b', 'a', 'c']);
+    expect(b.motor.instantanea()).toMatchObject({ indice: 1, volumen: 0.3 });
+    expect(b.medio.volume).toBe(0.3);
+    soltar();
+    await calma();
+    expect(b.motor.instantanea()).toMatchObject({ preparando: false, sonando: true, actual: { id: 'a' } });
+  });
+
+  it('un cobro rechazado deja el reproductor quieto con el error y la cola; el reintento usa la misma solicitud', async () => {
+    const solicitudes: string[] = [];
+    let rechazar = true;
+    const b = banco({
+      antesDeReproducir: async (_, s) => {
+        solicitudes.push(s);
+        if (rechazar) throw 'Créditos insuficientes';
+      },
+    });
+    b.motor.tocar(pista('a'));
+    await calma();
+    expect(b.motor.instantanea()).toMatchObject({ error: 'Créditos insuficientes', preparando: false, sonando: false, cola: [{ id: 'a' }] });
+    expect(b.medio.play).not.toHaveBeenCalled();
+    expect(b.iniciadas).toEqual([]);
+
+    rechazar = false;
+    b.motor.alternar();
+    await calma();
+    // a refused step runs again on retry, with the same request id
+    expect(solicitudes).toHaveLength(2);
+    expect(solicitudes[1]).toBe(solicitudes[0]);
+    expect(b.motor.instantanea()).toMatchObject({ error: null, sonando: true });
+    expect(b.iniciadas).toEqual(['a']);
+  });
+
+  it('un cobro que salió bien no se repite cuando falla play(): tocar o alternar reintenta', async () => {
+    const b = banco();
+    b.medio.rechazo = new DOMException('Sin permiso', 'NotAllowedError');
+    b.motor.tocar(pista('a'));
+    await calma();
+    expect(b.motor.instantanea().error).toBe('Sin permiso');
+    b.motor.tocar(pista('a'));
+    await calma();
+    expect(b.motor.instantanea().error).toBe('Sin permiso');
+    b.medio.rechazo = null;
+    b.motor.alternar();
+    await calma();
+    expect(b.cobros).toHaveLength(1);
+    expect(b.medio.play).toHaveBeenCalledTimes(3);
+    expect(b.motor.instantanea()).toMatchObject({ error: null, sonando: true });
+  });
+
+  it('una dirección que falla no cobra', async () => {
+    const b = banco({ urlDe: () => Promise.reject('Ruta de audio remota inválida.') });
+    b.motor.tocar(pista('a'));
+    await calma();
+    expect(b.motor.instantanea()).toMatchObject({ error: 'Ruta de audio remota inválida.', preparando: false });
+    expect(b.cobros).toHaveLength(0);
+  });
+
+  it('un archivo que no se puede leer da el texto de la pista; la cola sigue y la siguiente suena', async () => {
+    const b = banco();
+    await conCola(b, ['a', 'b'], 0);
+    b.medio.fallar();
+    expect(b.motor.instantanea().error).toBe(ERROR_PISTA);
+    b.motor.siguiente();
+    await calma();
+    expect(b.motor.instantanea()).toMatchObject({ error: null, actual: { id: 'b' }, sonando: true });
+  });
+
+  it('cuando play() se rechaza porque el medio falló, el error es el de la pista', async () => {
+    const b = banco();
+    b.medio.play.mockImplementationOnce(() => {
+      b.medio.fallar();
+      return Promise.reject(new DOMException('The operation is not supported.', 'NotSupportedError'));
+    });
+    b.motor.tocar(pista('a'));
+    await calma();
+    expect(b.motor.instantanea().error).toBe(ERROR_PISTA);
+  });
+
+  it('tras terminar, alternar vuelve a tocar y cobra de nuevo', async () => {
+    const b = banco();
+    await conCola(b, ['a'], 0);
+    b.medio.terminar();
+    await calma();
+    expect(b.motor.instantanea().sonando).toBe(false);
+    b.motor.alternar();
+    await calma();
+    expect(b.cobros).toHaveLength(2);
+    expect(b.cobros[0].solicitud).not.toBe(b.cobros[1].solicitud);
+  });
+
+  it('alternar pausa y continúa sin cobrar', async () => {
+    const b = banco();
+    await conCola(b, ['a'], 0);
+    b.motor.alternar();
+    expect(b.motor.instantanea().sonando).toBe(false);
+    b.motor.alternar();
+    await calma();
+    expect(b.motor.instantanea().sonando).toBe(true);
+    expect(b.cobros).toHaveLength(1);
+  });
+
+  it('un arranque cortado al soltar el medio se ignora y vuelve a correr con la misma solicitud', async () => {
+    const pasos: (() => void)[] = [];
+    const b = banco({
+      antesDeReproducir: (p, s) => {
+        b.cobros.push({ id: p.id, solicitud: s });
+        return new Promise<void>((r) => pasos.push(r));
+      },
+    });
+    b.motor.tocar(pista('a'));
+    await calma();
+    const desconectar = b.motor.conectar(b.medio as unknown as ElementoMedio);
+    desconectar();
+    pasos[0]();
+    await calma();
+    expect(b.medio.play).not.toHaveBeenCalled();
+    expect(b.motor.instantanea().preparando).toBe(false);
+    b.motor.conectar(b.medio as unknown as ElementoMedio);
+    await calma();
+    // the step had succeeded: not asked again
+    expect(b.cobros).toHaveLength(1);
+    expect(b.medio.play).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('sonido y fundido', () => {
+  it('volumen y silencio llegan al medio; el volumen queda entre 0 y 1', () => {
+    const b = banco({ volumen: 0.5, silenciado: true });
+    expect([b.medio.volume, b.medio.muted]).toEqual([0.5, true]);
+    b.motor.setVolumen((v) => v + 0.7);
+    expect(b.medio.volume).toBe(1);
+    b.motor.setVolumen(-3);
+    expect(b.medio.volume).toBe(0);
+    b.motor.setVolumen(NaN);
+    expect(b.motor.instantanea().volumen).toBe(0);
+    b.motor.setSilenciado((s) => !s);
+    expect(b.medio.muted).toBe(false);
+    b.motor.setRepetir('');
+    expect(b.motor.instantanea().repetir).toBe('no');
+    b.motor.setRepetir('todas');
+    b.motor.setRepetir('cualquiera');
+    expect(b.motor.instantanea().repetir).toBe('no');
+  });
+
+  it('el fundido sigue al tiempo; al apagarlo la ganancia vuelve a 1 de inmediato', async () => {
+    const b = banco({ fundidoSeg: 4 });
+    await conCola(b, ['a'], 0);
+    b.medio.avanzar(0, 200);
+    b.medio.avanzar(1, 200);
+    b.medio.avanzar(198, 200);
+    expect(vi.mocked(fundidoAplicar).mock.calls.map((c) => c[0])).toEqual([0, 0.5, 0.5]);
+    expect(b.motor.instantanea()).toMatchObject({ tiempo: 198 });
+    b.motor.fijarFundido(0);
+    expect(vi.mocked(fundidoAplicar)).toHaveBeenLastCalledWith(1);
+    vi.mocked(fundidoAplicar).mockClear();
+    b.medio.avanzar(199, 200);
+    expect(fundidoAplicar).not.toHaveBeenCalled();
+  });
+
+  it('la duración desconocida o infinita es 0', async () => {
+    const b = banco();
+    await conCola(b, ['a'], 0);
+    for (const [d, esperado] of [[Infinity, 0], [NaN, 0], [183.5, 183.5]]) {
+      b.medio.duration = d;
+      b.medio.dispatchEvent(new Event('durationchange'));
+      expect(b.motor.instantanea().duracion).toBe(esperado);
+    }
+  });
+});

@@ -1,0 +1,66 @@
+import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
+import { usarGrafoAudio } from './grafoAudio';
+import {
+  MotorReproductor,
+  type EstadoReproductor,
+  type OperacionesReproductor,
+  type OpcionesReproductor,
+} from './motor';
+
+export type { EstadoReproductor, OpcionesReproductor, OperacionesReproductor, Repetir } from './motor';
+export { ERROR_PISTA } from './motor';
+
+export interface Reproductor extends OperacionesReproductor {
+  estado: EstadoReproductor;
+}
+
+// The player of the jukebox. The host owns the hidden media element (`MotorAudio`) and hands
+// it here once it exists; volume, mute, shuffle, repeat and fade follow the options whenever
+// they change, and the host saves the player's own changes back to the settings.
+export function usarReproductor(medio: HTMLMediaElement | null, opciones: OpcionesReproductor): Reproductor {
+  const ref = useRef<MotorReproductor | null>(null);
+  ref.current ??= new MotorReproductor(opciones);
+  const motor = ref.current;
+  // Callbacks are read when they are called, so the latest ones always count.
+  motor.opciones = opciones;
+
+  useEffect(() => motor.conectar(medio), [motor, medio]);
+  usarGrafoAudio(medio);
+
+  const { volumen, silenciado, aleatorio, repetir, fundidoSeg } = opciones;
+  useEffect(() => {
+    if (volumen !== undefined) motor.setVolumen(volumen);
+  }, [motor, volumen]);
+  useEffect(() => {
+    if (silenciado !== undefined) motor.setSilenciado(silenciado);
+  }, [motor, silenciado]);
+  useEffect(() => {
+    if (aleatorio !== undefined) motor.setAleatorio(aleatorio);
+  }, [motor, aleatorio]);
+  useEffect(() => {
+    if (repetir !== undefined) motor.setRepetir(repetir);
+  }, [motor, repetir]);
+  useEffect(() => motor.fijarFundido(fundidoSeg), [motor, fundidoSeg]);
+
+  const estado = useSyncExternalStore(motor.suscribir, motor.instantanea);
+  return useMemo(
+    () => ({
+      estado,
+      tocar: motor.tocar,
+      encolar: motor.encolar,
+      encolarVip: motor.encolarVip,
+      quitarDeCola: motor.quitarDeCola,
+      limpiarCola: motor.limpiarCola,
+      alternar: motor.alternar,
+      siguiente: motor.siguiente,
+      anterior: motor.anterior,
+      irA: motor.irA,
+      buscar: motor.buscar,
+      setVolumen: motor.setVolumen,
+      setSilenciado: motor.setSilenciado,
+      setAleatorio: motor.setAleatorio,
+      setRepetir: motor.setRepetir,
+    }),
+    [estado, motor],
+  );
+}
