@@ -1,6 +1,8 @@
 #include <mutex>
 
 #include "app/ajustes_comandos.h"
+#include "app/archivos_apartados.h"
+#include "app/carpetas_revisar_comando.h"
 #include "app/catalogo_local_comando.h"
 #include "app/comandos_internos.h"
 #include "app/despachador.h"
@@ -71,11 +73,15 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
       sinc("wifi_ajustes_sistema", {}),
       // Settings.
       asinc("ajustes_leer", {app()}),
+      // Beyond the page's original set: where a damaged settings or identity file was kept.
+      asinc("archivos_apartados", {app()}),
       sinc("ajustes_guardar", {app(), registro_ajustes()}),
       asinc("publicidad_importar", {app(), textos("rutas")}),
       asinc("fondo_importar", {app(), texto("ruta")}),
       // Local catalogue, playback and media.
       asinc("catalogo_local", {app(), booleano("recargar"), canal("onProgress"), booleano_op("compacto")}),
+      // Beyond the page's original set: the folders a scan could not walk.
+      asinc("carpetas_revisar", {app()}),
       asinc("stream_remoto", {app(), texto("ruta")}),
       asinc("descargar_pista", {app(), texto("ruta"), texto("titulo"), texto("artista"), texto("genero")}),
       sinc("descargas_lista", {}),
@@ -179,9 +185,16 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
   for (auto& e : t)
     if (e.nombre == "catalogo_local") e.asincrono = catalogo_local_cuerpo();
   for (auto& e : t)
+    if (e.nombre == "carpetas_revisar") e.asincrono = carpetas_revisar_cuerpo();
+  for (auto& e : t)
     if (e.nombre == "ajustes_leer")
       e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
         return ajustes_leer(a.app());
+      };
+  for (auto& e : t)
+    if (e.nombre == "archivos_apartados")
+      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
+        return archivos_apartados(a.app());
       };
   for (auto& e : t)
     if (e.nombre == "publicidad_importar")

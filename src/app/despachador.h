@@ -41,7 +41,9 @@ struct Comando {
   bool disponible() const { return modo == Modo::sincrono ? bool(sincrono) : bool(asincrono); }
 };
 
-// The 56 application commands of the page, with their arguments in reading order. Commands
+// The application commands of the page, with their arguments in reading order: the 56 of
+// its original set, archivos_apartados, which tells where a damaged settings or identity
+// file was kept, and carpetas_revisar, which tells why a music folder gave nothing. Commands
 // whose feature is not built yet have no body and answer kTextoNoDisponible after their
 // arguments are read.
 std::vector<Comando> comandos_tabla(const Proveedores& proveedores);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "comun/fatal.h"
+#include "shell/aceleracion.h"
 #include "shell/acceso.h"
 #include "shell/esquema.h"
 #include "shell/puente.h"
@@ -161,6 +162,9 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
   if (!cfg.agente_usuario.empty()) webkit_settings_set_user_agent(ajustes, cfg.agente_usuario.c_str());
   webkit_settings_set_media_playback_requires_user_gesture(ajustes, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(ajustes, FALSE);
+  // Without a GPU, GL would be emulated in software: slower than the CPU renderer, and a
+  // new installation would compile shaders for a second before the first paint.
+  if (!con_gpu) webkit_settings_set_hardware_acceleration_policy(ajustes, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (cfg.color_fondo) {
     GdkRGBA rgba;
     if (gdk_rgba_parse(&rgba, cfg.color_fondo->c_str())) webkit_web_view_set_background_color(vista, &rgba);
@@ -257,6 +261,7 @@ comun::Resultado<std::unique_ptr<Shell>> Constructor::construir(ContextoGenerado
   impl->dialogos = dialogos_ ? std::move(dialogos_) : dialogos_gtk();
   impl->abridor = abridor_ ? std::move(abridor_) : abridor_escritorio();
   impl->app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
+  impl->con_gpu = hay_nodo_de_render();
   impl->web = webkit_web_context_new();
   impl->automatizado = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
   if (impl->automatizado) {

@@ -36,6 +36,7 @@ struct Shell::Impl {
   WebKitWebContext* web = nullptr;
   std::map<std::string, VentanaNativa*> ventanas;
   bool automatizado = false;
+  bool con_gpu = true;
   bool iniciado = false;
   std::optional<int> codigo_salida;
   Shell* dueno = nullptr;

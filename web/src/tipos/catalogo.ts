@@ -26,3 +26,9 @@ export interface Catalogo {
   pistas: Pista[];
   categorias: Categoria[];
 }
+
+// A configured music folder that a scan cannot walk, and why (carpetas_revisar).
+export interface CarpetaConProblema {
+  ruta: string;
+  motivo: 'no_existe' | 'no_es_carpeta' | 'ilegible';
+}
