@@ -62,7 +62,7 @@ std::string ext_de(const std::filesystem::path& ruta) {
 
 }  // namespace
 
-std::optional<std::string> medio_etiquetar(const std::filesystem::path& ruta, const EtiquetasMedio& e) {
+comun::Resultado<void> medio_etiquetar(const std::filesystem::path& ruta, const EtiquetasMedio& e) {
   const std::string ext = ext_de(ruta);
   const char* nombre = ruta.c_str();
   bool ok = false;
@@ -113,10 +113,10 @@ std::optional<std::string> medio_etiquetar(const std::filesystem::path& ruta, co
     if (e.imagen) tag->setData("Cover Art (Front)", bv(std::string("cover.jpg") + '\0' + *e.imagen));
     ok = f.save();
   } else {
-    return "sin etiquetas para ." + ext;
+    return comun::Fallo{"sin etiquetas para ." + ext};
   }
-  if (!ok) return "TagLib no pudo guardar " + ruta.string();
-  return std::nullopt;
+  if (!ok) return comun::Fallo{"TagLib no pudo guardar " + ruta.string()};
+  return {};
 }
 
 }  // namespace rk::pruebas
