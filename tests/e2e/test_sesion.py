@@ -69,6 +69,10 @@ class Sesion(unittest.TestCase):
             entradas = self.falsa.registro("/api/cantarel/entrar")
             self.assertEqual(len(entradas), 1)
             self.assertEqual(entradas[0]["json"], {"clave": "bar123", "usuario": "bar"})
+            # The token the server handed out is the one the jukebox's status read uses.
+            estado = arnes.esperar(lambda: self.falsa.registro("/api/cantarel/estado") or None, 20,
+                                   que="la lectura del estado")
+            self.assertEqual(estado[0]["parametros"]["token"], guardado["token"])
         finally:
             sesion.cerrar()
 
@@ -86,6 +90,33 @@ class Sesion(unittest.TestCase):
             guardado = self.guardados()
             self.assertEqual((guardado["servidor"], guardado["token"]), (self.falsa.base, ""))
             captura(sesion, "entrar-rechazada.png")
+        finally:
+            sesion.cerrar()
+
+    def test_volumen_remoto_llega_al_reproductor_en_un_sondeo(self):
+        sesion = self.abrir()
+        try:
+            ajustes = sesion.invocar("ajustes_leer")["value"]
+            ajustes.update(servidor=self.falsa.base, token="token-bar", usuario="bar", fuente="servidor",
+                           escucharPanel=True, volumen=0.9)
+            self.assertTrue(sesion.invocar("ajustes_guardar", {"ajustes": ajustes})["ok"])
+            sesion.esperar_script("return !!document.querySelector('#pantalla-cantarel video.kv-motor-audio')", 30,
+                                  "la rockola con su reproductor")
+            # The one-time read goes first; a command queued after it waits for the poll.
+            arnes.esperar(lambda: self.falsa.registro("/api/cantarel/estado") or None, 20, que="la primera lectura")
+            self.assertAlmostEqual(sesion.ejecutar("return document.querySelector('video.kv-motor-audio').volume"),
+                                   0.9, places=3)
+            self.falsa.control("POST", "/comandos", {"comando": "volume:30", "usuario": "bar"})
+            inicio = time.monotonic()
+            sesion.esperar_script(
+                "return Math.abs(document.querySelector('video.kv-motor-audio').volume - 0.3) < 1e-6", 20,
+                "el volumen que mandó el panel")
+            self.assertLess(time.monotonic() - inicio, 16)
+            entregas = [e for e in self.falsa.registro("/api/cantarel/estado") if e["parametros"]["token"] == "token-bar"]
+            self.assertGreaterEqual(len(entregas), 2)
+            # The player's volume is saved back to the settings a moment later.
+            arnes.esperar(lambda: abs(sesion.invocar("ajustes_leer")["value"]["volumen"] - 0.3) < 1e-6, 10, 0.2,
+                          "el volumen guardado")
         finally:
             sesion.cerrar()
 

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { shellFalso } from '../pruebas/shellFalso';
 import { DESARROLLADOR_INCLUIDO } from './contacto';
-import { DialogoInformacion, URL_CREDITOS_PORTADAS } from './DialogoInformacion';
+import { BotonInformacion, URL_CREDITOS_PORTADAS } from './BotonInformacion';
 
 const perfil = (desarrollador: unknown) => ({ perfil: { usuario: 'bar', desarrollador }, comando: null });
 
@@ -10,7 +10,7 @@ function montar() {
   render(
     <>
       <button type="button">antes</button>
-      <DialogoInformacion />
+      <BotonInformacion />
     </>,
   );
   screen.getByRole('button', { name: 'antes' }).focus();

@@ -12,7 +12,7 @@ export const URL_CREDITOS_PORTADAS = `${SERVIDOR_PREDETERMINADO}/portadas/credit
 // The header's information button and the dialog it opens: what the system is, who made it
 // and how to reach them. The developer's data comes from the account each time it opens;
 // every failure is silent and leaves what was shown before.
-export function DialogoInformacion() {
+export function BotonInformacion() {
   const [abierto, setAbierto] = useState(false);
   const [version, setVersion] = useState('');
   const [desarrollador, setDesarrollador] = useState<Desarrollador>(DESARROLLADOR_INCLUIDO);
