@@ -11,7 +11,6 @@ import arnes
 pantalla = arnes.pantalla_compartida()
 
 
-
 def captura(sesion, nombre):
     """The web view's own rendering, kept as an artifact."""
     time.sleep(1.5)  # images are painted a moment after they load
@@ -26,6 +25,22 @@ def reemplazar(sesion, css, texto):
     campo = sesion.buscar(css)
     sesion._pedir("POST", f"/element/{campo}/clear", {}, sesion=True)
     sesion.teclas(campo, texto)
+
+
+def boton(sesion, texto, dentro="#vista-ajustes"):
+    """The enabled button whose text holds `texto`."""
+    r = arnes.esperar(lambda: sesion.ejecutar(
+        "return [...document.querySelectorAll(arguments[0] + ' button')]"
+        ".find(b => !b.disabled && b.textContent.includes(arguments[1])) || null", dentro, texto), 15, 0.2,
+        f"el botón {texto}")
+    return next(iter(r.values()))
+
+
+def aviso_ajustes(sesion, texto):
+    """Waits for the settings screen's notice to say `texto`."""
+    return sesion.esperar_script(
+        f"const e = document.querySelector('#aj-aviso'); return !!e && e.textContent.includes({json.dumps(texto)})",
+        20, f"el aviso «{texto}»")
 
 
 class Sesion(unittest.TestCase):
@@ -100,6 +115,7 @@ class Sesion(unittest.TestCase):
             ajustes.update(servidor=self.falsa.base, token="token-bar", usuario="bar", fuente="servidor",
                            escucharPanel=True, volumen=0.9)
             self.assertTrue(sesion.invocar("ajustes_guardar", {"ajustes": ajustes})["ok"])
+            sesion.ejecutar("location.reload()")
             sesion.esperar_script("return !!document.querySelector('#pantalla-cantarel video.kv-motor-audio')", 30,
                                   "la rockola con su reproductor")
             # The one-time read goes first; a command queued after it waits for the poll.
@@ -117,6 +133,55 @@ class Sesion(unittest.TestCase):
             # The player's volume is saved back to the settings a moment later.
             arnes.esperar(lambda: abs(sesion.invocar("ajustes_leer")["value"]["volumen"] - 0.3) < 1e-6, 10, 0.2,
                           "el volumen guardado")
+
+            # The information dialog reads the developer's data of the account when it opens.
+            self.falsa.sembrar(cuentas=[{"usuario": "bar", "desarrollador": {
+                "nombre": "Rockolas del Centro", "telefono": "+52 (55) 1234-5678", "whatsapp": "525512345678",
+                "correo": "ventas@rockolas.mx", "web": "https://rockolas.mx"}}])
+            sesion.clic(sesion.buscar("button.kv-info"))
+            filas = sesion.esperar_script(
+                "const d = document.querySelector('[role=dialog].info-modal');"
+                "return d && d.textContent.includes('Rockolas del Centro') && "
+                "[...d.querySelectorAll('.info-contacto a')].map(a => a.getAttribute('href'))", 15, "el diálogo")
+            self.assertEqual(filas, ["tel:+525512345678", "https://wa.me/525512345678", "mailto:ventas@rockolas.mx",
+                                     "https://rockolas.mx"])
+            self.assertIn("Versión 1.2.1", sesion.ejecutar("return document.querySelector('.info-marca').textContent"))
+            captura(sesion, "informacion.png")
+        finally:
+            sesion.cerrar()
+
+    def test_tarjeta_de_cuenta_del_centro_de_control(self):
+        sesion = self.abrir()
+        try:
+            sesion.clic(sesion.buscar("#pantalla-entrar .is-local"))
+            sesion.esperar_script("return !!document.querySelector('#pantalla-cantarel')", 30, "la rockola local")
+            arnes.ventana_x(pantalla)
+            sesion._pedir("POST", "/actions", {"actions": [{"type": "key", "id": "teclado", "actions": [
+                {"type": "keyDown", "value": "m"}, {"type": "keyUp", "value": "m"}]}]}, sesion=True)
+            sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
+            sesion.clic(sesion.buscar("#aj-nav-cuenta"))
+
+            # Linking with a device token at another address: nothing is saved before the check.
+            reemplazar(sesion, "#aj-direccion", self.falsa.base + "/")
+            sesion.clic(boton(sesion, "Token de dispositivo"))
+            sesion.teclas(sesion.buscar(".aj-acceso input[type=password]"), "  token-admin ")
+            sesion.clic(boton(sesion, "Vincular cuenta"))
+            aviso_ajustes(sesion, "Cuenta vinculada. Tu catálogo se está actualizando.")
+            guardado = self.guardados()
+            self.assertEqual((guardado["servidor"], guardado["token"], guardado["usuario"], guardado["rol"],
+                              guardado["fuente"]), (self.falsa.base, "token-admin", "admin", "admin", "servidor"))
+            verificada = self.falsa.registro("/api/cantarel/verificar")
+            self.assertEqual(verificada[0]["parametros"]["token"], "token-admin")
+
+            sesion.clic(boton(sesion, "Comprobar conexión"))
+            aviso_ajustes(sesion, "Conexión verificada. Tu cuenta respondió correctamente.")
+            self.assertIn("1,000 créditos", sesion.ejecutar("return document.querySelector('.aj-filas').textContent"))
+            captura(sesion, "centro-cuenta.png")
+
+            sesion.clic(boton(sesion, "Cerrar sesión"))
+            aviso_ajustes(sesion, "Sesión cerrada. Puedes vincular otra cuenta cuando quieras.")
+            guardado = self.guardados()
+            self.assertEqual((guardado["servidor"], guardado["token"], guardado["fuente"]), (self.falsa.base, "", "local"))
         finally:
             sesion.cerrar()
 
