@@ -8,6 +8,7 @@
 #include "app/despachador.h"
 #include "app/estados.h"
 #include "app/importar_imagenes.h"
+#include "app/ondal_catalogo_comando.h"
 #include "catalogo/pista_json.h"
 #include "ondal/bloqueadas.h"
 #include "ondal/estado_cuenta.h"
@@ -187,6 +188,7 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
     return ajustes_guardar(a.app(), a.registro<comun::Ajustes>("ajustes"));
   });
   poner_asincrono("catalogo_local", catalogo_local_cuerpo());
+  poner_asincrono("ondal_catalogo", ondal_catalogo_cuerpo());
   poner_asincrono("carpetas_revisar", carpetas_revisar_cuerpo());
   poner_asincrono("ajustes_leer", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
     return ajustes_leer(a.app());

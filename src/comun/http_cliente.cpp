@@ -316,6 +316,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
     if (!pide_codificacion) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
     if (!p.ca_archivo.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, p.ca_archivo.c_str());
+    if (p.pieza_maxima) curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(p.pieza_maxima));
     if (metodo == "HEAD") {
       curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
     } else if (metodo == "POST") {
