@@ -84,6 +84,12 @@ class Sesion(unittest.TestCase):
             entradas = self.falsa.registro("/api/cantarel/entrar")
             self.assertEqual(len(entradas), 1)
             self.assertEqual(entradas[0]["json"], {"clave": "bar123", "usuario": "bar"})
+            # The jukebox shows the account's catalogue, fetched with the new token.
+            pistas = sesion.esperar_script(
+                "const c = window.__rkCatalogo; return c && !c.cargando && c.pistas.length && "
+                "c.pistas.map(p => p.origen)", 30, "el catálogo del servidor")
+            self.assertEqual(set(pistas), {"servidor"})
+            self.assertEqual(len(pistas), len(self.falsa.control("GET", "/catalogo")))
             # The token the server handed out is the one the jukebox's status read uses.
             estado = arnes.esperar(lambda: self.falsa.registro("/api/cantarel/estado") or None, 20,
                                    que="la lectura del estado")
