@@ -13,7 +13,9 @@
 #include "ondal/bloqueadas.h"
 #include "ondal/estado_cuenta.h"
 #include "ondal/sesion_cuenta.h"
+#include "ondal/sesion_servidor.h"
 #include "ondal/videollamada.h"
+#include "stream/relevo.h"
 
 namespace rk::app {
 namespace {
@@ -201,6 +203,15 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
   });
   poner_asincrono("fondo_importar", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
     return fondo_importar(a.app(), a.texto("ruta"));
+  });
+  // The session is read at once; the check request waits on the blocking pool.
+  poner_asincrono("stream_remoto", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+    auto sesion = ondal::sesion_servidor_obtener(a.app());
+    if (!sesion) return Contestacion::fallo(sesion.error());
+    return CuerpoBloqueante([s = std::move(*sesion), ruta = a.texto("ruta")] {
+      auto r = stream::remoto_preparar(s.servidor, s.token, ruta);
+      return r ? Contestacion::ok(std::move(*r)) : Contestacion::fallo(r.error());
+    });
   });
 
   // The account: the three that reach the server wait on the blocking pool; logging out
