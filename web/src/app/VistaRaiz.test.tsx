@@ -100,7 +100,7 @@ describe('orden de lo que se muestra', () => {
   it('servidor sin cuenta: pantalla de entrar, y la música local la quita', async () => {
     programaLocal({ fuente: 'servidor', token: '' });
     render(<VistaRaiz />);
-    expect(await screen.findByRole('heading', { name: 'Conecta tu cuenta Ondal' })).toBeInTheDocument();
+    expect(await screen.findByRole('heading', { name: 'Bienvenido' })).toBeInTheDocument();
     expect(screen.queryByLabelText('Rockola')).toBeNull();
     tecla('KeyM');
     expect(screen.getByRole('heading', { name: 'Centro de control' })).toBeInTheDocument();
