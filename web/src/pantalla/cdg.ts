@@ -1,0 +1,263 @@
+// CD+G karaoke graphics (TV-graphics mode): a .cdg file is a stream of 24-byte packets, 300 per
+// second of audio, that draw on a 300 x 216 screen of 16 colour indices. The decoder has no
+// clock of its own: `dibujar` brings the screen to an audio position, replaying from the start
+// when the audio went back. Damaged or truncated files never make it throw: it draws what the
+// packets say and ignores what they cannot say.
+
+export const CDG_ANCHO = 300;
+export const CDG_ALTO = 216;
+export const PAQUETES_POR_SEGUNDO = 300;
+const TAM_PAQUETE = 24;
+const PIXELES = CDG_ANCHO * CDG_ALTO;
+const BORDE_X = 6;
+const BORDE_Y = 12;
+
+const GRAFICOS = 9;
+export const INSTRUCCION = {
+  borrarMemoria: 1,
+  borde: 2,
+  bloque: 6,
+  desplazarRellenando: 20,
+  desplazarCopiando: 24,
+  transparente: 28,
+  paletaBaja: 30,
+  paletaAlta: 31,
+  bloqueXor: 38,
+} as const;
+
+// The picture the canvas copies; outside a browser (tests) a plain buffer of the same shape.
+export interface ImagenCdg {
+  readonly width: number;
+  readonly height: number;
+  readonly data: Uint8ClampedArray;
+}
+
+function imagenNueva(): ImagenCdg {
+  if (typeof ImageData !== 'undefined') return new ImageData(CDG_ANCHO, CDG_ALTO);
+  return { width: CDG_ANCHO, height: CDG_ALTO, data: new Uint8ClampedArray(PIXELES * 4) };
+}
+
+// A colour as one 32-bit word in the picture's byte order (R, G, B, A in memory).
+const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+function palabraColor(r: number, g: number, b: number): number {
+  return LITTLE_ENDIAN ? ((0xff << 24) | (b << 16) | (g << 8) | r) >>> 0 : ((r << 24) | (g << 16) | (b << 8) | 0xff) >>> 0;
+}
+const NEGRO = palabraColor(0, 0, 0);
+
+export class DecodificadorCdg {
+  readonly ancho = CDG_ANCHO;
+  readonly alto = CDG_ALTO;
+  readonly datos: Uint8Array;
+  readonly total: number;
+  readonly pixeles = new Uint8Array(PIXELES);
+  // 16 colours x (red, green, blue, alpha).
+  readonly paleta = new Uint8Array(64);
+  readonly imagen: ImagenCdg;
+  proceso = 0;
+  hOffset = 0;
+  vOffset = 0;
+  colorBorde: number | null = null;
+
+  private readonly colores = new Uint32Array(16);
+  private readonly salida: Uint32Array;
+  private readonly auxiliar = new Uint8Array(PIXELES);
+  private sucio = false;
+
+  constructor(datos: ArrayBuffer | Uint8Array) {
+    this.datos = datos instanceof Uint8Array ? datos : new Uint8Array(datos);
+    this.total = Math.floor(this.datos.length / TAM_PAQUETE);
+    for (let i = 0; i < 16; i++) this.pintaPaleta(i, 0, 0, 0);
+    this.imagen = imagenNueva();
+    const d = this.imagen.data;
+    this.salida = new Uint32Array(d.buffer, d.byteOffset, PIXELES);
+    this.volcar();
+  }
+
+  get imageData(): ImagenCdg {
+    return this.imagen;
+  }
+
+  // Brings the screen to the audio position; answers whether the picture changed.
+  dibujar(segundos: number): boolean {
+    const objetivo = Number.isFinite(segundos)
+      ? Math.max(0, Math.floor(segundos * PAQUETES_POR_SEGUNDO))
+      : segundos > 0
+        ? this.total
+        : 0;
+    if (objetivo < this.proceso) {
+      // The audio went back: replay from the start. The colours stay as they were.
+      this.proceso = 0;
+      this.pixeles.fill(0);
+      this.hOffset = 0;
+      this.vOffset = 0;
+      this.colorBorde = null;
+      this.sucio = true;
+    }
+    const fin = Math.min(objetivo, this.total);
+    while (this.proceso < fin) {
+      this.paquete(this.proceso);
+      this.proceso += 1;
+    }
+    if (!this.sucio) return false;
+    this.sucio = false;
+    this.volcar();
+    return true;
+  }
+
+  // One packet, by its number in the file.
+  paquete(n: number): void {
+    const datos = this.datos;
+    const p = n * TAM_PAQUETE;
+    if ((datos[p] & 0x3f) !== GRAFICOS) return;
+    const d = p + 4;
+    switch (datos[p + 1] & 0x3f) {
+      case INSTRUCCION.borrarMemoria:
+        this.pixeles.fill(datos[d] & 15);
+        this.colorBorde = null;
+        this.hOffset = 0;
+        this.vOffset = 0;
+        this.sucio = true;
+        break;
+      case INSTRUCCION.borde:
+        this.colorBorde = datos[d] & 15;
+        this.sucio = true;
+        break;
+      case INSTRUCCION.bloque:
+        this.bloque(d, false);
+        break;
+      case INSTRUCCION.bloqueXor:
+        this.bloque(d, true);
+        break;
+      case INSTRUCCION.desplazarRellenando:
+        this.desplazar(d, false);
+        break;
+      case INSTRUCCION.desplazarCopiando:
+        this.desplazar(d, true);
+        break;
+      case INSTRUCCION.paletaBaja:
+        this.cargaPaleta(d, 0);
+        break;
+      case INSTRUCCION.paletaAlta:
+        this.cargaPaleta(d, 8);
+        break;
+      default:
+        // The transparent colour and unknown instructions change nothing on this screen.
+        break;
+    }
+  }
+
+  // A 6 x 12 tile; `d` is the offset of the packet's data bytes.
+  bloque(d: number, xor: boolean): void {
+    const datos = this.datos;
+    const c0 = datos[d] & 15;
+    const c1 = datos[d + 1] & 15;
+    const x = (datos[d + 3] & 63) * 6;
+    const y = (datos[d + 2] & 31) * 12;
+    if (x + 6 > CDG_ANCHO || y + 12 > CDG_ALTO) return;
+    const pix = this.pixeles;
+    for (let i = 0; i < 12; i++) {
+      const bits = datos[d + 4 + i];
+      let k = (y + i) * CDG_ANCHO + x;
+      for (let bit = 5; bit >= 0; bit--, k++) {
+        const color = (bits >> bit) & 1 ? c1 : c0;
+        pix[k] = xor ? pix[k] ^ color : color;
+      }
+    }
+    this.sucio = true;
+  }
+
+  // Fine offsets move only the display; the coarse step moves the screen by a tile.
+  desplazar(d: number, copiar: boolean): void {
+    const datos = this.datos;
+    const color = datos[d] & 15;
+    const h = datos[d + 1] & 63;
+    const v = datos[d + 2] & 63;
+    this.hOffset = Math.min(h & 7, 5);
+    this.vOffset = Math.min(v & 15, 11);
+    this.sucio = true;
+    const pasoH = (h >> 4) & 3;
+    const pasoV = (v >> 4) & 3;
+    const dx = pasoH === 2 ? 6 : pasoH === 1 ? -6 : 0;
+    const dy = pasoV === 2 ? 12 : pasoV === 1 ? -12 : 0;
+    if (dx === 0 && dy === 0) return;
+    const viejo = this.pixeles;
+    const nuevo = this.auxiliar;
+    for (let y = 0; y < CDG_ALTO; y++) {
+      let sy = y + dy;
+      const filaFuera = sy < 0 || sy >= CDG_ALTO;
+      if (copiar) sy = (sy + CDG_ALTO) % CDG_ALTO;
+      const fila = y * CDG_ANCHO;
+      if (!copiar && filaFuera) {
+        nuevo.fill(color, fila, fila + CDG_ANCHO);
+        continue;
+      }
+      const origen = sy * CDG_ANCHO;
+      for (let x = 0; x < CDG_ANCHO; x++) {
+        let sx = x + dx;
+        if (sx < 0 || sx >= CDG_ANCHO) {
+          if (!copiar) {
+            nuevo[fila + x] = color;
+            continue;
+          }
+          sx = (sx + CDG_ANCHO) % CDG_ANCHO;
+        }
+        nuevo[fila + x] = viejo[origen + sx];
+      }
+    }
+    viejo.set(nuevo);
+  }
+
+  // Eight colours from the 16 data bytes, 4 bits per channel.
+  cargaPaleta(d: number, base: number): void {
+    const datos = this.datos;
+    for (let n = 0; n < 8; n++) {
+      const a = datos[d + 2 * n];
+      const b = datos[d + 2 * n + 1];
+      this.pintaPaleta(base + n, (a >> 2) & 15, ((a & 3) << 2) | ((b >> 4) & 3), b & 15);
+    }
+    this.sucio = true;
+  }
+
+  // One colour from its 4-bit channels.
+  pintaPaleta(indice: number, rojo: number, verde: number, azul: number): void {
+    const r = rojo * 17;
+    const g = verde * 17;
+    const b = azul * 17;
+    const k = indice * 4;
+    this.paleta[k] = r;
+    this.paleta[k + 1] = g;
+    this.paleta[k + 2] = b;
+    this.paleta[k + 3] = 255;
+    this.colores[indice] = palabraColor(r, g, b);
+  }
+
+  // Screen to picture: fine offsets and the border colour apply here only.
+  volcar(): void {
+    const salida = this.salida;
+    const colores = this.colores;
+    const pix = this.pixeles;
+    const borde = this.colorBorde;
+    const ho = this.hOffset;
+    const vo = this.vOffset;
+    if (borde === null && ho === 0 && vo === 0) {
+      for (let i = 0; i < PIXELES; i++) salida[i] = colores[pix[i]];
+      return;
+    }
+    const colorBorde = borde === null ? NEGRO : colores[borde];
+    for (let y = 0; y < CDG_ALTO; y++) {
+      const fila = y * CDG_ANCHO;
+      if (borde !== null && (y < BORDE_Y || y >= CDG_ALTO - BORDE_Y)) {
+        salida.fill(colorBorde, fila, fila + CDG_ANCHO);
+        continue;
+      }
+      const origen = ((y + vo) % CDG_ALTO) * CDG_ANCHO;
+      for (let x = 0; x < CDG_ANCHO; x++) {
+        if (borde !== null && (x < BORDE_X || x >= CDG_ANCHO - BORDE_X)) {
+          salida[fila + x] = colorBorde;
+        } else {
+          salida[fila + x] = colores[pix[origen + ((x + ho) % CDG_ANCHO)]];
+        }
+      }
+    }
+  }
+}
