@@ -87,7 +87,12 @@ export function SalidaVideo() {
       if (!r.ok) throw new Error(TEXTO_ERROR_KARAOKE);
       const decodificador = new DecodificadorCdg(await r.arrayBuffer());
       if (!vivo) return;
-      const pintar = () => contexto?.putImageData(decodificador.imageData as ImageData, 0, 0);
+      const imagen = decodificador.imageData as ImageData;
+      // Only the part of the picture that changed is copied.
+      const pintar = () => {
+        const z = decodificador.zona;
+        contexto?.putImageData(imagen, 0, 0, z.x, z.y, z.ancho, z.alto);
+      };
       const paso = () => {
         if (!vivo) return;
         if (decodificador.dibujar(video.current?.currentTime ?? 0)) pintar();

@@ -302,6 +302,60 @@ describe('DecodificadorCdg: tiempo', () => {
   });
 });
 
+describe('DecodificadorCdg: sólo lo que cambió', () => {
+  // Lines of tiles, XOR sweeps, fine offsets, border on and off: the picture built frame by
+  // frame must equal the one built in one go.
+  function mezcla(): Uint8Array {
+    let s = 99;
+    const azar = (n: number) => {
+      s = (Math.imul(s, 1103515245) + 12345) >>> 0;
+      return (s >>> 8) % n;
+    };
+    const ps: number[][] = [...paletas()];
+    for (let i = 0; i < 6000; i++) {
+      const r = azar(100);
+      if (r < 70) ps.push(tesela(azar(16), azar(16), azar(18), azar(50), azar(64), r < 35 ? I.bloque : I.bloqueXor));
+      else if (r < 78) ps.push(paquete(I.desplazarCopiando, [azar(16), azar(64), azar(64)]));
+      else if (r < 82) ps.push(paquete(I.desplazarRellenando, [azar(16), azar(8), azar(16)]));
+      else if (r < 86) ps.push(paquete(I.borde, [azar(16)]));
+      else if (r < 88) ps.push(paquete(I.borrarMemoria, [azar(16)]));
+      else ps.push(relleno(1)[0]);
+    }
+    return archivo(...ps);
+  }
+
+  it('cuadro a cuadro da la misma imagen que de una vez, también al volver atrás', () => {
+    const datos = mezcla();
+    const dec = new DecodificadorCdg(datos);
+    const tiempos = [...Array.from({ length: 1200 }, (_, i) => i / 60), 3, 19.5, 7.25, 20];
+    const igual = (a: Uint8ClampedArray, b: Uint8ClampedArray) => {
+      const x = new Uint32Array(a.buffer);
+      const y = new Uint32Array(b.buffer);
+      for (let i = 0; i < x.length; i++) if (x[i] !== y[i]) return false;
+      return true;
+    };
+    tiempos.forEach((t, n) => {
+      dec.dibujar(t);
+      if (n % 20 && n < 1200) return;
+      const fresco = new DecodificadorCdg(datos);
+      fresco.dibujar(t);
+      if (!igual(fresco.imageData.data, dec.imageData.data)) throw new Error(`imagen distinta a ${t} s`);
+    });
+  });
+
+  it('un bloque sin desplazamiento rehace sólo su rectángulo', () => {
+    const dec = new DecodificadorCdg(archivo(...paletas(), tesela(1, 2, 3, 4), tesela(1, 2, 3, 6), paquete(I.desplazarCopiando, [0, 2, 0]), tesela(1, 2, 5, 5)));
+    dec.dibujar(2 / 300);
+    expect(dec.zona).toEqual({ x: 0, y: 0, ancho: 300, alto: 216 });
+    dec.dibujar(4 / 300);
+    expect(dec.zona).toEqual({ x: 24, y: 36, ancho: 18, alto: 12 });
+    dec.dibujar(5 / 300);
+    dec.dibujar(6 / 300);
+    // with a fine offset of 2 the tile at x 30 shows at x 28
+    expect(dec.zona).toEqual({ x: 28, y: 60, ancho: 6, alto: 12 });
+  });
+});
+
 describe('DecodificadorCdg: archivos dañados', () => {
   it('un archivo cortado a media instrucción dibuja los paquetes enteros e ignora el resto', () => {
     const entero = archivo(...paletas(), paquete(I.borrarMemoria, [4]), tesela(1, 9, 2, 2, 0b111111));

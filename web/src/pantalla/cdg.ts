@@ -25,6 +25,14 @@ export const INSTRUCCION = {
   bloqueXor: 38,
 } as const;
 
+// A rectangle of the picture, for copying only what changed.
+export interface ZonaCdg {
+  x: number;
+  y: number;
+  ancho: number;
+  alto: number;
+}
+
 // The picture the canvas copies; outside a browser (tests) a plain buffer of the same shape.
 export interface ImagenCdg {
   readonly width: number;
@@ -61,7 +69,14 @@ export class DecodificadorCdg {
   private readonly colores = new Uint32Array(16);
   private readonly salida: Uint32Array;
   private readonly auxiliar = new Uint8Array(PIXELES);
-  private sucio = false;
+  // What changed on the screen since the last picture: nothing, everything, or a rectangle in
+  // screen coordinates (x0, y0 inclusive; x1, y1 exclusive).
+  private cambio: 'nada' | 'todo' | 'zona' = 'nada';
+  private x0 = 0;
+  private y0 = 0;
+  private x1 = 0;
+  private y1 = 0;
+  private ultimaZona: ZonaCdg = { x: 0, y: 0, ancho: CDG_ANCHO, alto: CDG_ALTO };
 
   constructor(datos: ArrayBuffer | Uint8Array) {
     this.datos = datos instanceof Uint8Array ? datos : new Uint8Array(datos);
@@ -75,6 +90,31 @@ export class DecodificadorCdg {
 
   get imageData(): ImagenCdg {
     return this.imagen;
+  }
+
+  // The part of the picture the last `volcar` rewrote.
+  get zona(): ZonaCdg {
+    return this.ultimaZona;
+  }
+
+  private marcarTodo(): void {
+    this.cambio = 'todo';
+  }
+
+  private marcar(x: number, y: number, ancho: number, alto: number): void {
+    if (this.cambio === 'todo') return;
+    if (this.cambio === 'nada') {
+      this.cambio = 'zona';
+      this.x0 = x;
+      this.y0 = y;
+      this.x1 = x + ancho;
+      this.y1 = y + alto;
+      return;
+    }
+    this.x0 = Math.min(this.x0, x);
+    this.y0 = Math.min(this.y0, y);
+    this.x1 = Math.max(this.x1, x + ancho);
+    this.y1 = Math.max(this.y1, y + alto);
   }
 
   // Brings the screen to the audio position; answers whether the picture changed.
@@ -91,15 +131,14 @@ export class DecodificadorCdg {
       this.hOffset = 0;
       this.vOffset = 0;
       this.colorBorde = null;
-      this.sucio = true;
+      this.marcarTodo();
     }
     const fin = Math.min(objetivo, this.total);
     while (this.proceso < fin) {
       this.paquete(this.proceso);
       this.proceso += 1;
     }
-    if (!this.sucio) return false;
-    this.sucio = false;
+    if (this.cambio === 'nada') return false;
     this.volcar();
     return true;
   }
@@ -116,11 +155,11 @@ export class DecodificadorCdg {
         this.colorBorde = null;
         this.hOffset = 0;
         this.vOffset = 0;
-        this.sucio = true;
+        this.marcarTodo();
         break;
       case INSTRUCCION.borde:
         this.colorBorde = datos[d] & 15;
-        this.sucio = true;
+        this.marcarTodo();
         break;
       case INSTRUCCION.bloque:
         this.bloque(d, false);
@@ -163,7 +202,7 @@ export class DecodificadorCdg {
         pix[k] = xor ? pix[k] ^ color : color;
       }
     }
-    this.sucio = true;
+    this.marcar(x, y, 6, 12);
   }
 
   // Fine offsets move only the display; the coarse step moves the screen by a tile.
@@ -174,7 +213,7 @@ export class DecodificadorCdg {
     const v = datos[d + 2] & 63;
     this.hOffset = Math.min(h & 7, 5);
     this.vOffset = Math.min(v & 15, 11);
-    this.sucio = true;
+    this.marcarTodo();
     const pasoH = (h >> 4) & 3;
     const pasoV = (v >> 4) & 3;
     const dx = pasoH === 2 ? 6 : pasoH === 1 ? -6 : 0;
@@ -215,7 +254,7 @@ export class DecodificadorCdg {
       const b = datos[d + 2 * n + 1];
       this.pintaPaleta(base + n, (a >> 2) & 15, ((a & 3) << 2) | ((b >> 4) & 3), b & 15);
     }
-    this.sucio = true;
+    this.marcarTodo();
   }
 
   // One colour from its 4-bit channels.
@@ -231,28 +270,39 @@ export class DecodificadorCdg {
     this.colores[indice] = palabraColor(r, g, b);
   }
 
-  // Screen to picture: fine offsets and the border colour apply here only.
+  // Screen to picture: fine offsets and the border colour apply here only. Only what changed
+  // since the last picture is rewritten, unless the change cannot be told apart.
   volcar(): void {
+    const ho = this.hOffset;
+    const vo = this.vOffset;
+    let zona: ZonaCdg = { x: 0, y: 0, ancho: CDG_ANCHO, alto: CDG_ALTO };
+    if (this.cambio === 'zona') {
+      // The picture shows screen pixel (x + h, y + v): a rectangle that wraps is redone whole.
+      const x = this.x0 - ho;
+      const y = this.y0 - vo;
+      if (x >= 0 && y >= 0) zona = { x, y, ancho: this.x1 - this.x0, alto: this.y1 - this.y0 };
+    }
+    this.cambio = 'nada';
+    this.ultimaZona = zona;
     const salida = this.salida;
     const colores = this.colores;
     const pix = this.pixeles;
     const borde = this.colorBorde;
-    const ho = this.hOffset;
-    const vo = this.vOffset;
+    const xFin = zona.x + zona.ancho;
+    const yFin = zona.y + zona.alto;
     if (borde === null && ho === 0 && vo === 0) {
-      for (let i = 0; i < PIXELES; i++) salida[i] = colores[pix[i]];
+      for (let y = zona.y; y < yFin; y++) {
+        for (let i = y * CDG_ANCHO + zona.x, fin = y * CDG_ANCHO + xFin; i < fin; i++) salida[i] = colores[pix[i]];
+      }
       return;
     }
     const colorBorde = borde === null ? NEGRO : colores[borde];
-    for (let y = 0; y < CDG_ALTO; y++) {
+    for (let y = zona.y; y < yFin; y++) {
       const fila = y * CDG_ANCHO;
-      if (borde !== null && (y < BORDE_Y || y >= CDG_ALTO - BORDE_Y)) {
-        salida.fill(colorBorde, fila, fila + CDG_ANCHO);
-        continue;
-      }
+      const bordeFila = borde !== null && (y < BORDE_Y || y >= CDG_ALTO - BORDE_Y);
       const origen = ((y + vo) % CDG_ALTO) * CDG_ANCHO;
-      for (let x = 0; x < CDG_ANCHO; x++) {
-        if (borde !== null && (x < BORDE_X || x >= CDG_ANCHO - BORDE_X)) {
+      for (let x = zona.x; x < xFin; x++) {
+        if (borde !== null && (bordeFila || x < BORDE_X || x >= CDG_ANCHO - BORDE_X)) {
           salida[fila + x] = colorBorde;
         } else {
           salida[fila + x] = colores[pix[origen + ((x + ho) % CDG_ANCHO)]];
