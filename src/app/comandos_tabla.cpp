@@ -1,6 +1,8 @@
 #include <mutex>
 
 #include "app/ajustes_comandos.h"
+#include "app/archivos_apartados.h"
+#include "app/carpetas_revisar_comando.h"
 #include "app/catalogo_local_comando.h"
 #include "app/comandos_internos.h"
 #include "app/despachador.h"
@@ -71,11 +73,15 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
       sinc("wifi_ajustes_sistema", {}),
       // Settings.
       asinc("ajustes_leer", {app()}),
+      // Beyond the page's original set: where a damaged settings or identity file was kept.
+      asinc("archivos_apartados", {app()}),
       sinc("ajustes_guardar", {app(), registro_ajustes()}),
       asinc("publicidad_importar", {app(), textos("rutas")}),
       asinc("fondo_importar", {app(), texto("ruta")}),
       // Local catalogue, playback and media.
       asinc("catalogo_local", {app(), booleano("recargar"), canal("onProgress"), booleano_op("compacto")}),
+      // Beyond the page's original set: the folders a scan could not walk.
+      asinc("carpetas_revisar", {app()}),
       asinc("stream_remoto", {app(), texto("ruta")}),
       asinc("descargar_pista", {app(), texto("ruta"), texto("titulo"), texto("artista"), texto("genero")}),
       sinc("descargas_lista", {}),
@@ -134,6 +140,10 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
     for (auto& e : t)
       if (e.nombre == nombre) e.sincrono = std::move(c);
   };
+  auto poner_asincrono = [&](const char* nombre, CuerpoAsincrono c) {
+    for (auto& e : t)
+      if (e.nombre == nombre) e.asincrono = std::move(c);
+  };
   auto cancelado = [&](const char* nombre, const char* texto_propio) {
     for (auto& e : t)
       if (e.nombre == nombre) e.texto_cancelado = texto_propio;
@@ -176,32 +186,27 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
   poner("ajustes_guardar", [](const Argumentos& a, const shell::Llamada&) {
     return ajustes_guardar(a.app(), a.registro<comun::Ajustes>("ajustes"));
   });
-  for (auto& e : t)
-    if (e.nombre == "catalogo_local") e.asincrono = catalogo_local_cuerpo();
-  for (auto& e : t)
-    if (e.nombre == "ajustes_leer")
-      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
-        return ajustes_leer(a.app());
-      };
-  for (auto& e : t)
-    if (e.nombre == "publicidad_importar")
-      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
-        return publicidad_importar(a.app(), a.textos("rutas"));
-      };
-  for (auto& e : t)
-    if (e.nombre == "fondo_importar")
-      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
-        return fondo_importar(a.app(), a.texto("ruta"));
-      };
+  poner_asincrono("catalogo_local", catalogo_local_cuerpo());
+  poner_asincrono("carpetas_revisar", carpetas_revisar_cuerpo());
+  poner_asincrono("ajustes_leer", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+    return ajustes_leer(a.app());
+  });
+  poner_asincrono("archivos_apartados", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+    return archivos_apartados(a.app());
+  });
+  poner_asincrono("publicidad_importar", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+    return publicidad_importar(a.app(), a.textos("rutas"));
+  });
+  poner_asincrono("fondo_importar", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+    return fondo_importar(a.app(), a.texto("ruta"));
+  });
 
   // The account: the three that reach the server wait on the blocking pool; logging out
   // only writes the settings and stays on the UI thread.
   auto en_bloqueo = [&](const char* nombre, std::function<Contestacion(const Argumentos&)> cuerpo) {
-    for (auto& e : t)
-      if (e.nombre == nombre)
-        e.asincrono = [cuerpo](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
-          return CuerpoBloqueante([cuerpo, a] { return cuerpo(a); });
-        };
+    poner_asincrono(nombre, [cuerpo](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+      return CuerpoBloqueante([cuerpo, a] { return cuerpo(a); });
+    });
   };
   en_bloqueo("ondal_entrar", [](const Argumentos& a) {
     auto r = ondal::ondal_entrar(a.app(), a.texto("usuario"), a.texto("clave"));

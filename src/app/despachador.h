@@ -22,7 +22,8 @@ using CuerpoSincrono = std::function<Contestacion(const Argumentos&, const shell
 using CuerpoBloqueante = std::function<Contestacion()>;
 // Body of an asynchronous command: runs on a worker after its arguments are read and answers
 // at once, or hands its blocking part over.
-using CuerpoAsincrono = std::function<std::variant<Contestacion, CuerpoBloqueante>(const Argumentos&, const shell::Llamada&)>;
+using PasoAsincrono = std::variant<Contestacion, CuerpoBloqueante>;
+using CuerpoAsincrono = std::function<PasoAsincrono(const Argumentos&, const shell::Llamada&)>;
 
 struct Comando {
   std::string nombre;
@@ -41,7 +42,9 @@ struct Comando {
   bool disponible() const { return modo == Modo::sincrono ? bool(sincrono) : bool(asincrono); }
 };
 
-// The 56 application commands of the page, with their arguments in reading order. Commands
+// The application commands of the page, with their arguments in reading order: the 56 of
+// its original set, archivos_apartados, which tells where a damaged settings or identity
+// file was kept, and carpetas_revisar, which tells why a music folder gave nothing. Commands
 // whose feature is not built yet have no body and answer kTextoNoDisponible after their
 // arguments are read.
 std::vector<Comando> comandos_tabla(const Proveedores& proveedores);
@@ -69,6 +72,8 @@ class Despachador {
   void cuerpo(const std::string& nombre, CuerpoAsincrono c);
 
  private:
+  template <class Cambio>
+  void reemplazar(const std::string& nombre, Cambio cambiar);
   // Index into tabla_, or -1.
   int buscar(const std::string& nombre) const;
   void asincrono(std::shared_ptr<const Comando> c, shell::Llamada llamada) const;

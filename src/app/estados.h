@@ -18,11 +18,20 @@ struct Catalogo;
 
 namespace rk::app {
 
+// A file the start-up step found but could not use, moved aside before a fresh one was
+// written over it (comun/archivo_apartar.h): "ajustes.json" or "equipo.json".
+struct ArchivoApartado {
+  std::string archivo;
+  std::filesystem::path copia;
+};
+
 // The application state handed to every command that takes `estado`. The settings and the
 // cached catalogue have a lock each; no command holds both.
 struct EstadoApp {
   std::filesystem::path carpeta_cache;
   std::filesystem::path ruta_ajustes;
+  // Set by the start-up step before the state is shared, then only read: no lock.
+  std::vector<ArchivoApartado> apartados;
 
   std::mutex cerrojo_ajustes;
   comun::Ajustes ajustes;

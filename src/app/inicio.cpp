@@ -1,12 +1,13 @@
 #include "app/inicio.h"
 
-#include "comun/utf8.h"
-
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
 #include <system_error>
+
+#include "comun/archivo_apartar.h"
+#include "comun/archivo_leer.h"
+#include "comun/utf8.h"
 
 #include "equipo/carpeta_audio.h"
 #include "shell/shell.h"
@@ -15,13 +16,31 @@
 namespace rk::app {
 namespace {
 
-std::optional<std::string> archivo_leer(const std::filesystem::path& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::ostringstream o;
-  o << f.rdbuf();
-  if (f.bad()) return std::nullopt;
-  return o.str();
+// ajustes.json and equipo.json are a few kilobytes; anything far bigger is not ours.
+constexpr std::uint64_t kMaximoRegistro = 16 * 1024 * 1024;
+
+enum class Hallazgo { ausente, leido, inutilizable };
+
+struct Lectura {
+  Hallazgo hallazgo;
+  std::string texto;
+};
+
+// A folder or pipe at the path is not a file of ours and stays where it is; a file that
+// exists but cannot be read counts as unusable.
+Lectura registro_leer(const std::filesystem::path& ruta) {
+  auto r = comun::archivo_leer(ruta, kMaximoRegistro);
+  if (r) return {Hallazgo::leido, std::move(r).valor()};
+  if (r.numero() == ENOENT || r.numero() == ENOTDIR || r.numero() == comun::kArchivoNoRegular)
+    return {Hallazgo::ausente, {}};
+  return {Hallazgo::inutilizable, {}};
+}
+
+// Keeps an unusable record file beside the fresh one the program will write. When even the
+// rename fails the file stays in place; nothing is reported, as for every failure here.
+void apartar(const std::filesystem::path& ruta, std::vector<ArchivoApartado>& apartados) {
+  auto copia = comun::archivo_apartar(ruta, std::chrono::system_clock::now());
+  if (copia) apartados.push_back({ruta.filename().string(), std::move(copia).valor()});
 }
 
 bool tiene_extension_part(const std::string& nombre) {
@@ -43,12 +62,13 @@ void partes_barrer(const std::filesystem::path& carpeta) {
   }
 }
 
-comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta) {
-  auto texto = archivo_leer(ruta);
-  if (!texto || !comun::utf8_valido(*texto)) return comun::ajustes_predeterminados();
-  auto ajustes = comun::ajustes_analizar(*texto);
-  if (!ajustes) return comun::ajustes_predeterminados();
-  return std::move(ajustes).valor();
+comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta, std::vector<ArchivoApartado>& apartados) {
+  Lectura l = registro_leer(ruta);
+  if (l.hallazgo == Hallazgo::leido && comun::utf8_valido(l.texto)) {
+    if (auto ajustes = comun::ajustes_analizar(l.texto)) return std::move(ajustes).valor();
+  }
+  if (l.hallazgo != Hallazgo::ausente) apartar(ruta, apartados);
+  return comun::ajustes_predeterminados();
 }
 
 Preparacion inicio_ejecutar(const OpcionesInicio& o) {
@@ -74,8 +94,12 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
     equipo->emitir = [shell](const std::string& evento, const nlohmann::json& datos) { shell->emitir(evento, datos); };
   }
   equipo->ruta = p.directorios.config / "equipo.json";
-  auto texto = archivo_leer(equipo->ruta);
-  std::optional<equipo::Disco> leido = texto ? equipo::disco_leer(*texto) : std::nullopt;
+  // A damaged identity is kept aside: it may hold the session the server gave this device.
+  std::vector<ArchivoApartado> apartados;
+  Lectura l = registro_leer(equipo->ruta);
+  std::optional<equipo::Disco> leido;
+  if (l.hallazgo == Hallazgo::leido) leido = equipo::disco_leer(l.texto);
+  if (!leido && l.hallazgo != Hallazgo::ausente) apartar(equipo->ruta, apartados);
   equipo->disco = leido ? std::move(*leido) : equipo::Disco{};
   equipo::disco_completar(equipo->disco, o.identidad);
   equipo->inicio = std::chrono::steady_clock::now();
@@ -86,7 +110,8 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   auto app = std::make_shared<EstadoApp>();
   app->carpeta_cache = p.directorios.cache;
   app->ruta_ajustes = p.directorios.config / "ajustes.json";
-  app->ajustes = ajustes_cargar(app->ruta_ajustes);
+  app->ajustes = ajustes_cargar(app->ruta_ajustes, apartados);
+  app->apartados = std::move(apartados);
   p.app = app;
   if (o.destinos.app) o.destinos.app(app);
   return p;

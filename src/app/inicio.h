@@ -48,8 +48,9 @@ Preparacion inicio_ejecutar(const OpcionesInicio& opciones);
 void partes_barrer(const std::filesystem::path& carpeta);
 
 // Reads ajustes.json; the built-in settings when it is absent, unreadable, not UTF-8 or
-// not a settings record. Never writes it.
-comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta);
+// not a settings record. A file that is there but cannot be used is moved aside (its copy
+// is added to `apartados`), so the first save cannot destroy what it held.
+comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta, std::vector<ArchivoApartado>& apartados);
 
 // Start-up step: runs once on the loop's first turn, after "main" exists and before any
 // command is served. Registers the updater and application states with the shell and fixes

@@ -52,6 +52,8 @@ class Tareas {
     std::function<void()> fn;
     std::function<void()> cancelado;
   };
+  // Takes the queue's first job and runs it with the lock released.
+  static void correr_primero(std::unique_lock<std::mutex>& l, std::deque<Trabajo>& cola);
   void bucle_trabajador();
   void bucle_bloqueante();
 

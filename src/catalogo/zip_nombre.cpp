@@ -27,6 +27,12 @@ constexpr std::array<char16_t, 128> kCp437Alto = {
 
 std::string zip_nombre_decodificar(std::string_view bytes, bool utf8) {
   if (utf8) return comun::utf8_reparado(bytes);
+  // Info-ZIP on Linux, and most tools since, store UTF-8 names without setting the flag. A
+  // name that is valid UTF-8 and has bytes above 0x7F is taken as such: code page 437 text
+  // almost never forms valid UTF-8 sequences, and "ñ" must not become "├▒".
+  bool alto = false;
+  for (char ch : bytes) alto = alto || static_cast<unsigned char>(ch) >= 0x80;
+  if (alto && comun::utf8_valido(bytes)) return std::string(bytes);
   std::string s;
   s.reserve(bytes.size());
   for (char ch : bytes) {

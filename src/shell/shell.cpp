@@ -8,8 +8,10 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "comun/fatal.h"
+#include "shell/aceleracion.h"
 #include "shell/acceso.h"
 #include "shell/esquema.h"
 #include "shell/puente.h"
@@ -161,6 +163,9 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
   if (!cfg.agente_usuario.empty()) webkit_settings_set_user_agent(ajustes, cfg.agente_usuario.c_str());
   webkit_settings_set_media_playback_requires_user_gesture(ajustes, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(ajustes, FALSE);
+  // Without a GPU, GL would be emulated in software: slower than the CPU renderer, and a
+  // new installation would compile shaders for a second before the first paint.
+  if (!con_gpu) webkit_settings_set_hardware_acceleration_policy(ajustes, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (cfg.color_fondo) {
     GdkRGBA rgba;
     if (gdk_rgba_parse(&rgba, cfg.color_fondo->c_str())) webkit_web_view_set_background_color(vista, &rgba);
@@ -220,27 +225,27 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
 }
 
 Constructor& Constructor::plugin(Plugin p) {
-  plugins_.push_back(std::move(p));
+  piezas_.plugins.push_back(std::move(p));
   return *this;
 }
 Constructor& Constructor::oyente_ventana(OyenteVentana o) {
-  oyentes_.push_back(std::move(o));
+  piezas_.oyentes.push_back(std::move(o));
   return *this;
 }
 Constructor& Constructor::gancho_inicio(GanchoInicio g) {
-  gancho_ = std::move(g);
+  piezas_.gancho = std::move(g);
   return *this;
 }
 Constructor& Constructor::manejador_comandos(ManejadorComandos m) {
-  manejador_ = std::move(m);
+  piezas_.manejador = std::move(m);
   return *this;
 }
 Constructor& Constructor::dialogos(std::unique_ptr<Dialogos> d) {
-  dialogos_ = std::move(d);
+  piezas_.dialogos = std::move(d);
   return *this;
 }
 Constructor& Constructor::abridor(std::unique_ptr<Abridor> a) {
-  abridor_ = std::move(a);
+  piezas_.abridor = std::move(a);
   return *this;
 }
 
@@ -251,12 +256,13 @@ comun::Resultado<std::unique_ptr<Shell>> Constructor::construir(ContextoGenerado
   if (!gtk_init_check(nullptr, nullptr)) return comun::Fallo{"no se pudo abrir la pantalla"};
   auto impl = std::make_unique<Shell::Impl>();
   impl->ctx = std::move(ctx);
-  impl->oyentes = std::move(oyentes_);
-  impl->gancho = std::move(gancho_);
-  impl->manejador = std::move(manejador_);
-  impl->dialogos = dialogos_ ? std::move(dialogos_) : dialogos_gtk();
-  impl->abridor = abridor_ ? std::move(abridor_) : abridor_escritorio();
+  static_cast<PiezasShell&>(*impl) = std::move(piezas_);
+  // Plugins join the shell one by one, once each has prepared itself.
+  std::vector<Plugin> plugins = std::exchange(impl->plugins, {});
+  if (!impl->dialogos) impl->dialogos = dialogos_gtk();
+  if (!impl->abridor) impl->abridor = abridor_escritorio();
   impl->app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
+  impl->con_gpu = hay_nodo_de_render();
   impl->web = webkit_web_context_new();
   impl->automatizado = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
   if (impl->automatizado) {
@@ -275,7 +281,7 @@ comun::Resultado<std::unique_ptr<Shell>> Constructor::construir(ContextoGenerado
 
   std::unique_ptr<Shell> shell(new Shell(std::move(impl)));
   shell->impl_->dueno = shell.get();
-  for (auto& p : plugins_) {
+  for (auto& p : plugins) {
     if (p.nombre.empty()) return comun::Fallo{"un plugin no tiene nombre"};
     if (p.preparar) {
       if (auto hecho = p.preparar(*shell); !hecho) return comun::Fallo{"plugin " + p.nombre + ": " + hecho.error()};
@@ -305,10 +311,6 @@ void Shell::salir(int codigo) {
 }
 
 const ContextoGenerado& Shell::contexto() const { return impl_->ctx; }
-
-bool Shell::existe_ventana(const std::string& etiqueta) const {
-  return impl_->ventanas.count(etiqueta) > 0;
-}
 
 bool Shell::es_ventana_simple(const std::string& etiqueta) {
   auto it = impl_->ventanas.find(etiqueta);

@@ -22,20 +22,15 @@ struct VentanaNativa {
   std::string clave;  // bridge key of this view's top frame
 };
 
-struct Shell::Impl {
+struct Shell::Impl : PiezasShell {
   ContextoGenerado ctx;
-  std::vector<Plugin> plugins;
-  std::vector<OyenteVentana> oyentes;
-  GanchoInicio gancho;
-  ManejadorComandos manejador;
-  std::unique_ptr<Dialogos> dialogos;
-  std::unique_ptr<Abridor> abridor;
   mutable std::mutex estados_m;
   std::map<std::type_index, std::shared_ptr<void>> estados;
   GtkApplication* app = nullptr;
   WebKitWebContext* web = nullptr;
   std::map<std::string, VentanaNativa*> ventanas;
   bool automatizado = false;
+  bool con_gpu = true;
   bool iniciado = false;
   std::optional<int> codigo_salida;
   Shell* dueno = nullptr;

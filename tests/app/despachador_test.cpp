@@ -114,7 +114,7 @@ class Despacho : public ::testing::Test {
 
 TEST_F(Despacho, TablaCompleta) {
   auto tabla = comandos_tabla(prov_);
-  ASSERT_EQ(tabla.size(), 56u);
+  ASSERT_EQ(tabla.size(), 58u);
   std::set<std::string> nombres;
   int sincronos = 0;
   for (const auto& c : tabla) {
@@ -125,7 +125,7 @@ TEST_F(Despacho, TablaCompleta) {
     EXPECT_NE(c.nombre.size(), 8u);
     EXPECT_NE(c.nombre.size(), 23u);
   }
-  EXPECT_EQ(nombres.size(), 56u);
+  EXPECT_EQ(nombres.size(), 58u);
   EXPECT_EQ(sincronos, 23);
 }
 

@@ -164,23 +164,65 @@ TEST_F(Arranque, ArchivoAudioEstorbaSinDetenerElResto) {
   ASSERT_TRUE(p.app);
 }
 
-TEST_F(Arranque, AjustesIlegiblesDanLosPredeterminadosSinEscribir) {
+// The copies kept aside in the configuration folder, by the file they came from.
+std::vector<fs::path> apartados_de(const fs::path& config, const std::string& archivo) {
+  std::vector<fs::path> v;
+  for (const auto& e : fs::directory_iterator(config))
+    if (e.path().filename().string().rfind(archivo + ".danado-", 0) == 0) v.push_back(e.path());
+  return v;
+}
+
+// A file the step cannot use is kept aside with its bytes before anything can write over
+// it, and the page learns where; the built-in settings are used meanwhile.
+TEST_F(Arranque, AjustesInutilizablesSeApartanConSusBytes) {
   struct Caso {
     const char* nombre;
     std::string contenido;
-  } casos[] = {{"no_json", "ajustes"}, {"texto_tras_objeto", "{} x"}, {"utf8_invalido", "{\"a\":\"\xFF\"}"}};
+  } casos[] = {{"no_json", "ajustes"},
+               {"texto_tras_objeto", "{} x"},
+               {"utf8_invalido", "{\"a\":\"\xFF\"}"},
+               {"cortado", "{\"servidor\": \"https://mi.servidor\", \"token\": \"t0k3n\", \"volumen\": 0."},
+               {"vacio", ""}};
   for (const auto& c : casos) {
     archivo_poner(config() / "ajustes.json", c.contenido);
     auto p = arrancar();
     EXPECT_EQ(p.app->ajustes, comun::ajustes_predeterminados()) << c.nombre;
-    EXPECT_EQ(archivo_texto(config() / "ajustes.json"), c.contenido) << c.nombre;
+    EXPECT_FALSE(fs::exists(config() / "ajustes.json")) << c.nombre;
+    ASSERT_EQ(p.app->apartados.size(), 1u) << c.nombre;
+    EXPECT_EQ(p.app->apartados[0].archivo, "ajustes.json");
+    EXPECT_EQ(archivo_texto(p.app->apartados[0].copia), c.contenido) << c.nombre;
+    EXPECT_EQ(p.app->apartados[0].copia.parent_path(), config());
+    EXPECT_TRUE(std::regex_match(p.app->apartados[0].copia.filename().string(),
+                                 std::regex(R"(ajustes\.json\.danado-\d{4}-\d\d-\d\d-\d{6}(-\d+)?)")));
   }
+  // Five starts, five copies: none replaced another.
+  EXPECT_EQ(apartados_de(config(), "ajustes.json").size(), 5u);
+
+  // No file, or a folder in its place (not a file of ours): nothing moved, nothing to tell.
+  fs::create_directories(config() / "ajustes.json");
+  auto p = arrancar();
+  EXPECT_EQ(p.app->ajustes, comun::ajustes_predeterminados());
+  EXPECT_TRUE(fs::is_directory(config() / "ajustes.json"));
   fs::remove(config() / "ajustes.json");
-  fs::create_directories(config() / "ajustes.json");  // unreadable as a file
-  EXPECT_EQ(arrancar().app->ajustes, comun::ajustes_predeterminados());
+  EXPECT_TRUE(arrancar().app->apartados.empty());
 }
 
-TEST_F(Arranque, AjustesLeidosSeUsanSinReescribir) {
+TEST_F(Arranque, EquipoDanadoSeApartaAntesDeEscribirUnoNuevo) {
+  const std::string danado = R"({"id":"i","sesion":"sesion-del-servidor","clave":"k","baneado":nul)";
+  archivo_poner(config() / "equipo.json", danado);
+  archivo_poner(config() / "ajustes.json", "{}");
+  auto p = arrancar();
+  ASSERT_EQ(p.app->apartados.size(), 1u);
+  EXPECT_EQ(p.app->apartados[0].archivo, "equipo.json");
+  EXPECT_EQ(archivo_texto(p.app->apartados[0].copia), danado);
+  // The fresh identity is written as before.
+  EXPECT_EQ(equipo_en_disco()->id, equipo::id_desde_maquina("5f0c0ffee"));
+  // A readable file is never moved.
+  EXPECT_TRUE(arrancar().app->apartados.empty());
+  EXPECT_EQ(apartados_de(config(), "equipo.json").size(), 1u);
+}
+
+TEST_F(Arranque, AjustesLeidosSeUsanSinReescribirNiApartar) {
   struct Caso {
     const char* nombre;
     std::string contenido;
@@ -190,6 +232,7 @@ TEST_F(Arranque, AjustesLeidosSeUsanSinReescribir) {
     auto p = arrancar();
     EXPECT_EQ(p.app->ajustes, *comun::ajustes_analizar(c.contenido)) << c.nombre;
     EXPECT_EQ(archivo_texto(config() / "ajustes.json"), c.contenido) << c.nombre;
+    EXPECT_TRUE(p.app->apartados.empty()) << c.nombre;
   }
 }
 

@@ -35,18 +35,19 @@ TEST(ZipArchivo, NombresCp437YUtf8) {
   utf8.banderas = 0x0800;
   auto roto = pruebas::entrada_almacenada("ma\xf1" "ana\xe2\x82.mp4", "tres");
   roto.banderas = 0x0800;
-  // The same bytes without the flag are code page 437, not UTF-8.
-  auto sin_bandera = pruebas::entrada_almacenada("Canción.cdg", "cuatro");
+  // UTF-8 bytes without the flag, as Info-ZIP on Linux writes them, are UTF-8; bytes that
+  // are not valid UTF-8 stay code page 437.
+  auto sin_bandera = pruebas::entrada_almacenada("Cumbia/cancion ñ.ogg", "cuatro");
   auto zip = abrir_bytes(dir, pruebas::zip_construir({cp437, utf8, roto, sin_bandera}));
   ASSERT_TRUE(zip);
   ASSERT_EQ(zip->cantidad(), 4u);
   EXPECT_EQ(zip->entrada(0).nombre, "Canción Çñß.mp3");
   EXPECT_EQ(zip->entrada(1).nombre, "Canción.cdg");
   EXPECT_EQ(zip->entrada(2).nombre, "ma\uFFFDana\uFFFD.mp4");
-  EXPECT_EQ(zip->entrada(3).nombre, "Canci├│n.cdg");
+  EXPECT_EQ(zip->entrada(3).nombre, "Cumbia/cancion ñ.ogg");
   // Lookup uses the same decoded text.
   EXPECT_EQ(zip->buscar("Canción Çñß.mp3"), 0u);
-  EXPECT_EQ(zip->buscar("Canci├│n.cdg"), 3u);
+  EXPECT_EQ(zip->buscar("Cumbia/cancion ñ.ogg"), 3u);
   EXPECT_FALSE(zip->buscar("Canci\xa2n \x80\xa4\xe1.mp3"));
   auto salida = dir / "s";
   std::filesystem::create_directory(salida);

@@ -179,6 +179,21 @@ class Sesion:
                                                    e => listo({ok: false, error: String(e)}));""",
             cmd, args or {})
 
+    def captura_vista(self):
+        """The web view's own rendering as base64 PNG (WebDriver's screenshot). Without a GPU
+        the view paints on the CPU, and WebKit answers a screenshot only after its next paint:
+        an idle page never paints again, so a short, invisible animation is started first."""
+        self.ejecutar(
+            """const e = document.createElement('div');
+               e.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0.01;'
+                 + 'pointer-events:none;animation:rk-captura 0.1s linear 30';
+               const k = document.createElement('style');
+               k.textContent = '@keyframes rk-captura { to { transform: translateX(1px) } }';
+               document.head.append(k);
+               document.body.append(e);
+               setTimeout(() => { e.remove(); k.remove(); }, 3000);""")
+        return self._pedir("GET", "/screenshot", sesion=True)
+
     def url(self):
         return self._pedir("GET", "/url", sesion=True)
 

@@ -68,7 +68,7 @@ class BloqueoDelServidor(unittest.TestCase):
             self.assertIn(MOTIVO, texto)
             self.assertIn("Barra de pruebas", texto)
             time.sleep(0.5)
-            imagen = sesion._pedir("GET", "/screenshot", sesion=True)  # the web view's own rendering
+            imagen = sesion.captura_vista()
             os.makedirs(arnes.ARTEFACTOS, exist_ok=True)
             with open(os.path.join(arnes.ARTEFACTOS, "equipo-bloqueado.png"), "wb") as f:
                 f.write(base64.b64decode(imagen))

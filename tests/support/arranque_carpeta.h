@@ -2,25 +2,18 @@
 #include <filesystem>
 #include <string>
 
+#include "support/archivos_prueba.h"
+#include "support/medios_temporal.h"
+
+// The start-up tests' names for the shared test helpers, and their script maker.
 namespace rk::pruebas::arranque {
 
-// A fresh folder under the system's temporary directory, removed with everything in it.
-class CarpetaTemporal {
- public:
-  explicit CarpetaTemporal(const std::string& prefijo = "rk-prueba");
-  ~CarpetaTemporal();
-  CarpetaTemporal(const CarpetaTemporal&) = delete;
-  CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
+using pruebas::CarpetaTemporal;
 
-  const std::filesystem::path& ruta() const { return ruta_; }
-  std::filesystem::path operator/(const std::string& nombre) const { return ruta_ / nombre; }
-
- private:
-  std::filesystem::path ruta_;
-};
-
-std::string archivo_texto(const std::filesystem::path& ruta);
-void archivo_poner(const std::filesystem::path& ruta, const std::string& contenido);
+inline std::string archivo_texto(const std::filesystem::path& ruta) { return archivo_leer(ruta); }
+inline void archivo_poner(const std::filesystem::path& ruta, const std::string& contenido) {
+  archivo_escribir(ruta, contenido);
+}
 // A shell script `nombre` in `carpeta`, executable.
 void guion_poner(const std::filesystem::path& carpeta, const std::string& nombre, const std::string& cuerpo);
 

@@ -4,6 +4,7 @@ import { textoProgreso } from '../puente/progreso';
 import { numeroEsMx } from '../comun/formato';
 import { BotonAccion, BotonEleccion, Icono, MarcaEleccion, TarjetaAjuste } from './componentes';
 import type { Centro } from './centro';
+import type { CarpetaConProblema } from '../tipos/catalogo';
 
 const FUENTES = [
   { id: 'servidor', titulo: 'Servidor Ondal', texto: 'Catálogo en línea, favoritos y créditos', icono: 'cloud' },
@@ -13,6 +14,30 @@ const FUENTES = [
 export function nombreCarpeta(ruta: string): string {
   const partes = ruta.split(/[/\\]/).filter((p) => p !== '');
   return partes.length ? partes[partes.length - 1] : ruta;
+}
+
+export function textoProblemaCarpeta(motivo: CarpetaConProblema['motivo']): string {
+  switch (motivo) {
+    case 'no_existe':
+      return 'No se encuentra la carpeta. ¿Está conectado el disco?';
+    case 'no_es_carpeta':
+      return 'Esta ruta no es una carpeta.';
+    default:
+      return 'No se puede leer la carpeta. Revisa el disco y sus permisos.';
+  }
+}
+
+// The problems of the folders that are still configured, in their order.
+export function carpetasConProblema(c: Centro): CarpetaConProblema[] {
+  const carpetas = c.efectivo.carpetas ?? [];
+  return c.biblioteca.faltantes.filter((f) => carpetas.includes(f.ruta));
+}
+
+// "la carpeta Musica" / "las carpetas Musica y Karaoke" / "las carpetas A, B y C".
+export function nombrarCarpetas(lista: readonly CarpetaConProblema[]): string {
+  const nombres = lista.map((f) => nombreCarpeta(f.ruta));
+  if (nombres.length === 1) return `la carpeta ${nombres[0]}`;
+  return `las carpetas ${nombres.slice(0, -1).join(', ')} y ${nombres[nombres.length - 1]}`;
 }
 
 // Stored folders first in their order, then the chosen ones; the first occurrence wins.
@@ -52,12 +77,17 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
         });
         const pistas = cat?.pistas?.length ?? 0;
         const bloques = cat?.categorias?.length ?? 0;
-        if (c.montada()) biblioteca.setUltima({ pistas, artistas: bloques });
+        // The scan skips a folder it cannot walk without a word, so its answer alone would
+        // call a library with an unplugged disk up to date.
+        const faltan = await biblioteca.revisarCarpetas().catch(() => []);
+        if (c.montada()) biblioteca.setUltima({ pistas, artistas: bloques, sinLeer: faltan.length });
         if (c.fuenteLocal) await c.raiz.onRecargar();
-        c.fijarAviso({
-          texto: `Biblioteca actualizada: ${numeroEsMx(pistas)} pistas en ${numeroEsMx(bloques)} bloques.`,
-          tipo: 'exito',
-        });
+        const cuenta = `${numeroEsMx(pistas)} pistas en ${numeroEsMx(bloques)} bloques`;
+        c.fijarAviso(
+          faltan.length === 0
+            ? { texto: `Biblioteca actualizada: ${cuenta}.`, tipo: 'exito' }
+            : { texto: `No se pudo leer ${nombrarCarpetas(faltan)}; la biblioteca tiene ${cuenta}.`, tipo: 'error' },
+        );
       } finally {
         if (c.montada()) biblioteca.setProgreso(null);
       }
@@ -69,6 +99,7 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
       c.fijarAviso({ texto: 'Catálogo actualizado.', tipo: 'exito' });
     });
 
+  const problemas = new Map(carpetasConProblema(c).map((f) => [f.ruta, f.motivo]));
   const p = biblioteca.progreso;
   const conTotal = p != null && p.total != null && p.total > 0;
   return (
@@ -118,24 +149,28 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
         </div>
         {carpetas.length > 0 ? (
           <ul className="aj-lista" aria-label="Carpetas de música">
-            {carpetas.map((ruta) => (
-              <li key={ruta} className="aj-carpeta">
-                <Icono nombre="folder-fill" />
-                <span className="aj-textos aj-carpeta-textos">
-                  <strong>{nombreCarpeta(ruta)}</strong>
-                  <small title={ruta}>{ruta}</small>
-                </span>
-                <button
-                  type="button"
-                  className="aj-btn-icono"
-                  aria-label={`Quitar carpeta ${ruta}`}
-                  disabled={ocupada}
-                  onClick={() => quitar(ruta)}
-                >
-                  <Icono nombre="x-lg" />
-                </button>
-              </li>
-            ))}
+            {carpetas.map((ruta) => {
+              const problema = problemas.get(ruta);
+              return (
+                <li key={ruta} className={`aj-carpeta${problema ? ' con-problema' : ''}`}>
+                  <Icono nombre={problema ? 'exclamation-triangle-fill' : 'folder-fill'} />
+                  <span className="aj-textos aj-carpeta-textos">
+                    <strong>{nombreCarpeta(ruta)}</strong>
+                    <small title={ruta}>{ruta}</small>
+                    {problema && <small className="aj-carpeta-problema">{textoProblemaCarpeta(problema)}</small>}
+                  </span>
+                  <button
+                    type="button"
+                    className="aj-btn-icono"
+                    aria-label={`Quitar carpeta ${ruta}`}
+                    disabled={ocupada}
+                    onClick={() => quitar(ruta)}
+                  >
+                    <Icono nombre="x-lg" />
+                  </button>
+                </li>
+              );
+            })}
           </ul>
         ) : (
           <div className="aj-vacio">
@@ -179,9 +214,10 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
           </div>
         )}
         {biblioteca.ultima && (
-          <p className="aj-nota exito">
-            <Icono nombre="check-circle" /> Última exploración: {numeroEsMx(biblioteca.ultima.pistas)} pistas ·{' '}
-            {numeroEsMx(biblioteca.ultima.artistas)} bloques.
+          <p className={`aj-nota ${biblioteca.ultima.sinLeer > 0 ? 'advertencia' : 'exito'}`}>
+            <Icono nombre={biblioteca.ultima.sinLeer > 0 ? 'exclamation-triangle' : 'check-circle'} /> Última exploración:{' '}
+            {numeroEsMx(biblioteca.ultima.pistas)} pistas · {numeroEsMx(biblioteca.ultima.artistas)} bloques.
+            {biblioteca.ultima.sinLeer > 0 && ` Sin leer: ${numeroEsMx(biblioteca.ultima.sinLeer)} carpeta(s).`}
           </p>
         )}
         <p className="aj-pie-nota">

@@ -2,6 +2,8 @@ import { numeroEsMx } from '../comun/formato';
 import { Icono, TarjetaAjuste } from './componentes';
 import { porcentaje, type Centro } from './centro';
 import { seccionPorId, type IdSeccion } from './secciones';
+import { carpetasConProblema, nombreCarpeta, textoProblemaCarpeta } from './SeccionBiblioteca';
+import { textoArchivoApartado, tituloArchivosApartados } from './archivosApartados';
 
 const ATAJOS: IdSeccion[] = ['biblioteca', 'reproduccion', 'pantallas'];
 
@@ -10,6 +12,9 @@ export function SeccionGeneral({ c }: { c: Centro }) {
   const v = c.cuenta.verificacion;
   const estado = v ? (v.bien ? `Verificado · ${v.hora}` : 'No disponible') : vinculada ? 'Cuenta vinculada' : 'Sin vincular';
   const cat = raiz.catalogo;
+  // A library with a folder the scan cannot reach is not "all in its place".
+  const faltantes = fuenteLocal ? carpetasConProblema(c) : [];
+  const apartados = raiz.apartados ?? [];
   return (
     <>
       <section className="aj-bienvenida">
@@ -17,11 +22,19 @@ export function SeccionGeneral({ c }: { c: Centro }) {
           <span className="aj-pildora brillante">
             <span className="aj-punto" /> MENÚ DEL OPERADOR
           </span>
-          <h2>
-            Todo en su lugar.
-            <br />
-            <span>Que siga la música.</span>
-          </h2>
+          {faltantes.length === 0 ? (
+            <h2>
+              Todo en su lugar.
+              <br />
+              <span>Que siga la música.</span>
+            </h2>
+          ) : (
+            <h2>
+              Tu biblioteca necesita atención.
+              <br />
+              <span>{faltantes.length === 1 ? 'Falta una carpeta de música.' : 'Faltan carpetas de música.'}</span>
+            </h2>
+          )}
           <p>Administra tu catálogo, prepara la pantalla y ajusta el sonido sin salir de tu cantarel.</p>
           <button type="button" className="aj-btn aj-btn-primario" onClick={raiz.onVolver}>
             <span>Ir a la cantarel</span> <Icono nombre="arrow-right" />
@@ -31,6 +44,18 @@ export function SeccionGeneral({ c }: { c: Centro }) {
           <span className="aj-vinilo-etiqueta" />
         </div>
       </section>
+
+      {apartados.length > 0 && (
+        <div className="aj-nota-caja advertencia" role="note" id="aj-archivos-apartados">
+          <Icono nombre="exclamation-triangle" />
+          <div>
+            <strong>{tituloArchivosApartados(apartados)}</strong>
+            {apartados.map((a) => (
+              <p key={a.copia}>{textoArchivoApartado(a)}</p>
+            ))}
+          </div>
+        </div>
+      )}
 
       <div className="aj-estadisticas">
         <div className="aj-estadistica">
@@ -106,12 +131,21 @@ export function SeccionGeneral({ c }: { c: Centro }) {
         </TarjetaAjuste>
       </div>
 
-      {cat.error && (
+      {(cat.error || faltantes.length > 0) && (
         <div className="aj-nota-caja advertencia" role="note">
           <Icono nombre="exclamation-triangle" />
           <div>
             <strong>Tu catálogo necesita atención</strong>
-            <p>{cat.error}</p>
+            {cat.error && <p>{cat.error}</p>}
+            {faltantes.length > 0 && (
+              <ul className="aj-carpetas-problema" aria-label="Carpetas que no se pudieron leer">
+                {faltantes.map((f) => (
+                  <li key={f.ruta}>
+                    <strong title={f.ruta}>{nombreCarpeta(f.ruta)}</strong>: {textoProblemaCarpeta(f.motivo)}
+                  </li>
+                ))}
+              </ul>
+            )}
             <button type="button" className="aj-enlace" onClick={() => c.irA(fuenteLocal ? 'biblioteca' : 'cuenta')}>
               Revisar configuración →
             </button>

@@ -5,6 +5,8 @@ import { sinBarrasFinales } from './direccion';
 import { buscarSecciones, puedeDescargar, seccionesNavegacion, seccionPorId, type IdSeccion } from './secciones';
 import { usarEdicion } from './usarEdicion';
 import type { Progreso } from '../puente/progreso';
+import { carpetasRevisar } from '../puente/comandos';
+import type { CarpetaConProblema } from '../tipos/catalogo';
 import { SeccionGeneral } from './SeccionGeneral';
 import { SeccionCuenta } from './SeccionCuenta';
 import { SeccionBiblioteca } from './SeccionBiblioteca';
@@ -42,6 +44,7 @@ export function VistaAjustes(props: PropsVistaAjustes) {
   const [verificacion, setVerificacion] = useState<Verificacion | null>(null);
   const [progreso, setProgreso] = useState<Progreso | null>(null);
   const [ultima, setUltima] = useState<UltimaExploracion | null>(null);
+  const [faltantes, setFaltantes] = useState<CarpetaConProblema[]>([]);
 
   useEffect(() => setDireccion(ajustes.servidor), [ajustes.servidor]);
   useEffect(() => setVerificacion(null), [ajustes.servidor, ajustes.token]);
@@ -66,6 +69,19 @@ export function VistaAjustes(props: PropsVistaAjustes) {
   }, []);
 
   const { guardarParcial, montada } = edicion;
+
+  // The scan says nothing of a folder it cannot walk (an unplugged USB disk): ask which.
+  // A failed look leaves the list as it was.
+  const revisarCarpetas = useCallback(async () => {
+    const lista = await carpetasRevisar();
+    if (montada()) setFaltantes(lista);
+    return lista;
+  }, [montada]);
+  const claveCarpetas = (ajustes.carpetas ?? []).join('\u0000');
+  useEffect(() => {
+    revisarCarpetas().catch(() => {});
+  }, [claveCarpetas, revisarCarpetas]);
+
   const confirmarVolumen = useCallback(() => {
     const valor = volumenPendiente.current;
     if (valor == null) return;
@@ -123,7 +139,7 @@ export function VistaAjustes(props: PropsVistaAjustes) {
       direccion, setDireccion, usuario, setUsuario, clave, setClave, token, setToken,
       mostrarClave, setMostrarClave, metodoAcceso, setMetodoAcceso, verificacion, setVerificacion,
     },
-    biblioteca: { progreso, setProgreso, ultima, setUltima },
+    biblioteca: { progreso, setProgreso, ultima, setUltima, faltantes, revisarCarpetas },
     volumen: {
       mostrado: volumenMostrado,
       pendiente: hayVolumenPendiente,

@@ -2,8 +2,8 @@ import type { Dispatch, SetStateAction } from 'react';
 import type { Progreso } from '../puente/progreso';
 import type { Edicion } from './usarEdicion';
 import type { IdSeccion } from './secciones';
-import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
-import type { Pista } from '../tipos/catalogo';
+import type { Ajustes, AjustesParciales, ArchivoApartado } from '../tipos/ajustes';
+import type { CarpetaConProblema, Pista } from '../tipos/catalogo';
 import type { Tarifas } from '../tipos/tarifas';
 import type { EstadoActualizacion } from '../actualizaciones/usarActualizacion';
 
@@ -27,6 +27,8 @@ export interface PropsVistaAjustes {
   estadoVersion: EstadoActualizacion;
   catalogo: ResumenCatalogo;
   onRecargar: () => Promise<void>;
+  // Damaged files kept aside at this start (their copies' paths).
+  apartados?: ArchivoApartado[];
 }
 
 export interface PerfilCuenta {
@@ -46,6 +48,8 @@ export interface Verificacion {
 export interface UltimaExploracion {
   pistas: number;
   artistas: number;
+  // Configured folders the scan could not walk.
+  sinLeer: number;
 }
 
 type Fijar<T> = Dispatch<SetStateAction<T>>;
@@ -82,6 +86,10 @@ export interface Centro extends Edicion {
     setProgreso: Fijar<Progreso | null>;
     ultima: UltimaExploracion | null;
     setUltima: Fijar<UltimaExploracion | null>;
+    // Configured folders that are missing or cannot be read, as last looked at (when the
+    // screen opened, when the folders changed, after each scan).
+    faltantes: CarpetaConProblema[];
+    revisarCarpetas: () => Promise<CarpetaConProblema[]>;
   };
   volumen: {
     mostrado: number;

@@ -94,7 +94,7 @@ describe('orden de lo que se muestra', () => {
 
     await act(() => catalogos[0].resolver({ pistas: [pista(1)], categorias: [] }));
     expect(screen.queryByRole('heading', { name: 'Preparando tu cantarel' })).toBeNull();
-    expect(screen.getByLabelText('Rockola')).toHaveTextContent('1 canciones en 0 bloques');
+    expect(screen.getByRole('listbox', { name: 'Canciones' })).toHaveTextContent('Canción 1');
   });
 
   it('servidor sin cuenta: pantalla de entrar, y la música local la quita', async () => {

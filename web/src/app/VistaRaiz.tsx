@@ -1,14 +1,15 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
+import type { Ajustes, AjustesParciales, ArchivoApartado } from '../tipos/ajustes';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { AlmacenAjustes } from '../ajustes/almacenAjustes';
 import { EVENTO_CONFIG_REMOTA, parcialDeConfigRemota } from '../ajustes/configRemota';
 import { VistaAjustes } from '../ajustes/VistaAjustes';
-import { ajustesLeer, ondalEntrar } from '../puente/comandos';
+import { ajustesLeer, archivosApartados, ondalEntrar } from '../puente/comandos';
+import { AvisoArchivosApartados } from '../ajustes/archivosApartados';
 import { textoDeError } from '../comun/errores';
 import { baseLocalObtener } from '../reproductor/medios';
 import { progresoInicial, usarCatalogo } from '../catalogo/usarCatalogo';
-import { PantallaCantarel } from '../cantarel/PantallaCantarel';
+import { VistaCantarel } from '../cantarel/VistaCantarel';
 import { PantallaEntrar } from '../sesion/PantallaEntrar';
 import { PantallaBloqueo } from '../equipo/PantallaBloqueo';
 import { usarEstadoEquipo } from '../equipo/usarEstadoEquipo';
@@ -31,6 +32,10 @@ export function VistaRaiz() {
   const [vista, setVista] = useState<Vista>('cantarel');
   const [ajustes, setAjustes] = useState<Ajustes | null>(null);
   const [avisoGuardado, setAvisoGuardado] = useState<string | null>(null);
+  // Damaged files the back end kept aside at start: told on the first screen until closed,
+  // and in the settings screen's summary for the whole run.
+  const [apartados, setApartados] = useState<ArchivoApartado[]>([]);
+  const [apartadosVistos, setApartadosVistos] = useState(false);
 
   const refAjustes = useRef<Ajustes | null>(null);
   refAjustes.current = ajustes;
@@ -54,8 +59,9 @@ export function VistaRaiz() {
     setIniciando(true);
     setProgreso(progresoInicial('Leyendo tus ajustes'));
     try {
-      const leidos = await ajustesLeer();
+      const [leidos, lista] = await Promise.all([ajustesLeer(), archivosApartados().catch(() => [])]);
       almacen.reemplazar(leidos);
+      setApartados(lista);
       setProgreso(progresoInicial('Preparando el reproductor'));
       await baseLocalObtener();
       setAjustes(almacen.actual);
@@ -153,15 +159,24 @@ export function VistaRaiz() {
     return <PantallaCarga progreso={cat.progreso} error={errorInicio} onReintentar={() => void iniciar()} />;
   }
   const fuente = ajustes.fuente === 'local' ? 'local' : 'servidor';
+  const avisoApartados =
+    apartados.length > 0 && !apartadosVistos && vista === 'cantarel' ? (
+      <AvisoArchivosApartados lista={apartados} onCerrar={() => setApartadosVistos(true)} />
+    ) : null;
   if (fuente === 'servidor' && !ajustes.token && vista === 'cantarel') {
-    return <PantallaEntrar servidor={ajustes.servidor} onEntrar={entrar} onLocal={usarLocal} />;
+    return (
+      <>
+        <PantallaEntrar servidor={ajustes.servidor} onEntrar={entrar} onLocal={usarLocal} />
+        {avisoApartados}
+      </>
+    );
   }
 
   return (
     <div className="app" id="app">
       <div className="cantarel-base" hidden={vista !== 'cantarel'}>
         {!iniciando && (
-          <PantallaCantarel
+          <VistaCantarel
             ajustes={ajustes}
             pistas={cat.pistas}
             categorias={cat.categorias}
@@ -183,6 +198,7 @@ export function VistaRaiz() {
         )}
       </div>
       {iniciando && vista === 'cantarel' && <PantallaCarga progreso={cat.progreso} />}
+      {avisoApartados}
       {cat.sinConexion && vista === 'cantarel' && !iniciando && (
         <div className="kv-sin-internet" role="status">
           <i className="bi bi-wifi-off" aria-hidden="true" /> Sin internet: usando tu catálogo guardado y las canciones ya
@@ -210,6 +226,7 @@ export function VistaRaiz() {
             error: cat.errorCatalogo,
           }}
           onRecargar={recargarDesdeAjustes}
+          apartados={apartados}
         />
       )}
       {vista === 'bar' && <PanelBar onVolver={() => setVista('ajustes')} onCreditos={setCreditos} ajustes={ajustes} />}

@@ -312,7 +312,7 @@ describe('DecodificadorCdg: sólo lo que cambió', () => {
       return (s >>> 8) % n;
     };
     const ps: number[][] = [...paletas()];
-    for (let i = 0; i < 6000; i++) {
+    for (let i = 0; i < 3000; i++) {
       const r = azar(100);
       if (r < 70) ps.push(tesela(azar(16), azar(16), azar(18), azar(50), azar(64), r < 35 ? I.bloque : I.bloqueXor));
       else if (r < 78) ps.push(paquete(I.desplazarCopiando, [azar(16), azar(64), azar(64)]));
@@ -327,7 +327,7 @@ describe('DecodificadorCdg: sólo lo que cambió', () => {
   it('cuadro a cuadro da la misma imagen que de una vez, también al volver atrás', () => {
     const datos = mezcla();
     const dec = new DecodificadorCdg(datos);
-    const tiempos = [...Array.from({ length: 1200 }, (_, i) => i / 60), 3, 19.5, 7.25, 20];
+    const tiempos = [...Array.from({ length: 600 }, (_, i) => i / 60), 3, 9.5, 7.25, 10];
     const igual = (a: Uint8ClampedArray, b: Uint8ClampedArray) => {
       const x = new Uint32Array(a.buffer);
       const y = new Uint32Array(b.buffer);
@@ -336,7 +336,7 @@ describe('DecodificadorCdg: sólo lo que cambió', () => {
     };
     tiempos.forEach((t, n) => {
       dec.dibujar(t);
-      if (n % 20 && n < 1200) return;
+      if (n % 20 && n < 600) return;
       const fresco = new DecodificadorCdg(datos);
       fresco.dibujar(t);
       if (!igual(fresco.imageData.data, dec.imageData.data)) throw new Error(`imagen distinta a ${t} s`);

@@ -221,26 +221,29 @@ export class DecodificadorCdg {
     if (dx === 0 && dy === 0) return;
     const viejo = this.pixeles;
     const nuevo = this.auxiliar;
+    const n = Math.abs(dx);
     for (let y = 0; y < CDG_ALTO; y++) {
+      const f = y * CDG_ANCHO;
       let sy = y + dy;
-      const filaFuera = sy < 0 || sy >= CDG_ALTO;
-      if (copiar) sy = (sy + CDG_ALTO) % CDG_ALTO;
-      const fila = y * CDG_ANCHO;
-      if (!copiar && filaFuera) {
-        nuevo.fill(color, fila, fila + CDG_ANCHO);
-        continue;
-      }
-      const origen = sy * CDG_ANCHO;
-      for (let x = 0; x < CDG_ANCHO; x++) {
-        let sx = x + dx;
-        if (sx < 0 || sx >= CDG_ANCHO) {
-          if (!copiar) {
-            nuevo[fila + x] = color;
-            continue;
-          }
-          sx = (sx + CDG_ANCHO) % CDG_ANCHO;
+      if (sy < 0 || sy >= CDG_ALTO) {
+        if (!copiar) {
+          nuevo.fill(color, f, f + CDG_ANCHO);
+          continue;
         }
-        nuevo[fila + x] = viejo[origen + sx];
+        sy = (sy + CDG_ALTO) % CDG_ALTO;
+      }
+      const o = sy * CDG_ANCHO;
+      if (dx === 0) {
+        nuevo.set(viejo.subarray(o, o + CDG_ANCHO), f);
+      } else if (dx > 0) {
+        // Left: the row's start is lost, its end comes from the wrap or the fill colour.
+        nuevo.set(viejo.subarray(o + n, o + CDG_ANCHO), f);
+        if (copiar) nuevo.set(viejo.subarray(o, o + n), f + CDG_ANCHO - n);
+        else nuevo.fill(color, f + CDG_ANCHO - n, f + CDG_ANCHO);
+      } else {
+        nuevo.set(viejo.subarray(o, o + CDG_ANCHO - n), f + n);
+        if (copiar) nuevo.set(viejo.subarray(o + CDG_ANCHO - n, o + CDG_ANCHO), f);
+        else nuevo.fill(color, f, f + n);
       }
     }
     viejo.set(nuevo);

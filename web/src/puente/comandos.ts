@@ -1,6 +1,6 @@
 import { invoke } from '../shell';
-import type { Ajustes } from '../tipos/ajustes';
-import type { Catalogo, Pista } from '../tipos/catalogo';
+import type { Ajustes, ArchivoApartado } from '../tipos/ajustes';
+import type { Catalogo, CarpetaConProblema, Pista } from '../tipos/catalogo';
 import type { Tarifas } from '../tipos/tarifas';
 import type { InformeEquipo } from '../tipos/equipo';
 import { catalogoDeRespuesta } from './catalogoCompacto';
@@ -40,6 +40,7 @@ export interface RespuestaSesion {
 
 // ---- without arguments ----
 export const ajustesLeer = () => llamar<Ajustes>('ajustes_leer');
+export const archivosApartados = () => llamar<ArchivoApartado[]>('archivos_apartados');
 export const streamBase = () => llamar<string>('stream_base');
 export const portadasEstado = () => llamar<unknown>('portadas_estado');
 export const versionCancelar = () => llamar<null>('version_cancelar');
@@ -59,6 +60,7 @@ export const ventanaPantallaCompleta = () => llamar<boolean>('ventana_pantalla_c
 export const audioCacheEstado = () => llamar<EstadoCacheAudio>('audio_cache_estado');
 export const audioCacheVaciar = () => llamar<null>('audio_cache_vaciar');
 export const descargasLista = () => llamar<unknown[]>('descargas_lista');
+export const carpetasRevisar = () => llamar<CarpetaConProblema[]>('carpetas_revisar');
 
 // ---- with arguments ----
 export const ajustesGuardar = (ajustes: Ajustes) => llamar<Ajustes>('ajustes_guardar', { ajustes });

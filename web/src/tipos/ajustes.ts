@@ -64,3 +64,10 @@ export interface Ajustes {
 
 // Any subset of the members, as every screen saves it.
 export type AjustesParciales = Partial<Ajustes>;
+
+// A settings or identity file the back end could not use at start and moved aside before
+// writing a fresh one (archivos_apartados).
+export interface ArchivoApartado {
+  archivo: string;
+  copia: string;
+}

@@ -14,6 +14,9 @@ export interface Pista {
   tamano: number;
   karaoke: boolean;
   categoria: string;
+  // Set on tracks built for a guest's request from the server: a free request is not charged.
+  sinCobro?: boolean;
+  pedidoId?: number;
 }
 
 export interface Categoria {
@@ -25,4 +28,10 @@ export interface Categoria {
 export interface Catalogo {
   pistas: Pista[];
   categorias: Categoria[];
+}
+
+// A configured music folder that a scan cannot walk, and why (carpetas_revisar).
+export interface CarpetaConProblema {
+  ruta: string;
+  motivo: 'no_existe' | 'no_es_carpeta' | 'ilegible';
 }

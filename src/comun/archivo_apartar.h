@@ -1,0 +1,18 @@
+#pragma once
+// Keeping a file the program cannot use, so that writing a fresh one never destroys it.
+
+#include <chrono>
+#include <filesystem>
+
+#include "comun/resultado.h"
+
+namespace rk::comun {
+
+// Renames `ruta` to "<ruta>.danado-<YYYY-MM-DD-HHMMSS>" in the same folder, the time
+// being `cuando` in local time. An existing file of that name is never replaced: "-2",
+// "-3"… are added until a free name is found. Answers the new path; a failure carries
+// the system's text and leaves the file where it was.
+Resultado<std::filesystem::path> archivo_apartar(const std::filesystem::path& ruta,
+                                                 std::chrono::system_clock::time_point cuando);
+
+}  // namespace rk::comun

@@ -1,0 +1,36 @@
+import type { ArchivoApartado } from '../tipos/ajustes';
+
+// What the operator reads about a file the program could not use at start: what was lost
+// for this run and where the old file is now.
+export function textoArchivoApartado(a: ArchivoApartado): string {
+  if (a.archivo === 'ajustes.json') {
+    return `No se pudo leer tu archivo de ajustes y RukCantarel empezó con los ajustes de fábrica. El archivo anterior se guardó en ${a.copia}`;
+  }
+  if (a.archivo === 'equipo.json') {
+    return `No se pudo leer el archivo de identidad del equipo y RukCantarel creó uno nuevo. El archivo anterior se guardó en ${a.copia}`;
+  }
+  return `No se pudo leer ${a.archivo}. El archivo anterior se guardó en ${a.copia}`;
+}
+
+export function tituloArchivosApartados(lista: readonly ArchivoApartado[]): string {
+  return lista.length === 1 ? 'Se apartó un archivo dañado' : 'Se apartaron archivos dañados';
+}
+
+// The notice on the first screen after a start that kept a damaged file aside. The root
+// view shows it once, until the operator closes it.
+export function AvisoArchivosApartados({ lista, onCerrar }: { lista: readonly ArchivoApartado[]; onCerrar: () => void }) {
+  return (
+    <div className="kv-aviso-apartados" role="alert">
+      <i className="bi bi-exclamation-triangle-fill" aria-hidden="true" />
+      <div>
+        <strong>{tituloArchivosApartados(lista)}</strong>
+        {lista.map((a) => (
+          <p key={a.copia}>{textoArchivoApartado(a)}</p>
+        ))}
+      </div>
+      <button type="button" onClick={onCerrar}>
+        Entendido
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,55 @@
+import { fireEvent, render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { shellFalso } from '../pruebas/shellFalso';
+import { ajustesPredeterminados } from '../ajustes/predeterminados';
+import { olvidarBaseMedios } from '../reproductor/medios';
+import { VistaRaiz } from './VistaRaiz';
+
+vi.setConfig({ testTimeout: 20_000 });
+
+const COPIA = '/home/bar/.config/com.borvane.rukcantarel/ajustes.json.danado-2025-06-01-153045';
+const COPIA_EQUIPO = '/home/bar/.config/com.borvane.rukcantarel/equipo.json.danado-2025-06-01-153045';
+
+beforeEach(() => {
+  shellFalso.reiniciar();
+  olvidarBaseMedios();
+  shellFalso.responder('ajustes_leer', ajustesPredeterminados());
+  shellFalso.responder('stream_base', 'http://127.0.0.1:40000/abcdef0123456789abcdef01');
+});
+
+describe('archivos dañados apartados al arrancar', () => {
+  it('el primer aviso dice dónde quedó cada archivo; cerrado, sigue en el resumen del Centro de control', async () => {
+    shellFalso.responder('archivos_apartados', [
+      { archivo: 'ajustes.json', copia: COPIA },
+      { archivo: 'equipo.json', copia: COPIA_EQUIPO },
+    ]);
+    render(<VistaRaiz />);
+    const aviso = await screen.findByRole('alert');
+    expect(aviso).toHaveTextContent('Se apartaron archivos dañados');
+    expect(aviso).toHaveTextContent(
+      `No se pudo leer tu archivo de ajustes y RukCantarel empezó con los ajustes de fábrica. El archivo anterior se guardó en ${COPIA}`,
+    );
+    expect(aviso).toHaveTextContent(`creó uno nuevo. El archivo anterior se guardó en ${COPIA_EQUIPO}`);
+    // A new installation shows the login screen under it.
+    expect(screen.getByRole('heading', { name: 'Conecta tu cuenta Ondal' })).toBeInTheDocument();
+
+    await userEvent.click(within(aviso).getByRole('button', { name: 'Entendido' }));
+    expect(screen.queryByRole('alert')).toBeNull();
+
+    fireEvent.keyDown(window, { code: 'KeyM', key: 'm' });
+    const nota = (await screen.findByText('Se apartaron archivos dañados')).closest('[role="note"]');
+    expect(nota).toHaveTextContent('Se apartaron archivos dañados');
+    expect(nota).toHaveTextContent(COPIA);
+  });
+
+  it.each([
+    ['un arranque normal', []],
+    ['un programa que no sabe de copias', null],
+  ])('%s no muestra aviso', async (_, respuesta) => {
+    if (respuesta) shellFalso.responder('archivos_apartados', respuesta);
+    render(<VistaRaiz />);
+    expect(await screen.findByRole('heading', { name: 'Conecta tu cuenta Ondal' })).toBeInTheDocument();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(shellFalso.llamadasDe('archivos_apartados')).toHaveLength(1);
+  });
+});

@@ -1,0 +1,5 @@
+// Window events that carry news between screens that do not import each other.
+
+// The account's remote configuration for the page, announced by the jukebox view and applied
+// by the settings side.
+export const EVENTO_CONFIG_REMOTA = 'ruk-config-remota';
