@@ -133,7 +133,7 @@ size_t al_recibir_cabecera(char* datos, size_t tam, size_t n, void* usuario) {
     curl_easy_getinfo(s->h, CURLINFO_RESPONSE_CODE, &estado);
     if (estado >= 100 && estado < 200) return total;
     s->resp.estado = estado;
-    if (es_redireccion(estado) && s->ubicacion) {
+    if (es_redireccion(estado) && s->ubicacion && s->p->seguir_redirecciones) {
       s->redireccion = true;
       return total;
     }
@@ -249,6 +249,7 @@ std::optional<DireccionHttp> http_direccion(std::string_view url) {
 
 ResultadoHttp http_enviar(const PeticionHttp& p) {
   curl_preparar();
+  const bool con_limite = p.tiempo_total.count() > 0;
   const auto limite = std::chrono::steady_clock::now() + p.tiempo_total;
 
   UrlCurl u;
@@ -288,7 +289,8 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     // No "Expect: 100-continue" round trip before larger bodies ("Name:" removes a header).
     if (!lista.agregar_linea("Expect:")) return rechazo("no se pudo preparar la petición");
 
-    auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+    auto resta = con_limite ? std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now())
+                            : p.tiempo_conexion;
     if (resta.count() <= 0) return FalloHttp{"tiempo de espera agotado con " + destino_texto(*dir), true, false};
     auto conexion = std::min(resta, p.tiempo_conexion);
 
@@ -308,7 +310,13 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detalle);
     if (!p.agente.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, p.agente.c_str());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(1, conexion.count())));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, resta.count())));
+    if (con_limite) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, resta.count())));
+    if (p.tiempo_inactivo.count() > 0) {
+      // Less than one byte a second for the whole period: libcurl counts in seconds.
+      curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
+                       static_cast<long>(std::max<long long>(1, (p.tiempo_inactivo.count() + 999) / 1000)));
+    }
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista.l);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, al_recibir_cabecera);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &s);
@@ -316,6 +324,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
     if (!pide_codificacion) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
     if (!p.ca_archivo.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, p.ca_archivo.c_str());
+    if (p.pieza_maxima) curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(p.pieza_maxima));
     if (metodo == "HEAD") {
       curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
     } else if (metodo == "POST") {
