@@ -4,6 +4,7 @@ import react from '@vitejs/plugin-react';
 // Test-only pages, built only into the end-to-end test program (never the shipped page).
 const PAGINAS_PRUEBA = {
   reproductor: 'pruebas-e2e/reproductor.html',
+  cdg: 'pruebas-e2e/cdg.html',
   // The call screens alone, for Chromium served from the fake account server.
   videollamadas: 'pruebas-e2e/videollamadas.html',
 };
