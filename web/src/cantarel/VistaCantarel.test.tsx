@@ -274,6 +274,27 @@ describe('skins', () => {
     expect(screen.queryByPlaceholderText('Escribe una canción o un artista…')).toBeNull();
   });
 
+  it('third skin: "GÉNERO" keeps a genre set earlier, a second press on the chosen genre filters by it', async () => {
+    const variadas = [
+      pista(1, 'Beto', { genero: 'Rock' }),
+      pista(2, 'Ana', { genero: 'Cumbia' }),
+      pista(3, 'Carla', { genero: 'Rock' }),
+    ];
+    await montar(props({ pistas: variadas, ajustes: conSkin('quelmar') }));
+    fireEvent.click(screen.getByRole('tab', { name: 'GÉNERO' }));
+    const cumbia = screen.getByRole('button', { name: 'Cumbia, 1 canciones' });
+    fireEvent.click(cumbia);
+    expect(screen.getByRole('tab', { name: 'GÉNERO' })).toHaveAttribute('aria-selected', 'true');
+    fireEvent.click(screen.getByRole('button', { name: 'Cumbia, 1 canciones' }));
+    expect(screen.getByRole('tab', { name: 'GÉNERO' })).toHaveAttribute('aria-selected', 'false');
+    const ruta = () => document.querySelector('.qm-ruta-texto')?.textContent;
+    expect(ruta()).toBe('Toda la música  ›  Cumbia');
+    fireEvent.click(screen.getByRole('tab', { name: 'GÉNERO' }));
+    expect(ruta()).toBe('Toda la música  ›  Cumbia  ·  toca otra vez un género para abrirlo');
+    fireEvent.click(screen.getByRole('tab', { name: 'GENERAL' }));
+    expect(ruta()).toBe('Toda la música');
+  });
+
   it('the loading progress and its retry belong to the first skin', async () => {
     const p = props({ error: 'Todavía no agregas carpetas de música. Abre Ajustes y elige una.', pistas: [] });
     const { rerender } = await montar(p);
