@@ -8,11 +8,14 @@
 #include "app/despachador.h"
 #include "app/estados.h"
 #include "app/importar_imagenes.h"
+#include "app/ondal_catalogo_comando.h"
 #include "catalogo/pista_json.h"
 #include "ondal/bloqueadas.h"
 #include "ondal/estado_cuenta.h"
 #include "ondal/sesion_cuenta.h"
+#include "ondal/sesion_servidor.h"
 #include "ondal/videollamada.h"
+#include "stream/relevo.h"
 
 namespace rk::app {
 namespace {
@@ -187,6 +190,7 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
     return ajustes_guardar(a.app(), a.registro<comun::Ajustes>("ajustes"));
   });
   poner_asincrono("catalogo_local", catalogo_local_cuerpo());
+  poner_asincrono("ondal_catalogo", ondal_catalogo_cuerpo());
   poner_asincrono("carpetas_revisar", carpetas_revisar_cuerpo());
   poner_asincrono("ajustes_leer", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
     return ajustes_leer(a.app());
@@ -199,6 +203,15 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
   });
   poner_asincrono("fondo_importar", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
     return fondo_importar(a.app(), a.texto("ruta"));
+  });
+  // The session is read at once; the check request waits on the blocking pool.
+  poner_asincrono("stream_remoto", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+    auto sesion = ondal::sesion_servidor_obtener(a.app());
+    if (!sesion) return Contestacion::fallo(sesion.error());
+    return CuerpoBloqueante([s = std::move(*sesion), ruta = a.texto("ruta")] {
+      auto r = stream::remoto_preparar(s.servidor, s.token, ruta);
+      return r ? Contestacion::ok(std::move(*r)) : Contestacion::fallo(r.error());
+    });
   });
 
   // The account: the three that reach the server wait on the blocking pool; logging out

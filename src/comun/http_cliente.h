@@ -59,8 +59,15 @@ struct PeticionHttp {
   std::string agente;                 // User-Agent
 
   std::chrono::milliseconds tiempo_conexion{12000};
-  std::chrono::milliseconds tiempo_total{180000};  // the whole request, every hop included
+  // The whole request, every hop included; zero: no limit (a long body streams for as long
+  // as data keeps coming, see tiempo_inactivo).
+  std::chrono::milliseconds tiempo_total{180000};
+  // Abandons the request when not one byte moves for this long (waiting for the reply
+  // included); zero: no such limit.
+  std::chrono::milliseconds tiempo_inactivo{0};
   int redirecciones_max = 5;
+  // False: a redirect is not followed but answered as the reply (its status and headers).
+  bool seguir_redirecciones = true;
 
   // The caller's address rule, for the first address and every redirect target: a failure
   // refuses that hop with its text (the request then fails without retry).
@@ -78,6 +85,8 @@ struct PeticionHttp {
   // instead of into RespuestaHttp::cuerpo; false abandons the transfer.
   std::function<bool(const RespuestaHttp&)> al_cabeza;
   std::function<bool(std::string_view)> al_cuerpo;
+  // Largest piece of body handed over at once (libcurl's receive buffer); 0: its default.
+  std::size_t pieza_maxima = 0;
 
   // Extra certificate authorities (tests with their own CA); empty: the system's.
   std::string ca_archivo;

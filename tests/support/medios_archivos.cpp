@@ -6,21 +6,17 @@
 #include <map>
 #include <sstream>
 
+#include "comun/ascii.h"
 #include "comun/proceso.h"
 
 namespace rk::pruebas {
 namespace {
 
-std::string minusculas(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
+using comun::ascii_minusculas;
 
 std::string ext_de(const std::filesystem::path& ruta) {
   std::string e = ruta.extension().string();
-  return minusculas(e.empty() ? e : e.substr(1));
+  return ascii_minusculas(e.empty() ? e : e.substr(1));
 }
 
 void u16(std::string& s, std::uint16_t v) {

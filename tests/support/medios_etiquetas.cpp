@@ -13,6 +13,7 @@
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
+#include "comun/ascii.h"
 #include "support/medios_archivos.h"
 
 namespace rk::pruebas {
@@ -54,10 +55,7 @@ void xiph(TagLib::Ogg::XiphComment* tag, const EtiquetasMedio& e) {
 std::string ext_de(const std::filesystem::path& ruta) {
   std::string e = ruta.extension().string();
   if (!e.empty()) e = e.substr(1);
-  for (char& c : e) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return e;
+  return comun::ascii_minusculas(e);
 }
 
 }  // namespace

@@ -10,17 +10,12 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "comun/ascii.h"
+
 namespace rk::pruebas {
 namespace {
 
-char minuscula(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool igual_sin_mayusculas(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (minuscula(a[i]) != minuscula(b[i])) return false;
-  return true;
-}
+using comun::ascii_igual_sin_mayusculas;
 
 int escucha_nueva(std::uint16_t& puerto) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -42,7 +37,7 @@ int escucha_nueva(std::uint16_t& puerto) {
 
 std::string PeticionRecibida::cabecera(std::string_view nombre, bool* hay) const {
   for (const auto& [n, v] : cabeceras)
-    if (igual_sin_mayusculas(n, nombre)) {
+    if (ascii_igual_sin_mayusculas(n, nombre)) {
       if (hay) *hay = true;
       return v;
     }

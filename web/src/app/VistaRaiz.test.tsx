@@ -144,6 +144,62 @@ describe('orden de lo que se muestra', () => {
   });
 });
 
+describe('nombre y rol que trae el catálogo del servidor', () => {
+  const catalogo = (perfil: Record<string, unknown>) => ({
+    perfil: { creditos: 7, ...perfil },
+    media: [{ title: 'Uno', artist: 'Banda', path: '/player/media?id=1' }],
+    favoritos: [],
+    costoCredito: 2,
+    valorMoneda: 10,
+    sinConexion: false,
+  });
+
+  it('los vuelve a leer, y el siguiente guardado ya no escribe los viejos', async () => {
+    programaLocal({ fuente: 'servidor', token: 'tok', nombre: 'Bar Viejo', rol: 'empleado' });
+    // The back end stored the account's new name and role during the download.
+    let lecturas = 0;
+    shellFalso.responder('ajustes_leer', () =>
+      ajustes({
+        fuente: 'servidor', token: 'tok', carpetas: ['/m'],
+        ...(lecturas++ === 0
+          ? { nombre: 'Bar Viejo', rol: 'empleado', volumen: 0.3 }
+          : { nombre: 'Bar Nuevo', rol: 'bar', volumen: 0.7 }),
+      }),
+    );
+    shellFalso.responder('ondal_catalogo', catalogo({ nombre: 'Bar Nuevo', rol: 'bar' }));
+    render(<VistaRaiz />);
+    await screen.findByLabelText('Rockola');
+    await waitFor(() => expect(shellFalso.llamadasDe('ajustes_leer')).toHaveLength(2));
+
+    act(() => {
+      window.dispatchEvent(new CustomEvent('ruk-config-remota', { detail: { version: 1, skin: 'brindex' } }));
+    });
+    await waitFor(() => expect(shellFalso.llamadasDe('ajustes_guardar')).toHaveLength(1));
+    const guardado = shellFalso.llamadasDe('ajustes_guardar')[0].args.ajustes as Ajustes;
+    expect(guardado).toMatchObject({ nombre: 'Bar Nuevo', rol: 'bar', skin: 'brindex', configRemotaVersion: 1 });
+    // Only name and role come from the back end's record; the page's own values stay.
+    expect(guardado.volumen).toBe(0.3);
+    expect(shellFalso.llamadasDe('ondal_catalogo')).toHaveLength(1);
+  });
+
+  it('sin cambio, o desde la copia sin conexión, no se vuelven a leer', async () => {
+    for (const [perfil, sinConexion] of [
+      [{ nombre: 'Bar', rol: 'bar' }, false],
+      [{ nombre: 'Otro', rol: 'admin' }, true],
+    ] as const) {
+      shellFalso.reiniciar();
+      programaLocal({ fuente: 'servidor', token: 'tok', nombre: 'Bar', rol: 'bar' });
+      shellFalso.responder('ondal_catalogo', { ...catalogo(perfil), sinConexion });
+      const { unmount } = render(<VistaRaiz />);
+      await screen.findByLabelText('Rockola');
+      await waitFor(() => expect(shellFalso.llamadasDe('ondal_catalogo')).toHaveLength(1));
+      await act(() => shellFalso.esperar());
+      expect(shellFalso.llamadasDe('ajustes_leer')).toHaveLength(1);
+      unmount();
+    }
+  });
+});
+
 describe('teclas globales', () => {
   it('M abre y cierra el Centro de control; Escape también lo cierra', async () => {
     programaLocal();

@@ -47,7 +47,10 @@ export function VistaRaiz() {
   const guardarAjustes = useCallback((p: AjustesParciales) => almacen.guardar(p), [almacen]);
 
   const terminarInicio = useCallback(() => setIniciando(false), []);
-  const cat = usarCatalogo(refAjustes, terminarInicio);
+  const releerCuenta = useCallback(() => {
+    almacen.releerCuenta().catch(() => {});
+  }, [almacen]);
+  const cat = usarCatalogo(refAjustes, terminarInicio, releerCuenta);
   const { cargarCatalogo, setProgreso, setTarifas, setTarifasBase, setCreditos } = cat;
 
   const dispositivo = usarEstadoEquipo(ajustes);

@@ -15,7 +15,7 @@ export interface PistaServidor {
 
 // The account's catalogue as ondal_catalogo answers it.
 export interface CatalogoServidor {
-  perfil?: { creditos?: number; monedas?: unknown; rol?: string; [k: string]: unknown };
+  perfil?: { creditos?: number; monedas?: unknown; nombre?: string; rol?: string; [k: string]: unknown };
   media?: PistaServidor[];
   favoritos?: string[];
   costoCredito?: number;
