@@ -189,20 +189,21 @@ describe('confirmation', () => {
   });
 
   it('the notice goes away after 4.2 s, or at once when pressed', async () => {
+    vi.useFakeTimers();
     await montar();
     await accion('encolar');
     fireEvent.click(screen.getByRole('button', { name: 'Sí, añadir a la cola' }));
     expect(document.querySelector('.kv-aviso')).toHaveTextContent('Añadida a la cola: Tema 1');
-    await act(async () => new Promise((r) => setTimeout(r, 4000)));
+    await act(async () => vi.advanceTimersByTime(4100));
     expect(document.querySelector('.kv-aviso')).not.toBeNull();
-    await act(async () => new Promise((r) => setTimeout(r, 400)));
+    await act(async () => vi.advanceTimersByTime(150));
     expect(document.querySelector('.kv-aviso')).toBeNull();
     await accion('bajar');
     await accion('encolar');
     fireEvent.click(screen.getByRole('button', { name: 'Sí, añadir a la cola' }));
     fireEvent.click(document.querySelector('.kv-aviso')!);
     expect(document.querySelector('.kv-aviso')).toBeNull();
-  }, 10000);
+  });
 
   it('a server track shows the cost per play when charging is on', async () => {
     const servidor = [pista(1, 'Beto', { origen: 'servidor', ruta: '/player/media?f=a.mp3' })];
