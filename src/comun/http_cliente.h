@@ -85,7 +85,8 @@ struct PeticionHttp {
   // instead of into RespuestaHttp::cuerpo; false abandons the transfer.
   std::function<bool(const RespuestaHttp&)> al_cabeza;
   std::function<bool(std::string_view)> al_cuerpo;
-  // Largest piece of body handed over at once (libcurl's receive buffer); 0: its default.
+  // Size of each read from the connection (libcurl's receive buffer); 0: its default of
+  // 16 KiB. The body still reaches al_cuerpo in pieces of at most 16 KiB.
   std::size_t pieza_maxima = 0;
 
   // Extra certificate authorities (tests with their own CA); empty: the system's.

@@ -114,7 +114,7 @@ DescargaCatalogo catalogo_servidor_descargar(const std::string& servidor, const 
     Recepcion rx(progreso, opciones.reloj);
     comun::PeticionHttp p = peticion_servidor("GET", url, opciones.cliente);
     p.cabeceras.emplace_back("Accept-Encoding", "identity");
-    p.pieza_maxima = kPiezaCatalogo;
+    p.pieza_maxima = kLecturaCatalogo;
     const std::size_t limite_error = p.limite_error;
     p.al_cabeza = [&rx](const comun::RespuestaHttp& r) { return rx.cabeza(r); };
     p.al_cuerpo = [&rx, limite_error](std::string_view datos) { return rx.pieza(datos, limite_error); };

@@ -22,7 +22,7 @@
 
 namespace rk::ondal {
 
-inline constexpr std::size_t kPiezaCatalogo = 64 * 1024;
+inline constexpr std::size_t kLecturaCatalogo = 64 * 1024;  // bytes per read of the body
 inline constexpr std::chrono::milliseconds kRitmoCatalogo{80};
 inline constexpr const char* kFaseCatalogo = "Descargando catálogo";
 

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as EventoTecla } from 'react';
 import { AvisoAjustes, EstadoGuardadoVista, Icono } from './componentes';
 import { porcentaje, type Centro, type PropsVistaAjustes, type UltimaExploracion, type Verificacion } from './centro';
-import { sinBarrasFinales } from './direccion';
+import { sinBarrasFinales } from '../comun/servidorCuenta';
 import { buscarSecciones, puedeDescargar, seccionesNavegacion, seccionPorId, type IdSeccion } from './secciones';
 import { usarEdicion } from './usarEdicion';
 import type { Progreso } from '../puente/progreso';

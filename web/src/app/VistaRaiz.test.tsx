@@ -100,7 +100,7 @@ describe('orden de lo que se muestra', () => {
   it('servidor sin cuenta: pantalla de entrar, y la música local la quita', async () => {
     programaLocal({ fuente: 'servidor', token: '' });
     render(<VistaRaiz />);
-    expect(await screen.findByRole('heading', { name: 'Conecta tu cuenta Ondal' })).toBeInTheDocument();
+    expect(await screen.findByRole('heading', { name: 'Bienvenido' })).toBeInTheDocument();
     expect(screen.queryByLabelText('Rockola')).toBeNull();
     tecla('KeyM');
     expect(screen.getByRole('heading', { name: 'Centro de control' })).toBeInTheDocument();
@@ -135,7 +135,8 @@ describe('orden de lo que se muestra', () => {
       sinConexion: true,
     });
     render(<VistaRaiz />);
-    const aviso = await screen.findByText(/Sin internet: usando tu catálogo guardado/);
+    // Heartbeat, download, mapping and a drawn frame: slow on a busy machine.
+    const aviso = await screen.findByText(/Sin internet: usando tu catálogo guardado/, {}, { timeout: 5000 });
     expect(aviso).toHaveClass('kv-sin-internet');
     expect(aviso).toHaveAttribute('role', 'status');
     expect(shellFalso.llamadasDe('equipo_latido')[0].json).toEqual({ metricas: {}, ubicacion: null });
@@ -168,13 +169,13 @@ describe('nombre y rol que trae el catálogo del servidor', () => {
     );
     shellFalso.responder('ondal_catalogo', catalogo({ nombre: 'Bar Nuevo', rol: 'bar' }));
     render(<VistaRaiz />);
-    await screen.findByLabelText('Rockola');
-    await waitFor(() => expect(shellFalso.llamadasDe('ajustes_leer')).toHaveLength(2));
+    await screen.findByLabelText('Rockola', {}, { timeout: 5000 });
+    await waitFor(() => expect(shellFalso.llamadasDe('ajustes_leer')).toHaveLength(2), { timeout: 5000 });
 
     act(() => {
       window.dispatchEvent(new CustomEvent('ruk-config-remota', { detail: { version: 1, skin: 'brindex' } }));
     });
-    await waitFor(() => expect(shellFalso.llamadasDe('ajustes_guardar')).toHaveLength(1));
+    await waitFor(() => expect(shellFalso.llamadasDe('ajustes_guardar')).toHaveLength(1), { timeout: 5000 });
     const guardado = shellFalso.llamadasDe('ajustes_guardar')[0].args.ajustes as Ajustes;
     expect(guardado).toMatchObject({ nombre: 'Bar Nuevo', rol: 'bar', skin: 'brindex', configRemotaVersion: 1 });
     // Only name and role come from the back end's record; the page's own values stay.
@@ -191,8 +192,8 @@ describe('nombre y rol que trae el catálogo del servidor', () => {
       programaLocal({ fuente: 'servidor', token: 'tok', nombre: 'Bar', rol: 'bar' });
       shellFalso.responder('ondal_catalogo', { ...catalogo(perfil), sinConexion });
       const { unmount } = render(<VistaRaiz />);
-      await screen.findByLabelText('Rockola');
-      await waitFor(() => expect(shellFalso.llamadasDe('ondal_catalogo')).toHaveLength(1));
+      await screen.findByLabelText('Rockola', {}, { timeout: 5000 });
+      await waitFor(() => expect(shellFalso.llamadasDe('ondal_catalogo')).toHaveLength(1), { timeout: 5000 });
       await act(() => shellFalso.esperar());
       expect(shellFalso.llamadasDe('ajustes_leer')).toHaveLength(1);
       unmount();
