@@ -183,7 +183,8 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
   }
   gtk_window_set_resizable(win, cfg.redimensionable);
   gtk_window_set_decorated(win, cfg.decoraciones);
-  gtk_window_set_accept_focus(win, cfg.foco);
+  // "No focus" is about the moment it appears: the window must not take the focus from the
+  // one the operator is using, yet it can still be clicked and take keys later (Escape).
   gtk_window_set_focus_on_map(win, cfg.foco);
   if (cfg.x && cfg.y) {
     gtk_window_move(win, *cfg.x, *cfg.y);
