@@ -17,6 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string leer_todo(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
 class CacheAudio : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -139,6 +144,24 @@ TEST_F(CacheAudio, ElParcialSeConvierteEnLaEntradaOSeBorra) {
   ASSERT_TRUE(q->confirmar());
   std::ifstream g(audio);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(g), {}), "otra");
+}
+
+TEST_F(CacheAudio, ElParcialGuardaCadaByteSeaCualSeaElTamanoDeLasPiezas) {
+  std::string todo;
+  for (std::size_t i = 0; i < 700000; ++i) todo.push_back(static_cast<char>(i * 7 % 251));
+  for (std::vector<std::size_t> piezas : {std::vector<std::size_t>{1, 16384, 65535, 65536, 70000, 200000, 3},
+                                          std::vector<std::size_t>{65536, 65536, 1, 65535, 300000}}) {
+    auto p = ParcialCache::crear(carpeta_ / "t.audio");
+    ASSERT_TRUE(p);
+    std::size_t desde = 0;
+    for (auto n : piezas) {
+      ASSERT_TRUE(p->escribir(std::string_view(todo).substr(desde, n)));
+      desde += n;
+    }
+    EXPECT_EQ(p->escritos(), desde);
+    ASSERT_TRUE(p->confirmar());
+    EXPECT_TRUE(leer_todo(carpeta_ / "t.audio") == todo.substr(0, desde));
+  }
 }
 
 TEST_F(CacheAudio, ElParcialNuncaSigueUnEnlaceNiPisaOtro) {
