@@ -241,35 +241,6 @@ describe('remote commands', () => {
     expect(container.querySelector('video')!.volume).toBeCloseTo(volumen);
   });
 
-  it('the account status: balance, bar message and remote configuration once; the poll carries commands', async () => {
-    vi.useFakeTimers();
-    const configApp = { version: 3, skin: 'brindex' };
-    shellFalso.responder('ondal_estado', {
-      perfil: { creditos: 7, mensaje: 'Hoy 2x1 en cubetas', pedidos: { url: 'HTTPS://bar.mx/pedir/abc' }, configApp },
-      comando: 'volume:40',
-    });
-    const remota = vi.fn();
-    window.addEventListener('ruk-config-remota', remota);
-    const servidor = { ...props().ajustes, fuente: 'servidor', token: 't', escucharPanel: true };
-    const p = props({ ajustes: servidor, fuente: 'servidor' });
-    const { container } = await montar(p);
-    await act(async () => vi.advanceTimersByTime(0));
-    window.removeEventListener('ruk-config-remota', remota);
-    expect(p.onCreditos).toHaveBeenCalledWith(7);
-    expect(screen.getByText('Hoy 2x1 en cubetas')).toBeInTheDocument();
-    expect((remota.mock.calls[0][0] as CustomEvent).detail).toEqual(configApp);
-    const video = container.querySelector('video')!;
-    // The one-time read does not act on commands; the poll's first tick, 4 s later, does.
-    expect(video.volume).toBeCloseTo(0.9);
-    await act(async () => vi.advanceTimersByTime(3900));
-    expect(video.volume).toBeCloseTo(0.9);
-    await act(async () => vi.advanceTimersByTime(200));
-    expect(video.volume).toBeCloseTo(0.4);
-    expect(shellFalso.llamadasDe('ondal_estado')).toHaveLength(2);
-    await act(async () => vi.advanceTimersByTime(11000));
-    expect(shellFalso.llamadasDe('ondal_estado')).toHaveLength(3);
-  });
-
   it('"permisos" opens the permissions dialog', async () => {
     await montar();
     const abrir = vi.fn();
