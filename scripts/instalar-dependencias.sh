@@ -10,8 +10,10 @@ paquetes=(
   libbrotli-dev libgtest-dev libgmock-dev libbenchmark-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   librsvg2-bin xvfb xauth openbox webkit2gtk-driver xdotool wmctrl x11-utils imagemagick
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-xkb-utils
   sox libsox-fmt-mp3 lame p7zip-full zip zstd ffmpeg curl fonts-dejavu-core openssl libx11-dev
   nodejs npm
+  chromium chromium-driver iproute2
 )
 
 faltan=()

@@ -41,12 +41,12 @@ const listo = arguments[0];
   const t0 = performance.now();
   const ok = await d.cargar(false);
   const tEstado = performance.now() - t0;
-  // The jukebox screen shows the counts once the new state is committed; the time is taken
+  // The jukebox screen shows its rows again once the new state is committed; the time is taken
   // after the frame that follows.
   const pintado = await new Promise((fin) => {
     const mirar = () => {
-      const x = document.querySelector('#pantalla-cantarel .kv-ranura-estado');
-      if (x && /canciones en/.test(x.textContent)) setTimeout(() => fin(performance.now() - t0), 0);
+      const v = document.querySelector('#pantalla-cantarel');
+      if (v && v.querySelector('.kv-fila') && !v.querySelector('.kv-carga-fase')) setTimeout(() => fin(performance.now() - t0), 0);
       else requestAnimationFrame(mirar);
     };
     requestAnimationFrame(mirar);

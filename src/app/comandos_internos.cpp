@@ -10,26 +10,6 @@
 
 namespace rk::app {
 
-std::string ruta_codificar(std::string_view ruta) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string r;
-  r.reserve(ruta.size());
-  for (unsigned char c : ruta) {
-    bool queda = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                 c == '.' || c == '_' || c == '~' || c == '/';
-    if (queda) {
-      r.push_back(static_cast<char>(c));
-    } else {
-      r.push_back('%');
-      r.push_back(hex[c >> 4]);
-      r.push_back(hex[c & 15]);
-    }
-  }
-  return r;
-}
-
-std::string url_local(const std::string& base, std::string_view ruta) { return base + "/" + ruta_codificar(ruta); }
-
 EstadoPortadas portadas_contar(const std::filesystem::path& carpeta_cache) {
   EstadoPortadas e;
   std::error_code ec;

@@ -8,11 +8,15 @@
 #include "app/despachador.h"
 #include "app/estados.h"
 #include "app/importar_imagenes.h"
+#include "app/ondal_catalogo_comando.h"
 #include "catalogo/pista_json.h"
 #include "ondal/bloqueadas.h"
 #include "ondal/estado_cuenta.h"
 #include "ondal/sesion_cuenta.h"
+#include "ondal/sesion_servidor.h"
 #include "ondal/videollamada.h"
+#include "stream/relevo.h"
+#include "stream/ruta_url.h"
 
 namespace rk::app {
 namespace {
@@ -140,6 +144,10 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
     for (auto& e : t)
       if (e.nombre == nombre) e.sincrono = std::move(c);
   };
+  auto poner_asincrono = [&](const char* nombre, CuerpoAsincrono c) {
+    for (auto& e : t)
+      if (e.nombre == nombre) e.asincrono = std::move(c);
+  };
   auto cancelado = [&](const char* nombre, const char* texto_propio) {
     for (auto& e : t)
       if (e.nombre == nombre) e.texto_cancelado = texto_propio;
@@ -148,7 +156,7 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
   // Without a media server the two address commands stay unavailable.
   if (prov.medios_base) {
   poner("url_local", [medios = prov.medios_base](const Argumentos& a, const shell::Llamada&) {
-    return Contestacion::ok(url_local(medios(), a.texto("ruta")));
+    return Contestacion::ok(stream::url_local_texto(medios(), a.texto("ruta")));
   });
   poner("stream_base", [medios = prov.medios_base](const Argumentos&, const shell::Llamada&) {
     return Contestacion::ok(medios());
@@ -182,39 +190,37 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
   poner("ajustes_guardar", [](const Argumentos& a, const shell::Llamada&) {
     return ajustes_guardar(a.app(), a.registro<comun::Ajustes>("ajustes"));
   });
-  for (auto& e : t)
-    if (e.nombre == "catalogo_local") e.asincrono = catalogo_local_cuerpo();
-  for (auto& e : t)
-    if (e.nombre == "carpetas_revisar") e.asincrono = carpetas_revisar_cuerpo();
-  for (auto& e : t)
-    if (e.nombre == "ajustes_leer")
-      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
-        return ajustes_leer(a.app());
-      };
-  for (auto& e : t)
-    if (e.nombre == "archivos_apartados")
-      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
-        return archivos_apartados(a.app());
-      };
-  for (auto& e : t)
-    if (e.nombre == "publicidad_importar")
-      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
-        return publicidad_importar(a.app(), a.textos("rutas"));
-      };
-  for (auto& e : t)
-    if (e.nombre == "fondo_importar")
-      e.asincrono = [](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
-        return fondo_importar(a.app(), a.texto("ruta"));
-      };
+  poner_asincrono("catalogo_local", catalogo_local_cuerpo());
+  poner_asincrono("ondal_catalogo", ondal_catalogo_cuerpo());
+  poner_asincrono("carpetas_revisar", carpetas_revisar_cuerpo());
+  poner_asincrono("ajustes_leer", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+    return ajustes_leer(a.app());
+  });
+  poner_asincrono("archivos_apartados", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+    return archivos_apartados(a.app());
+  });
+  poner_asincrono("publicidad_importar", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+    return publicidad_importar(a.app(), a.textos("rutas"));
+  });
+  poner_asincrono("fondo_importar", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+    return fondo_importar(a.app(), a.texto("ruta"));
+  });
+  // The session is read at once; the check request waits on the blocking pool.
+  poner_asincrono("stream_remoto", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+    auto sesion = ondal::sesion_servidor_obtener(a.app());
+    if (!sesion) return Contestacion::fallo(sesion.error());
+    return CuerpoBloqueante([s = std::move(*sesion), ruta = a.texto("ruta")] {
+      auto r = stream::remoto_preparar(s.servidor, s.token, ruta);
+      return r ? Contestacion::ok(std::move(*r)) : Contestacion::fallo(r.error());
+    });
+  });
 
   // The account: the three that reach the server wait on the blocking pool; logging out
   // only writes the settings and stays on the UI thread.
   auto en_bloqueo = [&](const char* nombre, std::function<Contestacion(const Argumentos&)> cuerpo) {
-    for (auto& e : t)
-      if (e.nombre == nombre)
-        e.asincrono = [cuerpo](const Argumentos& a, const shell::Llamada&) -> std::variant<Contestacion, CuerpoBloqueante> {
-          return CuerpoBloqueante([cuerpo, a] { return cuerpo(a); });
-        };
+    poner_asincrono(nombre, [cuerpo](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+      return CuerpoBloqueante([cuerpo, a] { return cuerpo(a); });
+    });
   };
   en_bloqueo("ondal_entrar", [](const Argumentos& a) {
     auto r = ondal::ondal_entrar(a.app(), a.texto("usuario"), a.texto("clave"));

@@ -40,22 +40,23 @@ Despachador::Despachador(OpcionesDespacho opciones, std::vector<Comando> tabla) 
   }
 }
 
-void Despachador::cuerpo(const std::string& nombre, CuerpoSincrono c) {
+// Entries are replaced, never changed in place: a call already running keeps its own.
+template <class Cambio>
+void Despachador::reemplazar(const std::string& nombre, Cambio cambiar) {
   for (auto& e : tabla_)
     if (e->nombre == nombre) {
       auto nuevo = std::make_shared<Comando>(*e);
-      nuevo->sincrono = std::move(c);
+      cambiar(*nuevo);
       e = nuevo;
     }
 }
 
+void Despachador::cuerpo(const std::string& nombre, CuerpoSincrono c) {
+  reemplazar(nombre, [&](Comando& nuevo) { nuevo.sincrono = std::move(c); });
+}
+
 void Despachador::cuerpo(const std::string& nombre, CuerpoAsincrono c) {
-  for (auto& e : tabla_)
-    if (e->nombre == nombre) {
-      auto nuevo = std::make_shared<Comando>(*e);
-      nuevo->asincrono = std::move(c);
-      e = nuevo;
-    }
+  reemplazar(nombre, [&](Comando& nuevo) { nuevo.asincrono = std::move(c); });
 }
 
 int Despachador::buscar(const std::string& nombre) const {

@@ -22,7 +22,8 @@ using CuerpoSincrono = std::function<Contestacion(const Argumentos&, const shell
 using CuerpoBloqueante = std::function<Contestacion()>;
 // Body of an asynchronous command: runs on a worker after its arguments are read and answers
 // at once, or hands its blocking part over.
-using CuerpoAsincrono = std::function<std::variant<Contestacion, CuerpoBloqueante>(const Argumentos&, const shell::Llamada&)>;
+using PasoAsincrono = std::variant<Contestacion, CuerpoBloqueante>;
+using CuerpoAsincrono = std::function<PasoAsincrono(const Argumentos&, const shell::Llamada&)>;
 
 struct Comando {
   std::string nombre;
@@ -71,6 +72,8 @@ class Despachador {
   void cuerpo(const std::string& nombre, CuerpoAsincrono c);
 
  private:
+  template <class Cambio>
+  void reemplazar(const std::string& nombre, Cambio cambiar);
   // Index into tabla_, or -1.
   int buscar(const std::string& nombre) const;
   void asincrono(std::shared_ptr<const Comando> c, shell::Llamada llamada) const;

@@ -125,7 +125,7 @@ comun::Resultado<fs::path> carpeta_importacion(const fs::path& ruta_ajustes, std
   return ruta_ajustes.parent_path() / subcarpeta;
 }
 
-std::variant<Contestacion, CuerpoBloqueante> publicidad_importar(const EstadoApp& estado, std::vector<std::string> rutas) {
+PasoAsincrono publicidad_importar(const EstadoApp& estado, std::vector<std::string> rutas) {
   auto carpeta = carpeta_importacion(estado.ruta_ajustes, "publicidad");
   if (!carpeta) return Contestacion::fallo(carpeta.error());
   return CuerpoBloqueante([carpeta = std::move(carpeta).valor(), rutas = std::move(rutas)]() {
@@ -135,7 +135,7 @@ std::variant<Contestacion, CuerpoBloqueante> publicidad_importar(const EstadoApp
   });
 }
 
-std::variant<Contestacion, CuerpoBloqueante> fondo_importar(const EstadoApp& estado, std::string ruta) {
+PasoAsincrono fondo_importar(const EstadoApp& estado, std::string ruta) {
   auto carpeta = carpeta_importacion(estado.ruta_ajustes, "fondos");
   if (!carpeta) return Contestacion::fallo(carpeta.error());
   return CuerpoBloqueante([carpeta = std::move(carpeta).valor(), ruta = std::move(ruta)]() {

@@ -44,7 +44,7 @@ comun::Resultado<std::filesystem::path> carpeta_importacion(const std::filesyste
                                                             std::string_view subcarpeta);
 
 // Command bodies: they work out the folder and hand the import to the blocking pool.
-std::variant<Contestacion, CuerpoBloqueante> publicidad_importar(const EstadoApp& estado, std::vector<std::string> rutas);
-std::variant<Contestacion, CuerpoBloqueante> fondo_importar(const EstadoApp& estado, std::string ruta);
+PasoAsincrono publicidad_importar(const EstadoApp& estado, std::vector<std::string> rutas);
+PasoAsincrono fondo_importar(const EstadoApp& estado, std::string ruta);
 
 }  // namespace rk::app

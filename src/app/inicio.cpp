@@ -10,6 +10,7 @@
 #include "comun/utf8.h"
 
 #include "equipo/carpeta_audio.h"
+#include "stream/relevo.h"
 #include "shell/shell.h"
 #include "stream/carpetas_servidas.h"
 
@@ -118,6 +119,9 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
 }
 
 comun::Resultado<void> aplicacion_preparar(shell::Shell& shell) {
+  // Server tracks reach the media server's "/_ondal/" route through the relay; it reads the
+  // audio folder and the identity for each request, so it may be in place before them.
+  stream::relevo_fijar(stream::relevo_manejador());
   OpcionesInicio o;
   o.entorno = EntornoDirectorios::del_proceso();
   o.shell = &shell;

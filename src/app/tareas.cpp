@@ -62,17 +62,21 @@ void Tareas::bloquear(std::function<void()> fn, std::function<void()> cancelado)
   if (cancelado) cancelado();
 }
 
+void Tareas::correr_primero(std::unique_lock<std::mutex>& l, std::deque<Trabajo>& cola) {
+  Trabajo t = std::move(cola.front());
+  cola.pop_front();
+  l.unlock();
+  t.fn();
+  t = {};  // what the job holds goes before the lock is taken again
+  l.lock();
+}
+
 void Tareas::bucle_trabajador() {
   std::unique_lock<std::mutex> l(m_);
   while (true) {
     cv_trabajo_.wait(l, [&] { return apagando_ || !cola_.empty(); });
     if (cola_.empty()) return;  // shutting down and nothing left
-    Trabajo t = std::move(cola_.front());
-    cola_.pop_front();
-    l.unlock();
-    t.fn();
-    t = {};
-    l.lock();
+    correr_primero(l, cola_);
   }
 }
 
@@ -87,12 +91,7 @@ void Tareas::bucle_bloqueante() {
       --bloqueantes_libres_;
       if (!hay || cola_bloqueante_.empty()) break;  // idle too long, or shutting down
     }
-    Trabajo t = std::move(cola_bloqueante_.front());
-    cola_bloqueante_.pop_front();
-    l.unlock();
-    t.fn();
-    t = {};
-    l.lock();
+    correr_primero(l, cola_bloqueante_);
   }
   --bloqueantes_;
   cv_fin_.notify_all();

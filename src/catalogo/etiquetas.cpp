@@ -64,24 +64,32 @@ void silenciar_taglib() {
   (void)hecho;
 }
 
+// Looks the four keys (title, artist, album, genre) up in a tag's map and keeps what
+// `texto` makes of each entry found; none leaves that key absent.
+template <class Mapa, class Clave, class Texto>
+void valores_leer(const Mapa& mapa, const std::array<Clave, 4>& claves, Campos& c, Texto texto) {
+  for (std::size_t i = 0; i < claves.size(); ++i) {
+    auto it = mapa.find(claves[i]);
+    if (it != mapa.end()) c.valores[i] = texto(it->second);
+  }
+}
+
 Campos de_id3v2(TagLib::ID3v2::Tag* tag) {
   Campos c;
   static constexpr std::array<const char*, 4> kClaves = {"TIT2", "TPE1", "TALB", "TCON"};
   const auto& mapa = tag->frameListMap();
-  for (std::size_t i = 0; i < kClaves.size(); ++i) {
-    auto it = mapa.find(kClaves[i]);
-    if (it == mapa.end() || it->second.isEmpty()) continue;
-    auto* texto = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(it->second.front());
-    if (!texto) continue;
+  valores_leer(mapa, kClaves, c, [](const TagLib::ID3v2::FrameList& marcos) -> std::optional<TagLib::String> {
+    if (marcos.isEmpty()) return std::nullopt;
+    auto* texto = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(marcos.front());
+    if (!texto) return std::nullopt;
     const TagLib::StringList campos = texto->fieldList();
-    TagLib::String valor = campos.isEmpty() ? TagLib::String() : campos.front();
-    if (i == 3) {
-      // A numeric genre is a reference to the standard list.
-      bool numero = false;
-      const int n = valor.toInt(&numero);
-      if (numero && n >= 0 && n <= 255 && !TagLib::ID3v1::genre(n).isEmpty()) valor = TagLib::ID3v1::genre(n);
-    }
-    c.valores[i] = valor;
+    return campos.isEmpty() ? TagLib::String() : campos.front();
+  });
+  if (auto& genero = c.valores[3]) {
+    // A numeric genre is a reference to the standard list.
+    bool numero = false;
+    const int n = genero->toInt(&numero);
+    if (numero && n >= 0 && n <= 255 && !TagLib::ID3v1::genre(n).isEmpty()) genero = TagLib::ID3v1::genre(n);
   }
   auto it = mapa.find("APIC");
   if (it != mapa.end()) {
@@ -101,35 +109,30 @@ Campos de_id3v1(TagLib::ID3v1::Tag* tag) {
 Campos de_info(TagLib::RIFF::Info::Tag* tag) {
   Campos c;
   static constexpr std::array<const char*, 4> kClaves = {"INAM", "IART", "IPRD", "IGNR"};
-  const auto campos = tag->fieldListMap();
-  for (std::size_t i = 0; i < kClaves.size(); ++i) {
-    auto it = campos.find(kClaves[i]);
-    if (it != campos.end()) c.valores[i] = it->second;
-  }
+  valores_leer(tag->fieldListMap(), kClaves, c, [](const TagLib::String& v) { return std::optional(v); });
   return c;
 }
 
 void vorbis_valores(TagLib::Ogg::XiphComment* tag, Campos& c) {
   static constexpr std::array<const char*, 4> kClaves = {"TITLE", "ARTIST", "ALBUM", "GENRE"};
-  const auto& mapa = tag->fieldListMap();
-  for (std::size_t i = 0; i < kClaves.size(); ++i) {
-    auto it = mapa.find(kClaves[i]);
-    if (it != mapa.end() && !it->second.isEmpty()) c.valores[i] = it->second.front();
-  }
+  valores_leer(tag->fieldListMap(), kClaves, c, [](const TagLib::StringList& l) -> std::optional<TagLib::String> {
+    if (l.isEmpty()) return std::nullopt;
+    return l.front();
+  });
   for (auto* foto : tag->pictureList()) c.imagenes.push_back(bytes(foto->data()));
 }
 
 Campos de_mp4(TagLib::MP4::Tag* tag) {
   Campos c;
-  static constexpr std::array<const char*, 4> kClaves = {"\xC2\xA9nam", "\xC2\xA9" "ART", "\xC2\xA9" "alb",
-                                                         "\xC2\xA9gen"};
+  static const std::array<TagLib::String, 4> kClaves = {
+      TagLib::String("\xC2\xA9nam", TagLib::String::UTF8), TagLib::String("\xC2\xA9" "ART", TagLib::String::UTF8),
+      TagLib::String("\xC2\xA9" "alb", TagLib::String::UTF8), TagLib::String("\xC2\xA9gen", TagLib::String::UTF8)};
   const auto& mapa = tag->itemMap();
-  for (std::size_t i = 0; i < kClaves.size(); ++i) {
-    auto it = mapa.find(TagLib::String(kClaves[i], TagLib::String::UTF8));
-    if (it == mapa.end()) continue;
-    const auto textos = it->second.toStringList();
-    if (!textos.isEmpty()) c.valores[i] = textos.front();
-  }
+  valores_leer(mapa, kClaves, c, [](const TagLib::MP4::Item& item) -> std::optional<TagLib::String> {
+    const auto textos = item.toStringList();
+    if (textos.isEmpty()) return std::nullopt;
+    return textos.front();
+  });
   auto it = mapa.find("covr");
   if (it != mapa.end()) {
     for (const auto& foto : it->second.toCoverArtList()) c.imagenes.push_back(bytes(foto.data()));
@@ -141,12 +144,11 @@ Campos de_ape(TagLib::APE::Tag* tag) {
   Campos c;
   static constexpr std::array<const char*, 4> kClaves = {"TITLE", "ARTIST", "ALBUM", "GENRE"};
   const auto& mapa = tag->itemListMap();
-  for (std::size_t i = 0; i < kClaves.size(); ++i) {
-    auto it = mapa.find(kClaves[i]);
-    if (it == mapa.end() || it->second.type() != TagLib::APE::Item::Text) continue;
-    const auto textos = it->second.values();
-    c.valores[i] = textos.isEmpty() ? TagLib::String() : textos.front();
-  }
+  valores_leer(mapa, kClaves, c, [](const TagLib::APE::Item& item) -> std::optional<TagLib::String> {
+    if (item.type() != TagLib::APE::Item::Text) return std::nullopt;
+    const auto textos = item.values();
+    return textos.isEmpty() ? TagLib::String() : textos.front();
+  });
   // Pictures are binary items "Cover Art (...)": a description, a zero byte, the image.
   for (const auto& [clave, item] : mapa) {
     if (item.type() != TagLib::APE::Item::Binary || !clave.upper().startsWith("COVER ART")) continue;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "catalogo/ruta_texto.h"
+#include "comun/ascii.h"
 
 namespace rk::catalogo {
 namespace {
@@ -37,10 +38,7 @@ std::string extension_minusculas(const std::filesystem::path& ruta) {
   if (punto == std::string::npos || punto == 0) return {};
   std::string ext = nombre->substr(punto + 1);
   if (!comun::utf8_valido(ext)) return {};
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return ext;
+  return comun::ascii_minusculas(ext);
 }
 
 bool extension_es_audio(std::string_view ext) {

@@ -2,15 +2,14 @@
 
 #include <array>
 
+#include "comun/ascii.h"
 #include "comun/utf8.h"
 
 namespace rk::catalogo {
 
 namespace {
 
-char ascii_minuscula(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using comun::ascii_minuscula;
 
 std::string reemplazar(std::string_view texto, std::string_view patron, std::string_view por) {
   std::string r;

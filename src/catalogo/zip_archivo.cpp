@@ -231,8 +231,8 @@ std::optional<ZipEntradaAbierta> ZipArchivo::entrada_abrir(std::size_t posicion)
   return ZipEntradaAbierta{posicion, datos};
 }
 
-bool ZipArchivo::entrada_leer(const ZipEntradaAbierta& abierta, const ZipDestino& destino) const {
-  if (abierta.posicion >= entradas_.size()) return false;
+comun::Resultado<void> ZipArchivo::entrada_leer(const ZipEntradaAbierta& abierta, const ZipDestino& destino) const {
+  if (abierta.posicion >= entradas_.size()) return comun::Fallo{kTextoZipIlegible};
   const ZipEntrada& e = entradas_[abierta.posicion];
   ZipLectura lectura(fd_.fd(), abierta.datos, abierta.datos + e.comprimido);
   std::function<std::ptrdiff_t(unsigned char*, std::size_t)> fuente =
@@ -248,25 +248,27 @@ bool ZipArchivo::entrada_leer(const ZipEntradaAbierta& abierta, const ZipDestino
     return destino(p, n);
   };
 
-  bool bien;
+  comun::Resultado<void> leido;
   if (e.metodo == 0) {
     std::array<unsigned char, 65536> b;
-    bien = true;
     for (;;) {
       std::ptrdiff_t n = fuente(b.data(), b.size());
-      if (n < 0) bien = false;
+      if (n < 0) leido = comun::Fallo{kTextoZipIlegible};
       if (n <= 0) break;
       if (!vigilado(b.data(), static_cast<std::size_t>(n))) {
-        bien = false;
+        leido = comun::Fallo{kTextoZipIlegible};
         break;
       }
     }
   } else if (e.metodo == 9) {
-    bien = deflate64_inflar(fuente, vigilado) == Deflate64Error::ninguno;
+    if (deflate64_inflar(fuente, vigilado) != Deflate64Error::ninguno) leido = comun::Fallo{kTextoZipIlegible};
   } else {
-    bien = zip_libarchive_decodificar(e, fuente, vigilado);
+    leido = zip_libarchive_decodificar(e, fuente, vigilado);
   }
-  return bien && total == e.descomprimido && crc == e.crc;
+  if (!leido) return leido;
+  if (total != e.descomprimido) return comun::Fallo{kTextoZipTamano};
+  if (crc != e.crc) return comun::Fallo{kTextoZipCrc};
+  return {};
 }
 
 }  // namespace rk::catalogo

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "comun/descriptor.h"
+#include "comun/resultado.h"
 
 namespace rk::catalogo {
 
@@ -54,10 +55,11 @@ class ZipArchivo {
   // ever supplied), a compression method that cannot be decoded, and a bad local header.
   std::optional<ZipEntradaAbierta> entrada_abrir(std::size_t posicion) const;
 
-  // Decompresses the whole entry into destino. Fails on a decompression error, on more or
-  // less content than the declared size and on a CRC-32 mismatch; destino may already have
-  // received content by then, so the caller must not trust it until this answers true.
-  bool entrada_leer(const ZipEntradaAbierta& abierta, const ZipDestino& destino) const;
+  // Decompresses the whole entry into destino. Fails on a decompression error (or destino
+  // stopping it), on more or less content than the declared size and on a CRC-32 mismatch;
+  // destino may already have received content by then, so the caller must not trust it
+  // until this succeeds.
+  comun::Resultado<void> entrada_leer(const ZipEntradaAbierta& abierta, const ZipDestino& destino) const;
 
  private:
   ZipArchivo() = default;
@@ -68,6 +70,10 @@ class ZipArchivo {
   std::vector<ZipEntrada> entradas_;
   std::unordered_map<std::string, std::size_t> indice_;
 };
+
+inline constexpr const char* kTextoZipIlegible = "No se pudo descomprimir la entrada del zip.";
+inline constexpr const char* kTextoZipTamano = "La entrada del zip no tiene el tamaño declarado.";
+inline constexpr const char* kTextoZipCrc = "La entrada del zip no pasa la comprobación CRC-32.";
 
 // Compression methods this reader decodes: stored (0), Deflate (8), Deflate64 (9),
 // BZIP2 (12), LZMA (14), Zstandard (93), XZ (95) and PPMd (98).

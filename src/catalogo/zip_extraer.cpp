@@ -60,9 +60,10 @@ std::optional<std::filesystem::path> zip_entrada_extraer(const ZipArchivo& archi
   auto temporal = temporal_crear(carpeta);
   if (!temporal) return std::nullopt;
   const int fd = temporal->fd.fd();
-  bool bien = archivo.entrada_leer(*abierta, [fd](const unsigned char* p, std::size_t n) {
+  auto escribir = [fd](const unsigned char* p, std::size_t n) {
     return comun::escribir_todo(fd, std::string_view(reinterpret_cast<const char*>(p), n)).ok();
-  });
+  };
+  bool bien = archivo.entrada_leer(*abierta, escribir).ok();
   // The rename must not publish a file whose blocks are not on disk yet: after a crash the
   // reuse test would take a truncated file for a finished one.
   bien = bien && ::fsync(fd) == 0;

@@ -83,27 +83,28 @@ struct CerrarArchive {
 
 }  // namespace
 
-bool zip_libarchive_decodificar(const ZipEntrada& entrada,
-                                const std::function<std::ptrdiff_t(unsigned char*, std::size_t)>& fuente,
-                                const ZipDestino& destino) {
+comun::Resultado<void> zip_libarchive_decodificar(const ZipEntrada& entrada,
+                                                  const std::function<std::ptrdiff_t(unsigned char*, std::size_t)>& fuente,
+                                                  const ZipDestino& destino) {
+  const comun::Fallo ilegible{kTextoZipIlegible};
   auto flujo = std::make_unique<Flujo>();
   flujo->cabecera = cabecera_local(entrada);
   flujo->fuente = &fuente;
 
   std::unique_ptr<struct archive, CerrarArchive> a(archive_read_new());
-  if (!a) return false;
-  if (archive_read_support_format_zip_streamable(a.get()) != ARCHIVE_OK) return false;
-  if (archive_read_open(a.get(), flujo.get(), nullptr, flujo_leer, nullptr) != ARCHIVE_OK) return false;
+  if (!a) return ilegible;
+  if (archive_read_support_format_zip_streamable(a.get()) != ARCHIVE_OK) return ilegible;
+  if (archive_read_open(a.get(), flujo.get(), nullptr, flujo_leer, nullptr) != ARCHIVE_OK) return ilegible;
   struct archive_entry* ae = nullptr;
   int r = archive_read_next_header(a.get(), &ae);
-  if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return false;
+  if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return ilegible;
 
   std::vector<unsigned char> salida(65536);
   for (;;) {
     la_ssize_t n = archive_read_data(a.get(), salida.data(), salida.size());
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (!destino(salida.data(), static_cast<std::size_t>(n))) return false;
+    if (n < 0) return ilegible;
+    if (n == 0) return {};
+    if (!destino(salida.data(), static_cast<std::size_t>(n))) return ilegible;
   }
 }
 

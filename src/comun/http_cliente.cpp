@@ -6,21 +6,14 @@
 #include <memory>
 #include <mutex>
 
+#include "comun/ascii.h"
+
 namespace rk::comun {
 namespace {
 
 void curl_preparar() {
   static std::once_flag una_vez;
   std::call_once(una_vez, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-char minuscula(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool igual_sin_mayusculas(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (minuscula(a[i]) != minuscula(b[i])) return false;
-  return true;
 }
 
 std::string_view recortar_ows(std::string_view s) {
@@ -50,11 +43,11 @@ std::optional<DireccionHttp> direccion_de(const UrlCurl& u) {
   if (!url || !esquema || !host || !puerto) return std::nullopt;
   DireccionHttp d;
   d.url = std::move(*url);
-  for (char c : *esquema) d.esquema.push_back(minuscula(c));
+  for (char c : *esquema) d.esquema.push_back(ascii_minuscula(c));
   if (d.esquema != "http" && d.esquema != "https") return std::nullopt;
   std::string_view h = *host;
   if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
-  for (char c : h) d.host.push_back(minuscula(c));
+  for (char c : h) d.host.push_back(ascii_minuscula(c));
   if (d.host.empty()) return std::nullopt;
   unsigned long p = 0;
   for (char c : *puerto) {
@@ -140,7 +133,7 @@ size_t al_recibir_cabecera(char* datos, size_t tam, size_t n, void* usuario) {
     curl_easy_getinfo(s->h, CURLINFO_RESPONSE_CODE, &estado);
     if (estado >= 100 && estado < 200) return total;
     s->resp.estado = estado;
-    if (es_redireccion(estado) && s->ubicacion) {
+    if (es_redireccion(estado) && s->ubicacion && s->p->seguir_redirecciones) {
       s->redireccion = true;
       return total;
     }
@@ -155,7 +148,7 @@ size_t al_recibir_cabecera(char* datos, size_t tam, size_t n, void* usuario) {
   if (dos_puntos == std::string_view::npos) return total;
   std::string nombre(limpia.substr(0, dos_puntos));
   std::string valor(recortar_ows(limpia.substr(dos_puntos + 1)));
-  if (igual_sin_mayusculas(nombre, "location") && !s->ubicacion) s->ubicacion = valor;
+  if (ascii_igual_sin_mayusculas(nombre, "location") && !s->ubicacion) s->ubicacion = valor;
   s->resp.cabeceras.emplace_back(std::move(nombre), std::move(valor));
   return total;
 }
@@ -206,31 +199,21 @@ bool mismo_origen(const DireccionHttp& a, const DireccionHttp& b) {
 
 std::optional<std::string> RespuestaHttp::cabecera(std::string_view nombre) const {
   for (const auto& [n, v] : cabeceras)
-    if (igual_sin_mayusculas(n, nombre)) return v;
+    if (ascii_igual_sin_mayusculas(n, nombre)) return v;
   return std::nullopt;
 }
 
-SaltoDecidido http_redireccion_decidir(const DireccionHttp& desde, const DireccionHttp& hacia, long estado,
-                                       std::string_view metodo, bool con_cuerpo) {
-  SaltoDecidido d;
-  d.metodo = std::string(metodo);
-  d.con_cuerpo = con_cuerpo;
-  if (hacia.esquema != "http" && hacia.esquema != "https") {
-    d.rechazo = "redirección a una dirección no válida (sólo http y https)";
-    return d;
-  }
-  if (desde.esquema == "https" && hacia.esquema == "http") {
-    d.rechazo = "redirección rechazada: de https a http";
-    return d;
-  }
-  if (estado == 303 || ((estado == 301 || estado == 302) && metodo == "POST")) {
-    if (metodo != "HEAD") d.metodo = "GET";
-    d.con_cuerpo = false;
-  } else if (con_cuerpo && !mismo_origen(desde, hacia)) {
-    // The body may hold a token.
-    d.rechazo = "redirección rechazada: el cuerpo no se reenvía a otro servidor";
-  }
-  return d;
+Resultado<SaltoDecidido> http_redireccion_decidir(const DireccionHttp& desde, const DireccionHttp& hacia,
+                                                  long estado, std::string_view metodo, bool con_cuerpo) {
+  if (hacia.esquema != "http" && hacia.esquema != "https")
+    return Fallo{"redirección a una dirección no válida (sólo http y https)"};
+  if (desde.esquema == "https" && hacia.esquema == "http") return Fallo{"redirección rechazada: de https a http"};
+  if (estado == 303 || ((estado == 301 || estado == 302) && metodo == "POST"))
+    return SaltoDecidido{metodo == "HEAD" ? std::string(metodo) : "GET", false};
+  // The body may hold a token.
+  if (con_cuerpo && !mismo_origen(desde, hacia))
+    return Fallo{"redirección rechazada: el cuerpo no se reenvía a otro servidor"};
+  return SaltoDecidido{std::string(metodo), con_cuerpo};
 }
 
 bool http_cabecera_valida(std::string_view nombre, std::string_view valor) {
@@ -256,6 +239,7 @@ std::optional<DireccionHttp> http_direccion(std::string_view url) {
 
 ResultadoHttp http_enviar(const PeticionHttp& p) {
   curl_preparar();
+  const bool con_limite = p.tiempo_total.count() > 0;
   const auto limite = std::chrono::steady_clock::now() + p.tiempo_total;
 
   UrlCurl u;
@@ -269,7 +253,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
   bool pide_codificacion = false;
   for (const auto& [n, v] : p.cabeceras) {
     if (!http_cabecera_valida(n, v)) return rechazo("cabecera no válida");
-    if (igual_sin_mayusculas(n, "accept-encoding")) pide_codificacion = true;
+    if (ascii_igual_sin_mayusculas(n, "accept-encoding")) pide_codificacion = true;
   }
 
   std::unique_ptr<CURL, void (*)(CURL*)> h(curl_easy_init(), curl_easy_cleanup);
@@ -284,7 +268,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     ListaCurl lista;
     for (const auto& [n, v] : p.cabeceras) {
       // A body dropped by a redirect takes its type with it.
-      if (!cuerpo && igual_sin_mayusculas(n, "content-type")) continue;
+      if (!cuerpo && ascii_igual_sin_mayusculas(n, "content-type")) continue;
       if (!lista.agregar(n, v)) return rechazo("no se pudo preparar la petición");
     }
     if (p.cabeceras_salto)
@@ -295,7 +279,8 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     // No "Expect: 100-continue" round trip before larger bodies ("Name:" removes a header).
     if (!lista.agregar_linea("Expect:")) return rechazo("no se pudo preparar la petición");
 
-    auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+    auto resta = con_limite ? std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now())
+                            : p.tiempo_conexion;
     if (resta.count() <= 0) return FalloHttp{"tiempo de espera agotado con " + destino_texto(*dir), true, false};
     auto conexion = std::min(resta, p.tiempo_conexion);
 
@@ -315,7 +300,13 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detalle);
     if (!p.agente.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, p.agente.c_str());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(1, conexion.count())));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, resta.count())));
+    if (con_limite) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, resta.count())));
+    if (p.tiempo_inactivo.count() > 0) {
+      // Less than one byte a second for the whole period: libcurl counts in seconds.
+      curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
+                       static_cast<long>(std::max<long long>(1, (p.tiempo_inactivo.count() + 999) / 1000)));
+    }
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista.l);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, al_recibir_cabecera);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &s);
@@ -323,6 +314,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
     if (!pide_codificacion) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
     if (!p.ca_archivo.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, p.ca_archivo.c_str());
+    if (p.pieza_maxima) curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(p.pieza_maxima));
     if (metodo == "HEAD") {
       curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
     } else if (metodo == "POST") {
@@ -346,7 +338,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
       if (s.excedido) {
         s.resp.cuerpo_excedido = true;
       } else if (r != CURLE_OK) {
-        s.resp.fallo_cuerpo = describir(r, error_os, detalle, *dir);
+        s.resp.cuerpo_leido = Fallo{describir(r, error_os, detalle, *dir)};
       }
       return std::move(s.resp);
     }
@@ -364,10 +356,10 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
       return rechazo("redirección a una dirección no válida");
     std::optional<DireccionHttp> siguiente = direccion_de(u);
     if (!siguiente) return rechazo("redirección a una dirección no válida (sólo http y https)");
-    SaltoDecidido decision = http_redireccion_decidir(*dir, *siguiente, s.resp.estado, metodo, cuerpo.has_value());
-    if (decision.rechazo) return rechazo(std::move(*decision.rechazo));
-    metodo = std::move(decision.metodo);
-    if (!decision.con_cuerpo) cuerpo.reset();
+    auto decision = http_redireccion_decidir(*dir, *siguiente, s.resp.estado, metodo, cuerpo.has_value());
+    if (!decision) return rechazo(decision.error());
+    metodo = std::move(decision->metodo);
+    if (!decision->con_cuerpo) cuerpo.reset();
     dir = std::move(siguiente);
   }
 }

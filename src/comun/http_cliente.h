@@ -59,8 +59,15 @@ struct PeticionHttp {
   std::string agente;                 // User-Agent
 
   std::chrono::milliseconds tiempo_conexion{12000};
-  std::chrono::milliseconds tiempo_total{180000};  // the whole request, every hop included
+  // The whole request, every hop included; zero: no limit (a long body streams for as long
+  // as data keeps coming, see tiempo_inactivo).
+  std::chrono::milliseconds tiempo_total{180000};
+  // Abandons the request when not one byte moves for this long (waiting for the reply
+  // included); zero: no such limit.
+  std::chrono::milliseconds tiempo_inactivo{0};
   int redirecciones_max = 5;
+  // False: a redirect is not followed but answered as the reply (its status and headers).
+  bool seguir_redirecciones = true;
 
   // The caller's address rule, for the first address and every redirect target: a failure
   // refuses that hop with its text (the request then fails without retry).
@@ -78,6 +85,9 @@ struct PeticionHttp {
   // instead of into RespuestaHttp::cuerpo; false abandons the transfer.
   std::function<bool(const RespuestaHttp&)> al_cabeza;
   std::function<bool(std::string_view)> al_cuerpo;
+  // Size of each read from the connection (libcurl's receive buffer); 0: its default of
+  // 16 KiB. The body still reaches al_cuerpo in pieces of at most 16 KiB.
+  std::size_t pieza_maxima = 0;
 
   // Extra certificate authorities (tests with their own CA); empty: the system's.
   std::string ca_archivo;
@@ -88,9 +98,9 @@ struct RespuestaHttp {
   CabecerasHttp cabeceras;  // of the final reply, in arrival order
   std::string cuerpo;
   bool cuerpo_excedido = false;  // longer than its limit: `cuerpo` is empty
-  // The reply arrived but its body could not be read whole (cut, timed out, bad gzip):
-  // the transport's description. `cuerpo` holds what arrived.
-  std::optional<std::string> fallo_cuerpo;
+  // Whether the body was read whole. A failure (cut, timed out, bad gzip) carries the
+  // transport's description; the reply is still a reply and `cuerpo` holds what arrived.
+  Resultado<void> cuerpo_leido;
   std::string url;  // the address that answered
 
   // First header of that name (ASCII case-insensitive), or none.
@@ -115,13 +125,13 @@ ResultadoHttp http_enviar(const PeticionHttp& peticion);
 std::optional<DireccionHttp> http_direccion(std::string_view url);
 
 // What a redirect from `desde` to `hacia` with this status does to a request of `metodo`:
-// refused (the text), or followed with the next method and whether the body goes along.
+// refused (the failure's text), or followed with the next method and whether the body goes
+// along.
 struct SaltoDecidido {
-  std::optional<std::string> rechazo;
   std::string metodo;
   bool con_cuerpo = false;
 };
-SaltoDecidido http_redireccion_decidir(const DireccionHttp& desde, const DireccionHttp& hacia, long estado,
+Resultado<SaltoDecidido> http_redireccion_decidir(const DireccionHttp& desde, const DireccionHttp& hacia, long estado,
                                        std::string_view metodo, bool con_cuerpo);
 
 // Whether a header name (token characters) and value (no control characters but tab)

@@ -46,7 +46,6 @@ class EscritorJson {
   void valor(const json& valor);
 
   std::string tomar() { return std::move(salida_); }
-  const std::string& texto_actual() const { return salida_; }
 
  private:
   void antes_de_valor();

@@ -89,12 +89,6 @@ void json_flotante_agregar(std::string& salida, double valor) {
   salida.append(std::to_string(std::abs(d.exponente)));
 }
 
-std::string json_flotante(double valor) {
-  std::string s;
-  json_flotante_agregar(s, valor);
-  return s;
-}
-
 std::string json_flotante_llano(double valor) {
   if (std::isnan(valor)) return "NaN";
   if (std::isinf(valor)) return valor < 0 ? "-inf" : "inf";

@@ -10,8 +10,7 @@ namespace rk::comun {
 // Written form: the shortest decimal that reads back as the same double. From
 // 0.00001 up to (excluding) 1e16 in plain notation with at least one fractional
 // digit (0.9, 100.0, 0.001); otherwise d[.ddd]e±N (1e+16, 1.5e-7). Zero is 0.0,
-// -0.0 keeps its sign. Not finite: "null".
-std::string json_flotante(double valor);
+// -0.0 keeps its sign. Not finite: "null". Appended to `salida`.
 void json_flotante_agregar(std::string& salida, double valor);
 
 // Plain notation, never an exponent, at least one fractional digit (1e300 gives

@@ -20,13 +20,13 @@ nlohmann::json progreso_valor(const Progreso& p) {
 
 std::string progreso_texto(const Progreso& p) { return json_escribir(p); }
 
-bool progreso_a_json(const CanalProgreso& canal, Progreso p) {
-  if (!canal) return false;
+Resultado<void> progreso_a_json(const CanalProgreso& canal, Progreso p) {
+  if (!canal) return Fallo{"sin canal de progreso"};
   try {
     canal(progreso_valor(p));
-    return true;
+    return {};
   } catch (...) {
-    return false;
+    return Fallo{"el canal de progreso falló"};
   }
 }
 

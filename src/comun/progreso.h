@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "comun/resultado.h"
+
 namespace rk::comun {
 
 struct Progreso {
@@ -29,9 +31,9 @@ nlohmann::json progreso_valor(const Progreso& p);
 // The same as compact text with the members in that order.
 std::string progreso_texto(const Progreso& p);
 
-// Sends one message. False when the channel is missing or failed; senders ignore that
-// and go on with their work.
-bool progreso_a_json(const CanalProgreso& canal, Progreso p);
+// Sends one message. Fails when the channel is missing or failed; senders ignore that and
+// go on with their work.
+Resultado<void> progreso_a_json(const CanalProgreso& canal, Progreso p);
 
 // Paces a sender: the first message goes out, then at most one per interval; messages
 // a sender must send anyway (the final one, every 32nd file) are noted with marcar().

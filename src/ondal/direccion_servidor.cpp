@@ -1,19 +1,14 @@
 #include "ondal/direccion_servidor.h"
 
 #include "comun/ajustes.h"
+#include "comun/ascii.h"
+#include "comun/porcentaje.h"
 #include "comun/utf8.h"
 
 namespace rk::ondal {
 namespace {
 
-char minuscula(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string minusculas(std::string_view s) {
-  std::string r;
-  r.reserve(s.size());
-  for (char c : s) r.push_back(minuscula(c));
-  return r;
-}
+using comun::ascii_minusculas;
 
 // One part of a canonical dotted-decimal address: "0", or 1-3 digits without a leading zero,
 // at most 255.
@@ -45,7 +40,7 @@ bool ipv4_privada(std::string_view host) {
 }  // namespace
 
 bool host_local(std::string_view host) {
-  std::string h = minusculas(host);
+  std::string h = ascii_minusculas(host);
   std::string_view v = h;
   if (v == "localhost" || v == "::1") return true;
   if (v.size() >= 6 && v.substr(v.size() - 6) == ".local") return true;
@@ -56,7 +51,7 @@ std::string servidor_normalizar(std::string_view servidor) {
   std::string_view t = comun::recortar_unicode(servidor);
   while (!t.empty() && t.back() == '/') t.remove_suffix(1);
   if (t.empty()) return std::string(comun::kServidorPredeterminado);
-  if (t.size() < 7 || minusculas(t.substr(0, 7)) != "http://") return std::string(t);
+  if (t.size() < 7 || ascii_minusculas(t.substr(0, 7)) != "http://") return std::string(t);
 
   std::string_view resto = t.substr(7);
   std::string_view autoridad = resto.substr(0, resto.find_first_of("/?#"));
@@ -72,23 +67,7 @@ std::string servidor_normalizar(std::string_view servidor) {
   return "https://" + std::string(resto);
 }
 
-std::string url_componente_codificar(std::string_view texto) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string r;
-  r.reserve(texto.size());
-  for (unsigned char c : texto) {
-    bool libre = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-                 c == '_' || c == '~';
-    if (libre) {
-      r.push_back(static_cast<char>(c));
-    } else {
-      r.push_back('%');
-      r.push_back(kHex[c >> 4]);
-      r.push_back(kHex[c & 15]);
-    }
-  }
-  return r;
-}
+std::string url_componente_codificar(std::string_view texto) { return comun::porcentaje_codificar(texto); }
 
 bool ruta_consulta_detectar(std::string_view texto) { return texto.find('?') != std::string_view::npos; }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "comun/fatal.h"
 #include "shell/aceleracion.h"
@@ -182,7 +183,8 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
   }
   gtk_window_set_resizable(win, cfg.redimensionable);
   gtk_window_set_decorated(win, cfg.decoraciones);
-  gtk_window_set_accept_focus(win, cfg.foco);
+  // "No focus" is about the moment it appears: the window must not take the focus from the
+  // one the operator is using, yet it can still be clicked and take keys later (Escape).
   gtk_window_set_focus_on_map(win, cfg.foco);
   if (cfg.x && cfg.y) {
     gtk_window_move(win, *cfg.x, *cfg.y);
@@ -224,27 +226,27 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
 }
 
 Constructor& Constructor::plugin(Plugin p) {
-  plugins_.push_back(std::move(p));
+  piezas_.plugins.push_back(std::move(p));
   return *this;
 }
 Constructor& Constructor::oyente_ventana(OyenteVentana o) {
-  oyentes_.push_back(std::move(o));
+  piezas_.oyentes.push_back(std::move(o));
   return *this;
 }
 Constructor& Constructor::gancho_inicio(GanchoInicio g) {
-  gancho_ = std::move(g);
+  piezas_.gancho = std::move(g);
   return *this;
 }
 Constructor& Constructor::manejador_comandos(ManejadorComandos m) {
-  manejador_ = std::move(m);
+  piezas_.manejador = std::move(m);
   return *this;
 }
 Constructor& Constructor::dialogos(std::unique_ptr<Dialogos> d) {
-  dialogos_ = std::move(d);
+  piezas_.dialogos = std::move(d);
   return *this;
 }
 Constructor& Constructor::abridor(std::unique_ptr<Abridor> a) {
-  abridor_ = std::move(a);
+  piezas_.abridor = std::move(a);
   return *this;
 }
 
@@ -255,11 +257,11 @@ comun::Resultado<std::unique_ptr<Shell>> Constructor::construir(ContextoGenerado
   if (!gtk_init_check(nullptr, nullptr)) return comun::Fallo{"no se pudo abrir la pantalla"};
   auto impl = std::make_unique<Shell::Impl>();
   impl->ctx = std::move(ctx);
-  impl->oyentes = std::move(oyentes_);
-  impl->gancho = std::move(gancho_);
-  impl->manejador = std::move(manejador_);
-  impl->dialogos = dialogos_ ? std::move(dialogos_) : dialogos_gtk();
-  impl->abridor = abridor_ ? std::move(abridor_) : abridor_escritorio();
+  static_cast<PiezasShell&>(*impl) = std::move(piezas_);
+  // Plugins join the shell one by one, once each has prepared itself.
+  std::vector<Plugin> plugins = std::exchange(impl->plugins, {});
+  if (!impl->dialogos) impl->dialogos = dialogos_gtk();
+  if (!impl->abridor) impl->abridor = abridor_escritorio();
   impl->app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
   impl->con_gpu = hay_nodo_de_render();
   impl->web = webkit_web_context_new();
@@ -280,7 +282,7 @@ comun::Resultado<std::unique_ptr<Shell>> Constructor::construir(ContextoGenerado
 
   std::unique_ptr<Shell> shell(new Shell(std::move(impl)));
   shell->impl_->dueno = shell.get();
-  for (auto& p : plugins_) {
+  for (auto& p : plugins) {
     if (p.nombre.empty()) return comun::Fallo{"un plugin no tiene nombre"};
     if (p.preparar) {
       if (auto hecho = p.preparar(*shell); !hecho) return comun::Fallo{"plugin " + p.nombre + ": " + hecho.error()};
@@ -310,10 +312,6 @@ void Shell::salir(int codigo) {
 }
 
 const ContextoGenerado& Shell::contexto() const { return impl_->ctx; }
-
-bool Shell::existe_ventana(const std::string& etiqueta) const {
-  return impl_->ventanas.count(etiqueta) > 0;
-}
 
 bool Shell::es_ventana_simple(const std::string& etiqueta) {
   auto it = impl_->ventanas.find(etiqueta);

@@ -25,6 +25,16 @@ struct Plugin {
 using OyenteVentana = std::function<void(VentanasAbiertas&, const std::string&, EventoVentana)>;
 using GanchoInicio = std::function<comun::Resultado<void>(Shell&)>;
 
+// What a Constructor gathers and the built shell keeps.
+struct PiezasShell {
+  std::vector<Plugin> plugins;
+  std::vector<OyenteVentana> oyentes;
+  GanchoInicio gancho;
+  ManejadorComandos manejador;
+  std::unique_ptr<Dialogos> dialogos;  // none: the native ones
+  std::unique_ptr<Abridor> abridor;    // none: the desktop's
+};
+
 class Constructor {
  public:
   Constructor& plugin(Plugin p);
@@ -38,13 +48,7 @@ class Constructor {
   comun::Resultado<std::unique_ptr<Shell>> construir(ContextoGenerado ctx);
 
  private:
-  friend class Shell;
-  std::vector<Plugin> plugins_;
-  std::vector<OyenteVentana> oyentes_;
-  GanchoInicio gancho_;
-  ManejadorComandos manejador_;
-  std::unique_ptr<Dialogos> dialogos_;
-  std::unique_ptr<Abridor> abridor_;
+  PiezasShell piezas_;
 };
 
 class Shell : public VentanasAbiertas {
@@ -58,7 +62,6 @@ class Shell : public VentanasAbiertas {
   const ContextoGenerado& contexto() const;
   bool es_ventana_simple(const std::string& etiqueta) override;
   bool pedir_cierre(const std::string& etiqueta) override;
-  bool existe_ventana(const std::string& etiqueta) const;
 
   // Managed state keyed by type; the first registration of a type wins.
   template <class T>

@@ -22,14 +22,8 @@ struct VentanaNativa {
   std::string clave;  // bridge key of this view's top frame
 };
 
-struct Shell::Impl {
+struct Shell::Impl : PiezasShell {
   ContextoGenerado ctx;
-  std::vector<Plugin> plugins;
-  std::vector<OyenteVentana> oyentes;
-  GanchoInicio gancho;
-  ManejadorComandos manejador;
-  std::unique_ptr<Dialogos> dialogos;
-  std::unique_ptr<Abridor> abridor;
   mutable std::mutex estados_m;
   std::map<std::type_index, std::shared_ptr<void>> estados;
   GtkApplication* app = nullptr;

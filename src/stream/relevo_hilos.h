@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -7,11 +8,17 @@ namespace rk::stream {
 
 // Runs relay requests, each on a thread of its own (the relay waits on the account server
 // and writes with blocking calls, which the event loop must never do), at most `max_hilos`
-// at once; later ones wait their turn in order. Threads end when no request is waiting, and
-// work already handed over still runs after the object is gone.
+// at once; later ones wait their turn in order. A thread that finishes waits up to
+// `espera_ociosa` for the next request before it ends, so a play does not pay for a new
+// thread (the media element opens several connections per track). Work already handed over
+// still runs after the object is gone; idle threads then end at once.
 class HilosRelevo {
  public:
-  explicit HilosRelevo(std::size_t max_hilos);
+  explicit HilosRelevo(std::size_t max_hilos, std::chrono::milliseconds espera_ociosa = std::chrono::seconds(30));
+  ~HilosRelevo();
+  HilosRelevo(const HilosRelevo&) = delete;
+  HilosRelevo& operator=(const HilosRelevo&) = delete;
+
   void lanzar(std::function<void()> trabajo);
 
   struct Estado;

@@ -87,13 +87,14 @@ std::string respuesta_416_texto(std::uint64_t tamano) {
 }
 
 std::string cabeza_archivo_texto(std::string_view tipo, std::uint64_t tamano,
-                                 const std::optional<Rango>& rango) {
+                                 const std::optional<Rango>& rango, std::string_view extra) {
   std::uint64_t longitud = rango ? rango->second - rango->first + 1 : tamano;
   std::string t = rango ? "HTTP/1.1 206 Partial Content" : "HTTP/1.1 200 OK";
   t += "\r\nContent-Type: ";
   t += tipo;
   t += "\r\nContent-Length: " + std::to_string(longitud) +
        "\r\nAccept-Ranges: bytes\r\nAccess-Control-Allow-Origin: *\r\n";
+  t += extra;
   if (rango) {
     t += "Content-Range: bytes " + std::to_string(rango->first) + "-" +
          std::to_string(rango->second) + "/" + std::to_string(tamano) + "\r\n";

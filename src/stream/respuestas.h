@@ -20,9 +20,10 @@ std::string respuesta_error_texto(int codigo, std::string_view razon, std::strin
 // The fixed reply to an unsatisfiable range of a file of `tamano` bytes; no body.
 std::string respuesta_416_texto(std::uint64_t tamano);
 
-// Head of a file reply: 200 without a range, 206 with Content-Range for one.
+// Head of a file reply: 200 without a range, 206 with Content-Range for one. `extra` (whole
+// lines, each ending in CR LF) goes right after the Access-Control-Allow-Origin line.
 std::string cabeza_archivo_texto(std::string_view tipo, std::uint64_t tamano,
-                                 const std::optional<Rango>& rango);
+                                 const std::optional<Rango>& rango, std::string_view extra = {});
 
 // Failures carry the system's text (a page that went away, the send time-out).
 comun::Resultado<void> respuesta_error_escribir(Conexion& conexion, int codigo,

@@ -35,7 +35,7 @@ class EscaneoArbol : public ::testing::Test {
     const fs::path m = musica();
     auto crear = [](const fs::path& p, pruebas::EtiquetasMedio e = {}) {
       fs::create_directories(p.parent_path());
-      ASSERT_FALSE(pruebas::medio_crear(p, 1.0, e).has_value()) << p;
+      ASSERT_TRUE(pruebas::medio_crear(p, 1.0, e).ok()) << p;
     };
     crear(m / "y.mp3", {"Y de etiqueta", "Artista Y", "Album Y", "Genero Y", pruebas::imagen_bytes("\x89PNG", 400)});
     crear(m / "Tema.MP3");

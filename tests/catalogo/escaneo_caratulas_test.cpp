@@ -53,7 +53,7 @@ TEST_F(EscaneoCaratulas, CincoMilPortadasDeEtiquetaComoMucho) {
   // 5000 tracks with a tag picture fill the quota; after that a tag picture is not stored,
   // but a folder image is still found.
   const fs::path molde = tmp_ / "molde.mp3";
-  ASSERT_FALSE(pruebas::medio_crear(molde, 0.2, {"t", "a", "", "", pruebas::imagen_bytes("\x89PNG", 300)}));
+  ASSERT_TRUE(pruebas::medio_crear(molde, 0.2, {"t", "a", "", "", pruebas::imagen_bytes("\x89PNG", 300)}).ok());
   const fs::path p1 = tmp_ / "p1", p2 = tmp_ / "p2", p3 = tmp_ / "p3";
   for (const auto& d : {p1, p2, p3}) fs::create_directories(d);
   for (std::size_t i = 0; i < kEscaneoCaratulasMaximas; ++i) fs::create_hard_link(molde, p1 / (std::to_string(i) + ".mp3"));

@@ -38,8 +38,8 @@ class EtiquetasMedios : public ::testing::TestWithParam<std::string> {
     if (!carpeta_) carpeta_ = new pruebas::CarpetaTemporal;
     const auto ruta = *carpeta_ / ("tema." + ext);
     if (!std::filesystem::exists(ruta)) {
-      const auto error = pruebas::medio_crear(ruta, kSegundos, etiquetas_de(ext));
-      EXPECT_EQ(error, std::nullopt);
+      const auto hecho = pruebas::medio_crear(ruta, kSegundos, etiquetas_de(ext));
+      EXPECT_TRUE(hecho.ok()) << hecho.error();
     }
     return ruta;
   }
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Tipos, SinEtiquetas, ::testing::ValuesIn(kSinEtiquetas)
 TEST(EtiquetasMedio, LaExtensionEnMayusculasUsaElMismoLector) {
   pruebas::CarpetaTemporal tmp;
   const auto ruta = tmp / "Tema.MP3";
-  ASSERT_EQ(pruebas::medio_crear(ruta, 1.0, {"Alto", "", "", "", std::nullopt}), std::nullopt);
+  ASSERT_TRUE(pruebas::medio_crear(ruta, 1.0, {"Alto", "", "", "", std::nullopt}).ok());
   EXPECT_EQ(etiquetas_leer(ruta).titulo, "Alto");
 }
 
@@ -99,7 +99,7 @@ TEST(EtiquetasMedio, ArchivosTruncadosOBasuraNoDanEtiquetas) {
   for (const auto& ext : kConEtiquetas) {
     SCOPED_TRACE(ext);
     const auto sano = tmp / ("sano." + ext);
-    ASSERT_EQ(pruebas::medio_crear(sano, 1.0, etiquetas_de(ext)), std::nullopt);
+    ASSERT_TRUE(pruebas::medio_crear(sano, 1.0, etiquetas_de(ext)).ok());
     const std::string completo = pruebas::archivo_leer(sano);
 
     // Cut inside the first bytes: headers and tags are incomplete.

@@ -43,7 +43,7 @@ TEST(EtiquetasReglas, RecorteDeEspaciosUnicode) {
 TEST(EtiquetasReglas, TextosDeSoloEspaciosYPrimerItemDeCadaClave) {
   CarpetaTemporal tmp;
   const auto ruta = tmp / "tema.mp3";
-  ASSERT_EQ(pruebas::medio_crear(ruta, 1.0), std::nullopt);
+  ASSERT_TRUE(pruebas::medio_crear(ruta, 1.0).ok());
   {
     TagLib::MPEG::File f(ruta.c_str());
     auto* tag = f.ID3v2Tag(true);
@@ -75,7 +75,7 @@ TEST(EtiquetasReglas, TextosDeSoloEspaciosYPrimerItemDeCadaClave) {
 TEST(EtiquetasReglas, VorbisTomaElPrimerCampoRepetido) {
   CarpetaTemporal tmp;
   const auto ruta = tmp / "tema.ogg";
-  ASSERT_EQ(pruebas::medio_crear(ruta, 1.0), std::nullopt);
+  ASSERT_TRUE(pruebas::medio_crear(ruta, 1.0).ok());
   {
     TagLib::Ogg::Vorbis::File f(ruta.c_str());
     f.tag()->addField("ARTIST", u8("Primero"), false);
@@ -91,7 +91,7 @@ TEST(EtiquetasReglas, VorbisTomaElPrimerCampoRepetido) {
 TEST(EtiquetasReglas, UnTituloQueNoEsTextoNoCuenta) {
   CarpetaTemporal tmp;
   const auto ruta = tmp / "tema.ape";
-  ASSERT_EQ(pruebas::medio_crear(ruta, 1.0, {"", "Artista", "", "", std::nullopt}), std::nullopt);
+  ASSERT_TRUE(pruebas::medio_crear(ruta, 1.0, {"", "Artista", "", "", std::nullopt}).ok());
   {
     TagLib::APE::File f(ruta.c_str());
     f.APETag(true)->setItem("Title", TagLib::APE::Item("Title", TagLib::ByteVector("Binario"), true));
@@ -107,7 +107,7 @@ TEST(EtiquetasReglas, SinLaEtiquetaPrincipalSeUsaLaPrimeraQueHaya) {
   CarpetaTemporal tmp;
   // mp3 with only ID3v1.
   const auto mp3 = tmp / "v1.mp3";
-  ASSERT_EQ(pruebas::medio_crear(mp3, 1.0), std::nullopt);
+  ASSERT_TRUE(pruebas::medio_crear(mp3, 1.0).ok());
   {
     TagLib::MPEG::File f(mp3.c_str());
     f.ID3v1Tag(true)->setTitle("Solo v1");
@@ -116,7 +116,7 @@ TEST(EtiquetasReglas, SinLaEtiquetaPrincipalSeUsaLaPrimeraQueHaya) {
   }
   // wav with only a RIFF INFO list.
   const auto wav = tmp / "info.wav";
-  ASSERT_EQ(pruebas::medio_crear(wav, 1.0), std::nullopt);
+  ASSERT_TRUE(pruebas::medio_crear(wav, 1.0).ok());
   {
     TagLib::RIFF::WAV::File f(wav.c_str());
     f.InfoTag()->setTitle("Titulo INFO");
@@ -133,7 +133,7 @@ TEST(EtiquetasReglas, SinLaEtiquetaPrincipalSeUsaLaPrimeraQueHaya) {
 TEST(EtiquetasReglas, LaEtiquetaPrincipalGanaAunqueNoSeaLaPrimera) {
   CarpetaTemporal tmp;
   const auto ruta = tmp / "tema.flac";
-  ASSERT_EQ(pruebas::medio_crear(ruta, 1.0, {"Vorbis", "Artista Vorbis", "", "", std::nullopt}), std::nullopt);
+  ASSERT_TRUE(pruebas::medio_crear(ruta, 1.0, {"Vorbis", "Artista Vorbis", "", "", std::nullopt}).ok());
   {
     TagLib::FLAC::File f(ruta.c_str());
     f.ID3v2Tag(true)->setTitle("ID3");
@@ -152,7 +152,7 @@ TEST(EtiquetasReglas, LaEtiquetaPrincipalGanaAunqueNoSeaLaPrimera) {
 TEST(EtiquetasReglas, LasImagenesSonLasDeLaEtiquetaElegida) {
   CarpetaTemporal tmp;
   const auto ruta = tmp / "tema.mp3";
-  ASSERT_EQ(pruebas::medio_crear(ruta, 1.0, {"Con ID3v2", "", "", "", std::nullopt}), std::nullopt);
+  ASSERT_TRUE(pruebas::medio_crear(ruta, 1.0, {"Con ID3v2", "", "", "", std::nullopt}).ok());
   {
     TagLib::MPEG::File f(ruta.c_str());
     const std::string imagen = pruebas::imagen_bytes("\xFF\xD8\xFF", 600);
@@ -168,8 +168,8 @@ TEST(EtiquetasReglas, VariasImagenesEnSuOrden) {
   CarpetaTemporal tmp;
   const auto ruta = tmp / "tema.mp3";
   const std::string primera = pruebas::imagen_bytes("\x89PNG", 300), segunda = pruebas::imagen_bytes("GIF8", 400);
-  ASSERT_EQ(pruebas::medio_crear(ruta, 1.0, {"T", "", "", "", primera}), std::nullopt);
-  ASSERT_EQ(pruebas::medio_etiquetar(ruta, {"T", "", "", "", segunda}), std::nullopt);
+  ASSERT_TRUE(pruebas::medio_crear(ruta, 1.0, {"T", "", "", "", primera}).ok());
+  ASSERT_TRUE(pruebas::medio_etiquetar(ruta, {"T", "", "", "", segunda}).ok());
   const Etiquetas e = etiquetas_leer(ruta);
   ASSERT_EQ(e.imagenes.size(), 2u);
   EXPECT_EQ(e.imagenes[0], primera);
@@ -218,8 +218,7 @@ TEST(EtiquetasReglas, DuracionAacPorTramas) {
 TEST(EtiquetasReglas, AacConId3v2DelanteMideSoloElAudio) {
   CarpetaTemporal tmp;
   const auto ruta = tmp / "tema.aac";
-  ASSERT_EQ(pruebas::medio_crear(ruta, 3.0, {"Titulo", "", "", "", pruebas::imagen_bytes("\xFF\xD8\xFF", 5000)}),
-            std::nullopt);
+  ASSERT_TRUE(pruebas::medio_crear(ruta, 3.0, {"Titulo", "", "", "", pruebas::imagen_bytes("\xFF\xD8\xFF", 5000)}).ok());
   const Etiquetas e = etiquetas_leer(ruta);
   EXPECT_EQ(e.titulo, "Titulo");
   EXPECT_NEAR(e.duracion, 3.0, 0.1);

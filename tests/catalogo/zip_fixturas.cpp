@@ -62,6 +62,20 @@ void le64(std::string& s, std::uint64_t x) {
   le32(s, x >> 32);
 }
 
+// The fields the local and the central header share, from "version needed" to the name's
+// length.
+void campos_comunes(std::string& z, const EntradaCruda& e, bool zip64) {
+  le16(z, zip64 ? 45 : 20);
+  le16(z, e.banderas);
+  le16(z, e.metodo);
+  le16(z, 0);
+  le16(z, 0x21);
+  le32(z, e.crc);
+  le32(z, zip64 ? 0xFFFFFFFFu : e.datos.size());
+  le32(z, zip64 ? 0xFFFFFFFFu : e.descomprimido);
+  le16(z, e.nombre.size());
+}
+
 }  // namespace
 
 std::string zip_construir(const std::vector<EntradaCruda>& entradas, bool zip64) {
@@ -70,15 +84,7 @@ std::string zip_construir(const std::vector<EntradaCruda>& entradas, bool zip64)
   for (const auto& e : entradas) {
     desplazamientos.push_back(z.size());
     le32(z, 0x04034b50);
-    le16(z, zip64 ? 45 : 20);
-    le16(z, e.banderas);
-    le16(z, e.metodo);
-    le16(z, 0);
-    le16(z, 0x21);
-    le32(z, e.crc);
-    le32(z, zip64 ? 0xFFFFFFFFu : e.datos.size());
-    le32(z, zip64 ? 0xFFFFFFFFu : e.descomprimido);
-    le16(z, e.nombre.size());
+    campos_comunes(z, e, zip64);
     le16(z, zip64 ? 20 : 0);
     z += e.nombre;
     if (zip64) {
@@ -94,15 +100,7 @@ std::string zip_construir(const std::vector<EntradaCruda>& entradas, bool zip64)
     const auto& e = entradas[i];
     le32(z, 0x02014b50);
     le16(z, 0x031E);
-    le16(z, zip64 ? 45 : 20);
-    le16(z, e.banderas);
-    le16(z, e.metodo);
-    le16(z, 0);
-    le16(z, 0x21);
-    le32(z, e.crc);
-    le32(z, zip64 ? 0xFFFFFFFFu : e.datos.size());
-    le32(z, zip64 ? 0xFFFFFFFFu : e.descomprimido);
-    le16(z, e.nombre.size());
+    campos_comunes(z, e, zip64);
     le16(z, zip64 ? 28 : 0);
     le16(z, 0);
     le16(z, 0);

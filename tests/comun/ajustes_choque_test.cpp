@@ -13,18 +13,14 @@
 #include "comun/ajustes.h"
 #include "comun/archivo_atomico.h"
 #include "comun/hashes.h"
+#include "support/archivos_prueba.h"
 
 namespace rk::comun {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string leer(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using pruebas::archivo_leer;
 
 TEST(AjustesChoque, ProcesoMatadoAlEscribirNoDejaArchivoRoto) {
   const fs::path carpeta = fs::temp_directory_path() / ("rk-choque-" + id_aleatorio_hex(16));
@@ -57,7 +53,7 @@ TEST(AjustesChoque, ProcesoMatadoAlEscribirNoDejaArchivoRoto) {
     int estado = 0;
     ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
 
-    const std::string texto = leer(ruta);
+    const std::string texto = archivo_leer(ruta);
     auto leido = ajustes_analizar(texto);
     ASSERT_TRUE(leido.ok()) << "ronda " << ronda << ": " << leido.error();
     if (*leido == chico) {

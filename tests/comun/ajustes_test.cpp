@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "comun/hashes.h"
+#include "support/archivos_prueba.h"
+#include "support/medios_temporal.h"
 
 namespace rk::comun {
 namespace {
@@ -298,21 +300,9 @@ TEST(Ajustes, IdaYVueltaPorAmbosLectores) {
 
 class AjustesArchivo : public ::testing::Test {
  protected:
-  void SetUp() override {
-    base_ = fs::temp_directory_path() / ("rk-ajustes-" + id_aleatorio_hex(16));
-    fs::create_directories(base_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(base_, ec);
-  }
-  static std::string leer(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  fs::path base_;
+  static std::string leer(const fs::path& p) { return pruebas::archivo_leer(p); }
+  pruebas::CarpetaTemporal temporal_{"rk-ajustes"};
+  const fs::path& base_ = temporal_.ruta();
 };
 
 TEST_F(AjustesArchivo, EscribeConCarpetasYModo0600) {

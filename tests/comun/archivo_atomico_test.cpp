@@ -6,37 +6,26 @@
 
 #include <cerrno>
 #include <fstream>
-#include <sstream>
 
 #include "comun/error_sistema.h"
 #include "comun/hashes.h"
+#include "support/archivos_prueba.h"
+#include "support/medios_temporal.h"
 
 namespace rk::comun {
 namespace {
 
 namespace fs = std::filesystem;
 
+using pruebas::archivo_leer;
+
 class ArchivoAtomico : public ::testing::Test {
  protected:
-  void SetUp() override {
-    carpeta_ = fs::temp_directory_path() / ("rk-atomico-" + id_aleatorio_hex(16));
-    fs::create_directories(carpeta_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(carpeta_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(carpeta_, ec);
-  }
-  static std::string leer(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
   std::size_t entradas() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(carpeta_), fs::directory_iterator()));
   }
-  fs::path carpeta_;
+  pruebas::CarpetaTemporal temporal_{"rk-atomico"};
+  const fs::path& carpeta_ = temporal_.ruta();
 };
 
 TEST_F(ArchivoAtomico, ReemplazaConElModoPedidoSinDejarTemporales) {
@@ -46,7 +35,7 @@ TEST_F(ArchivoAtomico, ReemplazaConElModoPedidoSinDejarTemporales) {
   }
   fs::permissions(destino, fs::perms::all);
   ASSERT_TRUE(archivo_escribir_atomico(destino, std::string("nuevo\0x", 7), 0600).ok());
-  EXPECT_EQ(leer(destino), std::string("nuevo\0x", 7));
+  EXPECT_EQ(archivo_leer(destino), std::string("nuevo\0x", 7));
   struct stat st {};
   ASSERT_EQ(::stat(destino.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -74,7 +63,7 @@ TEST_F(ArchivoAtomico, FallosDevuelvenElTextoDelSistemaYNoTocanNada) {
     hecho = archivo_escribir_atomico(carpeta_ / "viejo.json", "nuevo");
     EXPECT_EQ(hecho.error(), error_sistema(EACCES));
     fs::permissions(carpeta_, fs::perms::owner_all);
-    EXPECT_EQ(leer(carpeta_ / "viejo.json"), "viejo");
+    EXPECT_EQ(archivo_leer(carpeta_ / "viejo.json"), "viejo");
   }
 }
 

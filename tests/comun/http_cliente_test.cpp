@@ -92,7 +92,7 @@ TEST(HttpCliente, GzipSeDecodificaSalvoQueElLlamadorElijaLaCodificacion) {
 
   ServidorHttpPrueba roto(fijo(200, "no es gzip", {{"Content-Encoding", "gzip"}}));
   r = http_enviar(peticion(roto.base() + "/"));
-  EXPECT_TRUE(respuesta_de(r).fallo_cuerpo) << "a damaged body is a reply whose body failed";
+  EXPECT_FALSE(respuesta_de(r).cuerpo_leido) << "a damaged body is a reply whose body failed";
 }
 
 // No reply at all is a transport failure; any status, a reply.
@@ -148,7 +148,7 @@ TEST(HttpCliente, FalloDeTransporteDistintoDeRespuestaConEstado) {
     } else {
       const RespuestaHttp& resp = respuesta_de(r);
       EXPECT_EQ(resp.estado, c.estado);
-      EXPECT_EQ(resp.fallo_cuerpo.has_value(), c.fallo_cuerpo);
+      EXPECT_EQ(!resp.cuerpo_leido.ok(), c.fallo_cuerpo);
     }
   }
 }
@@ -264,6 +264,50 @@ TEST(HttpCliente, AlCabezaYAlCuerpoRecibenLaRespuestaPorPartes) {
   EXPECT_FALSE(f->reintentable);
 }
 
+// A streamed media request: the redirect is the reply, no limit on the whole request, but a
+// reply that stops moving is abandoned; pieces never exceed the asked size.
+TEST(HttpCliente, SinRedireccionesSinLimiteTotalYConInactividad) {
+  ServidorHttpPrueba redirige(fijo(302, "", {{"Location", "/otra"}}));
+  PeticionHttp p = peticion(redirige.base() + "/");
+  p.seguir_redirecciones = false;
+  long visto = 0;
+  p.al_cabeza = [&](const RespuestaHttp& r) {
+    visto = r.estado;
+    return true;
+  };
+  const RespuestaHttp r = respuesta_de(http_enviar(p));
+  EXPECT_EQ(r.estado, 302);
+  EXPECT_EQ(visto, 302);
+  EXPECT_EQ(r.cabecera("Location"), "/otra");
+  EXPECT_EQ(redirige.conexiones(), 1);
+
+  // Dribbles for longer than a whole-request limit would allow, but never goes quiet.
+  ServidorHttpPrueba goteo([](const PeticionRecibida& q) {
+    std::this_thread::sleep_for(q.ruta == "/callada" ? 4000ms : 1200ms);
+    return ServidorHttpPrueba::respuesta(200, std::string(200 * 1024, 'g'));
+  });
+  PeticionHttp lenta = peticion(goteo.base() + "/");
+  lenta.tiempo_total = 0ms;
+  lenta.tiempo_inactivo = 5s;
+  lenta.pieza_maxima = 16384;
+  std::size_t mayor = 0, total = 0;
+  lenta.al_cuerpo = [&](std::string_view parte) {
+    mayor = std::max(mayor, parte.size());
+    total += parte.size();
+    return true;
+  };
+  respuesta_de(http_enviar(lenta));
+  EXPECT_EQ(total, 200u * 1024);
+  EXPECT_LE(mayor, 16384u);
+
+  lenta.url = goteo.base() + "/callada";
+  lenta.tiempo_inactivo = 1s;
+  auto callada = http_enviar(lenta);
+  auto* f = std::get_if<FalloHttp>(&callada);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->reintentable);
+}
+
 // ---- redirects ----
 
 DireccionHttp dir(const char* esquema, const char* host, std::uint16_t puerto) {
@@ -297,12 +341,12 @@ TEST(HttpRedireccion, ReglaDeCadaSalto) {
       {dir("https", "a", 443), dir("https", "b", 443), 307, "GET", false, false, "GET", false},
   };
   for (const auto& c : casos) {
-    SaltoDecidido d = http_redireccion_decidir(c.desde, c.hacia, c.estado, c.metodo, c.con_cuerpo);
+    auto d = http_redireccion_decidir(c.desde, c.hacia, c.estado, c.metodo, c.con_cuerpo);
     std::string donde = c.desde.url + " -> " + c.hacia.url + " " + std::to_string(c.estado) + " " + c.metodo;
-    EXPECT_EQ(d.rechazo.has_value(), c.rechazada) << donde;
-    if (!c.rechazada) {
-      EXPECT_EQ(d.metodo, c.metodo_siguiente) << donde;
-      EXPECT_EQ(d.con_cuerpo, c.cuerpo_siguiente) << donde;
+    EXPECT_EQ(!d.ok(), c.rechazada) << donde;
+    if (!c.rechazada && d) {
+      EXPECT_EQ(d->metodo, c.metodo_siguiente) << donde;
+      EXPECT_EQ(d->con_cuerpo, c.cuerpo_siguiente) << donde;
     }
   }
 }

@@ -78,6 +78,100 @@ class Pantalla:
         return ruta
 
 
+XORG_DOBLE = """
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "tarjeta"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "pantalla"
+  Device "tarjeta"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 2560 1024
+  EndSubSection
+EndSection
+"""
+
+
+class PantallaDoble(Pantalla):
+    """A private X display with two monitors that GTK lists as two: Xorg with the dummy video
+    driver and two of its heads side by side, DUMMY0 (1280 x 1024, the primary) at 0,0 and
+    DUMMY1 (1280 x 720) at 1280,0. Plain Xvfb has one output, and RandR monitors there need an
+    output each, so GTK would still see one. Xorg needs root (the CI runs as root)."""
+
+    PRIMERA = (0, 0, 1280, 1024)
+    SEGUNDA = (1280, 0, 1280, 720)
+
+    def __init__(self):
+        self.carpeta = tempfile.mkdtemp(prefix="ruk-xorg-")
+        config = os.path.join(self.carpeta, "xorg.conf")
+        with open(config, "w") as f:
+            f.write(XORG_DOBLE)
+        r, w = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xorg", "-config", config, "-logfile", os.path.join(self.carpeta, "xorg.log"), "-displayfd", str(w),
+             "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts"],
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        numero = b""
+        while not numero.endswith(b"\n"):
+            parte = os.read(r, 16)
+            if not parte:
+                break
+            numero += parte
+        os.close(r)
+        if not numero.strip():
+            raise AssertionError("Xorg no arrancó: " + self._registro())
+        self.display = ":" + numero.decode().strip()
+        x, _, ancho, alto = self.PRIMERA
+        self.x("xrandr", "--output", "DUMMY0", "--mode", f"{ancho}x{alto}", "--pos", f"{x}x0", "--primary")
+        x, _, ancho, alto = self.SEGUNDA
+        self.x("xrandr", "--addmode", "DUMMY1", f"{ancho}x{alto}")
+        self.x("xrandr", "--output", "DUMMY1", "--mode", f"{ancho}x{alto}", "--pos", f"{x}x0")
+        # Without input devices the server keeps its old keycode set; the web view names keys by
+        # the evdev codes, so an arrow would read as a keypad key.
+        self.x("setxkbmap", "-rules", "evdev", "-model", "pc105", "-layout", "us")
+        monitores = self.x("xrandr", "--listmonitors")
+        if "DUMMY1" not in monitores:
+            raise AssertionError(f"sin segundo monitor: {monitores}")
+        self.wm = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": self.display},
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+
+    def _registro(self):
+        try:
+            with open(os.path.join(self.carpeta, "xorg.log")) as f:
+                return "".join(l for l in f if "(EE)" in l)
+        except OSError:
+            return "sin registro"
+
+    def cerrar(self):
+        super().cerrar()
+        shutil.rmtree(self.carpeta, ignore_errors=True)
+
+    def captura_segunda(self, nombre):
+        """Saves what the second monitor shows."""
+        os.makedirs(ARTEFACTOS, exist_ok=True)
+        ruta = os.path.join(ARTEFACTOS, nombre)
+        x, y, ancho, alto = self.SEGUNDA
+        self.x("import", "-window", "root", "-crop", f"{ancho}x{alto}+{x}+{y}", "+repage", ruta)
+        return ruta
+
+
 class _PantallaCompartida:
     """One display for a whole test module, started on first use and closed at exit."""
 

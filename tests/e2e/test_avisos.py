@@ -58,7 +58,7 @@ class Avisos(unittest.TestCase):
             self.assertIn("No se pudo leer tu archivo de ajustes", aviso)
 
             # The first save of a new installation: the login screen's local button.
-            sesion.clic(sesion.buscar("#pantalla-entrar button.btn-oro"))
+            sesion.clic(sesion.buscar("#pantalla-entrar .is-local"))
             arnes.esperar(lambda: sesion.invocar("ajustes_leer")["value"]["fuente"] == "local", 15, 0.2,
                           "el guardado")
             with open(os.path.join(self.config, "ajustes.json"), "rb") as f:

@@ -72,7 +72,8 @@ class CatalogoEnLaPagina(unittest.TestCase):
             self.assertTrue(tema["karaoke"])
             self.assertEqual(tema["cdg"], os.path.join(self.musica, "Karaoke", "Ñandú - Tema.cdg"))
             self.assertEqual(sorted(c["nombre"] for c in pagina["categorias"]), ["Cumbia", "Karaoke", "Rock en español"])
-            self.assertIn("3 canciones en 3 bloques", pagina["texto"])
+            for titulo in por_titulo:
+                self.assertIn(titulo, pagina["texto"])
 
             # The browsing index of the same catalogue: normalised tracks and counted genres.
             indice = sesion.ejecutar(

@@ -1,31 +1,22 @@
 #include "support/medios_archivos.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 
-extern char** environ;
+#include "comun/ascii.h"
+#include "comun/proceso.h"
 
 namespace rk::pruebas {
 namespace {
 
-std::string minusculas(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
+using comun::ascii_minusculas;
 
 std::string ext_de(const std::filesystem::path& ruta) {
   std::string e = ruta.extension().string();
-  return minusculas(e.empty() ? e : e.substr(1));
+  return ascii_minusculas(e.empty() ? e : e.substr(1));
 }
 
 void u16(std::string& s, std::uint16_t v) {
@@ -111,45 +102,13 @@ bool etiquetable(const std::string& ext) {
 
 }  // namespace
 
-bool programa_ejecutar(const std::vector<std::string>& argumentos) {
-  std::vector<char*> argv;
-  for (const auto& a : argumentos) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t acciones;
-  posix_spawn_file_actions_init(&acciones);
-  posix_spawn_file_actions_addopen(&acciones, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&acciones, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&acciones, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int r = posix_spawnp(&pid, argv[0], &acciones, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&acciones);
-  if (r != 0) return false;
-  int estado = 0;
-  while (waitpid(pid, &estado, 0) < 0) {
-  }
-  return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
-}
-
-void archivo_escribir(const std::filesystem::path& ruta, const std::string& datos) {
-  if (ruta.has_parent_path()) std::filesystem::create_directories(ruta.parent_path());
-  std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
-  f.write(datos.data(), static_cast<std::streamsize>(datos.size()));
-}
-
-std::string archivo_leer(const std::filesystem::path& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 std::string imagen_bytes(const std::string& firma, std::size_t bytes) {
   std::string s = firma.substr(0, bytes);
   for (std::size_t i = s.size(); i < bytes; ++i) s.push_back(static_cast<char>((i * 31 + 7) & 0xFF));
   return s;
 }
 
-std::optional<std::string> medio_crear(const std::filesystem::path& ruta, double segundos, const EtiquetasMedio& etiquetas) {
+comun::Resultado<void> medio_crear(const std::filesystem::path& ruta, double segundos, const EtiquetasMedio& etiquetas) {
   const std::string ext = ext_de(ruta);
   if (ruta.has_parent_path()) std::filesystem::create_directories(ruta.parent_path());
   if (ext == "ape") {
@@ -157,7 +116,7 @@ std::optional<std::string> medio_crear(const std::filesystem::path& ruta, double
     return medio_etiquetar(ruta, etiquetas);
   }
   const auto it = recetas().find(ext);
-  if (it == recetas().end()) return "tipo de medio desconocido: " + ext;
+  if (it == recetas().end()) return comun::Fallo{"tipo de medio desconocido: " + ext};
   const Receta& r = it->second;
   const std::string duracion = std::to_string(segundos);
   std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
@@ -175,8 +134,9 @@ std::optional<std::string> medio_crear(const std::filesystem::path& ruta, double
     if (!etiquetas.genero.empty()) args.insert(args.end(), {"-metadata", "genre=" + etiquetas.genero});
   }
   args.insert(args.end(), {"-f", r.formato, ruta.string()});
-  if (!programa_ejecutar(args)) return "ffmpeg no pudo crear " + ruta.string();
-  if (!etiquetable(ext)) return std::nullopt;
+  const auto fin = comun::proceso_ejecutar(args.front(), {args.begin() + 1, args.end()});
+  if (!fin || fin->codigo != 0) return comun::Fallo{"ffmpeg no pudo crear " + ruta.string()};
+  if (!etiquetable(ext)) return {};
   return medio_etiquetar(ruta, etiquetas);
 }
 

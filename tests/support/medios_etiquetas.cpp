@@ -13,6 +13,7 @@
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
+#include "comun/ascii.h"
 #include "support/medios_archivos.h"
 
 namespace rk::pruebas {
@@ -54,15 +55,12 @@ void xiph(TagLib::Ogg::XiphComment* tag, const EtiquetasMedio& e) {
 std::string ext_de(const std::filesystem::path& ruta) {
   std::string e = ruta.extension().string();
   if (!e.empty()) e = e.substr(1);
-  for (char& c : e) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return e;
+  return comun::ascii_minusculas(e);
 }
 
 }  // namespace
 
-std::optional<std::string> medio_etiquetar(const std::filesystem::path& ruta, const EtiquetasMedio& e) {
+comun::Resultado<void> medio_etiquetar(const std::filesystem::path& ruta, const EtiquetasMedio& e) {
   const std::string ext = ext_de(ruta);
   const char* nombre = ruta.c_str();
   bool ok = false;
@@ -113,10 +111,10 @@ std::optional<std::string> medio_etiquetar(const std::filesystem::path& ruta, co
     if (e.imagen) tag->setData("Cover Art (Front)", bv(std::string("cover.jpg") + '\0' + *e.imagen));
     ok = f.save();
   } else {
-    return "sin etiquetas para ." + ext;
+    return comun::Fallo{"sin etiquetas para ." + ext};
   }
-  if (!ok) return "TagLib no pudo guardar " + ruta.string();
-  return std::nullopt;
+  if (!ok) return comun::Fallo{"TagLib no pudo guardar " + ruta.string()};
+  return {};
 }
 
 }  // namespace rk::pruebas

@@ -1,12 +1,14 @@
 #pragma once
 #include <filesystem>
+#include <string>
 
 namespace rk::pruebas {
 
-// A fresh folder under the system's temporary folder, removed with its content at the end.
+// A fresh folder under the system's temporary folder, removed with everything in it at the
+// end (even what a test left without permissions).
 class CarpetaTemporal {
  public:
-  CarpetaTemporal();
+  explicit CarpetaTemporal(const std::string& prefijo = "rk-prueba");
   ~CarpetaTemporal();
   CarpetaTemporal(const CarpetaTemporal&) = delete;
   CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;

@@ -3,8 +3,7 @@ import { ondalEntrar, ondalProbar } from '../puente/comandos';
 import { numeroEsMx } from '../comun/formato';
 import { BotonAccion, Icono, TarjetaAjuste } from './componentes';
 import type { Centro, PerfilCuenta } from './centro';
-import { validarDireccionServidor } from './direccion';
-import { SERVIDOR_PREDETERMINADO } from './predeterminados';
+import { SERVIDOR_PREDETERMINADO, validarDireccionServidor } from '../comun/servidorCuenta';
 
 // The business keeps its clocks in central Mexico time, whatever the PC says.
 const ZONA_NEGOCIO = 'America/Mexico_City';

@@ -6,7 +6,7 @@ import { usarEdicion } from './usarEdicion';
 import { agregarImportados, comoPublicidades, MAXIMO_ANUNCIOS, moverAnuncio } from './listaPublicidad';
 import { publicidadesPredeterminadas } from './predeterminados';
 import type { Ajustes, AjustesParciales, Publicidad } from '../tipos/ajustes';
-import { PiezaAnuncio, VistaPreviaCarrusel } from './VistaPreviaPublicidad';
+import { CarruselPublicidad, PiezaPublicidad } from '../publicidad/CarruselPublicidad';
 
 interface Props {
   ajustes: Ajustes;
@@ -105,7 +105,9 @@ export function TarjetaPublicidad({ ajustes, onGuardar }: Props) {
               </select>
             </label>
           </div>
-          <VistaPreviaCarrusel ajustes={vista} />
+          <div className="ad-carrusel" aria-label="Vista previa del carrusel">
+            <CarruselPublicidad ajustes={vista} />
+          </div>
         </div>
         <div className="aj-botones">
           <button
@@ -141,7 +143,7 @@ export function TarjetaPublicidad({ ajustes, onGuardar }: Props) {
             {lista.map((p, i) => (
               <li key={`${p.id}-${i}`} className={`ad-editor${p.activo ? '' : ' inactivo'}`}>
                 <div className="ad-editor-imagen">
-                  <PiezaAnuncio anuncio={p} ajuste={ajustes.publicidadAjuste} />
+                  <PiezaPublicidad anuncio={p} ajuste={ajustes.publicidadAjuste} />
                 </div>
                 <div className="ad-editor-campos">
                   <label className="aj-campo">

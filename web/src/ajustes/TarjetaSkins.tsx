@@ -1,4 +1,4 @@
-import { skinValido, tablaSkins, type Skin } from '../cantarel/skins';
+import { skinResolver, tablaSkins, type Skin } from '../cantarel/skins';
 import { BotonEleccion, Icono, MarcaEleccion, MensajeTarjeta, TarjetaAjuste } from './componentes';
 import { usarEdicion } from './usarEdicion';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
@@ -59,7 +59,7 @@ export function TarjetaSkins({ ajustes, onGuardar, onFondo }: Props) {
   const { aviso, accionEnCurso, ejecutarAccion } = usarEdicion(ajustes, onGuardar);
   const guardando = accionEnCurso !== '';
   // The pressed skin is always the stored one: nothing changes before the save succeeds.
-  const actual = skinValido(ajustes.skin);
+  const actual = skinResolver(ajustes.skin);
   const nombreActual = tablaSkins.find((s) => s.id === actual)?.nombre ?? 'Sotaval';
 
   const elegir = (id: Skin['id']) => {

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as EventoTecla } from 'react';
 import { AvisoAjustes, EstadoGuardadoVista, Icono } from './componentes';
 import { porcentaje, type Centro, type PropsVistaAjustes, type UltimaExploracion, type Verificacion } from './centro';
-import { sinBarrasFinales } from './direccion';
+import { sinBarrasFinales } from '../comun/servidorCuenta';
 import { buscarSecciones, puedeDescargar, seccionesNavegacion, seccionPorId, type IdSeccion } from './secciones';
 import { usarEdicion } from './usarEdicion';
 import type { Progreso } from '../puente/progreso';
@@ -16,6 +16,7 @@ import { SeccionApariencia } from './SeccionApariencia';
 import { SeccionSonido } from './SeccionSonido';
 import { TarjetaSkins } from './TarjetaSkins';
 import { TarjetaTeclas } from './TarjetaTeclas';
+import { TarjetaPantallaExterna } from './TarjetaPantallaExterna';
 import { TarjetaPublicidad } from './TarjetaPublicidad';
 import { TarjetaPendiente } from './TarjetaPendiente';
 import './ajustes.css';
@@ -323,7 +324,7 @@ function Seccion({ id, c }: { id: IdSeccion; c: Centro }) {
     case 'sonido':
       return <SeccionSonido />;
     case 'pantallas':
-      return <TarjetaPendiente titulo="Pantallas" icono="display" />;
+      return <TarjetaPantallaExterna ajustes={c.efectivo} onGuardar={c.guardarParcial} />;
     case 'tarifas':
       return <TarjetaPendiente titulo="Monedas y tarifas" icono="cash-coin" />;
     case 'equipo':

@@ -1,4 +1,4 @@
-import { ajustesGuardar } from '../puente/comandos';
+import { ajustesGuardar, ajustesLeer } from '../puente/comandos';
 import { textoDeError } from '../comun/errores';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
@@ -30,6 +30,20 @@ export class AlmacenAjustes {
   // The record read at start replaces the page's defaults whole.
   reemplazar(ajustes: Ajustes): void {
     this.actuales = ajustes;
+  }
+
+  // The back end changed the account's name and role itself (the server catalogue download
+  // does): take them from its record, in the chain so no save in flight is overtaken, or the
+  // next whole-record save would write the old ones back.
+  releerCuenta(): Promise<void> {
+    const trabajo = this.cadena.then(async () => {
+      const leidos = await ajustesLeer();
+      if (leidos.nombre === this.actuales.nombre && leidos.rol === this.actuales.rol) return;
+      this.actuales = { ...this.actuales, nombre: leidos.nombre, rol: leidos.rol };
+      this.oyente.publicar(this.actuales);
+    });
+    this.cadena = trabajo.catch(() => {});
+    return trabajo;
   }
 
   guardar(parcial: AjustesParciales): Promise<void> {

@@ -4,7 +4,7 @@ import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
 // The remote configuration the administrator sets for the device (the profile's configApp,
 // carried by the window event "ruk-config-remota").
-export const EVENTO_CONFIG_REMOTA = 'ruk-config-remota';
+export { EVENTO_CONFIG_REMOTA } from '../comun/eventos';
 
 function acotar(valor: unknown, minimo: number, maximo: number): number | undefined {
   if (typeof valor !== 'number' || !Number.isFinite(valor)) return undefined;

@@ -1,9 +1,6 @@
 import type { Ajustes, Publicidad } from '../tipos/ajustes';
 import { tecladoPredeterminado } from '../teclado/teclas';
-
-// The account service the program talks to when the operator names no other; the back end's
-// built-in settings use the same address.
-export const SERVIDOR_PREDETERMINADO = 'https://ondal.rukcantarel.com';
+import { SERVIDOR_PREDETERMINADO } from '../comun/servidorCuenta';
 
 export function publicidadesPredeterminadas(): Publicidad[] {
   return [

@@ -94,13 +94,13 @@ describe('orden de lo que se muestra', () => {
 
     await act(() => catalogos[0].resolver({ pistas: [pista(1)], categorias: [] }));
     expect(screen.queryByRole('heading', { name: 'Preparando tu cantarel' })).toBeNull();
-    expect(screen.getByLabelText('Rockola')).toHaveTextContent('1 canciones en 0 bloques');
+    expect(screen.getByRole('listbox', { name: 'Canciones' })).toHaveTextContent('Canción 1');
   });
 
   it('servidor sin cuenta: pantalla de entrar, y la música local la quita', async () => {
     programaLocal({ fuente: 'servidor', token: '' });
     render(<VistaRaiz />);
-    expect(await screen.findByRole('heading', { name: 'Conecta tu cuenta Ondal' })).toBeInTheDocument();
+    expect(await screen.findByRole('heading', { name: 'Bienvenido' })).toBeInTheDocument();
     expect(screen.queryByLabelText('Rockola')).toBeNull();
     tecla('KeyM');
     expect(screen.getByRole('heading', { name: 'Centro de control' })).toBeInTheDocument();
@@ -135,12 +135,69 @@ describe('orden de lo que se muestra', () => {
       sinConexion: true,
     });
     render(<VistaRaiz />);
-    const aviso = await screen.findByText(/Sin internet: usando tu catálogo guardado/);
+    // Heartbeat, download, mapping and a drawn frame: slow on a busy machine.
+    const aviso = await screen.findByText(/Sin internet: usando tu catálogo guardado/, {}, { timeout: 5000 });
     expect(aviso).toHaveClass('kv-sin-internet');
     expect(aviso).toHaveAttribute('role', 'status');
     expect(shellFalso.llamadasDe('equipo_latido')[0].json).toEqual({ metricas: {}, ubicacion: null });
     await userEvent.click(screen.getByRole('button', { name: 'Reintentar' }));
     await waitFor(() => expect(shellFalso.llamadasDe('ondal_catalogo')).toHaveLength(2));
+  });
+});
+
+describe('nombre y rol que trae el catálogo del servidor', () => {
+  const catalogo = (perfil: Record<string, unknown>) => ({
+    perfil: { creditos: 7, ...perfil },
+    media: [{ title: 'Uno', artist: 'Banda', path: '/player/media?id=1' }],
+    favoritos: [],
+    costoCredito: 2,
+    valorMoneda: 10,
+    sinConexion: false,
+  });
+
+  it('los vuelve a leer, y el siguiente guardado ya no escribe los viejos', async () => {
+    programaLocal({ fuente: 'servidor', token: 'tok', nombre: 'Bar Viejo', rol: 'empleado' });
+    // The back end stored the account's new name and role during the download.
+    let lecturas = 0;
+    shellFalso.responder('ajustes_leer', () =>
+      ajustes({
+        fuente: 'servidor', token: 'tok', carpetas: ['/m'],
+        ...(lecturas++ === 0
+          ? { nombre: 'Bar Viejo', rol: 'empleado', volumen: 0.3 }
+          : { nombre: 'Bar Nuevo', rol: 'bar', volumen: 0.7 }),
+      }),
+    );
+    shellFalso.responder('ondal_catalogo', catalogo({ nombre: 'Bar Nuevo', rol: 'bar' }));
+    render(<VistaRaiz />);
+    await screen.findByLabelText('Rockola', {}, { timeout: 5000 });
+    await waitFor(() => expect(shellFalso.llamadasDe('ajustes_leer')).toHaveLength(2), { timeout: 5000 });
+
+    act(() => {
+      window.dispatchEvent(new CustomEvent('ruk-config-remota', { detail: { version: 1, skin: 'brindex' } }));
+    });
+    await waitFor(() => expect(shellFalso.llamadasDe('ajustes_guardar')).toHaveLength(1), { timeout: 5000 });
+    const guardado = shellFalso.llamadasDe('ajustes_guardar')[0].args.ajustes as Ajustes;
+    expect(guardado).toMatchObject({ nombre: 'Bar Nuevo', rol: 'bar', skin: 'brindex', configRemotaVersion: 1 });
+    // Only name and role come from the back end's record; the page's own values stay.
+    expect(guardado.volumen).toBe(0.3);
+    expect(shellFalso.llamadasDe('ondal_catalogo')).toHaveLength(1);
+  });
+
+  it('sin cambio, o desde la copia sin conexión, no se vuelven a leer', async () => {
+    for (const [perfil, sinConexion] of [
+      [{ nombre: 'Bar', rol: 'bar' }, false],
+      [{ nombre: 'Otro', rol: 'admin' }, true],
+    ] as const) {
+      shellFalso.reiniciar();
+      programaLocal({ fuente: 'servidor', token: 'tok', nombre: 'Bar', rol: 'bar' });
+      shellFalso.responder('ondal_catalogo', { ...catalogo(perfil), sinConexion });
+      const { unmount } = render(<VistaRaiz />);
+      await screen.findByLabelText('Rockola', {}, { timeout: 5000 });
+      await waitFor(() => expect(shellFalso.llamadasDe('ondal_catalogo')).toHaveLength(1), { timeout: 5000 });
+      await act(() => shellFalso.esperar());
+      expect(shellFalso.llamadasDe('ajustes_leer')).toHaveLength(1);
+      unmount();
+    }
   });
 });
 
@@ -179,7 +236,7 @@ describe('teclas globales', () => {
     act(() => {
       window.dispatchEvent(new CustomEvent('ruk:videollamada'));
     });
-    expect(screen.getByRole('dialog')).toHaveTextContent('Las videollamadas todavía no están disponibles');
+    expect(screen.getByRole('dialog', { name: 'Videollamadas' })).toBeInTheDocument();
     tecla('KeyM');
     expect(screen.queryByRole('heading', { name: 'Centro de control' })).toBeNull();
     tecla('Escape', { key: 'Escape' });

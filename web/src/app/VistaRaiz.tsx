@@ -9,7 +9,7 @@ import { AvisoArchivosApartados } from '../ajustes/archivosApartados';
 import { textoDeError } from '../comun/errores';
 import { baseLocalObtener } from '../reproductor/medios';
 import { progresoInicial, usarCatalogo } from '../catalogo/usarCatalogo';
-import { PantallaCantarel } from '../cantarel/PantallaCantarel';
+import { VistaCantarel } from '../cantarel/VistaCantarel';
 import { PantallaEntrar } from '../sesion/PantallaEntrar';
 import { PantallaBloqueo } from '../equipo/PantallaBloqueo';
 import { usarEstadoEquipo } from '../equipo/usarEstadoEquipo';
@@ -47,7 +47,10 @@ export function VistaRaiz() {
   const guardarAjustes = useCallback((p: AjustesParciales) => almacen.guardar(p), [almacen]);
 
   const terminarInicio = useCallback(() => setIniciando(false), []);
-  const cat = usarCatalogo(refAjustes, terminarInicio);
+  const releerCuenta = useCallback(() => {
+    almacen.releerCuenta().catch(() => {});
+  }, [almacen]);
+  const cat = usarCatalogo(refAjustes, terminarInicio, releerCuenta);
   const { cargarCatalogo, setProgreso, setTarifas, setTarifasBase, setCreditos } = cat;
 
   const dispositivo = usarEstadoEquipo(ajustes);
@@ -176,7 +179,7 @@ export function VistaRaiz() {
     <div className="app" id="app">
       <div className="cantarel-base" hidden={vista !== 'cantarel'}>
         {!iniciando && (
-          <PantallaCantarel
+          <VistaCantarel
             ajustes={ajustes}
             pistas={cat.pistas}
             categorias={cat.categorias}

@@ -31,7 +31,7 @@ describe('archivos dañados apartados al arrancar', () => {
     );
     expect(aviso).toHaveTextContent(`creó uno nuevo. El archivo anterior se guardó en ${COPIA_EQUIPO}`);
     // A new installation shows the login screen under it.
-    expect(screen.getByRole('heading', { name: 'Conecta tu cuenta Ondal' })).toBeInTheDocument();
+    expect(screen.getByRole('heading', { name: 'Bienvenido' })).toBeInTheDocument();
 
     await userEvent.click(within(aviso).getByRole('button', { name: 'Entendido' }));
     expect(screen.queryByRole('alert')).toBeNull();
@@ -48,7 +48,7 @@ describe('archivos dañados apartados al arrancar', () => {
   ])('%s no muestra aviso', async (_, respuesta) => {
     if (respuesta) shellFalso.responder('archivos_apartados', respuesta);
     render(<VistaRaiz />);
-    expect(await screen.findByRole('heading', { name: 'Conecta tu cuenta Ondal' })).toBeInTheDocument();
+    expect(await screen.findByRole('heading', { name: 'Bienvenido' })).toBeInTheDocument();
     expect(screen.queryByRole('alert')).toBeNull();
     expect(shellFalso.llamadasDe('archivos_apartados')).toHaveLength(1);
   });

@@ -3,7 +3,7 @@ import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { EVENTO_ATAJO } from '../teclado/atajo';
-import { PantallaReposo } from './PantallaReposo';
+import { fondoDeTonos, PantallaReposo } from './PantallaReposo';
 
 function pista(n: number): Pista {
   return {
@@ -58,6 +58,8 @@ describe('pantalla de reposo', () => {
   const alAtajo = (e: Event) => atajos((e as CustomEvent<string>).detail);
   beforeEach(() => {
     vi.useFakeTimers();
+    // jsdom draws nothing; the panel's colour wash is then simply empty.
+    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
     capa.mockClear();
     atajos.mockClear();
     window.addEventListener('keydown', capa);
@@ -67,6 +69,7 @@ describe('pantalla de reposo', () => {
     window.removeEventListener('keydown', capa);
     window.removeEventListener(EVENTO_ATAJO, alAtajo);
     vi.useRealTimers();
+    vi.restoreAllMocks();
   });
 
   it('aparece tras el tiempo configurado con la canción y toma el foco', () => {
@@ -245,5 +248,23 @@ describe('pantalla de reposo', () => {
     } finally {
       boton.remove();
     }
+  });
+});
+
+describe('tonos de la portada detrás del panel', () => {
+  it('cada esquina toma el color medio de su cuarto de la portada, a media luz', () => {
+    const lado = 12;
+    const px = new Uint8ClampedArray(lado * lado * 4);
+    for (let y = 0; y < lado; y++) {
+      for (let x = 0; x < lado; x++) {
+        const i = (y * lado + x) * 4;
+        const cuarto = (y < 6 ? 0 : 2) + (x < 6 ? 0 : 1);
+        px.set([[200, 0, 0], [0, 200, 0], [0, 0, 200], [100, 100, 100]][cuarto], i);
+        px[i + 3] = 255;
+      }
+    }
+    const css = fondoDeTonos(px);
+    expect(css.match(/rgb\([^)]*\)/g)).toEqual(['rgb(100 0 0)', 'rgb(0 100 0)', 'rgb(0 0 100)', 'rgb(50 50 50)']);
+    expect(css.endsWith('#02060e')).toBe(true);
   });
 });

@@ -117,6 +117,70 @@ export function PantallaReposo({ ajustes, pista, sonando, activa, base }: PropsP
   return <PanelReposo key={pista.id} pista={pista} ajustes={ajustes} base={base} onCerrar={cerrar} />;
 }
 
+// The cover's colours as a soft wash behind the panel: a few radial gradients, each in the
+// mean colour of one region of the cover, darkened so the text stays readable. Painting
+// gradients is cheap, where a blur filter over the whole window would cost a software-painted
+// frame dearly on every change beneath it.
+const LADO_MUESTRA = 12;
+const REGIONES: readonly [number, number, string][] = [
+  [0, 0, '12% 15%'],
+  [1, 0, '88% 12%'],
+  [0, 1, '15% 88%'],
+  [1, 1, '85% 85%'],
+];
+
+// pixeles: RGBA of a LADO_MUESTRA x LADO_MUESTRA picture.
+export function fondoDeTonos(pixeles: ArrayLike<number>): string {
+  const mitad = LADO_MUESTRA / 2;
+  const capas = REGIONES.map(([rx, ry, donde]) => {
+    let r = 0;
+    let g = 0;
+    let b = 0;
+    for (let y = ry * mitad; y < (ry + 1) * mitad; y++) {
+      for (let x = rx * mitad; x < (rx + 1) * mitad; x++) {
+        const i = (y * LADO_MUESTRA + x) * 4;
+        r += pixeles[i];
+        g += pixeles[i + 1];
+        b += pixeles[i + 2];
+      }
+    }
+    const n = mitad * mitad;
+    const tono = (v: number) => Math.round((v / n) * 0.5);
+    return `radial-gradient(circle at ${donde}, rgb(${tono(r)} ${tono(g)} ${tono(b)}), transparent 62%)`;
+  });
+  return [...capas, '#02060e'].join(', ');
+}
+
+function usarTonosPortada(src: string): string | null {
+  const [fondo, setFondo] = useState<{ src: string; css: string } | null>(null);
+  useEffect(() => {
+    let vivo = true;
+    const img = new Image();
+    // The media server allows any origin, so the picture can be read back.
+    img.crossOrigin = 'anonymous';
+    img.onload = () => {
+      if (!vivo) return;
+      try {
+        const lienzo = document.createElement('canvas');
+        lienzo.width = LADO_MUESTRA;
+        lienzo.height = LADO_MUESTRA;
+        const g = lienzo.getContext('2d');
+        if (!g) return;
+        g.drawImage(img, 0, 0, LADO_MUESTRA, LADO_MUESTRA);
+        setFondo({ src, css: fondoDeTonos(g.getImageData(0, 0, LADO_MUESTRA, LADO_MUESTRA).data) });
+      } catch {
+        // A picture from a server that does not allow reading it back: the plain background.
+      }
+    };
+    img.src = src;
+    return () => {
+      vivo = false;
+      img.onload = null;
+    };
+  }, [src]);
+  return fondo?.src === src ? fondo.css : null;
+}
+
 export interface PropsPanelReposo {
   pista: Pista;
   ajustes: Ajustes;
@@ -148,6 +212,7 @@ export function PanelReposo({ pista, ajustes, base, onCerrar }: PropsPanelReposo
     if (src !== SIN_PORTADA) setFallidas((f) => new Set(f).add(src));
   };
   const animada = ajustes.animarPortada !== false;
+  const tonos = usarTonosPortada(src);
 
   return (
     <div
@@ -156,9 +221,9 @@ export function PanelReposo({ pista, ajustes, base, onCerrar }: PropsPanelReposo
       role="dialog"
       aria-modal="true"
       aria-label="Canción en reproducción"
+      style={tonos ? { background: tonos } : undefined}
       onClick={onCerrar}
     >
-      <img className="em-reposo-fondo" src={src} alt="" aria-hidden="true" draggable={false} />
       <div className="em-reposo-contenido">
         <div className="em-reposo-portada">
           <img src={src} alt={`Portada de ${pista.artista || pista.titulo}`} draggable={false} onError={alFallar} />

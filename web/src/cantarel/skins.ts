@@ -7,6 +7,8 @@ export interface Skin {
   icono: string;
 }
 
+export type IdSkin = Skin['id'];
+
 export const tablaSkins: readonly Skin[] = [
   {
     id: 'sotaval',
@@ -31,6 +33,20 @@ export const tablaSkins: readonly Skin[] = [
   },
 ];
 
-export function skinValido(id: unknown): Skin['id'] {
-  return tablaSkins.some((s) => s.id === id) ? (id as Skin['id']) : 'sotaval';
+// An id of the table, or the first skin for anything else.
+export function skinResolver(id: unknown): IdSkin {
+  return tablaSkins.some((s) => s.id === id) ? (id as IdSkin) : 'sotaval';
+}
+
+// The tile colour of a name: the same name always gets the same hue.
+export function colorDeNombre(nombre: string, saturacion: number, luminosidad: number): string {
+  let h = 0;
+  for (const c of nombre) h = (h * 31 + c.charCodeAt(0)) % 360;
+  return `hsl(${h} ${saturacion}% ${luminosidad}%)`;
+}
+
+// The big letter of a tile: the first letter or digit of the name, "♪" when it has none.
+export function inicialDeNombre(nombre: string): string {
+  const m = /[\p{L}\p{N}]/u.exec(nombre);
+  return m ? m[0].toUpperCase() : '♪';
 }

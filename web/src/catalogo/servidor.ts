@@ -15,7 +15,7 @@ export interface PistaServidor {
 
 // The account's catalogue as ondal_catalogo answers it.
 export interface CatalogoServidor {
-  perfil?: { creditos?: number; monedas?: unknown; rol?: string; [k: string]: unknown };
+  perfil?: { creditos?: number; monedas?: unknown; nombre?: string; rol?: string; [k: string]: unknown };
   media?: PistaServidor[];
   favoritos?: string[];
   costoCredito?: number;
@@ -64,8 +64,14 @@ export function siguienteCuadro(): Promise<void> {
   });
 }
 
-// Where the mapping waits for its frame; tests put a frame they release by hand here.
-export const cuadros = { siguiente: siguienteCuadro };
+// Where the mapping waits for its frame and reads its clock; tests put a frame they release
+// by hand, and a clock of their own, here.
+export const cuadros = { siguiente: siguienteCuadro, ahora: () => performance.now() };
+
+// Work done between two drawn frames. One frame per chunk would stretch 100,000 items over
+// 391 frames (6.5 s at 60 Hz, far more on a busy machine without a GPU); chunks that take
+// less than this share one frame, and the progress of the last one is what is drawn.
+export const TRABAJO_POR_CUADRO_MS = 12;
 
 export interface OpcionesMapeo {
   // False once a newer load started: the mapping stops and answers null.
@@ -74,16 +80,21 @@ export interface OpcionesMapeo {
   alAvanzar: (hechas: number, total: number) => void;
 }
 
-// The server items as tracks, 256 at a time with one drawn frame between chunks, so the
+// The server items as tracks, 256 at a time, with a drawn frame after each chunk that ends
+// TRABAJO_POR_CUADRO_MS or more after the last frame (and after the last chunk), so the
 // progress of a large catalogue shows and the window keeps answering.
 export async function pistasDeServidor(media: readonly PistaServidor[], o: OpcionesMapeo): Promise<Pista[] | null> {
   const lista: Pista[] = [];
+  let desde = cuadros.ahora();
   for (let i = 0; i < media.length; i += TAMANO_TROZO) {
     if (!o.vigente()) return null;
     const fin = Math.min(media.length, i + TAMANO_TROZO);
     for (let j = i; j < fin; j++) lista.push(pistaDeServidor(media[j]));
     o.alAvanzar(lista.length, media.length);
-    await cuadros.siguiente();
+    if (fin === media.length || cuadros.ahora() - desde >= TRABAJO_POR_CUADRO_MS) {
+      await cuadros.siguiente();
+      desde = cuadros.ahora();
+    }
   }
   return lista;
 }

@@ -4,17 +4,24 @@ import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Progreso } from '../puente/progreso';
 import { usarCatalogo } from './usarCatalogo';
-import { categoriasAgrupar, cuadros, pistaDeServidor, siguienteCuadro } from './servidor';
+import { categoriasAgrupar, cuadros, pistaDeServidor, siguienteCuadro, TRABAJO_POR_CUADRO_MS } from './servidor';
 
-// Frames the test releases by hand.
+// Frames the test releases by hand, and a clock that moves `paso` ms at each reading (by
+// default every chunk of the mapping takes longer than a frame's share of work).
 let frames: (() => void)[] = [];
+let reloj = 0;
+let paso = TRABAJO_POR_CUADRO_MS;
+const ahoraReal = cuadros.ahora;
 beforeEach(() => {
   shellFalso.reiniciar();
   frames = [];
+  paso = TRABAJO_POR_CUADRO_MS;
   cuadros.siguiente = () => new Promise<void>((r) => frames.push(r));
+  cuadros.ahora = () => (reloj += paso);
 });
 afterEach(() => {
   cuadros.siguiente = siguienteCuadro;
+  cuadros.ahora = ahoraReal;
 });
 
 async function soltarCuadros() {
@@ -147,6 +154,32 @@ describe('carga del catálogo', () => {
       costoCredito: 3, valorMoneda: 10, monedasActivas: [5, 10], denominacionMoneda: 5, moneda: 'MXN', editable: true,
     });
     expect(result.current.cargando).toBe(false);
+  });
+
+  it('los trozos rápidos comparten un cuadro: el último de ellos es el que se pinta', async () => {
+    const media = Array.from({ length: 1300 }, (_, i) => ({ path: `/p?${i}`, artist: 'A' }));
+    shellFalso.responder('equipo_latido', { baneado: false });
+    shellFalso.responder('ondal_catalogo', servidor(media));
+    shellFalso.responder('ondal_tarifas', () => new Promise(() => {}));
+    // Each chunk takes 5 ms: a frame after every third chunk (15 ms) and after the last.
+    paso = 5;
+    const { result } = montar({ fuente: 'servidor', token: 't' });
+    let carga!: Promise<boolean | undefined>;
+    act(() => {
+      carga = result.current.cargarCatalogo();
+    });
+    const vistos: (number | null)[] = [];
+    await act(() => shellFalso.esperar());
+    while (frames.length > 0) {
+      vistos.push(result.current.progreso.actual);
+      await act(async () => {
+        frames.shift()!();
+        await shellFalso.esperar();
+      });
+    }
+    await expect(carga).resolves.toBe(true);
+    expect(vistos).toEqual([768, 1300]);
+    expect(result.current.pistas).toHaveLength(1300);
   });
 
   it('un catálogo del servidor vacío no pasa por "Organizando canciones"', async () => {

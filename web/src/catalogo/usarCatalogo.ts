@@ -15,7 +15,13 @@ export function progresoInicial(fase: string): Progreso {
 
 // The catalogue the whole page browses, and its load. Loads may overlap: each takes the next
 // generation number, and only the newest may still change anything.
-export function usarCatalogo(refAjustes: { current: Ajustes | null }, alTerminarCarga: () => void) {
+// alCambiarCuenta: a download answered a name or role other than the page's settings hold
+// (the back end has stored them).
+export function usarCatalogo(
+  refAjustes: { current: Ajustes | null },
+  alTerminarCarga: () => void,
+  alCambiarCuenta?: () => void,
+) {
   const [pistas, setPistas] = useState<Pista[]>([]);
   const [categorias, setCategorias] = useState<Categoria[]>([]);
   const [cargando, setCargando] = useState(false);
@@ -32,6 +38,8 @@ export function usarCatalogo(refAjustes: { current: Ajustes | null }, alTerminar
   refTarifas.current = tarifas;
   const refTerminar = useRef(alTerminarCarga);
   refTerminar.current = alTerminarCarga;
+  const refCuenta = useRef(alCambiarCuenta);
+  refCuenta.current = alCambiarCuenta;
 
   const cargarCatalogo = useCallback(async (recargar = false): Promise<boolean | undefined> => {
     const ajustes = refAjustes.current;
@@ -70,6 +78,14 @@ export function usarCatalogo(refAjustes: { current: Ajustes | null }, alTerminar
         const r = ((await ondalCatalogo(alProgreso)) ?? {}) as CatalogoServidor;
         if (!vigente()) return false;
         setSinConexion(r.sinConexion === true);
+        const actuales = refAjustes.current;
+        if (
+          r.sinConexion !== true &&
+          actuales &&
+          (r.perfil?.nombre !== actuales.nombre || r.perfil?.rol !== actuales.rol)
+        ) {
+          refCuenta.current?.();
+        }
         const lista = await pistasDeServidor(Array.isArray(r.media) ? r.media : [], {
           vigente,
           alAvanzar: (hechas, total) =>

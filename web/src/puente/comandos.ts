@@ -3,6 +3,7 @@ import type { Ajustes, ArchivoApartado } from '../tipos/ajustes';
 import type { Catalogo, CarpetaConProblema, Pista } from '../tipos/catalogo';
 import type { Tarifas } from '../tipos/tarifas';
 import type { InformeEquipo } from '../tipos/equipo';
+import type { Perfil, RespuestaEstado, RespuestaSesion } from '../tipos/cuenta';
 import { catalogoDeRespuesta } from './catalogoCompacto';
 import { canalProgreso, type ManejadorProgreso } from './progreso';
 
@@ -33,11 +34,6 @@ export interface EstadoCacheAudio {
   bytes: number;
 }
 
-export interface RespuestaSesion {
-  token: string;
-  perfil: { usuario?: string; nombre?: string; rol?: string; creditos?: number; [k: string]: unknown };
-}
-
 // ---- without arguments ----
 export const ajustesLeer = () => llamar<Ajustes>('ajustes_leer');
 export const archivosApartados = () => llamar<ArchivoApartado[]>('archivos_apartados');
@@ -45,7 +41,7 @@ export const streamBase = () => llamar<string>('stream_base');
 export const portadasEstado = () => llamar<unknown>('portadas_estado');
 export const versionCancelar = () => llamar<null>('version_cancelar');
 export const wifiAjustesSistema = () => llamar<unknown>('wifi_ajustes_sistema');
-export const ondalEstado = () => llamar<unknown>('ondal_estado');
+export const ondalEstado = () => llamar<RespuestaEstado>('ondal_estado');
 export const ondalMonedas = () => llamar<ResultadoCreditos>('ondal_monedas');
 export const ondalTarifas = () => llamar<Tarifas>('ondal_tarifas');
 export const ondalCola = () => llamar<unknown>('ondal_cola');
@@ -79,7 +75,7 @@ export const ondalCatalogo = (alProgreso?: ManejadorProgreso) =>
   llamar<unknown>('ondal_catalogo', { onProgress: canalProgreso(alProgreso) });
 
 export const ondalProbar = (servidor: string, token: string) =>
-  llamar<unknown>('ondal_probar', { servidor, token });
+  llamar<Perfil>('ondal_probar', { servidor, token });
 
 export const ondalCredito = (t: string, solicitud: string) => llamar<number>('ondal_credito', { t, solicitud });
 
@@ -161,3 +157,8 @@ export const descargarPista = (ruta: string, titulo: string, artista: string, ge
   llamar<number>('descargar_pista', { ruta, titulo, artista, genero });
 
 export const descargasBorrar = (rutas: string[]) => llamar<number>('descargas_borrar', { rutas });
+
+// The video-call service: the back end checks the path, adds the account token and answers
+// the server's JSON unchanged.
+export const vcApi = (metodo: 'GET' | 'POST', ruta: string, cuerpo: unknown = null) =>
+  llamar<unknown>('vc_api', { metodo, ruta, cuerpo });

@@ -1,20 +1,169 @@
+import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { versionApp } from '../shell';
+import { textoDeError } from '../comun/errores';
+import { SERVIDOR_PREDETERMINADO } from '../comun/servidorCuenta';
+import { direccionDeEntrada, textoFalloEntrada } from './entrada';
+import './entrar.css';
+
 export interface PropsPantallaEntrar {
   servidor: string;
   onEntrar: (servidor: string, usuario: string, clave: string) => Promise<void>;
   onLocal: () => void;
 }
 
-// Placeholder of the login screen: signing in is not in this build yet, but the operator can
-// switch to the music of this PC.
-export function PantallaEntrar({ onLocal }: PropsPantallaEntrar) {
+export const TEXTO_FALTAN_DATOS = 'Escribe tu usuario y tu contraseña.';
+
+// The full-screen login shown while the music comes from the server and no account is linked.
+// The root view does the saving; this screen checks the form and shows what went wrong.
+export function PantallaEntrar({ servidor: servidorInicial, onEntrar, onLocal }: PropsPantallaEntrar) {
+  const [usuario, setUsuario] = useState('');
+  const [clave, setClave] = useState('');
+  const [mostrarClave, setMostrarClave] = useState(false);
+  const [servidor, setServidor] = useState(servidorInicial || SERVIDOR_PREDETERMINADO);
+  const [avanzado, setAvanzado] = useState(false);
+  const [mensaje, setMensaje] = useState('');
+  const [entrando, setEntrando] = useState(false);
+  const [version, setVersion] = useState('');
+  const refUsuario = useRef<HTMLInputElement>(null);
+  const enCurso = useRef(false);
+  const montada = useRef(true);
+
+  useEffect(() => {
+    montada.current = true;
+    refUsuario.current?.focus();
+    versionApp()
+      .then((v) => {
+        if (montada.current && typeof v === 'string') setVersion(v);
+      })
+      .catch(() => {});
+    return () => {
+      montada.current = false;
+    };
+  }, []);
+
+  const enviar = async (e: FormEvent) => {
+    e.preventDefault();
+    if (enCurso.current) return;
+    const nombre = usuario.trim();
+    if (!nombre || !clave) {
+      setMensaje(TEXTO_FALTAN_DATOS);
+      return;
+    }
+    const direccion = direccionDeEntrada(servidor);
+    if (!direccion.ok) {
+      setMensaje(direccion.error);
+      setAvanzado(true);
+      return;
+    }
+    enCurso.current = true;
+    setEntrando(true);
+    setMensaje('');
+    try {
+      await onEntrar(direccion.valor, nombre, clave);
+    } catch (error) {
+      if (montada.current) {
+        setMensaje(textoFalloEntrada(textoDeError(error)));
+        setClave('');
+      }
+    } finally {
+      enCurso.current = false;
+      if (montada.current) setEntrando(false);
+    }
+  };
+
   return (
-    <main id="pantalla-entrar" className="entrar-ranura" data-ranura="entrar" aria-labelledby="entrar-titulo">
-      <img src="/icono-app.png" alt="" className="entrar-icono" />
-      <h1 id="entrar-titulo">Conecta tu cuenta Ondal</h1>
-      <p>El inicio de sesión con la cuenta del servidor todavía no está disponible en esta versión.</p>
-      <button type="button" className="btn-oro" onClick={onLocal}>
-        Usar solo la música de este equipo
-      </button>
+    <main id="pantalla-entrar" className="inicio-sesion" aria-labelledby="entrar-titulo">
+      <div className="is-marca" aria-hidden="true">
+        <div className="is-disco">
+          <img src="/icono-app.png" alt="" />
+        </div>
+        <h2>Tu música, tu bar, tu ambiente.</h2>
+        <p>Cantarel digital con pedidos desde el celular, pantalla de TV y control total desde tu panel.</p>
+      </div>
+      <form className="is-tarjeta" noValidate onSubmit={(e) => void enviar(e)}>
+        <img className="is-logo" src="/rukcantarel-pro-logo.png" alt="RukCantarel Pro" />
+        <h1 id="entrar-titulo">Bienvenido</h1>
+        <p className="is-sub">Inicia sesión con la cuenta de tu negocio para cargar tu catálogo.</p>
+        <label className="is-campo">
+          <span>Usuario</span>
+          <span className="is-entrada">
+            <i className="bi bi-person" aria-hidden="true" />
+            <input
+              ref={refUsuario}
+              name="usuario"
+              placeholder="tu usuario"
+              autoCapitalize="none"
+              autoCorrect="off"
+              spellCheck={false}
+              autoComplete="username"
+              value={usuario}
+              onChange={(e) => setUsuario(e.target.value)}
+            />
+          </span>
+        </label>
+        <label className="is-campo">
+          <span>Contraseña</span>
+          <span className="is-entrada">
+            <i className="bi bi-lock" aria-hidden="true" />
+            <input
+              name="clave"
+              type={mostrarClave ? 'text' : 'password'}
+              placeholder="••••••••"
+              autoComplete="current-password"
+              value={clave}
+              onChange={(e) => setClave(e.target.value)}
+            />
+            <button
+              type="button"
+              className="is-ojo"
+              aria-label={mostrarClave ? 'Ocultar la contraseña' : 'Mostrar la contraseña'}
+              onClick={() => setMostrarClave((m) => !m)}
+            >
+              <i className={`bi ${mostrarClave ? 'bi-eye-slash' : 'bi-eye'}`} aria-hidden="true" />
+            </button>
+          </span>
+        </label>
+        {mensaje && (
+          <p className="is-error" role="alert">
+            <i className="bi bi-exclamation-triangle-fill" aria-hidden="true" /> {mensaje}
+          </p>
+        )}
+        <button type="submit" className="is-entrar" disabled={entrando}>
+          {entrando ? (
+            <>
+              <span className="is-giro" aria-hidden="true" /> Entrando…
+            </>
+          ) : (
+            <>
+              <i className="bi bi-box-arrow-in-right" aria-hidden="true" /> Entrar
+            </>
+          )}
+        </button>
+        <details className="is-avanzado" open={avanzado} onToggle={(e) => setAvanzado(e.currentTarget.open)}>
+          <summary>Opciones avanzadas</summary>
+          <label className="is-campo">
+            <span>Servidor</span>
+            <span className="is-entrada">
+              <i className="bi bi-cloud" aria-hidden="true" />
+              <input
+                name="servidor"
+                placeholder={SERVIDOR_PREDETERMINADO}
+                autoCapitalize="none"
+                autoCorrect="off"
+                spellCheck={false}
+                value={servidor}
+                onChange={(e) => setServidor(e.target.value)}
+              />
+            </span>
+          </label>
+        </details>
+        <button type="button" className="is-local" onClick={onLocal}>
+          <i className="bi bi-hdd" aria-hidden="true" /> Usar solo la música de este equipo
+        </button>
+        <p className="is-pie">
+          ¿No tienes cuenta? Pídela al administrador de tu cantarel.{version && ` · v${version}`}
+        </p>
+      </form>
     </main>
   );
 }

@@ -101,6 +101,11 @@ export function ventanaActual(): VentanaWeb {
   return new VentanaWeb(etiquetaVentanaActual());
 }
 
+// Labels of the program's open windows.
+export function ventanasAbiertas(): Promise<string[]> {
+  return invoke('plugin:window|get_all_windows');
+}
+
 export function monitoresDisponibles(): Promise<Monitor[]> {
   return invoke('plugin:window|available_monitors', { label: etiquetaVentanaActual() });
 }

@@ -14,6 +14,9 @@ export interface Pista {
   tamano: number;
   karaoke: boolean;
   categoria: string;
+  // Set on tracks built for a guest's request from the server: a free request is not charged.
+  sinCobro?: boolean;
+  pedidoId?: number;
 }
 
 export interface Categoria {

@@ -1,4 +1,9 @@
-// The account server's address as the operator types it, checked and put in one canonical form.
+// The account server's address: the built-in one, and the one the operator types, checked and
+// put in one canonical form.
+
+// The account service the program talks to when the operator names no other; the back end's
+// built-in settings use the same address.
+export const SERVIDOR_PREDETERMINADO = 'https://ondal.rukcantarel.com';
 
 export const ERROR_ESQUEMA = 'Usa una dirección HTTP o HTTPS, sin credenciales ni parámetros.';
 

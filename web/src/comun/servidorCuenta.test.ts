@@ -1,4 +1,4 @@
-import { ERROR_ESQUEMA, validarDireccionServidor } from './direccion';
+import { ERROR_ESQUEMA, validarDireccionServidor } from './servidorCuenta';
 
 describe('validarDireccionServidor', () => {
   it.each([

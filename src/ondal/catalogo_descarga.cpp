@@ -1,0 +1,175 @@
+#include "ondal/catalogo_descarga.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <utility>
+
+#include "comun/archivo_atomico.h"
+#include "comun/archivo_leer.h"
+#include "comun/hashes.h"
+#include "ondal/direccion_servidor.h"
+#include "ondal/sesion_servidor.h"
+
+namespace rk::ondal {
+namespace {
+
+// A copy larger than this counts as missing (a catalogue of 200,000 tracks is about 50 MB).
+constexpr std::uint64_t kCopiaMaxima = 1024ull * 1024 * 1024;
+// Reserved up front from a Content-Length at most; a larger body still grows the buffer.
+constexpr std::size_t kReservaMaxima = 256 * 1024 * 1024;
+
+// "+"? digits, without overflow; missing, malformed or 0 is no total.
+std::optional<std::uint64_t> total_de(const comun::RespuestaHttp& r) {
+  std::optional<std::string> v = r.cabecera("Content-Length");
+  if (!v) return std::nullopt;
+  std::string_view s = *v;
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto d = static_cast<std::uint64_t>(c - '0');
+    if (n > (UINT64_MAX - d) / 10) return std::nullopt;
+    n = n * 10 + d;
+  }
+  if (n == 0) return std::nullopt;
+  return n;
+}
+
+void avisar(const comun::CanalProgreso& canal, std::uint64_t actual, std::optional<std::uint64_t> total) {
+  comun::progreso_a_json(canal, comun::Progreso{kFaseCatalogo, actual, total, "bytes"});
+}
+
+// What one attempt receives. The body of a reply below 400 goes to `cuerpo` with progress;
+// that of a refusal to `error`, bounded like the client's, for the translation of its text.
+struct Recepcion {
+  const comun::CanalProgreso* canal = nullptr;
+  comun::RitmoProgreso ritmo;
+  long estado = 0;
+  std::optional<std::uint64_t> total;
+  std::string cuerpo;
+  std::string error;
+  bool error_excedido = false;
+
+  Recepcion(const comun::CanalProgreso& c, comun::RitmoProgreso::Reloj reloj)
+      : canal(&c), ritmo(kRitmoCatalogo, std::move(reloj)) {}
+
+  bool cabeza(const comun::RespuestaHttp& r) {
+    estado = r.estado;
+    if (estado >= 400) return true;
+    total = total_de(r);
+    if (total) cuerpo.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*total, kReservaMaxima)));
+    avisar(*canal, 0, total);
+    ritmo.marcar();
+    return true;
+  }
+
+  bool pieza(std::string_view datos, std::size_t limite_error) {
+    if (estado >= 400) {
+      // Drained to the end so the reply keeps its status; an overlong body counts as empty.
+      if (!error_excedido && error.size() + datos.size() > limite_error) {
+        error_excedido = true;
+        error.clear();
+      }
+      if (!error_excedido) error.append(datos);
+      return true;
+    }
+    if (datos.empty()) return true;
+    cuerpo.append(datos);
+    if (ritmo.toca()) avisar(*canal, cuerpo.size(), total);
+    return true;
+  }
+};
+
+}  // namespace
+
+std::filesystem::path catalogo_copia_ruta(const std::filesystem::path& carpeta_cache, std::string_view servidor,
+                                          std::string_view token) {
+  std::string clave(servidor);
+  clave += '|';
+  clave += token;
+  return carpeta_cache / ("catalogo-" + comun::sha256_hex(clave).substr(0, 16) + ".json");
+}
+
+DescargaCatalogo catalogo_servidor_descargar(const std::string& servidor, const std::string& token,
+                                             const comun::CanalProgreso& progreso,
+                                             const OpcionesCatalogo& opciones) {
+  const std::string url =
+      servidor_normalizar(servidor) + "/api/cantarel/catalogo?token=" + url_componente_codificar(token);
+  for (int intento = 1;; ++intento) {
+    Recepcion rx(progreso, opciones.reloj);
+    comun::PeticionHttp p = peticion_servidor("GET", url, opciones.cliente);
+    p.cabeceras.emplace_back("Accept-Encoding", "identity");
+    p.pieza_maxima = kLecturaCatalogo;
+    const std::size_t limite_error = p.limite_error;
+    p.al_cabeza = [&rx](const comun::RespuestaHttp& r) { return rx.cabeza(r); };
+    p.al_cuerpo = [&rx, limite_error](std::string_view datos) { return rx.pieza(datos, limite_error); };
+
+    comun::ResultadoHttp r = comun::http_enviar(p);
+    if (auto* resp = std::get_if<comun::RespuestaHttp>(&r)) {
+      if (resp->estado >= 400) {
+        resp->cuerpo = std::move(rx.error);
+        resp->cuerpo_excedido = rx.error_excedido;
+        return FalloCatalogo{error_servidor_traducir(*resp, equipo_de(opciones.cliente)), false};
+      }
+      if (!resp->cuerpo_leido)
+        return FalloCatalogo{"Descarga del catálogo interrumpida: " + resp->cuerpo_leido.error(), false};
+      const std::uint64_t recibidos = rx.cuerpo.size();
+      avisar(progreso, recibidos, recibidos);
+      auto leida = respuesta_catalogo_leer(rx.cuerpo);
+      if (!leida) return FalloCatalogo{texto_ilegible(leida.error()), false};
+      // The body is no longer needed: free it before the answer is written.
+      std::string().swap(rx.cuerpo);
+      return catalogo_de_respuesta(std::move(*leida));
+    }
+    const auto& fallo = std::get<comun::FalloHttp>(r);
+    // Attempts used up: the server could not be reached at all.
+    if (!servidor_reintentar(fallo, intento, opciones.cliente))
+      return FalloCatalogo{error_servidor_traducir(fallo), fallo.reintentable};
+  }
+}
+
+comun::Resultado<std::string> ondal_catalogo(comun::AjustesVivos& estado, const std::filesystem::path& carpeta_cache,
+                                             const comun::CanalProgreso& progreso, const OpcionesCatalogo& opciones) {
+  auto sesion = sesion_servidor_obtener(estado);
+  if (!sesion) return sesion.fallo();
+  const std::filesystem::path copia = catalogo_copia_ruta(carpeta_cache, sesion->servidor, sesion->token);
+
+  DescargaCatalogo descarga = catalogo_servidor_descargar(sesion->servidor, sesion->token, progreso, opciones);
+
+  if (auto* fallo = std::get_if<FalloCatalogo>(&descarga)) {
+    // Only a server that could not be reached at all: a refusal, a cut or a broken reply
+    // must be shown, never hidden behind an old catalogue.
+    if (!fallo->sin_conexion || equipo::equipo_bloqueado_consultar(equipo_de(opciones.cliente))) return comun::Fallo{std::move(fallo->texto)};
+    auto contenido = comun::archivo_leer(copia, kCopiaMaxima);
+    if (!contenido) return comun::Fallo{std::move(fallo->texto)};
+    auto guardado = catalogo_copia_leer(*contenido);
+    if (!guardado) return comun::Fallo{std::move(fallo->texto)};
+    std::string().swap(*contenido);
+    guardado->sinConexion = true;
+    return catalogo_servidor_a_json(*guardado);
+  }
+
+  const CatalogoServidor& catalogo = std::get<CatalogoServidor>(descarga);
+  // One text for both: the copy on disk and the answer to the page.
+  std::string texto = catalogo_servidor_a_json(catalogo);
+  // A copy that cannot be written is only a missed chance to work offline later; the
+  // atomic writer never leaves a half copy in place of the previous one.
+  (void)comun::archivo_escribir_atomico(copia, texto);
+
+  {
+    std::lock_guard<std::mutex> l(estado.cerrojo_ajustes);
+    // The operator may have changed account or server meanwhile: that one's name stays.
+    if (estado.ajustes.servidor == sesion->servidor && estado.ajustes.token == sesion->token) {
+      estado.ajustes.nombre = catalogo.perfil.nombre;
+      estado.ajustes.rol = catalogo.perfil.rol;
+      if (auto hecho = comun::ajustes_escribir(estado.ruta_ajustes, estado.ajustes); !hecho)
+        std::fprintf(stderr, "no se pudieron guardar los ajustes: %s\n", hecho.error().c_str());
+    }
+  }
+  return texto;
+}
+
+}  // namespace rk::ondal

@@ -1,0 +1,206 @@
+#include "stream/cache_audio.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "comun/archivo_atomico.h"
+#include "comun/archivo_leer.h"
+#include "comun/error_sistema.h"
+#include "comun/hashes.h"
+#include "comun/utf8.h"
+#include "equipo/carpeta_audio.h"
+#include "stream/token_hex.h"
+
+namespace rk::stream {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A type file is one short line; anything longer is not ours.
+constexpr std::uint64_t kMayorTipo = 4096;
+
+bool con_control(std::string_view s) {
+  for (unsigned char c : s)
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
+  return false;
+}
+
+// The extension of a file name: after its last dot, when that dot is not the first character.
+std::string_view extension(std::string_view nombre) {
+  auto punto = nombre.rfind('.');
+  if (punto == std::string_view::npos || punto == 0) return {};
+  return nombre.substr(punto + 1);
+}
+
+}  // namespace
+
+std::string cache_audio_clave(std::string_view ruta) {
+  std::string limpia;
+  limpia.reserve(ruta.size());
+  constexpr std::string_view descarga = "&dl=1";
+  for (std::size_t i = 0; i < ruta.size();) {
+    if (ruta.substr(i, descarga.size()) == descarga) {
+      i += descarga.size();
+      continue;
+    }
+    limpia.push_back(ruta[i++]);
+  }
+  return comun::sha256_hex(limpia);
+}
+
+RutasCacheAudio cache_audio_rutas(const fs::path& carpeta, std::string_view ruta) {
+  const std::string h = cache_audio_clave(ruta);
+  return {carpeta / (h + ".audio"), carpeta / (h + ".tipo")};
+}
+
+std::optional<RutasCacheAudio> cache_audio_rutas(std::string_view ruta) {
+  auto carpeta = equipo::carpeta_audio();
+  if (!carpeta) return std::nullopt;
+  return cache_audio_rutas(*carpeta, ruta);
+}
+
+fs::path cache_audio_hermano(const fs::path& audio, std::string_view ext) {
+  fs::path r = audio;
+  r.replace_extension(std::string(ext));
+  return r;
+}
+
+bool medio_guardado_existe(const fs::path& carpeta, std::string_view ruta) {
+  struct stat info;
+  const auto rutas = cache_audio_rutas(carpeta, ruta);
+  return ::stat(rutas.audio.c_str(), &info) == 0 && info.st_size != 0;
+}
+
+bool medio_guardado_existe(std::string_view ruta) {
+  auto carpeta = equipo::carpeta_audio();
+  return carpeta && medio_guardado_existe(*carpeta, ruta);
+}
+
+std::string cache_audio_tipo_leer(const fs::path& tipo) {
+  auto leido = comun::archivo_leer(tipo, kMayorTipo);
+  if (!leido) return kTipoAudioPredeterminado;
+  std::string_view t = comun::recortar_unicode(*leido);
+  if (t.empty() || con_control(t)) return kTipoAudioPredeterminado;
+  return std::string(t);
+}
+
+comun::Resultado<void> cache_audio_tipo_escribir(const fs::path& tipo, std::string_view valor) {
+  if (valor.empty() || con_control(valor)) valor = kTipoAudioPredeterminado;
+  return comun::archivo_escribir_atomico(tipo, valor);
+}
+
+void cache_audio_tocar(const fs::path& audio) {
+  comun::Descriptor f(::open(audio.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!f) return;
+  const timespec tiempos[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+  (void)::futimens(f.fd(), tiempos);
+}
+
+void cache_audio_recortar(const fs::path& carpeta, std::uint64_t limite) {
+  struct Entrada {
+    fs::path ruta;
+    std::uint64_t tamano;
+    timespec modificado;
+  };
+  std::vector<Entrada> entradas;
+  {
+    DIR* d = ::opendir(carpeta.c_str());
+    if (!d) return;
+    while (dirent* e = ::readdir(d)) {
+      std::string_view nombre = e->d_name;
+      if (extension(nombre) != "audio") continue;
+      fs::path ruta = carpeta / nombre;
+      struct stat info;
+      if (::stat(cache_audio_hermano(ruta, "fija").c_str(), &info) == 0) continue;  // pinned
+      if (::lstat(ruta.c_str(), &info) != 0) continue;
+      entradas.push_back({std::move(ruta), static_cast<std::uint64_t>(info.st_size), info.st_mtim});
+    }
+    ::closedir(d);
+  }
+  std::uint64_t suma = 0;
+  for (const auto& e : entradas) suma += e.tamano;
+  if (suma <= limite) return;
+  std::stable_sort(entradas.begin(), entradas.end(), [](const Entrada& a, const Entrada& b) {
+    if (a.modificado.tv_sec != b.modificado.tv_sec) return a.modificado.tv_sec < b.modificado.tv_sec;
+    return a.modificado.tv_nsec < b.modificado.tv_nsec;
+  });
+  for (const auto& e : entradas) {
+    if (suma <= limite) break;
+    (void)::unlink(cache_audio_hermano(e.ruta, "tipo").c_str());
+    if (::unlink(e.ruta.c_str()) == 0) suma -= std::min(suma, e.tamano);
+  }
+}
+
+void cache_audio_recortar() {
+  if (auto carpeta = equipo::carpeta_audio()) cache_audio_recortar(*carpeta);
+}
+
+// ---- partial files ----
+
+ParcialCache::ParcialCache(comun::Descriptor archivo, fs::path ruta, fs::path destino)
+    : archivo_(std::move(archivo)), ruta_(std::move(ruta)), destino_(std::move(destino)), armado_(true) {}
+
+ParcialCache::ParcialCache(ParcialCache&& otro) noexcept
+    : archivo_(std::move(otro.archivo_)),
+      ruta_(std::move(otro.ruta_)),
+      destino_(std::move(otro.destino_)),
+      escritos_(otro.escritos_),
+      armado_(std::exchange(otro.armado_, false)) {}
+
+ParcialCache& ParcialCache::operator=(ParcialCache&& otro) noexcept {
+  if (this != &otro) {
+    abandonar();
+    archivo_ = std::move(otro.archivo_);
+    ruta_ = std::move(otro.ruta_);
+    destino_ = std::move(otro.destino_);
+    escritos_ = otro.escritos_;
+    armado_ = std::exchange(otro.armado_, false);
+  }
+  return *this;
+}
+
+ParcialCache::~ParcialCache() { abandonar(); }
+
+comun::Resultado<ParcialCache> ParcialCache::crear(const fs::path& audio) {
+  fs::path ruta = cache_audio_hermano(audio, token_hex_generar() + ".part");
+  comun::Descriptor f(::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!f) return comun::fallo_sistema(errno);
+  return ParcialCache(std::move(f), std::move(ruta), audio);
+}
+
+comun::Resultado<void> ParcialCache::escribir(std::string_view datos) {
+  if (!archivo_) return comun::fallo_sistema(EBADF);
+  auto hecho = comun::escribir_todo(archivo_.fd(), datos);
+  if (hecho) escritos_ += datos.size();
+  return hecho;
+}
+
+comun::Resultado<void> ParcialCache::confirmar() {
+  if (!archivo_) return comun::fallo_sistema(EBADF);
+  comun::Resultado<void> r;
+  if (::fsync(archivo_.fd()) != 0) r = comun::fallo_sistema(errno);
+  if (auto cerrado = archivo_.cerrar(); r && !cerrado) r = cerrado;
+  if (r && ::rename(ruta_.c_str(), destino_.c_str()) != 0) r = comun::fallo_sistema(errno);
+  if (!r) {
+    abandonar();
+    return r;
+  }
+  armado_ = false;
+  return {};
+}
+
+void ParcialCache::abandonar() {
+  (void)archivo_.cerrar();
+  if (armado_) {
+    (void)::unlink(ruta_.c_str());
+    armado_ = false;
+  }
+}
+
+}  // namespace rk::stream

@@ -1,0 +1,111 @@
+#pragma once
+// The audio cache: a flat folder (<cache>/audio, fixed at start-up) of server tracks named
+// after a hash of their path, so that a track that played once plays again without the
+// server. Shared by the relay, the offline downloads and the audio-cache commands.
+//
+// Files of one entry, h being cache_audio_clave(ruta):
+//   {h}.audio        the media exactly as the server sent it; present when its size is not 0
+//   {h}.tipo         its content type, one line ("audio/mpeg" when the server gave none)
+//   {h}.fija         empty marker: an offline download, never counted nor evicted
+//   {h}.{t}.part     a transfer in progress (t: 24 hex digits), renamed to {h}.audio when
+//                    whole; start-up removes any left by a process that stopped
+// No lock guards the folder: each transfer writes its own partial file, and a rename
+// replaces an entry in one step (the last one wins, and a reader keeps its open file).
+//
+//   auto rutas = cache_audio_rutas(ruta);            // none: no audio folder, no cache
+//   auto parcial = ParcialCache::crear(rutas->audio);
+//   parcial->escribir(bytes) ...;
+//   if (parcial->confirmar()) { cache_audio_tipo_escribir(rutas->tipo, tipo); cache_audio_recortar(); }
+//   // a ParcialCache destroyed before confirmar() removes its file
+//
+// Every function here has a form with an explicit folder (tests, tools) and one on the
+// process's folder (equipo::carpeta_audio).
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "comun/descriptor.h"
+#include "comun/resultado.h"
+
+namespace rk::stream {
+
+// Sum of the unpinned {h}.audio files above which the oldest are removed.
+inline constexpr std::uint64_t kLimiteCacheAudio = 1'500'000'000;
+// Largest reply that the relay and the downloads keep.
+inline constexpr std::uint64_t kMayorMedioGuardable = 300'000'000;
+inline constexpr const char* kTipoAudioPredeterminado = "audio/mpeg";
+
+struct RutasCacheAudio {
+  std::filesystem::path audio;  // {h}.audio
+  std::filesystem::path tipo;   // {h}.tipo
+};
+
+// h: SHA-256 (64 lower-case hex digits) of the track path with every "&dl=1" removed, so a
+// download's path and the plain one name the same entry.
+std::string cache_audio_clave(std::string_view ruta);
+
+RutasCacheAudio cache_audio_rutas(const std::filesystem::path& carpeta, std::string_view ruta);
+std::optional<RutasCacheAudio> cache_audio_rutas(std::string_view ruta);
+
+// The same path with its extension replaced: "fija" (pin marker), "tipo".
+std::filesystem::path cache_audio_hermano(const std::filesystem::path& audio, std::string_view extension);
+
+// {h}.audio exists (links followed) and is not empty.
+bool medio_guardado_existe(const std::filesystem::path& carpeta, std::string_view ruta);
+bool medio_guardado_existe(std::string_view ruta);
+
+// The type to send for an entry: {h}.tipo trimmed, when it reads, is not empty and holds no
+// control character (it goes into a reply head); else kTipoAudioPredeterminado.
+std::string cache_audio_tipo_leer(const std::filesystem::path& tipo);
+// Replaces {h}.tipo whole (a reader never sees half of it); a type with a control character
+// is stored as kTipoAudioPredeterminado.
+comun::Resultado<void> cache_audio_tipo_escribir(const std::filesystem::path& tipo, std::string_view valor);
+
+// Sets the entry's modification time to now (its access time stays): eviction goes least
+// recently played first. Failures are ignored.
+void cache_audio_tocar(const std::filesystem::path& audio);
+
+// Removes unpinned entries, least recently touched first (equal times in listing order),
+// while their sum is above `limite`; each removal takes the type file first. Every file
+// system error is ignored: an entry that cannot be removed keeps its bytes in the sum.
+void cache_audio_recortar(const std::filesystem::path& carpeta, std::uint64_t limite = kLimiteCacheAudio);
+void cache_audio_recortar();
+
+// The partial file of one transfer, {h}.{t}.part beside `audio`, created new (never an
+// existing name, never through a link). Until confirmar() succeeds, destroying it or
+// abandonar() removes the file.
+class ParcialCache {
+ public:
+  static comun::Resultado<ParcialCache> crear(const std::filesystem::path& audio);
+
+  ParcialCache(ParcialCache&& otro) noexcept;
+  ParcialCache& operator=(ParcialCache&& otro) noexcept;
+  ParcialCache(const ParcialCache&) = delete;
+  ParcialCache& operator=(const ParcialCache&) = delete;
+  ~ParcialCache();
+
+  // Appends every byte; a failure (a full disk) leaves the file to be abandoned.
+  comun::Resultado<void> escribir(std::string_view datos);
+  // Flushes to disk, closes and renames over `audio`. On failure the file is removed.
+  comun::Resultado<void> confirmar();
+  // Closes and removes it now.
+  void abandonar();
+
+  bool abierto() const { return archivo_.valido(); }
+  std::uint64_t escritos() const { return escritos_; }
+  const std::filesystem::path& ruta() const { return ruta_; }
+
+ private:
+  ParcialCache(comun::Descriptor archivo, std::filesystem::path ruta, std::filesystem::path destino);
+
+  comun::Descriptor archivo_;
+  std::filesystem::path ruta_, destino_;
+  std::uint64_t escritos_ = 0;
+  bool armado_ = false;
+};
+
+}  // namespace rk::stream

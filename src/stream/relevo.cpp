@@ -1,0 +1,163 @@
+#include "stream/relevo.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <utility>
+
+#include "equipo/carpeta_audio.h"
+#include "equipo/estado_equipo.h"
+#include "stream/cache_audio.h"
+#include "stream/rango.h"
+#include "stream/respuestas.h"
+#include "stream/servidor_medios.h"
+#include "stream/token_hex.h"
+
+namespace rk::stream {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kExponer =
+    "Access-Control-Expose-Headers: Content-Length, Content-Range, Accept-Ranges\r\n";
+
+std::optional<fs::path> carpeta_de(const EntornoRelevo& e) {
+  return e.carpeta_audio ? e.carpeta_audio : equipo::carpeta_audio();
+}
+
+RegistroMediosRemotos& registro_de(const EntornoRelevo& e) { return e.registro ? *e.registro : medios_remotos(); }
+
+// The device's blocked flag, read under the identity lock; false before there is an identity.
+bool bloqueado(const EntornoRelevo& e) { return equipo::equipo_bloqueado_consultar(ondal::equipo_de(e.cliente)); }
+
+bool valor_limpio(std::string_view v) {
+  for (unsigned char c : v)
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+  return true;
+}
+
+// The page's head for a server reply: its status, our fixed lines, then the four media
+// headers the server sent (and nothing else: the body goes on decoded, and without a
+// Content-Length it ends with the connection).
+std::string cabeza_relevo_texto(const comun::RespuestaHttp& r) {
+  const char* razon = r.estado == 416 ? "Range Not Satisfiable" : r.estado == 206 ? "Partial Content" : "OK";
+  std::string t = "HTTP/1.1 " + std::to_string(r.estado) + " " + razon +
+                  "\r\nAccess-Control-Allow-Origin: *\r\n" + std::string(kExponer) +
+                  "Cache-Control: no-store\r\nConnection: close\r\n";
+  for (const char* nombre : {"Content-Type", "Content-Length", "Content-Range", "Accept-Ranges"}) {
+    auto valor = r.cabecera(nombre);
+    if (valor && valor_limpio(*valor)) t += std::string(nombre) + ": " + *valor + "\r\n";
+  }
+  t += "\r\n";
+  return t;
+}
+
+void servir_guardado(Conexion& conexion, const RutasCacheAudio& rutas, std::string_view metodo,
+                     const std::optional<std::string>& rango) {
+  const std::string tipo = cache_audio_tipo_leer(rutas.tipo);
+  cache_audio_tocar(rutas.audio);
+  struct stat info;
+  if (::stat(rutas.audio.c_str(), &info) != 0) return;
+  const auto tamano = static_cast<std::uint64_t>(info.st_size);
+  std::optional<Rango> tramo;
+  if (rango) {
+    tramo = rango_interpretar(rango_sin_unidad(*rango), tamano);
+    if (!tramo) {
+      (void)respuesta_416_escribir(conexion, tamano);
+      return;
+    }
+  }
+  const std::uint64_t inicio = tramo ? tramo->first : 0;
+  const std::uint64_t longitud = tramo ? tramo->second - tramo->first + 1 : tamano;
+  const bool con_cuerpo = metodo != "HEAD" && longitud > 0;
+  if (!conexion.escribir(cabeza_archivo_texto(tipo, tamano, tramo, kExponer), con_cuerpo)) return;
+  if (con_cuerpo) (void)cuerpo_archivo_enviar(conexion, rutas.audio.string(), inicio, longitud);
+}
+
+void servir_del_servidor(Conexion& conexion, const MedioRemoto& medio, const std::optional<RutasCacheAudio>& rutas,
+                         const std::optional<fs::path>& carpeta, std::string_view metodo,
+                         const std::optional<std::string>& rango, const EntornoRelevo& entorno) {
+  std::optional<ParcialCache> parcial;  // removed on every way out unless it became the entry
+  std::uint64_t total = 0;
+  std::string tipo;
+
+  ondal::ReceptorMedio receptor;
+  receptor.al_cabeza = [&](const comun::RespuestaHttp& r) {
+    auto completa = ondal::respuesta_completa(r.estado, r.cabecera("Content-Length"), r.cabecera("Content-Range"));
+    if (metodo == "GET" && rutas && completa && *completa >= 1 && *completa <= entorno.mayor_guardable) {
+      total = *completa;
+      tipo = r.cabecera("Content-Type").value_or(kTipoAudioPredeterminado);
+      // Without a partial file the page is still served; only the cache misses out.
+      if (auto creado = ParcialCache::crear(rutas->audio)) parcial.emplace(std::move(*creado));
+    }
+    // The head leaves at once: the body may take a while to follow.
+    return conexion.escribir(cabeza_relevo_texto(r)).ok();
+  };
+  receptor.al_cuerpo = [&](std::string_view pieza) {
+    // The page first: a play never waits for the disk.
+    if (!conexion.escribir(pieza)) return false;
+    if (parcial && parcial->abierto() && !parcial->escribir(pieza)) parcial->abandonar();
+    return true;
+  };
+
+  ondal::PeticionMedio peticion{medio.servidor, medio.token, medio.ruta, std::string(metodo), rango};
+  auto fin = ondal::medio_servidor_pedir(peticion, receptor, entorno.cliente, entorno.inactividad);
+  if (!fin) {
+    // The reason stays here: the page only needs to know that this track did not open.
+    (void)respuesta_error_escribir(conexion, 502, "Bad Gateway", kTextoAudioSinOndal);
+    return;
+  }
+  if (!fin->completa || !parcial || !parcial->abierto() || parcial->escritos() != total) return;
+  if (!parcial->confirmar()) return;
+  (void)cache_audio_tipo_escribir(rutas->tipo, tipo);
+  if (carpeta) cache_audio_recortar(*carpeta);
+}
+
+}  // namespace
+
+comun::Resultado<std::string> remoto_preparar(const std::string& servidor, const std::string& token,
+                                              const std::string& ruta, const EntornoRelevo& entorno) {
+  // Checked before anything leaves: the path goes into the server's address.
+  if (!ondal::ruta_medio_valida(ruta)) return comun::Fallo{ondal::kTextoSolicitudInvalida};
+  auto carpeta = carpeta_de(entorno);
+  if (!carpeta || !medio_guardado_existe(*carpeta, ruta)) {
+    ondal::PeticionMedio prueba{servidor, token, ruta, "HEAD", std::nullopt};
+    auto r = ondal::medio_servidor_pedir(prueba, {}, entorno.cliente, entorno.inactividad);
+    if (!r) return r.fallo();
+  }
+  const std::string base = entorno.base ? entorno.base() : url_base_local();
+  const std::string id = token_hex_generar();
+  registro_de(entorno).registrar(id, MedioRemoto{servidor, token, ruta});
+  return base + "/_ondal/" + id;
+}
+
+void relevo_atender(Conexion& conexion, std::string_view id, std::string_view metodo,
+                    const std::optional<std::string>& rango, const EntornoRelevo& entorno) {
+  if (bloqueado(entorno)) {
+    (void)respuesta_error_escribir(conexion, 403, "Forbidden", kTextoEquipoBloqueado);
+    return;
+  }
+  auto medio = registro_de(entorno).buscar(id);
+  if (!medio) {
+    (void)respuesta_error_escribir(conexion, 404, "Not Found", kTextoAudioNoDisponible);
+    return;
+  }
+  const auto carpeta = carpeta_de(entorno);
+  std::optional<RutasCacheAudio> rutas;
+  if (carpeta) rutas = cache_audio_rutas(*carpeta, medio->ruta);
+  struct stat info;
+  if (rutas && ::stat(rutas->audio.c_str(), &info) == 0 && info.st_size != 0) {
+    servir_guardado(conexion, *rutas, metodo, rango);
+    return;
+  }
+  servir_del_servidor(conexion, *medio, rutas, carpeta, metodo, rango, entorno);
+}
+
+ManejadorRelevo relevo_manejador(EntornoRelevo entorno) {
+  auto e = std::make_shared<const EntornoRelevo>(std::move(entorno));
+  return [e](Conexion& conexion, std::string_view id, std::string_view metodo, const std::optional<std::string>& rango) {
+    relevo_atender(conexion, id, metodo, rango, *e);
+  };
+}
+
+}  // namespace rk::stream

@@ -1,0 +1,211 @@
+"""The jukebox screen in the real program, driven with keys only: browse a generated local
+library, confirm a play and hear it start, queue a second track, switch skins from the
+settings without a reload; screenshots of each skin at 1280 x 820 and 1920 x 1080."""
+import atexit
+import json
+import os
+import subprocess
+import time
+import unittest
+
+import arnes
+
+# Room for a 1920 x 1080 window with its frame.
+pantalla = arnes.Pantalla("1960x1200x24")
+atexit.register(pantalla.cerrar)
+
+ABAJO, ARRIBA, DERECHA, IZQUIERDA = "\ue015", "\ue013", "\ue014", "\ue012"
+ENTER, TAB, ESCAPE = "\ue007", "\ue004", "\ue00c"
+
+# Artist folders with their genre and titles; covers for some, one karaoke and one video.
+BIBLIOTECA = {
+    ("Los Faroles del Puerto", "Cumbia"): ["Marea de medianoche", "Caracol dorado", "Baile en el muelle",
+                                          "La lancha del amor", "Sirena del malecón"],
+    ("Amparo Vidal", "Bolero"): ["Tu nombre en la arena", "Ventanas de abril", "Luna de papel",
+                                 "Quédate un minuto"],
+    ("Grupo Relámpago", "Rock"): ["Carretera 57", "Fuego lento", "Noche eléctrica", "Tormenta de verano",
+                                  "Motor encendido", "Ciudad de neón"],
+    ("Hermanos Quintana", "Norteño"): ["Acordeón de mi tierra", "El corrido del sauce", "Polvo y tequila",
+                                       "Rancho la esperanza"],
+    ("Dúo Arcoíris", "Balada"): ["Cartas sin remitente", "Horizonte", "Primavera otra vez"],
+    ("Sonido Tropical 2000", "Cumbia"): ["Cumbia del sol", "La palmera", "Tambores de fiesta",
+                                         "Sabor a mango"],
+    ("Zenaida Robles", "Ranchera"): ["Paloma del monte", "Copa rota", "Sombrero al viento"],
+}
+
+
+def ffmpeg(*args):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", *args], check=True, timeout=120)
+
+
+def teclas(sesion, *valores):
+    acciones = []
+    for v in valores:
+        acciones += [{"type": "keyDown", "value": v}, {"type": "keyUp", "value": v}]
+    sesion._pedir("POST", "/actions", {"actions": [{"type": "key", "id": "teclado", "actions": acciones}]},
+                  sesion=True)
+
+
+class Cantarel(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.hogar = arnes.Hogar()
+        cls.musica = os.path.join(cls.hogar.raiz, "Música del bar")
+        hz = 300
+        for n_artista, ((artista, genero), titulos) in enumerate(BIBLIOTECA.items()):
+            carpeta = os.path.join(cls.musica, artista)
+            os.makedirs(carpeta)
+            if n_artista % 2 == 0:
+                ffmpeg("-f", "lavfi", "-i", f"testsrc2=size=320x320:rate=1", "-frames:v", "1",
+                       os.path.join(carpeta, "cover.jpg"))
+            for titulo in titulos:
+                hz += 20
+                ffmpeg("-f", "lavfi", "-i", f"sine=frequency={hz}:duration=40", "-c:a", "libmp3lame",
+                       "-b:a", "64k", "-metadata", f"title={titulo}", "-metadata", f"artist={artista}",
+                       "-metadata", f"genre={genero}", os.path.join(carpeta, f"{titulo}.mp3"))
+        karaoke = os.path.join(cls.musica, "Karaoke")
+        os.makedirs(karaoke)
+        ffmpeg("-f", "lavfi", "-i", "sine=frequency=500:duration=12", "-c:a", "libmp3lame",
+               os.path.join(karaoke, "Amparo Vidal - Luna de papel.mp3"))
+        with open(os.path.join(karaoke, "Amparo Vidal - Luna de papel.cdg"), "wb") as f:
+            f.write(b"\x09" * 24 * 300)
+        videos = os.path.join(cls.musica, "Videos")
+        os.makedirs(videos)
+        ffmpeg("-f", "lavfi", "-i", "testsrc2=size=320x240:rate=15", "-f", "lavfi", "-i",
+               "sine=frequency=700:duration=12", "-t", "12", "-c:v", "libx264", "-preset", "ultrafast",
+               "-c:a", "aac", "-metadata", "title=Noche eléctrica (en vivo)", "-metadata",
+               "artist=Grupo Relámpago", os.path.join(videos, "noche.mp4"))
+        config = os.path.join(cls.hogar.config, "com.borvane.rukcantarel")
+        os.makedirs(config)
+        with open(os.path.join(config, "ajustes.json"), "w") as f:
+            json.dump({"fuente": "local", "carpetas": [cls.musica], "nombre": "Cantina La Estrella",
+                       "volumen": 0.6}, f)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.hogar.borrar()
+
+    # ---- helpers ----
+    def vista(self):
+        return self.sesion.ejecutar(
+            """const kv = document.querySelector('#pantalla-cantarel');
+               const m = document.querySelector('video.kv-motor-audio');
+               const elegida = kv && kv.querySelector('.kv-fila-elegida .kv-fila-titulo-texto');
+               return kv && {skin: kv.dataset.skin, seleccion: Number(kv.dataset.seleccion),
+                       cola: Number(kv.dataset.colaTotal), filas: kv.querySelectorAll('.kv-fila').length,
+                       elegida: elegida && elegida.textContent,
+                       dialogo: (document.querySelector('[role=alertdialog] h2') || {}).textContent || null,
+                       foco: document.activeElement && document.activeElement.textContent,
+                       aviso: (document.querySelector('.kv-aviso') || {}).textContent || null,
+                       pie: (document.querySelector('.kv-pie-titulo-texto') || {}).textContent || null,
+                       tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true};""")
+
+    def esperar_vista(self, condicion, que, limite=20):
+        return arnes.esperar(lambda: (lambda v: v if v and condicion(v) else None)(self.vista()), limite, 0.1, que)
+
+    def ventana(self):
+        return arnes.ventana_x(pantalla)
+
+    def tamano(self, ancho, alto):
+        wid = self.ventana()
+        pantalla.x("xdotool", "windowsize", "--sync", wid, str(ancho), str(alto), comprobar=False)
+        arnes.esperar(lambda: self.sesion.ejecutar("return [innerWidth, innerHeight]") == [ancho, alto], 10, 0.2,
+                      f"la ventana de {ancho} x {alto}")
+        time.sleep(0.8)
+
+    def captura(self, nombre):
+        self.esperar_vista(lambda v: v["aviso"] is None, "el aviso cerrado", 6)
+        time.sleep(1.2)  # the web view paints a moment after the page changes
+        os.makedirs(arnes.ARTEFACTOS, exist_ok=True)
+        pantalla.x("import", "-window", self.ventana(), os.path.join(arnes.ARTEFACTOS, nombre))
+
+    def skin_desde_ajustes(self, skin):
+        teclas(self.sesion, "m")
+        self.sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
+        self.sesion.clic(self.sesion.buscar("#aj-nav-skins"))
+        self.sesion.clic(self.sesion.buscar(f"#aj-skin-{skin}"))
+        self.sesion.esperar_script(
+            f"return document.querySelector('#aj-skin-{skin}').getAttribute('aria-pressed') === 'true'", 10,
+            "el skin guardado")
+        teclas(self.sesion, ESCAPE)
+        return self.esperar_vista(lambda v: v["skin"] == skin, f"la rockola con {skin}")
+
+    # ---- the test ----
+    def test_con_teclas_toca_encola_y_cambia_de_skin(self):
+        self.sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
+        try:
+            self.esperar_vista(lambda v: v["filas"] > 20, "la lista de la rockola", 60)
+            self.sesion.ejecutar("window.__sinRecarga = true")
+            self.tamano(1280, 820)
+
+            # Browse: down three rows, then the next artist and back to all music.
+            teclas(self.sesion, ABAJO, ABAJO, ABAJO)
+            v = self.esperar_vista(lambda v: v["seleccion"] == 3, "la cuarta fila elegida")
+            teclas(self.sesion, ARRIBA)
+            v = self.esperar_vista(lambda v: v["seleccion"] == 2, "la tercera fila elegida")
+            teclas(self.sesion, DERECHA)
+            v = self.esperar_vista(lambda v: v["seleccion"] == 0 and v["filas"] < 10, "el primer artista")
+            titulo_vista = self.sesion.ejecutar("return document.querySelector('.kv-titulo-vista').textContent")
+            self.assertNotEqual(titulo_vista, "TODA LA MÚSICA")
+            teclas(self.sesion, ABAJO)
+            v = self.esperar_vista(lambda v: v["seleccion"] == 1, "la segunda canción del artista")
+            primera = v["elegida"]
+
+            # Play: Enter opens the confirmation with the focus on "Cancelar"; Tab, Enter plays.
+            teclas(self.sesion, ENTER)
+            self.esperar_vista(lambda v: v["dialogo"] == "Reproducir canción" and v["foco"] == "Cancelar",
+                               "la confirmación con el foco en «Cancelar»", 5)
+            self.assertIn("Sin cobro", self.sesion.ejecutar("return document.querySelector('.em-costo').textContent"))
+            teclas(self.sesion, TAB, ENTER)
+            v = self.esperar_vista(lambda v: v["dialogo"] is None and not v["pausado"] and v["tiempo"] > 1.0,
+                                   "la canción sonando", 20)
+            self.assertEqual(v["pie"], primera)
+            t0 = v["tiempo"]
+            self.esperar_vista(lambda v: v["tiempo"] > t0 + 0.8, "el tiempo que avanza")
+
+            # Queue a second track: the next artist, first row, Q and confirm.
+            teclas(self.sesion, DERECHA)
+            v = self.esperar_vista(lambda v: v["seleccion"] == 0 and v["elegida"] not in (None, primera),
+                                   "otro artista")
+            segunda = v["elegida"]
+            teclas(self.sesion, "q")
+            self.esperar_vista(lambda v: v["dialogo"] == "Añadir a la cola", "la confirmación de la cola")
+            teclas(self.sesion, TAB, ENTER)
+            v = self.esperar_vista(lambda v: v["cola"] == 2, "dos temas en la cola")
+            self.assertEqual(v["aviso"], f"Añadida a la cola: {segunda}")
+            # Escape in the confirmation cancels and leaves the queue as it is.
+            teclas(self.sesion, "v")
+            self.esperar_vista(lambda v: v["dialogo"] == "Prioridad VIP", "la confirmación VIP")
+            teclas(self.sesion, ESCAPE)
+            v = self.esperar_vista(lambda v: v["dialogo"] is None, "la confirmación cerrada")
+            self.assertEqual(v["cola"], 2)
+            # Back to all music for the pictures.
+            teclas(self.sesion, IZQUIERDA)
+            self.sesion.clic(self.sesion.buscar('.kv-filtro[aria-label^="Quitar el artista"]'))
+            self.esperar_vista(lambda v: v["filas"] > 20, "toda la música")
+            teclas(self.sesion, ABAJO, ABAJO, ABAJO, ABAJO)
+            self.esperar_vista(lambda v: v["seleccion"] == 4, "una fila elegida")
+            self.captura("cantarel-sotaval-1280x820.png")
+
+            # Skins switch from the settings; the page is not reloaded and the music goes on.
+            for skin in ("brindex", "quelmar"):
+                v = self.skin_desde_ajustes(skin)
+                self.assertTrue(self.sesion.ejecutar("return window.__sinRecarga === true"))
+                self.assertFalse(v["pausado"] and v["cola"] == 0)
+                if skin == "brindex":
+                    teclas(self.sesion, ARRIBA)
+                    self.esperar_vista(lambda v: v["seleccion"] == 2, "una fila elegida en brindex")
+                self.captura(f"cantarel-{skin}-1280x820.png")
+
+            self.tamano(1920, 1080)
+            self.captura("cantarel-quelmar-1920x1080.png")
+            for skin in ("sotaval", "brindex"):
+                self.skin_desde_ajustes(skin)
+                self.captura(f"cantarel-{skin}-1920x1080.png")
+            self.assertEqual(self.vista()["cola"], 2)
+        finally:
+            self.sesion.cerrar()
+
+
+if __name__ == "__main__":
+    unittest.main()

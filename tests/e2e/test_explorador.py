@@ -1,0 +1,310 @@
+"""The jukebox's browsing dialogs in the real program: a search typed on the on-screen
+keyboard with the arrow keys and Enter only, whose result is then played; an artist, a letter
+and a genre picked in the explorer; the idle screen after the configured (shortened) time,
+gone at the first key. Screenshots of the dialogs in the three skins at 1280 x 820 and
+1920 x 1080 go to the artifacts folder."""
+import atexit
+import json
+import os
+import subprocess
+import time
+import unittest
+
+import arnes
+
+# Room for a 1920 x 1080 window with its frame.
+pantalla = arnes.Pantalla("1960x1200x24")
+atexit.register(pantalla.cerrar)
+
+ABAJO, ARRIBA, DERECHA, IZQUIERDA = "\ue015", "\ue013", "\ue014", "\ue012"
+ENTER, TAB, ESCAPE = "\ue007", "\ue004", "\ue00c"
+FLECHAS = {"abajo": ABAJO, "arriba": ARRIBA, "derecha": DERECHA, "izquierda": IZQUIERDA}
+
+REPOSO = 3
+
+BIBLIOTECA = {
+    ("Los Faroles del Puerto", "Cumbia"): ["Marea de medianoche", "Caracol dorado", "Baile en el muelle"],
+    ("Amparo Vidal", "Bolero"): ["Tu nombre en la arena", "Ventanas de abril", "Luna de papel", "Quédate un minuto"],
+    ("Grupo Relámpago", "Rock"): ["Carretera 57", "Fuego lento", "Noche eléctrica"],
+    ("Hermanos Quintana", "Norteño"): ["Acordeón de mi tierra", "El corrido del sauce", "Polvo y tequila",
+                                       "Rancho la esperanza"],
+    ("Ñico Peña", "Son"): ["Pregón del mar", "Montuno"],
+    ("Zenaida Robles", "Ranchera"): ["Paloma del monte", "Copa rota", "Sombrero al viento"],
+}
+
+
+def ffmpeg(*args):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", *args], check=True, timeout=120)
+
+
+def teclas(sesion, *valores):
+    acciones = []
+    for v in valores:
+        acciones += [{"type": "keyDown", "value": v}, {"type": "keyUp", "value": v}]
+    sesion._pedir("POST", "/actions", {"actions": [{"type": "key", "id": "teclado", "actions": acciones}]},
+                  sesion=True)
+
+
+# Where the focused control lies from a target, for walking there with the arrows only.
+RUMBO = """
+const [css, texto] = arguments;
+const destino = [...document.querySelectorAll(css)].find((b) => texto === null || b.textContent.trim() === texto);
+const a = document.activeElement;
+if (!destino) return {error: 'no hay ' + css + ' ' + texto};
+if (a === destino) return {listo: true};
+const r = a.getBoundingClientRect(), d = destino.getBoundingClientRect();
+const cy = (x) => (x.top + x.bottom) / 2, cx = (x) => (x.left + x.right) / 2;
+if (d.top >= r.bottom - 2) return {rumbo: 'abajo'};
+if (d.bottom <= r.top + 2) return {rumbo: 'arriba'};
+return {rumbo: cx(d) > cx(r) ? 'derecha' : 'izquierda'};
+"""
+
+
+class Explorador(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.hogar = arnes.Hogar()
+        cls.musica = os.path.join(cls.hogar.raiz, "Música del bar")
+        hz = 300
+        for n, ((artista, genero), titulos) in enumerate(BIBLIOTECA.items()):
+            carpeta = os.path.join(cls.musica, artista)
+            os.makedirs(carpeta)
+            if n % 2 == 0:
+                ffmpeg("-f", "lavfi", "-i", f"testsrc2=size=320x320:rate=1", "-frames:v", "1",
+                       os.path.join(carpeta, "cover.jpg"))
+            for titulo in titulos:
+                hz += 20
+                ffmpeg("-f", "lavfi", "-i", f"sine=frequency={hz}:duration=40", "-c:a", "libmp3lame",
+                       "-b:a", "64k", "-metadata", f"title={titulo}", "-metadata", f"artist={artista}",
+                       "-metadata", f"genre={genero}", os.path.join(carpeta, f"{titulo}.mp3"))
+        cls.config = os.path.join(cls.hogar.config, "com.borvane.rukcantarel")
+        os.makedirs(cls.config)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.hogar.borrar()
+
+    def iniciar(self, **ajustes):
+        with open(os.path.join(self.config, "ajustes.json"), "w") as f:
+            json.dump({"fuente": "local", "carpetas": [self.musica], "volumen": 0.5, **ajustes}, f)
+        self.sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
+        self.addCleanup(self.sesion.cerrar)
+        self.esperar_vista(lambda v: v["filas"] >= 19, "la lista de la rockola", 60)
+        self.tamano(1280, 820)
+
+    # ---- helpers ----
+    def vista(self):
+        return self.sesion.ejecutar(
+            """const kv = document.querySelector('#pantalla-cantarel');
+               const m = document.querySelector('video.kv-motor-audio');
+               const elegida = kv && kv.querySelector('.kv-fila-elegida .kv-fila-titulo-texto');
+               const dialogo = document.querySelector('[role=dialog], [role=alertdialog]');
+               const a = document.activeElement;
+               return kv && {skin: kv.dataset.skin, seleccion: Number(kv.dataset.seleccion),
+                       filas: kv.querySelectorAll('.kv-fila').length,
+                       titulos: [...kv.querySelectorAll('.kv-fila .kv-fila-titulo-texto')].map((e) => e.textContent),
+                       elegida: elegida && elegida.textContent,
+                       dialogo: dialogo && (dialogo.getAttribute('aria-label')
+                                            || (dialogo.querySelector('h2') || {}).textContent || ''),
+                       foco: a && (a.getAttribute('aria-label') || a.textContent.trim()),
+                       enDialogo: !!(dialogo && dialogo.contains(a)),
+                       campo: (document.querySelector('.em-buscador input') || {}).value,
+                       cuenta: (document.querySelector('.em-cuenta') || {}).textContent,
+                       pie: (document.querySelector('.kv-pie-titulo-texto') || {}).textContent || null,
+                       tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true};""")
+
+    def esperar_vista(self, condicion, que, limite=20):
+        return arnes.esperar(lambda: (lambda v: v if v and condicion(v) else None)(self.vista()), limite, 0.1, que)
+
+    def tamano(self, ancho, alto):
+        wid = arnes.ventana_x(pantalla)
+        pantalla.x("xdotool", "windowsize", "--sync", wid, str(ancho), str(alto), comprobar=False)
+        arnes.esperar(lambda: self.sesion.ejecutar("return [innerWidth, innerHeight]") == [ancho, alto], 10, 0.2,
+                      f"la ventana de {ancho} x {alto}")
+        time.sleep(0.5)
+
+    def captura(self, nombre):
+        time.sleep(1.2)  # the web view paints a moment after the page changes
+        os.makedirs(arnes.ARTEFACTOS, exist_ok=True)
+        pantalla.x("import", "-window", arnes.ventana_x(pantalla), os.path.join(arnes.ARTEFACTOS, nombre))
+
+    def ir_con_flechas(self, css, texto=None):
+        """Walks the focus to a control with the arrow keys only, then stops on it."""
+        for _ in range(40):
+            r = self.sesion.ejecutar(RUMBO, css, texto)
+            self.assertNotIn("error", r)
+            if r.get("listo"):
+                return
+            teclas(self.sesion, FLECHAS[r["rumbo"]])
+        self.fail(f"las flechas no llegan a {css} {texto}")
+
+    def escribir_en_pantalla(self, texto):
+        for letra in texto:
+            antes = self.vista()["campo"]
+            self.ir_con_flechas(".em-teclas button", letra)
+            teclas(self.sesion, ENTER)
+            self.esperar_vista(lambda v: v["campo"] == antes + letra, f"la letra {letra} escrita")
+
+    def pulsar_boton(self, texto):
+        """Clicks the view's button with that text."""
+        self.sesion.ejecutar(
+            """document.querySelectorAll('[data-prueba]').forEach((b) => b.removeAttribute('data-prueba'));
+               [...document.querySelectorAll('#pantalla-cantarel button')]
+                 .find((b) => b.textContent.trim() === arguments[0]).setAttribute('data-prueba', 'si');""", texto)
+        self.sesion.clic(self.sesion.buscar('[data-prueba="si"]'))
+
+    def tocar_la_elegida(self):
+        teclas(self.sesion, ENTER)
+        self.esperar_vista(lambda v: v["dialogo"] == "Reproducir canción" and v["foco"] == "Cancelar",
+                           "la confirmación con el foco en «Cancelar»", 5)
+        teclas(self.sesion, TAB, ENTER)
+        return self.esperar_vista(lambda v: v["dialogo"] is None and not v["pausado"] and v["tiempo"] > 0.5,
+                                  "la canción sonando", 20)
+
+    # ---- tests ----
+    def test_busca_con_el_teclado_en_pantalla_y_toca_un_resultado(self):
+        self.iniciar(portadaReposoSegundos=0)
+        teclas(self.sesion, "f")
+        v = self.esperar_vista(lambda v: v["dialogo"] == "Buscar música" and v["enDialogo"], "el buscador", 5)
+        self.assertEqual(v["foco"], "Buscar canción o artista")
+        self.assertEqual(v["cuenta"], "19 canciones")
+        # Arrows and Enter only: down from the field into the keys, letter by letter.
+        self.escribir_en_pantalla("MAREA")
+        v = self.esperar_vista(lambda v: v["cuenta"] == "1 canciones", "una coincidencia")
+        self.assertTrue(v["enDialogo"])
+        # A key pressed twice by mistake is taken back with "Borrar carácter".
+        teclas(self.sesion, ENTER)
+        self.esperar_vista(lambda v: v["campo"] == "MAREAA", "la letra repetida")
+        self.ir_con_flechas('.em-utilidades button[aria-label="Borrar carácter"]')
+        teclas(self.sesion, ENTER)
+        self.esperar_vista(lambda v: v["campo"] == "MAREA", "la letra borrada")
+        # Over to the cover of the only match, and Enter on it.
+        self.ir_con_flechas(".em-rejilla-resultados .em-tarjeta-boton")
+        teclas(self.sesion, ENTER)
+        v = self.esperar_vista(lambda v: v["dialogo"] is None and v["elegida"] == "Marea de medianoche",
+                               "la canción elegida en la lista")
+        self.assertEqual(v["titulos"], ["Marea de medianoche"])
+        v = self.tocar_la_elegida()
+        self.assertEqual(v["pie"], "Marea de medianoche")
+
+        # Reopened, the dialog shows the filter in force, whole, ready to be typed over.
+        teclas(self.sesion, "f")
+        v = self.esperar_vista(lambda v: v["dialogo"] == "Buscar música" and v["enDialogo"], "el buscador otra vez", 5)
+        self.assertEqual((v["campo"], v["cuenta"]), ("MAREA", "1 canciones"))
+        sel = self.sesion.ejecutar("const c = document.activeElement; return [c.selectionStart, c.selectionEnd]")
+        self.assertEqual(sel, [0, 5])
+        teclas(self.sesion, ESCAPE)
+        v = self.esperar_vista(lambda v: v["dialogo"] is None, "el buscador cerrado")
+        self.assertFalse(v["pausado"])
+
+    def test_elige_artista_letra_y_genero_en_el_explorador(self):
+        self.iniciar(portadaReposoSegundos=0)
+        # Artists: the sign's button, then the filter typed on a keyboard and Enter on the card.
+        self.pulsar_boton("Artistas")
+        v = self.esperar_vista(lambda v: v["dialogo"] == "Artistas" and v["enDialogo"], "el explorador de artistas", 5)
+        self.assertEqual(v["foco"], "Buscar artista")
+        teclas(self.sesion, "z", "e", "n")
+        self.sesion.esperar_script("return document.querySelectorAll('.em-tarjeta').length === 1", 5, "un artista")
+        teclas(self.sesion, ABAJO)
+        self.assertIn("Zenaida Robles", self.vista()["foco"])
+        teclas(self.sesion, ENTER)
+        v = self.esperar_vista(lambda v: v["dialogo"] is None and v["filas"] == 3, "los temas del artista")
+        self.assertEqual(sorted(v["titulos"]), ["Copa rota", "Paloma del monte", "Sombrero al viento"])
+        self.assertEqual(self.sesion.ejecutar("return document.querySelector('.kv-titulo-vista').textContent"),
+                         "Zenaida Robles")
+
+        # Letters: the "abecedario" key; a letter without artists does nothing, ñ picks Ñ.
+        teclas(self.sesion, "a")
+        v = self.esperar_vista(lambda v: v["dialogo"] == "Abecedario" and v["enDialogo"], "el abecedario", 5)
+        self.assertEqual(v["foco"], "A")
+        teclas(self.sesion, "x")
+        time.sleep(0.3)
+        self.assertEqual(self.vista()["dialogo"], "Abecedario")
+        teclas(self.sesion, DERECHA, DERECHA)
+        self.assertEqual(self.vista()["foco"], "H")
+        teclas(self.sesion, "ñ")
+        v = self.esperar_vista(lambda v: v["dialogo"] is None and v["filas"] == 2, "los temas de la Ñ")
+        self.assertEqual(sorted(v["titulos"]), ["Montuno", "Pregón del mar"])
+
+        # Genres: the "genero" key, the filter without accents, arrows down to the cover.
+        teclas(self.sesion, "g")
+        v = self.esperar_vista(lambda v: v["dialogo"] == "Géneros musicales" and v["enDialogo"], "los géneros", 5)
+        teclas(self.sesion, "n", "o", "r", "t", "e", "n", "o")
+        self.sesion.esperar_script("return document.querySelectorAll('.em-genero').length === 1", 5, "un género")
+        teclas(self.sesion, ABAJO, ENTER)
+        v = self.esperar_vista(lambda v: v["dialogo"] is None and v["filas"] == 4, "los temas del género")
+        self.assertIn("Polvo y tequila", v["titulos"])
+
+    def test_reposo_aparece_tras_el_tiempo_y_la_primera_tecla_lo_quita(self):
+        self.iniciar(portadaReposoSegundos=REPOSO)
+        # The second artist (one with a cover), its second song.
+        teclas(self.sesion, DERECHA, DERECHA)
+        self.sesion.esperar_script(
+            "return document.querySelector('.kv-titulo-vista').textContent === 'Grupo Relámpago'", 5, "el artista")
+        teclas(self.sesion, ABAJO)
+        v = self.esperar_vista(lambda v: v["seleccion"] == 1, "la segunda fila")
+        v = self.tocar_la_elegida()
+        tocada = v["pie"]
+        t0 = time.time()
+        v = self.esperar_vista(lambda v: v["dialogo"] == "Canción en reproducción" and v["enDialogo"],
+                               "la pantalla de reposo", REPOSO + 10)
+        self.assertGreaterEqual(time.time() - t0, REPOSO - 0.8)
+        self.assertEqual(v["foco"], "Volver a la cantarel")
+        self.assertEqual(self.sesion.ejecutar("return document.querySelector('.em-reposo-titulo').textContent"), tocada)
+        self.captura("reposo-1280x820.png")
+        # The first key only uncovers the jukebox: the selection does not move.
+        teclas(self.sesion, ABAJO)
+        v = self.esperar_vista(lambda v: v["dialogo"] is None, "la rockola de vuelta", 3)
+        self.assertEqual(v["seleccion"], 1)
+        self.assertFalse(v["pausado"])
+        # Untouched again, it comes back; a dialog open keeps it away.
+        self.tamano(1920, 1080)
+        self.esperar_vista(lambda v: v["dialogo"] == "Canción en reproducción", "el reposo otra vez", REPOSO + 10)
+        self.captura("reposo-1920x1080.png")
+        teclas(self.sesion, "x")
+        self.esperar_vista(lambda v: v["dialogo"] is None, "la rockola de vuelta", 3)
+        teclas(self.sesion, "f")
+        self.esperar_vista(lambda v: v["dialogo"] == "Buscar música", "el buscador", 5)
+        time.sleep(REPOSO + 1.5)
+        self.assertEqual(self.vista()["dialogo"], "Buscar música")
+
+    def test_capturas_de_los_dialogos_en_los_tres_skins(self):
+        self.iniciar(portadaReposoSegundos=0)
+        for skin in ("sotaval", "brindex", "quelmar"):
+            if skin != "sotaval":
+                teclas(self.sesion, "m")
+                self.sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
+                self.sesion.clic(self.sesion.buscar("#aj-nav-skins"))
+                self.sesion.clic(self.sesion.buscar(f"#aj-skin-{skin}"))
+                self.sesion.esperar_script(
+                    f"return document.querySelector('#aj-skin-{skin}').getAttribute('aria-pressed') === 'true'", 10,
+                    "el skin guardado")
+                teclas(self.sesion, ESCAPE)
+                self.esperar_vista(lambda v: v["skin"] == skin, f"la rockola con {skin}")
+            for ancho, alto in ((1280, 820), (1920, 1080)):
+                self.tamano(ancho, alto)
+                teclas(self.sesion, "f")
+                self.esperar_vista(lambda v: v["dialogo"] == "Buscar música" and v["enDialogo"], "el buscador", 5)
+                self.escribir_en_pantalla("LA")
+                self.captura(f"buscador-{skin}-{ancho}x{alto}.png")
+                teclas(self.sesion, ESCAPE)
+                teclas(self.sesion, "g")
+                self.esperar_vista(lambda v: v["dialogo"] == "Géneros musicales", "los géneros", 5)
+                self.captura(f"generos-{skin}-{ancho}x{alto}.png")
+                teclas(self.sesion, ESCAPE)
+                teclas(self.sesion, "a")
+                self.esperar_vista(lambda v: v["dialogo"] == "Abecedario", "el abecedario", 5)
+                self.captura(f"abecedario-{skin}-{ancho}x{alto}.png")
+                teclas(self.sesion, ESCAPE)
+                if skin != "quelmar":
+                    self.esperar_vista(lambda v: v["dialogo"] is None, "el abecedario cerrado", 5)
+                    self.pulsar_boton("Artistas" if skin == "sotaval" else "ART")
+                    self.esperar_vista(lambda v: v["dialogo"] == "Artistas" and v["enDialogo"], "los artistas", 5)
+                    teclas(self.sesion, ABAJO, DERECHA)
+                    self.captura(f"artistas-{skin}-{ancho}x{alto}.png")
+                    teclas(self.sesion, ESCAPE)
+                self.esperar_vista(lambda v: v["dialogo"] is None, "los diálogos cerrados", 5)
+
+
+if __name__ == "__main__":
+    unittest.main()

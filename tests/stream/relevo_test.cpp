@@ -1,0 +1,494 @@
+// The relay of server tracks against the fake account server: every row of its decision,
+// the cache it fills (and never leaves half-written), and remote-track registration.
+#include "stream/relevo.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <thread>
+
+#include "cliente_crudo.h"
+#include "comun/hashes.h"
+#include "equipo/estado_equipo.h"
+#include "ondal/direccion_servidor.h"
+#include "stream/servidor_medios.h"
+#include "support/cuenta_falsa.h"
+
+namespace rk::stream {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+using prueba::cabecera;
+using prueba::partir;
+
+std::string leer(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+class Relevo : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { falsa_ = new pruebas::CuentaFalsa(); }
+  static void TearDownTestSuite() {
+    delete falsa_;
+    falsa_ = nullptr;
+  }
+
+  // Where the test's folders go; a subclass puts them on a small file system.
+  virtual fs::path raiz_temporal() { return fs::temp_directory_path(); }
+
+  void SetUp() override {
+    falsa_->reiniciar();
+    // Tracks of about 1.2 MB: long enough for a transfer to be caught in the middle.
+    falsa_->control("POST", "/sembrar", {{"catalogo", {{"n", 3}, {"videos", 0}, {"segundos", 300}}}});
+    raiz_ = raiz_temporal() / ("rk-relevo-" + comun::id_aleatorio_hex(16));
+    carpeta_ = raiz_ / "audio";
+    fs::create_directories(carpeta_);
+
+    identidad_ = std::make_shared<equipo::EstadoEquipo>();
+    identidad_->ruta = raiz_ / "config" / "equipo.json";
+    identidad_->inicio = std::chrono::steady_clock::now();
+    identidad_->disco.id = "equipo-relevo";
+    identidad_->disco.servidor = falsa_->base();
+    identidad_->disco.sesion = "sesion-relevo";
+    identidad_->disco.clave = "clave-relevo";
+
+    entorno_.carpeta_audio = carpeta_;
+    entorno_.cliente.equipo = [id = identidad_] { return id; };
+    entorno_.cliente.dormir = [e = esperas_](std::chrono::milliseconds ms) { e->push_back(ms.count()); };
+    entorno_.registro = &registro_;
+    entorno_.base = [this] { return base_; };
+    arrancar();
+  }
+  void TearDown() override {
+    servidor_.reset();
+    std::error_code ec;
+    fs::remove_all(raiz_, ec);
+  }
+
+  void arrancar() {
+    OpcionesServidorMedios o;
+    o.carpetas = std::vector<std::string>{};
+    o.relevo = relevo_manejador(entorno_);
+    auto abierto = ServidorHttpMedios::abrir(std::move(o), token_);
+    ASSERT_TRUE(abierto) << abierto.error();
+    servidor_ = std::move(*abierto);
+    base_ = url_base_texto(servidor_->estado());
+  }
+
+  static std::string pista(int i) { return falsa_->control("GET", "/catalogo")[i]["path"]; }
+  static std::string contenido(const std::string& ruta) {
+    return leer(falsa_->control("GET", "/medio?ruta=" + ondal::url_componente_codificar(ruta))["archivo"]
+                    .get<std::string>());
+  }
+  static void regla(json r) { falsa_->control("POST", "/reglas", r); }
+  static json pedidos() { return falsa_->registro("/player/media"); }
+
+  // Registers the track and answers its id.
+  std::string registrar(const std::string& ruta) {
+    auto r = remoto_preparar(falsa_->base(), "token-bar", ruta, entorno_);
+    EXPECT_TRUE(r) << r.error();
+    if (!r) return "";
+    return r->substr(r->rfind('/') + 1);
+  }
+
+  std::string peticion(const std::string& id, const std::string& metodo, const std::string& rango) const {
+    std::string p = metodo + " /" + token_ + "/_ondal/" + id + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!rango.empty()) p += "Range: " + rango + "\r\n";
+    return p + "\r\n";
+  }
+  prueba::Partes pedir(const std::string& id, const std::string& metodo = "GET", const std::string& rango = "") {
+    auto l = prueba::pedir(servidor_->estado().puerto, peticion(id, metodo, rango));
+    EXPECT_TRUE(l.cerrada);
+    return partir(l.datos);
+  }
+
+  std::vector<std::string> con_extension(const std::string& ext) const {
+    std::vector<std::string> r;
+    for (const auto& e : fs::directory_iterator(carpeta_))
+      if (e.path().filename().string().ends_with(ext)) r.push_back(e.path().filename().string());
+    return r;
+  }
+  RutasCacheAudio rutas(const std::string& ruta) const { return cache_audio_rutas(carpeta_, ruta); }
+  // Waits for the relays still running to drop their partial files.
+  bool sin_parciales(std::chrono::milliseconds limite = 10s) const {
+    auto fin = std::chrono::steady_clock::now() + limite;
+    while (!con_extension(".part").empty()) {
+      if (std::chrono::steady_clock::now() > fin) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  }
+
+  static inline pruebas::CuentaFalsa* falsa_ = nullptr;
+  fs::path raiz_, carpeta_;
+  std::shared_ptr<equipo::EstadoEquipo> identidad_;
+  std::shared_ptr<std::vector<long>> esperas_ = std::make_shared<std::vector<long>>();
+  RegistroMediosRemotos registro_;
+  EntornoRelevo entorno_;
+  std::string token_ = comun::id_aleatorio_hex(24);
+  std::string base_;
+  std::unique_ptr<ServidorHttpMedios> servidor_;
+};
+
+constexpr const char* kExponer = "Content-Length, Content-Range, Accept-Ranges";
+
+TEST_F(Relevo, TablaDeDecision) {
+  const std::string ruta = pista(0);
+  const std::string archivo = contenido(ruta);
+  const std::string n = std::to_string(archivo.size());
+  const std::string ultimo = std::to_string(archivo.size() - 1);
+
+  enum class Cuerpo { archivo, desde5000, dos, vacio, error };
+  struct Caso {
+    const char* nombre;
+    bool guardada;  // the entry is in the cache before the request
+    std::function<void()> preparar;
+    const char* metodo;
+    std::string rango;
+    // expected
+    std::string estado_linea;
+    Cuerpo cuerpo;
+    bool guarda;      // the entry is in the cache afterwards
+    int al_servidor;  // media requests the fake saw
+    std::vector<std::pair<std::string, std::string>> cabeceras = {};
+  } casos[] = {
+      {"falta, 200 con longitud", false, [] {}, "GET", "", "HTTP/1.1 200 OK", Cuerpo::archivo, true, 1,
+       {{"Content-Length", n}, {"Content-Type", "audio/mpeg"}, {"Accept-Ranges", "bytes"}, {"Content-Range", ""}}},
+      {"falta, 206 desde el byte 0", false, [] {}, "GET", "bytes=0-", "HTTP/1.1 206 Partial Content", Cuerpo::archivo,
+       true, 1, {{"Content-Range", "bytes 0-" + ultimo + "/" + n}, {"Content-Length", n}}},
+      {"falta, 206 de un salto", false, [] {}, "GET", "bytes=5000-", "HTTP/1.1 206 Partial Content",
+       Cuerpo::desde5000, false, 1, {{"Content-Range", "bytes 5000-" + ultimo + "/" + n}}},
+      {"falta, 200 sin longitud", false, [] { regla({{"ruta", "/player/media"}, {"sin_longitud", true}}); }, "GET",
+       "", "HTTP/1.1 200 OK", Cuerpo::archivo, false, 1, {{"Content-Length", ""}}},
+      {"falta, 200 de longitud 0", false,
+       [] {
+         regla({{"ruta", "/player/media"}, {"estado", 200}, {"cuerpo", ""},
+                {"cabeceras", {{"Content-Type", "audio/mpeg"}}}});
+       },
+       "GET", "", "HTTP/1.1 200 OK", Cuerpo::vacio, false, 1, {{"Content-Length", "0"}}},
+      {"falta, HEAD", false, [] {}, "HEAD", "", "HTTP/1.1 200 OK", Cuerpo::vacio, false, 1,
+       {{"Content-Length", n}, {"Content-Type", "audio/mpeg"}}},
+      {"el servidor responde 416", false, [] {}, "GET", "bytes=" + n + "-", "HTTP/1.1 416 Range Not Satisfiable",
+       Cuerpo::vacio, false, 1, {{"Content-Range", "bytes */" + n}}},
+      {"el servidor responde 404", false, [] { regla({{"ruta", "/player/media"}, {"estado", 404}}); }, "GET", "",
+       "HTTP/1.1 502 Bad Gateway", Cuerpo::error, false, 1},
+      {"el servidor manda html", false,
+       [] { regla({{"ruta", "/player/media"}, {"cabeceras", {{"Content-Type", "text/html; charset=utf-8"}}}}); },
+       "GET", "", "HTTP/1.1 502 Bad Gateway", Cuerpo::error, false, 1},
+      {"el servidor responde 500", false, [] { regla({{"ruta", "/player/media"}, {"estado", 500}}); }, "GET", "",
+       "HTTP/1.1 502 Bad Gateway", Cuerpo::error, false, 1},
+      {"el servidor redirige", false, [] { regla({{"ruta", "/player/media"}, {"redirigir", "misma"}}); }, "GET", "",
+       "HTTP/1.1 502 Bad Gateway", Cuerpo::error, false, 1},
+      {"guardada, sin rango", true, [] {}, "GET", "", "HTTP/1.1 200 OK", Cuerpo::archivo, true, 0,
+       {{"Content-Length", n}, {"Content-Type", "audio/ogg"}, {"Accept-Ranges", "bytes"}, {"Content-Range", ""},
+        {"Cache-Control", "no-store"}}},
+      {"guardada, rango", true, [] {}, "GET", "bytes=0-1", "HTTP/1.1 206 Partial Content", Cuerpo::dos, true, 0,
+       {{"Content-Range", "bytes 0-1/" + n}, {"Content-Length", "2"}}},
+      {"guardada, rango imposible", true, [] {}, "GET", "bytes=" + n + "-", "HTTP/1.1 416 Range Not Satisfiable",
+       Cuerpo::vacio, true, 0, {{"Content-Range", "bytes */" + n}}},
+      {"guardada, HEAD", true, [] {}, "HEAD", "", "HTTP/1.1 200 OK", Cuerpo::vacio, true, 0,
+       {{"Content-Length", n}}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    falsa_->control("DELETE", "/reglas");
+    for (const auto& e : fs::directory_iterator(carpeta_)) fs::remove(e.path());
+    const auto r = rutas(ruta);
+    if (c.guardada) {
+      std::ofstream(r.audio, std::ios::binary) << archivo;
+      std::ofstream(r.tipo) << "audio/ogg\n";
+      const timespec viejo[2] = {{1000, 0}, {1000, 0}};
+      ::utimensat(AT_FDCWD, r.audio.c_str(), viejo, 0);
+    }
+    const std::string id = registrar(ruta);
+    falsa_->control("DELETE", "/registro");
+    c.preparar();
+
+    const auto p = pedir(id, c.metodo, c.rango);
+    EXPECT_EQ(p.cabeza.substr(0, p.cabeza.find("\r\n")), c.estado_linea);
+    for (const auto& [nombre, valor] : c.cabeceras) EXPECT_EQ(cabecera(p.cabeza, nombre), valor) << nombre;
+    switch (c.cuerpo) {
+      case Cuerpo::archivo: EXPECT_TRUE(p.cuerpo == archivo) << p.cuerpo.size(); break;
+      case Cuerpo::desde5000: EXPECT_TRUE(p.cuerpo == archivo.substr(5000)) << p.cuerpo.size(); break;
+      case Cuerpo::dos: EXPECT_EQ(p.cuerpo, archivo.substr(0, 2)); break;
+      case Cuerpo::vacio: EXPECT_EQ(p.cuerpo, ""); break;
+      case Cuerpo::error:
+        EXPECT_EQ(p.cuerpo, "No se pudo abrir el audio en Ondal");
+        EXPECT_EQ(cabecera(p.cabeza, "Content-Type"), "text/plain; charset=utf-8");
+        break;
+    }
+    if (c.cuerpo != Cuerpo::error && c.estado_linea.find("416") == std::string::npos) {
+      EXPECT_EQ(cabecera(p.cabeza, "Access-Control-Expose-Headers"), kExponer);
+    }
+    EXPECT_EQ(cabecera(p.cabeza, "Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(cabecera(p.cabeza, "Connection"), "close");
+    EXPECT_EQ(cabecera(p.cabeza, "Transfer-Encoding"), "");
+
+    const json vistos = pedidos();
+    ASSERT_EQ(static_cast<int>(vistos.size()), c.al_servidor) << vistos.dump();
+    for (const auto& v : vistos) {
+      EXPECT_EQ(v["metodo"], c.metodo);
+      EXPECT_EQ(v["cabeceras"].value("range", ""), c.rango);
+      EXPECT_EQ(v["cabeceras"]["user-agent"], "RukCantarel/1.1 (audio relay)");
+      EXPECT_EQ(v["cabeceras"]["x-ruk-device"], "equipo-relevo");
+    }
+    EXPECT_EQ(fs::exists(r.audio), c.guarda);
+    if (c.guarda) {
+      EXPECT_TRUE(leer(r.audio) == archivo);
+      struct stat info;
+      ASSERT_EQ(::stat(r.audio.c_str(), &info), 0);
+      EXPECT_GT(info.st_mtim.tv_sec, 1'600'000'000) << "played, so touched";
+      if (!c.guardada) {
+        EXPECT_EQ(leer(r.tipo), "audio/mpeg");
+      }
+    }
+    EXPECT_TRUE(sin_parciales());
+  }
+}
+
+TEST_F(Relevo, SinServidorTresIntentosY502) {
+  const std::string id = registrar(pista(0));
+  regla({{"ruta", "/player/media"}, {"soltar", true}, {"veces", 0}});
+  const auto p = pedir(id);
+  EXPECT_EQ(p.cabeza.substr(0, p.cabeza.find("\r\n")), "HTTP/1.1 502 Bad Gateway");
+  EXPECT_EQ(p.cuerpo, "No se pudo abrir el audio en Ondal");
+  EXPECT_EQ(*esperas_, (std::vector<long>{350, 700, 1050}));
+  EXPECT_TRUE(con_extension(".part").empty());
+}
+
+TEST_F(Relevo, BloqueadoOIdDesconocido) {
+  const std::string ruta = pista(1);
+  const std::string id = registrar(ruta);
+  EXPECT_EQ(pedir(id).cabeza.substr(0, 15), "HTTP/1.1 200 OK");
+  ASSERT_TRUE(fs::exists(rutas(ruta).audio));
+
+  auto p = pedir("0123456789abcdef01234567");
+  EXPECT_EQ(p.cabeza.substr(0, 22), "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(p.cuerpo, "Audio no disponible");
+  EXPECT_EQ(pedir(id + "x").cuerpo, "Audio no disponible") << "the id is used as it stands";
+
+  identidad_->disco.baneado = true;
+  falsa_->control("DELETE", "/registro");
+  for (const std::string& cual : {id, std::string("0123456789abcdef01234567")}) {
+    p = pedir(cual);
+    EXPECT_EQ(p.cabeza.substr(0, 22), "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(p.cuerpo, "Equipo bloqueado");
+  }
+  EXPECT_TRUE(pedidos().empty()) << "not even a cached track";
+}
+
+TEST_F(Relevo, ElBaneoDelServidorCierraElRelevo) {
+  const std::string id = registrar(pista(0));
+  falsa_->control("POST", "/banear", {{"equipo_id", "equipo-relevo"}, {"motivo", "Sin pago"}});
+  auto p = pedir(id);
+  EXPECT_EQ(p.cuerpo, "No se pudo abrir el audio en Ondal") << "the server's text stays in the back end";
+  EXPECT_TRUE(identidad_->disco.baneado);
+  EXPECT_EQ(identidad_->disco.motivo, "Sin pago");
+  EXPECT_EQ(pedir(id).cuerpo, "Equipo bloqueado");
+}
+
+TEST_F(Relevo, SinTipoDelServidorSeGuardaAudioMpegYUnRangoRaroPideTodo) {
+  const std::string ruta = pista(2);
+  const std::string id = registrar(ruta);
+  regla({{"ruta", "/player/media"}, {"quitar_cabeceras", {"Content-Type"}}});
+  falsa_->control("DELETE", "/registro");
+  // Not one well-formed range: nothing goes upstream, the whole file comes back and is kept.
+  const auto p = pedir(id, "GET", "bytes=0-1,5-9");
+  EXPECT_EQ(p.cabeza.substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(cabecera(p.cabeza, "Content-Type"), "");
+  EXPECT_TRUE(p.cuerpo == contenido(ruta));
+  EXPECT_FALSE(pedidos()[0]["cabeceras"].contains("range"));
+  EXPECT_EQ(leer(rutas(ruta).tipo), "audio/mpeg");
+  EXPECT_EQ(cabecera(pedir(id).cabeza, "Content-Type"), "audio/mpeg");
+}
+
+TEST_F(Relevo, SoloSeGuardaHastaElLimiteDeTamano) {
+  const std::string ruta = pista(0);
+  const auto tam = contenido(ruta).size();
+  for (auto [limite, guarda] : {std::pair{tam - 1, false}, std::pair{tam, true}}) {
+    SCOPED_TRACE(limite);
+    entorno_.mayor_guardable = limite;
+    arrancar();
+    const std::string id = registrar(ruta);
+    EXPECT_EQ(pedir(id, "GET", "bytes=0-").cuerpo.size(), tam);
+    EXPECT_EQ(fs::exists(rutas(ruta).audio), guarda);
+    EXPECT_TRUE(con_extension(".part").empty());
+  }
+}
+
+// ---- failures leave no partial file ----
+
+TEST_F(Relevo, CorteDelServidorNoDejaNada) {
+  const std::string ruta = pista(0);
+  const std::string id = registrar(ruta);
+  regla({{"ruta", "/player/media"}, {"cortar_tras", 300000}});
+  const auto p = pedir(id, "GET", "bytes=0-");
+  EXPECT_EQ(p.cabeza.substr(0, 28), "HTTP/1.1 206 Partial Content");
+  EXPECT_EQ(p.cuerpo.size(), 300000u) << "the page gets what came, then the close";
+  EXPECT_TRUE(sin_parciales());
+  EXPECT_FALSE(fs::exists(rutas(ruta).audio));
+}
+
+TEST_F(Relevo, LaPaginaSeVaYSuParcialSeBorra) {
+  const std::string ruta = pista(0);
+  const std::string id = registrar(ruta);
+  regla({{"ruta", "/player/media"}, {"goteo", {{"bytes", 16384}, {"intervalo_ms", 20}}}});
+  int fd = prueba::conectar(servidor_->estado().puerto);
+  prueba::enviar(fd, peticion(id, "GET", "bytes=0-"));
+  std::string llegado;
+  char buf[65536];
+  while (llegado.size() < 100000) {
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    ASSERT_GT(n, 0);
+    llegado.append(buf, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(con_extension(".part").size(), 1u) << "the cache fills while the page plays";
+  ::close(fd);
+  EXPECT_TRUE(sin_parciales());
+  EXPECT_FALSE(fs::exists(rutas(ruta).audio));
+}
+
+TEST_F(Relevo, UnSaltoDuranteLaPrimeraVueltaNoGuardaNada) {
+  // The media element reads from the start, seeks, and drops its first connection.
+  const std::string ruta = pista(0);
+  const std::string archivo = contenido(ruta);
+  const std::string id = registrar(ruta);
+  regla({{"ruta", "/player/media"}, {"goteo", {{"bytes", 16384}, {"intervalo_ms", 20}}}, {"veces", 0}});
+  int fd = prueba::conectar(servidor_->estado().puerto);
+  prueba::enviar(fd, peticion(id, "GET", "bytes=0-"));
+  ASSERT_TRUE(prueba::llega_algo(fd, 10s));
+  const auto salto = pedir(id, "GET", "bytes=1000000-");
+  EXPECT_EQ(cabecera(salto.cabeza, "Content-Range"),
+            "bytes 1000000-" + std::to_string(archivo.size() - 1) + "/" + std::to_string(archivo.size()));
+  EXPECT_TRUE(salto.cuerpo == archivo.substr(1000000));
+  ::close(fd);
+  EXPECT_TRUE(sin_parciales());
+  EXPECT_TRUE(con_extension(".audio").empty());
+
+  // A later play from the start to the end keeps it.
+  falsa_->control("DELETE", "/reglas");
+  EXPECT_TRUE(pedir(id, "GET", "bytes=0-").cuerpo == archivo);
+  EXPECT_TRUE(leer(rutas(ruta).audio) == archivo);
+}
+
+TEST_F(Relevo, DosRelevosDeLaMismaPistaALaVez) {
+  const std::string ruta = pista(1);
+  const std::string archivo = contenido(ruta);
+  const std::string id = registrar(ruta);
+  falsa_->control("DELETE", "/registro");
+  regla({{"ruta", "/player/media"}, {"goteo", {{"bytes", 32768}, {"intervalo_ms", 10}}}, {"veces", 0}});
+  prueba::Partes a, b;
+  std::thread otro([&] { b = pedir(id, "GET", "bytes=0-"); });
+  a = pedir(id, "GET", "bytes=0-");
+  otro.join();
+  EXPECT_TRUE(a.cuerpo == archivo);
+  EXPECT_TRUE(b.cuerpo == archivo);
+  EXPECT_EQ(pedidos().size(), 2u) << "each found the entry missing and asked on its own";
+  EXPECT_TRUE(leer(rutas(ruta).audio) == archivo);
+  EXPECT_EQ(leer(rutas(ruta).tipo), "audio/mpeg");
+  EXPECT_TRUE(con_extension(".part").empty());
+}
+
+// A full disk: the partial file fails mid-way on a 256 KiB file system of its own (a private
+// mount namespace, so nothing outside this test process sees it).
+class RelevoDiscoLleno : public Relevo {
+ protected:
+  fs::path raiz_temporal() override { return punto_; }
+  void SetUp() override {
+    punto_ = fs::temp_directory_path() / ("rk-relevo-lleno-" + comun::id_aleatorio_hex(16));
+    fs::create_directories(punto_);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", punto_.c_str(), "tmpfs", 0, "size=256k") != 0) {
+      fs::remove(punto_);
+      GTEST_SKIP() << "no private mount namespace here";
+    }
+    montado_ = true;
+    Relevo::SetUp();
+  }
+  void TearDown() override {
+    Relevo::TearDown();
+    if (montado_) ::umount2(punto_.c_str(), MNT_DETACH);
+    std::error_code ec;
+    fs::remove_all(punto_, ec);
+  }
+  fs::path punto_;
+  bool montado_ = false;
+};
+
+TEST_F(RelevoDiscoLleno, LaPaginaSeSirveEnteraYNoQuedaNada) {
+  const std::string ruta = pista(0);
+  const std::string archivo = contenido(ruta);
+  ASSERT_GT(archivo.size(), 256u * 1024);
+  const std::string id = registrar(ruta);
+  const auto p = pedir(id, "GET", "bytes=0-");
+  EXPECT_TRUE(p.cuerpo == archivo) << p.cuerpo.size();
+  EXPECT_TRUE(con_extension(".part").empty());
+  EXPECT_TRUE(con_extension(".audio").empty());
+}
+
+// ---- registration ----
+
+TEST_F(Relevo, RegistrarCompruebaConHeadSalvoSiEstaGuardada) {
+  const std::string ruta = pista(0);
+  auto r = remoto_preparar(falsa_->base(), "token-bar", ruta, entorno_);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(std::regex_match(*r, std::regex(std::regex_replace(base_, std::regex("\\."), "\\.") + "/_ondal/[0-9a-f]{24}")))
+      << *r;
+  json vistos = pedidos();
+  ASSERT_EQ(vistos.size(), 1u);
+  EXPECT_EQ(vistos[0]["metodo"], "HEAD");
+  EXPECT_EQ(vistos[0]["parametros"]["token"], "token-bar");
+  EXPECT_EQ(vistos[0]["cabeceras"]["x-ruk-session"], "sesion-relevo");
+
+  // Gone from the server: the command answers its text and registers nothing.
+  falsa_->control("DELETE", "/registro");
+  regla({{"ruta", "/player/media"}, {"estado", 404}});
+  auto no = remoto_preparar(falsa_->base(), "token-bar", ruta, entorno_);
+  ASSERT_FALSE(no);
+  EXPECT_EQ(no.error(), "El archivo de esta canción ya no está disponible en el proveedor. Elige otra canción.");
+
+  // Cached: no request at all, so it registers with the server down.
+  std::ofstream(rutas(ruta).audio) << "bytes";
+  regla({{"ruta", "/player/media"}, {"soltar", true}, {"veces", 0}});
+  falsa_->control("DELETE", "/registro");
+  auto guardada = remoto_preparar(falsa_->base(), "token-bar", ruta + "&dl=1", entorno_);
+  ASSERT_TRUE(guardada) << guardada.error();
+  EXPECT_TRUE(pedidos().empty());
+  EXPECT_TRUE(esperas_->empty());
+}
+
+TEST_F(Relevo, RutaInvalidaSeRechazaAntesDeCualquierPeticion) {
+  const std::string buena = pista(0);
+  std::ofstream(rutas("/otra?f=x").audio) << "guardada";  // cached or not, the check comes first
+  for (std::string ruta : {std::string("/otra?f=x"), std::string("/player/media"), buena + "#frag",
+                           buena + "\n", buena + "\r\nX-Otra: 1", buena + std::string(1, '\0') + "x"}) {
+    auto r = remoto_preparar(falsa_->base(), "token-bar", ruta, entorno_);
+    ASSERT_FALSE(r) << ruta;
+    EXPECT_EQ(r.error(), "Solicitud de audio inválida.");
+  }
+  EXPECT_TRUE(pedidos().empty());
+}
+
+TEST_F(Relevo, ElRegistroGuardaLasUltimas32) {
+  const std::string ruta = pista(2);
+  std::ofstream(rutas(ruta).audio) << "ya guardada";  // registrations without the network
+  std::vector<std::string> ids;
+  for (int i = 0; i < 33; ++i) ids.push_back(registrar(ruta));
+  EXPECT_NE(ids[1], ids[2]) << "the same track twice gets two addresses";
+  EXPECT_EQ(pedir(ids[0]).cuerpo, "Audio no disponible");
+  for (int i : {1, 2, 32}) EXPECT_EQ(pedir(ids[i]).cuerpo, "ya guardada") << i;
+}
+
+}  // namespace
+}  // namespace rk::stream

@@ -1,0 +1,27 @@
+#include "support/archivos_prueba.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace rk::pruebas {
+
+void archivo_escribir(const std::filesystem::path& ruta, const std::string& datos) {
+  if (ruta.has_parent_path()) std::filesystem::create_directories(ruta.parent_path());
+  std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
+  f.write(datos.data(), static_cast<std::streamsize>(datos.size()));
+}
+
+std::string archivo_leer(const std::filesystem::path& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void guion_poner(const std::filesystem::path& carpeta, const std::string& nombre, const std::string& cuerpo) {
+  auto ruta = carpeta / nombre;
+  archivo_escribir(ruta, "#!/bin/sh\n" + cuerpo + "\n");
+  std::filesystem::permissions(ruta, std::filesystem::perms::owner_all);
+}
+
+}  // namespace rk::pruebas

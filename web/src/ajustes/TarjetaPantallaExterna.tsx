@@ -1,0 +1,210 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { textoDeError } from '../comun/errores';
+import { enAplicacion } from '../comun/plataforma';
+import {
+  pantallaAbierta,
+  pantallaAbrir,
+  pantallaCerrar,
+  pantallasListar,
+  type EntradaPantalla,
+} from '../pantalla/ventanaPantalla';
+import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
+import { Icono, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import type { Aviso } from './usarEdicion';
+
+export const SONDEO_VENTANA_MS = 2000;
+export const TEXTO_ABIERTA =
+  'Ventana de video abierta. Vuelve al catálogo para elegir canciones; el audio sale de este equipo.';
+export const TEXTO_CERRADA = 'La ventana de video está cerrada.';
+
+type Ocupado = '' | 'buscar' | 'abrir' | 'cerrar';
+
+interface Props {
+  ajustes: Pick<Ajustes, 'pantallaExterna'>;
+  onGuardar: (p: AjustesParciales) => Promise<void>;
+}
+
+// The kept choice when it is a listed monitor other than the jukebox's own, else the first such.
+function eleccionValida(salidas: EntradaPantalla[], seleccion: string): string {
+  if (salidas.some((s) => s.id === seleccion && !s.actual)) return seleccion;
+  return salidas.find((s) => !s.actual)?.id ?? '';
+}
+
+// "Video en pantalla externa": the operator picks a monitor and opens, moves or closes the
+// external video window there; the choice is kept in the settings for the next start.
+export function TarjetaPantallaExterna({ ajustes, onGuardar }: Props) {
+  const [salidas, setSalidas] = useState<EntradaPantalla[]>([]);
+  const [seleccion, setSeleccion] = useState(ajustes.pantallaExterna ?? '');
+  const [aviso, setAviso] = useState<Aviso | null>(null);
+  const [ocupado, setOcupado] = useState<Ocupado>('');
+  const [abierta, setAbierta] = useState(false);
+  const montado = useRef(true);
+
+  const fallo = (e: unknown) => {
+    if (montado.current) setAviso({ texto: textoDeError(e), tipo: 'error' });
+  };
+  const terminar = () => {
+    if (montado.current) setOcupado('');
+  };
+
+  const refrescar = useCallback(async () => {
+    setOcupado('buscar');
+    setAviso(null);
+    try {
+      const [lista, hay] = await Promise.all([pantallasListar(), pantallaAbierta()]);
+      if (!montado.current) return;
+      setSalidas(lista);
+      setAbierta(hay);
+      setSeleccion((s) => eleccionValida(lista, s));
+    } catch (e) {
+      if (montado.current) setAviso({ texto: textoDeError(e), tipo: 'error' });
+    } finally {
+      if (montado.current) setOcupado('');
+    }
+  }, []);
+
+  useEffect(() => {
+    montado.current = true;
+    void refrescar();
+    const sondeo = setInterval(() => {
+      pantallaAbierta()
+        .then((hay) => {
+          if (montado.current) setAbierta(hay);
+        })
+        .catch(() => {});
+    }, SONDEO_VENTANA_MS);
+    return () => {
+      montado.current = false;
+      clearInterval(sondeo);
+    };
+  }, [refrescar]);
+
+  const abrir = async () => {
+    setOcupado('abrir');
+    setAviso(null);
+    try {
+      await pantallaAbrir(seleccion);
+      if (!montado.current) return;
+      setAbierta(true);
+      await onGuardar({ pantallaExterna: seleccion });
+      if (montado.current) setAviso({ texto: TEXTO_ABIERTA, tipo: 'exito' });
+    } catch (e) {
+      fallo(e);
+    } finally {
+      terminar();
+    }
+  };
+
+  const cerrar = async () => {
+    setOcupado('cerrar');
+    setAviso(null);
+    try {
+      await pantallaCerrar();
+      if (!montado.current) return;
+      setAbierta(false);
+      setAviso({ texto: TEXTO_CERRADA, tipo: 'exito' });
+    } catch (e) {
+      fallo(e);
+    } finally {
+      terminar();
+    }
+  };
+
+  const disponibles = salidas.filter((s) => !s.actual).length;
+  const elegible = salidas.some((s) => s.id === seleccion && !s.actual);
+  const pildora = (
+    <span className={`aj-pildora${abierta ? ' exito' : ''}`} id="pe-estado">
+      {abierta && <span className="aj-punto" aria-hidden="true" />}
+      {abierta ? 'Ventana abierta' : 'Ventana cerrada'}
+    </span>
+  );
+
+  return (
+    <TarjetaAjuste
+      titulo="Video en pantalla externa"
+      texto="El catálogo queda contigo. El video y el karaoke, en otra pantalla."
+      icono="display"
+      clase="pe-tarjeta"
+      id="tarjeta-pantalla-externa"
+      extra={pildora}
+    >
+      <div className={`pe-diagrama${abierta ? ' abierta' : ''}`} aria-hidden="true">
+        <div className="pe-monitor">
+          <Icono nombre="music-note-list" />
+          <strong>Tu cantarel</strong>
+          <small>Catálogo y controles</small>
+        </div>
+        <Icono nombre="arrow-right" clase="pe-flecha" />
+        <div className="pe-monitor pe-externo">
+          <Icono nombre="film" />
+          <strong>Pantalla externa</strong>
+          <small>Video y karaoke</small>
+        </div>
+      </div>
+
+      <label className="aj-campo">
+        <span>Pantalla de salida</span>
+        <select
+          id="pe-salida"
+          value={seleccion}
+          disabled={ocupado !== ''}
+          onChange={(e) => setSeleccion(e.target.value)}
+        >
+          <option value="">Selecciona una pantalla</option>
+          {salidas.map((s) => (
+            <option key={s.id} value={s.id} disabled={s.actual}>
+              {s.actual ? `${s.nombre} (pantalla de la cantarel)` : s.nombre}
+            </option>
+          ))}
+        </select>
+      </label>
+
+      <div className="aj-botones">
+        <button
+          type="button"
+          id="pe-abrir"
+          className="aj-btn aj-btn-primario"
+          disabled={ocupado !== '' || !elegible}
+          onClick={() => void abrir()}
+        >
+          {ocupado === 'abrir' ? (
+            <>
+              <Icono nombre="arrow-repeat" clase="girando" /> <span>Abriendo…</span>
+            </>
+          ) : (
+            <>
+              <Icono nombre="box-arrow-up-right" /> <span>{abierta ? 'Aplicar pantalla' : 'Abrir video'}</span>
+            </>
+          )}
+        </button>
+        <button type="button" id="pe-cerrar" className="aj-btn" disabled={ocupado !== '' || !abierta} onClick={() => void cerrar()}>
+          <Icono nombre="x-circle" /> <span>Cerrar video</span>
+        </button>
+      </div>
+
+      <div className="pe-resumen">
+        <span className="aj-pildora" id="pe-disponibles">
+          {enAplicacion() ? `${disponibles} salida(s) disponible(s)` : 'Vista en navegador'}
+        </span>
+        <span>La pausa, el avance y los cambios de canción se sincronizan. El audio se reproduce desde la cantarel.</span>
+        <button type="button" className="aj-enlace" id="pe-actualizar" disabled={ocupado !== ''} onClick={() => void refrescar()}>
+          <Icono nombre="arrow-clockwise" clase={ocupado === 'buscar' ? 'girando' : ''} /> Actualizar pantallas
+        </button>
+      </div>
+
+      <MensajeTarjeta aviso={aviso} />
+
+      <div className="aj-nota-caja">
+        <Icono nombre="info-circle" />
+        <div>
+          <strong>Prepara la pantalla antes de abrir el video</strong>
+          <p>
+            Conecta un monitor o TV, activa el escritorio extendido en el sistema y actualiza la lista. Selecciona una
+            pantalla distinta de la que usas para la cantarel.
+          </p>
+          <p>Escape cierra la ventana de video. La selección del monitor se guarda para la próxima vez.</p>
+        </div>
+      </div>
+    </TarjetaAjuste>
+  );
+}

@@ -1,0 +1,89 @@
+import { useId } from 'react';
+import type { Pista } from '../tipos/catalogo';
+import { usarDialogo } from '../comun/usarDialogo';
+import type { AccionConfirmar } from './navegacion';
+
+export interface SolicitudReproduccion {
+  pista: Pista;
+  accion: AccionConfirmar;
+}
+
+interface Props {
+  solicitud: SolicitudReproduccion;
+  costo: number;
+  onConfirmar: () => void;
+  onCancelar: () => void;
+}
+
+const TEXTOS: Record<AccionConfirmar, { icono: string; titulo: string; detalle: string; boton: string }> = {
+  vip: {
+    icono: 'stars',
+    titulo: 'Prioridad VIP',
+    detalle: 'Será la siguiente, sin interrumpir la música.',
+    boton: 'Sí, dar prioridad VIP',
+  },
+  cola: {
+    icono: 'list-ol',
+    titulo: 'Añadir a la cola',
+    detalle: 'Se añadirá al final de la cola.',
+    boton: 'Sí, añadir a la cola',
+  },
+  tocar: {
+    icono: 'play-fill',
+    titulo: 'Reproducir canción',
+    detalle: 'Reemplazará la canción actual.',
+    boton: 'Sí, reproducir',
+  },
+};
+
+export function textoCosto(costo: number): string {
+  if (costo === 0) return 'Sin cobro';
+  return `${costo} ${costo === 1 ? 'crédito' : 'créditos'} al comenzar`;
+}
+
+// Asks before a track is played, queued or put next; the view carries the choice out. The
+// focus starts on "Cancelar", so an Enter pressed twice by mistake plays nothing.
+export function ConfirmarReproduccion({ solicitud, costo, onConfirmar, onCancelar }: Props) {
+  const { refPanel, propsFondo } = usarDialogo<HTMLDivElement>(true, onCancelar);
+  const id = useId();
+  const t = TEXTOS[solicitud.accion];
+  const { pista } = solicitud;
+  return (
+    <div className="kv-modal-fondo em-fondo" {...propsFondo}>
+      <div
+        ref={refPanel}
+        className={`em-panel em-confirmar em-${solicitud.accion}`}
+        role="alertdialog"
+        aria-modal="true"
+        aria-labelledby={`${id}-titulo`}
+        aria-describedby={`${id}-detalle`}
+      >
+        <div className="em-cabecera">
+          <span className="em-icono" aria-hidden="true">
+            <i className={`bi bi-${t.icono}`} />
+          </span>
+          <h2 id={`${id}-titulo`}>{t.titulo}</h2>
+        </div>
+        <div className="em-pista">
+          <p className="em-pista-titulo">{pista.titulo}</p>
+          {pista.artista && <p className="em-pista-artista">{pista.artista}</p>}
+        </div>
+        <p className="em-detalle" id={`${id}-detalle`}>
+          {t.detalle}
+        </p>
+        <p className={costo === 0 ? 'em-costo em-costo-libre' : 'em-costo'}>
+          {costo !== 0 && <i className="bi bi-coin" aria-hidden="true" />}
+          {textoCosto(costo)}
+        </p>
+        <div className="em-botones">
+          <button type="button" className="em-boton em-cancelar" onClick={onCancelar}>
+            Cancelar
+          </button>
+          <button type="button" className="em-boton em-aceptar" onClick={onConfirmar}>
+            {t.boton}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,407 @@
+import { useCallback, useEffect, useMemo, useState, type CSSProperties } from 'react';
+import type { Pista } from '../tipos/catalogo';
+import { numeroEsMx } from '../comun/formato';
+import { textoProgreso } from '../puente/progreso';
+import { rutaCodificar, urlRecurso } from '../reproductor/medios';
+import { usarPortadaOnline } from '../portadas/usarPortadaOnline';
+import { CreditosPortada } from '../portadas/CreditosPortada';
+import { CarruselPublicidad } from '../publicidad/CarruselPublicidad';
+import { CodigoPedidos } from '../cobro/CodigoPedidos';
+import { OndasSonoras } from '../reproductor/OndasSonoras';
+import type { ContextoVista } from './contexto';
+import { anchoAnuncio, medidasPortada } from './geometria';
+import { LIMITE_LISTA, posicionesDeCategoria } from './filtros';
+import { textoClave } from '../catalogo/normalizar';
+import { ListaPistas } from './listas';
+import { FlechaGrande, LeyendaFormatos, usarMedida } from './piezas';
+
+const SIN_PORTADA = '/artista-sin-portada.png';
+
+// The cover the first skin shows: the chosen artist's, else the selected track's; the
+// online cover when there is none; the placeholder last. A failed address is skipped.
+function PortadaVista({ v }: { v: ContextoVista }) {
+  const { e, indice, pistaElegida, ajustes, fuente, categorias } = v;
+  const [sesionMedios, setSesionMedios] = useState(0);
+  const [falloLocal, setFalloLocal] = useState<string | null>(null);
+  const [falloOnline, setFalloOnline] = useState<string | null>(null);
+
+  useEffect(() => {
+    const otraSesion = () => setSesionMedios((n) => n + 1);
+    const limpiadas = () => setFalloOnline(null);
+    window.addEventListener('ruk:sesion-multimedia', otraSesion);
+    window.addEventListener('rukcantarel:portadas-limpiadas', limpiadas);
+    return () => {
+      window.removeEventListener('ruk:sesion-multimedia', otraSesion);
+      window.removeEventListener('rukcantarel:portadas-limpiadas', limpiadas);
+    };
+  }, []);
+
+  // The chosen artist's first track and first cover, looked up once per artist.
+  const artista = e.artista;
+  const delArtista = useMemo(() => {
+    if (artista === null) return null;
+    let primera: Pista | null = null;
+    let conPortada: Pista | null = null;
+    for (const i of posicionesDeCategoria(indice, textoClave(artista))) {
+      const p = indice.normalizadas[i];
+      if (p.categoria !== artista) continue;
+      primera ??= p;
+      if (p.portada) {
+        conPortada = p;
+        break;
+      }
+    }
+    const categoria = conPortada ? null : categorias.find((c) => c.nombre === artista && c.portada);
+    return { primera, portada: conPortada?.portada ?? categoria?.portada ?? null };
+  }, [artista, indice, categorias]);
+
+  const local = useMemo(() => {
+    const ruta = delArtista?.portada ?? pistaElegida?.portada ?? null;
+    if (!ruta) return '';
+    const origen = delArtista?.primera ? delArtista.primera.origen : fuente;
+    return urlRecurso(ruta, origen, ajustes);
+    // sesionMedios: server addresses carry the media session and are built again with it.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [delArtista, pistaElegida, fuente, ajustes, sesionMedios]);
+
+  const buscada = delArtista ? delArtista.primera : pistaElegida;
+  const online = usarPortadaOnline(buscada, ajustes.portadasOnline !== false);
+  const urlOnline = online.portada && v.base ? `${v.base}/${rutaCodificar(online.portada.ruta)}` : '';
+
+  let src = SIN_PORTADA;
+  let alt = 'Portada musical de RukCantarel';
+  let conCreditos = false;
+  if (local && local !== falloLocal) {
+    src = local;
+    alt = `Portada de ${v.tituloVista}`;
+  } else if (ajustes.portadasOnline !== false && urlOnline && urlOnline !== falloOnline && online.portada) {
+    src = urlOnline;
+    alt = `${online.portada.tipo === 'artista' ? 'Foto' : 'Portada'} de ${online.portada.titulo}`;
+    conCreditos = true;
+  }
+  const estadoPortada =
+    src === SIN_PORTADA && online.buscando
+      ? 'Buscando portada…'
+      : src === SIN_PORTADA && online.error
+        ? 'No se pudo consultar la portada'
+        : null;
+
+  return (
+    <div className="kv-portada-marco">
+      <img
+        className="kv-portada-img"
+        src={src}
+        alt={alt}
+        onError={() => {
+          if (src === local) setFalloLocal(src);
+          else if (src === urlOnline) setFalloOnline(src);
+        }}
+      />
+      {conCreditos && online.portada && <CreditosPortada portada={online.portada} />}
+      {estadoPortada && (
+        <span className="kv-portada-estado" role="status">
+          {estadoPortada}
+        </span>
+      )}
+    </div>
+  );
+}
+
+function PanelPortada({ v }: { v: ContextoVista }) {
+  const [ref, { ancho, alto }] = usarMedida<HTMLDivElement>(v.activa);
+  const { flecha, lado } = medidasPortada(ancho, alto);
+  return (
+    <section className="kv-panel-portada" aria-label="Portada">
+      <h2 className="kv-titulo-vista">{v.tituloVista}</h2>
+      <div
+        className="kv-portada-caja"
+        ref={ref}
+        style={{ '--portada-flecha': `${flecha}px`, '--portada-lado': `${lado}px` } as CSSProperties}
+      >
+        <FlechaGrande dir="izq" etiqueta="Bloque anterior" onClick={() => v.bloqueMover(-1)} />
+        <PortadaVista v={v} />
+        <FlechaGrande dir="der" etiqueta="Bloque siguiente" onClick={() => v.bloqueMover(1)} />
+      </div>
+    </section>
+  );
+}
+
+function Rotulo({ v }: { v: ContextoVista }) {
+  const { pistaElegida, e } = v;
+  const total = v.listaActual.length;
+  return (
+    <section className="kv-rotulo" aria-label="Canción elegida">
+      <p className="kv-rotulo-titulo">{pistaElegida?.titulo ?? v.tituloVista}</p>
+      {pistaElegida && <p className="kv-rotulo-artista">{pistaElegida.artista || pistaElegida.categoria}</p>}
+      <div className="kv-rotulo-botones">
+        <button type="button" className="kv-chip-boton" onClick={() => v.abrirExplorador('generos')}>
+          <i className="bi bi-collection" aria-hidden="true" /> Género
+        </button>
+        <button type="button" className="kv-chip-boton" onClick={() => v.abrirExplorador('artistas')}>
+          <i className="bi bi-person-lines-fill" aria-hidden="true" /> Artistas
+        </button>
+        <span className="kv-chip kv-posicion">
+          {numeroEsMx(total === 0 ? 0 : v.seleccion + 1)} de {numeroEsMx(total)}
+        </span>
+        <button
+          type="button"
+          className="kv-chip-boton kv-abc"
+          aria-label="Buscar por letra"
+          title="Filtrar por la primera letra"
+          onClick={() => v.abrirExplorador('letras')}
+        >
+          ABC
+        </button>
+        {pistaElegida?.karaoke && <span className="kv-chip kv-chip-karaoke">KARAOKE</span>}
+        {e.letra !== null && (
+          <button
+            type="button"
+            className="kv-chip-boton kv-chip-letra"
+            aria-label={`Quitar la letra ${e.letra}`}
+            onClick={() => v.cambiar({ letra: null })}
+          >
+            Letra {e.letra} <i className="bi bi-x" aria-hidden="true" />
+          </button>
+        )}
+      </div>
+    </section>
+  );
+}
+
+function FranjaMedios({ v }: { v: ContextoVista }) {
+  const [ref, { ancho, alto }] = usarMedida<HTMLDivElement>(v.activa);
+  const conCodigo = v.pedidosUrl !== null;
+  const estado = v.rep.estado;
+  return (
+    <div
+      className="kv-medios"
+      ref={ref}
+      style={{ '--anuncio-ancho': `${anchoAnuncio(ancho, alto, conCodigo)}px` } as CSSProperties}
+    >
+      <div className="kv-pantalla">
+        <div className="kv-pantalla-arte" aria-hidden="true">
+          <i className="bi bi-vinyl-fill" />
+          <span className="kv-pantalla-etiqueta">{estado.actual ? 'SONANDO' : 'ELIGE TU CANCIÓN'}</span>
+          {estado.actual && <span className="kv-pantalla-titulo">{estado.actual.titulo}</span>}
+        </div>
+        <OndasSonoras video={v.medio} sonando={estado.sonando} activa={v.activa} />
+        <CarruselPublicidad ajustes={v.ajustes} />
+      </div>
+      {conCodigo && <CodigoPedidos url={v.pedidosUrl} />}
+    </div>
+  );
+}
+
+function Pestanas({ v }: { v: ContextoVista }) {
+  const { e, rep } = v;
+  const pestana = (id: typeof e.pestana, texto: string) => (
+    <button
+      type="button"
+      role="tab"
+      aria-selected={e.pestana === id}
+      className={e.pestana === id ? 'kv-pestana kv-pestana-activa' : 'kv-pestana'}
+      onClick={() => v.cambiar({ pestana: id, seleccion: 0 })}
+    >
+      {texto}
+    </button>
+  );
+  return (
+    <div className="kv-pestanas-fila">
+      <div className="kv-pestanas" role="tablist" aria-label="Listas">
+        {pestana('todo', 'Catálogo')}
+        {pestana('favoritos', 'Favoritos')}
+        {v.descargas.size > 0 && pestana('descargas', `Sin internet (${numeroEsMx(v.descargas.size)})`)}
+        {pestana('cola', `Cola (${numeroEsMx(rep.estado.cola.length)})`)}
+      </div>
+      <div className="kv-filtros">
+        {e.genero !== null && (
+          <button
+            type="button"
+            className="kv-filtro"
+            aria-label={`Quitar el género ${e.genero}`}
+            onClick={() => v.cambiar({ genero: null, seleccion: 0 })}
+          >
+            <i className="bi bi-vinyl" aria-hidden="true" /> {e.genero} <i className="bi bi-x" aria-hidden="true" />
+          </button>
+        )}
+        {e.busqueda !== '' && (
+          <button
+            type="button"
+            className="kv-filtro"
+            aria-label="Quitar filtro de búsqueda"
+            onClick={() => v.cambiar({ busqueda: '', seleccion: 0 })}
+          >
+            <i className="bi bi-search" aria-hidden="true" /> «{e.busqueda}» <i className="bi bi-x" aria-hidden="true" />
+          </button>
+        )}
+        {e.artista !== null && (
+          <button
+            type="button"
+            className="kv-filtro"
+            aria-label={`Quitar el artista ${e.artista}`}
+            onClick={() => v.cambiar({ artista: null })}
+          >
+            <i className="bi bi-person-fill" aria-hidden="true" /> {e.artista} <i className="bi bi-x" aria-hidden="true" />
+          </button>
+        )}
+      </div>
+    </div>
+  );
+}
+
+// The state of the list block while loading or after a failed load (first skin only).
+export function BloqueCarga({ v }: { v: ContextoVista }) {
+  const { progreso } = v;
+  const total = typeof progreso.total === 'number' && progreso.total > 0 ? progreso.total : null;
+  return (
+    <div className="kv-lista-estado" role="status">
+      <img className="kv-carga-logo" src="/rukcantarel-pro-logo.png" alt="" />
+      <p className="kv-carga-fase">{progreso.fase}</p>
+      {total !== null ? (
+        <progress className="kv-carga-barra" max={total} value={Math.min(progreso.actual, total)} aria-label={progreso.fase} />
+      ) : (
+        <progress className="kv-carga-barra" aria-label={progreso.fase} />
+      )}
+      <p className="kv-carga-texto">{textoProgreso(progreso)}</p>
+    </div>
+  );
+}
+
+function BloqueLista({ v }: { v: ContextoVista }) {
+  const { e, rep, cambiar, pedirTocar } = v;
+  const { estado } = rep;
+  const elegir = useCallback((i: number) => cambiar({ seleccion: i }), [cambiar]);
+  const tocar = useCallback((p: Pista) => pedirTocar(p), [pedirTocar]);
+
+  if (v.cargando) return <BloqueCarga v={v} />;
+  if (v.error) {
+    return (
+      <div className="kv-lista-estado kv-lista-error" role="alert">
+        <i className="bi bi-exclamation-triangle-fill" aria-hidden="true" />
+        <p>{v.error}</p>
+        <button type="button" className="btn-oro" onClick={v.onRecargar}>
+          Reintentar
+        </button>
+      </div>
+    );
+  }
+  if (e.pestana === 'cola') {
+    if (estado.cola.length === 0) {
+      return (
+        <div className="kv-lista-estado">
+          <i className="bi bi-music-note-list" aria-hidden="true" />
+          <p>La cola está vacía.</p>
+        </div>
+      );
+    }
+    return (
+      <ListaPistas
+        pistas={estado.cola}
+        seleccion={v.seleccion}
+        sonandoId={null}
+        sonandoPosicion={estado.indice}
+        favoritos={v.favoritos}
+        descargas={v.descargas}
+        estrella="no"
+        enCola
+        ordenada
+        preparando={estado.preparando}
+        etiqueta="Cola de reproducción"
+        onElegir={elegir}
+        onTocar={tocar}
+        onQuitar={rep.quitarDeCola}
+      />
+    );
+  }
+  if (v.lista.length === 0) {
+    return (
+      <div className="kv-lista-estado">
+        <i className="bi bi-inbox" aria-hidden="true" />
+        <p>No hay canciones con este filtro.</p>
+        <button type="button" className="btn-oro" onClick={v.verTodo}>
+          Ver todo
+        </button>
+      </div>
+    );
+  }
+  const mas = v.totalFiltradas - LIMITE_LISTA;
+  return (
+    <ListaPistas
+      pistas={v.lista}
+      seleccion={v.seleccion}
+      sonandoId={estado.actual?.id ?? null}
+      sonandoPosicion={-1}
+      favoritos={v.favoritos}
+      descargas={v.descargas}
+      estrella={v.fuente === 'servidor' ? 'boton' : 'no'}
+      enCola={false}
+      preparando={estado.preparando}
+      etiqueta="Canciones"
+      onElegir={elegir}
+      onTocar={tocar}
+      onFavorito={v.favoritoAlternar}
+      pie={
+        mas > 0 ? (
+          <p className="kv-lista-mas">
+            … y {numeroEsMx(mas)} más. Usa la búsqueda o elige un bloque.
+          </p>
+        ) : null
+      }
+    />
+  );
+}
+
+function Controles({ v }: { v: ContextoVista }) {
+  const { estado } = v.rep;
+  const bajar = () => v.cambiar({ seleccion: Math.min(v.seleccion + 1, Math.max(0, v.listaActual.length - 1)) });
+  const subir = () => v.cambiar({ seleccion: Math.max(0, v.seleccion - 1) });
+  return (
+    <div className="kv-controles">
+      <FlechaGrande dir="abajo" etiqueta="Bajar en la lista" onClick={bajar} />
+      <button
+        type="button"
+        className="kv-tocar"
+        disabled={!v.pistaElegida || estado.preparando}
+        onClick={() => v.pistaElegida && v.pedirTocar(v.pistaElegida)}
+      >
+        <i className="bi bi-play-fill" aria-hidden="true" />
+        {estado.preparando ? 'CARGANDO…' : 'TOCAR'}
+      </button>
+      <FlechaGrande dir="arriba" etiqueta="Subir en la lista" onClick={subir} />
+      <button
+        type="button"
+        className="kv-encolar"
+        disabled={!v.pistaElegida || estado.preparando}
+        onClick={() => v.abrirConfirmacion('cola')}
+      >
+        <i className="bi bi-list-ol" aria-hidden="true" /> Añadir a la cola
+      </button>
+    </div>
+  );
+}
+
+// First skin: a large cover at the left, the catalogue at the right.
+export function CuerpoSotaval({ v }: { v: ContextoVista }) {
+  const { estado } = v.rep;
+  return (
+    <main className="kv-cuerpo">
+      <div className="kv-izq">
+        <PanelPortada v={v} />
+        <Rotulo v={v} />
+        <FranjaMedios v={v} />
+      </div>
+      <div className="kv-der">
+        <Pestanas v={v} />
+        <BloqueLista v={v} />
+        <div className="kv-bajo-lista">
+          <span className="kv-chip kv-chip-cola">
+            <i className="bi bi-music-note-list" aria-hidden="true" /> Cola{' '}
+            {numeroEsMx(estado.cola.length === 0 ? 0 : Math.max(0, estado.indice) + 1)} de {numeroEsMx(estado.cola.length)}
+          </span>
+          <LeyendaFormatos />
+        </div>
+        <Controles v={v} />
+      </div>
+    </main>
+  );
+}

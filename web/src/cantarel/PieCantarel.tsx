@@ -1,0 +1,60 @@
+import type { Tarifas } from '../tipos/tarifas';
+import { InsigniaPrecio } from '../cobro/InsigniaPrecio';
+import { OndasSonoras } from '../reproductor/OndasSonoras';
+import type { ContextoVista } from './contexto';
+import { LogoCantarel } from './CabeceraCantarel';
+import { tiempoTexto } from './navegacion';
+
+interface Props {
+  v: ContextoVista;
+  creditos: number;
+  costoCredito: number;
+  tarifas: Tarifas | null;
+}
+
+// Footer of every skin: time and progress of the playing track, the brand and the title.
+export function PieCantarel({ v, creditos, costoCredito, tarifas }: Props) {
+  const { estado } = v.rep;
+  const duracion = estado.duracion > 0 ? estado.duracion : 0;
+  const tiempo = Math.min(duracion, Math.max(0, estado.tiempo));
+  const titulo = estado.actual?.titulo ?? 'Sin reproducción';
+  return (
+    <footer className="kv-pie">
+      <div className="kv-pie-tiempo">
+        {estado.error ? (
+          <span className="kv-pie-error" role="status">
+            {estado.error}
+          </span>
+        ) : (
+          <span className="kv-pie-reloj">
+            {tiempoTexto(estado.tiempo)} / {tiempoTexto(estado.duracion)}
+          </span>
+        )}
+        <progress className="kv-pie-barra" max={Math.max(1, duracion)} value={tiempo} aria-label="Avance de la canción" />
+      </div>
+      {v.skin === 'quelmar' ? (
+        <LogoCantarel url={v.ajustes.logoUrl} className="kv-pie-marca qm-logo" />
+      ) : (
+        <span className="kv-pie-marca">RUKCANTAREL 1.0</span>
+      )}
+      <div className={estado.actual ? 'kv-pie-titulo kv-sonando' : 'kv-pie-titulo'}>
+        <i className={`bi ${estado.actual ? 'bi-music-note-beamed' : 'bi-music-note'}`} aria-hidden="true" />
+        <span className="kv-pie-titulo-texto">{titulo}</span>
+        {v.skin === 'sotaval' && (
+          <span className="kv-pie-ondas">
+            <OndasSonoras video={v.medio} sonando={estado.sonando} activa={v.activa} variante="pie" />
+          </span>
+        )}
+      </div>
+      <InsigniaPrecio
+        ajustes={v.ajustes}
+        tarifas={tarifas}
+        creditos={creditos}
+        costo={costoCredito}
+        local={v.fuente === 'local'}
+        pistas={v.indice.normalizadas.length}
+        activa={v.activa}
+      />
+    </footer>
+  );
+}

@@ -1,0 +1,314 @@
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import type { Ajustes } from '../tipos/ajustes';
+import type { Pista } from '../tipos/catalogo';
+import { ajustesPredeterminados } from '../ajustes/predeterminados';
+import { anunciarAtajo } from '../teclado/atajo';
+import type { IdAccion } from '../teclado/acciones';
+import { olvidarBaseMedios } from '../reproductor/medios';
+import { shellFalso } from '../pruebas/shellFalso';
+import { VistaCantarel, type PropsVistaCantarel } from './VistaCantarel';
+import { textoCosto } from './ConfirmarReproduccion';
+
+function pista(n: number, artista: string, extra: Partial<Pista> = {}): Pista {
+  return {
+    id: `l:/m/${n}.mp3`,
+    titulo: `Tema ${n}`,
+    artista,
+    album: '',
+    genero: 'Cumbia',
+    duracion: 180,
+    tipo: 'audio',
+    origen: 'local',
+    ruta: `/m/${n}.mp3`,
+    portada: null,
+    cdg: null,
+    tamano: 1,
+    karaoke: false,
+    categoria: artista,
+    ...extra,
+  };
+}
+
+const pistas = [pista(1, 'Beto'), pista(2, 'Beto'), pista(3, 'Ana'), pista(4, 'Carla'), pista(5, 'Ana')];
+
+function props(cambios: Partial<PropsVistaCantarel> = {}): PropsVistaCantarel {
+  return {
+    ajustes: { ...ajustesPredeterminados(), fuente: 'local', carpetas: ['/m'] },
+    pistas,
+    categorias: [],
+    cargando: false,
+    error: null,
+    fuente: 'local',
+    progreso: { fase: '', actual: 0, total: null, unidad: '' },
+    creditos: 0,
+    favoritosIniciales: [],
+    onCreditos: vi.fn(),
+    costoCredito: 1,
+    tarifas: null,
+    onGuardarPreferencias: vi.fn(),
+    onRecargar: vi.fn(),
+    activa: true,
+    ...cambios,
+  };
+}
+
+const accion = (a: IdAccion) =>
+  act(async () => {
+    anunciarAtajo(a);
+  });
+const elegida = () => document.querySelector('.kv-fila-elegida .kv-fila-titulo-texto')?.textContent;
+const vista = () => document.querySelector<HTMLElement>('#pantalla-cantarel')!;
+
+async function montar(p: PropsVistaCantarel = props()) {
+  const r = render(<VistaCantarel {...p} />);
+  await act(async () => {});
+  return r;
+}
+
+beforeEach(() => {
+  shellFalso.reiniciar();
+  olvidarBaseMedios();
+  shellFalso.responder('stream_base', 'http://127.0.0.1:9/tk');
+  vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue(undefined);
+  vi.spyOn(HTMLMediaElement.prototype, 'pause').mockImplementation(() => {});
+  vi.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(() => {});
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('keys', () => {
+  it('move the selection, the artist blocks and the queue tab', async () => {
+    await montar();
+    expect(vista().dataset.skin).toBe('sotaval');
+    expect(elegida()).toBe('Tema 1');
+    await accion('bajar');
+    await accion('bajar');
+    expect(elegida()).toBe('Tema 3');
+    await accion('subir');
+    expect(elegida()).toBe('Tema 2');
+    // No artist chosen: right gives the first artist, Ana.
+    await accion('derecha');
+    expect(screen.getByRole('heading', { name: 'Ana' })).toBeInTheDocument();
+    expect(document.querySelectorAll('.kv-fila')).toHaveLength(2);
+    expect(elegida()).toBe('Tema 3');
+    await accion('izquierda');
+    expect(screen.getByRole('heading', { name: 'Carla' })).toBeInTheDocument();
+    await accion('cola');
+    expect(screen.getByText('La cola está vacía.')).toBeInTheDocument();
+    await accion('cola');
+    expect(elegida()).toBe('Tema 4');
+  });
+
+  it('reach nothing while the jukebox is not shown', async () => {
+    await montar(props({ activa: false }));
+    await accion('bajar');
+    expect(elegida()).toBe('Tema 1');
+  });
+
+  it('"bajar" stops at row 400 and the first skin closes the list with the rest', async () => {
+    const muchas = Array.from({ length: 450 }, (_, i) => pista(i + 1, 'Beto'));
+    await montar(props({ pistas: muchas }));
+    expect(document.querySelectorAll('.kv-fila')).toHaveLength(400);
+    expect(screen.getByText('… y 50 más. Usa la búsqueda o elige un bloque.')).toBeInTheDocument();
+    fireEvent.click(screen.getByText('Tema 399'));
+    await accion('bajar');
+    await accion('bajar');
+    expect(elegida()).toBe('Tema 400');
+  });
+
+  it('volume and mute go to the player; the preferences are saved 700 ms after the last change', async () => {
+    vi.useFakeTimers();
+    const p = props();
+    await montar(p);
+    await accion('volumenSubir');
+    await accion('volumenSubir');
+    await accion('silencio');
+    await act(async () => vi.advanceTimersByTime(600));
+    expect(p.onGuardarPreferencias).not.toHaveBeenCalled();
+    await act(async () => vi.advanceTimersByTime(150));
+    expect(p.onGuardarPreferencias).toHaveBeenCalledTimes(1);
+    expect(p.onGuardarPreferencias).toHaveBeenCalledWith({
+      brilloCantarel: 100,
+      volumen: 1,
+      silenciado: true,
+      aleatorio: false,
+      repetir: 'no',
+    });
+  });
+
+  it('nothing is saved on the first display', async () => {
+    vi.useFakeTimers();
+    const p = props();
+    await montar(p);
+    await act(async () => vi.advanceTimersByTime(2000));
+    expect(p.onGuardarPreferencias).not.toHaveBeenCalled();
+  });
+});
+
+describe('confirmation', () => {
+  it.each([
+    [0, 'Sin cobro'],
+    [1, '1 crédito al comenzar'],
+    [3, '3 créditos al comenzar'],
+  ])('cost %s reads %s', (costo, texto) => expect(textoCosto(costo)).toBe(texto));
+
+  it('opens on "Cancelar"; Escape cancels; confirming plays and tells so', async () => {
+    await montar();
+    await accion('aceptar');
+    const dialogo = screen.getByRole('alertdialog', { name: 'Reproducir canción' });
+    expect(within(dialogo).getByText('Sin cobro')).toBeInTheDocument();
+    expect(document.activeElement).toHaveTextContent('Cancelar');
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+
+    await accion('reproducir');
+    fireEvent.click(screen.getByRole('button', { name: 'Sí, reproducir' }));
+    await waitFor(() => expect(document.querySelector('.kv-aviso')).toHaveTextContent('Reproduciendo: Tema 1'));
+    expect(document.querySelector('.kv-pie-titulo-texto')).toHaveTextContent('Tema 1');
+  });
+
+  it('queues once, and VIP of the track already playing is refused', async () => {
+    await montar();
+    await accion('aceptar');
+    fireEvent.click(screen.getByRole('button', { name: 'Sí, reproducir' }));
+    await waitFor(() => expect(document.querySelector('.kv-aviso')).toHaveTextContent('Reproduciendo: Tema 1'));
+    await accion('bajar');
+    await accion('encolar');
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Sí, añadir a la cola' })));
+    expect(document.querySelector('.kv-aviso')).toHaveTextContent('Añadida a la cola: Tema 2');
+    expect(vista().dataset.colaTotal).toBe('2');
+    await accion('encolar');
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Sí, añadir a la cola' })));
+    expect(document.querySelector('.kv-aviso')).toHaveTextContent('Esta canción ya está en la cola.');
+    await accion('subir');
+    await accion('vip');
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Sí, dar prioridad VIP' })));
+    expect(document.querySelector('.kv-aviso')).toHaveTextContent('La canción ya está sonando o está iniciando otra pista.');
+  });
+
+  it('the notice goes away after 4.2 s, or at once when pressed', async () => {
+    vi.useFakeTimers();
+    await montar();
+    await accion('encolar');
+    fireEvent.click(screen.getByRole('button', { name: 'Sí, añadir a la cola' }));
+    expect(document.querySelector('.kv-aviso')).toHaveTextContent('Añadida a la cola: Tema 1');
+    await act(async () => vi.advanceTimersByTime(4100));
+    expect(document.querySelector('.kv-aviso')).not.toBeNull();
+    await act(async () => vi.advanceTimersByTime(150));
+    expect(document.querySelector('.kv-aviso')).toBeNull();
+    await accion('bajar');
+    await accion('encolar');
+    fireEvent.click(screen.getByRole('button', { name: 'Sí, añadir a la cola' }));
+    fireEvent.click(document.querySelector('.kv-aviso')!);
+    expect(document.querySelector('.kv-aviso')).toBeNull();
+  });
+
+  it('a server track shows the cost per play when charging is on', async () => {
+    const servidor = [pista(1, 'Beto', { origen: 'servidor', ruta: '/player/media?f=a.mp3' })];
+    await montar(props({ pistas: servidor, fuente: 'servidor', costoCredito: 3, ajustes: { ...props().ajustes, fuente: 'servidor' } }));
+    await accion('vip');
+    expect(screen.getByText('3 créditos al comenzar')).toBeInTheDocument();
+  });
+
+  it('nothing opens while a start is prepared', async () => {
+    shellFalso.retener('stream_remoto');
+    const servidor = [pista(1, 'Beto', { origen: 'servidor' }), pista(2, 'Beto', { origen: 'servidor' })];
+    await montar(props({ pistas: servidor }));
+    await accion('aceptar');
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Sí, reproducir' })));
+    expect(screen.getByRole('button', { name: /CARGANDO/ })).toBeDisabled();
+    for (const a of ['aceptar', 'vip', 'encolar'] as const) {
+      await accion(a);
+      expect(screen.queryByRole('alertdialog')).toBeNull();
+    }
+  });
+});
+
+describe('remote commands', () => {
+  it.each([
+    ['volume:150', 1],
+    ['volume:25', 0.25],
+    ['volume:abc', 0.9],
+    ['volume:-5', 0],
+    ['volumen:10', 0.9],
+  ])('%s sets the volume to %s', async (comando, volumen) => {
+    const { container } = await montar();
+    await act(async () => {
+      window.dispatchEvent(new CustomEvent('ruk:comando-equipo', { detail: comando }));
+    });
+    expect(container.querySelector('video')!.volume).toBeCloseTo(volumen);
+  });
+
+  it('"permisos" opens the permissions dialog', async () => {
+    await montar();
+    const abrir = vi.fn();
+    window.addEventListener('ruk-abrir-permisos', abrir);
+    await act(async () => {
+      window.dispatchEvent(new CustomEvent('ruk:comando-equipo', { detail: 'permisos' }));
+    });
+    window.removeEventListener('ruk-abrir-permisos', abrir);
+    expect(abrir).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('skins', () => {
+  const conSkin = (skin: string): Ajustes => ({ ...props().ajustes, skin });
+
+  it('an unknown skin is the first one', async () => {
+    await montar(props({ ajustes: conSkin('otro') }));
+    expect(vista().dataset.skin).toBe('sotaval');
+  });
+
+  it('switch without remounting; leaving the third resets its type tab and inline search', async () => {
+    const { rerender } = await montar(props({ ajustes: conSkin('quelmar') }));
+    fireEvent.click(screen.getByRole('tab', { name: 'VIDEO' }));
+    fireEvent.click(screen.getByRole('tab', { name: 'BUSCAR' }));
+    expect(screen.getByPlaceholderText('Escribe una canción o un artista…')).toBeInTheDocument();
+    const video = document.querySelector('video');
+    rerender(<VistaCantarel {...props({ ajustes: conSkin('brindex') })} />);
+    expect(vista().dataset.skin).toBe('brindex');
+    expect(document.querySelector('video')).toBe(video);
+    rerender(<VistaCantarel {...props({ ajustes: conSkin('quelmar') })} />);
+    expect(screen.getByRole('tab', { name: 'GENERAL' })).toHaveAttribute('aria-selected', 'true');
+    expect(screen.queryByPlaceholderText('Escribe una canción o un artista…')).toBeNull();
+  });
+
+  it('third skin: "GÉNERO" keeps a genre set earlier, a second press on the chosen genre filters by it', async () => {
+    const variadas = [
+      pista(1, 'Beto', { genero: 'Rock' }),
+      pista(2, 'Ana', { genero: 'Cumbia' }),
+      pista(3, 'Carla', { genero: 'Rock' }),
+    ];
+    await montar(props({ pistas: variadas, ajustes: conSkin('quelmar') }));
+    fireEvent.click(screen.getByRole('tab', { name: 'GÉNERO' }));
+    const cumbia = screen.getByRole('button', { name: 'Cumbia, 1 canciones' });
+    fireEvent.click(cumbia);
+    expect(screen.getByRole('tab', { name: 'GÉNERO' })).toHaveAttribute('aria-selected', 'true');
+    fireEvent.click(screen.getByRole('button', { name: 'Cumbia, 1 canciones' }));
+    expect(screen.getByRole('tab', { name: 'GÉNERO' })).toHaveAttribute('aria-selected', 'false');
+    const ruta = () => document.querySelector('.qm-ruta-texto')?.textContent;
+    expect(ruta()).toBe('Toda la música  ›  Cumbia');
+    fireEvent.click(screen.getByRole('tab', { name: 'GÉNERO' }));
+    expect(ruta()).toBe('Toda la música  ›  Cumbia  ·  toca otra vez un género para abrirlo');
+    fireEvent.click(screen.getByRole('tab', { name: 'GENERAL' }));
+    expect(ruta()).toBe('Toda la música');
+  });
+
+  it('the loading progress and its retry belong to the first skin', async () => {
+    const p = props({ error: 'Todavía no agregas carpetas de música. Abre Ajustes y elige una.', pistas: [] });
+    const { rerender } = await montar(p);
+    fireEvent.click(screen.getByRole('button', { name: 'Reintentar' }));
+    expect(p.onRecargar).toHaveBeenCalled();
+    rerender(<VistaCantarel {...{ ...p, ajustes: conSkin('brindex') }} />);
+    expect(screen.queryByRole('button', { name: 'Reintentar' })).toBeNull();
+    expect(screen.getByText('No hay canciones con este filtro.')).toBeInTheDocument();
+  });
+
+  it('a local star gives the server-only notice', async () => {
+    await montar(props({ ajustes: conSkin('brindex') }));
+    fireEvent.click(screen.getAllByRole('button', { name: 'Favorito' })[0]);
+    expect(document.querySelector('.kv-aviso')).toHaveTextContent('Los favoritos del servidor sólo aplican al catálogo en línea.');
+  });
+});

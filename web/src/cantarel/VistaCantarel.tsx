@@ -1,0 +1,585 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
+import type { Categoria, Pista } from '../tipos/catalogo';
+import type { Tarifas } from '../tipos/tarifas';
+import type { Progreso } from '../puente/progreso';
+import { ondalCredito, ondalEstado, ondalFavorito, streamRemoto } from '../puente/comandos';
+import { textoDeError } from '../comun/errores';
+import { indiceCatalogo } from '../catalogo/indice';
+import { crearBusqueda } from '../catalogo/coincidencias';
+import { textoClave } from '../catalogo/normalizar';
+import { usarReproductor } from '../reproductor/usarReproductor';
+import { baseLocalObtener, urlPista } from '../reproductor/medios';
+import { MotorAudio } from '../reproductor/MotorAudio';
+import { reproduccionContar } from '../equipo/uso';
+import { usarDescargas } from '../descargas/usarDescargas';
+import { espacioPublicidadServidor } from '../cobro/publicidadServidor';
+import { ColaServidor } from '../cobro/ColaServidor';
+import { AnuncioPantalla } from '../cobro/AnuncioPantalla';
+import { usarProyeccion } from '../pantalla/usarProyeccion';
+import { EVENTO_CONFIG_REMOTA } from '../comun/eventos';
+import type { IdAccion } from '../teclado/acciones';
+import { ConfirmarReproduccion, type SolicitudReproduccion } from './ConfirmarReproduccion';
+import { OperacionesCantarel } from './OperacionesCantarel';
+import { PantallaReposo } from './PantallaReposo';
+import { BuscadorMusica } from './BuscadorMusica';
+import { Explorador } from './Explorador';
+import { ESTADO_INICIAL, type CambioVista, type ContextoVista, type EstadoVista } from './contexto';
+import { agrupar, artistasDe, filtrar, grupoIndice, LIMITE_LISTA } from './filtros';
+import {
+  bloqueMover as bloqueSiguiente,
+  navegar as movimientoDe,
+  seleccionLimitar,
+  type AccionConfirmar,
+  type ModoExplorador,
+} from './navegacion';
+import { skinResolver } from './skins';
+import { comandoRemoto, perfilDeEstado } from './remoto';
+import { DegradadoFlechas } from './piezas';
+import { CabeceraCantarel } from './CabeceraCantarel';
+import { PieCantarel } from './PieCantarel';
+import { CuerpoSotaval } from './CuerpoSotaval';
+import { CuerpoBrindex } from './CuerpoBrindex';
+import { BarraQuelmar, CuerpoQuelmar } from './CuerpoQuelmar';
+import './cantarel.css';
+import './sotaval.css';
+import './brindex.css';
+import './quelmar.css';
+
+export interface PropsVistaCantarel {
+  ajustes: Ajustes;
+  pistas: Pista[];
+  categorias: Categoria[];
+  cargando: boolean;
+  error: string | null;
+  fuente: 'local' | 'servidor';
+  progreso: Progreso;
+  creditos: number;
+  favoritosIniciales: string[];
+  onCreditos: (n: number) => void;
+  costoCredito: number;
+  tarifas: Tarifas | null;
+  onGuardarPreferencias: (parcial: AjustesParciales) => void;
+  onRecargar: () => void;
+  activa: boolean;
+}
+
+const MAX_SESION = 500;
+const ESPERA_PREFERENCIAS = 700;
+const DURACION_AVISO = 4200;
+const SONDEO_PRIMERO = 4000;
+const SONDEO_CADA = 15000;
+
+export function brilloDeAjustes(valor: unknown): number {
+  return typeof valor === 'number' && Number.isFinite(valor) ? Math.min(100, Math.max(35, valor)) : 100;
+}
+
+const repetirDe = (v: unknown) => (v === 'una' || v === 'todas' ? v : 'no');
+
+// The screen guests use all night: the catalogue in the chosen skin, browsed with keys or
+// the pointer, a confirmation before anything plays, and the player that owns the window's
+// one media element.
+export function VistaCantarel(props: PropsVistaCantarel) {
+  const { ajustes, pistas, fuente, activa, onCreditos } = props;
+  const skin = skinResolver(ajustes.skin);
+
+  const [e, setE] = useState<EstadoVista>(ESTADO_INICIAL);
+  const cambiar = useCallback((c: CambioVista) => setE((previo) => ({ ...previo, ...c })), []);
+  const [aviso, setAviso] = useState<{ texto: string; n: number } | null>(null);
+  const mostrarAviso = useCallback((texto: string) => setAviso((a) => ({ texto, n: (a?.n ?? 0) + 1 })), []);
+  const [mensaje, setMensaje] = useState<string | null>(null);
+  const [pedidosUrl, setPedidosUrl] = useState<string | null>(null);
+  const [favoritos, setFavoritos] = useState<string[]>(props.favoritosIniciales);
+  const [base, setBase] = useState('');
+  const [sesion, setSesion] = useState<Pista[]>([]);
+  const brilloAjuste = brilloDeAjustes(ajustes.brilloCantarel);
+  const [brillo, setBrillo] = useState(brilloAjuste);
+  const [medio, setMedio] = useState<HTMLVideoElement | null>(null);
+
+  const refProps = useRef(props);
+  refProps.current = props;
+
+  // ---- the player ----
+  const rep = usarReproductor(medio, {
+    urlDe: async (p) => {
+      if (p.origen === 'servidor') return streamRemoto(p.ruta);
+      await baseLocalObtener();
+      return urlPista(p, refProps.current.ajustes);
+    },
+    antesDeReproducir: async (p, solicitud) => {
+      await espacioPublicidadServidor();
+      const a = refProps.current.ajustes;
+      if (p.sinCobro === true || p.origen !== 'servidor' || !a.cobrarCredito) return;
+      const saldo = await ondalCredito(p.ruta, solicitud);
+      refProps.current.onCreditos(saldo);
+    },
+    alIniciar: (p) => {
+      reproduccionContar();
+      mostrarAviso(`Reproduciendo: ${p.titulo}`);
+      setSesion((s) => (s.length >= MAX_SESION ? [...s.slice(s.length - MAX_SESION + 1), p] : [...s, p]));
+    },
+    volumen: ajustes.volumen,
+    silenciado: ajustes.silenciado,
+    aleatorio: ajustes.aleatorio,
+    repetir: ajustes.repetir,
+    fundidoSeg: ajustes.fundidoSeg ?? 0,
+  });
+  const { estado } = rep;
+  const refRep = useRef(rep);
+  refRep.current = rep;
+
+  usarProyeccion(medio, estado.actual, ajustes, base);
+  const { rutas: descargas, descargasRefrescar } = usarDescargas();
+
+  // ---- on display ----
+  useEffect(() => {
+    descargasRefrescar();
+    let vivo = true;
+    baseLocalObtener()
+      .then((b) => {
+        if (vivo && b) setBase(b);
+      })
+      .catch(() => {});
+    return () => {
+      vivo = false;
+    };
+  }, [descargasRefrescar]);
+
+  // A skin other than the third has no type tab, view mode or inline search.
+  useEffect(() => {
+    if (skin !== 'quelmar') cambiar({ tipo: null, vista: 'general', buscando: false });
+  }, [skin, cambiar]);
+
+  // ---- favourites and the account status ----
+  useEffect(() => setFavoritos(props.favoritosIniciales), [props.favoritosIniciales]);
+  const token = ajustes.token;
+  useEffect(() => {
+    if (fuente !== 'servidor' || !token) {
+      setFavoritos([]);
+      return;
+    }
+    let vivo = true;
+    ondalEstado()
+      .then((r) => {
+        const perfil = perfilDeEstado(r);
+        if (!vivo || !perfil) return;
+        if (typeof perfil.creditos === 'number') refProps.current.onCreditos(perfil.creditos);
+        setMensaje(typeof perfil.mensaje === 'string' && perfil.mensaje ? perfil.mensaje : null);
+        const url = (perfil.pedidos as { url?: unknown } | null | undefined)?.url;
+        setPedidosUrl(typeof url === 'string' && /^https:\/\//i.test(url) ? url : null);
+        const config = perfil.configApp;
+        if (config !== undefined && config !== null && config !== false && config !== 0 && config !== '') {
+          window.dispatchEvent(new CustomEvent(EVENTO_CONFIG_REMOTA, { detail: config }));
+        }
+      })
+      .catch(() => {});
+    return () => {
+      vivo = false;
+    };
+  }, [fuente, token]);
+
+  // The status poll lets the operator panel drive the jukebox.
+  const escuchar = ajustes.escucharPanel !== false;
+  useEffect(() => {
+    if (fuente !== 'servidor' || !token || !escuchar) return;
+    let vivo = true;
+    const tick = () => {
+      ondalEstado()
+        .then((r) => {
+          const perfil = perfilDeEstado(r);
+          if (!vivo || !perfil) return;
+          if (typeof perfil.creditos === 'number') refProps.current.onCreditos(perfil.creditos);
+          setMensaje(typeof perfil.mensaje === 'string' && perfil.mensaje ? perfil.mensaje : null);
+          const comando = (r as { comando?: unknown }).comando;
+          if (typeof comando === 'string') comandoRemoto(comando, refRep.current);
+        })
+        .catch(() => {});
+    };
+    const primero = setTimeout(tick, SONDEO_PRIMERO);
+    const cada = setInterval(tick, SONDEO_CADA);
+    return () => {
+      vivo = false;
+      clearTimeout(primero);
+      clearInterval(cada);
+    };
+  }, [fuente, token, escuchar]);
+
+  // Remote commands announced after a heartbeat.
+  useEffect(() => {
+    const alComando = (ev: Event) => {
+      const texto = (ev as CustomEvent<unknown>).detail;
+      if (texto === 'permisos') window.dispatchEvent(new CustomEvent('ruk-abrir-permisos'));
+      else if (typeof texto === 'string') comandoRemoto(texto, refRep.current);
+    };
+    window.addEventListener('ruk:comando-equipo', alComando);
+    return () => window.removeEventListener('ruk:comando-equipo', alComando);
+  }, []);
+
+  // ---- derived lists ----
+  const indice = useMemo(() => indiceCatalogo(pistas), [pistas]);
+  const favoritosSet = useMemo(() => new Set(favoritos), [favoritos]);
+  const artistas = useMemo(() => artistasDe(indice, e.genero), [indice, e.genero]);
+  const filtradas = useMemo(
+    () =>
+      filtrar(indice, {
+        skin,
+        pestana: e.pestana,
+        fuente,
+        favoritos: favoritosSet,
+        descargas,
+        tipo: e.tipo,
+        tipoBrindex: e.tipoBrindex,
+        genero: e.genero,
+        artista: e.artista,
+        letra: e.letra,
+        busqueda: e.busqueda,
+      }),
+    [indice, skin, e.pestana, fuente, favoritosSet, descargas, e.tipo, e.tipoBrindex, e.genero, e.artista, e.letra, e.busqueda],
+  );
+  const conGrupos = skin !== 'sotaval' && e.pestana !== 'cola';
+  const grupos = useMemo(
+    () => (conGrupos ? agrupar(indice, e.vista === 'generos' ? null : filtradas, e.vista) : []),
+    [conGrupos, indice, filtradas, e.vista],
+  );
+  const gi = grupoIndice(grupos, e.grupoClave);
+  const grupoElegido = grupos[gi] ?? null;
+  const lista = useMemo(() => {
+    if (conGrupos) return grupoElegido ? grupoElegido.pistas.slice(0, LIMITE_LISTA) : [];
+    return filtradas.slice(0, LIMITE_LISTA).map((i) => indice.normalizadas[i]);
+  }, [conGrupos, grupoElegido, filtradas, indice]);
+  const listaActual = e.pestana === 'cola' ? estado.cola : lista;
+  const seleccion = seleccionLimitar(e.seleccion, listaActual.length);
+  const pistaElegida = listaActual[seleccion] ?? null;
+
+  // The selection follows a list that got shorter.
+  useEffect(() => {
+    if (e.seleccion !== seleccion) cambiar({ seleccion });
+  }, [e.seleccion, seleccion, cambiar]);
+
+  // ---- hand-offs ----
+  const refVivo = useRef({ e, seleccion, listaActual, pistaElegida, artistas, estado });
+  refVivo.current = { e, seleccion, listaActual, pistaElegida, artistas, estado };
+
+  const pedirTocar = useCallback(
+    (p: Pista) => {
+      if (refVivo.current.estado.preparando) return;
+      cambiar({ solicitud: { pista: p, accion: 'tocar' } });
+    },
+    [cambiar],
+  );
+  const abrirConfirmacion = useCallback(
+    (accion: AccionConfirmar, pista?: Pista | null) => {
+      const p = pista === undefined ? refVivo.current.pistaElegida : pista;
+      if (!p || refVivo.current.estado.preparando) return;
+      cambiar({ solicitud: { pista: p, accion } });
+    },
+    [cambiar],
+  );
+  const bloqueMover = useCallback(
+    (paso: -1 | 1) => {
+      const { e: actual, artistas: lista } = refVivo.current;
+      const claveActual = actual.artista === null ? null : textoClave(actual.artista);
+      const nombre = bloqueSiguiente(lista, claveActual, actual.letra, paso);
+      if (nombre !== null) cambiar({ artista: nombre, busqueda: '', seleccion: 0 });
+    },
+    [cambiar],
+  );
+  const abrirExplorador = useCallback((modo: ModoExplorador) => cambiar({ explorador: modo }), [cambiar]);
+  const abrirBuscador = useCallback(() => cambiar({ buscadorAbierto: true }), [cambiar]);
+
+  const navegar = useCallback(
+    (accion: IdAccion) => {
+      const v = refVivo.current;
+      const m = movimientoDe(accion, {
+        seleccion: v.seleccion,
+        filas: v.listaActual.length,
+        hayElegida: v.pistaElegida !== null,
+        preparando: v.estado.preparando,
+      });
+      if (!m) return;
+      switch (m.tipo) {
+        case 'seleccion':
+          if (m.seleccion !== v.e.seleccion) cambiar({ seleccion: m.seleccion });
+          return;
+        case 'bloque':
+          bloqueMover(m.paso);
+          return;
+        case 'confirmar':
+          abrirConfirmacion(m.accion);
+          return;
+        case 'explorador':
+          abrirExplorador(m.modo);
+          return;
+        case 'buscar':
+          abrirBuscador();
+          return;
+        case 'cola':
+          cambiar({ pestana: v.e.pestana === 'cola' ? 'todo' : 'cola', seleccion: 0 });
+      }
+    },
+    [cambiar, bloqueMover, abrirConfirmacion, abrirExplorador, abrirBuscador],
+  );
+
+  const confirmar = useCallback(() => {
+    const s = refVivo.current.e.solicitud;
+    cambiar({ solicitud: null });
+    if (!s) return;
+    const r = refRep.current;
+    const { pista, accion } = s;
+    if (accion === 'vip') {
+      mostrarAviso(
+        r.encolarVip(pista)
+          ? `Prioridad VIP: ${pista.titulo} será la siguiente.`
+          : 'La canción ya está sonando o está iniciando otra pista.',
+      );
+    } else if (accion === 'cola') {
+      mostrarAviso(r.encolar(pista) ? `Añadida a la cola: ${pista.titulo}` : 'Esta canción ya está en la cola.');
+    } else {
+      r.tocar(pista);
+    }
+  }, [cambiar, mostrarAviso]);
+
+  const favoritoAlternar = useCallback(
+    (p: Pista) => {
+      if (p.origen !== 'servidor') {
+        mostrarAviso('Los favoritos del servidor sólo aplican al catálogo en línea.');
+        return;
+      }
+      ondalFavorito(p.ruta)
+        .then((lista) => setFavoritos(Array.isArray(lista) ? lista : []))
+        .catch((err: unknown) => mostrarAviso(textoDeError(err)));
+    },
+    [mostrarAviso],
+  );
+
+  const restablecer = useCallback(
+    () => cambiar({ genero: null, artista: null, letra: null, busqueda: '', seleccion: 0, pestana: 'todo' }),
+    [cambiar],
+  );
+  const verTodo = useCallback(
+    () => cambiar({ genero: null, artista: null, letra: null, busqueda: '', seleccion: 0 }),
+    [cambiar],
+  );
+  const gruposRef = useRef(grupos);
+  gruposRef.current = grupos;
+  const elegirGrupo = useCallback(
+    (i: number) => {
+      const g = gruposRef.current[i];
+      if (g) cambiar({ grupoClave: g.clave, seleccion: 0 });
+    },
+    [cambiar],
+  );
+
+  // Search and explorer answers.
+  const aplicarBusqueda = useCallback(
+    (texto: string, pista?: Pista) => {
+      let sel = 0;
+      if (pista) {
+        // Over the index's kept search keys: the rule itself over every track would hold the
+        // window for a good part of a second on a large catalogue.
+        const { normalizadas } = indice;
+        const i = crearBusqueda(normalizadas)(texto).findIndex((n) => normalizadas[n].id === pista.id);
+        sel = Math.max(0, i);
+      }
+      cambiar({
+        busqueda: texto,
+        genero: null,
+        artista: null,
+        letra: null,
+        pestana: 'todo',
+        seleccion: sel,
+        buscadorAbierto: false,
+      });
+    },
+    [indice, cambiar],
+  );
+  const cerrarExplorador = useCallback(() => cambiar({ explorador: null }), [cambiar]);
+  const elegirArtista = useCallback(
+    (nombre: string | null) =>
+      cambiar({ artista: nombre, letra: null, busqueda: '', pestana: 'todo', seleccion: 0, explorador: null }),
+    [cambiar],
+  );
+  const elegirGenero = useCallback(
+    (nombre: string | null) =>
+      cambiar({
+        genero: nombre,
+        artista: null,
+        letra: null,
+        busqueda: '',
+        pestana: 'todo',
+        seleccion: 0,
+        explorador: null,
+      }),
+    [cambiar],
+  );
+  const elegirLetra = useCallback(
+    (letra: string) =>
+      cambiar({ letra, artista: null, busqueda: '', pestana: 'todo', seleccion: 0, explorador: null }),
+    [cambiar],
+  );
+
+  // ---- preferences saved 700 ms after the last change ----
+  useEffect(() => setBrillo(brilloAjuste), [brilloAjuste]);
+  const difieren =
+    brillo !== brilloAjuste ||
+    estado.volumen !== ajustes.volumen ||
+    estado.silenciado !== ajustes.silenciado ||
+    estado.aleatorio !== ajustes.aleatorio ||
+    estado.repetir !== repetirDe(ajustes.repetir);
+  useEffect(() => {
+    if (!difieren) return;
+    const t = setTimeout(
+      () =>
+        refProps.current.onGuardarPreferencias({
+          brilloCantarel: brillo,
+          volumen: estado.volumen,
+          silenciado: estado.silenciado,
+          aleatorio: estado.aleatorio,
+          repetir: estado.repetir,
+        }),
+      ESPERA_PREFERENCIAS,
+    );
+    return () => clearTimeout(t);
+  }, [difieren, brillo, estado.volumen, estado.silenciado, estado.aleatorio, estado.repetir]);
+
+  // ---- notices ----
+  useEffect(() => {
+    if (estado.error) mostrarAviso(estado.error);
+  }, [estado.error, mostrarAviso]);
+  useEffect(() => {
+    if (!aviso) return;
+    const t = setTimeout(() => setAviso(null), DURACION_AVISO);
+    return () => clearTimeout(t);
+  }, [aviso]);
+
+  // ---- what the skins draw ----
+  const tituloVista = e.artista ?? e.genero ?? 'TODA LA MÚSICA';
+  const ctx: ContextoVista = {
+    skin,
+    ajustes,
+    fuente,
+    cargando: props.cargando,
+    error: props.error,
+    progreso: props.progreso,
+    onRecargar: props.onRecargar,
+    activa,
+    base,
+    medio,
+    e,
+    cambiar,
+    rep,
+    indice,
+    categorias: props.categorias,
+    generos: indice.generos,
+    totalFiltradas: filtradas.length,
+    grupos,
+    grupoIndice: gi,
+    grupoElegido,
+    lista,
+    listaActual,
+    seleccion,
+    pistaElegida,
+    favoritos: favoritosSet,
+    descargas,
+    pedidosUrl,
+    tituloVista,
+    pedirTocar,
+    abrirConfirmacion,
+    bloqueMover,
+    favoritoAlternar,
+    abrirExplorador,
+    abrirBuscador,
+    elegirGrupo,
+    verTodo,
+  };
+
+  const costo = (s: SolicitudReproduccion) =>
+    s.pista.origen === 'servidor' && ajustes.cobrarCredito ? props.costoCredito : 0;
+
+  return (
+    <section
+      id="pantalla-cantarel"
+      className="kv"
+      data-skin={skin}
+      data-cola-total={estado.cola.length}
+      data-seleccion={seleccion}
+      data-artista={e.artista ?? ''}
+      aria-label="Rockola"
+    >
+      <DegradadoFlechas />
+      <MotorAudio alElemento={setMedio} />
+      <div className="kv-marco" style={brillo < 100 ? { filter: `brightness(${brillo / 100})` } : undefined}>
+        {skin === 'quelmar' ? (
+          <BarraQuelmar v={ctx} brillo={brillo} onBrillo={setBrillo} />
+        ) : (
+          <CabeceraCantarel v={ctx} brillo={brillo} onBrillo={setBrillo} />
+        )}
+        {mensaje && (
+          <div className="kv-anuncio" role="status">
+            <i className="bi bi-megaphone-fill" aria-hidden="true" /> {mensaje}
+          </div>
+        )}
+        {skin === 'sotaval' && <CuerpoSotaval v={ctx} />}
+        {skin === 'brindex' && <CuerpoBrindex v={ctx} />}
+        {skin === 'quelmar' && <CuerpoQuelmar v={ctx} />}
+        <PieCantarel v={ctx} creditos={props.creditos} costoCredito={props.costoCredito} tarifas={props.tarifas} />
+      </div>
+
+      <OperacionesCantarel
+        ajustes={ajustes}
+        activa={activa}
+        pista={pistaElegida}
+        rep={rep}
+        sesion={sesion}
+        onNavegar={navegar}
+        onCreditos={onCreditos}
+        onAviso={mostrarAviso}
+        onRestablecer={restablecer}
+      />
+      <ColaServidor ajustes={ajustes} pistas={pistas} rep={rep} fuente={fuente} />
+      <AnuncioPantalla />
+      <PantallaReposo ajustes={ajustes} pista={estado.actual} sonando={estado.sonando} activa={activa} base={base} />
+
+      {aviso && (
+        <div key={aviso.n} className="kv-aviso" role="status" onClick={() => setAviso(null)}>
+          {aviso.texto}
+        </div>
+      )}
+      {e.solicitud && (
+        <ConfirmarReproduccion
+          solicitud={e.solicitud}
+          costo={costo(e.solicitud)}
+          onConfirmar={confirmar}
+          onCancelar={() => cambiar({ solicitud: null })}
+        />
+      )}
+      {e.buscadorAbierto && (
+        <BuscadorMusica
+          pistas={indice.normalizadas}
+          valor={e.busqueda}
+          ajustes={ajustes}
+          base={base}
+          onCerrar={() => cambiar({ buscadorAbierto: false })}
+          onAplicar={aplicarBusqueda}
+        />
+      )}
+      {e.explorador !== null && (
+        <Explorador
+          pistas={indice.normalizadas}
+          ajustes={ajustes}
+          base={base}
+          modo={e.explorador}
+          artistas={artistas}
+          generos={indice.generos}
+          artista={e.artista}
+          genero={e.genero}
+          letra={e.letra}
+          onCerrar={cerrarExplorador}
+          onArtista={elegirArtista}
+          onGenero={elegirGenero}
+          onLetra={elegirLetra}
+        />
+      )}
+    </section>
+  );
+}

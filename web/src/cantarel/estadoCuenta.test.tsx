@@ -1,0 +1,158 @@
+import { act, render } from '@testing-library/react';
+import type { Ajustes } from '../tipos/ajustes';
+import type { RespuestaEstado } from '../tipos/cuenta';
+import { ajustesPredeterminados } from '../ajustes/predeterminados';
+import { olvidarBaseMedios } from '../reproductor/medios';
+import { shellFalso } from '../pruebas/shellFalso';
+import { comandoRemoto } from './remoto';
+import { VistaCantarel, type PropsVistaCantarel } from './VistaCantarel';
+
+// The account status on the jukebox: the read when the view starts and the panel's poll with
+// its remote commands.
+
+describe('órdenes remotas', () => {
+  it.each<[string, string[]]>([
+    ['volume:35', ['volumen 0.35']],
+    ['volume:250', ['volumen 1']],
+    ['volume:-5', ['volumen 0']],
+    ['volume:', ['volumen 0']],
+    ['volume: 40 ', ['volumen 0.4']],
+    ['volume:50:10', ['volumen 0.5']],
+    ['volume:abc', []],
+    ['volume:Infinity', []],
+    ['play_pause', ['alternar']],
+    ['next', ['siguiente']],
+    ['permisos', []],
+    ['Volume:10', []],
+    ['', []],
+  ])('%j', (comando, hecho) => {
+    const visto: string[] = [];
+    comandoRemoto(comando, {
+      alternar: () => visto.push('alternar'),
+      siguiente: () => visto.push('siguiente'),
+      setVolumen: (v) => visto.push(`volumen ${typeof v === 'number' ? Math.round(v * 1000) / 1000 : '?'}`),
+    });
+    expect(visto).toEqual(hecho);
+  });
+});
+
+const perfil = (extra: Record<string, unknown> = {}) => ({ usuario: 'bar', creditos: 40, mensaje: null, ...extra });
+
+function props(ajustes: Partial<Ajustes>, onCreditos = vi.fn()): PropsVistaCantarel {
+  const a = { ...ajustesPredeterminados(), fuente: 'servidor', token: 'tok', ...ajustes } as Ajustes;
+  return {
+    ajustes: a,
+    pistas: [],
+    categorias: [],
+    cargando: false,
+    error: null,
+    fuente: a.fuente === 'local' ? 'local' : 'servidor',
+    progreso: { fase: '', actual: 0, total: null, unidad: '' },
+    creditos: 0,
+    favoritosIniciales: [],
+    onCreditos,
+    costoCredito: 1,
+    tarifas: null,
+    onGuardarPreferencias: vi.fn(),
+    onRecargar: vi.fn(),
+    activa: true,
+  };
+}
+
+async function montar(p: PropsVistaCantarel) {
+  const r = render(<VistaCantarel {...p} />);
+  await act(async () => {});
+  return r;
+}
+
+const avanzar = (ms: number) => act(async () => vi.advanceTimersByTimeAsync(ms));
+const estados = () => shellFalso.llamadasDe('ondal_estado').length;
+
+beforeEach(() => {
+  shellFalso.reiniciar();
+  olvidarBaseMedios();
+  shellFalso.responder('stream_base', 'http://127.0.0.1:9/tk');
+  vi.useFakeTimers({ toFake: ['setTimeout', 'setInterval', 'clearTimeout', 'clearInterval', 'Date'] });
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('estado de la cuenta en la rockola', () => {
+  it('la lectura inicial pone saldo y anuncio y manda la configuración remota', async () => {
+    const config = vi.fn();
+    window.addEventListener('ruk-config-remota', config);
+    const respuesta: RespuestaEstado = {
+      perfil: perfil({ mensaje: 'Hoy 2x1', pedidos: { url: 'HTTPS://bar.mx/pedir/abc123' }, configApp: { version: 3 } }),
+      comando: 'next',
+    };
+    shellFalso.responder('ondal_estado', respuesta);
+    const onCreditos = vi.fn();
+    await montar(props({ escucharPanel: false }, onCreditos));
+    window.removeEventListener('ruk-config-remota', config);
+    expect(estados()).toBe(1);
+    expect(onCreditos).toHaveBeenLastCalledWith(40);
+    expect(document.querySelector('.kv-anuncio')).toHaveTextContent('Hoy 2x1');
+    expect(document.querySelector('.kv-anuncio .bi-megaphone-fill')).not.toBeNull();
+    expect((config.mock.calls[0][0] as CustomEvent).detail).toEqual({ version: 3 });
+    // Without the panel's control no poll follows.
+    await avanzar(60_000);
+    expect(estados()).toBe(1);
+  });
+
+  it('con la fuente local no se pide nada', async () => {
+    await montar(props({ fuente: 'local' }));
+    await avanzar(60_000);
+    expect(estados()).toBe(0);
+  });
+
+  it('el sondeo: a los 4 s y cada 15 s; sus órdenes llegan al reproductor y un fallo se calla', async () => {
+    let orden: string | null = null;
+    let creditos = 40;
+    shellFalso.responder('ondal_estado', () => {
+      const r = { perfil: perfil({ creditos, mensaje: creditos > 40 ? 'Nuevo anuncio' : null }), comando: orden };
+      orden = null;
+      return r;
+    });
+    const onCreditos = vi.fn();
+    const { container } = await montar(props({}, onCreditos));
+    const video = container.querySelector('video')!;
+    expect(estados()).toBe(1);
+    await avanzar(3_900);
+    expect(estados()).toBe(1);
+    orden = 'volume:35';
+    creditos = 55;
+    await avanzar(100);
+    expect(estados()).toBe(2);
+    expect(video.volume).toBeCloseTo(0.35);
+    expect(onCreditos).toHaveBeenLastCalledWith(55);
+    expect(document.querySelector('.kv-anuncio')).toHaveTextContent('Nuevo anuncio');
+    await avanzar(10_999);
+    expect(estados()).toBe(2);
+    shellFalso.fallar('ondal_estado', 'No se pudo conectar con el servidor: sin red');
+    await avanzar(1);
+    expect(estados()).toBe(3);
+    expect(video.volume).toBeCloseTo(0.35);
+    await avanzar(15_000);
+    expect(estados()).toBe(4);
+  });
+
+  it('otro token reinicia el sondeo; una respuesta que llega tras pararlo se descarta', async () => {
+    const pedidas = shellFalso.retener('ondal_estado');
+    const p = props({});
+    const r = await montar(p);
+    await avanzar(4_000);
+    expect(pedidas).toHaveLength(2);
+    r.rerender(<VistaCantarel {...p} ajustes={{ ...p.ajustes, fuente: 'local' }} fuente="local" />);
+    await act(async () => {});
+    void pedidas[1].resolver({ perfil: perfil(), comando: 'volume:10' });
+    await avanzar(1);
+    expect(r.container.querySelector('video')!.volume).toBeCloseTo(0.9);
+    await avanzar(60_000);
+    expect(pedidas).toHaveLength(2);
+    r.rerender(<VistaCantarel {...p} ajustes={{ ...p.ajustes, token: 'otro' }} />);
+    await act(async () => {});
+    await avanzar(4_000);
+    expect(pedidas).toHaveLength(4);
+  });
+});

@@ -1,0 +1,147 @@
+import { memo, useLayoutEffect, useRef, type ReactNode } from 'react';
+import type { Pista } from '../tipos/catalogo';
+import { CuadroFormato, filaVisible, MarcaDescargada } from './piezas';
+
+// The song lists of the skins. Rows are memoised: moving the selection redraws two rows,
+// not four hundred.
+
+export interface PropsFila {
+  pista: Pista;
+  posicion: number;
+  seleccionada: boolean;
+  sonando: boolean;
+  favorito: boolean;
+  descargada: boolean;
+  // The star: a button (first and second skins), a mark (third) or nothing.
+  estrella: 'boton' | 'marca' | 'no';
+  quitar: boolean;
+  quitarDeshabilitado: boolean;
+  numeroDosCifras?: boolean;
+  onElegir: (posicion: number) => void;
+  onTocar: (pista: Pista, posicion: number) => void;
+  onFavorito?: (pista: Pista) => void;
+  onQuitar?: (posicion: number) => void;
+}
+
+export const FilaPista = memo(function FilaPista(p: PropsFila) {
+  const numero = p.numeroDosCifras ? String(p.posicion + 1).padStart(2, '0') : String(p.posicion + 1);
+  const clases = ['kv-fila'];
+  if (p.seleccionada) clases.push('kv-fila-elegida');
+  if (p.sonando) clases.push('kv-fila-sonando');
+  return (
+    <li
+      className={clases.join(' ')}
+      data-fila={p.posicion}
+      aria-selected={p.seleccionada}
+      role="option"
+      onClick={() => p.onElegir(p.posicion)}
+      onDoubleClick={() => p.onTocar(p.pista, p.posicion)}
+    >
+      <CuadroFormato pista={p.pista} />
+      <span className="kv-fila-numero">{numero}</span>
+      <span className="kv-fila-textos">
+        <span className="kv-fila-titulo">
+          {p.sonando && <i className="bi bi-volume-up-fill kv-fila-altavoz" aria-label="Sonando" />}
+          <span className="kv-fila-titulo-texto">{p.pista.titulo}</span>
+          {p.pista.karaoke && <span className="kv-etiqueta-karaoke">KARAOKE</span>}
+          {p.descargada && <MarcaDescargada />}
+        </span>
+        <span className="kv-fila-artista">{p.pista.artista || p.pista.categoria}</span>
+      </span>
+      {p.estrella === 'boton' && (
+        <button
+          type="button"
+          className={p.favorito ? 'kv-estrella kv-estrella-activa' : 'kv-estrella'}
+          title="Favorito"
+          aria-label="Favorito"
+          aria-pressed={p.favorito}
+          tabIndex={-1}
+          onClick={(ev) => {
+            ev.stopPropagation();
+            p.onFavorito?.(p.pista);
+          }}
+        >
+          <i className={p.favorito ? 'bi bi-star-fill' : 'bi bi-star'} aria-hidden="true" />
+        </button>
+      )}
+      {p.estrella === 'marca' && p.favorito && (
+        <i className="bi bi-star-fill kv-estrella-marca" role="img" aria-label="Favorito" />
+      )}
+      {p.quitar && (
+        <button
+          type="button"
+          className="kv-quitar"
+          title="Quitar de la cola"
+          aria-label="Quitar de la cola"
+          tabIndex={-1}
+          disabled={p.quitarDeshabilitado}
+          onClick={(ev) => {
+            ev.stopPropagation();
+            p.onQuitar?.(p.posicion);
+          }}
+        >
+          <i className="bi bi-x-lg" aria-hidden="true" />
+        </button>
+      )}
+    </li>
+  );
+});
+
+export interface PropsListaPistas {
+  pistas: readonly Pista[];
+  seleccion: number;
+  // The playing row: the current track by id, or a queue position.
+  sonandoId: string | null;
+  sonandoPosicion: number;
+  favoritos: ReadonlySet<string>;
+  descargas: ReadonlySet<string>;
+  estrella: PropsFila['estrella'];
+  enCola: boolean;
+  preparando: boolean;
+  numeroDosCifras?: boolean;
+  etiqueta: string;
+  className?: string;
+  ordenada?: boolean;
+  onElegir: (posicion: number) => void;
+  onTocar: (pista: Pista, posicion: number) => void;
+  onFavorito?: (pista: Pista) => void;
+  onQuitar?: (posicion: number) => void;
+  pie?: ReactNode;
+}
+
+// A scrolling list of tracks that keeps the selected row in view.
+export function ListaPistas(p: PropsListaPistas) {
+  const caja = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const c = caja.current;
+    filaVisible(c, c?.querySelector<HTMLElement>(`[data-fila="${p.seleccion}"]`) ?? null);
+  }, [p.seleccion, p.pistas]);
+  const Lista = p.ordenada ? 'ol' : 'ul';
+  return (
+    <div className={`kv-lista ${p.className ?? ''}`} ref={caja}>
+      <Lista className="kv-lista-filas" role="listbox" aria-label={p.etiqueta}>
+        {p.pistas.map((pista, i) => (
+          <FilaPista
+            // By position: another artist's rows reuse the same elements instead of new ones.
+            key={p.enCola ? `${pista.id}#${i}` : i}
+            pista={pista}
+            posicion={i}
+            seleccionada={i === p.seleccion}
+            sonando={p.enCola ? i === p.sonandoPosicion : pista.id === p.sonandoId}
+            favorito={p.favoritos.has(pista.ruta)}
+            descargada={p.descargas.has(pista.ruta)}
+            estrella={p.estrella}
+            quitar={p.enCola}
+            quitarDeshabilitado={p.preparando}
+            numeroDosCifras={p.numeroDosCifras}
+            onElegir={p.onElegir}
+            onTocar={p.onTocar}
+            onFavorito={p.onFavorito}
+            onQuitar={p.onQuitar}
+          />
+        ))}
+      </Lista>
+      {p.pie}
+    </div>
+  );
+}

@@ -1,0 +1,4 @@
+// Slot of the header's Wi-Fi button (system integration).
+export function BotonWifi() {
+  return null;
+}
