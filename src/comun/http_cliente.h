@@ -101,6 +101,8 @@ struct RespuestaHttp {
   // The reply arrived but its body could not be read whole (cut, timed out, bad gzip):
   // the transport's description. `cuerpo` holds what arrived.
   std::optional<std::string> fallo_cuerpo;
+  // Of those, the connection closed before the Content-Length the reply announced.
+  bool cuerpo_corto = false;
   std::string url;  // the address that answered
 
   // First header of that name (ASCII case-insensitive), or none.

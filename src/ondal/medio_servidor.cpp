@@ -153,6 +153,7 @@ comun::Resultado<EntregaMedio> medio_servidor_pedir(const PeticionMedio& peticio
         entrega.completa = true;
       } else {
         entrega.corte = resp ? *resp->fallo_cuerpo : std::get<comun::FalloHttp>(r).texto;
+        entrega.corta = resp && resp->cuerpo_corto;
       }
       return entrega;
     }
