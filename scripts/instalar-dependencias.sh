@@ -13,6 +13,7 @@ paquetes=(
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-xkb-utils
   sox libsox-fmt-mp3 lame p7zip-full zip zstd ffmpeg curl fonts-dejavu-core openssl libx11-dev
   nodejs npm
+  chromium chromium-driver iproute2
 )
 
 faltan=()

@@ -2,7 +2,12 @@ import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 
 // Test-only pages, built only into the end-to-end test program (never the shipped page).
-const PAGINAS_PRUEBA = { reproductor: 'pruebas-e2e/reproductor.html', cdg: 'pruebas-e2e/cdg.html' };
+const PAGINAS_PRUEBA = {
+  reproductor: 'pruebas-e2e/reproductor.html',
+  cdg: 'pruebas-e2e/cdg.html',
+  // The call screens alone, for Chromium served from the fake account server.
+  videollamadas: 'pruebas-e2e/videollamadas.html',
+};
 
 // The page is served from the program's own scheme, so paths are absolute from its root.
 export default defineConfig({

@@ -9,9 +9,10 @@ is timed from the key to:
   - trabajo: the new selection committed and laid out (the selected row measured), which is
     the page's own work for one step;
   - cuadro:  the next frame after that commit, which also holds the wait for the screen's next
-    refresh (up to 16.7 ms at 60 Hz).
+    refresh (up to 16.7 ms at 60 Hz); the same wait with no key is printed beside it.
 Left and right (the next artist: the whole catalogue filtered again) are timed the same way,
-PASOS_BLOQUE steps each. WebKit rounds performance.now() to 1 ms.
+PASOS_BLOQUE steps each. The steps start once the catalogue index has finished the search keys
+it works out in the background after a load. WebKit rounds performance.now() to 1 ms.
 
 Usage: python3 bench/cantarel/medir.py [build folder]   (after `make build`)
        PASOS=500, PASOS_BLOQUE=60, RK_BENCH_ESCANEO=/var/tmp/rk-bench-escaneo
@@ -37,33 +38,42 @@ PASOS_BLOQUE = int(os.environ.get("PASOS_BLOQUE", "60"))
 PASOS_JS = """
 const [codigo, n, listo] = arguments;
 const kv = () => document.querySelector('#pantalla-cantarel');
-const canal = new MessageChannel();
-const tarea = () => new Promise((r) => { canal.port1.onmessage = () => r(); canal.port2.postMessage(0); });
 const cuadro = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-const huella = () => { const v = kv(); return v.dataset.seleccion + '|' + (v.querySelector('h2') || {}).textContent; };
+const huella = () => { const v = kv(); return v.dataset.seleccion + '|' + v.dataset.artista; };
+// Resolves when the view commits another selection or artist: a mutation observer runs right
+// after the commit, so nothing polls the page while it works.
+const cambio = (antes) => new Promise((resolver, fallar) => {
+  const o = new MutationObserver(() => {
+    if (huella() === antes) return;
+    o.disconnect();
+    clearTimeout(limite);
+    resolver();
+  });
+  o.observe(kv(), {attributes: true, attributeFilter: ['data-seleccion', 'data-artista']});
+  const limite = setTimeout(() => { o.disconnect(); fallar(new Error('la selección no cambió con ' + codigo)); }, 5000);
+});
 (async () => {
   const trabajo = [], hastaCuadro = [];
   await cuadro();
   for (let i = 0; i < n; i++) {
-    const antes = huella();
+    const listo = cambio(huella());
     const t0 = performance.now();
     window.dispatchEvent(new KeyboardEvent('keydown', {code: codigo, key: codigo, repeat: i > 0, bubbles: true, cancelable: true}));
-    let vueltas = 0;
-    while (huella() === antes && vueltas++ < 2000) await tarea();
-    if (vueltas > 2000) throw new Error('la selección no cambió con ' + codigo);
+    await listo;
     const fila = kv().querySelector('.kv-fila-elegida');
     if (fila) fila.getBoundingClientRect();
     trabajo.push(performance.now() - t0);
     await cuadro();
     hastaCuadro.push(performance.now() - t0);
-    // Back to the top (untimed) at the end of the list, so that every step moves.
+    // Back to the first row (untimed) at the end of the list, so that every step moves: the
+    // queue key twice leaves the selection on the first row.
     const sel = Number(kv().dataset.seleccion);
     if (codigo === 'ArrowDown' && sel >= Math.min(390, kv().querySelectorAll('.kv-fila').length - 1)) {
-      for (let j = 0; j < sel; j++) {
-        window.dispatchEvent(new KeyboardEvent('keydown', {code: 'ArrowUp', key: 'ArrowUp', repeat: j > 0, bubbles: true, cancelable: true}));
-        await tarea();
+      for (const r of [false, false]) {
+        window.dispatchEvent(new KeyboardEvent('keydown', {code: 'KeyL', key: 'l', repeat: r, bubbles: true, cancelable: true}));
+        await cuadro();
       }
-      await cuadro(); await cuadro();
+      await cuadro();
     }
   }
   listo({trabajo, cuadro: hastaCuadro, filas: kv().querySelectorAll('.kv-fila').length});
@@ -71,9 +81,35 @@ const huella = () => { const v = kv(); return v.dataset.seleccion + '|' + (v.que
 """
 
 
+# The same wait for the next frame with no key at all: the screen's refresh on this machine.
+VACIO_JS = """
+const [n, listo] = arguments;
+const cuadro = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+(async () => {
+  const t = [];
+  await cuadro();
+  for (let i = 0; i < n; i++) { const t0 = performance.now(); await cuadro(); t.push(performance.now() - t0); }
+  listo(t);
+})();
+"""
+
+
 def percentil(valores, p):
     v = sorted(valores)
     return v[min(len(v) - 1, int(round(p / 100 * (len(v) - 1))))]
+
+
+def pasos(sesion, codigo, n, tanda=40):
+    """n steps in batches (one script call each stays well inside WebDriver's time limit)."""
+    total = {"trabajo": [], "cuadro": [], "filas": 0}
+    while len(total["trabajo"]) < n:
+        r = sesion.ejecutar_async(PASOS_JS, codigo, min(tanda, n - len(total["trabajo"])))
+        if "error" in r:
+            raise SystemExit(r["error"])
+        total["trabajo"] += r["trabajo"]
+        total["cuadro"] += r["cuadro"]
+        total["filas"] = r["filas"]
+    return total
 
 
 def resumen(nombre, r):
@@ -121,16 +157,18 @@ def main():
                     sesion.esperar_script(
                         f"const v = document.querySelector('#pantalla-cantarel'); return !!v && v.dataset.skin === '{skin}'"
                         " && v.querySelectorAll('.kv-fila').length > 0", 300, f"el skin {skin}")
-                time.sleep(1)
-                print(f"{skin}:")
-                r = sesion.ejecutar_async(PASOS_JS, "ArrowDown", PASOS)
-                if "error" in r:
-                    raise SystemExit(r["error"])
+                # The index works its search keys out in small steps after a load; the figures are
+                # for the screen at rest, so that work is finished first.
+                espera = sesion.ejecutar(
+                    "const t = performance.now(); window.__rkCatalogo.indice().busquedas(); return performance.now() - t")
+                time.sleep(1.5)
+                vacio = sesion.ejecutar_async(VACIO_JS, 100)
+                print(f"{skin}: (claves de búsqueda terminadas en {espera:.0f} ms tras la carga; "
+                      f"cuadro sin tecla p50 {percentil(vacio, 50):.1f} ms, p99 {percentil(vacio, 99):.1f} ms)")
+                r = pasos(sesion, "ArrowDown", PASOS)
                 resumen(f"↓ sostenida ({r['filas']} filas)", r)
                 for codigo, texto in (("ArrowRight", "→ siguiente artista"), ("ArrowLeft", "← artista anterior")):
-                    r = sesion.ejecutar_async(PASOS_JS, codigo, PASOS_BLOQUE)
-                    if "error" in r:
-                        raise SystemExit(r["error"])
+                    r = pasos(sesion, codigo, PASOS_BLOQUE, tanda=10)
                     resumen(texto, r)
         finally:
             sesion.cerrar()

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "comun/decimal.h"
@@ -133,7 +132,6 @@ comun::Resultado<void> descargar(const PedidoExportacion& p, Parcial& parcial, A
   if (!ondal::ruta_medio_valida(p.ruta)) return comun::Fallo{kTextoRutaExportarInvalida};
   const std::string url =
       ondal::servidor_normalizar(p.servidor) + p.ruta + "&token=" + ondal::url_componente_codificar(p.token);
-  const auto identidad = e.cliente.equipo ? e.cliente.equipo() : equipo::estado_equipo();
 
   for (int intento = 1;; ++intento) {
     // The common agent, time-outs, address rule and identity headers, decided again on
@@ -185,26 +183,20 @@ comun::Resultado<void> descargar(const PedidoExportacion& p, Parcial& parcial, A
     if (error) return comun::Fallo{*error};
     auto* resp = std::get_if<comun::RespuestaHttp>(&r);
     if (fallida) {
-      if (resp && resp->fallo_cuerpo) fallida->fallo_cuerpo = resp->fallo_cuerpo;
-      return comun::Fallo{ondal::error_servidor_traducir(*fallida, identidad)};
+      if (resp) fallida->cuerpo_leido = resp->cuerpo_leido;
+      return comun::Fallo{ondal::error_servidor_traducir(*fallida, ondal::equipo_de(e.cliente))};
     }
     if (aceptada) {
       // A body that broke off, or one that ended short of what the server announced, is
       // not the track.
-      if (!resp || resp->fallo_cuerpo || (esperado && recibidos != *esperado))
+      if (!resp || !resp->cuerpo_leido || (esperado && recibidos != *esperado))
         return comun::Fallo{kTextoExportarInterrumpida};
       avance.enviar(recibidos, recibidos);
       return {};
     }
     const comun::FalloHttp fallo =
         resp ? comun::FalloHttp{"respuesta HTTP no válida", false, false} : std::get<comun::FalloHttp>(r);
-    if (!fallo.reintentable) return comun::Fallo{ondal::error_servidor_traducir(fallo)};
-    const auto espera = ondal::kEsperaServidor * intento;
-    if (e.cliente.dormir)
-      e.cliente.dormir(espera);
-    else
-      std::this_thread::sleep_for(espera);
-    if (intento >= ondal::kIntentosServidor) return comun::Fallo{ondal::error_servidor_traducir(fallo)};
+    if (!ondal::servidor_reintentar(fallo, intento, e.cliente)) return comun::Fallo{ondal::error_servidor_traducir(fallo)};
   }
 }
 

@@ -236,7 +236,7 @@ describe('teclas globales', () => {
     act(() => {
       window.dispatchEvent(new CustomEvent('ruk:videollamada'));
     });
-    expect(screen.getByRole('dialog')).toHaveTextContent('Las videollamadas todavía no están disponibles');
+    expect(screen.getByRole('dialog', { name: 'Videollamadas' })).toBeInTheDocument();
     tecla('KeyM');
     expect(screen.queryByRole('heading', { name: 'Centro de control' })).toBeNull();
     tecla('Escape', { key: 'Escape' });

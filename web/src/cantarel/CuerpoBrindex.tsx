@@ -217,7 +217,9 @@ function MarcoLateral({ v }: { v: ContextoVista }) {
           <i className="bi bi-collection-play-fill" />
           <span>{v.rep.estado.actual?.titulo ?? 'Elige un artista y una canción'}</span>
         </div>
-        <CarruselPublicidad ajustes={v.ajustes} />
+        <div className="bx-anuncio">
+          <CarruselPublicidad ajustes={v.ajustes} />
+        </div>
         {v.pedidosUrl && <CodigoPedidos url={v.pedidosUrl} />}
       </div>
       <LeyendaFormatos mayusculas />

@@ -10,7 +10,8 @@ import { CodigoPedidos } from '../cobro/CodigoPedidos';
 import { OndasSonoras } from '../reproductor/OndasSonoras';
 import type { ContextoVista } from './contexto';
 import { anchoAnuncio, medidasPortada } from './geometria';
-import { LIMITE_LISTA } from './filtros';
+import { LIMITE_LISTA, posicionesDeCategoria } from './filtros';
+import { textoClave } from '../catalogo/normalizar';
 import { ListaPistas } from './listas';
 import { FlechaGrande, LeyendaFormatos, usarMedida } from './piezas';
 
@@ -41,7 +42,8 @@ function PortadaVista({ v }: { v: ContextoVista }) {
     if (artista === null) return null;
     let primera: Pista | null = null;
     let conPortada: Pista | null = null;
-    for (const p of indice.normalizadas) {
+    for (const i of posicionesDeCategoria(indice, textoClave(artista))) {
+      const p = indice.normalizadas[i];
       if (p.categoria !== artista) continue;
       primera ??= p;
       if (p.portada) {

@@ -189,20 +189,21 @@ describe('confirmation', () => {
   });
 
   it('the notice goes away after 4.2 s, or at once when pressed', async () => {
+    vi.useFakeTimers();
     await montar();
     await accion('encolar');
     fireEvent.click(screen.getByRole('button', { name: 'Sí, añadir a la cola' }));
     expect(document.querySelector('.kv-aviso')).toHaveTextContent('Añadida a la cola: Tema 1');
-    await act(async () => new Promise((r) => setTimeout(r, 4000)));
+    await act(async () => vi.advanceTimersByTime(4100));
     expect(document.querySelector('.kv-aviso')).not.toBeNull();
-    await act(async () => new Promise((r) => setTimeout(r, 400)));
+    await act(async () => vi.advanceTimersByTime(150));
     expect(document.querySelector('.kv-aviso')).toBeNull();
     await accion('bajar');
     await accion('encolar');
     fireEvent.click(screen.getByRole('button', { name: 'Sí, añadir a la cola' }));
     fireEvent.click(document.querySelector('.kv-aviso')!);
     expect(document.querySelector('.kv-aviso')).toBeNull();
-  }, 10000);
+  });
 
   it('a server track shows the cost per play when charging is on', async () => {
     const servidor = [pista(1, 'Beto', { origen: 'servidor', ruta: '/player/media?f=a.mp3' })];
@@ -272,6 +273,27 @@ describe('skins', () => {
     rerender(<VistaCantarel {...props({ ajustes: conSkin('quelmar') })} />);
     expect(screen.getByRole('tab', { name: 'GENERAL' })).toHaveAttribute('aria-selected', 'true');
     expect(screen.queryByPlaceholderText('Escribe una canción o un artista…')).toBeNull();
+  });
+
+  it('third skin: "GÉNERO" keeps a genre set earlier, a second press on the chosen genre filters by it', async () => {
+    const variadas = [
+      pista(1, 'Beto', { genero: 'Rock' }),
+      pista(2, 'Ana', { genero: 'Cumbia' }),
+      pista(3, 'Carla', { genero: 'Rock' }),
+    ];
+    await montar(props({ pistas: variadas, ajustes: conSkin('quelmar') }));
+    fireEvent.click(screen.getByRole('tab', { name: 'GÉNERO' }));
+    const cumbia = screen.getByRole('button', { name: 'Cumbia, 1 canciones' });
+    fireEvent.click(cumbia);
+    expect(screen.getByRole('tab', { name: 'GÉNERO' })).toHaveAttribute('aria-selected', 'true');
+    fireEvent.click(screen.getByRole('button', { name: 'Cumbia, 1 canciones' }));
+    expect(screen.getByRole('tab', { name: 'GÉNERO' })).toHaveAttribute('aria-selected', 'false');
+    const ruta = () => document.querySelector('.qm-ruta-texto')?.textContent;
+    expect(ruta()).toBe('Toda la música  ›  Cumbia');
+    fireEvent.click(screen.getByRole('tab', { name: 'GÉNERO' }));
+    expect(ruta()).toBe('Toda la música  ›  Cumbia  ·  toca otra vez un género para abrirlo');
+    fireEvent.click(screen.getByRole('tab', { name: 'GENERAL' }));
+    expect(ruta()).toBe('Toda la música');
   });
 
   it('the loading progress and its retry belong to the first skin', async () => {

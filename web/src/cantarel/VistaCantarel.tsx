@@ -500,6 +500,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       data-skin={skin}
       data-cola-total={estado.cola.length}
       data-seleccion={seleccion}
+      data-artista={e.artista ?? ''}
       aria-label="Rockola"
     >
       <DegradadoFlechas />

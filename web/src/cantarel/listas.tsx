@@ -122,7 +122,8 @@ export function ListaPistas(p: PropsListaPistas) {
       <Lista className="kv-lista-filas" role="listbox" aria-label={p.etiqueta}>
         {p.pistas.map((pista, i) => (
           <FilaPista
-            key={p.enCola ? `${pista.id}#${i}` : pista.id}
+            // By position: another artist's rows reuse the same elements instead of new ones.
+            key={p.enCola ? `${pista.id}#${i}` : i}
             pista={pista}
             posicion={i}
             seleccionada={i === p.seleccion}

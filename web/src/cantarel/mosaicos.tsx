@@ -40,7 +40,9 @@ export const Mosaico = memo(function Mosaico(p: PropsMosaico) {
         {src && !fallo && (
           <img className="kv-mosaico-img" src={src} alt="" loading="lazy" onError={() => setFallo(true)} />
         )}
-        <span className="kv-mosaico-nombre">{grupo.nombre}</span>
+        <span className="kv-mosaico-nombre">
+          <span>{grupo.nombre}</span>
+        </span>
         {p.pie}
       </button>
       {p.accion}

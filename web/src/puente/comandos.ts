@@ -157,3 +157,8 @@ export const descargarPista = (ruta: string, titulo: string, artista: string, ge
   llamar<number>('descargar_pista', { ruta, titulo, artista, genero });
 
 export const descargasBorrar = (rutas: string[]) => llamar<number>('descargas_borrar', { rutas });
+
+// The video-call service: the back end checks the path, adds the account token and answers
+// the server's JSON unchanged.
+export const vcApi = (metodo: 'GET' | 'POST', ruta: string, cuerpo: unknown = null) =>
+  llamar<unknown>('vc_api', { metodo, ruta, cuerpo });
