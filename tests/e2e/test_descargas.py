@@ -13,8 +13,6 @@ import arnes
 
 pantalla = arnes.pantalla_compartida()
 
-ENTER, TAB, ESCAPE, ABAJO = "\ue007", "\ue004", "\ue00c", "\ue015"
-
 # pista_exportar with a progress channel: {ok, valor | error, mensajes}.
 EXPORTAR = """
 const [pista, destino, listo] = arguments;
@@ -45,27 +43,16 @@ VISTA = """const kv = document.querySelector('#pantalla-cantarel');
     src: m ? m.currentSrc : '', tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true};"""
 
 
-def teclas(sesion, *valores):
-    acciones = []
-    for v in valores:
-        acciones += [{"type": "keyDown", "value": v}, {"type": "keyUp", "value": v}]
-    sesion._pedir("POST", "/actions", {"actions": [{"type": "key", "id": "teclado", "actions": acciones}]},
-                  sesion=True)
-
-
 class Descargas(unittest.TestCase):
     def setUp(self):
         self.falsa = arnes.CuentaFalsa()
         # Ten tracks of 2 to 5 s; "Ana Lira" sings the second and the tenth.
         self.falsa.sembrar(catalogo={"n": 10, "videos": 0})
         self.hogar = arnes.Hogar()
-        config = os.path.join(self.hogar.config, "com.borvane.rukcantarel")
-        os.makedirs(config)
-        with open(os.path.join(config, "ajustes.json"), "w") as f:
-            json.dump({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar", "usuario": "bar",
-                       "rol": "bar", "cobrarCredito": False, "volumen": 0.5}, f)
-        self.audio = os.path.join(self.hogar.cache, "com.borvane.rukcantarel", "audio")
-        self.sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
+        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
+                                     "usuario": "bar", "rol": "bar", "cobrarCredito": False, "volumen": 0.5})
+        self.audio = os.path.join(self.hogar.cache, arnes.CARPETA_PROGRAMA, "audio")
+        self.sesion = arnes.abrir(pantalla, self.hogar)
 
     def tearDown(self):
         self.sesion.cerrar()
@@ -98,7 +85,7 @@ class Descargas(unittest.TestCase):
         self.assertTrue(ok, f"{selector} «{texto}»")
 
     def centro(self, seccion):
-        teclas(self.sesion, "m")
+        self.sesion.pulsar("m")
         self.sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
         self.sesion.clic(self.sesion.buscar(f"#aj-nav-{seccion}"))
 
@@ -193,7 +180,7 @@ class Descargas(unittest.TestCase):
 
         # ---- with the server stopped, both play from the jukebox's "Sin internet" tab ----
         self.falsa.cerrar()
-        teclas(self.sesion, ESCAPE)
+        self.sesion.pulsar(arnes.ESCAPE)
         self.esperar_vista(lambda v: len(v["filas"]) > 0, "la rockola")
         self.clic_texto("[role=tab]", "Sin internet (2)")
         self.sesion.ejecutar("document.activeElement && document.activeElement.blur()")
@@ -202,12 +189,12 @@ class Descargas(unittest.TestCase):
         sonadas = []
         for i in range(2):
             if i:
-                teclas(self.sesion, ABAJO)
+                self.sesion.pulsar(arnes.ABAJO)
                 self.esperar_vista(lambda v: v["seleccion"] == 1, "la segunda fila")
             titulo = self.vista()["elegida"]
-            teclas(self.sesion, ENTER)
+            self.sesion.pulsar(arnes.ENTER)
             self.esperar_vista(lambda v: v["dialogo"] == "Reproducir canción", "la confirmación", 5)
-            teclas(self.sesion, TAB, ENTER)
+            self.sesion.pulsar(arnes.TAB, arnes.ENTER)
             v = self.esperar_vista(lambda v: v["dialogo"] is None and v["pie"] == titulo and not v["pausado"]
                                    and v["tiempo"] > 0.5, f"«{titulo}» sonando", 20)
             self.assertIn("/_ondal/", v["src"])

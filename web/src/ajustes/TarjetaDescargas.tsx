@@ -134,7 +134,7 @@ function TarjetaElegir({ pistas, d }: { pistas: readonly Pista[]; d: EstadoDesca
             <span>Artista</span>
             <input
               id="dl-artista"
-              type="search"
+              type="text"
               placeholder="Escribe el nombre del artista…"
               value={consulta}
               onChange={(e) => {
