@@ -9,20 +9,14 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "support/red_local.h"
+
 namespace rk::stream::prueba {
 
 int conectar(std::uint16_t puerto) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error("socket");
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(puerto);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    throw std::runtime_error("connect");
-  }
-  return fd;
+  comun::Descriptor fd = pruebas::conectar_local(puerto);
+  if (!fd) throw std::runtime_error("connect");
+  return fd.soltar();
 }
 
 void enviar(int fd, std::string_view datos) {
