@@ -20,22 +20,19 @@ four fields of all 100,000 tracks, no kept keys) is timed on the same texts in t
 Usage: python3 bench/buscador/medir.py [build folder]   (after `make build`)
        RK_BENCH_ESCANEO=/var/tmp/rk-bench-escaneo
 """
-import json
 import os
 import statistics
-import subprocess
 import sys
 import time
 
-aqui = os.path.dirname(os.path.abspath(__file__))
-raiz = os.path.abspath(os.path.join(aqui, "..", ".."))
-sys.path.insert(0, os.path.join(raiz, "tests", "e2e"))
-import arnes  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "comun"))
+import banco  # noqa: E402
+from banco import arnes  # noqa: E402
+from banco import percentil  # noqa: E402
 
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(raiz, "build"))
-programa = os.path.join(build, "src", "app", "rukcantarel")
-datos = os.environ.get("RK_BENCH_ESCANEO", "/var/tmp/rk-bench-escaneo")
 PULSACIONES = 200
+# Keystrokes per script call, well inside WebDriver's time limit.
+TANDA = 40
 
 # Texts typed and deleted in turn, as a guest looking for songs would.
 TEXTOS = ["CUMBIA ARTISTA 4", "CANCION 7", "TEMA 12", "BOLERO", "ELECTRONICA", "NORTEÑO ARTISTA",
@@ -104,23 +101,37 @@ const [teclas, conFlechas, listo] = [arguments[0], arguments[1], arguments[2]];
     medidas.push({texto: t1 - t0, pintado: performance.now() - t0, cuenta: cuenta.textContent,
                   portadas: panel.querySelectorAll('.em-tarjeta').length});
   }
-  // Frames with no key pressed, as the reference.
-  const vacios = [];
-  for (let i = 0; i < 60; i++) {
-    const t0 = performance.now();
-    await cuadro();
-    vacios.push(performance.now() - t0);
-  }
-  // Back to an empty field with the focus in it for the next round.
-  panel.querySelector('button[aria-label="Limpiar búsqueda"]').click();
-  campo.focus();
-  await cuadro();
-  if (panel.querySelector('.em-utilidades button').textContent === 'ABC') {
-    panel.querySelector('.em-utilidades button').click();
-    await cuadro();
-  }
-  listo({medidas, vacios});
+  listo({medidas});
 })().catch((e) => listo({error: String(e)}));
+"""
+
+# Frames with no key pressed, as the reference.
+VACIOS = """
+const listo = arguments[0];
+const cuadro = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+(async () => {
+  const t = [];
+  await cuadro();
+  for (let i = 0; i < 60; i++) { const t0 = performance.now(); await cuadro(); t.push(performance.now() - t0); }
+  listo(t);
+})();
+"""
+
+# Back to an empty field, the letters page and the focus in the field, for the next round.
+REINICIAR = """
+const listo = arguments[0];
+const panel = document.querySelector('.em-buscador');
+const cuadro = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+(async () => {
+  panel.querySelector('button[aria-label="Limpiar búsqueda"]').click();
+  await cuadro();
+  const pagina = panel.querySelector('.em-utilidades button');
+  if (pagina.textContent === 'ABC') pagina.click();
+  await cuadro();
+  panel.querySelector('input').focus();
+  await cuadro();
+  listo(panel.querySelector('input').value);
+})();
 """
 
 # The same texts with the plain rule over every track, in the same page.
@@ -142,37 +153,29 @@ listo({tiempos});
 """
 
 
-def percentil(valores, p):
-    v = sorted(valores)
-    return v[min(len(v) - 1, max(0, round(p / 100 * len(v) + 0.5) - 1))]
-
-
-def teclas(sesion, *valores):
-    acciones = []
-    for v in valores:
-        acciones += [{"type": "keyDown", "value": v}, {"type": "keyUp", "value": v}]
-    sesion._pedir("POST", "/actions", {"actions": [{"type": "key", "id": "teclado", "actions": acciones}]},
-                  sesion=True)
+def ronda(sesion, lista, con_flechas):
+    """The keystrokes of one round, in batches; answers their measures."""
+    if sesion.ejecutar_async(REINICIAR) != "":
+        raise SystemExit("el campo no quedó vacío")
+    medidas = []
+    for i in range(0, len(lista), TANDA):
+        r = sesion.ejecutar_async(TECLEAR, [[t, e] for t, e in lista[i:i + TANDA]], con_flechas)
+        if "error" in r:
+            raise SystemExit(r["error"])
+        medidas += r["medidas"]
+    return medidas
 
 
 def main():
-    subprocess.run(["bash", os.path.join(raiz, "bench", "escaneo", "preparar_biblioteca.sh")],
-                   env={**os.environ, "BUILD": build, "RK_BENCH_ESCANEO": datos}, check=True)
-    if not os.path.exists(programa):
-        raise SystemExit(f"falta {programa}: corre make build")
-    carpeta = os.path.join(datos, "biblioteca100k")
-    pantalla = arnes.Pantalla("1960x1200x24")
-    hogar = arnes.Hogar()
-    try:
+    banco.bibliotecas_preparar()
+    programa = banco.programa("src", "app", "rukcantarel")
+    carpeta = os.path.join(banco.DATOS_ESCANEO, "biblioteca100k")
+    with arnes.Pantalla("1960x1200x24") as pantalla, arnes.Hogar() as hogar:
         # Covers and karaoke extractions of the first scan are kept between runs.
-        hogar.cache = os.path.join(datos, "cache-pagina")
+        hogar.cache = os.path.join(banco.DATOS_ESCANEO, "cache-pagina")
         os.makedirs(hogar.cache, exist_ok=True)
-        config = os.path.join(hogar.config, "com.borvane.rukcantarel")
-        os.makedirs(config)
-        with open(os.path.join(config, "ajustes.json"), "w") as f:
-            json.dump({"fuente": "local", "carpetas": [carpeta], "portadaReposoSegundos": 0}, f)
-        sesion = arnes.Sesion(pantalla, hogar, programa)
-        try:
+        hogar.ajustes_escribir({"fuente": "local", "carpetas": [carpeta], "portadaReposoSegundos": 0})
+        with arnes.Sesion(pantalla, hogar, programa) as sesion:
             sesion.esperar_script(
                 "const c = window.__rkCatalogo; return c && !c.cargando && c.pistas.length > 0"
                 " && document.querySelectorAll('#pantalla-cantarel .kv-fila').length > 0",
@@ -181,7 +184,7 @@ def main():
             wid = arnes.ventana_x(pantalla)
             pantalla.x("xdotool", "windowsize", "--sync", wid, "1280", "820", comprobar=False)
             time.sleep(1)
-            teclas(sesion, "f")
+            sesion.pulsar("f")
             sesion.esperar_script("return !!document.querySelector('.em-buscador input')", 10, "el buscador")
             time.sleep(0.5)
             lista = secuencia()
@@ -191,20 +194,14 @@ def main():
                 sesion.ejecutar("document.documentElement.dataset.movimiento = arguments[0]", modo)
                 time.sleep(0.5)
                 for flechas in (False, True):
-                    r = sesion.ejecutar_async(TECLEAR, [[t, e] for t, e in lista], flechas)
-                    if "error" in r:
-                        raise SystemExit(r["error"])
-                    rondas[modo, flechas] = r
+                    rondas[modo, flechas] = {"medidas": ronda(sesion, lista, flechas)}
+                rondas[modo, False]["vacios"] = sesion.ejecutar_async(VACIOS)
             textos = [e for t, e in lista if t is not None]
             base = sesion.ejecutar_async(LINEA_BASE, textos)["tiempos"]
-        finally:
-            sesion.cerrar()
-    finally:
+        # The kept cache folder is not the home's to remove.
         hogar.cache = os.path.join(hogar.raiz, "cache")
-        hogar.borrar()
-        pantalla.cerrar()
 
-    print(f"Búsqueda por pulsación en la vista web real ({os.cpu_count()} procesadores, carga {os.getloadavg()[0]:.1f})")
+    print(f"Búsqueda por pulsación en la vista web real ({banco.maquina()})")
     medidas = rondas["animado", False]["medidas"]
     print(f"  {pistas:,} pistas; {len(medidas)} pulsaciones por ronda en el teclado en pantalla, ventana de 1280 x 820,"
           " skin sotaval")

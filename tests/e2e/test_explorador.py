@@ -4,20 +4,17 @@ and a genre picked in the explorer; the idle screen after the configured (shorte
 gone at the first key. Screenshots of the dialogs in the three skins at 1280 x 820 and
 1920 x 1080 go to the artifacts folder."""
 import atexit
-import json
 import os
-import subprocess
 import time
 import unittest
 
 import arnes
+from arnes import ABAJO, ARRIBA, DERECHA, ENTER, ESCAPE, IZQUIERDA, TAB, ffmpeg
 
 # Room for a 1920 x 1080 window with its frame.
 pantalla = arnes.Pantalla("1960x1200x24")
 atexit.register(pantalla.cerrar)
 
-ABAJO, ARRIBA, DERECHA, IZQUIERDA = "\ue015", "\ue013", "\ue014", "\ue012"
-ENTER, TAB, ESCAPE = "\ue007", "\ue004", "\ue00c"
 FLECHAS = {"abajo": ABAJO, "arriba": ARRIBA, "derecha": DERECHA, "izquierda": IZQUIERDA}
 
 REPOSO = 3
@@ -31,18 +28,6 @@ BIBLIOTECA = {
     ("Ñico Peña", "Son"): ["Pregón del mar", "Montuno"],
     ("Zenaida Robles", "Ranchera"): ["Paloma del monte", "Copa rota", "Sombrero al viento"],
 }
-
-
-def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-v", "error", "-y", *args], check=True, timeout=120)
-
-
-def teclas(sesion, *valores):
-    acciones = []
-    for v in valores:
-        acciones += [{"type": "keyDown", "value": v}, {"type": "keyUp", "value": v}]
-    sesion._pedir("POST", "/actions", {"actions": [{"type": "key", "id": "teclado", "actions": acciones}]},
-                  sesion=True)
 
 
 # Where the focused control lies from a target, for walking there with the arrows only.
@@ -77,17 +62,14 @@ class Explorador(unittest.TestCase):
                 ffmpeg("-f", "lavfi", "-i", f"sine=frequency={hz}:duration=40", "-c:a", "libmp3lame",
                        "-b:a", "64k", "-metadata", f"title={titulo}", "-metadata", f"artist={artista}",
                        "-metadata", f"genre={genero}", os.path.join(carpeta, f"{titulo}.mp3"))
-        cls.config = os.path.join(cls.hogar.config, "com.borvane.rukcantarel")
-        os.makedirs(cls.config)
 
     @classmethod
     def tearDownClass(cls):
         cls.hogar.borrar()
 
     def iniciar(self, **ajustes):
-        with open(os.path.join(self.config, "ajustes.json"), "w") as f:
-            json.dump({"fuente": "local", "carpetas": [self.musica], "volumen": 0.5, **ajustes}, f)
-        self.sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
+        self.hogar.ajustes_escribir({"fuente": "local", "carpetas": [self.musica], "volumen": 0.5, **ajustes})
+        self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola")
         self.addCleanup(self.sesion.cerrar)
         self.esperar_vista(lambda v: v["filas"] >= 19, "la lista de la rockola", 60)
         self.tamano(1280, 820)
@@ -135,14 +117,14 @@ class Explorador(unittest.TestCase):
             self.assertNotIn("error", r)
             if r.get("listo"):
                 return
-            teclas(self.sesion, FLECHAS[r["rumbo"]])
+            self.sesion.pulsar(FLECHAS[r["rumbo"]])
         self.fail(f"las flechas no llegan a {css} {texto}")
 
     def escribir_en_pantalla(self, texto):
         for letra in texto:
             antes = self.vista()["campo"]
             self.ir_con_flechas(".em-teclas button", letra)
-            teclas(self.sesion, ENTER)
+            self.sesion.pulsar(ENTER)
             self.esperar_vista(lambda v: v["campo"] == antes + letra, f"la letra {letra} escrita")
 
     def pulsar_boton(self, texto):
@@ -154,17 +136,17 @@ class Explorador(unittest.TestCase):
         self.sesion.clic(self.sesion.buscar('[data-prueba="si"]'))
 
     def tocar_la_elegida(self):
-        teclas(self.sesion, ENTER)
+        self.sesion.pulsar(ENTER)
         self.esperar_vista(lambda v: v["dialogo"] == "Reproducir canción" and v["foco"] == "Cancelar",
                            "la confirmación con el foco en «Cancelar»", 5)
-        teclas(self.sesion, TAB, ENTER)
+        self.sesion.pulsar(TAB, ENTER)
         return self.esperar_vista(lambda v: v["dialogo"] is None and not v["pausado"] and v["tiempo"] > 0.5,
                                   "la canción sonando", 20)
 
     # ---- tests ----
     def test_busca_con_el_teclado_en_pantalla_y_toca_un_resultado(self):
         self.iniciar(portadaReposoSegundos=0)
-        teclas(self.sesion, "f")
+        self.sesion.pulsar("f")
         v = self.esperar_vista(lambda v: v["dialogo"] == "Buscar música" and v["enDialogo"], "el buscador", 5)
         self.assertEqual(v["foco"], "Buscar canción o artista")
         self.assertEqual(v["cuenta"], "19 canciones")
@@ -173,14 +155,14 @@ class Explorador(unittest.TestCase):
         v = self.esperar_vista(lambda v: v["cuenta"] == "1 canciones", "una coincidencia")
         self.assertTrue(v["enDialogo"])
         # A key pressed twice by mistake is taken back with "Borrar carácter".
-        teclas(self.sesion, ENTER)
+        self.sesion.pulsar(ENTER)
         self.esperar_vista(lambda v: v["campo"] == "MAREAA", "la letra repetida")
         self.ir_con_flechas('.em-utilidades button[aria-label="Borrar carácter"]')
-        teclas(self.sesion, ENTER)
+        self.sesion.pulsar(ENTER)
         self.esperar_vista(lambda v: v["campo"] == "MAREA", "la letra borrada")
         # Over to the cover of the only match, and Enter on it.
         self.ir_con_flechas(".em-rejilla-resultados .em-tarjeta-boton")
-        teclas(self.sesion, ENTER)
+        self.sesion.pulsar(ENTER)
         v = self.esperar_vista(lambda v: v["dialogo"] is None and v["elegida"] == "Marea de medianoche",
                                "la canción elegida en la lista")
         self.assertEqual(v["titulos"], ["Marea de medianoche"])
@@ -188,12 +170,12 @@ class Explorador(unittest.TestCase):
         self.assertEqual(v["pie"], "Marea de medianoche")
 
         # Reopened, the dialog shows the filter in force, whole, ready to be typed over.
-        teclas(self.sesion, "f")
+        self.sesion.pulsar("f")
         v = self.esperar_vista(lambda v: v["dialogo"] == "Buscar música" and v["enDialogo"], "el buscador otra vez", 5)
         self.assertEqual((v["campo"], v["cuenta"]), ("MAREA", "1 canciones"))
         sel = self.sesion.ejecutar("const c = document.activeElement; return [c.selectionStart, c.selectionEnd]")
         self.assertEqual(sel, [0, 5])
-        teclas(self.sesion, ESCAPE)
+        self.sesion.pulsar(ESCAPE)
         v = self.esperar_vista(lambda v: v["dialogo"] is None, "el buscador cerrado")
         self.assertFalse(v["pausado"])
 
@@ -203,45 +185,45 @@ class Explorador(unittest.TestCase):
         self.pulsar_boton("Artistas")
         v = self.esperar_vista(lambda v: v["dialogo"] == "Artistas" and v["enDialogo"], "el explorador de artistas", 5)
         self.assertEqual(v["foco"], "Buscar artista")
-        teclas(self.sesion, "z", "e", "n")
+        self.sesion.pulsar("z", "e", "n")
         self.sesion.esperar_script("return document.querySelectorAll('.em-tarjeta').length === 1", 5, "un artista")
-        teclas(self.sesion, ABAJO)
+        self.sesion.pulsar(ABAJO)
         self.assertIn("Zenaida Robles", self.vista()["foco"])
-        teclas(self.sesion, ENTER)
+        self.sesion.pulsar(ENTER)
         v = self.esperar_vista(lambda v: v["dialogo"] is None and v["filas"] == 3, "los temas del artista")
         self.assertEqual(sorted(v["titulos"]), ["Copa rota", "Paloma del monte", "Sombrero al viento"])
         self.assertEqual(self.sesion.ejecutar("return document.querySelector('.kv-titulo-vista').textContent"),
                          "Zenaida Robles")
 
         # Letters: the "abecedario" key; a letter without artists does nothing, ñ picks Ñ.
-        teclas(self.sesion, "a")
+        self.sesion.pulsar("a")
         v = self.esperar_vista(lambda v: v["dialogo"] == "Abecedario" and v["enDialogo"], "el abecedario", 5)
         self.assertEqual(v["foco"], "A")
-        teclas(self.sesion, "x")
+        self.sesion.pulsar("x")
         time.sleep(0.3)
         self.assertEqual(self.vista()["dialogo"], "Abecedario")
-        teclas(self.sesion, DERECHA, DERECHA)
+        self.sesion.pulsar(DERECHA, DERECHA)
         self.assertEqual(self.vista()["foco"], "H")
-        teclas(self.sesion, "ñ")
+        self.sesion.pulsar("ñ")
         v = self.esperar_vista(lambda v: v["dialogo"] is None and v["filas"] == 2, "los temas de la Ñ")
         self.assertEqual(sorted(v["titulos"]), ["Montuno", "Pregón del mar"])
 
         # Genres: the "genero" key, the filter without accents, arrows down to the cover.
-        teclas(self.sesion, "g")
+        self.sesion.pulsar("g")
         v = self.esperar_vista(lambda v: v["dialogo"] == "Géneros musicales" and v["enDialogo"], "los géneros", 5)
-        teclas(self.sesion, "n", "o", "r", "t", "e", "n", "o")
+        self.sesion.pulsar("n", "o", "r", "t", "e", "n", "o")
         self.sesion.esperar_script("return document.querySelectorAll('.em-genero').length === 1", 5, "un género")
-        teclas(self.sesion, ABAJO, ENTER)
+        self.sesion.pulsar(ABAJO, ENTER)
         v = self.esperar_vista(lambda v: v["dialogo"] is None and v["filas"] == 4, "los temas del género")
         self.assertIn("Polvo y tequila", v["titulos"])
 
     def test_reposo_aparece_tras_el_tiempo_y_la_primera_tecla_lo_quita(self):
         self.iniciar(portadaReposoSegundos=REPOSO)
         # The second artist (one with a cover), its second song.
-        teclas(self.sesion, DERECHA, DERECHA)
+        self.sesion.pulsar(DERECHA, DERECHA)
         self.sesion.esperar_script(
             "return document.querySelector('.kv-titulo-vista').textContent === 'Grupo Relámpago'", 5, "el artista")
-        teclas(self.sesion, ABAJO)
+        self.sesion.pulsar(ABAJO)
         v = self.esperar_vista(lambda v: v["seleccion"] == 1, "la segunda fila")
         v = self.tocar_la_elegida()
         tocada = v["pie"]
@@ -253,7 +235,7 @@ class Explorador(unittest.TestCase):
         self.assertEqual(self.sesion.ejecutar("return document.querySelector('.em-reposo-titulo').textContent"), tocada)
         self.captura("reposo-1280x820.png")
         # The first key only uncovers the jukebox: the selection does not move.
-        teclas(self.sesion, ABAJO)
+        self.sesion.pulsar(ABAJO)
         v = self.esperar_vista(lambda v: v["dialogo"] is None, "la rockola de vuelta", 3)
         self.assertEqual(v["seleccion"], 1)
         self.assertFalse(v["pausado"])
@@ -261,9 +243,9 @@ class Explorador(unittest.TestCase):
         self.tamano(1920, 1080)
         self.esperar_vista(lambda v: v["dialogo"] == "Canción en reproducción", "el reposo otra vez", REPOSO + 10)
         self.captura("reposo-1920x1080.png")
-        teclas(self.sesion, "x")
+        self.sesion.pulsar("x")
         self.esperar_vista(lambda v: v["dialogo"] is None, "la rockola de vuelta", 3)
-        teclas(self.sesion, "f")
+        self.sesion.pulsar("f")
         self.esperar_vista(lambda v: v["dialogo"] == "Buscar música", "el buscador", 5)
         time.sleep(REPOSO + 1.5)
         self.assertEqual(self.vista()["dialogo"], "Buscar música")
@@ -272,37 +254,37 @@ class Explorador(unittest.TestCase):
         self.iniciar(portadaReposoSegundos=0)
         for skin in ("sotaval", "brindex", "quelmar"):
             if skin != "sotaval":
-                teclas(self.sesion, "m")
+                self.sesion.pulsar("m")
                 self.sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
                 self.sesion.clic(self.sesion.buscar("#aj-nav-skins"))
                 self.sesion.clic(self.sesion.buscar(f"#aj-skin-{skin}"))
                 self.sesion.esperar_script(
                     f"return document.querySelector('#aj-skin-{skin}').getAttribute('aria-pressed') === 'true'", 10,
                     "el skin guardado")
-                teclas(self.sesion, ESCAPE)
+                self.sesion.pulsar(ESCAPE)
                 self.esperar_vista(lambda v: v["skin"] == skin, f"la rockola con {skin}")
             for ancho, alto in ((1280, 820), (1920, 1080)):
                 self.tamano(ancho, alto)
-                teclas(self.sesion, "f")
+                self.sesion.pulsar("f")
                 self.esperar_vista(lambda v: v["dialogo"] == "Buscar música" and v["enDialogo"], "el buscador", 5)
                 self.escribir_en_pantalla("LA")
                 self.captura(f"buscador-{skin}-{ancho}x{alto}.png")
-                teclas(self.sesion, ESCAPE)
-                teclas(self.sesion, "g")
+                self.sesion.pulsar(ESCAPE)
+                self.sesion.pulsar("g")
                 self.esperar_vista(lambda v: v["dialogo"] == "Géneros musicales", "los géneros", 5)
                 self.captura(f"generos-{skin}-{ancho}x{alto}.png")
-                teclas(self.sesion, ESCAPE)
-                teclas(self.sesion, "a")
+                self.sesion.pulsar(ESCAPE)
+                self.sesion.pulsar("a")
                 self.esperar_vista(lambda v: v["dialogo"] == "Abecedario", "el abecedario", 5)
                 self.captura(f"abecedario-{skin}-{ancho}x{alto}.png")
-                teclas(self.sesion, ESCAPE)
+                self.sesion.pulsar(ESCAPE)
                 if skin != "quelmar":
                     self.esperar_vista(lambda v: v["dialogo"] is None, "el abecedario cerrado", 5)
                     self.pulsar_boton("Artistas" if skin == "sotaval" else "ART")
                     self.esperar_vista(lambda v: v["dialogo"] == "Artistas" and v["enDialogo"], "los artistas", 5)
-                    teclas(self.sesion, ABAJO, DERECHA)
+                    self.sesion.pulsar(ABAJO, DERECHA)
                     self.captura(f"artistas-{skin}-{ancho}x{alto}.png")
-                    teclas(self.sesion, ESCAPE)
+                    self.sesion.pulsar(ESCAPE)
                 self.esperar_vista(lambda v: v["dialogo"] is None, "los diálogos cerrados", 5)
 
 
