@@ -49,15 +49,14 @@ int main(int argc, char** argv) {
   std::vector<double> total, red, lectura, escritura, copia;
   std::size_t bytes = 0, pistas = 0, mensajes = 0;
   for (int i = 0; i < reps; ++i) {
-    app::EstadoApp estado;
-    estado.carpeta_cache = carpeta / "cache";
+    comun::AjustesVivos estado;
     estado.ruta_ajustes = carpeta / "ajustes.json";
     estado.ajustes.servidor = base;
     estado.ajustes.token = token;
     mensajes = 0;
     comun::CanalProgreso canal = [&](const nlohmann::json&) { ++mensajes; };
     auto t0 = Reloj::now();
-    auto r = ondal::ondal_catalogo(estado, canal);
+    auto r = ondal::ondal_catalogo(estado, carpeta / "cache", canal);
     total.push_back(ms(Reloj::now() - t0));
     if (!r) {
       std::fprintf(stderr, "%s\n", r.error().c_str());

@@ -6,14 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "comun/porcentaje.h"
 #include "comun/proceso.h"
 
 namespace rk::app {
-
-std::string ruta_codificar(std::string_view ruta) { return comun::porcentaje_codificar(ruta, true); }
-
-std::string url_local(const std::string& base, std::string_view ruta) { return base + "/" + ruta_codificar(ruta); }
 
 EstadoPortadas portadas_contar(const std::filesystem::path& carpeta_cache) {
   EstadoPortadas e;

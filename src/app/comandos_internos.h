@@ -10,12 +10,6 @@
 // Commands the dispatcher answers itself, on the UI thread.
 namespace rk::app {
 
-// Percent-encodes every byte except A-Z, a-z, 0-9, "-", ".", "_", "~" and the "/" between pieces.
-std::string ruta_codificar(std::string_view ruta);
-
-// "{base}/{encoded path}".
-std::string url_local(const std::string& base, std::string_view ruta);
-
 struct EstadoPortadas {
   std::uint64_t imagenes = 0;
   std::uint64_t bytes = 0;

@@ -16,6 +16,7 @@
 #include "ondal/sesion_servidor.h"
 #include "ondal/videollamada.h"
 #include "stream/relevo.h"
+#include "stream/ruta_url.h"
 
 namespace rk::app {
 namespace {
@@ -155,7 +156,7 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
   // Without a media server the two address commands stay unavailable.
   if (prov.medios_base) {
   poner("url_local", [medios = prov.medios_base](const Argumentos& a, const shell::Llamada&) {
-    return Contestacion::ok(url_local(medios(), a.texto("ruta")));
+    return Contestacion::ok(stream::url_local_texto(medios(), a.texto("ruta")));
   });
   poner("stream_base", [medios = prov.medios_base](const Argumentos&, const shell::Llamada&) {
     return Contestacion::ok(medios());

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "comun/ajustes.h"
+#include "comun/ajustes_vivos.h"
 
 namespace rk::catalogo {
 struct Catalogo;
@@ -25,16 +25,14 @@ struct ArchivoApartado {
   std::filesystem::path copia;
 };
 
-// The application state handed to every command that takes `estado`. The settings and the
-// cached catalogue have a lock each; no command holds both.
-struct EstadoApp {
+// The application state handed to every command that takes `estado`. The settings (the
+// base: ruta_ajustes, cerrojo_ajustes, ajustes) and the cached catalogue have a lock each;
+// no command holds both.
+struct EstadoApp : comun::AjustesVivos {
   std::filesystem::path carpeta_cache;
-  std::filesystem::path ruta_ajustes;
   // Set by the start-up step before the state is shared, then only read: no lock.
   std::vector<ArchivoApartado> apartados;
 
-  std::mutex cerrojo_ajustes;
-  comun::Ajustes ajustes;
   // Told of the new music folders, under cerrojo_ajustes, by a save that changes them: the
   // media server serves only files inside them.
   std::function<void(const std::vector<std::string>&)> al_cambiar_carpetas;

@@ -11,7 +11,7 @@ CuerpoAsincrono ondal_catalogo_cuerpo() {
     shell::Canal canal = a.canal("onProgress");
     return CuerpoBloqueante([estado, canal] {
       comun::CanalProgreso progreso = [canal](const nlohmann::json& m) { canal.enviar(m); };
-      auto r = ondal::ondal_catalogo(*estado, progreso);
+      auto r = ondal::ondal_catalogo(*estado, estado->carpeta_cache, progreso);
       if (!r) return Contestacion::fallo(r.error());
       // Written once by our writer; no JSON tree of the whole catalogue is built.
       Contestacion c;

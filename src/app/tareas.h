@@ -47,11 +47,13 @@ class Tareas {
 
   std::size_t hilos_bloqueantes() const;
 
- private:
+  // A job and what runs instead when it is dropped before it starts.
   struct Trabajo {
     std::function<void()> fn;
     std::function<void()> cancelado;
   };
+
+ private:
   // Takes the queue's first job and runs it with the lock released.
   static void correr_primero(std::unique_lock<std::mutex>& l, std::deque<Trabajo>& cola);
   void bucle_trabajador();
@@ -80,10 +82,7 @@ class Serie {
   void encolar(Tareas& tareas, std::function<void()> fn, std::function<void()> cancelado);
 
  private:
-  struct Trabajo {
-    std::function<void()> fn;
-    std::function<void()> cancelado;
-  };
+  using Trabajo = Tareas::Trabajo;
   struct Estado {
     std::mutex m;
     std::deque<Trabajo> cola;

@@ -203,27 +203,17 @@ std::optional<std::string> RespuestaHttp::cabecera(std::string_view nombre) cons
   return std::nullopt;
 }
 
-SaltoDecidido http_redireccion_decidir(const DireccionHttp& desde, const DireccionHttp& hacia, long estado,
-                                       std::string_view metodo, bool con_cuerpo) {
-  SaltoDecidido d;
-  d.metodo = std::string(metodo);
-  d.con_cuerpo = con_cuerpo;
-  if (hacia.esquema != "http" && hacia.esquema != "https") {
-    d.rechazo = "redirección a una dirección no válida (sólo http y https)";
-    return d;
-  }
-  if (desde.esquema == "https" && hacia.esquema == "http") {
-    d.rechazo = "redirección rechazada: de https a http";
-    return d;
-  }
-  if (estado == 303 || ((estado == 301 || estado == 302) && metodo == "POST")) {
-    if (metodo != "HEAD") d.metodo = "GET";
-    d.con_cuerpo = false;
-  } else if (con_cuerpo && !mismo_origen(desde, hacia)) {
-    // The body may hold a token.
-    d.rechazo = "redirección rechazada: el cuerpo no se reenvía a otro servidor";
-  }
-  return d;
+Resultado<SaltoDecidido> http_redireccion_decidir(const DireccionHttp& desde, const DireccionHttp& hacia,
+                                                  long estado, std::string_view metodo, bool con_cuerpo) {
+  if (hacia.esquema != "http" && hacia.esquema != "https")
+    return Fallo{"redirección a una dirección no válida (sólo http y https)"};
+  if (desde.esquema == "https" && hacia.esquema == "http") return Fallo{"redirección rechazada: de https a http"};
+  if (estado == 303 || ((estado == 301 || estado == 302) && metodo == "POST"))
+    return SaltoDecidido{metodo == "HEAD" ? std::string(metodo) : "GET", false};
+  // The body may hold a token.
+  if (con_cuerpo && !mismo_origen(desde, hacia))
+    return Fallo{"redirección rechazada: el cuerpo no se reenvía a otro servidor"};
+  return SaltoDecidido{std::string(metodo), con_cuerpo};
 }
 
 bool http_cabecera_valida(std::string_view nombre, std::string_view valor) {
@@ -348,7 +338,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
       if (s.excedido) {
         s.resp.cuerpo_excedido = true;
       } else if (r != CURLE_OK) {
-        s.resp.fallo_cuerpo = describir(r, error_os, detalle, *dir);
+        s.resp.cuerpo_leido = Fallo{describir(r, error_os, detalle, *dir)};
       }
       return std::move(s.resp);
     }
@@ -366,10 +356,10 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
       return rechazo("redirección a una dirección no válida");
     std::optional<DireccionHttp> siguiente = direccion_de(u);
     if (!siguiente) return rechazo("redirección a una dirección no válida (sólo http y https)");
-    SaltoDecidido decision = http_redireccion_decidir(*dir, *siguiente, s.resp.estado, metodo, cuerpo.has_value());
-    if (decision.rechazo) return rechazo(std::move(*decision.rechazo));
-    metodo = std::move(decision.metodo);
-    if (!decision.con_cuerpo) cuerpo.reset();
+    auto decision = http_redireccion_decidir(*dir, *siguiente, s.resp.estado, metodo, cuerpo.has_value());
+    if (!decision) return rechazo(decision.error());
+    metodo = std::move(decision->metodo);
+    if (!decision->con_cuerpo) cuerpo.reset();
     dir = std::move(siguiente);
   }
 }

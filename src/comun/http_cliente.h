@@ -98,9 +98,9 @@ struct RespuestaHttp {
   CabecerasHttp cabeceras;  // of the final reply, in arrival order
   std::string cuerpo;
   bool cuerpo_excedido = false;  // longer than its limit: `cuerpo` is empty
-  // The reply arrived but its body could not be read whole (cut, timed out, bad gzip):
-  // the transport's description. `cuerpo` holds what arrived.
-  std::optional<std::string> fallo_cuerpo;
+  // Whether the body was read whole. A failure (cut, timed out, bad gzip) carries the
+  // transport's description; the reply is still a reply and `cuerpo` holds what arrived.
+  Resultado<void> cuerpo_leido;
   std::string url;  // the address that answered
 
   // First header of that name (ASCII case-insensitive), or none.
@@ -125,13 +125,13 @@ ResultadoHttp http_enviar(const PeticionHttp& peticion);
 std::optional<DireccionHttp> http_direccion(std::string_view url);
 
 // What a redirect from `desde` to `hacia` with this status does to a request of `metodo`:
-// refused (the text), or followed with the next method and whether the body goes along.
+// refused (the failure's text), or followed with the next method and whether the body goes
+// along.
 struct SaltoDecidido {
-  std::optional<std::string> rechazo;
   std::string metodo;
   bool con_cuerpo = false;
 };
-SaltoDecidido http_redireccion_decidir(const DireccionHttp& desde, const DireccionHttp& hacia, long estado,
+Resultado<SaltoDecidido> http_redireccion_decidir(const DireccionHttp& desde, const DireccionHttp& hacia, long estado,
                                        std::string_view metodo, bool con_cuerpo);
 
 // Whether a header name (token characters) and value (no control characters but tab)

@@ -1,5 +1,6 @@
 #include "comun/json_lector.h"
 
+#include "comun/ascii.h"
 #include "comun/json_numero.h"
 #include "comun/resultado.h"
 #include "comun/utf8.h"
@@ -10,13 +11,6 @@ namespace {
 
 inline bool es_espacio(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 inline bool es_digito(int c) { return c >= '0' && c <= '9'; }
-
-int valor_hex(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Length of the well-formed UTF-8 sequence at i (lead byte >= 0x80), or 0.
 std::size_t secuencia_utf8(std::string_view texto, std::size_t i) {
@@ -248,7 +242,7 @@ bool LectorJson::leer_texto_crudo(std::string_view& salida) {
           cp = 0;
           for (int i = 0; i < 4; ++i) {
             if (pos_ >= n) return fallar("EOF while parsing a string");
-            const int h = valor_hex(datos[pos_]);
+            const int h = ascii_valor_hex(static_cast<char>(datos[pos_]));
             if (h < 0) return fallar_aqui("invalid escape");
             cp = (cp << 4) | static_cast<std::uint32_t>(h);
             ++pos_;

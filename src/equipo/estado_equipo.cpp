@@ -19,12 +19,13 @@ comun::Resultado<void> disco_guardar(EstadoEquipo& estado) {
   return comun::archivo_escribir_atomico(estado.ruta, texto, 0600);
 }
 
-bool equipo_bloqueado_consultar() {
-  auto e = estado_equipo();
-  if (!e) return false;
-  std::lock_guard<std::mutex> l(e->cerrojo);
-  return e->disco.baneado;
+bool equipo_bloqueado_consultar(const std::shared_ptr<EstadoEquipo>& estado) {
+  if (!estado) return false;
+  std::lock_guard<std::mutex> l(estado->cerrojo);
+  return estado->disco.baneado;
 }
+
+bool equipo_bloqueado_consultar() { return equipo_bloqueado_consultar(estado_equipo()); }
 
 std::vector<std::pair<std::string, std::string>> cabeceras_equipo(std::string_view url) {
   auto e = estado_equipo();

@@ -33,7 +33,9 @@ struct EstadoEquipo {
 // was. Holds the identity lock for the whole write.
 comun::Resultado<void> disco_guardar(EstadoEquipo& estado);
 
-// Whether the device is blocked; false before the identity exists.
+// Whether the device is blocked, read under the identity's lock; false before the identity
+// exists (a null `estado`). The second form reads the process-wide identity.
+bool equipo_bloqueado_consultar(const std::shared_ptr<EstadoEquipo>& estado);
 bool equipo_bloqueado_consultar();
 
 // The identity headers for a request to `url`: X-Ruk-Device, X-Ruk-Session, X-Ruk-Key, in

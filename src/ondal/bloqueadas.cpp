@@ -17,7 +17,7 @@ comun::Resultado<std::vector<Bloqueada>> bloqueadas_enviar(std::string url, cons
   return std::move(leida->bloqueadas);
 }
 
-comun::Resultado<std::vector<Bloqueada>> ondal_desbloquear(app::EstadoApp& estado, std::int64_t id,
+comun::Resultado<std::vector<Bloqueada>> ondal_desbloquear(comun::AjustesVivos& estado, std::int64_t id,
                                                            const OpcionesCliente& opciones) {
   auto sesion = sesion_servidor_obtener(estado);
   if (!sesion) return comun::Fallo{sesion.error()};

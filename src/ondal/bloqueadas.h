@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/estados.h"
+#include "comun/ajustes_vivos.h"
 #include "comun/json_registro.h"
 #include "comun/resultado.h"
 #include "ondal/cliente_servidor.h"
@@ -39,7 +39,7 @@ comun::Resultado<std::vector<Bloqueada>> bloqueadas_enviar(std::string url, cons
                                                            const OpcionesCliente& opciones = {});
 
 // ondal_desbloquear: lifts the block `id` and answers the account's blocked songs after it.
-comun::Resultado<std::vector<Bloqueada>> ondal_desbloquear(app::EstadoApp& estado, std::int64_t id,
+comun::Resultado<std::vector<Bloqueada>> ondal_desbloquear(comun::AjustesVivos& estado, std::int64_t id,
                                                            const OpcionesCliente& opciones = {});
 
 }  // namespace rk::ondal

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "comun/archivo_atomico.h"
@@ -20,17 +19,6 @@ namespace {
 constexpr std::uint64_t kCopiaMaxima = 1024ull * 1024 * 1024;
 // Reserved up front from a Content-Length at most; a larger body still grows the buffer.
 constexpr std::size_t kReservaMaxima = 256 * 1024 * 1024;
-
-std::shared_ptr<equipo::EstadoEquipo> identidad(const OpcionesCliente& o) {
-  return o.equipo ? o.equipo() : equipo::estado_equipo();
-}
-
-bool bloqueado(const OpcionesCliente& o) {
-  auto e = identidad(o);
-  if (!e) return false;
-  std::lock_guard<std::mutex> l(e->cerrojo);
-  return e->disco.baneado;
-}
 
 // "+"? digits, without overflow; missing, malformed or 0 is no total.
 std::optional<std::uint64_t> total_de(const comun::RespuestaHttp& r) {
@@ -124,9 +112,10 @@ DescargaCatalogo catalogo_servidor_descargar(const std::string& servidor, const 
       if (resp->estado >= 400) {
         resp->cuerpo = std::move(rx.error);
         resp->cuerpo_excedido = rx.error_excedido;
-        return FalloCatalogo{error_servidor_traducir(*resp, identidad(opciones.cliente)), false};
+        return FalloCatalogo{error_servidor_traducir(*resp, equipo_de(opciones.cliente)), false};
       }
-      if (resp->fallo_cuerpo) return FalloCatalogo{"Descarga del catálogo interrumpida: " + *resp->fallo_cuerpo, false};
+      if (!resp->cuerpo_leido)
+        return FalloCatalogo{"Descarga del catálogo interrumpida: " + resp->cuerpo_leido.error(), false};
       const std::uint64_t recibidos = rx.cuerpo.size();
       avisar(progreso, recibidos, recibidos);
       auto leida = respuesta_catalogo_leer(rx.cuerpo);
@@ -136,28 +125,24 @@ DescargaCatalogo catalogo_servidor_descargar(const std::string& servidor, const 
       return catalogo_de_respuesta(std::move(*leida));
     }
     const auto& fallo = std::get<comun::FalloHttp>(r);
-    if (!fallo.reintentable) return FalloCatalogo{error_servidor_traducir(fallo), false};
-    const auto espera = kEsperaServidor * intento;
-    if (opciones.cliente.dormir)
-      opciones.cliente.dormir(espera);
-    else
-      std::this_thread::sleep_for(espera);
-    if (intento >= kIntentosServidor) return FalloCatalogo{error_servidor_traducir(fallo), true};
+    // Attempts used up: the server could not be reached at all.
+    if (!servidor_reintentar(fallo, intento, opciones.cliente))
+      return FalloCatalogo{error_servidor_traducir(fallo), fallo.reintentable};
   }
 }
 
-comun::Resultado<std::string> ondal_catalogo(app::EstadoApp& estado, const comun::CanalProgreso& progreso,
-                                             const OpcionesCatalogo& opciones) {
+comun::Resultado<std::string> ondal_catalogo(comun::AjustesVivos& estado, const std::filesystem::path& carpeta_cache,
+                                             const comun::CanalProgreso& progreso, const OpcionesCatalogo& opciones) {
   auto sesion = sesion_servidor_obtener(estado);
   if (!sesion) return sesion.fallo();
-  const std::filesystem::path copia = catalogo_copia_ruta(estado.carpeta_cache, sesion->servidor, sesion->token);
+  const std::filesystem::path copia = catalogo_copia_ruta(carpeta_cache, sesion->servidor, sesion->token);
 
   DescargaCatalogo descarga = catalogo_servidor_descargar(sesion->servidor, sesion->token, progreso, opciones);
 
   if (auto* fallo = std::get_if<FalloCatalogo>(&descarga)) {
     // Only a server that could not be reached at all: a refusal, a cut or a broken reply
     // must be shown, never hidden behind an old catalogue.
-    if (!fallo->sin_conexion || bloqueado(opciones.cliente)) return comun::Fallo{std::move(fallo->texto)};
+    if (!fallo->sin_conexion || equipo::equipo_bloqueado_consultar(equipo_de(opciones.cliente))) return comun::Fallo{std::move(fallo->texto)};
     auto contenido = comun::archivo_leer(copia, kCopiaMaxima);
     if (!contenido) return comun::Fallo{std::move(fallo->texto)};
     auto guardado = catalogo_copia_leer(*contenido);

@@ -3,7 +3,7 @@
 // per server address and token, the operator's name and role refreshed from it, and the
 // copy answered (sinConexion true) when no server could be reached at all.
 //
-//   auto r = ondal_catalogo(estado, progreso);   // on the blocking pool
+//   auto r = ondal_catalogo(estado, estado.carpeta_cache, progreso);   // on the blocking pool
 //   if (!r) return Contestacion::fallo(r.error());
 //   c.texto = std::move(*r);                      // compact JSON, the copy's own bytes
 #include <chrono>
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/estados.h"
+#include "comun/ajustes_vivos.h"
 #include "comun/progreso.h"
 #include "comun/resultado.h"
 #include "ondal/catalogo_servidor.h"
@@ -56,7 +56,9 @@ std::filesystem::path catalogo_copia_ruta(const std::filesystem::path& carpeta_c
                                           std::string_view token);
 
 // The whole command: answers the compact JSON text of CatalogoServidor, or the error text.
-comun::Resultado<std::string> ondal_catalogo(app::EstadoApp& estado, const comun::CanalProgreso& progreso,
+// The offline copy lives in `carpeta_cache`.
+comun::Resultado<std::string> ondal_catalogo(comun::AjustesVivos& estado, const std::filesystem::path& carpeta_cache,
+                                             const comun::CanalProgreso& progreso,
                                              const OpcionesCatalogo& opciones = {});
 
 }  // namespace rk::ondal

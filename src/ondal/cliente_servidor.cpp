@@ -8,13 +8,20 @@
 #include "ondal/direccion_servidor.h"
 
 namespace rk::ondal {
-namespace {
 
-std::shared_ptr<equipo::EstadoEquipo> identidad(const OpcionesCliente& o) {
-  return o.equipo ? o.equipo() : equipo::estado_equipo();
+std::shared_ptr<equipo::EstadoEquipo> equipo_de(const OpcionesCliente& opciones) {
+  return opciones.equipo ? opciones.equipo() : equipo::estado_equipo();
 }
 
-}  // namespace
+bool servidor_reintentar(const comun::FalloHttp& fallo, int intento, const OpcionesCliente& opciones) {
+  if (!fallo.reintentable) return false;
+  const auto espera = kEsperaServidor * intento;
+  if (opciones.dormir)
+    opciones.dormir(espera);
+  else
+    std::this_thread::sleep_for(espera);
+  return intento < kIntentosServidor;
+}
 
 std::string cuerpo_json(const nlohmann::json& valor) {
   comun::EscritorJson e(comun::FormaJson::compacta);
@@ -42,7 +49,7 @@ comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const
     if (d.esquema == "https" || host_local(d.host)) return {};
     return comun::Fallo{"dirección rechazada: " + d.host + " sólo se admite con https"};
   };
-  equipo::cabeceras_equipo_agregar(p, identidad(opciones));
+  equipo::cabeceras_equipo_agregar(p, equipo_de(opciones));
   return p;
 }
 
@@ -52,7 +59,7 @@ std::string error_servidor_traducir(const comun::RespuestaHttp& respuesta,
                                     const std::shared_ptr<equipo::EstadoEquipo>& equipo) {
   // A body that was too long or broke off counts as empty: only the server's text is lost.
   std::string texto;
-  if (!respuesta.cuerpo_excedido && !respuesta.fallo_cuerpo) texto = comun::utf8_reparado(respuesta.cuerpo);
+  if (!respuesta.cuerpo_excedido && respuesta.cuerpo_leido) texto = comun::utf8_reparado(respuesta.cuerpo);
   auto valor = comun::json_analizar(texto);
   if (valor && valor->is_object()) {
     const nlohmann::json& o = *valor;
@@ -72,19 +79,12 @@ comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp
   for (int intento = 1;; ++intento) {
     comun::ResultadoHttp r = comun::http_enviar(peticion);
     if (auto* resp = std::get_if<comun::RespuestaHttp>(&r)) {
-      if (resp->estado >= 400) return comun::Fallo{error_servidor_traducir(*resp, identidad(opciones))};
-      if (resp->fallo_cuerpo) return comun::Fallo{texto_ilegible(*resp->fallo_cuerpo)};
+      if (resp->estado >= 400) return comun::Fallo{error_servidor_traducir(*resp, equipo_de(opciones))};
+      if (!resp->cuerpo_leido) return comun::Fallo{texto_ilegible(resp->cuerpo_leido.error())};
       return std::move(*resp);
     }
     const auto& fallo = std::get<comun::FalloHttp>(r);
-    // A refused rule or an abandoned transfer would fail the same way again.
-    if (!fallo.reintentable) return comun::Fallo{error_servidor_traducir(fallo)};
-    const auto espera = kEsperaServidor * intento;
-    if (opciones.dormir)
-      opciones.dormir(espera);
-    else
-      std::this_thread::sleep_for(espera);
-    if (intento >= kIntentosServidor) return comun::Fallo{error_servidor_traducir(fallo)};
+    if (!servidor_reintentar(fallo, intento, opciones)) return comun::Fallo{error_servidor_traducir(fallo)};
   }
 }
 

@@ -60,6 +60,15 @@ struct OpcionesCliente {
   std::string ca_archivo;
 };
 
+// The device identity the options name, or the process-wide one (null before start-up).
+std::shared_ptr<equipo::EstadoEquipo> equipo_de(const OpcionesCliente& opciones);
+
+// After attempt number `intento` failed without a reply: false when that failure is final (a
+// refused rule or an abandoned transfer would fail the same way again) or, after the wait,
+// when it was the last attempt; true after waiting kEsperaServidor times `intento`. The
+// common procedure of every request that may be sent again.
+bool servidor_reintentar(const comun::FalloHttp& fallo, int intento, const OpcionesCliente& opciones);
+
 // A request to the account server with the common agent, time-outs, Accept header, address
 // rule and identity headers. Add a body, headers or a streaming sink before sending.
 comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const OpcionesCliente& opciones = {});

@@ -8,7 +8,7 @@
 
 namespace rk::ondal {
 
-comun::Resultado<Perfil> ondal_probar(app::EstadoApp& estado, std::string_view servidor, std::string_view token,
+comun::Resultado<Perfil> ondal_probar(comun::AjustesVivos& estado, std::string_view servidor, std::string_view token,
                                       const OpcionesCliente& opciones) {
   std::string base(servidor);
   if (comun::recortar_unicode(servidor).empty()) {
@@ -27,7 +27,7 @@ comun::Resultado<Perfil> ondal_probar(app::EstadoApp& estado, std::string_view s
   return std::move(*leido);
 }
 
-comun::Resultado<RespuestaEstado> ondal_estado(app::EstadoApp& estado, const OpcionesCliente& opciones) {
+comun::Resultado<RespuestaEstado> ondal_estado(comun::AjustesVivos& estado, const OpcionesCliente& opciones) {
   auto sesion = sesion_servidor_obtener(estado);
   if (!sesion) return comun::Fallo{sesion.error()};
   auto r = servidor_enviar(peticion_servidor("GET",

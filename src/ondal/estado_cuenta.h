@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/estados.h"
+#include "comun/ajustes_vivos.h"
 #include "comun/json_registro.h"
 #include "comun/resultado.h"
 #include "ondal/cliente_servidor.h"
@@ -32,11 +32,11 @@ inline auto descripcion_json(std::type_identity<RespuestaEstado>) {
 // GET "{base}/api/cantarel/verificar?token={}" with the page's server (the stored one when
 // the page's is blank) and the token exactly as given; answers the reply's `perfil`, or
 // kTextoCuentaNoVerificada when there is none that reads. Blocks: call it off the UI thread.
-comun::Resultado<Perfil> ondal_probar(app::EstadoApp& estado, std::string_view servidor, std::string_view token,
+comun::Resultado<Perfil> ondal_probar(comun::AjustesVivos& estado, std::string_view servidor, std::string_view token,
                                       const OpcionesCliente& opciones = {});
 
 // GET "{base}/api/cantarel/estado?token={}" of the stored account, the body read straight
 // as RespuestaEstado. Blocks: call it off the UI thread.
-comun::Resultado<RespuestaEstado> ondal_estado(app::EstadoApp& estado, const OpcionesCliente& opciones = {});
+comun::Resultado<RespuestaEstado> ondal_estado(comun::AjustesVivos& estado, const OpcionesCliente& opciones = {});
 
 }  // namespace rk::ondal

@@ -1,7 +1,6 @@
 #include "ondal/medio_servidor.h"
 
 #include <limits>
-#include <thread>
 
 #include "comun/ascii.h"
 #include "comun/decimal.h"
@@ -20,10 +19,6 @@ std::optional<std::uint64_t> numero(std::string_view s) { return comun::decimal_
 std::optional<std::uint64_t> digitos(std::string_view s) {
   if (s.empty() || s.front() == '+') return std::nullopt;
   return comun::decimal_leer(s);
-}
-
-std::shared_ptr<equipo::EstadoEquipo> identidad(const OpcionesCliente& o) {
-  return o.equipo ? o.equipo() : equipo::estado_equipo();
 }
 
 }  // namespace
@@ -149,28 +144,21 @@ comun::Resultado<EntregaMedio> medio_servidor_pedir(const PeticionMedio& peticio
       EntregaMedio entrega;
       if (detenida) {
         entrega.detenida = true;
-      } else if (auto* resp = std::get_if<comun::RespuestaHttp>(&r); resp && !resp->fallo_cuerpo) {
+      } else if (auto* resp = std::get_if<comun::RespuestaHttp>(&r); resp && resp->cuerpo_leido) {
         entrega.completa = true;
       } else {
-        entrega.corte = resp ? *resp->fallo_cuerpo : std::get<comun::FalloHttp>(r).texto;
+        entrega.corte = resp ? resp->cuerpo_leido.error() : std::get<comun::FalloHttp>(r).texto;
       }
       return entrega;
     }
     if (fallida) {
-      if (auto* resp = std::get_if<comun::RespuestaHttp>(&r); resp && resp->fallo_cuerpo)
-        fallida->fallo_cuerpo = resp->fallo_cuerpo;
-      return comun::Fallo{error_servidor_traducir(*fallida, identidad(opciones))};
+      if (auto* resp = std::get_if<comun::RespuestaHttp>(&r)) fallida->cuerpo_leido = resp->cuerpo_leido;
+      return comun::Fallo{error_servidor_traducir(*fallida, equipo_de(opciones))};
     }
     const comun::FalloHttp fallo = std::holds_alternative<comun::FalloHttp>(r)
                                        ? std::get<comun::FalloHttp>(r)
                                        : comun::FalloHttp{"respuesta HTTP no válida", false, false};
-    if (!fallo.reintentable) return comun::Fallo{error_servidor_traducir(fallo)};
-    const auto espera = kEsperaServidor * intento;
-    if (opciones.dormir)
-      opciones.dormir(espera);
-    else
-      std::this_thread::sleep_for(espera);
-    if (intento >= kIntentosServidor) return comun::Fallo{error_servidor_traducir(fallo)};
+    if (!servidor_reintentar(fallo, intento, opciones)) return comun::Fallo{error_servidor_traducir(fallo)};
   }
 }
 

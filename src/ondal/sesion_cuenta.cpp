@@ -6,7 +6,7 @@
 
 namespace rk::ondal {
 
-comun::Resultado<RespuestaSesion> ondal_entrar(app::EstadoApp& estado, std::string_view usuario,
+comun::Resultado<RespuestaSesion> ondal_entrar(comun::AjustesVivos& estado, std::string_view usuario,
                                                std::string_view clave, const OpcionesCliente& opciones) {
   std::string servidor;
   {
@@ -23,7 +23,7 @@ comun::Resultado<RespuestaSesion> ondal_entrar(app::EstadoApp& estado, std::stri
   return std::move(*leida);
 }
 
-comun::Resultado<comun::Ajustes> ondal_salir(app::EstadoApp& estado) {
+comun::Resultado<comun::Ajustes> ondal_salir(comun::AjustesVivos& estado) {
   std::lock_guard<std::mutex> l(estado.cerrojo_ajustes);
   estado.ajustes.token.clear();
   estado.ajustes.usuario.clear();

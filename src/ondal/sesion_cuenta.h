@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/estados.h"
+#include "comun/ajustes_vivos.h"
 #include "comun/ajustes.h"
 #include "comun/json_registro.h"
 #include "comun/resultado.h"
@@ -28,11 +28,11 @@ inline auto descripcion_json(std::type_identity<RespuestaSesion>) {
 // POSTs {clave, usuario} (exactly as given) to "{base}/api/cantarel/entrar" of the stored
 // server; no account token goes along. Blocks for the whole request: call it off the UI
 // thread. Writes nothing.
-comun::Resultado<RespuestaSesion> ondal_entrar(app::EstadoApp& estado, std::string_view usuario,
+comun::Resultado<RespuestaSesion> ondal_entrar(comun::AjustesVivos& estado, std::string_view usuario,
                                                std::string_view clave, const OpcionesCliente& opciones = {});
 
 // Empties token, usuario, nombre and rol in memory and writes ajustes.json. The members stay
 // emptied in memory even when the write fails (a half-remembered session is worse).
-comun::Resultado<comun::Ajustes> ondal_salir(app::EstadoApp& estado);
+comun::Resultado<comun::Ajustes> ondal_salir(comun::AjustesVivos& estado);
 
 }  // namespace rk::ondal

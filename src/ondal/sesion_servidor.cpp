@@ -6,7 +6,7 @@
 
 namespace rk::ondal {
 
-comun::Resultado<SesionServidor> sesion_servidor_obtener(app::EstadoApp& estado) {
+comun::Resultado<SesionServidor> sesion_servidor_obtener(comun::AjustesVivos& estado) {
   SesionServidor s;
   {
     std::lock_guard<std::mutex> l(estado.cerrojo_ajustes);

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/estados.h"
+#include "comun/ajustes_vivos.h"
 #include "comun/resultado.h"
 
 namespace rk::ondal {
@@ -18,6 +18,6 @@ struct SesionServidor {
 // The precondition of every command that needs the account: the settings lock is held only
 // while the two texts are copied; a token that is empty after trimming answers
 // kTextoSinCuenta. Nothing is sent.
-comun::Resultado<SesionServidor> sesion_servidor_obtener(app::EstadoApp& estado);
+comun::Resultado<SesionServidor> sesion_servidor_obtener(comun::AjustesVivos& estado);
 
 }  // namespace rk::ondal

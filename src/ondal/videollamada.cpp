@@ -32,7 +32,7 @@ bool vc_ruta_valida(std::string_view ruta) {
   return !codifica_separador(ruta.substr(0, ruta.find('?')));
 }
 
-comun::Resultado<nlohmann::json> vc_api(app::EstadoApp& estado, std::string_view metodo, std::string_view ruta,
+comun::Resultado<nlohmann::json> vc_api(comun::AjustesVivos& estado, std::string_view metodo, std::string_view ruta,
                                         const std::optional<nlohmann::json>& cuerpo, const OpcionesCliente& opciones) {
   auto sesion = sesion_servidor_obtener(estado);
   if (!sesion) return comun::Fallo{sesion.error()};

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/estados.h"
+#include "comun/ajustes_vivos.h"
 #include "comun/resultado.h"
 #include "ondal/cliente_servidor.h"
 
@@ -23,7 +23,7 @@ bool vc_ruta_valida(std::string_view ruta);
 // Checks in this order: the session, the path, the method ("GET" or "POST", exactly), the
 // body (POST: an object, or none/null for {}); then sends. GET puts the token in the query,
 // POST in the body's "token" (replacing the page's). Answers the server's reply unchanged.
-comun::Resultado<nlohmann::json> vc_api(app::EstadoApp& estado, std::string_view metodo, std::string_view ruta,
+comun::Resultado<nlohmann::json> vc_api(comun::AjustesVivos& estado, std::string_view metodo, std::string_view ruta,
                                         const std::optional<nlohmann::json>& cuerpo,
                                         const OpcionesCliente& opciones = {});
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "comun/ascii.h"
 #include "comun/utf8.h"
 #include "stream/texto_http.h"
 
@@ -45,7 +46,7 @@ void LectorPeticion::linea_tratar(std::string_view linea) {
   }
   if (!en_cabeceras_) {
     auto partes = palabras(linea);
-    if (partes.size() > 0) peticion_.metodo = ascii_mayusculas(partes[0]);
+    if (partes.size() > 0) peticion_.metodo = comun::ascii_mayusculas(partes[0]);
     if (partes.size() > 1) peticion_.destino = std::string(partes[1]);
     en_cabeceras_ = true;
     return;
@@ -59,7 +60,7 @@ void LectorPeticion::linea_tratar(std::string_view linea) {
     estado_ = Estado::descartar;
     return;
   }
-  std::string minusculas = ascii_minusculas(recortada);
+  std::string minusculas = comun::ascii_minusculas(recortada);
   if (minusculas.starts_with("range:")) {
     peticion_.rango = std::string(comun::recortar_unicode(std::string_view(minusculas).substr(6)));
   }

@@ -2,7 +2,6 @@
 
 #include "comun/decimal.h"
 #include "comun/utf8.h"
-#include "stream/texto_http.h"
 
 namespace rk::stream {
 

@@ -28,12 +28,7 @@ std::optional<fs::path> carpeta_de(const EntornoRelevo& e) {
 RegistroMediosRemotos& registro_de(const EntornoRelevo& e) { return e.registro ? *e.registro : medios_remotos(); }
 
 // The device's blocked flag, read under the identity lock; false before there is an identity.
-bool bloqueado(const EntornoRelevo& e) {
-  auto identidad = e.cliente.equipo ? e.cliente.equipo() : equipo::estado_equipo();
-  if (!identidad) return false;
-  std::lock_guard bloqueo(identidad->cerrojo);
-  return identidad->disco.baneado;
-}
+bool bloqueado(const EntornoRelevo& e) { return equipo::equipo_bloqueado_consultar(ondal::equipo_de(e.cliente)); }
 
 bool valor_limpio(std::string_view v) {
   for (unsigned char c : v)

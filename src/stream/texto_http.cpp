@@ -23,20 +23,4 @@ std::vector<std::string_view> palabras(std::string_view texto) {
   return salida;
 }
 
-std::string ascii_mayusculas(std::string_view texto) {
-  std::string s(texto);
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
-std::string ascii_minusculas(std::string_view texto) {
-  std::string s(texto);
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 }  // namespace rk::stream

@@ -10,7 +10,4 @@ namespace rk::stream {
 // Words of a valid UTF-8 text separated by runs of Unicode white space.
 std::vector<std::string_view> palabras(std::string_view texto);
 
-std::string ascii_mayusculas(std::string_view texto);
-std::string ascii_minusculas(std::string_view texto);
-
 }  // namespace rk::stream

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "stream/texto_http.h"
+#include "comun/ascii.h"
 
 namespace rk::stream {
 
@@ -12,7 +12,7 @@ std::string_view tipo_mime(std::string_view ruta) {
   std::string_view nombre = ruta.substr(ruta.rfind('/') + 1);
   size_t punto = nombre.rfind('.');
   if (nombre == ".." || punto == std::string_view::npos || punto == 0) return otro;
-  std::string ext = ascii_minusculas(nombre.substr(punto + 1));
+  std::string ext = comun::ascii_minusculas(nombre.substr(punto + 1));
   struct Par {
     std::string_view ext, tipo;
   };

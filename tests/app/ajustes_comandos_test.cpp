@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/arranque_carpeta.h"
+#include "support/archivos_prueba.h"
+#include "support/medios_temporal.h"
 
 namespace rk::app {
 namespace {
@@ -30,7 +31,7 @@ class AjustesComandos : public ::testing::Test {
     return a;
   }
 
-  pruebas::arranque::CarpetaTemporal t_{"rk-ajustes"};
+  pruebas::CarpetaTemporal t_{"rk-ajustes"};
   EstadoApp estado_;
 };
 
@@ -58,12 +59,12 @@ TEST_F(AjustesComandos, GuardarEscribeYSoltaElCatalogoSoloSiCambianLasCarpetas) 
     EXPECT_EQ(estado_.ajustes, nuevo) << c.nombre;
     EXPECT_EQ(bool(estado_.catalogo), !c.suelta) << c.nombre;
     EXPECT_EQ(estado_.generacion_carpetas, generacion + (c.suelta ? 1 : 0)) << c.nombre;
-    EXPECT_EQ(*comun::ajustes_analizar(pruebas::arranque::archivo_texto(estado_.ruta_ajustes)), nuevo) << c.nombre;
+    EXPECT_EQ(*comun::ajustes_analizar(pruebas::archivo_leer(estado_.ruta_ajustes)), nuevo) << c.nombre;
   }
 }
 
 TEST_F(AjustesComandos, GuardarFallidoNoTocaNada) {
-  pruebas::arranque::archivo_poner(t_ / "bloqueo", "x");
+  pruebas::archivo_escribir(t_ / "bloqueo", "x");
   estado_.ruta_ajustes = t_ / "bloqueo" / "ajustes.json";
   auto antes = estado_.ajustes;
   auto r = ajustes_guardar(estado_, con_carpetas({"/nueva"}));

@@ -15,7 +15,8 @@
 #include "app/estados.h"
 #include "catalogo/pista_json.h"
 #include "shell/puente.h"
-#include "support/arranque_carpeta.h"
+#include "support/archivos_prueba.h"
+#include "support/medios_temporal.h"
 #include "support/servidor_http_prueba.h"
 
 namespace rk::app {
@@ -101,7 +102,7 @@ class Despacho : public ::testing::Test {
     return r.valor.is_string() ? r.valor.get<std::string>() : r.valor.dump();
   }
 
-  pruebas::arranque::CarpetaTemporal t_{"rk-despacho"};
+  pruebas::CarpetaTemporal t_{"rk-despacho"};
   std::shared_ptr<EstadoApp> app_ = std::make_shared<EstadoApp>();
   std::shared_ptr<EstadoActualizador> upd_ = std::make_shared<EstadoActualizador>();
   std::uint64_t espera_ = 0;
@@ -496,13 +497,13 @@ TEST_F(Despacho, ComandosInternos) {
   EXPECT_EQ(llamar("portadas_estado").esperar().valor,
             json::parse(R"({"imagenes":0,"bytes":0,"esperaSegundos":0})"));
   fs::path p = t_ / "portadas-online";
-  pruebas::arranque::archivo_poner(p / "a.jpg", "123");
-  pruebas::arranque::archivo_poner(p / "b.png", "12");
-  pruebas::arranque::archivo_poner(p / "c.webp", "1");
-  pruebas::arranque::archivo_poner(p / "x.JPG", "1234");
-  pruebas::arranque::archivo_poner(p / ".jpg", "1");
-  pruebas::arranque::archivo_poner(p / "registro.json", "12345");
-  pruebas::arranque::archivo_poner(p / "sub" / "d.jpg", "no cuenta");
+  pruebas::archivo_escribir(p / "a.jpg", "123");
+  pruebas::archivo_escribir(p / "b.png", "12");
+  pruebas::archivo_escribir(p / "c.webp", "1");
+  pruebas::archivo_escribir(p / "x.JPG", "1234");
+  pruebas::archivo_escribir(p / ".jpg", "1");
+  pruebas::archivo_escribir(p / "registro.json", "12345");
+  pruebas::archivo_escribir(p / "sub" / "d.jpg", "no cuenta");
   fs::create_symlink("/etc/passwd", p / "enlace.png");
   struct stat sub{}, enlace{};
   ::lstat((p / "sub").c_str(), &sub);

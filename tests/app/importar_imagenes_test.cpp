@@ -9,15 +9,16 @@
 
 #include "comun/error_sistema.h"
 #include "comun/hashes.h"
-#include "support/arranque_carpeta.h"
+#include "support/archivos_prueba.h"
+#include "support/medios_temporal.h"
 
 namespace rk::app {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using pruebas::arranque::archivo_poner;
-using pruebas::arranque::archivo_texto;
+using pruebas::archivo_escribir;
+using pruebas::archivo_leer;
 
 const std::string kPng("\x89PNG\r\n\x1a\n", 8);
 const std::string kJpeg("\xFF\xD8\xFF");
@@ -27,7 +28,7 @@ class ImportarImagenes : public ::testing::Test {
  protected:
   fs::path origen(const std::string& nombre, const std::string& contenido) {
     fs::path r = t_ / "elegidas" / nombre;
-    archivo_poner(r, contenido);
+    archivo_escribir(r, contenido);
     return r;
   }
   std::set<std::string> en_carpeta() const {
@@ -37,7 +38,7 @@ class ImportarImagenes : public ::testing::Test {
     return r;
   }
 
-  pruebas::arranque::CarpetaTemporal t_{"rk-importar"};
+  pruebas::CarpetaTemporal t_{"rk-importar"};
   fs::path carpeta_ = t_ / "config" / "publicidad";
 };
 
@@ -128,7 +129,7 @@ TEST_F(ImportarImagenes, ComprobacionesAntesDeEscribirNada) {
       ASSERT_EQ(r->size(), rutas.size());
       const auto& ultimo = r->back();
       EXPECT_EQ(fs::path(ultimo.ruta).extension(), "." + c.esperado);
-      EXPECT_EQ(archivo_texto(ultimo.ruta), archivo_texto(rutas.back()));
+      EXPECT_EQ(archivo_leer(ultimo.ruta), archivo_leer(rutas.back()));
     }
   }
 }
@@ -140,7 +141,7 @@ TEST_F(ImportarImagenes, NombrePorContenidoYRegistro) {
   ASSERT_EQ(r->size(), 1u);
   comun::Publicidad esperado{"d26c8438d57062cb", (carpeta_ / "d26c8438d57062cb.jpg").string(), "Promo.2024", "", true};
   EXPECT_EQ((*r)[0], esperado);
-  EXPECT_EQ(archivo_texto(carpeta_ / "d26c8438d57062cb.jpg"), kJpeg);
+  EXPECT_EQ(archivo_leer(carpeta_ / "d26c8438d57062cb.jpg"), kJpeg);
   struct stat st {};
   ASSERT_EQ(::stat((carpeta_ / "d26c8438d57062cb.jpg").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0666u & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
@@ -183,17 +184,17 @@ TEST_F(ImportarImagenes, ContenidoAjenoBajoElNombreSeReemplaza) {
   auto a = origen("a.png", kPng + "bueno");
   const std::string nombre = comun::siphash13_bytes_hex(kPng + "bueno") + ".png";
   // A damaged copy, and a link someone left at the name: both are replaced, never written through.
-  archivo_poner(carpeta_ / nombre, kPng + "roto");
+  archivo_escribir(carpeta_ / nombre, kPng + "roto");
   ASSERT_TRUE(imagenes_importar(carpeta_, {a.string()}).ok());
-  EXPECT_EQ(archivo_texto(carpeta_ / nombre), kPng + "bueno");
+  EXPECT_EQ(archivo_leer(carpeta_ / nombre), kPng + "bueno");
 
   auto ajeno = origen("ajeno", "no tocar");
   fs::remove(carpeta_ / nombre);
   fs::create_symlink(ajeno, carpeta_ / nombre);
   ASSERT_TRUE(imagenes_importar(carpeta_, {a.string()}).ok());
   EXPECT_FALSE(fs::is_symlink(carpeta_ / nombre));
-  EXPECT_EQ(archivo_texto(carpeta_ / nombre), kPng + "bueno");
-  EXPECT_EQ(archivo_texto(ajeno), "no tocar");
+  EXPECT_EQ(archivo_leer(carpeta_ / nombre), kPng + "bueno");
+  EXPECT_EQ(archivo_leer(ajeno), "no tocar");
   EXPECT_EQ(en_carpeta(), std::set<std::string>{nombre});
 }
 
@@ -205,7 +206,7 @@ TEST_F(ImportarImagenes, ListaVaciaCreaLaCarpeta) {
 }
 
 TEST_F(ImportarImagenes, CarpetaImposibleDaElErrorDelSistema) {
-  archivo_poner(t_ / "config", "soy un archivo");
+  archivo_escribir(t_ / "config", "soy un archivo");
   auto r = imagenes_importar(carpeta_, {origen("a.png", kPng).string()});
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), comun::error_sistema(ENOTDIR));

@@ -7,15 +7,16 @@
 #include <regex>
 #include <set>
 
-#include "support/arranque_carpeta.h"
+#include "support/archivos_prueba.h"
+#include "support/medios_temporal.h"
 
 namespace rk::app {
 namespace {
 
 namespace fs = std::filesystem;
-using pruebas::arranque::archivo_poner;
-using pruebas::arranque::archivo_texto;
-using pruebas::arranque::CarpetaTemporal;
+using pruebas::archivo_escribir;
+using pruebas::archivo_leer;
+using pruebas::CarpetaTemporal;
 
 bool hex64(const std::string& s) { return std::regex_match(s, std::regex("[0-9a-f]{64}")); }
 
@@ -40,11 +41,11 @@ class Arranque : public ::testing::Test {
   fs::path config() const { return t_ / "home" / ".config" / kIdentificadorApp; }
   fs::path cache() const { return t_ / "home" / ".cache" / kIdentificadorApp; }
   std::optional<equipo::Disco> equipo_en_disco() const {
-    return equipo::disco_leer(archivo_texto(config() / "equipo.json"));
+    return equipo::disco_leer(archivo_leer(config() / "equipo.json"));
   }
 
   void SetUp() override {
-    archivo_poner(t_ / "machine-id", "5f0c0ffee\n");
+    archivo_escribir(t_ / "machine-id", "5f0c0ffee\n");
     fs::create_directories(t_ / "tmp");
   }
 
@@ -95,7 +96,7 @@ TEST_F(Arranque, IdEstableEntreArranquesEInstalacionNuevaSiSePierde) {
 }
 
 TEST_F(Arranque, SinMachineIdElIdEsAleatorioYSeConserva) {
-  archivo_poner(t_ / "machine-id", " \n");
+  archivo_escribir(t_ / "machine-id", " \n");
   auto primero = arrancar().equipo->disco;
   EXPECT_EQ(primero.tipo_id, "instalacion");
   EXPECT_TRUE(hex64(primero.id));
@@ -104,7 +105,7 @@ TEST_F(Arranque, SinMachineIdElIdEsAleatorioYSeConserva) {
 }
 
 TEST_F(Arranque, EquipoSoloConId) {
-  archivo_poner(config() / "equipo.json", R"({"id":"propio"})");
+  archivo_escribir(config() / "equipo.json", R"({"id":"propio"})");
   auto d = arrancar().equipo->disco;
   EXPECT_EQ(d.id, "propio");
   EXPECT_EQ(d.tipo_id, "");
@@ -114,7 +115,7 @@ TEST_F(Arranque, EquipoSoloConId) {
 }
 
 TEST_F(Arranque, EquipoConservaBloqueoYDescartaClavesAjenas) {
-  archivo_poner(config() / "equipo.json",
+  archivo_escribir(config() / "equipo.json",
                 R"({"id":"i","instalacion":"n","nombre":" ","so":"windows","baneado":true,"motivo":"deuda",)"
                 R"("sesion":"s","clave":"k","extra":{"a":1},"estado":{"comando":"pausa"}})");
   nombre_ = "no-se-usa";
@@ -125,7 +126,7 @@ TEST_F(Arranque, EquipoConservaBloqueoYDescartaClavesAjenas) {
   EXPECT_EQ(d.motivo, "deuda");
   EXPECT_EQ(d.sesion, "s");
   EXPECT_EQ(d.estado, nlohmann::json::parse(R"({"comando":"pausa"})"));
-  std::string texto = archivo_texto(config() / "equipo.json");
+  std::string texto = archivo_leer(config() / "equipo.json");
   EXPECT_EQ(texto.find("extra"), std::string::npos);
   EXPECT_EQ(*equipo_en_disco(), d);
 }
@@ -134,7 +135,7 @@ TEST_F(Arranque, EquipoInvalidoSeReemplaza) {
   const char* casos[] = {R"({"id":"i","baneado":null})", R"({"id":"i","sesion":null})", R"({"id":"i","nombre":3})",
                          R"({"id":"i","id":"i"})",       R"({"id":"i"} x)",            ""};
   for (const char* c : casos) {
-    archivo_poner(config() / "equipo.json", c);
+    archivo_escribir(config() / "equipo.json", c);
     auto d = arrancar().equipo->disco;
     EXPECT_EQ(d.id, equipo::id_desde_maquina("5f0c0ffee")) << c;
     EXPECT_EQ(d.tipo_id, "hardware") << c;
@@ -145,9 +146,9 @@ TEST_F(Arranque, EquipoInvalidoSeReemplaza) {
 
 TEST_F(Arranque, BarridoDePartes) {
   fs::path audio = cache() / "audio";
-  for (const char* n : {"a.part", "b.audio", ".part", "c.PART", "d.part.tmp", "f.parts"}) archivo_poner(audio / n, "x");
+  for (const char* n : {"a.part", "b.audio", ".part", "c.PART", "d.part.tmp", "f.parts"}) archivo_escribir(audio / n, "x");
   fs::create_directories(audio / "e.part");
-  archivo_poner(audio / "sub" / "g.part", "x");  // no descent into folders
+  archivo_escribir(audio / "sub" / "g.part", "x");  // no descent into folders
   arrancar();
   std::set<std::string> quedan;
   for (const auto& e : fs::directory_iterator(audio)) quedan.insert(e.path().filename().string());
@@ -156,10 +157,10 @@ TEST_F(Arranque, BarridoDePartes) {
 }
 
 TEST_F(Arranque, ArchivoAudioEstorbaSinDetenerElResto) {
-  archivo_poner(cache() / "audio", "no soy carpeta");
+  archivo_escribir(cache() / "audio", "no soy carpeta");
   auto p = arrancar();
   EXPECT_FALSE(p.carpeta_audio);
-  EXPECT_EQ(archivo_texto(cache() / "audio"), "no soy carpeta");
+  EXPECT_EQ(archivo_leer(cache() / "audio"), "no soy carpeta");
   EXPECT_TRUE(equipo_en_disco());
   ASSERT_TRUE(p.app);
 }
@@ -184,13 +185,13 @@ TEST_F(Arranque, AjustesInutilizablesSeApartanConSusBytes) {
                {"cortado", "{\"servidor\": \"https://mi.servidor\", \"token\": \"t0k3n\", \"volumen\": 0."},
                {"vacio", ""}};
   for (const auto& c : casos) {
-    archivo_poner(config() / "ajustes.json", c.contenido);
+    archivo_escribir(config() / "ajustes.json", c.contenido);
     auto p = arrancar();
     EXPECT_EQ(p.app->ajustes, comun::ajustes_predeterminados()) << c.nombre;
     EXPECT_FALSE(fs::exists(config() / "ajustes.json")) << c.nombre;
     ASSERT_EQ(p.app->apartados.size(), 1u) << c.nombre;
     EXPECT_EQ(p.app->apartados[0].archivo, "ajustes.json");
-    EXPECT_EQ(archivo_texto(p.app->apartados[0].copia), c.contenido) << c.nombre;
+    EXPECT_EQ(archivo_leer(p.app->apartados[0].copia), c.contenido) << c.nombre;
     EXPECT_EQ(p.app->apartados[0].copia.parent_path(), config());
     EXPECT_TRUE(std::regex_match(p.app->apartados[0].copia.filename().string(),
                                  std::regex(R"(ajustes\.json\.danado-\d{4}-\d\d-\d\d-\d{6}(-\d+)?)")));
@@ -209,12 +210,12 @@ TEST_F(Arranque, AjustesInutilizablesSeApartanConSusBytes) {
 
 TEST_F(Arranque, EquipoDanadoSeApartaAntesDeEscribirUnoNuevo) {
   const std::string danado = R"({"id":"i","sesion":"sesion-del-servidor","clave":"k","baneado":nul)";
-  archivo_poner(config() / "equipo.json", danado);
-  archivo_poner(config() / "ajustes.json", "{}");
+  archivo_escribir(config() / "equipo.json", danado);
+  archivo_escribir(config() / "ajustes.json", "{}");
   auto p = arrancar();
   ASSERT_EQ(p.app->apartados.size(), 1u);
   EXPECT_EQ(p.app->apartados[0].archivo, "equipo.json");
-  EXPECT_EQ(archivo_texto(p.app->apartados[0].copia), danado);
+  EXPECT_EQ(archivo_leer(p.app->apartados[0].copia), danado);
   // The fresh identity is written as before.
   EXPECT_EQ(equipo_en_disco()->id, equipo::id_desde_maquina("5f0c0ffee"));
   // A readable file is never moved.
@@ -228,16 +229,16 @@ TEST_F(Arranque, AjustesLeidosSeUsanSinReescribirNiApartar) {
     std::string contenido;
   } casos[] = {{"objeto_vacio", "{}"}, {"con_valores", "{\"volumen\": 0.25, \"skin\": \"brindex\"}\n"}};
   for (const auto& c : casos) {
-    archivo_poner(config() / "ajustes.json", c.contenido);
+    archivo_escribir(config() / "ajustes.json", c.contenido);
     auto p = arrancar();
     EXPECT_EQ(p.app->ajustes, *comun::ajustes_analizar(c.contenido)) << c.nombre;
-    EXPECT_EQ(archivo_texto(config() / "ajustes.json"), c.contenido) << c.nombre;
+    EXPECT_EQ(archivo_leer(config() / "ajustes.json"), c.contenido) << c.nombre;
     EXPECT_TRUE(p.app->apartados.empty()) << c.nombre;
   }
 }
 
 TEST_F(Arranque, ConfiguracionImposibleTrabajaEnMemoria) {
-  archivo_poner(t_ / "bloqueo", "x");
+  archivo_escribir(t_ / "bloqueo", "x");
   auto o = opciones();
   o.entorno.xdg_config = (t_ / "bloqueo" / "cfg").string();
   auto primero = inicio_ejecutar(o).equipo->disco;

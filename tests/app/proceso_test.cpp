@@ -10,7 +10,8 @@
 #include <thread>
 
 #include "app/comandos_internos.h"
-#include "support/arranque_carpeta.h"
+#include "support/archivos_prueba.h"
+#include "support/medios_temporal.h"
 
 namespace rk {
 namespace {
@@ -30,17 +31,17 @@ class ConPathFalso : public ::testing::Test {
   // Waits for a file a detached program writes; false when it never appears.
   bool aparece(const fs::path& ruta) {
     for (int i = 0; i < 500; ++i) {
-      if (fs::exists(ruta) && !pruebas::arranque::archivo_texto(ruta).empty()) return true;
+      if (fs::exists(ruta) && !pruebas::archivo_leer(ruta).empty()) return true;
       std::this_thread::sleep_for(10ms);
     }
     return false;
   }
-  pruebas::arranque::CarpetaTemporal t_{"rk-proceso"};
+  pruebas::CarpetaTemporal t_{"rk-proceso"};
   std::string path_;
 };
 
 TEST_F(ConPathFalso, EjecutarCapturaAmbasSalidasYElCodigo) {
-  pruebas::arranque::guion_poner(t_.ruta(), "eco", "printf 'a:%s' \"$1\"; printf 'err' >&2; exit 3");
+  pruebas::guion_poner(t_.ruta(), "eco", "printf 'a:%s' \"$1\"; printf 'err' >&2; exit 3");
   auto r = comun::proceso_ejecutar("eco", {"uno dos"});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->codigo, 3);
@@ -50,7 +51,7 @@ TEST_F(ConPathFalso, EjecutarCapturaAmbasSalidasYElCodigo) {
 }
 
 TEST_F(ConPathFalso, SalidaGrandeEnLasDosCorrientesNoSeAtasca) {
-  pruebas::arranque::guion_poner(t_.ruta(), "mucho", "head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2");
+  pruebas::guion_poner(t_.ruta(), "mucho", "head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2");
   auto r = comun::proceso_ejecutar("mucho", {});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->salida.size(), 300000u);
@@ -60,7 +61,7 @@ TEST_F(ConPathFalso, SalidaGrandeEnLasDosCorrientesNoSeAtasca) {
 TEST_F(ConPathFalso, EntornoExtraYSinDescriptoresHeredados) {
   int suelto = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
   ASSERT_GE(suelto, 0);
-  pruebas::arranque::guion_poner(t_.ruta(), "mirar", "printf '%s|' \"$LC_ALL\"; ls /proc/self/fd | sort -n | tr '\\n' ' '");
+  pruebas::guion_poner(t_.ruta(), "mirar", "printf '%s|' \"$LC_ALL\"; ls /proc/self/fd | sort -n | tr '\\n' ' '");
   auto r = comun::proceso_ejecutar("mirar", {}, {"LC_ALL=C"});
   ::close(suelto);
   ASSERT_TRUE(r);
@@ -72,7 +73,7 @@ TEST_F(ConPathFalso, DesprendidoSinZombiNiDescriptores) {
   int suelto = ::open("/dev/null", O_RDONLY);
   ASSERT_GE(suelto, 0);
   fs::path marca = t_ / "marca";
-  pruebas::arranque::guion_poner(t_.ruta(), "fondo",
+  pruebas::guion_poner(t_.ruta(), "fondo",
                        "sleep 0.2; { printf '%s ' \"$@\"; ls /proc/self/fd | sort -n | tr '\\n' ' '; } > '" +
                            marca.string() + ".tmp'; mv '" + marca.string() + ".tmp' '" + marca.string() + "'");
   EXPECT_TRUE(comun::proceso_desprender("fondo", {"x", "y"}));
@@ -82,7 +83,7 @@ TEST_F(ConPathFalso, DesprendidoSinZombiNiDescriptores) {
   EXPECT_EQ(errno, ECHILD);
   ASSERT_TRUE(aparece(marca));
   // Its streams point at /dev/null and nothing of ours leaked in (3 is ls's own listing).
-  EXPECT_EQ(pruebas::arranque::archivo_texto(marca), "x y 0 1 2 3 ");
+  EXPECT_EQ(pruebas::archivo_leer(marca), "x y 0 1 2 3 ");
   EXPECT_FALSE(comun::proceso_desprender("no-existe-en-path", {}));
 }
 
@@ -91,7 +92,7 @@ TEST_F(ConPathFalso, PanelDeRedesPrimeroQueExiste) {
 
   fs::path marca = t_ / "marca";
   auto programa = [&](const std::string& nombre) {
-    pruebas::arranque::guion_poner(t_.ruta(), nombre,
+    pruebas::guion_poner(t_.ruta(), nombre,
                          "printf '" + nombre + " %s' \"$*\" > '" + marca.string() + ".tmp'; mv '" + marca.string() +
                              ".tmp' '" + marca.string() + "'");
   };
@@ -100,20 +101,20 @@ TEST_F(ConPathFalso, PanelDeRedesPrimeroQueExiste) {
   EXPECT_TRUE(r.es_ok());
   EXPECT_TRUE(r.valor->is_null());
   ASSERT_TRUE(aparece(marca));
-  EXPECT_EQ(pruebas::arranque::archivo_texto(marca), "systemsettings kcm_networkmanagement");
+  EXPECT_EQ(pruebas::archivo_leer(marca), "systemsettings kcm_networkmanagement");
 
   fs::remove(marca);
   programa("gnome-control-center");
   EXPECT_TRUE(app::wifi_ajustes_sistema().es_ok());
   ASSERT_TRUE(aparece(marca));
-  EXPECT_EQ(pruebas::arranque::archivo_texto(marca), "gnome-control-center wifi");
+  EXPECT_EQ(pruebas::archivo_leer(marca), "gnome-control-center wifi");
 
   // Present but not executable: skipped.
   fs::remove(marca);
-  pruebas::arranque::archivo_poner(t_ / "nm-connection-editor", "#!/bin/sh\n");
+  pruebas::archivo_escribir(t_ / "nm-connection-editor", "#!/bin/sh\n");
   EXPECT_TRUE(app::wifi_ajustes_sistema().es_ok());
   ASSERT_TRUE(aparece(marca));
-  EXPECT_EQ(pruebas::arranque::archivo_texto(marca), "gnome-control-center wifi");
+  EXPECT_EQ(pruebas::archivo_leer(marca), "gnome-control-center wifi");
 }
 
 }  // namespace

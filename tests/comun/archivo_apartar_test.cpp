@@ -6,15 +6,16 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "support/arranque_carpeta.h"
+#include "support/archivos_prueba.h"
+#include "support/medios_temporal.h"
 
 namespace rk::comun {
 namespace {
 
 namespace fs = std::filesystem;
-using pruebas::arranque::archivo_poner;
-using pruebas::arranque::archivo_texto;
-using pruebas::arranque::CarpetaTemporal;
+using pruebas::archivo_escribir;
+using pruebas::archivo_leer;
+using pruebas::CarpetaTemporal;
 
 // 1 June 2025 15:30:45 in the local time zone.
 std::chrono::system_clock::time_point el_momento() {
@@ -37,7 +38,7 @@ TEST(ArchivoApartar, NombreConFechaSinReemplazarNunca) {
   const char* contenidos[] = {"{roto", "{roto otra vez", "{y otra"};
   std::vector<fs::path> copias;
   for (const char* c : contenidos) {
-    archivo_poner(ajustes, c);
+    archivo_escribir(ajustes, c);
     auto r = archivo_apartar(ajustes, el_momento());
     ASSERT_TRUE(r) << r.error();
     copias.push_back(*r);
@@ -46,7 +47,7 @@ TEST(ArchivoApartar, NombreConFechaSinReemplazarNunca) {
   EXPECT_EQ(copias[0], t.ruta() / "ajustes.json.danado-2025-06-01-153045");
   EXPECT_EQ(copias[1], t.ruta() / "ajustes.json.danado-2025-06-01-153045-2");
   EXPECT_EQ(copias[2], t.ruta() / "ajustes.json.danado-2025-06-01-153045-3");
-  for (std::size_t i = 0; i < copias.size(); ++i) EXPECT_EQ(archivo_texto(copias[i]), contenidos[i]);
+  for (std::size_t i = 0; i < copias.size(); ++i) EXPECT_EQ(archivo_leer(copias[i]), contenidos[i]);
 }
 
 TEST(ArchivoApartar, SinArchivoFallaConElTextoDelSistema) {

@@ -92,7 +92,7 @@ TEST(HttpCliente, GzipSeDecodificaSalvoQueElLlamadorElijaLaCodificacion) {
 
   ServidorHttpPrueba roto(fijo(200, "no es gzip", {{"Content-Encoding", "gzip"}}));
   r = http_enviar(peticion(roto.base() + "/"));
-  EXPECT_TRUE(respuesta_de(r).fallo_cuerpo) << "a damaged body is a reply whose body failed";
+  EXPECT_FALSE(respuesta_de(r).cuerpo_leido) << "a damaged body is a reply whose body failed";
 }
 
 // No reply at all is a transport failure; any status, a reply.
@@ -148,7 +148,7 @@ TEST(HttpCliente, FalloDeTransporteDistintoDeRespuestaConEstado) {
     } else {
       const RespuestaHttp& resp = respuesta_de(r);
       EXPECT_EQ(resp.estado, c.estado);
-      EXPECT_EQ(resp.fallo_cuerpo.has_value(), c.fallo_cuerpo);
+      EXPECT_EQ(!resp.cuerpo_leido.ok(), c.fallo_cuerpo);
     }
   }
 }
@@ -341,12 +341,12 @@ TEST(HttpRedireccion, ReglaDeCadaSalto) {
       {dir("https", "a", 443), dir("https", "b", 443), 307, "GET", false, false, "GET", false},
   };
   for (const auto& c : casos) {
-    SaltoDecidido d = http_redireccion_decidir(c.desde, c.hacia, c.estado, c.metodo, c.con_cuerpo);
+    auto d = http_redireccion_decidir(c.desde, c.hacia, c.estado, c.metodo, c.con_cuerpo);
     std::string donde = c.desde.url + " -> " + c.hacia.url + " " + std::to_string(c.estado) + " " + c.metodo;
-    EXPECT_EQ(d.rechazo.has_value(), c.rechazada) << donde;
-    if (!c.rechazada) {
-      EXPECT_EQ(d.metodo, c.metodo_siguiente) << donde;
-      EXPECT_EQ(d.con_cuerpo, c.cuerpo_siguiente) << donde;
+    EXPECT_EQ(!d.ok(), c.rechazada) << donde;
+    if (!c.rechazada && d) {
+      EXPECT_EQ(d->metodo, c.metodo_siguiente) << donde;
+      EXPECT_EQ(d->con_cuerpo, c.cuerpo_siguiente) << donde;
     }
   }
 }

@@ -4,12 +4,13 @@
 #include <filesystem>
 
 #include "equipo/estado_equipo.h"
-#include "support/arranque_carpeta.h"
+#include "support/archivos_prueba.h"
+#include "support/medios_temporal.h"
 
 namespace rk::equipo {
 namespace {
 
-using pruebas::arranque::CarpetaTemporal;
+using pruebas::CarpetaTemporal;
 
 struct Emision {
   std::string evento;
@@ -22,7 +23,7 @@ TEST(Bloqueo, GuardaYAnunciaAunqueNoSePuedaEscribir) {
     SCOPED_TRACE(escribible);
     EstadoEquipo e;
     e.inicio = std::chrono::steady_clock::now();
-    pruebas::arranque::archivo_poner(t / "archivo", "x");
+    pruebas::archivo_escribir(t / "archivo", "x");
     e.ruta = escribible ? t / "config" / "equipo.json" : t / "archivo" / "equipo.json";
     e.disco.id = "d1";
     e.disco.sesion = "s";
@@ -42,7 +43,7 @@ TEST(Bloqueo, GuardaYAnunciaAunqueNoSePuedaEscribir) {
     EXPECT_EQ(emitidas[0].datos["motivo"], "Pago pendiente");
     EXPECT_EQ(emitidas[0].datos["comando"], "next");
     if (escribible) {
-      auto leido = disco_leer(pruebas::arranque::archivo_texto(e.ruta));
+      auto leido = disco_leer(pruebas::archivo_leer(e.ruta));
       ASSERT_TRUE(leido);
       EXPECT_EQ(*leido, e.disco);
       struct stat st {};

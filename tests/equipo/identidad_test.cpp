@@ -10,14 +10,15 @@
 
 #include "comun/hashes.h"
 #include "equipo/estado_equipo.h"
-#include "support/arranque_carpeta.h"
+#include "support/archivos_prueba.h"
+#include "support/medios_temporal.h"
 
 namespace rk::equipo {
 namespace {
 
 namespace fs = std::filesystem;
-using pruebas::arranque::archivo_poner;
-using pruebas::arranque::CarpetaTemporal;
+using pruebas::archivo_escribir;
+using pruebas::CarpetaTemporal;
 
 bool hex64(const std::string& s) { return std::regex_match(s, std::regex("[0-9a-f]{64}")); }
 
@@ -41,7 +42,7 @@ TEST_P(IdentidadMaquina, IdDerivadoOAleatorio) {
   CarpetaTemporal t;
   OrigenesIdentidad o;
   o.machine_id = t / "machine-id";
-  if (c.contenido) archivo_poner(o.machine_id, *c.contenido);
+  if (c.contenido) archivo_escribir(o.machine_id, *c.contenido);
   o.nombre_equipo = [] { return std::optional<std::string>("caja"); };
   Disco d;
   disco_completar(d, o);
@@ -71,7 +72,7 @@ TEST(Identidad, LoLeidoSeRespeta) {
   CarpetaTemporal t;
   OrigenesIdentidad o;
   o.machine_id = t / "machine-id";
-  archivo_poner(o.machine_id, "m\n");
+  archivo_escribir(o.machine_id, "m\n");
   bool preguntado = false;
   o.nombre_equipo = [&] {
     preguntado = true;
@@ -126,7 +127,7 @@ TEST_F(NombreHostname, SalidaRecortadaOFalta) {
       {"cat; printf 'sin-entrada'", "sin-entrada"},  // standard input is the null device
   };
   for (const auto& c : casos) {
-    pruebas::arranque::guion_poner(t_.ruta(), "hostname", c.guion);
+    pruebas::guion_poner(t_.ruta(), "hostname", c.guion);
     EXPECT_EQ(nombre_equipo_sistema(), c.esperado) << c.guion;
   }
 }
@@ -144,14 +145,14 @@ TEST(Identidad, GuardarCreaCarpetaYArchivoPrivado) {
   struct stat st{};
   ASSERT_EQ(::stat(e.ruta.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(pruebas::arranque::archivo_texto(e.ruta), disco_texto(e.disco));
+  EXPECT_EQ(pruebas::archivo_leer(e.ruta), disco_texto(e.disco));
   // Nothing but equipo.json is left beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(e.ruta.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST(Identidad, GuardarFallaConTextoDelSistema) {
   CarpetaTemporal t;
-  archivo_poner(t / "archivo", "x");
+  archivo_escribir(t / "archivo", "x");
   EstadoEquipo e;
   e.ruta = t / "archivo" / "equipo.json";
   auto hecho = disco_guardar(e);

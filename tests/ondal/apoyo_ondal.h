@@ -11,7 +11,8 @@
 
 #include "equipo/estado_equipo.h"
 #include "ondal/cliente_servidor.h"
-#include "support/arranque_carpeta.h"
+#include "support/archivos_prueba.h"
+#include "support/medios_temporal.h"
 
 namespace rk::ondal::prueba {
 
@@ -25,7 +26,7 @@ struct Emitidos {
 };
 
 struct Identidad {
-  pruebas::arranque::CarpetaTemporal carpeta{"rk-ondal"};
+  pruebas::CarpetaTemporal carpeta{"rk-ondal"};
   std::shared_ptr<equipo::EstadoEquipo> estado = std::make_shared<equipo::EstadoEquipo>();
   std::shared_ptr<Emitidos> emitidos = std::make_shared<Emitidos>();
 

@@ -16,7 +16,7 @@ using pruebas::ServidorHttpPrueba;
 TEST(Desbloquear, EnviaIdYTokenYLeeLaLista) {
   std::string respuesta;
   ServidorHttpPrueba s([&](const PeticionRecibida&) { return ServidorHttpPrueba::respuesta(200, respuesta); });
-  app::EstadoApp estado;
+  comun::AjustesVivos estado;
   estado.ajustes.servidor = s.base();
   estado.ajustes.token = "tk";
   Opciones op;

@@ -13,15 +13,16 @@
 
 #include "apoyo_ondal.h"
 #include "comun/ajustes.h"
-#include "support/arranque_carpeta.h"
+#include "support/archivos_prueba.h"
+#include "support/medios_temporal.h"
 #include "support/cuenta_falsa.h"
 
 namespace rk::ondal {
 namespace {
 
 using nlohmann::json;
-using pruebas::arranque::archivo_poner;
-using pruebas::arranque::archivo_texto;
+using pruebas::archivo_escribir;
+using pruebas::archivo_leer;
 namespace fs = std::filesystem;
 
 // The messages of one call, with the time each arrived.
@@ -58,7 +59,7 @@ class CatalogoDescarga : public ::testing::Test {
  protected:
   CatalogoDescarga() {
     fs::create_directories(carpeta_ / "cache");
-    estado_.carpeta_cache = carpeta_ / "cache";
+    cache_ = carpeta_ / "cache";
     estado_.ruta_ajustes = carpeta_ / "config" / "ajustes.json";
     estado_.ajustes.servidor = falsa_.base();
     estado_.ajustes.token = "token-bar";
@@ -68,20 +69,21 @@ class CatalogoDescarga : public ::testing::Test {
   comun::Resultado<std::string> llamar() {
     OpcionesCatalogo o;
     o.cliente = op_.o;
-    return ondal_catalogo(estado_, msj_.canal(), o);
+    return ondal_catalogo(estado_, cache_, msj_.canal(), o);
   }
   fs::path copia() const {
-    return catalogo_copia_ruta(estado_.carpeta_cache, estado_.ajustes.servidor, estado_.ajustes.token);
+    return catalogo_copia_ruta(cache_, estado_.ajustes.servidor, estado_.ajustes.token);
   }
   void regla(json r) {
     r["ruta"] = "/api/cantarel/catalogo";
     falsa_.control("POST", "/reglas", r);
   }
 
-  pruebas::arranque::CarpetaTemporal carpeta_{"rk-catalogo"};
+  pruebas::CarpetaTemporal carpeta_{"rk-catalogo"};
   std::unique_ptr<pruebas::CuentaFalsa> falsa_ptr_ = std::make_unique<pruebas::CuentaFalsa>();
   pruebas::CuentaFalsa& falsa_ = *falsa_ptr_;
-  app::EstadoApp estado_;
+  comun::AjustesVivos estado_;
+  fs::path cache_;
   prueba::Identidad id_;
   prueba::Opciones op_{id_.estado};
   Mensajes msj_;
@@ -116,11 +118,11 @@ TEST_F(CatalogoDescarga, DescargaGuardaLaCopiaYRefrescaNombreYRol) {
   EXPECT_EQ(c->perfil.nombre, "Bar La Esquina");
 
   // The copy holds the very bytes the page got.
-  EXPECT_EQ(archivo_texto(copia()), *r);
+  EXPECT_EQ(archivo_leer(copia()), *r);
   // Name and role follow the server, in memory and in the file; the rest stays.
   EXPECT_EQ(estado_.ajustes.nombre, "Bar La Esquina");
   EXPECT_EQ(estado_.ajustes.rol, "bar");
-  auto guardados = comun::ajustes_analizar(archivo_texto(estado_.ruta_ajustes));
+  auto guardados = comun::ajustes_analizar(archivo_leer(estado_.ruta_ajustes));
   ASSERT_TRUE(guardados) << guardados.error();
   EXPECT_EQ(guardados->nombre, "Bar La Esquina");
   EXPECT_EQ(guardados->volumen, 0.25);
@@ -175,7 +177,7 @@ TEST_F(CatalogoDescarga, ProgresoConYSinLongitud) {
 TEST_F(CatalogoDescarga, SinServidorSeOfreceLaCopiaSoloSiNadieContesto) {
   // A first good download leaves the copy.
   ASSERT_TRUE(llamar());
-  const std::string guardada = archivo_texto(copia());
+  const std::string guardada = archivo_leer(copia());
   fs::remove(estado_.ruta_ajustes);
   const fs::path ruta_copia = copia();
 
@@ -192,7 +194,7 @@ TEST_F(CatalogoDescarga, SinServidorSeOfreceLaCopiaSoloSiNadieContesto) {
   EXPECT_EQ(*op_.esperas, (std::vector<long>{350, 700, 1050}));
   EXPECT_TRUE(msj_.lista.empty()) << "no progress for the copy";
   EXPECT_FALSE(fs::exists(estado_.ruta_ajustes)) << "the settings are not touched";
-  EXPECT_EQ(archivo_texto(ruta_copia), guardada) << "the copy on disk keeps sinConexion false";
+  EXPECT_EQ(archivo_leer(ruta_copia), guardada) << "the copy on disk keeps sinConexion false";
 
   // A blocked device is not offered the copy.
   id_.estado->disco.baneado = true;
@@ -203,12 +205,12 @@ TEST_F(CatalogoDescarga, SinServidorSeOfreceLaCopiaSoloSiNadieContesto) {
   id_.estado->disco.baneado = false;
 
   // A broken copy is no copy.
-  archivo_poner(ruta_copia, R"({"media":[{"path":1}]})");
+  archivo_escribir(ruta_copia, R"({"media":[{"path":1}]})");
   falsa_.control("POST", "/soltar", {{"n", 3}});
   r = llamar();
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().rfind(kTextoSinConexion, 0), 0u) << r.error();
-  archivo_poner(ruta_copia, guardada);
+  archivo_escribir(ruta_copia, guardada);
 
   // The server stopped: connection refused on every attempt.
   falsa_ptr_.reset();
@@ -228,7 +230,7 @@ TEST_F(CatalogoDescarga, SinServidorSeOfreceLaCopiaSoloSiNadieContesto) {
 TEST_F(CatalogoDescarga, UnaRespuestaDelServidorNuncaDaLaCopia) {
   ASSERT_TRUE(llamar());
   const fs::path ruta_copia = copia();
-  const std::string guardada = archivo_texto(ruta_copia);
+  const std::string guardada = archivo_leer(ruta_copia);
   struct Caso {
     json regla;
     std::string error;  // the whole text, or its beginning when it ends in "..."
@@ -261,7 +263,7 @@ TEST_F(CatalogoDescarga, UnaRespuestaDelServidorNuncaDaLaCopia) {
       EXPECT_EQ(r.error(), caso.error);
     }
     EXPECT_TRUE(op_.esperas->empty()) << "not tried again";
-    EXPECT_EQ(archivo_texto(ruta_copia), guardada) << "the previous copy stays whole";
+    EXPECT_EQ(archivo_leer(ruta_copia), guardada) << "the previous copy stays whole";
   }
 }
 
@@ -304,7 +306,7 @@ TEST_F(CatalogoDescarga, OtraCuentaDuranteLaDescarga) {
   };
   auto r = llamar();
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(archivo_texto(copia_vieja), *r) << "the copy goes under the key the download used";
+  EXPECT_EQ(archivo_leer(copia_vieja), *r) << "the copy goes under the key the download used";
   EXPECT_EQ(estado_.ajustes.nombre, "Cuenta Nueva");
   EXPECT_EQ(estado_.ajustes.rol, "admin");
   EXPECT_FALSE(fs::exists(estado_.ruta_ajustes));
@@ -312,8 +314,8 @@ TEST_F(CatalogoDescarga, OtraCuentaDuranteLaDescarga) {
 
 TEST_F(CatalogoDescarga, SinCarpetaNiAjustesEscribiblesSeContestaIgual) {
   // Paths under a regular file cannot be written, not even by root.
-  archivo_poner(carpeta_ / "archivo", "x");
-  estado_.carpeta_cache = carpeta_ / "archivo" / "cache";
+  archivo_escribir(carpeta_ / "archivo", "x");
+  cache_ = carpeta_ / "archivo" / "cache";
   estado_.ruta_ajustes = carpeta_ / "archivo" / "ajustes.json";
   testing::internal::CaptureStderr();
   auto r = llamar();

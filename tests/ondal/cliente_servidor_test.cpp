@@ -257,7 +257,7 @@ TEST(ClienteServidor, ElBaneoSeGuardaYSeAnuncia) {
       EXPECT_FALSE(std::filesystem::exists(id.estado->ruta));
       continue;
     }
-    auto guardado = equipo::disco_leer(pruebas::arranque::archivo_texto(id.estado->ruta));
+    auto guardado = equipo::disco_leer(pruebas::archivo_leer(id.estado->ruta));
     ASSERT_TRUE(guardado);
     EXPECT_TRUE(guardado->baneado);
     EXPECT_EQ(guardado->motivo, c.motivo);

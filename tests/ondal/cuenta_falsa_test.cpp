@@ -49,7 +49,7 @@ class ContraCuentaFalsa : public ::testing::Test {
   json registro(const std::string& ruta) const { return falsa_.registro(ruta); }
 
   pruebas::CuentaFalsa falsa_;
-  app::EstadoApp estado_;
+  comun::AjustesVivos estado_;
   Identidad id_;
 };
 
@@ -69,7 +69,7 @@ TEST_F(ContraCuentaFalsa, UnBaneoSeGuardaEnEquipoJsonYSeAnuncia) {
   EXPECT_EQ(r.error(), "Pago pendiente");
   EXPECT_TRUE(op.esperas->empty()) << "a refusal is not tried again";
 
-  auto guardado = equipo::disco_leer(pruebas::arranque::archivo_texto(id_.estado->ruta));
+  auto guardado = equipo::disco_leer(pruebas::archivo_leer(id_.estado->ruta));
   ASSERT_TRUE(guardado);
   EXPECT_TRUE(guardado->baneado);
   EXPECT_EQ(guardado->motivo, "Pago pendiente");

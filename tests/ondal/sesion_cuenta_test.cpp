@@ -39,8 +39,8 @@ class Cuenta : public ::testing::Test {
   }
 
   pruebas::CuentaFalsa falsa_;
-  pruebas::arranque::CarpetaTemporal carpeta_{"rk-sesion"};
-  app::EstadoApp estado_;
+  pruebas::CarpetaTemporal carpeta_{"rk-sesion"};
+  comun::AjustesVivos estado_;
   Identidad id_;
   Opciones op_{id_.estado};
 };
@@ -153,14 +153,14 @@ TEST_F(Cuenta, SalirVaciaSoloLaSesion) {
   EXPECT_EQ(r->fuente, "servidor");
   EXPECT_EQ(r->volumen, 0.4);
   EXPECT_EQ(comun::json_escribir(*r), comun::json_escribir(esperado));
-  auto leido = comun::ajustes_analizar(pruebas::arranque::archivo_texto(estado_.ruta_ajustes));
+  auto leido = comun::ajustes_analizar(pruebas::archivo_leer(estado_.ruta_ajustes));
   ASSERT_TRUE(leido) << leido.error();
   EXPECT_EQ(comun::json_escribir(*leido), comun::json_escribir(esperado));
   EXPECT_TRUE(falsa_.registro().empty()) << "logging out asks the server nothing";
 }
 
 TEST_F(Cuenta, SalirConEscrituraFallidaDejaLaSesionVacia) {
-  pruebas::arranque::archivo_poner(carpeta_.ruta() / "archivo", "x");
+  pruebas::archivo_escribir(carpeta_.ruta() / "archivo", "x");
   estado_.ruta_ajustes = carpeta_.ruta() / "archivo" / "ajustes.json";
   estado_.ajustes.token = "tok";
   estado_.ajustes.usuario = "bar";

@@ -54,7 +54,7 @@ TEST(VcRuta, SoloCaminosBajoLaInterfaz) {
 struct Relevo : ::testing::Test {
   ServidorHttpPrueba servidor{
       [](const PeticionRecibida&) { return ServidorHttpPrueba::respuesta(200, R"({"z":1,"a":{"y":[2]}})"); }};
-  app::EstadoApp estado;
+  comun::AjustesVivos estado;
   Opciones op;
   Relevo() {
     estado.ajustes.servidor = " " + servidor.base() + "/ ";
@@ -120,7 +120,7 @@ TEST_F(Relevo, OrdenDeLasComprobacionesSinEnviarNada) {
 }
 
 TEST(SesionServidor, CopiaSinRecortarYExigeToken) {
-  app::EstadoApp estado;
+  comun::AjustesVivos estado;
   estado.ajustes.servidor = "  http://10.0.0.2/ ";
   estado.ajustes.token = " t ";
   auto s = sesion_servidor_obtener(estado);

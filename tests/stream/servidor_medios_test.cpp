@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "cliente_crudo.h"
+#include "comun/ascii.h"
 #include "comun/hashes.h"
 #include "stream/carpetas_servidas.h"
 #include "stream/conexion.h"
 #include "stream/respuestas.h"
 #include "stream/ruta_url.h"
-#include "stream/texto_http.h"
 
 namespace rk::stream {
 namespace {
@@ -237,7 +237,7 @@ TEST_F(ServidorMediosPrueba, TablaDePeticiones) {
     EXPECT_EQ(cabecera(cabeza, "Content-Range"), c.rango);
     EXPECT_EQ(cuerpo, cuerpo_esperado(c.cuerpo));
     // The announced length is the body's; a HEAD of a file announces the file's length instead.
-    bool cabeza_de_archivo = ascii_mayusculas(c.peticion.substr(0, 4)) == "HEAD" &&
+    bool cabeza_de_archivo = comun::ascii_mayusculas(c.peticion.substr(0, 4)) == "HEAD" &&
                              (c.estado == k200 || c.estado == k206);
     if (!cabeza_de_archivo) {
       EXPECT_EQ(cabecera(cabeza, "Content-Length"), std::to_string(cuerpo.size()));

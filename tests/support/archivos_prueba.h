@@ -1,5 +1,5 @@
 #pragma once
-// Whole files for tests: written as given, read back as they are.
+// Whole files for tests: written as given, read back as they are; scripts to run.
 
 #include <filesystem>
 #include <string>
@@ -11,5 +11,8 @@ void archivo_escribir(const std::filesystem::path& ruta, const std::string& dato
 
 // Reads a whole file (empty when it cannot be read).
 std::string archivo_leer(const std::filesystem::path& ruta);
+
+// A shell script `nombre` in `carpeta`, executable.
+void guion_poner(const std::filesystem::path& carpeta, const std::string& nombre, const std::string& cuerpo);
 
 }  // namespace rk::pruebas

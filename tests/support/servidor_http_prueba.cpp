@@ -1,7 +1,6 @@
 #include "support/servidor_http_prueba.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,18 +16,18 @@ namespace {
 
 using comun::ascii_igual_sin_mayusculas;
 
-int escucha_nueva(std::uint16_t& puerto) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error("socket");
+comun::Descriptor escucha_nueva(std::uint16_t& puerto) {
+  comun::Descriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) throw std::runtime_error("socket");
   int uno = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &uno, sizeof uno);
+  ::setsockopt(fd.fd(), SOL_SOCKET, SO_REUSEADDR, &uno, sizeof uno);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 64) != 0)
+  if (::bind(fd.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd.fd(), 64) != 0)
     throw std::runtime_error("bind");
   socklen_t largo = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &largo);
+  ::getsockname(fd.fd(), reinterpret_cast<sockaddr*>(&a), &largo);
   puerto = ntohs(a.sin_port);
   return fd;
 }
@@ -47,12 +46,14 @@ std::string PeticionRecibida::cabecera(std::string_view nombre, bool* hay) const
 
 ServidorHttpPrueba::ServidorHttpPrueba(Manejador manejador) : manejador_(std::move(manejador)) {
   escucha_ = escucha_nueva(puerto_);
-  if (::pipe2(parar_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  auto tuberia = comun::tuberia_crear();
+  if (!tuberia) throw std::runtime_error("pipe");
+  parar_ = std::move(*tuberia);
   aceptador_ = std::thread([this] { aceptar(); });
 }
 
 ServidorHttpPrueba::~ServidorHttpPrueba() {
-  (void)!::write(parar_[1], "x", 1);
+  (void)!::write(parar_.escritura.fd(), "x", 1);
   aceptador_.join();
   std::vector<std::thread> hilos;
   {
@@ -60,34 +61,29 @@ ServidorHttpPrueba::~ServidorHttpPrueba() {
     hilos.swap(hilos_);
   }
   for (auto& h : hilos) h.join();
-  ::close(escucha_);
-  ::close(parar_[0]);
-  ::close(parar_[1]);
 }
 
 void ServidorHttpPrueba::aceptar() {
   for (;;) {
-    pollfd p[2] = {{escucha_, POLLIN, 0}, {parar_[0], POLLIN, 0}};
+    pollfd p[2] = {{escucha_.fd(), POLLIN, 0}, {parar_.lectura.fd(), POLLIN, 0}};
     if (::poll(p, 2, -1) < 0) continue;
     if (p[1].revents) return;
-    int fd = ::accept4(escucha_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    comun::Descriptor conexion(::accept4(escucha_.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!conexion) continue;
     ++conexiones_;
     std::lock_guard<std::mutex> l(m_);
-    hilos_.emplace_back([this, fd] { atender(fd); });
+    hilos_.emplace_back([this, c = std::move(conexion)]() mutable { atender(std::move(c)); });
   }
 }
 
-void ServidorHttpPrueba::atender(int fd) {
+void ServidorHttpPrueba::atender(comun::Descriptor conexion) {
+  const int fd = conexion.fd();
   std::string datos;
   char bufer[8192];
   std::size_t fin_cabeza = std::string::npos;
   while ((fin_cabeza = datos.find("\r\n\r\n")) == std::string::npos) {
     ssize_t n = ::read(fd, bufer, sizeof bufer);
-    if (n <= 0) {
-      ::close(fd);
-      return;
-    }
+    if (n <= 0) return;
     datos.append(bufer, static_cast<std::size_t>(n));
   }
   PeticionRecibida p;
@@ -133,7 +129,6 @@ void ServidorHttpPrueba::atender(int fd) {
   pollfd pf{fd, POLLIN, 0};
   for (int i = 0; i < 50 && ::poll(&pf, 1, 100) > 0; ++i)
     if (::read(fd, bufer, sizeof bufer) <= 0) break;
-  ::close(fd);
 }
 
 std::vector<PeticionRecibida> ServidorHttpPrueba::recibidas() const {
@@ -152,8 +147,7 @@ std::string ServidorHttpPrueba::respuesta(int estado, std::string_view cuerpo,
 
 std::uint16_t puerto_cerrado() {
   std::uint16_t puerto = 0;
-  int fd = escucha_nueva(puerto);
-  ::close(fd);  // nothing listens there any more
+  escucha_nueva(puerto);  // closed at once: nothing listens there any more
   return puerto;
 }
 

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "comun/descriptor.h"
+
 namespace rk::pruebas {
 
 struct PeticionRecibida {
@@ -43,11 +45,11 @@ class ServidorHttpPrueba {
 
  private:
   void aceptar();
-  void atender(int fd);
+  void atender(comun::Descriptor conexion);
 
   Manejador manejador_;
-  int escucha_ = -1;
-  int parar_[2] = {-1, -1};
+  comun::Descriptor escucha_;
+  comun::Tuberia parar_;
   std::uint16_t puerto_ = 0;
   std::atomic<int> conexiones_{0};
   mutable std::mutex m_;
