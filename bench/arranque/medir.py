@@ -21,15 +21,14 @@ import statistics
 import subprocess
 import sys
 
-aqui = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(aqui, "..", "..", "tests", "e2e"))
-import arnes  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "comun"))
+import banco  # noqa: E402
+from banco import arnes  # noqa: E402
 
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(aqui, "..", "..", "build"))
 veces = int(sys.argv[2]) if len(sys.argv) > 2 else 10
-programa = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else os.path.join(build, "src", "app", "rukcantarel")
-piso = os.path.join(build, "bench", "arranque", "piso_webkit")
-vigia = os.path.join(build, "bench", "arranque", "vigia_pintado")
+programa = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else banco.programa("src", "app", "rukcantarel")
+piso = banco.programa("bench", "arranque", "piso_webkit")
+vigia = banco.programa("bench", "arranque", "vigia_pintado")
 CAMPOS = ("ventana_ms", "pintado_ms", "contenido_ms", "gris_ms")
 
 
@@ -42,20 +41,15 @@ def mirar(pantalla, hogar, binario):
 
 
 def main():
-    pantalla = arnes.Pantalla()
-    usada = arnes.Hogar()
-    try:
+    with arnes.Pantalla() as pantalla, arnes.Hogar() as usada:
         mirar(pantalla, usada, programa)  # also warms the system's file cache
         filas = {"nueva": [], "usada": [], "piso": []}
         print(f"{'caso':<6} {'vez':>3} {'ventana':>8} {'pintado':>8} {'contenido':>10} {'gris':>6}  marco   (ms)")
         for i in range(veces):
             for caso in filas:
                 if caso == "nueva":
-                    hogar = arnes.Hogar()
-                    try:
+                    with arnes.Hogar() as hogar:
                         f = mirar(pantalla, hogar, programa)
-                    finally:
-                        hogar.borrar()
                 else:
                     f = mirar(pantalla, usada, programa if caso == "usada" else piso)
                 filas[caso].append(f)
@@ -70,9 +64,6 @@ def main():
             print(f"{c}: primer pintado con contenido a {med[c]['contenido_ms']:.0f} ms "
                   f"({med[c]['contenido_ms'] / med['piso']['contenido_ms']:.2f}x el piso de WebKitGTK); "
                   f"marco gris visible {med[c]['gris_ms']:.0f} ms")
-    finally:
-        usada.borrar()
-        pantalla.cerrar()
 
 
 if __name__ == "__main__":

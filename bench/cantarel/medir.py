@@ -17,20 +17,15 @@ it works out in the background after a load. WebKit rounds performance.now() to 
 Usage: python3 bench/cantarel/medir.py [build folder]   (after `make build`)
        PASOS=500, PASOS_BLOQUE=60, RK_BENCH_ESCANEO=/var/tmp/rk-bench-escaneo
 """
-import json
 import os
-import subprocess
 import sys
 import time
 
-aqui = os.path.dirname(os.path.abspath(__file__))
-raiz = os.path.abspath(os.path.join(aqui, "..", ".."))
-sys.path.insert(0, os.path.join(raiz, "tests", "e2e"))
-import arnes  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "comun"))
+import banco  # noqa: E402
+from banco import arnes  # noqa: E402
+from banco import percentil  # noqa: E402
 
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(raiz, "build"))
-programa = os.path.join(build, "src", "app", "rukcantarel")
-datos = os.environ.get("RK_BENCH_ESCANEO", "/var/tmp/rk-bench-escaneo")
 PASOS = int(os.environ.get("PASOS", "500"))
 PASOS_BLOQUE = int(os.environ.get("PASOS_BLOQUE", "60"))
 
@@ -94,11 +89,6 @@ const cuadro = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r
 """
 
 
-def percentil(valores, p):
-    v = sorted(valores)
-    return v[min(len(v) - 1, int(round(p / 100 * (len(v) - 1))))]
-
-
 def pasos(sesion, codigo, n, tanda=40):
     """n steps in batches (one script call each stays well inside WebDriver's time limit)."""
     total = {"trabajo": [], "cuadro": [], "filas": 0}
@@ -121,24 +111,16 @@ def resumen(nombre, r):
 
 
 def main():
-    subprocess.run(["bash", os.path.join(raiz, "bench", "escaneo", "preparar_biblioteca.sh")],
-                   env={**os.environ, "BUILD": build, "RK_BENCH_ESCANEO": datos}, check=True)
-    if not os.path.exists(programa):
-        raise SystemExit(f"falta {programa}: corre make build")
-    carpeta = os.path.join(datos, "biblioteca100k")
-    print(f"Pasos de tecla en la rockola ({os.cpu_count()} procesadores, carga {os.getloadavg()[0]:.1f})")
-    pantalla = arnes.Pantalla()
-    hogar = arnes.Hogar()
-    try:
+    banco.bibliotecas_preparar()
+    programa = banco.programa("src", "app", "rukcantarel")
+    carpeta = os.path.join(banco.DATOS_ESCANEO, "biblioteca100k")
+    print(f"Pasos de tecla en la rockola ({banco.maquina()})")
+    with arnes.Pantalla() as pantalla, arnes.Hogar() as hogar:
         # Covers and karaoke extractions of the first scan are kept between runs.
-        hogar.cache = os.path.join(datos, "cache-pagina")
+        hogar.cache = os.path.join(banco.DATOS_ESCANEO, "cache-pagina")
         os.makedirs(hogar.cache, exist_ok=True)
-        config = os.path.join(hogar.config, "com.borvane.rukcantarel")
-        os.makedirs(config)
-        with open(os.path.join(config, "ajustes.json"), "w") as f:
-            json.dump({"fuente": "local", "carpetas": [carpeta], "skin": "sotaval"}, f)
-        sesion = arnes.Sesion(pantalla, hogar, programa)
-        try:
+        hogar.ajustes_escribir({"fuente": "local", "carpetas": [carpeta], "skin": "sotaval"})
+        with arnes.Sesion(pantalla, hogar, programa) as sesion:
             t = time.time()
             sesion.esperar_script(
                 "const c = window.__rkCatalogo; return c && !c.cargando && c.pistas.length > 0 "
@@ -170,12 +152,6 @@ def main():
                 for codigo, texto in (("ArrowRight", "→ siguiente artista"), ("ArrowLeft", "← artista anterior")):
                     r = pasos(sesion, codigo, PASOS_BLOQUE, tanda=10)
                     resumen(texto, r)
-        finally:
-            sesion.cerrar()
-    finally:
-        hogar.cache = os.path.join(hogar.raiz, "cache")
-        hogar.borrar()
-        pantalla.cerrar()
 
 
 if __name__ == "__main__":

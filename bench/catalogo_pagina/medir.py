@@ -16,21 +16,16 @@ the columns form). Peak memory is the web process's peak resident set during one
 Usage: python3 bench/catalogo_pagina/medir.py [build folder]   (after `make build`)
        REPS=5, RK_BENCH_ESCANEO=/var/tmp/rk-bench-escaneo
 """
-import json
 import os
 import statistics
-import subprocess
 import sys
 import time
 
-aqui = os.path.dirname(os.path.abspath(__file__))
-raiz = os.path.abspath(os.path.join(aqui, "..", ".."))
-sys.path.insert(0, os.path.join(raiz, "tests", "e2e"))
-import arnes  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "comun"))
+import banco  # noqa: E402
+from banco import arnes  # noqa: E402
 
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(raiz, "build"))
-programa = os.path.join(build, "src", "app", "rukcantarel")
-datos = os.environ.get("RK_BENCH_ESCANEO", "/var/tmp/rk-bench-escaneo")
+datos = banco.DATOS_ESCANEO
 REPS = int(os.environ.get("REPS", "5"))
 
 # One load through the root view; times in ms from the call.
@@ -76,99 +71,40 @@ window.__rk.invoke('catalogo_local', {recargar: false, onProgress: new window.__
 """
 
 
-def descendientes(pid):
-    hijos = {}
-    for p in os.listdir("/proc"):
-        if not p.isdigit():
-            continue
-        try:
-            with open(f"/proc/{p}/stat") as f:
-                padre = int(f.read().rsplit(")", 1)[1].split()[1])
-        except (OSError, IndexError, ValueError):
-            continue
-        hijos.setdefault(padre, []).append(int(p))
-    todos, pila = [], [pid]
-    while pila:
-        for h in hijos.get(pila.pop(), []):
-            todos.append(h)
-            pila.append(h)
-    return todos
-
-
-def proceso_web(sesion):
-    for p in descendientes(sesion.driver.pid):
-        try:
-            with open(f"/proc/{p}/comm") as f:
-                if f.read().strip().startswith("WebKitWebProces"):
-                    return p
-        except OSError:
-            pass
-    return None
-
-
-def memoria(pid, clave):
-    with open(f"/proc/{pid}/status") as f:
-        for linea in f:
-            if linea.startswith(clave + ":"):
-                return int(linea.split()[1]) / 1024
-    return 0.0
-
-
-def pico_reiniciar(pid):
-    try:
-        with open(f"/proc/{pid}/clear_refs", "w") as f:
-            f.write("5")
-        return True
-    except OSError:
-        return False
-
-
-def medir(nombre, carpeta):
-    pantalla = arnes.Pantalla()
-    hogar = arnes.Hogar()
-    try:
+def medir(programa, nombre, carpeta):
+    with arnes.Pantalla() as pantalla, arnes.Hogar() as hogar:
         # Covers and karaoke extractions of the first scan are kept between runs.
         hogar.cache = os.path.join(datos, "cache-pagina")
         os.makedirs(hogar.cache, exist_ok=True)
-        config = os.path.join(hogar.config, "com.borvane.rukcantarel")
-        os.makedirs(config)
-        with open(os.path.join(config, "ajustes.json"), "w") as f:
-            json.dump({"fuente": "local", "carpetas": [carpeta]}, f)
-        sesion = arnes.Sesion(pantalla, hogar, programa)
-        try:
+        hogar.ajustes_escribir({"fuente": "local", "carpetas": [carpeta]})
+        with arnes.Sesion(pantalla, hogar, programa) as sesion:
             sesion.esperar_script("return !!window.__rkCatalogo", que="la página")
             t = time.time()
             sesion.esperar_script(
                 "const c = window.__rkCatalogo; return c && !c.cargando && c.pistas.length > 0",
                 limite=900, que="la primera carga")
             primera = time.time() - t
-            web = proceso_web(sesion)
+            web = banco.proceso_web(sesion)
             cargas, planas, picos = [], [], []
             for _ in range(REPS):
-                base = memoria(web, "VmRSS") if web else 0.0
-                reiniciado = web and pico_reiniciar(web)
+                base = banco.memoria_mb(web, "VmRSS") if web else 0.0
+                reiniciado = web and banco.pico_reiniciar(web)
                 r = sesion.ejecutar_async(CARGA)
                 if "error" in r:
                     raise SystemExit(r["error"])
                 if reiniciado:
-                    picos.append((memoria(web, "VmHWM"), base))
+                    picos.append((banco.memoria_mb(web, "VmHWM"), base))
                 cargas.append(r)
             # The plain form last: its garbage must not count in the figures above.
             picos_planos = []
             for _ in range(REPS):
-                reiniciado = web and pico_reiniciar(web)
+                reiniciado = web and banco.pico_reiniciar(web)
                 p = sesion.ejecutar_async(PLANA)
                 if "error" in p:
                     raise SystemExit(p["error"])
                 planas.append(p["ms"])
                 if reiniciado:
-                    picos_planos.append(memoria(web, "VmHWM"))
-        finally:
-            sesion.cerrar()
-    finally:
-        hogar.cache = os.path.join(hogar.raiz, "cache")
-        hogar.borrar()
-        pantalla.cerrar()
+                    picos_planos.append(banco.memoria_mb(web, "VmHWM"))
 
     med = lambda k: statistics.median(c[k] for c in cargas)  # noqa: E731
     ultimo = cargas[-1]
@@ -195,13 +131,11 @@ def medir(nombre, carpeta):
 
 
 def main():
-    subprocess.run(["bash", os.path.join(raiz, "bench", "escaneo", "preparar_biblioteca.sh")],
-                   env={**os.environ, "BUILD": build, "RK_BENCH_ESCANEO": datos}, check=True)
-    if not os.path.exists(programa):
-        raise SystemExit(f"falta {programa}: corre make build")
-    print(f"Carga del catálogo en la página ({os.cpu_count()} procesadores, carga {os.getloadavg()[0]:.1f})")
-    medir("10.000 archivos", os.path.join(datos, "biblioteca"))
-    medir("100.000 archivos", os.path.join(datos, "biblioteca100k"))
+    banco.bibliotecas_preparar()
+    programa = banco.programa("src", "app", "rukcantarel")
+    print(f"Carga del catálogo en la página ({banco.maquina()})")
+    medir(programa, "10.000 archivos", os.path.join(datos, "biblioteca"))
+    medir(programa, "100.000 archivos", os.path.join(datos, "biblioteca100k"))
 
 
 if __name__ == "__main__":

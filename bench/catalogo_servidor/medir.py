@@ -23,14 +23,10 @@ import sys
 import tempfile
 import time
 
-aqui = os.path.dirname(os.path.abspath(__file__))
-raiz = os.path.abspath(os.path.join(aqui, "..", ".."))
-sys.path.insert(0, os.path.join(raiz, "tests", "e2e"))
-import arnes  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "comun"))
+import banco  # noqa: E402
+from banco import arnes  # noqa: E402
 
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(raiz, "build"))
-programa = os.path.join(build, "src", "app", "rukcantarel")
-banco = os.path.join(build, "bench", "catalogo_servidor", "bench_catalogo_servidor")
 REPS = int(os.environ.get("REPS", "5"))
 TAMANOS = (10_000, 50_000, 100_000)
 
@@ -72,9 +68,8 @@ def curl_una(url, destino):
     return ms, uso.ru_maxrss
 
 
-def medir_comando(falsa):
-    print(f"Comando ondal_catalogo contra el servidor falso en loopback; mediana de {REPS} "
-          f"({os.cpu_count()} procesadores, carga {os.getloadavg()[0]:.1f})")
+def medir_comando(falsa, medidor):
+    print(f"Comando ondal_catalogo contra el servidor falso en loopback; mediana de {REPS} ({banco.maquina()})")
     print(f"  {'pistas':>8} {'MB':>6} {'comando':>9} {'curl':>7} {'razón':>6}   "
           f"{'red':>6} {'lectura':>8} {'escritura':>9} {'copia':>6}   {'pico RSS':>9} {'curl RSS':>8}")
     url = falsa.base + "/api/cantarel/catalogo?token=token-bar"
@@ -82,7 +77,7 @@ def medir_comando(falsa):
         for n in TAMANOS:
             falsa.sembrar(catalogo={"n": n, "videos": n // 50})
             curl_una(url, os.path.join(tmp, "calentar.json"))
-            r = subprocess.run([banco, falsa.base, "token-bar", str(REPS)], capture_output=True, text=True,
+            r = subprocess.run([medidor, falsa.base, "token-bar", str(REPS)], capture_output=True, text=True,
                                check=True)
             d = json.loads(r.stdout)
             curls = [curl_una(url, os.path.join(tmp, "curl.json")) for _ in range(REPS)]
@@ -97,17 +92,11 @@ def medir_comando(falsa):
           "curl guarda el mismo cuerpo en un archivo)")
 
 
-def medir_pagina(falsa, n):
+def medir_pagina(falsa, programa, n):
     falsa.sembrar(catalogo={"n": n, "videos": n // 50})
-    pantalla = arnes.Pantalla()
-    hogar = arnes.Hogar()
-    try:
-        config = os.path.join(hogar.config, "com.borvane.rukcantarel")
-        os.makedirs(config)
-        with open(os.path.join(config, "ajustes.json"), "w") as f:
-            json.dump({"fuente": "servidor", "servidor": falsa.base, "token": "token-bar"}, f)
-        sesion = arnes.Sesion(pantalla, hogar, programa)
-        try:
+    with arnes.Pantalla() as pantalla, arnes.Hogar() as hogar:
+        hogar.ajustes_escribir({"fuente": "servidor", "servidor": falsa.base, "token": "token-bar"})
+        with arnes.Sesion(pantalla, hogar, programa) as sesion:
             sesion.esperar_script("return !!window.__rkCatalogo", que="la página")
             sesion.esperar_script(
                 "const c = window.__rkCatalogo; return c && !c.cargando && c.pistas.length > 0",
@@ -118,11 +107,6 @@ def medir_pagina(falsa, n):
                 if "error" in r and r["error"]:
                     raise SystemExit(r["error"])
                 cargas.append(r)
-        finally:
-            sesion.cerrar()
-    finally:
-        hogar.borrar()
-        pantalla.cerrar()
     u = cargas[-1]
     print(f"\nCarga de la página con la fuente servidor: {u['pistas']:,} pistas, {u['categorias']} categorías; "
           f"mediana de {REPS} (máx.)")
@@ -132,15 +116,11 @@ def medir_pagina(falsa, n):
 
 
 def main():
-    for archivo in (programa, banco):
-        if not os.path.exists(archivo):
-            raise SystemExit(f"falta {archivo}: corre make build")
-    falsa = arnes.CuentaFalsa()
-    try:
-        medir_comando(falsa)
-        medir_pagina(falsa, 100_000)
-    finally:
-        falsa.cerrar()
+    programa = banco.programa("src", "app", "rukcantarel")
+    medidor = banco.programa("bench", "catalogo_servidor", "bench_catalogo_servidor")
+    with arnes.CuentaFalsa() as falsa:
+        medir_comando(falsa, medidor)
+        medir_pagina(falsa, programa, 100_000)
 
 
 if __name__ == "__main__":

@@ -17,13 +17,12 @@ import subprocess
 import sys
 import time
 
-aqui = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(aqui, "..", "..", "tests", "e2e"))
-import arnes  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "comun"))
+import banco  # noqa: E402
+from banco import arnes  # noqa: E402
 import cdg_sintetico  # noqa: E402
 
-build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(aqui, "..", "..", "build")
-programa = os.path.abspath(os.path.join(build, "tests", "e2e", "rukcantarel_paginas_prueba"))
+programa = banco.programa("tests", "e2e", "rukcantarel_paginas_prueba")
 SEGUNDOS = 180
 VECES = 9
 
@@ -41,16 +40,13 @@ def linea(nombre, ms_lista, extra=""):
 
 
 def main():
-    pantalla = arnes.Pantalla()
-    hogar = arnes.Hogar()
-    try:
+    with arnes.Pantalla() as pantalla, arnes.Hogar() as hogar:
         carpeta = os.path.join(hogar.raiz, "Karaoke")
         os.makedirs(carpeta)
         ruta = os.path.join(carpeta, "tres minutos.cdg")
         cdg_sintetico.escribir(ruta, SEGUNDOS)
         print(f"archivo: {os.path.getsize(ruta) // 24} paquetes ({SEGUNDOS} s a 300 paquetes/s)")
-        sesion = arnes.Sesion(pantalla, hogar, programa)
-        try:
+        with arnes.Sesion(pantalla, hogar, programa) as sesion:
             sesion.esperar_script("return !!window.__rk", que="la página")
             ajustes = sesion.invocar("ajustes_leer")["value"]
             ajustes.update(carpetas=[carpeta], fuente="local")
@@ -64,8 +60,6 @@ def main():
                 if "error" in r:
                     raise SystemExit(f"{modo}: {r['error']}")
                 resultados[modo] = r["v"]
-        finally:
-            sesion.cerrar()
 
         ffmpeg = []
         for _ in range(VECES):
@@ -82,9 +76,6 @@ def main():
         par = linea("ffmpeg (una imagen por paquete)", ffmpeg)
         print(f"meta ≥ 100x: salto {SEGUNDOS * 1000 / salto:.0f}x, cuadros {SEGUNDOS * 1000 / cuadros:.0f}x; "
               f"ffmpeg / nuestro (cuadros): {par / cuadros:.1f}x")
-    finally:
-        hogar.borrar()
-        pantalla.cerrar()
 
 
 if __name__ == "__main__":

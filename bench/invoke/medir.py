@@ -7,12 +7,11 @@ Usage: python3 bench/invoke/medir.py [build folder]   (after `make build`)
 import os
 import sys
 
-aqui = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(aqui, "..", "..", "tests", "e2e"))
-import arnes  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "comun"))
+import banco  # noqa: E402
+from banco import arnes  # noqa: E402
 
-build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(aqui, "..", "..", "build")
-programa = os.path.abspath(os.path.join(build, "tests", "e2e", "rukcantarel_prueba"))
+programa = banco.programa("tests", "e2e", "rukcantarel_prueba")
 
 MEDIR = """
 const [cmd, args, veces, listo] = arguments;
@@ -32,25 +31,16 @@ const tiempos = [];
 
 
 def main():
-    pantalla = arnes.Pantalla()
-    hogar = arnes.Hogar()
-    try:
-        sesion = arnes.Sesion(pantalla, hogar, programa)
-        try:
-            sesion.esperar_script("return !!window.__rk", que="la página")
-            casos = [("pequeño", "prueba_eco", {"valor": {"a": 1}}, 1000),
-                     ("10 MB", "prueba_grande", {"bytes": 10_000_000}, 30)]
-            print(f"{'respuesta':<10} {'n':>5} {'p50 ms':>9} {'p99 ms':>9}")
-            for nombre, cmd, args, veces in casos:
-                r = sesion.ejecutar_async(MEDIR, cmd, args, veces)
-                if "error" in r:
-                    raise SystemExit(r["error"])
-                print(f"{nombre:<10} {r['n']:>5} {r['p50']:>9.2f} {r['p99']:>9.2f}")
-        finally:
-            sesion.cerrar()
-    finally:
-        hogar.borrar()
-        pantalla.cerrar()
+    with arnes.Pantalla() as pantalla, arnes.Hogar() as hogar, arnes.Sesion(pantalla, hogar, programa) as sesion:
+        sesion.esperar_script("return !!window.__rk", que="la página")
+        casos = [("pequeño", "prueba_eco", {"valor": {"a": 1}}, 1000),
+                 ("10 MB", "prueba_grande", {"bytes": 10_000_000}, 30)]
+        print(f"{'respuesta':<10} {'n':>5} {'p50 ms':>9} {'p99 ms':>9}")
+        for nombre, cmd, args, veces in casos:
+            r = sesion.ejecutar_async(MEDIR, cmd, args, veces)
+            if "error" in r:
+                raise SystemExit(r["error"])
+            print(f"{nombre:<10} {r['n']:>5} {r['p50']:>9.2f} {r['p99']:>9.2f}")
 
 
 if __name__ == "__main__":

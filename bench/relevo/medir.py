@@ -15,7 +15,6 @@ Usage: python3 bench/relevo/medir.py [build folder]   (after `make build`)
 """
 import glob
 import hashlib
-import json
 import os
 import shutil
 import statistics
@@ -24,25 +23,14 @@ import sys
 import tempfile
 import time
 import urllib.parse
-import urllib.request
 
-aqui = os.path.dirname(os.path.abspath(__file__))
-raiz = os.path.abspath(os.path.join(aqui, "..", ".."))
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(raiz, "build"))
-programa = os.path.join(build, "bench", "relevo", "bench_relevo")
-falsa_js = os.path.join(raiz, "tests", "fakes", "servidor_cuenta.mjs")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "comun"))
+import banco  # noqa: E402
+from banco import arnes  # noqa: E402
 
 # (name, seconds of silent MP3 at about 4 KB a second, rounds, bytes the fake sends every 16 ms
 # or none for as fast as it can)
 TAMANOS = [("5 MB", 1250, 30, None), ("100 MB", 25000, 12, None), ("5 MB 4/s", 1250, 6, 65536)]
-
-
-def control(info, metodo, ruta, cuerpo=None):
-    datos = json.dumps(cuerpo).encode() if cuerpo is not None else None
-    req = urllib.request.Request(info["control_base"] + ruta, data=datos, method=metodo,
-                                 headers={"Content-Type": "application/json"})
-    with urllib.request.urlopen(req, timeout=600) as r:
-        return json.loads(r.read())
 
 
 def curl(url):
@@ -66,26 +54,25 @@ def esperar(condicion, limite=60):
 
 
 def main():
-    if not os.path.exists(programa):
-        subprocess.run(["cmake", "--build", build, "--target", "bench_relevo"], check=True)
+    programa = banco.programa("bench", "relevo", "bench_relevo", construir="bench_relevo")
     carpeta = tempfile.mkdtemp(prefix="rk-bench-relevo-")
     audio = os.path.join(carpeta, "audio")
     os.makedirs(audio)
-    falsa = subprocess.Popen(["node", falsa_js, "--salir-con-stdin"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    info = json.loads(falsa.stdout.readline())
+    # A large track is made on the first request for it: the control calls may wait long.
+    falsa = arnes.CuentaFalsa(limite_control=600)
     relevo = subprocess.Popen([programa, audio], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     base = relevo.stdout.readline().strip()
     try:
         print(f"{'pista':>9} {'modo':>8} {'MB/s':>8} {'TTFB p50 ms':>12}")
         for nombre, segundos, rondas, goteo in TAMANOS:
-            control(info, "DELETE", "/reglas")
-            control(info, "POST", "/sembrar", {"catalogo": {"n": 1, "videos": 0, "segundos": segundos}})
+            falsa.control("DELETE", "/reglas")
+            falsa.sembrar(catalogo={"n": 1, "videos": 0, "segundos": segundos})
             if goteo:
-                control(info, "POST", "/reglas", {"ruta": "/player/media", "metodo": "GET", "veces": 0,
-                                                  "goteo": {"bytes": goteo, "intervalo_ms": 16}})
-            ruta = control(info, "GET", "/catalogo")[0]["path"]
-            directo = f"{info['base']}{ruta}&token=token-bar"
-            relevo.stdin.write(f"{info['base']} token-bar {ruta}\n")
+                falsa.regla(ruta="/player/media", metodo="GET", veces=0,
+                            goteo={"bytes": goteo, "intervalo_ms": 16})
+            ruta = falsa.control("GET", "/catalogo")[0]["path"]
+            directo = f"{falsa.base}{ruta}&token=token-bar"
+            relevo.stdin.write(f"{falsa.base} token-bar {ruta}\n")
             relevo.stdin.flush()
             por_relevo = relevo.stdout.readline().strip()
             if not por_relevo.startswith("http"):
@@ -130,8 +117,7 @@ def main():
     finally:
         relevo.stdin.close()
         relevo.wait(10)
-        falsa.stdin.close()
-        falsa.wait(10)
+        falsa.cerrar()
         shutil.rmtree(carpeta, ignore_errors=True)
 
 

@@ -10,16 +10,14 @@ Usage: python3 bench/reproductor/medir.py [build folder]   (after `make build`)
 """
 import os
 import statistics
-import subprocess
 import sys
 import time
 
-aqui = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(aqui, "..", "..", "tests", "e2e"))
-import arnes  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "comun"))
+import banco  # noqa: E402
+from banco import arnes  # noqa: E402
 
-build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(aqui, "..", "..", "build")
-programa = os.path.abspath(os.path.join(build, "tests", "e2e", "rukcantarel_paginas_prueba"))
+programa = banco.programa("tests", "e2e", "rukcantarel_paginas_prueba")
 ARRANQUES = 20
 
 CUADROS = "return window.__banco.cuadrosDibujados()"
@@ -36,60 +34,23 @@ def llamar(sesion, metodo, *args):
     return r["v"]
 
 
-def procesos(raiz):
-    """The process and all its descendants."""
-    hijos = {}
-    for d in os.listdir("/proc"):
-        if not d.isdigit():
-            continue
-        try:
-            with open(f"/proc/{d}/stat") as f:
-                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
-        except OSError:
-            continue
-        hijos.setdefault(ppid, []).append(int(d))
-    todos, pendientes = [], [raiz]
-    while pendientes:
-        p = pendientes.pop()
-        todos.append(p)
-        pendientes.extend(hijos.get(p, []))
-    return todos
-
-
-def cpu_segundos(raiz):
-    total = 0
-    for p in procesos(raiz):
-        try:
-            with open(f"/proc/{p}/stat") as f:
-                campos = f.read().rsplit(")", 1)[1].split()
-            total += int(campos[11]) + int(campos[12])
-        except OSError:
-            pass
-    return total / os.sysconf("SC_CLK_TCK")
-
-
 def resumen(nombre, tiempos):
-    t = sorted(tiempos)
-    p90 = t[min(len(t) - 1, int(0.9 * len(t)))]
-    print(f"{nombre:<28} {len(t):>3} {statistics.median(t):>9.1f} {p90:>9.1f} {t[0]:>9.1f}")
-    return statistics.median(t)
+    mediana = statistics.median(tiempos)
+    print(f"{nombre:<28} {len(tiempos):>3} {mediana:>9.1f} {banco.percentil(tiempos, 90):>9.1f} {min(tiempos):>9.1f}")
+    return mediana
 
 
 def main():
-    pantalla = arnes.Pantalla()
-    hogar = arnes.Hogar()
-    try:
+    with arnes.Pantalla() as pantalla, arnes.Hogar() as hogar:
         musica = os.path.join(hogar.raiz, "Música")
         os.makedirs(musica)
         rutas = []
         for n, hz in enumerate((440, 660), 1):
             ruta = os.path.join(musica, f"pista {n}.mp3")
-            subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", f"sine=frequency={hz}:duration=60",
-                            "-c:a", "libmp3lame", "-b:a", "192k", "-metadata", f"title=Pista {n}", ruta],
-                           check=True, timeout=120)
+            arnes.ffmpeg("-f", "lavfi", "-i", f"sine=frequency={hz}:duration=60", "-c:a", "libmp3lame", "-b:a", "192k",
+                         "-metadata", f"title=Pista {n}", ruta)
             rutas.append(ruta)
-        sesion = arnes.Sesion(pantalla, hogar, programa)
-        try:
+        with arnes.Sesion(pantalla, hogar, programa) as sesion:
             sesion.esperar_script("return !!window.__rk", que="la página")
             ajustes = sesion.invocar("ajustes_leer")["value"]
             ajustes.update(carpetas=[musica], fuente="local", aleatorio=False, repetir="no", fundidoSeg=0)
@@ -145,9 +106,9 @@ def main():
                                     "window.__banco.animacionMinima(arguments[0] === 'cuadrito que cambia de color');",
                                     fase)
                     time.sleep(0.5)
-                    c0, f0, t0 = cpu_segundos(sesion.driver.pid), sesion.ejecutar(CUADROS), time.time()
+                    c0, f0, t0 = banco.cpu_segundos(sesion.driver.pid), sesion.ejecutar(CUADROS), time.time()
                     time.sleep(5)
-                    c1, f1, t1 = cpu_segundos(sesion.driver.pid), sesion.ejecutar(CUADROS), time.time()
+                    c1, f1, t1 = banco.cpu_segundos(sesion.driver.pid), sesion.ejecutar(CUADROS), time.time()
                     medidas[fase][0] += (c1 - c0) / (t1 - t0) / rondas
                     medidas[fase][1] += (f1 - f0) / (t1 - t0) / rondas
             print()
@@ -164,11 +125,6 @@ def main():
             ref = por_cuadro.get("cuadrito que cambia de color", 0)
             if ref:
                 print(f"visualizador / cuadrito: {por_cuadro['visualizador'] / ref:.2f}x")
-        finally:
-            sesion.cerrar()
-    finally:
-        hogar.borrar()
-        pantalla.cerrar()
 
 
 if __name__ == "__main__":

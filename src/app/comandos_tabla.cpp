@@ -5,6 +5,7 @@
 #include "app/carpetas_revisar_comando.h"
 #include "app/catalogo_local_comando.h"
 #include "app/comandos_internos.h"
+#include "app/descargas_comandos.h"
 #include "app/despachador.h"
 #include "app/estados.h"
 #include "app/importar_imagenes.h"
@@ -191,6 +192,16 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
     return ajustes_guardar(a.app(), a.registro<comun::Ajustes>("ajustes"));
   });
   poner_asincrono("catalogo_local", catalogo_local_cuerpo());
+  // Music kept on this PC: the two transfers run on the blocking pool; the list, the
+  // deletion and the cache commands only touch the audio folder.
+  poner_asincrono("descargar_pista", descargar_pista_cuerpo());
+  poner_asincrono("pista_exportar", pista_exportar_cuerpo());
+  poner("descargas_lista", [](const Argumentos&, const shell::Llamada&) { return descargas_lista(); });
+  poner("descargas_borrar", [](const Argumentos& a, const shell::Llamada&) {
+    return descargas_borrar(a.app(), a.textos("rutas"));
+  });
+  poner("audio_cache_estado", [](const Argumentos&, const shell::Llamada&) { return audio_cache_estado(); });
+  poner("audio_cache_vaciar", [](const Argumentos&, const shell::Llamada&) { return audio_cache_vaciar(); });
   poner_asincrono("ondal_catalogo", ondal_catalogo_cuerpo());
   poner_asincrono("carpetas_revisar", carpetas_revisar_cuerpo());
   poner_asincrono("ajustes_leer", [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {

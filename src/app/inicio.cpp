@@ -10,6 +10,7 @@
 #include "comun/utf8.h"
 
 #include "equipo/carpeta_audio.h"
+#include "stream/descargas.h"
 #include "stream/relevo.h"
 #include "shell/shell.h"
 #include "stream/carpetas_servidas.h"
@@ -80,11 +81,15 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
 
   p.directorios = directorios_resolver(o.entorno);
 
+  // Files found damaged are kept aside and listed for the page.
+  std::vector<ArchivoApartado> apartados;
   std::filesystem::path audio = p.directorios.cache / "audio";
   std::error_code ec;
   std::filesystem::create_directories(audio, ec);
   if (!ec) {
     partes_barrer(audio);
+    // The download list names pinned files that nothing else names: a damaged one is kept.
+    if (auto copia = stream::descargas_revisar(audio)) apartados.push_back({stream::kArchivoDescargas, std::move(*copia)});
     p.carpeta_audio = audio;
     if (o.destinos.carpeta_audio) o.destinos.carpeta_audio(audio);
   }
@@ -96,7 +101,6 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   }
   equipo->ruta = p.directorios.config / "equipo.json";
   // A damaged identity is kept aside: it may hold the session the server gave this device.
-  std::vector<ArchivoApartado> apartados;
   Lectura l = registro_leer(equipo->ruta);
   std::optional<equipo::Disco> leido;
   if (l.hallazgo == Hallazgo::leido) leido = equipo::disco_leer(l.texto);

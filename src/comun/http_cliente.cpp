@@ -339,6 +339,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
         s.resp.cuerpo_excedido = true;
       } else if (r != CURLE_OK) {
         s.resp.cuerpo_leido = Fallo{describir(r, error_os, detalle, *dir)};
+        s.resp.cuerpo_corto = r == CURLE_PARTIAL_FILE;
       }
       return std::move(s.resp);
     }

@@ -101,6 +101,8 @@ struct RespuestaHttp {
   // Whether the body was read whole. A failure (cut, timed out, bad gzip) carries the
   // transport's description; the reply is still a reply and `cuerpo` holds what arrived.
   Resultado<void> cuerpo_leido;
+  // Of those failures, the connection closed before the Content-Length the reply announced.
+  bool cuerpo_corto = false;
   std::string url;  // the address that answered
 
   // First header of that name (ASCII case-insensitive), or none.

@@ -117,4 +117,13 @@ std::string_view recortar_unicode(std::string_view texto) {
   return recortar_final_unicode(texto.substr(inicio));
 }
 
+std::string_view texto_recortar(std::string_view texto, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t contados = 0; contados < n && i < texto.size(); ++contados) {
+    char32_t cp;
+    i += utf8_siguiente(texto, i, cp);
+  }
+  return texto.substr(0, i);
+}
+
 }  // namespace rk::comun

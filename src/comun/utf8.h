@@ -30,4 +30,8 @@ bool espacio_unicode(char32_t cp);
 std::string_view recortar_unicode(std::string_view texto);
 std::string_view recortar_final_unicode(std::string_view texto);
 
+// The first `n` characters (code points; an ill-formed subpart counts as one) of the text,
+// never cut inside a character; a shorter text whole. No trimming, no word boundaries.
+std::string_view texto_recortar(std::string_view texto, std::size_t n);
+
 }  // namespace rk::comun

@@ -148,6 +148,7 @@ comun::Resultado<EntregaMedio> medio_servidor_pedir(const PeticionMedio& peticio
         entrega.completa = true;
       } else {
         entrega.corte = resp ? resp->cuerpo_leido.error() : std::get<comun::FalloHttp>(r).texto;
+        entrega.corta = resp && resp->cuerpo_corto;
       }
       return entrega;
     }

@@ -65,6 +65,7 @@ struct EntregaMedio {
   bool completa = false;              // the body arrived whole (or there was none: HEAD)
   bool detenida = false;              // the receiver stopped it
   std::optional<std::string> corte;   // the body broke off: the transport's description
+  bool corta = false;                 // of those, the server closed before its Content-Length
 };
 
 // Sends the request and hands an accepted reply to the receiver. Answers an error text when

@@ -40,7 +40,7 @@ std::string_view extension(std::string_view nombre) {
 
 }  // namespace
 
-std::string cache_audio_clave(std::string_view ruta) {
+std::string cache_audio_ruta_limpia(std::string_view ruta) {
   std::string limpia;
   limpia.reserve(ruta.size());
   constexpr std::string_view descarga = "&dl=1";
@@ -51,8 +51,10 @@ std::string cache_audio_clave(std::string_view ruta) {
     }
     limpia.push_back(ruta[i++]);
   }
-  return comun::sha256_hex(limpia);
+  return limpia;
 }
+
+std::string cache_audio_clave(std::string_view ruta) { return comun::sha256_hex(cache_audio_ruta_limpia(ruta)); }
 
 RutasCacheAudio cache_audio_rutas(const fs::path& carpeta, std::string_view ruta) {
   const std::string h = cache_audio_clave(ruta);

@@ -47,6 +47,9 @@ struct RutasCacheAudio {
 // h: SHA-256 (64 lower-case hex digits) of the track path with every "&dl=1" removed, so a
 // download's path and the plain one name the same entry.
 std::string cache_audio_clave(std::string_view ruta);
+// The track path with every "&dl=1" removed (one left-to-right pass): the key a download
+// is stored under.
+std::string cache_audio_ruta_limpia(std::string_view ruta);
 
 RutasCacheAudio cache_audio_rutas(const std::filesystem::path& carpeta, std::string_view ruta);
 std::optional<RutasCacheAudio> cache_audio_rutas(std::string_view ruta);

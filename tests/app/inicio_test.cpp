@@ -223,6 +223,20 @@ TEST_F(Arranque, EquipoDanadoSeApartaAntesDeEscribirUnoNuevo) {
   EXPECT_EQ(apartados_de(config(), "equipo.json").size(), 1u);
 }
 
+TEST_F(Arranque, ListaDeDescargasDanadaSeAparta) {
+  // Its records are the only names of the pinned files beside it: kept, and told.
+  archivo_escribir(config() / "ajustes.json", "{}");
+  archivo_escribir(cache() / "audio" / "descargas.json", "[{\"ruta\":");
+  auto p = arrancar();
+  ASSERT_EQ(p.app->apartados.size(), 1u);
+  EXPECT_EQ(p.app->apartados[0].archivo, "descargas.json");
+  EXPECT_EQ(p.app->apartados[0].copia.parent_path(), cache() / "audio");
+  EXPECT_EQ(archivo_leer(p.app->apartados[0].copia), "[{\"ruta\":");
+  EXPECT_FALSE(fs::exists(cache() / "audio" / "descargas.json"));
+  archivo_escribir(cache() / "audio" / "descargas.json", "[]");
+  EXPECT_TRUE(arrancar().app->apartados.empty());
+}
+
 TEST_F(Arranque, AjustesLeidosSeUsanSinReescribirNiApartar) {
   struct Caso {
     const char* nombre;

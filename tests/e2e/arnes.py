@@ -24,6 +24,29 @@ def puerto_libre():
         return s.getsockname()[1]
 
 
+def ffmpeg(*args):
+    """ffmpeg quiet, overwriting: the generated media of the tests and benchmarks."""
+    subprocess.run(["ffmpeg", "-v", "error", "-y", *args], check=True, timeout=120)
+
+
+# WebDriver's names of special keys.
+ABAJO, ARRIBA, DERECHA, IZQUIERDA = "\ue015", "\ue013", "\ue014", "\ue012"
+ENTER, TAB, ESCAPE = "\ue007", "\ue004", "\ue00c"
+
+# The program's own folder under the configuration and cache folders.
+CARPETA_PROGRAMA = "com.borvane.rukcantarel"
+
+
+def pedir_json(metodo, url, cuerpo=None, limite=30):
+    """One HTTP request with a JSON body (or none); answers the reply's JSON (None when empty).
+    An error status raises urllib's HTTPError."""
+    datos = json.dumps(cuerpo).encode() if cuerpo is not None else None
+    req = urllib.request.Request(url, data=datos, method=metodo, headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(req, timeout=limite) as r:
+        texto = r.read()
+        return json.loads(texto) if texto else None
+
+
 def esperar(condicion, limite=20.0, paso=0.1, que="condición"):
     fin = time.time() + limite
     while time.time() < fin:
@@ -38,10 +61,14 @@ class Pantalla:
     """A private X display with a window manager, for one test module."""
 
     def __init__(self, tam="1366x900x24"):
+        self._servidor(["Xvfb", "-screen", "0", tam, "-nolisten", "tcp", "-noreset"])
+        self._gestor()
+
+    def _servidor(self, orden):
+        """Starts the X server, which picks a free display number and writes it to a pipe."""
         r, w = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", tam, "-nolisten", "tcp", "-noreset"],
-            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.xvfb = subprocess.Popen([orden[0], "-displayfd", str(w), *orden[1:]],
+                                     pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         numero = b""
         while not numero.endswith(b"\n"):
@@ -51,9 +78,18 @@ class Pantalla:
             numero += parte
         os.close(r)
         self.display = ":" + numero.decode().strip()
+        return numero.strip()
+
+    def _gestor(self):
         self.wm = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": self.display},
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.5)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.cerrar()
 
     def cerrar(self):
         for p in (self.wm, self.xvfb):
@@ -121,22 +157,9 @@ class PantallaDoble(Pantalla):
         config = os.path.join(self.carpeta, "xorg.conf")
         with open(config, "w") as f:
             f.write(XORG_DOBLE)
-        r, w = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xorg", "-config", config, "-logfile", os.path.join(self.carpeta, "xorg.log"), "-displayfd", str(w),
-             "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts"],
-            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        numero = b""
-        while not numero.endswith(b"\n"):
-            parte = os.read(r, 16)
-            if not parte:
-                break
-            numero += parte
-        os.close(r)
-        if not numero.strip():
+        if not self._servidor(["Xorg", "-config", config, "-logfile", os.path.join(self.carpeta, "xorg.log"),
+                               "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts"]):
             raise AssertionError("Xorg no arrancó: " + self._registro())
-        self.display = ":" + numero.decode().strip()
         x, _, ancho, alto = self.PRIMERA
         self.x("xrandr", "--output", "DUMMY0", "--mode", f"{ancho}x{alto}", "--pos", f"{x}x0", "--primary")
         x, _, ancho, alto = self.SEGUNDA
@@ -148,9 +171,7 @@ class PantallaDoble(Pantalla):
         monitores = self.x("xrandr", "--listmonitors")
         if "DUMMY1" not in monitores:
             raise AssertionError(f"sin segundo monitor: {monitores}")
-        self.wm = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": self.display},
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.5)
+        self._gestor()
 
     def _registro(self):
         try:
@@ -209,6 +230,25 @@ class Hogar:
             f.write("#!/bin/sh\n" + cuerpo)
         os.chmod(ruta, os.stat(ruta).st_mode | stat.S_IEXEC)
 
+    def config_programa(self):
+        """The program's configuration folder (made when missing)."""
+        carpeta = os.path.join(self.config, CARPETA_PROGRAMA)
+        os.makedirs(carpeta, exist_ok=True)
+        return carpeta
+
+    def ajustes_escribir(self, ajustes):
+        """Writes ajustes.json before the program starts; answers its path."""
+        ruta = os.path.join(self.config_programa(), "ajustes.json")
+        with open(ruta, "w") as f:
+            json.dump(ajustes, f)
+        return ruta
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.borrar()
+
     def entorno(self, display):
         e = dict(os.environ)
         e.update(DISPLAY=display, HOME=self.raiz, XDG_CONFIG_HOME=self.config,
@@ -264,6 +304,15 @@ class Sesion:
 
     def ejecutar_async(self, script, *args):
         return self._pedir("POST", "/execute/async", {"script": script, "args": list(args)}, sesion=True)
+
+    def pulsar(self, *valores):
+        """Presses and releases each key in turn, as the keyboard would, to the focused window
+        (letters as themselves, special keys by the constants above)."""
+        acciones = []
+        for v in valores:
+            acciones += [{"type": "keyDown", "value": v}, {"type": "keyUp", "value": v}]
+        return self._pedir("POST", "/actions", {"actions": [{"type": "key", "id": "teclado", "actions": acciones}]},
+                           sesion=True)
 
     def invocar(self, cmd, args=None):
         """Calls a command through the page's bridge; returns {ok, value|error}."""
@@ -324,6 +373,12 @@ class Sesion:
                 return None
         return esperar(intento, limite, 0.2, que)
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.cerrar()
+
     def cerrar(self):
         try:
             self._pedir("DELETE", "", sesion=True)
@@ -334,6 +389,19 @@ class Sesion:
             self.driver.wait(10)
         except subprocess.TimeoutExpired:
             self.driver.kill()
+
+
+def abrir(pantalla, hogar, listo="#pantalla-cantarel, #pantalla-entrar", limite=20, que="la página lista",
+          programa=None):
+    """The real program in a WebDriver session, answered once the page shows one of the
+    screens `listo` names (closed again when it never does)."""
+    sesion = Sesion(pantalla, hogar, programa or PROGRAMA)
+    try:
+        sesion.esperar_script(f"return !!document.querySelector({json.dumps(listo)})", limite, que)
+    except BaseException:
+        sesion.cerrar()
+        raise
+    return sesion
 
 
 def arrancar_directo(pantalla, hogar, programa=None, cerrar_estandar=False):
@@ -364,7 +432,8 @@ class CuentaFalsa:
 
     PROGRAMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes", "servidor_cuenta.mjs")
 
-    def __init__(self, *opciones):
+    def __init__(self, *opciones, limite_control=30):
+        self.limite_control = limite_control
         self.proceso = subprocess.Popen(["node", self.PROGRAMA, "--salir-con-stdin", *opciones],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         linea = self.proceso.stdout.readline()
@@ -376,14 +445,14 @@ class CuentaFalsa:
         self.ca = self.info["ca"]
 
     def control(self, metodo, ruta, cuerpo=None):
-        datos = json.dumps(cuerpo).encode() if cuerpo is not None else None
-        req = urllib.request.Request(self.info["control_base"] + ruta, data=datos, method=metodo,
-                                     headers={"Content-Type": "application/json"})
         try:
-            with urllib.request.urlopen(req, timeout=30) as r:
-                return json.loads(r.read())
+            return pedir_json(metodo, self.info["control_base"] + ruta, cuerpo, self.limite_control)
         except urllib.error.HTTPError as e:
             raise AssertionError(f"control {metodo} {ruta}: {e.code} {e.read().decode()}") from None
+
+    def api(self, metodo, ruta, cuerpo=None):
+        """A request to the service itself, as the program would send it."""
+        return pedir_json(metodo, self.base + ruta, cuerpo)
 
     def reiniciar(self):
         return self.control("POST", "/reiniciar")
@@ -396,6 +465,12 @@ class CuentaFalsa:
 
     def registro(self, ruta=""):
         return self.control("GET", "/registro" + (f"?ruta={ruta}" if ruta else ""))
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.cerrar()
 
     def cerrar(self):
         if self.proceso.poll() is None:

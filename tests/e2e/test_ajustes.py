@@ -12,7 +12,7 @@ pantalla = arnes.pantalla_compartida()
 class Ajustes(unittest.TestCase):
     def setUp(self):
         self.hogar = arnes.Hogar()
-        self.config = os.path.join(self.hogar.config, "com.borvane.rukcantarel")
+        self.config = os.path.join(self.hogar.config, arnes.CARPETA_PROGRAMA)
         self.ajustes = os.path.join(self.config, "ajustes.json")
 
     def tearDown(self):

@@ -1,6 +1,5 @@
 """Start-up step and command dispatcher seen from the real program's page."""
 import os
-import re
 import stat
 import unittest
 
@@ -34,7 +33,7 @@ class Arranque(unittest.TestCase):
             self.assertEqual(sesion.invocar("portadas_estado"),
                              {"ok": True, "value": {"bytes": 0, "esperaSegundos": 0, "imagenes": 0}})
 
-            config = os.path.join(self.hogar.config, "com.borvane.rukcantarel")
+            config = os.path.join(self.hogar.config, arnes.CARPETA_PROGRAMA)
             equipo = os.path.join(config, "equipo.json")
             self.assertTrue(os.path.isfile(equipo))
             self.assertEqual(stat.S_IMODE(os.stat(equipo).st_mode), 0o600)
@@ -42,7 +41,7 @@ class Arranque(unittest.TestCase):
                 texto = f.read()
             self.assertRegex(texto, r'"so": "linux"')
             self.assertFalse(os.path.exists(os.path.join(config, "ajustes.json")))
-            self.assertTrue(os.path.isdir(os.path.join(self.hogar.cache, "com.borvane.rukcantarel", "audio")))
+            self.assertTrue(os.path.isdir(os.path.join(self.hogar.cache, arnes.CARPETA_PROGRAMA, "audio")))
         finally:
             sesion.cerrar()
 

@@ -10,18 +10,6 @@ import arnes
 
 pantalla = arnes.pantalla_compartida()
 
-CONFIG = "com.borvane.rukcantarel"
-
-
-def tecla_m(sesion):
-    sesion._pedir("POST", "/actions", {"actions": [{"type": "key", "id": "teclado", "actions": [
-        {"type": "keyDown", "value": "m"}, {"type": "keyUp", "value": "m"}]}]}, sesion=True)
-
-
-def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-v", "error", "-y", *args], check=True, timeout=120)
-
-
 def texto_de(sesion, css):
     return sesion.ejecutar("const e = document.querySelector(arguments[0]); return e ? e.textContent : null", css)
 
@@ -29,17 +17,13 @@ def texto_de(sesion, css):
 class Avisos(unittest.TestCase):
     def setUp(self):
         self.hogar = arnes.Hogar()
-        self.config = os.path.join(self.hogar.config, CONFIG)
-        os.makedirs(self.config)
+        self.config = self.hogar.config_programa()
 
     def tearDown(self):
         self.hogar.borrar()
 
     def abrir(self):
-        sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
-        sesion.esperar_script("return !!document.querySelector('#pantalla-cantarel, #pantalla-entrar')",
-                              20, "la página lista")
-        return sesion
+        return arnes.abrir(pantalla, self.hogar)
 
     def test_ajustes_danado_sobrevive_un_guardado_y_se_avisa(self):
         # A settings file cut short: the account and the prices in it must not be lost.
@@ -67,7 +51,7 @@ class Avisos(unittest.TestCase):
                 self.assertEqual(f.read(), danado)
 
             # The settings screen says it too, with the same path.
-            tecla_m(sesion)
+            sesion.pulsar("m")
             nota = sesion.esperar_script(
                 "const e = document.querySelector('#aj-archivos-apartados'); return e && e.textContent", 10,
                 "la nota del Centro de control")
@@ -86,7 +70,7 @@ class Avisos(unittest.TestCase):
     def test_carpeta_que_falta_se_nombra_tras_explorar(self):
         musica = os.path.join(self.hogar.raiz, "Musica")
         os.makedirs(musica)
-        ffmpeg("-f", "lavfi", "-i", "sine=duration=1", "-c:a", "libmp3lame", os.path.join(musica, "uno.mp3"))
+        arnes.ffmpeg("-f", "lavfi", "-i", "sine=duration=1", "-c:a", "libmp3lame", os.path.join(musica, "uno.mp3"))
         usb = os.path.join(self.hogar.raiz, "media", "USB", "Karaoke")  # an unplugged disk
         sesion = self.abrir()
         try:
@@ -95,7 +79,7 @@ class Avisos(unittest.TestCase):
             self.assertTrue(sesion.invocar("ajustes_guardar", {"ajustes": ajustes})["ok"])
             sesion.ejecutar("location.reload()")
             sesion.esperar_script("return !!document.querySelector('#pantalla-cantarel')", 20, "la rockola")
-            tecla_m(sesion)
+            sesion.pulsar("m")
             sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
             # The summary does not call this library up to date.
             sesion.esperar_script("return document.querySelector('.aj-bienvenida h2').textContent"
@@ -125,7 +109,8 @@ class Avisos(unittest.TestCase):
         fuente = os.path.join(self.hogar.raiz, "fuente")
         os.makedirs(musica)
         os.makedirs(fuente)
-        ffmpeg("-f", "lavfi", "-i", "sine=duration=1", "-c:a", "libvorbis", os.path.join(fuente, "cancion ñ.ogg"))
+        arnes.ffmpeg("-f", "lavfi", "-i", "sine=duration=1", "-c:a", "libvorbis",
+                     os.path.join(fuente, "cancion ñ.ogg"))
         with open(os.path.join(fuente, "cancion ñ.cdg"), "wb") as f:
             f.write(b"\x09" * 24 * 10)
         # Info-ZIP as Linux ships it: UTF-8 names without the UTF-8 flag.

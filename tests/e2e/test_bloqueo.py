@@ -6,7 +6,6 @@ import os
 import stat
 import time
 import unittest
-import urllib.request
 
 import arnes
 
@@ -15,24 +14,16 @@ pantalla = arnes.pantalla_compartida()
 MOTIVO = "Cuenta suspendida por falta de pago"
 
 
-def post_json(url, cuerpo):
-    req = urllib.request.Request(url, data=json.dumps(cuerpo).encode(), method="POST",
-                                 headers={"Content-Type": "application/json"})
-    with urllib.request.urlopen(req, timeout=30) as r:
-        return json.loads(r.read())
-
-
 class BloqueoDelServidor(unittest.TestCase):
     def setUp(self):
         self.hogar = arnes.Hogar()
         self.falsa = arnes.CuentaFalsa()
-        self.config = os.path.join(self.hogar.config, "com.borvane.rukcantarel")
-        os.makedirs(self.config)
+        self.config = self.hogar.config_programa()
         # The device as a registration leaves it: registered with the fake's address.
-        r = post_json(self.falsa.base + "/api/cantarel/equipos/registrar",
-                      {"token": "token-bar", "equipo_id": "equipo-e2e", "instalacion": "inst-e2e",
-                       "nombre": "Barra de pruebas", "so": "linux", "version_so": "12", "tipo_id": "hardware",
-                       "arquitectura": "x86_64", "version_app": "1.2.1"})
+        r = self.falsa.api("POST", "/api/cantarel/equipos/registrar",
+                           {"token": "token-bar", "equipo_id": "equipo-e2e", "instalacion": "inst-e2e",
+                            "nombre": "Barra de pruebas", "so": "linux", "version_so": "12", "tipo_id": "hardware",
+                            "arquitectura": "x86_64", "version_app": "1.2.1"})
         self.equipo = os.path.join(self.config, "equipo.json")
         with open(self.equipo, "w") as f:
             json.dump({"id": "equipo-e2e", "nombre": "Barra de pruebas", "servidor": self.falsa.base,

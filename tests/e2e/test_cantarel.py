@@ -2,20 +2,17 @@
 library, confirm a play and hear it start, queue a second track, switch skins from the
 settings without a reload; screenshots of each skin at 1280 x 820 and 1920 x 1080."""
 import atexit
-import json
 import os
-import subprocess
 import time
 import unittest
 
 import arnes
+from arnes import ABAJO, ARRIBA, DERECHA, IZQUIERDA, ENTER, TAB, ESCAPE
 
 # Room for a 1920 x 1080 window with its frame.
 pantalla = arnes.Pantalla("1960x1200x24")
 atexit.register(pantalla.cerrar)
 
-ABAJO, ARRIBA, DERECHA, IZQUIERDA = "\ue015", "\ue013", "\ue014", "\ue012"
-ENTER, TAB, ESCAPE = "\ue007", "\ue004", "\ue00c"
 
 # Artist folders with their genre and titles; covers for some, one karaoke and one video.
 BIBLIOTECA = {
@@ -34,18 +31,6 @@ BIBLIOTECA = {
 }
 
 
-def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-v", "error", "-y", *args], check=True, timeout=120)
-
-
-def teclas(sesion, *valores):
-    acciones = []
-    for v in valores:
-        acciones += [{"type": "keyDown", "value": v}, {"type": "keyUp", "value": v}]
-    sesion._pedir("POST", "/actions", {"actions": [{"type": "key", "id": "teclado", "actions": acciones}]},
-                  sesion=True)
-
-
 class Cantarel(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -56,30 +41,27 @@ class Cantarel(unittest.TestCase):
             carpeta = os.path.join(cls.musica, artista)
             os.makedirs(carpeta)
             if n_artista % 2 == 0:
-                ffmpeg("-f", "lavfi", "-i", f"testsrc2=size=320x320:rate=1", "-frames:v", "1",
-                       os.path.join(carpeta, "cover.jpg"))
+                arnes.ffmpeg("-f", "lavfi", "-i", "testsrc2=size=320x320:rate=1", "-frames:v", "1",
+                             os.path.join(carpeta, "cover.jpg"))
             for titulo in titulos:
                 hz += 20
-                ffmpeg("-f", "lavfi", "-i", f"sine=frequency={hz}:duration=40", "-c:a", "libmp3lame",
-                       "-b:a", "64k", "-metadata", f"title={titulo}", "-metadata", f"artist={artista}",
-                       "-metadata", f"genre={genero}", os.path.join(carpeta, f"{titulo}.mp3"))
+                arnes.ffmpeg("-f", "lavfi", "-i", f"sine=frequency={hz}:duration=40", "-c:a", "libmp3lame",
+                             "-b:a", "64k", "-metadata", f"title={titulo}", "-metadata", f"artist={artista}",
+                             "-metadata", f"genre={genero}", os.path.join(carpeta, f"{titulo}.mp3"))
         karaoke = os.path.join(cls.musica, "Karaoke")
         os.makedirs(karaoke)
-        ffmpeg("-f", "lavfi", "-i", "sine=frequency=500:duration=12", "-c:a", "libmp3lame",
-               os.path.join(karaoke, "Amparo Vidal - Luna de papel.mp3"))
+        arnes.ffmpeg("-f", "lavfi", "-i", "sine=frequency=500:duration=12", "-c:a", "libmp3lame",
+                     os.path.join(karaoke, "Amparo Vidal - Luna de papel.mp3"))
         with open(os.path.join(karaoke, "Amparo Vidal - Luna de papel.cdg"), "wb") as f:
             f.write(b"\x09" * 24 * 300)
         videos = os.path.join(cls.musica, "Videos")
         os.makedirs(videos)
-        ffmpeg("-f", "lavfi", "-i", "testsrc2=size=320x240:rate=15", "-f", "lavfi", "-i",
-               "sine=frequency=700:duration=12", "-t", "12", "-c:v", "libx264", "-preset", "ultrafast",
-               "-c:a", "aac", "-metadata", "title=Noche eléctrica (en vivo)", "-metadata",
-               "artist=Grupo Relámpago", os.path.join(videos, "noche.mp4"))
-        config = os.path.join(cls.hogar.config, "com.borvane.rukcantarel")
-        os.makedirs(config)
-        with open(os.path.join(config, "ajustes.json"), "w") as f:
-            json.dump({"fuente": "local", "carpetas": [cls.musica], "nombre": "Cantina La Estrella",
-                       "volumen": 0.6}, f)
+        arnes.ffmpeg("-f", "lavfi", "-i", "testsrc2=size=320x240:rate=15", "-f", "lavfi", "-i",
+                     "sine=frequency=700:duration=12", "-t", "12", "-c:v", "libx264", "-preset", "ultrafast",
+                     "-c:a", "aac", "-metadata", "title=Noche eléctrica (en vivo)", "-metadata",
+                     "artist=Grupo Relámpago", os.path.join(videos, "noche.mp4"))
+        cls.hogar.ajustes_escribir({"fuente": "local", "carpetas": [cls.musica], "nombre": "Cantina La Estrella",
+                                    "volumen": 0.6})
 
     @classmethod
     def tearDownClass(cls):
@@ -120,14 +102,14 @@ class Cantarel(unittest.TestCase):
         pantalla.x("import", "-window", self.ventana(), os.path.join(arnes.ARTEFACTOS, nombre))
 
     def skin_desde_ajustes(self, skin):
-        teclas(self.sesion, "m")
+        self.sesion.pulsar("m")
         self.sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
         self.sesion.clic(self.sesion.buscar("#aj-nav-skins"))
         self.sesion.clic(self.sesion.buscar(f"#aj-skin-{skin}"))
         self.sesion.esperar_script(
             f"return document.querySelector('#aj-skin-{skin}').getAttribute('aria-pressed') === 'true'", 10,
             "el skin guardado")
-        teclas(self.sesion, ESCAPE)
+        self.sesion.pulsar(ESCAPE)
         return self.esperar_vista(lambda v: v["skin"] == skin, f"la rockola con {skin}")
 
     # ---- the test ----
@@ -139,24 +121,24 @@ class Cantarel(unittest.TestCase):
             self.tamano(1280, 820)
 
             # Browse: down three rows, then the next artist and back to all music.
-            teclas(self.sesion, ABAJO, ABAJO, ABAJO)
+            self.sesion.pulsar(ABAJO, ABAJO, ABAJO)
             v = self.esperar_vista(lambda v: v["seleccion"] == 3, "la cuarta fila elegida")
-            teclas(self.sesion, ARRIBA)
+            self.sesion.pulsar(ARRIBA)
             v = self.esperar_vista(lambda v: v["seleccion"] == 2, "la tercera fila elegida")
-            teclas(self.sesion, DERECHA)
+            self.sesion.pulsar(DERECHA)
             v = self.esperar_vista(lambda v: v["seleccion"] == 0 and v["filas"] < 10, "el primer artista")
             titulo_vista = self.sesion.ejecutar("return document.querySelector('.kv-titulo-vista').textContent")
             self.assertNotEqual(titulo_vista, "TODA LA MÚSICA")
-            teclas(self.sesion, ABAJO)
+            self.sesion.pulsar(ABAJO)
             v = self.esperar_vista(lambda v: v["seleccion"] == 1, "la segunda canción del artista")
             primera = v["elegida"]
 
             # Play: Enter opens the confirmation with the focus on "Cancelar"; Tab, Enter plays.
-            teclas(self.sesion, ENTER)
+            self.sesion.pulsar(ENTER)
             self.esperar_vista(lambda v: v["dialogo"] == "Reproducir canción" and v["foco"] == "Cancelar",
                                "la confirmación con el foco en «Cancelar»", 5)
             self.assertIn("Sin cobro", self.sesion.ejecutar("return document.querySelector('.em-costo').textContent"))
-            teclas(self.sesion, TAB, ENTER)
+            self.sesion.pulsar(TAB, ENTER)
             v = self.esperar_vista(lambda v: v["dialogo"] is None and not v["pausado"] and v["tiempo"] > 1.0,
                                    "la canción sonando", 20)
             self.assertEqual(v["pie"], primera)
@@ -164,26 +146,26 @@ class Cantarel(unittest.TestCase):
             self.esperar_vista(lambda v: v["tiempo"] > t0 + 0.8, "el tiempo que avanza")
 
             # Queue a second track: the next artist, first row, Q and confirm.
-            teclas(self.sesion, DERECHA)
+            self.sesion.pulsar(DERECHA)
             v = self.esperar_vista(lambda v: v["seleccion"] == 0 and v["elegida"] not in (None, primera),
                                    "otro artista")
             segunda = v["elegida"]
-            teclas(self.sesion, "q")
+            self.sesion.pulsar("q")
             self.esperar_vista(lambda v: v["dialogo"] == "Añadir a la cola", "la confirmación de la cola")
-            teclas(self.sesion, TAB, ENTER)
+            self.sesion.pulsar(TAB, ENTER)
             v = self.esperar_vista(lambda v: v["cola"] == 2, "dos temas en la cola")
             self.assertEqual(v["aviso"], f"Añadida a la cola: {segunda}")
             # Escape in the confirmation cancels and leaves the queue as it is.
-            teclas(self.sesion, "v")
+            self.sesion.pulsar("v")
             self.esperar_vista(lambda v: v["dialogo"] == "Prioridad VIP", "la confirmación VIP")
-            teclas(self.sesion, ESCAPE)
+            self.sesion.pulsar(ESCAPE)
             v = self.esperar_vista(lambda v: v["dialogo"] is None, "la confirmación cerrada")
             self.assertEqual(v["cola"], 2)
             # Back to all music for the pictures.
-            teclas(self.sesion, IZQUIERDA)
+            self.sesion.pulsar(IZQUIERDA)
             self.sesion.clic(self.sesion.buscar('.kv-filtro[aria-label^="Quitar el artista"]'))
             self.esperar_vista(lambda v: v["filas"] > 20, "toda la música")
-            teclas(self.sesion, ABAJO, ABAJO, ABAJO, ABAJO)
+            self.sesion.pulsar(ABAJO, ABAJO, ABAJO, ABAJO)
             self.esperar_vista(lambda v: v["seleccion"] == 4, "una fila elegida")
             self.captura("cantarel-sotaval-1280x820.png")
 
@@ -193,7 +175,7 @@ class Cantarel(unittest.TestCase):
                 self.assertTrue(self.sesion.ejecutar("return window.__sinRecarga === true"))
                 self.assertFalse(v["pausado"] and v["cola"] == 0)
                 if skin == "brindex":
-                    teclas(self.sesion, ARRIBA)
+                    self.sesion.pulsar(ARRIBA)
                     self.esperar_vista(lambda v: v["seleccion"] == 2, "una fila elegida en brindex")
                 self.captura(f"cantarel-{skin}-1280x820.png")
 

@@ -1,15 +1,10 @@
 """The page asks for the local catalogue with a progress channel and gets the library."""
 import os
-import subprocess
 import unittest
 
 import arnes
 
 pantalla = arnes.pantalla_compartida()
-
-
-def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-v", "error", "-y", *args], check=True, timeout=120)
 
 
 class CatalogoLocal(unittest.TestCase):
@@ -18,13 +13,13 @@ class CatalogoLocal(unittest.TestCase):
         self.musica = os.path.join(self.hogar.raiz, "Música")
         for carpeta in ("Rock", "Cumbia"):
             os.makedirs(os.path.join(self.musica, carpeta))
-        ffmpeg("-f", "lavfi", "-i", "sine=duration=2", "-c:a", "libmp3lame",
-               "-metadata", "title=Luna de Prueba", "-metadata", "artist=Los Ensayos",
-               os.path.join(self.musica, "Rock", "luna.mp3"))
-        ffmpeg("-f", "lavfi", "-i", "sine=duration=3", "-c:a", "flac",
-               os.path.join(self.musica, "Cumbia", "Sonidero - Baile.flac"))
+        arnes.ffmpeg("-f", "lavfi", "-i", "sine=duration=2", "-c:a", "libmp3lame",
+                     "-metadata", "title=Luna de Prueba", "-metadata", "artist=Los Ensayos",
+                     os.path.join(self.musica, "Rock", "luna.mp3"))
+        arnes.ffmpeg("-f", "lavfi", "-i", "sine=duration=3", "-c:a", "flac",
+                     os.path.join(self.musica, "Cumbia", "Sonidero - Baile.flac"))
         os.makedirs(os.path.join(self.musica, ".oculta"))
-        ffmpeg("-f", "lavfi", "-i", "sine=duration=1", os.path.join(self.musica, ".oculta", "no.mp3"))
+        arnes.ffmpeg("-f", "lavfi", "-i", "sine=duration=1", os.path.join(self.musica, ".oculta", "no.mp3"))
 
     def tearDown(self):
         self.hogar.borrar()

@@ -1,17 +1,11 @@
 """The real window loads a local folder at start: the root view's catalogue holds its tracks
 and categories, record for record as the local catalogue command gives them."""
-import json
 import os
-import subprocess
 import unittest
 
 import arnes
 
 pantalla = arnes.pantalla_compartida()
-
-
-def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-v", "error", "-y", *args], check=True, timeout=120)
 
 
 class CatalogoEnLaPagina(unittest.TestCase):
@@ -23,20 +17,17 @@ class CatalogoEnLaPagina(unittest.TestCase):
         karaoke = os.path.join(self.musica, "Karaoke")
         for carpeta in (rock, cumbia, karaoke):
             os.makedirs(carpeta)
-        ffmpeg("-f", "lavfi", "-i", "sine=duration=2", "-c:a", "libmp3lame",
-               "-metadata", "title=Canción \"Luna\"", "-metadata", "artist=Los Ensayos",
-               "-metadata", "genre=Rock", os.path.join(rock, "luna.mp3"))
-        ffmpeg("-f", "lavfi", "-i", "testsrc=size=300x300", "-frames:v", "1", os.path.join(rock, "cover.jpg"))
-        ffmpeg("-f", "lavfi", "-i", "sine=duration=3", "-c:a", "flac",
-               os.path.join(cumbia, "Sonidero - Baile.flac"))
-        ffmpeg("-f", "lavfi", "-i", "sine=duration=2", "-c:a", "libmp3lame",
-               os.path.join(karaoke, "Ñandú - Tema.mp3"))
+        arnes.ffmpeg("-f", "lavfi", "-i", "sine=duration=2", "-c:a", "libmp3lame",
+                     "-metadata", "title=Canción \"Luna\"", "-metadata", "artist=Los Ensayos",
+                     "-metadata", "genre=Rock", os.path.join(rock, "luna.mp3"))
+        arnes.ffmpeg("-f", "lavfi", "-i", "testsrc=size=300x300", "-frames:v", "1", os.path.join(rock, "cover.jpg"))
+        arnes.ffmpeg("-f", "lavfi", "-i", "sine=duration=3", "-c:a", "flac",
+                     os.path.join(cumbia, "Sonidero - Baile.flac"))
+        arnes.ffmpeg("-f", "lavfi", "-i", "sine=duration=2", "-c:a", "libmp3lame",
+                     os.path.join(karaoke, "Ñandú - Tema.mp3"))
         with open(os.path.join(karaoke, "Ñandú - Tema.cdg"), "wb") as f:
             f.write(b"\x09" * 24 * 50)
-        config = os.path.join(self.hogar.config, "com.borvane.rukcantarel")
-        os.makedirs(config)
-        with open(os.path.join(config, "ajustes.json"), "w") as f:
-            json.dump({"fuente": "local", "carpetas": [self.musica]}, f)
+        self.hogar.ajustes_escribir({"fuente": "local", "carpetas": [self.musica]})
 
     def tearDown(self):
         self.hogar.borrar()

@@ -25,11 +25,9 @@ class CatalogoDelServidor(unittest.TestCase):
         self.falsa.sembrar(catalogo={"n": 30, "videos": 2},
                            cuentas=[{"usuario": "bar", "nombre": "Bar La Esquina"}])
         self.hogar = arnes.Hogar()
-        self.config = os.path.join(self.hogar.config, "com.borvane.rukcantarel")
-        os.makedirs(self.config)
-        with open(os.path.join(self.config, "ajustes.json"), "w") as f:
-            json.dump({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                       "usuario": "bar", "nombre": "", "rol": ""}, f)
+        self.config = self.hogar.config_programa()
+        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
+                                     "usuario": "bar", "nombre": "", "rol": ""})
 
     def tearDown(self):
         self.falsa.cerrar()

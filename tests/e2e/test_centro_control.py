@@ -10,11 +10,6 @@ import arnes
 pantalla = arnes.pantalla_compartida()
 
 
-def tecla_m(sesion):
-    sesion._pedir("POST", "/actions", {"actions": [{"type": "key", "id": "teclado", "actions": [
-        {"type": "keyDown", "value": "m"}, {"type": "keyUp", "value": "m"}]}]}, sesion=True)
-
-
 def esperar_guardado(sesion, guardado):
     """Waits until the back end holds the change and the screen says it was saved."""
     arnes.esperar(lambda: guardado(sesion.invocar("ajustes_leer")["value"]), 15, 0.2, "el ajuste guardado")
@@ -39,10 +34,7 @@ class CentroDeControl(unittest.TestCase):
         self.hogar.borrar()
 
     def abrir(self):
-        sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
-        sesion.esperar_script("return !!document.querySelector('#pantalla-cantarel, #pantalla-entrar')",
-                              20, "la página lista")
-        return sesion
+        return arnes.abrir(pantalla, self.hogar)
 
     def elegir_carpeta(self, sesion):
         antes = set(pantalla.x("xdotool", "search", "--onlyvisible", "--name", ".", comprobar=False).split())
@@ -73,7 +65,7 @@ class CentroDeControl(unittest.TestCase):
             sesion.ejecutar("location.reload()")
             sesion.esperar_script("return !!document.querySelector('#pantalla-cantarel')", 20, "la rockola")
             arnes.ventana_x(pantalla)
-            tecla_m(sesion)
+            sesion.pulsar("m")
             sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
             captura("centro-general.png")
 
@@ -95,7 +87,7 @@ class CentroDeControl(unittest.TestCase):
         finally:
             sesion.cerrar()
 
-        ruta = os.path.join(self.hogar.config, "com.borvane.rukcantarel", "ajustes.json")
+        ruta = os.path.join(self.hogar.config, arnes.CARPETA_PROGRAMA, "ajustes.json")
         self.assertEqual(os.stat(ruta).st_mode & 0o777, 0o600)
         with open(ruta) as f:
             guardado = json.load(f)

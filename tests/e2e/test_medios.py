@@ -1,15 +1,10 @@
 """The real web view plays local files through the program's media server, and seeks."""
 import os
-import subprocess
 import unittest
 
 import arnes
 
 pantalla = arnes.pantalla_compartida()
-
-
-def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-v", "error", "-y", *args], check=True, timeout=120)
 
 
 REPRODUCIR = """
@@ -44,10 +39,11 @@ class Medios(unittest.TestCase):
         os.makedirs(cls.musica)
         cls.mp3 = os.path.join(cls.musica, "canción uno.mp3")
         cls.mp4 = os.path.join(cls.musica, "video #1.mp4")
-        ffmpeg("-f", "lavfi", "-i", "sine=frequency=440:duration=10", "-c:a", "libmp3lame", "-b:a", "128k", cls.mp3)
-        ffmpeg("-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=10", "-f", "lavfi", "-i",
-               "sine=frequency=660:duration=10", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
-               "-shortest", cls.mp4)
+        arnes.ffmpeg("-f", "lavfi", "-i", "sine=frequency=440:duration=10", "-c:a", "libmp3lame", "-b:a", "128k",
+                     cls.mp3)
+        arnes.ffmpeg("-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=10", "-f", "lavfi", "-i",
+                     "sine=frequency=660:duration=10", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                     "-shortest", cls.mp4)
         cls.fuera = os.path.join(cls.hogar.raiz, "fuera.mp3")
         with open(cls.fuera, "wb") as f:
             f.write(b"no se sirve")
@@ -97,7 +93,7 @@ class Medios(unittest.TestCase):
         # Files outside the music folders, the cache and the imported images answer 404; the
         # folders follow every save of the settings.
         self.assertEqual(self.estado(self.fuera), 404)
-        self.assertEqual(self.estado(os.path.join(self.hogar.config, "com.borvane.rukcantarel",
+        self.assertEqual(self.estado(os.path.join(self.hogar.config, arnes.CARPETA_PROGRAMA,
                                                   "ajustes.json")), 404)
         try:
             self.carpetas([])

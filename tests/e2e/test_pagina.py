@@ -30,8 +30,7 @@ class Pagina(unittest.TestCase):
             pantalla.captura("pagina-cantarel.png")
             arnes.ventana_x(pantalla)
             for abierto in (True, False):
-                sesion._pedir("POST", "/actions", {"actions": [{"type": "key", "id": "teclado", "actions": [
-                    {"type": "keyDown", "value": "m"}, {"type": "keyUp", "value": "m"}]}]}, sesion=True)
+                sesion.pulsar("m")
                 time.sleep(0.3)
                 sesion.esperar_script(
                     f"return !!document.querySelector('#vista-ajustes') === {str(abierto).lower()}", 10,

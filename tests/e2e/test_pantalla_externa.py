@@ -5,14 +5,13 @@ screen closes it, and closing "main" closes it too. Screenshots of the second mo
 as artifacts."""
 import json
 import os
-import subprocess
 import time
 import unittest
 
 import arnes
+from arnes import ABAJO, ARRIBA, ENTER, TAB, ESCAPE
 import cdg_sintetico
 
-ABAJO, ARRIBA, ENTER, TAB, ESCAPE = "\ue015", "\ue013", "\ue007", "\ue004", "\ue00c"
 TITULO_VIDEO = "RukCantarel · Video"
 SEGUNDA = "DUMMY1:1280,0"
 # The Part's tolerance plus what reading two windows one after the other may add.
@@ -32,37 +31,24 @@ def tearDownModule():
         pantalla.cerrar()
 
 
-def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-v", "error", "-y", *args], check=True, timeout=120)
-
-
-def teclas(sesion, *valores):
-    acciones = []
-    for v in valores:
-        acciones += [{"type": "keyDown", "value": v}, {"type": "keyUp", "value": v}]
-    sesion._pedir("POST", "/actions", {"actions": [{"type": "key", "id": "teclado", "actions": acciones}]},
-                  sesion=True)
-
-
 class PantallaExterna(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.hogar = arnes.Hogar()
         musica = os.path.join(cls.hogar.raiz, "Música del bar")
         os.makedirs(musica)
-        ffmpeg("-f", "lavfi", "-i", "testsrc2=size=480x270:rate=25", "-f", "lavfi", "-i",
-               "sine=frequency=600:duration=40", "-t", "40", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
-               "-pix_fmt", "yuv420p", "-c:a", "aac", "-metadata", "title=Video musical",
-               os.path.join(musica, "Video musical.mp4"))
-        ffmpeg("-f", "lavfi", "-i", "sine=frequency=500:duration=40", "-c:a", "libmp3lame", "-metadata",
-               "title=Karaoke de prueba", os.path.join(musica, "Karaoke de prueba.mp3"))
+        arnes.ffmpeg("-f", "lavfi", "-i", "testsrc2=size=480x270:rate=25", "-f", "lavfi", "-i",
+                     "sine=frequency=600:duration=40", "-t", "40", "-c:v", "libx264", "-preset", "ultrafast",
+                     "-g", "25",
+                     "-pix_fmt", "yuv420p", "-c:a", "aac", "-metadata", "title=Video musical",
+                     os.path.join(musica, "Video musical.mp4"))
+        arnes.ffmpeg("-f", "lavfi", "-i", "sine=frequency=500:duration=40", "-c:a", "libmp3lame", "-metadata",
+                     "title=Karaoke de prueba", os.path.join(musica, "Karaoke de prueba.mp3"))
         cdg_sintetico.escribir(os.path.join(musica, "Karaoke de prueba.cdg"), 40)
-        ffmpeg("-f", "lavfi", "-i", "sine=frequency=400:duration=20", "-c:a", "libmp3lame", "-metadata",
-               "title=Canción sola", os.path.join(musica, "Canción sola.mp3"))
-        cls.config = os.path.join(cls.hogar.config, "com.borvane.rukcantarel")
-        os.makedirs(cls.config)
-        with open(os.path.join(cls.config, "ajustes.json"), "w") as f:
-            json.dump({"fuente": "local", "carpetas": [musica], "logoVideo": "inf-izq", "volumen": 0.5}, f)
+        arnes.ffmpeg("-f", "lavfi", "-i", "sine=frequency=400:duration=20", "-c:a", "libmp3lame", "-metadata",
+                     "title=Canción sola", os.path.join(musica, "Canción sola.mp3"))
+        cls.config = cls.hogar.config_programa()
+        cls.hogar.ajustes_escribir({"fuente": "local", "carpetas": [musica], "logoVideo": "inf-izq", "volumen": 0.5})
 
     @classmethod
     def tearDownClass(cls):
@@ -108,7 +94,7 @@ class PantallaExterna(unittest.TestCase):
     def abrir_tarjeta(self):
         self.sesion.cambiar_a(self.main)
         if not self.vista()["ajustes"]:
-            teclas(self.sesion, "m")
+            self.sesion.pulsar("m")
         self.sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
         self.sesion.clic(self.sesion.buscar("#aj-nav-pantallas"))
         return self.sesion.esperar_script(
@@ -122,18 +108,18 @@ class PantallaExterna(unittest.TestCase):
             aviso: (document.querySelector('#tarjeta-pantalla-externa .aj-mensaje') || {}).textContent || null};""")
 
     def cerrar_ajustes(self):
-        teclas(self.sesion, ESCAPE)
+        self.sesion.pulsar(ESCAPE)
         self.esperar_vista(lambda v: not v["ajustes"], "la rockola de vuelta")
 
     def tocar(self, titulo):
         v = self.esperar_vista(lambda v: titulo in v["titulos"], f"«{titulo}» en la lista", 30)
         destino = v["titulos"].index(titulo)
         paso = ABAJO if destino > v["seleccion"] else ARRIBA
-        teclas(self.sesion, *[paso] * abs(destino - v["seleccion"]))
+        self.sesion.pulsar(*[paso] * abs(destino - v["seleccion"]))
         self.esperar_vista(lambda v: v["seleccion"] == destino, f"«{titulo}» elegida")
-        teclas(self.sesion, ENTER)
+        self.sesion.pulsar(ENTER)
         self.esperar_vista(lambda v: v["dialogo"] == "Reproducir canción", "la confirmación")
-        teclas(self.sesion, TAB, ENTER)
+        self.sesion.pulsar(TAB, ENTER)
         return self.esperar_vista(lambda v: v["dialogo"] is None and not v["pausado"] and v["tiempo"] > 0.5,
                                   f"«{titulo}» sonando", 30)
 

@@ -4,7 +4,6 @@ cache, seeks, and asks the server for nothing."""
 import glob
 import hashlib
 import os
-import time
 import unittest
 
 import arnes
@@ -40,7 +39,7 @@ class Relevo(unittest.TestCase):
         ajustes.update(servidor=cls.falsa.base, token="token-bar", fuente="servidor", cobrarCredito=False)
         r = cls.sesion.invocar("ajustes_guardar", {"ajustes": ajustes})
         assert r["ok"], r
-        cls.audio = os.path.join(cls.hogar.cache, "com.borvane.rukcantarel", "audio")
+        cls.audio = os.path.join(cls.hogar.cache, arnes.CARPETA_PROGRAMA, "audio")
 
     @classmethod
     def tearDownClass(cls):

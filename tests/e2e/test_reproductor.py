@@ -3,7 +3,6 @@ media server, in order, shuffled and repeated; errors are shown and retried; the
 reaches the audio graph. The player is mounted by a test-only page of the test program."""
 import os
 import shutil
-import subprocess
 import unittest
 
 import arnes
@@ -14,10 +13,6 @@ ERROR_PISTA = "Esta pista no se pudo reproducir (formato o conexión)."
 TITULOS = ("Primera", "Segunda", "Tercera")
 
 
-def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-v", "error", "-y", *args], check=True, timeout=120)
-
-
 class Reproductor(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -25,9 +20,9 @@ class Reproductor(unittest.TestCase):
         cls.musica = os.path.join(cls.hogar.raiz, "Música de prueba")
         os.makedirs(cls.musica)
         for n, (titulo, hz) in enumerate(zip(TITULOS, (440, 550, 660)), 1):
-            ffmpeg("-f", "lavfi", "-i", f"sine=frequency={hz}:duration=2.5", "-c:a", "libmp3lame",
-                   "-metadata", f"title={titulo}", "-metadata", "artist=Banco",
-                   os.path.join(cls.musica, f"{n} {titulo} #á.mp3"))
+            arnes.ffmpeg("-f", "lavfi", "-i", f"sine=frequency={hz}:duration=2.5", "-c:a", "libmp3lame",
+                         "-metadata", f"title={titulo}", "-metadata", "artist=Banco",
+                         os.path.join(cls.musica, f"{n} {titulo} #á.mp3"))
         with open(os.path.join(cls.musica, "Rota.mp3"), "wb") as f:
             f.write(os.urandom(64 * 1024))
         cls.sesion = arnes.Sesion(pantalla, cls.hogar, arnes.PROGRAMA_PAGINAS)

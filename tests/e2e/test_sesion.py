@@ -47,7 +47,7 @@ class Sesion(unittest.TestCase):
     def setUp(self):
         self.hogar = arnes.Hogar()
         self.falsa = arnes.CuentaFalsa()
-        self.ajustes = os.path.join(self.hogar.config, "com.borvane.rukcantarel", "ajustes.json")
+        self.ajustes = os.path.join(self.hogar.config, arnes.CARPETA_PROGRAMA, "ajustes.json")
 
     def tearDown(self):
         self.falsa.cerrar()
@@ -58,9 +58,7 @@ class Sesion(unittest.TestCase):
             return json.load(f)
 
     def abrir(self):
-        sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
-        sesion.esperar_script("return !!document.querySelector('#pantalla-entrar')", 30, "la pantalla de entrada")
-        return sesion
+        return arnes.abrir(pantalla, self.hogar, "#pantalla-entrar", 30, "la pantalla de entrada")
 
     def escribir_entrada(self, sesion, usuario, clave):
         sesion.clic(sesion.buscar(".is-avanzado summary"))
@@ -162,8 +160,7 @@ class Sesion(unittest.TestCase):
             sesion.clic(sesion.buscar("#pantalla-entrar .is-local"))
             sesion.esperar_script("return !!document.querySelector('#pantalla-cantarel')", 30, "la rockola local")
             arnes.ventana_x(pantalla)
-            sesion._pedir("POST", "/actions", {"actions": [{"type": "key", "id": "teclado", "actions": [
-                {"type": "keyDown", "value": "m"}, {"type": "keyUp", "value": "m"}]}]}, sesion=True)
+            sesion.pulsar("m")
             sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
             sesion.clic(sesion.buscar("#aj-nav-cuenta"))
 

@@ -1,5 +1,4 @@
 """The real program: its window, its embedded page and how it ends."""
-import os
 import re
 import time
 import unittest

@@ -2,10 +2,8 @@
 an invitation from another account rings, accepting it answers the server, and since this
 web view has no peer connections the room says so, gives the seat back and closes cleanly."""
 import base64
-import json
 import os
 import unittest
-import urllib.request
 
 import arnes
 
@@ -14,22 +12,12 @@ pantalla = arnes.pantalla_compartida()
 TEXTO_SIN_LLAMADAS = "Este equipo no permite hacer videollamadas desde la app."
 
 
-def post_json(url, cuerpo):
-    req = urllib.request.Request(url, data=json.dumps(cuerpo).encode(), method="POST",
-                                 headers={"Content-Type": "application/json"})
-    with urllib.request.urlopen(req, timeout=30) as r:
-        return json.loads(r.read())
-
-
 class VideollamadasEnLaVentana(unittest.TestCase):
     def setUp(self):
         self.hogar = arnes.Hogar()
         self.falsa = arnes.CuentaFalsa()
         # Linked to the fake as the account "bar", playing local music: the main view at once.
-        config = os.path.join(self.hogar.config, "com.borvane.rukcantarel")
-        os.makedirs(config)
-        with open(os.path.join(config, "ajustes.json"), "w") as f:
-            json.dump({"fuente": "local", "servidor": self.falsa.base, "token": "token-bar"}, f)
+        self.hogar.ajustes_escribir({"fuente": "local", "servidor": self.falsa.base, "token": "token-bar"})
 
     def tearDown(self):
         self.falsa.cerrar()
@@ -55,8 +43,8 @@ class VideollamadasEnLaVentana(unittest.TestCase):
             self.assertEqual(perfil["parametros"]["token"], "token-bar")
 
             # Another account calls this one.
-            post_json(self.falsa.base + "/api/cantarel/vc/llamadas",
-                      {"token": "token-admin", "titulo": "Ensayo", "invitar": ["bar"]})
+            self.falsa.api("POST", "/api/cantarel/vc/llamadas",
+                           {"token": "token-admin", "titulo": "Ensayo", "invitar": ["bar"]})
             banner = sesion.esperar_script(
                 "const b = document.querySelector('[role=alertdialog]'); return b && b.textContent",
                 limite=15, que="la invitación")

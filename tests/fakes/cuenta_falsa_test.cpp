@@ -1,36 +1,18 @@
 // The helper that C++ tests use to start a private fake account server.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "support/cuenta_falsa.h"
+#include "support/red_local.h"
 
 namespace {
 
 // A plain GET on the service port, answered as the whole raw reply.
 std::string obtener(int puerto, const std::string& ruta) {
-  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in dir{};
-  dir.sin_family = AF_INET;
-  dir.sin_port = htons(static_cast<uint16_t>(puerto));
-  dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(s, reinterpret_cast<sockaddr*>(&dir), sizeof dir) != 0) {
-    close(s);
-    return "";
-  }
   const std::string p = "GET " + ruta + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Ruk-Device: d1\r\nConnection: close\r\n\r\n";
-  send(s, p.data(), p.size(), MSG_NOSIGNAL);
-  std::string r;
-  char buf[4096];
-  for (ssize_t n; (n = recv(s, buf, sizeof buf, 0)) > 0;) r.append(buf, static_cast<size_t>(n));
-  close(s);
-  return r;
+  return rk::pruebas::intercambiar_local(static_cast<std::uint16_t>(puerto), p).value_or("");
 }
 
 TEST(CuentaFalsa, ArrancaAnunciaPuertosYSeControla) {

@@ -29,6 +29,15 @@ std::string copia(std::string_view contenido) {
   return catalogo_servidor_a_json(*r);
 }
 
+// An expected "error: ..." is a prefix of the fault (its position may follow); any other
+// expectation is the whole text.
+void comparar(const std::string& visto, const std::string& esperado, std::string_view entrada) {
+  if (esperado.rfind("error: ", 0) == 0)
+    EXPECT_EQ(visto.rfind(esperado, 0), 0u) << entrada << "\n -> " << visto;
+  else
+    EXPECT_EQ(visto, esperado) << entrada;
+}
+
 TEST(CatalogoServidor, RespuestaDelServidor) {
   struct Caso {
     std::string cuerpo;
@@ -78,13 +87,7 @@ TEST(CatalogoServidor, RespuestaDelServidor) {
       {"null", "error: invalid type: unit value, expected struct RespuestaCatalogo"},
       {R"({"perfil":{"configApp":)" + std::string(200, '['), "error: recursion limit exceeded"},
   };
-  for (const auto& c : casos) {
-    std::string visto = respuesta(c.cuerpo);
-    if (c.esperado.rfind("error: ", 0) == 0)
-      EXPECT_EQ(visto.rfind(c.esperado, 0), 0u) << c.cuerpo << "\n -> " << visto;
-    else
-      EXPECT_EQ(visto, c.esperado) << c.cuerpo;
-  }
+  for (const auto& c : casos) comparar(respuesta(c.cuerpo), c.esperado, c.cuerpo);
 }
 
 TEST(CatalogoServidor, CopiaEnDisco) {
@@ -104,13 +107,7 @@ TEST(CatalogoServidor, CopiaEnDisco) {
       {R"([{},[],[],0,0,false,7])", "error: trailing characters"},
       {"{\"media\":[", "error: EOF while parsing a list at line 1 column 10"},
   };
-  for (const auto& c : casos) {
-    std::string visto = copia(c.contenido);
-    if (c.esperado.rfind("error: ", 0) == 0)
-      EXPECT_EQ(visto.rfind(c.esperado, 0), 0u) << c.contenido << "\n -> " << visto;
-    else
-      EXPECT_EQ(visto, c.esperado) << c.contenido;
-  }
+  for (const auto& c : casos) comparar(copia(c.contenido), c.esperado, c.contenido);
 }
 
 TEST(CatalogoServidor, LoEscritoSeLeeIgual) {

@@ -9,19 +9,13 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "support/red_local.h"
+
 namespace rk::stream::prueba {
 
-int conectar(std::uint16_t puerto) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error("socket");
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(puerto);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    throw std::runtime_error("connect");
-  }
+comun::Descriptor conectar(std::uint16_t puerto) {
+  comun::Descriptor fd = pruebas::conectar_local(puerto);
+  if (!fd) throw std::runtime_error("connect");
   return fd;
 }
 
@@ -61,12 +55,10 @@ bool llega_algo(int fd, std::chrono::milliseconds espera) {
 }
 
 Lectura pedir(std::uint16_t puerto, std::string_view peticion, bool cerrar_escritura) {
-  int fd = conectar(puerto);
-  enviar(fd, peticion);
-  if (cerrar_escritura) ::shutdown(fd, SHUT_WR);
-  Lectura l = leer_hasta_cierre(fd);
-  ::close(fd);
-  return l;
+  comun::Descriptor fd = conectar(puerto);
+  enviar(fd.fd(), peticion);
+  if (cerrar_escritura) ::shutdown(fd.fd(), SHUT_WR);
+  return leer_hasta_cierre(fd.fd());
 }
 
 Partes partir(const std::string& respuesta) {

@@ -1,11 +1,7 @@
 #include "support/cuenta_falsa.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+
+#include "support/red_local.h"
 
 namespace rk::pruebas {
 namespace {
@@ -37,11 +35,10 @@ std::string primera_linea(int fd, std::chrono::milliseconds limite) {
 }  // namespace
 
 CuentaFalsa::CuentaFalsa(const std::vector<std::string>& opciones) {
-  int hacia_hijo[2];
-  int desde_hijo[2];
-  if (pipe2(hacia_hijo, O_CLOEXEC) != 0 || pipe2(desde_hijo, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
-  }
+  auto hacia_hijo = comun::tuberia_crear();
+  auto desde_hijo = comun::tuberia_crear();
+  if (!hacia_hijo || !desde_hijo)
+    throw std::runtime_error("pipe: " + (hacia_hijo ? desde_hijo.error() : hacia_hijo.error()));
   std::vector<std::string> args{"node", RK_CUENTA_FALSA, "--salir-con-stdin"};
   args.insert(args.end(), opciones.begin(), opciones.end());
   std::vector<char*> argv;
@@ -50,23 +47,21 @@ CuentaFalsa::CuentaFalsa(const std::vector<std::string>& opciones) {
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork: " + std::string(std::strerror(errno)));
   if (pid_ == 0) {
-    dup2(hacia_hijo[0], STDIN_FILENO);
-    dup2(desde_hijo[1], STDOUT_FILENO);
+    dup2(hacia_hijo->lectura.fd(), STDIN_FILENO);
+    dup2(desde_hijo->escritura.fd(), STDOUT_FILENO);
     execvp("node", argv.data());
     _exit(127);
   }
-  close(hacia_hijo[0]);
-  close(desde_hijo[1]);
-  entrada_ = hacia_hijo[1];
+  hacia_hijo->lectura = {};
+  desde_hijo->escritura = {};
+  entrada_ = std::move(hacia_hijo->escritura);
   std::string linea;
   try {
-    linea = primera_linea(desde_hijo[0], std::chrono::seconds(30));
+    linea = primera_linea(desde_hijo->lectura.fd(), std::chrono::seconds(30));
   } catch (...) {
-    close(desde_hijo[0]);
     parar();
     throw;
   }
-  close(desde_hijo[0]);
   const auto info = nlohmann::json::parse(linea);
   puerto_http_ = info.at("http").get<int>();
   puerto_https_ = info.at("https").get<int>();
@@ -77,10 +72,7 @@ CuentaFalsa::CuentaFalsa(const std::vector<std::string>& opciones) {
 CuentaFalsa::~CuentaFalsa() { parar(); }
 
 void CuentaFalsa::parar() {
-  if (entrada_ >= 0) {
-    close(entrada_);  // the fake exits when its standard input closes
-    entrada_ = -1;
-  }
+  entrada_ = {};  // the fake exits when its standard input closes
   if (pid_ <= 0) return;
   for (int i = 0; i < 100; ++i) {
     if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
@@ -100,32 +92,13 @@ std::string CuentaFalsa::base_https() const { return "https://127.0.0.1:" + std:
 
 nlohmann::json CuentaFalsa::control(const std::string& metodo, const std::string& ruta,
                                     const nlohmann::json& cuerpo) const {
-  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) throw std::runtime_error("socket: " + std::string(std::strerror(errno)));
-  sockaddr_in dir{};
-  dir.sin_family = AF_INET;
-  dir.sin_port = htons(static_cast<uint16_t>(puerto_control_));
-  dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(s, reinterpret_cast<sockaddr*>(&dir), sizeof dir) != 0) {
-    close(s);
-    throw std::runtime_error("no se pudo conectar con el control de la cuenta falsa");
-  }
   const std::string datos = cuerpo.is_null() ? "" : cuerpo.dump();
   std::string peticion = metodo + " " + ruta + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
                          "Content-Type: application/json\r\nContent-Length: " + std::to_string(datos.size()) +
                          "\r\n\r\n" + datos;
-  for (size_t hecho = 0; hecho < peticion.size();) {
-    const ssize_t n = send(s, peticion.data() + hecho, peticion.size() - hecho, MSG_NOSIGNAL);
-    if (n <= 0) {
-      close(s);
-      throw std::runtime_error("no se pudo enviar al control de la cuenta falsa");
-    }
-    hecho += static_cast<size_t>(n);
-  }
-  std::string respuesta;
-  char buf[65536];
-  for (ssize_t n; (n = recv(s, buf, sizeof buf, 0)) > 0;) respuesta.append(buf, static_cast<size_t>(n));
-  close(s);
+  const auto leida = intercambiar_local(static_cast<std::uint16_t>(puerto_control_), peticion);
+  if (!leida) throw std::runtime_error("no se pudo conectar con el control de la cuenta falsa");
+  const std::string& respuesta = *leida;
   const auto corte = respuesta.find("\r\n\r\n");
   if (respuesta.size() < 12 || corte == std::string::npos) throw std::runtime_error("respuesta del control ilegible");
   const int estado = std::stoi(respuesta.substr(9, 3));

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comun/descriptor.h"
+
 namespace rk::pruebas {
 
 // A private fake account server (tests/fakes/servidor_cuenta.mjs) for one test or fixture:
@@ -40,7 +42,7 @@ class CuentaFalsa {
   void parar();
 
   pid_t pid_ = -1;
-  int entrada_ = -1;
+  comun::Descriptor entrada_;  // the fake's standard input
   int puerto_http_ = 0;
   int puerto_https_ = 0;
   int puerto_control_ = 0;

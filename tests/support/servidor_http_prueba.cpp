@@ -1,7 +1,5 @@
 #include "support/servidor_http_prueba.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,29 +8,11 @@
 #include <stdexcept>
 
 #include "comun/ascii.h"
+#include "support/red_local.h"
 
 namespace rk::pruebas {
-namespace {
 
 using comun::ascii_igual_sin_mayusculas;
-
-comun::Descriptor escucha_nueva(std::uint16_t& puerto) {
-  comun::Descriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd) throw std::runtime_error("socket");
-  int uno = 1;
-  ::setsockopt(fd.fd(), SOL_SOCKET, SO_REUSEADDR, &uno, sizeof uno);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd.fd(), 64) != 0)
-    throw std::runtime_error("bind");
-  socklen_t largo = sizeof a;
-  ::getsockname(fd.fd(), reinterpret_cast<sockaddr*>(&a), &largo);
-  puerto = ntohs(a.sin_port);
-  return fd;
-}
-
-}  // namespace
 
 std::string PeticionRecibida::cabecera(std::string_view nombre, bool* hay) const {
   for (const auto& [n, v] : cabeceras)
@@ -45,7 +25,7 @@ std::string PeticionRecibida::cabecera(std::string_view nombre, bool* hay) const
 }
 
 ServidorHttpPrueba::ServidorHttpPrueba(Manejador manejador) : manejador_(std::move(manejador)) {
-  escucha_ = escucha_nueva(puerto_);
+  escucha_ = escuchar_local(puerto_);
   auto tuberia = comun::tuberia_crear();
   if (!tuberia) throw std::runtime_error("pipe");
   parar_ = std::move(*tuberia);
@@ -147,7 +127,7 @@ std::string ServidorHttpPrueba::respuesta(int estado, std::string_view cuerpo,
 
 std::uint16_t puerto_cerrado() {
   std::uint16_t puerto = 0;
-  escucha_nueva(puerto);  // closed at once: nothing listens there any more
+  escuchar_local(puerto);  // closed at once: nothing listens there any more
   return puerto;
 }
 

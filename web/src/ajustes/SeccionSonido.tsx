@@ -1,3 +1,4 @@
+import { TarjetaCacheAudio } from './TarjetaCacheAudio';
 import { TarjetaEcualizador } from './TarjetaEcualizador';
 import { TarjetaPendiente } from './TarjetaPendiente';
 
@@ -7,7 +8,7 @@ export function SeccionSonido() {
   return (
     <div className="aj-rejilla-2">
       <TarjetaEcualizador />
-      <TarjetaPendiente titulo="Música sin internet" icono="cloud-slash" />
+      <TarjetaCacheAudio />
       <TarjetaPendiente titulo="Actualización automática" icono="arrow-repeat" />
     </div>
   );

@@ -19,6 +19,7 @@ import { TarjetaTeclas } from './TarjetaTeclas';
 import { TarjetaPantallaExterna } from './TarjetaPantallaExterna';
 import { TarjetaPublicidad } from './TarjetaPublicidad';
 import { TarjetaPendiente } from './TarjetaPendiente';
+import { TarjetaDescargas } from './TarjetaDescargas';
 import './ajustes.css';
 
 function capitalizar(texto: string): string {
@@ -310,7 +311,7 @@ function Seccion({ id, c }: { id: IdSeccion; c: Centro }) {
     case 'operacion':
       return <SeccionOperacion c={c} />;
     case 'descargas':
-      return puedeDescargar(c.efectivo.rol) ? <TarjetaPendiente titulo="Descargas sin internet" icono="cloud-arrow-down-fill" /> : <TarjetaDescargasBloqueada />;
+      return puedeDescargar(c.efectivo.rol) ? <TarjetaDescargas pistas={c.raiz.pistas} /> : <TarjetaDescargasBloqueada />;
     case 'apariencia':
       return <SeccionApariencia c={c} />;
     case 'skins':

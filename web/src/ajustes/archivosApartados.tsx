@@ -9,6 +9,9 @@ export function textoArchivoApartado(a: ArchivoApartado): string {
   if (a.archivo === 'equipo.json') {
     return `No se pudo leer el archivo de identidad del equipo y RukCantarel creó uno nuevo. El archivo anterior se guardó en ${a.copia}`;
   }
+  if (a.archivo === 'descargas.json') {
+    return `No se pudo leer la lista de canciones descargadas: siguen en el equipo, pero ya no aparecen en la lista. El archivo anterior se guardó en ${a.copia}`;
+  }
   return `No se pudo leer ${a.archivo}. El archivo anterior se guardó en ${a.copia}`;
 }
 

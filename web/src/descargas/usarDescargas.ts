@@ -1,12 +1,17 @@
-// Slot of the offline download store as the browsing screens see it: the paths that play
-// without internet. Until the store is built there are none.
-export interface Descargas {
-  rutas: ReadonlySet<string>;
+import { useSyncExternalStore } from 'react';
+import { descargasEstado, descargasRefrescar, descargasSuscribir, type EstadoDescargas } from './almacenDescargas';
+
+// The download store as a component sees it, updated on every change; the browsing screens
+// read `rutas` (the tracks that play without internet).
+export interface Descargas extends EstadoDescargas {
   descargasRefrescar: () => void;
 }
 
-const NINGUNA: Descargas = { rutas: new Set<string>(), descargasRefrescar: () => {} };
+const refrescar = () => {
+  void descargasRefrescar();
+};
 
 export function usarDescargas(): Descargas {
-  return NINGUNA;
+  const estado = useSyncExternalStore(descargasSuscribir, descargasEstado);
+  return { ...estado, descargasRefrescar: refrescar };
 }

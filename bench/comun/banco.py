@@ -1,0 +1,117 @@
+"""What the benchmark scripts share: where the build and the programs are, the end-to-end
+harness (tests/e2e/arnes.py: display, home, WebDriver session, fake account server),
+percentiles, the /proc readings of a process tree, and the scan benchmark's libraries.
+
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "comun"))
+    import banco  # noqa: E402
+    programa = banco.programa("src", "app", "rukcantarel")
+    with banco.arnes.Pantalla() as pantalla, banco.arnes.Hogar() as hogar:
+        ...
+"""
+import os
+import subprocess
+import sys
+
+RAIZ = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(RAIZ, "tests", "e2e"))
+import arnes  # noqa: E402,F401  (handed on to the scripts)
+
+# The build folder: the first argument of every script, else build/ of this checkout.
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(RAIZ, "build"))
+# Where the scan benchmark keeps its generated libraries between runs.
+DATOS_ESCANEO = os.environ.get("RK_BENCH_ESCANEO", "/var/tmp/rk-bench-escaneo")
+
+
+def programa(*partes, construir=None):
+    """A program of the build; when missing, built first (`construir`: its CMake target) or
+    the script stops and says to run make build."""
+    ruta = os.path.join(BUILD, *partes)
+    if not os.path.exists(ruta):
+        if not construir:
+            raise SystemExit(f"falta {ruta}: corre make build")
+        subprocess.run(["cmake", "--build", BUILD, "--target", construir], check=True)
+    return ruta
+
+
+def bibliotecas_preparar():
+    """The scan benchmark's libraries of 10,000 and 100,000 files (made once, then kept)."""
+    subprocess.run(["bash", os.path.join(RAIZ, "bench", "escaneo", "preparar_biblioteca.sh")],
+                   env={**os.environ, "BUILD": BUILD, "RK_BENCH_ESCANEO": DATOS_ESCANEO}, check=True)
+
+
+def maquina():
+    """Processors and load, printed beside figures taken on a shared machine."""
+    return f"{os.cpu_count()} procesadores, carga {os.getloadavg()[0]:.1f}"
+
+
+def percentil(valores, p):
+    """The p-th percentile (0-100) by nearest rank on the sorted values."""
+    v = sorted(valores)
+    return v[min(len(v) - 1, int(round(p / 100 * (len(v) - 1))))]
+
+
+def _estado(pid):
+    """Fields of /proc/PID/stat after the command name."""
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()
+
+
+def arbol(pid):
+    """The process and all its descendants."""
+    hijos = {}
+    for d in os.listdir("/proc"):
+        if not d.isdigit():
+            continue
+        try:
+            hijos.setdefault(int(_estado(d)[1]), []).append(int(d))
+        except (OSError, IndexError, ValueError):
+            continue
+    todos, pendientes = [], [pid]
+    while pendientes:
+        p = pendientes.pop()
+        todos.append(p)
+        pendientes.extend(hijos.get(p, []))
+    return todos
+
+
+def cpu_segundos(pid):
+    """User and system CPU time used so far by the process and its descendants."""
+    total = 0
+    for p in arbol(pid):
+        try:
+            campos = _estado(p)
+            total += int(campos[11]) + int(campos[12])
+        except (OSError, IndexError, ValueError):
+            pass
+    return total / os.sysconf("SC_CLK_TCK")
+
+
+def proceso_web(sesion):
+    """The web process of the program a WebDriver session drives, or None."""
+    for p in arbol(sesion.driver.pid):
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                if f.read().strip().startswith("WebKitWebProces"):
+                    return p
+        except OSError:
+            pass
+    return None
+
+
+def memoria_mb(pid, clave):
+    """A memory line of /proc/PID/status (VmRSS, VmHWM, ...) in MB."""
+    with open(f"/proc/{pid}/status") as f:
+        for linea in f:
+            if linea.startswith(clave + ":"):
+                return int(linea.split()[1]) / 1024
+    return 0.0
+
+
+def pico_reiniciar(pid):
+    """Resets the process's peak resident set (VmHWM); False when the kernel refuses."""
+    try:
+        with open(f"/proc/{pid}/clear_refs", "w") as f:
+            f.write("5")
+        return True
+    except OSError:
+        return False

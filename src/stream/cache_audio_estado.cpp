@@ -1,0 +1,73 @@
+#include "stream/cache_audio_estado.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+
+#include "equipo/carpeta_audio.h"
+#include "stream/cache_audio.h"
+
+namespace rk::stream {
+namespace fs = std::filesystem;
+
+namespace {
+
+// After the name's last dot, when that dot is not its first character.
+std::string_view extension(std::string_view nombre) {
+  auto punto = nombre.rfind('.');
+  if (punto == std::string_view::npos || punto == 0) return {};
+  return nombre.substr(punto + 1);
+}
+
+bool fijada(const fs::path& ruta) {
+  struct stat info;
+  return ::lstat(cache_audio_hermano(ruta, "fija").c_str(), &info) == 0;
+}
+
+// Calls `f(path, extension)` for every entry of the folder; nothing when it cannot be listed.
+template <class F>
+void recorrer(const fs::path& carpeta, F f) {
+  DIR* d = ::opendir(carpeta.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view nombre = e->d_name;
+    f(carpeta / nombre, extension(nombre));
+  }
+  ::closedir(d);
+}
+
+}  // namespace
+
+EstadoCacheAudio cache_audio_estado(const fs::path& carpeta) {
+  EstadoCacheAudio e;
+  recorrer(carpeta, [&](const fs::path& ruta, std::string_view ext) {
+    if (ext != "audio" || fijada(ruta)) return;
+    struct stat info;
+    if (::lstat(ruta.c_str(), &info) != 0) return;  // gone meanwhile
+    ++e.canciones;
+    e.bytes += static_cast<std::uint64_t>(info.st_size);
+  });
+  return e;
+}
+
+EstadoCacheAudio cache_audio_estado() {
+  auto carpeta = equipo::carpeta_audio();
+  return carpeta ? cache_audio_estado(*carpeta) : EstadoCacheAudio{};
+}
+
+void cache_audio_vaciar(const fs::path& carpeta) {
+  recorrer(carpeta, [](const fs::path& ruta, std::string_view ext) {
+    if ((ext != "audio" && ext != "tipo") || fijada(ruta)) return;
+    // unlink never removes a folder, whatever its name.
+    (void)::unlink(ruta.c_str());
+  });
+}
+
+void cache_audio_vaciar() {
+  if (auto carpeta = equipo::carpeta_audio()) cache_audio_vaciar(*carpeta);
+}
+
+}  // namespace rk::stream

@@ -1,0 +1,228 @@
+#include "stream/exportacion.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "comun/decimal.h"
+#include "comun/descriptor.h"
+#include "comun/error_sistema.h"
+#include "comun/hashes.h"
+#include "comun/utf8.h"
+#include "ondal/direccion_servidor.h"
+#include "ondal/medio_servidor.h"
+
+namespace rk::stream {
+namespace {
+
+constexpr std::size_t kPieza = 65536;
+constexpr std::size_t kLimiteCuerpoError = 10 * 1024 * 1024;
+
+// The folder part of a path by ordinary path rules: none for an empty path or the root,
+// "" for a bare name.
+std::optional<std::string> carpeta_padre(std::string_view destino) {
+  while (destino.size() > 1 && destino.back() == '/') destino.remove_suffix(1);
+  if (destino.empty() || destino == "/") return std::nullopt;
+  auto barra = destino.rfind('/');
+  if (barra == std::string_view::npos) return std::string();
+  std::string_view padre = destino.substr(0, barra);
+  while (padre.size() > 1 && padre.back() == '/') padre.remove_suffix(1);
+  return std::string(padre.empty() ? "/" : padre);
+}
+
+std::optional<std::string> canonica(const std::string& ruta) {
+  std::unique_ptr<char, decltype(&::free)> r(::realpath(ruta.c_str(), nullptr), &::free);
+  if (!r) return std::nullopt;
+  return std::string(r.get());
+}
+
+// The partial file and its removal: every way out before the rename deletes it.
+class Parcial {
+ public:
+  static comun::Resultado<Parcial> crear(const std::string& carpeta) {
+    const std::string ruta = (carpeta == "/" ? std::string() : carpeta) + "/.rukcantarel-" +
+                             comun::id_aleatorio_hex(16) + ".part";
+    comun::Descriptor f(::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (!f) return comun::fallo_sistema(errno);
+    return Parcial(std::move(f), ruta);
+  }
+  Parcial(Parcial&& o) noexcept : f_(std::move(o.f_)), ruta_(std::move(o.ruta_)), armado_(std::exchange(o.armado_, false)) {}
+  Parcial& operator=(Parcial&&) = delete;
+  ~Parcial() {
+    (void)f_.cerrar();
+    if (armado_) (void)::unlink(ruta_.c_str());
+  }
+
+  int fd() const { return f_.fd(); }
+
+  // Flushes, closes and moves it over the destination; the prefix names the step for the
+  // user. The partial file is gone afterwards, whatever happened.
+  comun::Resultado<void> terminar(const std::string& destino) {
+    comun::Resultado<void> r;
+    // Copies go to USB sticks that are pulled right after the notice: the bytes must be there.
+    if (::fsync(f_.fd()) != 0) r = comun::fallo_sistema(errno);
+    if (auto c = f_.cerrar(); r && !c) r = c;
+    if (!r) return comun::Fallo{kPrefijoExportarEscritura + r.error()};
+    if (::rename(ruta_.c_str(), destino.c_str()) != 0) return comun::Fallo{kPrefijoExportarRenombre + comun::error_sistema(errno)};
+    armado_ = false;
+    return {};
+  }
+
+ private:
+  Parcial(comun::Descriptor f, std::string ruta) : f_(std::move(f)), ruta_(std::move(ruta)) {}
+  comun::Descriptor f_;
+  std::string ruta_;
+  bool armado_ = true;
+};
+
+class Avance {
+ public:
+  Avance(const comun::CanalProgreso& canal, const EntornoExportacion& e)
+      : canal_(canal), ritmo_(kRitmoExportacion, e.reloj) {}
+  // Always sent (the first and the last), and noted for the pacing.
+  void enviar(std::uint64_t actual, std::optional<std::uint64_t> total) {
+    (void)comun::progreso_a_json(canal_, {kFaseExportacion, actual, total, "bytes"});
+    ritmo_.marcar();
+  }
+  // Sent when a whole interval has passed since the last one.
+  void quizas(std::uint64_t actual, std::optional<std::uint64_t> total) {
+    if (ritmo_.toca()) (void)comun::progreso_a_json(canal_, {kFaseExportacion, actual, total, "bytes"});
+  }
+
+ private:
+  const comun::CanalProgreso& canal_;
+  comun::RitmoProgreso ritmo_;
+};
+
+comun::Resultado<void> copiar_local(const std::string& ruta, Parcial& parcial, Avance& avance) {
+  comun::Descriptor origen(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!origen) return comun::fallo_sistema(errno);
+  struct stat info;
+  if (::fstat(origen.fd(), &info) != 0) return comun::fallo_sistema(errno);
+  const auto tamano = static_cast<std::uint64_t>(info.st_size);
+  avance.enviar(0, tamano);
+  std::vector<char> pieza(kPieza);
+  std::uint64_t copiados = 0;
+  for (;;) {
+    const ssize_t n = ::read(origen.fd(), pieza.data(), pieza.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return comun::fallo_sistema(errno);
+    }
+    if (n == 0) break;
+    if (auto w = comun::escribir_todo(parcial.fd(), {pieza.data(), static_cast<std::size_t>(n)}); !w) return w;
+    copiados += static_cast<std::uint64_t>(n);
+    avance.quizas(copiados, tamano);
+  }
+  avance.enviar(copiados, tamano);
+  return {};
+}
+
+comun::Resultado<void> descargar(const PedidoExportacion& p, Parcial& parcial, Avance& avance,
+                                 const EntornoExportacion& e) {
+  // Checked before anything is sent: the path goes into the server's address after the
+  // server's name and before the token.
+  if (!ondal::ruta_medio_valida(p.ruta)) return comun::Fallo{kTextoRutaExportarInvalida};
+  const std::string url =
+      ondal::servidor_normalizar(p.servidor) + p.ruta + "&token=" + ondal::url_componente_codificar(p.token);
+
+  for (int intento = 1;; ++intento) {
+    // The common agent, time-outs, address rule and identity headers, decided again on
+    // every redirect hop. The body is asked for as stored, so its length is the file's.
+    comun::PeticionHttp h = ondal::peticion_servidor("GET", url, e.cliente);
+    h.cabeceras = {{"Accept-Encoding", "identity"}};
+    h.pieza_maxima = kPieza;
+
+    std::optional<std::string> error;
+    std::optional<comun::RespuestaHttp> fallida;  // a failure status whose body is read for its text
+    std::optional<std::uint64_t> esperado;
+    std::uint64_t recibidos = 0;
+    bool aceptada = false;
+    h.al_cabeza = [&](const comun::RespuestaHttp& r) {
+      if (r.estado >= 400) {
+        fallida = r;
+        return true;
+      }
+      const std::string tipo = r.cabecera("Content-Type").value_or("");
+      if (tipo.find("text/") != std::string::npos || tipo.find("json") != std::string::npos) {
+        error = kTextoExportarNoMedio;
+        return false;
+      }
+      if (auto l = r.cabecera("Content-Length")) esperado = comun::decimal_leer(*l);
+      aceptada = true;
+      avance.enviar(0, esperado);
+      return true;
+    };
+    h.al_cuerpo = [&](std::string_view pieza) {
+      if (fallida) {
+        if (fallida->cuerpo.size() + pieza.size() > kLimiteCuerpoError) {
+          fallida->cuerpo.clear();
+          fallida->cuerpo_excedido = true;
+          return false;
+        }
+        fallida->cuerpo.append(pieza);
+        return true;
+      }
+      if (auto w = comun::escribir_todo(parcial.fd(), pieza); !w) {
+        error = kPrefijoExportarEscritura + w.error();
+        return false;
+      }
+      recibidos += pieza.size();
+      avance.quizas(recibidos, esperado);
+      return true;
+    };
+
+    comun::ResultadoHttp r = comun::http_enviar(h);
+    if (error) return comun::Fallo{*error};
+    auto* resp = std::get_if<comun::RespuestaHttp>(&r);
+    if (fallida) {
+      if (resp) fallida->cuerpo_leido = resp->cuerpo_leido;
+      return comun::Fallo{ondal::error_servidor_traducir(*fallida, ondal::equipo_de(e.cliente))};
+    }
+    if (aceptada) {
+      // A body that broke off, or one that ended short of what the server announced, is
+      // not the track.
+      if (!resp || !resp->cuerpo_leido || (esperado && recibidos != *esperado))
+        return comun::Fallo{kTextoExportarInterrumpida};
+      avance.enviar(recibidos, recibidos);
+      return {};
+    }
+    const comun::FalloHttp fallo =
+        resp ? comun::FalloHttp{"respuesta HTTP no válida", false, false} : std::get<comun::FalloHttp>(r);
+    if (!ondal::servidor_reintentar(fallo, intento, e.cliente)) return comun::Fallo{ondal::error_servidor_traducir(fallo)};
+  }
+}
+
+}  // namespace
+
+comun::Resultado<std::string> exportacion_ejecutar(const PedidoExportacion& p, const comun::CanalProgreso& canal,
+                                                   const EntornoExportacion& e) {
+  auto carpeta = carpeta_padre(p.destino);
+  if (!carpeta) return comun::Fallo{kTextoSinCarpetaDestino};
+  struct stat info;
+  if (carpeta->empty() || ::stat(carpeta->c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return comun::Fallo{kTextoCarpetaNoExiste};
+  if (::stat(p.destino.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return comun::Fallo{kTextoDestinoCarpeta};
+  const bool servidor = p.origen == "servidor";
+  if (!servidor) {
+    auto a = canonica(p.ruta), b = canonica(p.destino);
+    if (a && b && *a == *b) return comun::Fallo{kTextoMismoArchivo};
+  }
+
+  auto parcial = Parcial::crear(*carpeta);
+  if (!parcial) return parcial.fallo();
+  Avance avance(canal, e);
+  auto hecho = servidor ? descargar(p, *parcial, avance, e) : copiar_local(p.ruta, *parcial, avance);
+  if (!hecho) return hecho.fallo();
+  if (auto t = parcial->terminar(p.destino); !t) return t.fallo();
+  return comun::utf8_reparado(p.destino);
+}
+
+}  // namespace rk::stream

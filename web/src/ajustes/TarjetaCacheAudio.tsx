@@ -1,0 +1,72 @@
+import { useEffect, useState } from 'react';
+import { Icono, TarjetaAjuste } from './componentes';
+import { audioCacheEstado, audioCacheVaciar, type EstadoCacheAudio } from '../puente/comandos';
+import { enAplicacion } from '../comun/plataforma';
+import { numeroEsMx } from '../comun/formato';
+import { textoTamano } from '../descargas/almacenDescargas';
+
+// "Música sin internet": the tracks that stayed after playing whole. Downloads are not here;
+// they have their own section and never leave by themselves.
+export function TarjetaCacheAudio() {
+  const [estado, setEstado] = useState<EstadoCacheAudio | null>(null);
+  const [vaciando, setVaciando] = useState(false);
+
+  useEffect(() => {
+    if (!enAplicacion()) return;
+    let vivo = true;
+    audioCacheEstado()
+      .then((e) => {
+        if (vivo) setEstado(e);
+      })
+      .catch(() => {});
+    return () => {
+      vivo = false;
+    };
+  }, []);
+
+  const vaciar = async () => {
+    setVaciando(true);
+    try {
+      await audioCacheVaciar();
+      setEstado(await audioCacheEstado());
+    } catch {
+      // The card keeps what it showed.
+    } finally {
+      setVaciando(false);
+    }
+  };
+
+  let texto: string;
+  if (!estado) texto = 'Disponible en la app instalada.';
+  else if (estado.canciones > 0)
+    texto = `${numeroEsMx(estado.canciones)} canciones guardadas (${textoTamano(estado.bytes, false)}). Se conservan las más recientes hasta 1.5 GB.`;
+  else texto = 'Todavía no hay canciones guardadas: se irán guardando solas mientras suena la cantarel.';
+
+  return (
+    <TarjetaAjuste
+      titulo="Música sin internet"
+      texto="Las canciones que ya sonaron completas se guardan en este equipo y se tocan aunque se caiga el internet."
+      icono="cloud-slash"
+      id="aj-cache-audio"
+    >
+      <p className="aj-parrafo" id="cache-audio-estado">
+        {texto}
+      </p>
+      <p className="aj-pie-nota">
+        Si no hay internet al abrir la app, se usa el último catálogo descargado. Los créditos y pedidos por QR necesitan
+        conexión.
+      </p>
+      <div className="aj-botones">
+        <button
+          type="button"
+          id="cache-audio-vaciar"
+          className="aj-btn aj-btn-peligro"
+          disabled={vaciando || !estado || estado.canciones === 0}
+          onClick={() => void vaciar()}
+        >
+          <Icono nombre="trash3" /> Borrar canciones guardadas
+        </button>
+      </div>
+    </TarjetaAjuste>
+  );
+}
