@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/comandos_internos.h"
+#include "comun/descriptor.h"
 #include "support/archivos_prueba.h"
 #include "support/medios_temporal.h"
 
@@ -59,25 +60,25 @@ TEST_F(ConPathFalso, SalidaGrandeEnLasDosCorrientesNoSeAtasca) {
 }
 
 TEST_F(ConPathFalso, EntornoExtraYSinDescriptoresHeredados) {
-  int suelto = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
-  ASSERT_GE(suelto, 0);
+  comun::Descriptor suelto(::open("/dev/null", O_RDONLY));  // deliberately without close-on-exec
+  ASSERT_TRUE(suelto);
   pruebas::guion_poner(t_.ruta(), "mirar", "printf '%s|' \"$LC_ALL\"; ls /proc/self/fd | sort -n | tr '\\n' ' '");
   auto r = comun::proceso_ejecutar("mirar", {}, {"LC_ALL=C"});
-  ::close(suelto);
+  suelto.cerrar();
   ASSERT_TRUE(r);
   // 0-2 plus the one ls opens to list the folder.
   EXPECT_EQ(r->salida, "C|0 1 2 3 ");
 }
 
 TEST_F(ConPathFalso, DesprendidoSinZombiNiDescriptores) {
-  int suelto = ::open("/dev/null", O_RDONLY);
-  ASSERT_GE(suelto, 0);
+  comun::Descriptor suelto(::open("/dev/null", O_RDONLY));
+  ASSERT_TRUE(suelto);
   fs::path marca = t_ / "marca";
   pruebas::guion_poner(t_.ruta(), "fondo",
                        "sleep 0.2; { printf '%s ' \"$@\"; ls /proc/self/fd | sort -n | tr '\\n' ' '; } > '" +
                            marca.string() + ".tmp'; mv '" + marca.string() + ".tmp' '" + marca.string() + "'");
   EXPECT_TRUE(comun::proceso_desprender("fondo", {"x", "y"}));
-  ::close(suelto);
+  suelto.cerrar();
   // The intermediate child was reaped and the program is not our child.
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <regex>
 
+#include "comun/descriptor.h"
 #include "comun/hashes.h"
 
 namespace rk::stream {
@@ -37,12 +38,11 @@ class CacheAudio : public ::testing::Test {
   // A file of `tamano` bytes that takes no disk (a hole), modified at `segundos`.
   fs::path entrada(const std::string& nombre, std::uint64_t tamano, long segundos) const {
     fs::path p = carpeta_ / nombre;
-    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(tamano)), 0);
+    comun::Descriptor fd(::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    EXPECT_TRUE(fd);
+    EXPECT_EQ(::ftruncate(fd.fd(), static_cast<off_t>(tamano)), 0);
     const timespec t[2] = {{segundos, 0}, {segundos, 0}};
-    EXPECT_EQ(::futimens(fd, t), 0);
-    ::close(fd);
+    EXPECT_EQ(::futimens(fd.fd(), t), 0);
     return p;
   }
   std::vector<std::string> nombres() const {

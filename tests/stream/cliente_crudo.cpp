@@ -13,10 +13,10 @@
 
 namespace rk::stream::prueba {
 
-int conectar(std::uint16_t puerto) {
+comun::Descriptor conectar(std::uint16_t puerto) {
   comun::Descriptor fd = pruebas::conectar_local(puerto);
   if (!fd) throw std::runtime_error("connect");
-  return fd.soltar();
+  return fd;
 }
 
 void enviar(int fd, std::string_view datos) {
@@ -55,12 +55,10 @@ bool llega_algo(int fd, std::chrono::milliseconds espera) {
 }
 
 Lectura pedir(std::uint16_t puerto, std::string_view peticion, bool cerrar_escritura) {
-  int fd = conectar(puerto);
-  enviar(fd, peticion);
-  if (cerrar_escritura) ::shutdown(fd, SHUT_WR);
-  Lectura l = leer_hasta_cierre(fd);
-  ::close(fd);
-  return l;
+  comun::Descriptor fd = conectar(puerto);
+  enviar(fd.fd(), peticion);
+  if (cerrar_escritura) ::shutdown(fd.fd(), SHUT_WR);
+  return leer_hasta_cierre(fd.fd());
 }
 
 Partes partir(const std::string& respuesta) {

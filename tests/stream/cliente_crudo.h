@@ -5,9 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "comun/descriptor.h"
+
 namespace rk::stream::prueba {
 
-int conectar(std::uint16_t puerto);
+// A connection to 127.0.0.1:puerto; throws when it is refused.
+comun::Descriptor conectar(std::uint16_t puerto);
 
 // Sends every byte it can (ignoring a peer that already closed).
 void enviar(int fd, std::string_view datos);

@@ -4,6 +4,8 @@
 #include "stream/exportacion.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -271,6 +273,50 @@ TEST_F(Exportacion, FallosDelServidorSinRestos) {
       EXPECT_EQ(*esperas_, (std::vector<long>{350, 700, 1050}));
     }
   }
+}
+
+// The rename at the end fails: a name longer than the file system allows.
+TEST_F(Exportacion, ElRenombreFinalFalla) {
+  archivo_escribir(raiz_ / "origen.mp3", "musica");
+  const std::string destino = (destino_ / (std::string(300, 'n') + ".mp3")).string();
+  auto r = exportar(destino, "local", (raiz_ / "origen.mp3").string());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), std::string(kPrefijoExportarRenombre) + "File name too long (os error 36)");
+  EXPECT_TRUE(parciales(destino_).empty());
+}
+
+// A full disk under the destination: the copy's own text, the download's with its prefix,
+// and nothing left behind (a private 64 KiB file system).
+class ExportacionDiscoLleno : public Exportacion {
+ protected:
+  void SetUp() override {
+    Exportacion::SetUp();
+    punto_ = raiz_ / "usb";
+    fs::create_directories(punto_);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", punto_.c_str(), "tmpfs", 0, "size=64k") != 0)
+      GTEST_SKIP() << "no private mount namespace here";
+    montado_ = true;
+  }
+  void TearDown() override {
+    if (montado_) ::umount2(punto_.c_str(), MNT_DETACH);
+    Exportacion::TearDown();
+  }
+  fs::path punto_;
+  bool montado_ = false;
+};
+
+TEST_F(ExportacionDiscoLleno, SinEspacio) {
+  archivo_escribir(raiz_ / "grande.mp3", std::string(200 * 1024, 'g'));
+  auto r = exportar((punto_ / "copia.mp3").string(), "local", (raiz_ / "grande.mp3").string());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "No space left on device (os error 28)");
+  EXPECT_TRUE(fs::is_empty(punto_));
+
+  r = exportar((punto_ / "copia.mp3").string(), "servidor", pista(0));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), std::string(kPrefijoExportarEscritura) + "No space left on device (os error 28)");
+  EXPECT_TRUE(fs::is_empty(punto_));
 }
 
 }  // namespace

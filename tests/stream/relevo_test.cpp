@@ -344,17 +344,17 @@ TEST_F(Relevo, LaPaginaSeVaYSuParcialSeBorra) {
   const std::string ruta = pista(0);
   const std::string id = registrar(ruta);
   regla({{"ruta", "/player/media"}, {"goteo", {{"bytes", 16384}, {"intervalo_ms", 20}}}});
-  int fd = prueba::conectar(servidor_->estado().puerto);
-  prueba::enviar(fd, peticion(id, "GET", "bytes=0-"));
+  comun::Descriptor fd = prueba::conectar(servidor_->estado().puerto);
+  prueba::enviar(fd.fd(), peticion(id, "GET", "bytes=0-"));
   std::string llegado;
   char buf[65536];
   while (llegado.size() < 100000) {
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    ssize_t n = ::recv(fd.fd(), buf, sizeof buf, 0);
     ASSERT_GT(n, 0);
     llegado.append(buf, static_cast<size_t>(n));
   }
   EXPECT_EQ(con_extension(".part").size(), 1u) << "the cache fills while the page plays";
-  ::close(fd);
+  fd.cerrar();
   EXPECT_TRUE(sin_parciales());
   EXPECT_FALSE(fs::exists(rutas(ruta).audio));
 }
@@ -365,14 +365,14 @@ TEST_F(Relevo, UnSaltoDuranteLaPrimeraVueltaNoGuardaNada) {
   const std::string archivo = contenido(ruta);
   const std::string id = registrar(ruta);
   regla({{"ruta", "/player/media"}, {"goteo", {{"bytes", 16384}, {"intervalo_ms", 20}}}, {"veces", 0}});
-  int fd = prueba::conectar(servidor_->estado().puerto);
-  prueba::enviar(fd, peticion(id, "GET", "bytes=0-"));
-  ASSERT_TRUE(prueba::llega_algo(fd, 10s));
+  comun::Descriptor fd = prueba::conectar(servidor_->estado().puerto);
+  prueba::enviar(fd.fd(), peticion(id, "GET", "bytes=0-"));
+  ASSERT_TRUE(prueba::llega_algo(fd.fd(), 10s));
   const auto salto = pedir(id, "GET", "bytes=1000000-");
   EXPECT_EQ(cabecera(salto.cabeza, "Content-Range"),
             "bytes 1000000-" + std::to_string(archivo.size() - 1) + "/" + std::to_string(archivo.size()));
   EXPECT_TRUE(salto.cuerpo == archivo.substr(1000000));
-  ::close(fd);
+  fd.cerrar();
   EXPECT_TRUE(sin_parciales());
   EXPECT_TRUE(con_extension(".audio").empty());
 

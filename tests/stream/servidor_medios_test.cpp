@@ -322,14 +322,14 @@ TEST_F(ServidorMediosPrueba, ClienteCalladoSeCierraSinRespuesta) {
   OpcionesServidorMedios o;
   o.limites.espera_lectura = 200ms;
   arrancar(o);
-  int callado = prueba::conectar(puerto());
-  int a_medias = prueba::conectar(puerto());
-  prueba::enviar(a_medias, llenar("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: by"));
-  for (int fd : {callado, a_medias}) {
-    auto l = prueba::leer_hasta_cierre(fd);
+  comun::Descriptor callado = prueba::conectar(puerto());
+  comun::Descriptor a_medias = prueba::conectar(puerto());
+  prueba::enviar(a_medias.fd(), llenar("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: by"));
+  for (comun::Descriptor* fd : {&callado, &a_medias}) {
+    auto l = prueba::leer_hasta_cierre(fd->fd());
     EXPECT_TRUE(l.cerrada);
     EXPECT_EQ(l.datos, "");
-    ::close(fd);
+    fd->cerrar();
   }
 }
 
@@ -339,23 +339,22 @@ TEST_F(ServidorMediosPrueba, ClienteQueGoteaSeCierraAlPlazoDeLaCabeza) {
   o.limites.espera_lectura = 2s;
   o.limites.plazo_cabeza = 300ms;
   arrancar(o);
-  int fd = prueba::conectar(puerto());
+  comun::Descriptor fd = prueba::conectar(puerto());
   bool cerrada = false;
   for (int i = 0; i < 100 && !cerrada; ++i) {  // at most 5 s
-    prueba::enviar(fd, "X-Relleno: a\r\n");
-    cerrada = prueba::llega_algo(fd, 50ms);
+    prueba::enviar(fd.fd(), "X-Relleno: a\r\n");
+    cerrada = prueba::llega_algo(fd.fd(), 50ms);
   }
   EXPECT_TRUE(cerrada);
-  auto l = prueba::leer_hasta_cierre(fd);
+  auto l = prueba::leer_hasta_cierre(fd.fd());
   EXPECT_EQ(l.datos, "");
-  ::close(fd);
+  fd.cerrar();
 }
 
 std::string archivo_grande(const fs::path& carpeta) {
   auto ruta = carpeta / "grande.mp4";
-  int fd = ::open(ruta.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-  EXPECT_EQ(::ftruncate(fd, 64 << 20), 0);
-  ::close(fd);
+  comun::Descriptor fd(::open(ruta.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+  EXPECT_EQ(::ftruncate(fd.fd(), 64 << 20), 0);
   return "/{t}" + ruta_codificar("/" + ruta.string());
 }
 
@@ -368,15 +367,15 @@ TEST_F(ServidorMediosPrueba, ClienteQueCierraAMitadDelCuerpo) {
   arrancar(o);
   std::string destino = archivo_grande(carpeta_);
   for (bool reinicio : {false, true}) {
-    int fd = prueba::conectar(puerto());
-    prueba::enviar(fd, llenar("GET " + destino + " HTTP/1.1\r\n\r\n"));
+    comun::Descriptor fd = prueba::conectar(puerto());
+    prueba::enviar(fd.fd(), llenar("GET " + destino + " HTTP/1.1\r\n\r\n"));
     char buf[4096];
-    ASSERT_GT(::recv(fd, buf, sizeof buf, MSG_WAITALL), 0);
+    ASSERT_GT(::recv(fd.fd(), buf, sizeof buf, MSG_WAITALL), 0);
     if (reinicio) {
       linger l{1, 0};
-      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+      ::setsockopt(fd.fd(), SOL_SOCKET, SO_LINGER, &l, sizeof l);
     }
-    ::close(fd);
+    fd.cerrar();
   }
   auto r = partir(pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=0-3\r\n\r\n"));
   EXPECT_EQ(r.cuerpo, patron(4));
@@ -387,7 +386,7 @@ TEST(CuerpoArchivoEnviar, ParDeSocketsCerradoNoMataElProceso) {
   escribir(ruta, std::string(1 << 20, 'x'));
   int par[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par), 0);
-  ::close(par[1]);
+  comun::Descriptor(par[1]).cerrar();
   {
     Conexion c{comun::Descriptor(par[0])};
     EXPECT_FALSE(cuerpo_archivo_enviar(c, ruta.string(), 0, 1 << 20));
@@ -395,6 +394,7 @@ TEST(CuerpoArchivoEnviar, ParDeSocketsCerradoNoMataElProceso) {
   }
   // A missing file fails before anything is written.
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par), 0);
+  comun::Descriptor lector(par[1]);
   {
     Conexion c{comun::Descriptor(par[0])};
     EXPECT_FALSE(cuerpo_archivo_enviar(c, ruta.string() + ".no", 0, 10));
@@ -407,14 +407,13 @@ TEST(CuerpoArchivoEnviar, ParDeSocketsCerradoNoMataElProceso) {
   {
     int otro[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, otro), 0);
+    comun::Descriptor otro_lector(otro[1]);
     Conexion c{comun::Descriptor(otro[0])};
     EXPECT_FALSE(cuerpo_archivo_enviar(c, fifo, 0, 10));
-    ::close(otro[1]);
   }
   fs::remove(fifo);
   char buf[16];
-  EXPECT_EQ(::recv(par[1], buf, sizeof buf, 0), 5);
-  ::close(par[1]);
+  EXPECT_EQ(::recv(lector.fd(), buf, sizeof buf, 0), 5);
   fs::remove(ruta);
 }
 
@@ -441,17 +440,17 @@ TEST_F(ServidorMediosPrueba, LineasYCabecerasLimitadas) {
 // A line that never ends is cut at the limit instead of filling memory.
 TEST_F(ServidorMediosPrueba, LineaSinFinNoLlenaLaMemoria) {
   arrancar();
-  int fd = prueba::conectar(puerto());
+  comun::Descriptor fd = prueba::conectar(puerto());
   std::string trozo(64 << 10, 'a');
   bool cerrada = false;
   for (int i = 0; i < 256 && !cerrada; ++i) {  // at most 16 MiB
-    prueba::enviar(fd, trozo);
-    cerrada = prueba::llega_algo(fd, 0ms);
+    prueba::enviar(fd.fd(), trozo);
+    cerrada = prueba::llega_algo(fd.fd(), 0ms);
   }
-  auto l = prueba::leer_hasta_cierre(fd);
+  auto l = prueba::leer_hasta_cierre(fd.fd());
   EXPECT_TRUE(l.cerrada);
   EXPECT_EQ(l.datos, "");
-  ::close(fd);
+  fd.cerrar();
 }
 
 // At the cap, a new connection displaces the one that has waited longest for its head,
@@ -461,18 +460,18 @@ TEST_F(ServidorMediosPrueba, AlLimiteUnaConexionNuevaDesplazaALaMasVieja) {
   o.hilos = 1;
   o.max_conexiones = 2;
   arrancar(o);
-  int vieja = prueba::conectar(puerto());
+  comun::Descriptor vieja = prueba::conectar(puerto());
   std::this_thread::sleep_for(50ms);
-  int otra = prueba::conectar(puerto());
+  comun::Descriptor otra = prueba::conectar(puerto());
   std::this_thread::sleep_for(50ms);
   auto r = partir(pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=0-0\r\n\r\n"));
   EXPECT_EQ(r.cuerpo, patron(1));
-  auto l = prueba::leer_hasta_cierre(vieja, 2s);
+  auto l = prueba::leer_hasta_cierre(vieja.fd(), 2s);
   EXPECT_TRUE(l.cerrada);
   EXPECT_EQ(l.datos, "");
-  EXPECT_FALSE(prueba::llega_algo(otra, 0ms));  // the younger one is still waiting
-  ::close(vieja);
-  ::close(otra);
+  EXPECT_FALSE(prueba::llega_algo(otra.fd(), 0ms));  // the younger one is still waiting
+  vieja.cerrar();
+  otra.cerrar();
 }
 
 TEST_F(ServidorMediosPrueba, PeticionesEnParalelo) {
@@ -498,14 +497,14 @@ TEST_F(ServidorMediosPrueba, ClienteQueNoLeeSeCierraAlPlazoDeEscritura) {
   o.limites.espera_escritura = 300ms;
   arrancar(o);
   std::string destino = archivo_grande(carpeta_);
-  int fd = prueba::conectar(puerto());
-  prueba::enviar(fd, llenar("GET " + destino + " HTTP/1.1\r\n\r\n"));
+  comun::Descriptor fd = prueba::conectar(puerto());
+  prueba::enviar(fd.fd(), llenar("GET " + destino + " HTTP/1.1\r\n\r\n"));
   std::this_thread::sleep_for(1500ms);
-  auto l = prueba::leer_hasta_cierre(fd, 5s);
+  auto l = prueba::leer_hasta_cierre(fd.fd(), 5s);
   EXPECT_TRUE(l.cerrada) << l.datos.size();
   EXPECT_LT(l.datos.size(), std::size_t{64} << 20);
   EXPECT_TRUE(l.datos.starts_with(k200)) << l.datos.substr(0, 40);
-  ::close(fd);
+  fd.cerrar();
 }
 
 // A relay request that takes its time runs beside the loops: file replies go on meanwhile.
@@ -519,13 +518,13 @@ TEST_F(ServidorMediosPrueba, RelevoLentoNoDetieneLosArchivos) {
     respuesta_error_escribir(c, 404, "Not Found", "tarde");
   };
   arrancar(o);
-  int relevo = prueba::conectar(puerto());
-  prueba::enviar(relevo, llenar("GET /{t}/_ondal/x HTTP/1.1\r\n\r\n"));
+  comun::Descriptor relevo = prueba::conectar(puerto());
+  prueba::enviar(relevo.fd(), llenar("GET /{t}/_ondal/x HTTP/1.1\r\n\r\n"));
   EXPECT_EQ(partir(pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=0-3\r\n\r\n")).cuerpo,
             patron(4));
   suelta->set_value();
-  EXPECT_EQ(partir(prueba::leer_hasta_cierre(relevo).datos).cuerpo, "tarde");
-  ::close(relevo);
+  EXPECT_EQ(partir(prueba::leer_hasta_cierre(relevo.fd()).datos).cuerpo, "tarde");
+  relevo.cerrar();
 }
 
 // ---- Hostile local clients ----
@@ -544,31 +543,31 @@ TEST_F(ServidorMediosPrueba, ElReproductorPasaEntreClientesHostiles) {
   descriptores_de_sobra();
   arrancar();
   std::string grande = archivo_grande(carpeta_);
-  std::vector<int> goteo, callados, sin_leer;
+  std::vector<comun::Descriptor> goteo, callados, sin_leer;
   for (int i = 0; i < 500; ++i) {
     goteo.push_back(prueba::conectar(puerto()));
-    prueba::enviar(goteo.back(), llenar("GET /{t}/{d}/a.mp3 HTTP/1.1\r\n"));
+    prueba::enviar(goteo.back().fd(), llenar("GET /{t}/{d}/a.mp3 HTTP/1.1\r\n"));
   }
   for (int i = 0; i < 200; ++i) callados.push_back(prueba::conectar(puerto()));
   for (int i = 0; i < 50; ++i) {
     sin_leer.push_back(prueba::conectar(puerto()));
-    prueba::enviar(sin_leer.back(), llenar("GET " + grande + " HTTP/1.1\r\n\r\n"));
+    prueba::enviar(sin_leer.back().fd(), llenar("GET " + grande + " HTTP/1.1\r\n\r\n"));
   }
   std::atomic<bool> fin{false};
   std::thread gotero([&] {
     for (int vuelta = 0; !fin; ++vuelta) {
-      for (int fd : goteo) prueba::enviar(fd, "X-Goteo: " + std::to_string(vuelta) + "\r\n");
+      for (const auto& fd : goteo) prueba::enviar(fd.fd(), "X-Goteo: " + std::to_string(vuelta) + "\r\n");
       std::this_thread::sleep_for(100ms);
     }
   });
   std::this_thread::sleep_for(300ms);
 
   auto t0 = std::chrono::steady_clock::now();
-  int fd = prueba::conectar(puerto());
-  prueba::enviar(fd, llenar("GET " + grande + " HTTP/1.1\r\nRange: bytes=1000000-1262143\r\n\r\n"));
-  auto l = prueba::leer_hasta_cierre(fd, 20s);
+  comun::Descriptor fd = prueba::conectar(puerto());
+  prueba::enviar(fd.fd(), llenar("GET " + grande + " HTTP/1.1\r\nRange: bytes=1000000-1262143\r\n\r\n"));
+  auto l = prueba::leer_hasta_cierre(fd.fd(), 20s);
   auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  ::close(fd);
+  fd.cerrar();
   fin = true;
   gotero.join();
   std::printf("petición del reproductor entre 750 conexiones hostiles: %.1f ms\n", ms);
@@ -576,9 +575,6 @@ TEST_F(ServidorMediosPrueba, ElReproductorPasaEntreClientesHostiles) {
   auto r = partir(l.datos);
   EXPECT_TRUE(r.cabeza.starts_with(k206)) << r.cabeza;
   EXPECT_EQ(r.cuerpo.size(), 262144u);
-  for (auto* v : {&goteo, &callados, &sin_leer}) {
-    for (int c : *v) ::close(c);
-  }
 }
 
 // ---- What is served ----
