@@ -1,0 +1,22 @@
+import type { Pista } from '../tipos/catalogo';
+
+// A local audio track numbered n for tests: a case sets only the fields it is about.
+export function pistaDePrueba(n: number | string, campos: Partial<Pista> = {}): Pista {
+  return {
+    id: `l:/m/${n}.mp3`,
+    titulo: `T${n}`,
+    artista: '',
+    album: '',
+    genero: '',
+    duracion: 0,
+    tipo: 'audio',
+    origen: 'local',
+    ruta: `/m/${n}.mp3`,
+    portada: null,
+    cdg: null,
+    tamano: 0,
+    karaoke: false,
+    categoria: '',
+    ...campos,
+  };
+}
