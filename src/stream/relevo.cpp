@@ -80,15 +80,13 @@ void servir_del_servidor(Conexion& conexion, const MedioRemoto& medio, const std
                          const std::optional<std::string>& rango, const EntornoRelevo& entorno) {
   std::optional<ParcialCache> parcial;  // removed on every way out unless it became the entry
   std::optional<CopiaRelevo> copia;    // from the body's first piece on
-  std::uint64_t total = 0;
-  std::string tipo;
+  RespuestaGuardable guardable;
 
   ondal::ReceptorMedio receptor;
   receptor.al_cabeza = [&](const comun::RespuestaHttp& r) {
-    auto completa = ondal::respuesta_completa(r.estado, r.cabecera("Content-Length"), r.cabecera("Content-Range"));
-    if (metodo == "GET" && rutas && completa && *completa >= 1 && *completa <= entorno.mayor_guardable) {
-      total = *completa;
-      tipo = r.cabecera("Content-Type").value_or(kTipoAudioPredeterminado);
+    auto g = metodo == "GET" && rutas ? respuesta_guardable(r, entorno.mayor_guardable) : std::nullopt;
+    if (g) {
+      guardable = std::move(*g);
       // Without a partial file the page is still served; only the cache misses out.
       if (auto creado = ParcialCache::crear(rutas->audio)) parcial.emplace(std::move(*creado));
     }
@@ -109,9 +107,9 @@ void servir_del_servidor(Conexion& conexion, const MedioRemoto& medio, const std
   }
   // The page has every byte that came before the partial file is looked at.
   if (copia) parcial = copia->terminar();
-  if (!fin->completa || !parcial || parcial->escritos() != total) return;
+  if (!fin->completa || !parcial || parcial->escritos() != guardable.total) return;
   if (!parcial->confirmar()) return;
-  (void)cache_audio_tipo_escribir(rutas->tipo, tipo);
+  (void)cache_audio_tipo_escribir(rutas->tipo, guardable.tipo);
   if (carpeta) cache_audio_recortar(*carpeta);
 }
 
