@@ -27,6 +27,8 @@ export default defineConfig({
     environment: 'jsdom',
     globals: true,
     setupFiles: ['./src/pruebas/preparar.ts'],
+    // A limit for a hung test, not a measure: big lists take seconds on a loaded machine.
+    testTimeout: 30_000,
     include: ['src/**/*.test.{ts,tsx}', 'eslint/**/*.test.js'],
   },
 });

@@ -60,8 +60,10 @@ class Cantarel(unittest.TestCase):
                      "sine=frequency=700:duration=12", "-t", "12", "-c:v", "libx264", "-preset", "ultrafast",
                      "-c:a", "aac", "-metadata", "title=Noche eléctrica (en vivo)", "-metadata",
                      "artist=Grupo Relámpago", os.path.join(videos, "noche.mp4"))
+        # The idle screen stays off: nothing here waits for it, and on a busy machine ten quiet
+        # seconds between two keys would let it cover the jukebox and swallow the next key.
         cls.hogar.ajustes_escribir({"fuente": "local", "carpetas": [cls.musica], "nombre": "Cantina La Estrella",
-                                    "volumen": 0.6})
+                                    "volumen": 0.6, "portadaReposoSegundos": 0})
 
     @classmethod
     def tearDownClass(cls):
@@ -82,6 +84,11 @@ class Cantarel(unittest.TestCase):
                        pie: (document.querySelector('.kv-pie-titulo-texto') || {}).textContent || null,
                        tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true};""")
 
+    def avisos(self):
+        """Every notice shown since the page loaded: each lasts a few seconds, so a slow read
+        could miss one that was there."""
+        return self.sesion.ejecutar("return window.__avisos")
+
     def esperar_vista(self, condicion, que, limite=20):
         return arnes.esperar(lambda: (lambda v: v if v and condicion(v) else None)(self.vista()), limite, 0.1, que)
 
@@ -96,7 +103,7 @@ class Cantarel(unittest.TestCase):
         time.sleep(0.8)
 
     def captura(self, nombre):
-        self.esperar_vista(lambda v: v["aviso"] is None, "el aviso cerrado", 6)
+        self.esperar_vista(lambda v: v["aviso"] is None, "el aviso cerrado")
         time.sleep(1.2)  # the web view paints a moment after the page changes
         os.makedirs(arnes.ARTEFACTOS, exist_ok=True)
         pantalla.x("import", "-window", self.ventana(), os.path.join(arnes.ARTEFACTOS, nombre))
@@ -117,7 +124,14 @@ class Cantarel(unittest.TestCase):
         self.sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
         try:
             self.esperar_vista(lambda v: v["filas"] > 20, "la lista de la rockola", 60)
-            self.sesion.ejecutar("window.__sinRecarga = true")
+            self.sesion.ejecutar(
+                """window.__sinRecarga = true;
+                   window.__avisos = [];
+                   new MutationObserver((cambios) => cambios.forEach((c) => c.addedNodes.forEach((n) => {
+                     if (n.nodeType !== 1) return;
+                     const avisos = n.matches('.kv-aviso') ? [n] : n.querySelectorAll('.kv-aviso');
+                     avisos.forEach((a) => window.__avisos.push(a.textContent));
+                   }))).observe(document.body, {childList: true, subtree: true});""")
             self.tamano(1280, 820)
 
             # Browse: down three rows, then the next artist and back to all music.
@@ -136,7 +150,7 @@ class Cantarel(unittest.TestCase):
             # Play: Enter opens the confirmation with the focus on "Cancelar"; Tab, Enter plays.
             self.sesion.pulsar(ENTER)
             self.esperar_vista(lambda v: v["dialogo"] == "Reproducir canción" and v["foco"] == "Cancelar",
-                               "la confirmación con el foco en «Cancelar»", 5)
+                               "la confirmación con el foco en «Cancelar»")
             self.assertIn("Sin cobro", self.sesion.ejecutar("return document.querySelector('.em-costo').textContent"))
             self.sesion.pulsar(TAB, ENTER)
             v = self.esperar_vista(lambda v: v["dialogo"] is None and not v["pausado"] and v["tiempo"] > 1.0,
@@ -153,8 +167,8 @@ class Cantarel(unittest.TestCase):
             self.sesion.pulsar("q")
             self.esperar_vista(lambda v: v["dialogo"] == "Añadir a la cola", "la confirmación de la cola")
             self.sesion.pulsar(TAB, ENTER)
-            v = self.esperar_vista(lambda v: v["cola"] == 2, "dos temas en la cola")
-            self.assertEqual(v["aviso"], f"Añadida a la cola: {segunda}")
+            self.esperar_vista(lambda v: v["cola"] == 2, "dos temas en la cola")
+            self.assertIn(f"Añadida a la cola: {segunda}", self.avisos())
             # Escape in the confirmation cancels and leaves the queue as it is.
             self.sesion.pulsar("v")
             self.esperar_vista(lambda v: v["dialogo"] == "Prioridad VIP", "la confirmación VIP")

@@ -138,16 +138,17 @@ class Explorador(unittest.TestCase):
     def tocar_la_elegida(self):
         self.sesion.pulsar(ENTER)
         self.esperar_vista(lambda v: v["dialogo"] == "Reproducir canción" and v["foco"] == "Cancelar",
-                           "la confirmación con el foco en «Cancelar»", 5)
+                           "la confirmación con el foco en «Cancelar»")
         self.sesion.pulsar(TAB, ENTER)
-        return self.esperar_vista(lambda v: v["dialogo"] is None and not v["pausado"] and v["tiempo"] > 0.5,
-                                  "la canción sonando", 20)
+        # With a short idle time the idle screen may already cover the song that plays.
+        return self.esperar_vista(lambda v: v["dialogo"] in (None, "Canción en reproducción") and not v["pausado"]
+                                  and v["tiempo"] > 0.5, "la canción sonando", 20)
 
     # ---- tests ----
     def test_busca_con_el_teclado_en_pantalla_y_toca_un_resultado(self):
         self.iniciar(portadaReposoSegundos=0)
         self.sesion.pulsar("f")
-        v = self.esperar_vista(lambda v: v["dialogo"] == "Buscar música" and v["enDialogo"], "el buscador", 5)
+        v = self.esperar_vista(lambda v: v["dialogo"] == "Buscar música" and v["enDialogo"], "el buscador")
         self.assertEqual(v["foco"], "Buscar canción o artista")
         self.assertEqual(v["cuenta"], "19 canciones")
         # Arrows and Enter only: down from the field into the keys, letter by letter.
@@ -171,7 +172,7 @@ class Explorador(unittest.TestCase):
 
         # Reopened, the dialog shows the filter in force, whole, ready to be typed over.
         self.sesion.pulsar("f")
-        v = self.esperar_vista(lambda v: v["dialogo"] == "Buscar música" and v["enDialogo"], "el buscador otra vez", 5)
+        v = self.esperar_vista(lambda v: v["dialogo"] == "Buscar música" and v["enDialogo"], "el buscador otra vez")
         self.assertEqual((v["campo"], v["cuenta"]), ("MAREA", "1 canciones"))
         sel = self.sesion.ejecutar("const c = document.activeElement; return [c.selectionStart, c.selectionEnd]")
         self.assertEqual(sel, [0, 5])
@@ -183,12 +184,12 @@ class Explorador(unittest.TestCase):
         self.iniciar(portadaReposoSegundos=0)
         # Artists: the sign's button, then the filter typed on a keyboard and Enter on the card.
         self.pulsar_boton("Artistas")
-        v = self.esperar_vista(lambda v: v["dialogo"] == "Artistas" and v["enDialogo"], "el explorador de artistas", 5)
+        v = self.esperar_vista(lambda v: v["dialogo"] == "Artistas" and v["enDialogo"], "el explorador de artistas")
         self.assertEqual(v["foco"], "Buscar artista")
         self.sesion.pulsar("z", "e", "n")
-        self.sesion.esperar_script("return document.querySelectorAll('.em-tarjeta').length === 1", 5, "un artista")
+        self.sesion.esperar_script("return document.querySelectorAll('.em-tarjeta').length === 1", que="un artista")
         self.sesion.pulsar(ABAJO)
-        self.assertIn("Zenaida Robles", self.vista()["foco"])
+        self.esperar_vista(lambda v: "Zenaida Robles" in (v["foco"] or ""), "el artista con el foco")
         self.sesion.pulsar(ENTER)
         v = self.esperar_vista(lambda v: v["dialogo"] is None and v["filas"] == 3, "los temas del artista")
         self.assertEqual(sorted(v["titulos"]), ["Copa rota", "Paloma del monte", "Sombrero al viento"])
@@ -197,22 +198,21 @@ class Explorador(unittest.TestCase):
 
         # Letters: the "abecedario" key; a letter without artists does nothing, ñ picks Ñ.
         self.sesion.pulsar("a")
-        v = self.esperar_vista(lambda v: v["dialogo"] == "Abecedario" and v["enDialogo"], "el abecedario", 5)
+        v = self.esperar_vista(lambda v: v["dialogo"] == "Abecedario" and v["enDialogo"], "el abecedario")
         self.assertEqual(v["foco"], "A")
-        self.sesion.pulsar("x")
-        time.sleep(0.3)
-        self.assertEqual(self.vista()["dialogo"], "Abecedario")
-        self.sesion.pulsar(DERECHA, DERECHA)
-        self.assertEqual(self.vista()["foco"], "H")
+        # Keys are handled in order: once the arrows have moved the focus, "x" has had its turn.
+        self.sesion.pulsar("x", DERECHA, DERECHA)
+        v = self.esperar_vista(lambda v: v["foco"] == "H" or v["dialogo"] != "Abecedario", "el foco en la H")
+        self.assertEqual((v["dialogo"], v["foco"]), ("Abecedario", "H"))
         self.sesion.pulsar("ñ")
         v = self.esperar_vista(lambda v: v["dialogo"] is None and v["filas"] == 2, "los temas de la Ñ")
         self.assertEqual(sorted(v["titulos"]), ["Montuno", "Pregón del mar"])
 
         # Genres: the "genero" key, the filter without accents, arrows down to the cover.
         self.sesion.pulsar("g")
-        v = self.esperar_vista(lambda v: v["dialogo"] == "Géneros musicales" and v["enDialogo"], "los géneros", 5)
+        v = self.esperar_vista(lambda v: v["dialogo"] == "Géneros musicales" and v["enDialogo"], "los géneros")
         self.sesion.pulsar("n", "o", "r", "t", "e", "n", "o")
-        self.sesion.esperar_script("return document.querySelectorAll('.em-genero').length === 1", 5, "un género")
+        self.sesion.esperar_script("return document.querySelectorAll('.em-genero').length === 1", que="un género")
         self.sesion.pulsar(ABAJO, ENTER)
         v = self.esperar_vista(lambda v: v["dialogo"] is None and v["filas"] == 4, "los temas del género")
         self.assertIn("Polvo y tequila", v["titulos"])
@@ -222,32 +222,36 @@ class Explorador(unittest.TestCase):
         # The second artist (one with a cover), its second song.
         self.sesion.pulsar(DERECHA, DERECHA)
         self.sesion.esperar_script(
-            "return document.querySelector('.kv-titulo-vista').textContent === 'Grupo Relámpago'", 5, "el artista")
+            "return document.querySelector('.kv-titulo-vista').textContent === 'Grupo Relámpago'", que="el artista")
         self.sesion.pulsar(ABAJO)
         v = self.esperar_vista(lambda v: v["seleccion"] == 1, "la segunda fila")
+        # Taken before the keys that start the song: the idle time counts from the last of them
+        # (or from the start), so however slow the machine, it lies inside what is measured.
+        t0 = time.time()
         v = self.tocar_la_elegida()
         tocada = v["pie"]
-        t0 = time.time()
         v = self.esperar_vista(lambda v: v["dialogo"] == "Canción en reproducción" and v["enDialogo"],
-                               "la pantalla de reposo", REPOSO + 10)
-        self.assertGreaterEqual(time.time() - t0, REPOSO - 0.8)
+                               "la pantalla de reposo", REPOSO + 20)
+        self.assertGreaterEqual(time.time() - t0, REPOSO - 0.1)
         self.assertEqual(v["foco"], "Volver a la cantarel")
         self.assertEqual(self.sesion.ejecutar("return document.querySelector('.em-reposo-titulo').textContent"), tocada)
         self.captura("reposo-1280x820.png")
         # The first key only uncovers the jukebox: the selection does not move.
         self.sesion.pulsar(ABAJO)
-        v = self.esperar_vista(lambda v: v["dialogo"] is None, "la rockola de vuelta", 3)
+        v = self.esperar_vista(lambda v: v["dialogo"] is None, "la rockola de vuelta")
         self.assertEqual(v["seleccion"], 1)
         self.assertFalse(v["pausado"])
         # Untouched again, it comes back; a dialog open keeps it away.
         self.tamano(1920, 1080)
-        self.esperar_vista(lambda v: v["dialogo"] == "Canción en reproducción", "el reposo otra vez", REPOSO + 10)
+        self.esperar_vista(lambda v: v["dialogo"] == "Canción en reproducción", "el reposo otra vez", REPOSO + 20)
         self.captura("reposo-1920x1080.png")
         self.sesion.pulsar("x")
-        self.esperar_vista(lambda v: v["dialogo"] is None, "la rockola de vuelta", 3)
+        self.esperar_vista(lambda v: v["dialogo"] is None, "la rockola de vuelta")
         self.sesion.pulsar("f")
-        self.esperar_vista(lambda v: v["dialogo"] == "Buscar música", "el buscador", 5)
-        time.sleep(REPOSO + 1.5)
+        self.esperar_vista(lambda v: v["dialogo"] == "Buscar música", "el buscador")
+        # A page timer set now, longer than the idle time, fires after the idle timer armed by
+        # the last key: by then the idle screen has had its turn.
+        self.sesion.ejecutar_async("const [ms, listo] = arguments; setTimeout(listo, ms);", (REPOSO + 0.5) * 1000)
         self.assertEqual(self.vista()["dialogo"], "Buscar música")
 
     def test_capturas_de_los_dialogos_en_los_tres_skins(self):
@@ -266,26 +270,26 @@ class Explorador(unittest.TestCase):
             for ancho, alto in ((1280, 820), (1920, 1080)):
                 self.tamano(ancho, alto)
                 self.sesion.pulsar("f")
-                self.esperar_vista(lambda v: v["dialogo"] == "Buscar música" and v["enDialogo"], "el buscador", 5)
+                self.esperar_vista(lambda v: v["dialogo"] == "Buscar música" and v["enDialogo"], "el buscador")
                 self.escribir_en_pantalla("LA")
                 self.captura(f"buscador-{skin}-{ancho}x{alto}.png")
                 self.sesion.pulsar(ESCAPE)
                 self.sesion.pulsar("g")
-                self.esperar_vista(lambda v: v["dialogo"] == "Géneros musicales", "los géneros", 5)
+                self.esperar_vista(lambda v: v["dialogo"] == "Géneros musicales", "los géneros")
                 self.captura(f"generos-{skin}-{ancho}x{alto}.png")
                 self.sesion.pulsar(ESCAPE)
                 self.sesion.pulsar("a")
-                self.esperar_vista(lambda v: v["dialogo"] == "Abecedario", "el abecedario", 5)
+                self.esperar_vista(lambda v: v["dialogo"] == "Abecedario", "el abecedario")
                 self.captura(f"abecedario-{skin}-{ancho}x{alto}.png")
                 self.sesion.pulsar(ESCAPE)
                 if skin != "quelmar":
-                    self.esperar_vista(lambda v: v["dialogo"] is None, "el abecedario cerrado", 5)
+                    self.esperar_vista(lambda v: v["dialogo"] is None, "el abecedario cerrado")
                     self.pulsar_boton("Artistas" if skin == "sotaval" else "ART")
-                    self.esperar_vista(lambda v: v["dialogo"] == "Artistas" and v["enDialogo"], "los artistas", 5)
+                    self.esperar_vista(lambda v: v["dialogo"] == "Artistas" and v["enDialogo"], "los artistas")
                     self.sesion.pulsar(ABAJO, DERECHA)
                     self.captura(f"artistas-{skin}-{ancho}x{alto}.png")
                     self.sesion.pulsar(ESCAPE)
-                self.esperar_vista(lambda v: v["dialogo"] is None, "los diálogos cerrados", 5)
+                self.esperar_vista(lambda v: v["dialogo"] is None, "los diálogos cerrados")
 
 
 if __name__ == "__main__":

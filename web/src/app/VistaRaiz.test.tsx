@@ -79,8 +79,9 @@ describe('orden de lo que se muestra', () => {
     const catalogos = shellFalso.retener('catalogo_local');
     render(<VistaRaiz />);
     await waitFor(() => expect(catalogos).toHaveLength(1));
+    // The load's first phase reaches the screen once React has drawn it, not with the call.
+    expect(await screen.findByText('Buscando tu música')).toBeInTheDocument();
     expect(screen.getByRole('heading', { name: 'Preparando tu cantarel' })).toBeInTheDocument();
-    expect(screen.getByText('Buscando tu música')).toBeInTheDocument();
     expect(screen.queryByLabelText('Rockola')).toBeNull();
     act(() => shellFalso.enviarCanal(shellFalso.canalDe('catalogo_local'), 0, { fase: 'Leyendo archivos', actual: 12, total: 48, unidad: 'archivos' }));
     expect(screen.getByText('12 de 48 archivos')).toBeInTheDocument();
@@ -135,8 +136,7 @@ describe('orden de lo que se muestra', () => {
       sinConexion: true,
     });
     render(<VistaRaiz />);
-    // Heartbeat, download, mapping and a drawn frame: slow on a busy machine.
-    const aviso = await screen.findByText(/Sin internet: usando tu catálogo guardado/, {}, { timeout: 5000 });
+    const aviso = await screen.findByText(/Sin internet: usando tu catálogo guardado/);
     expect(aviso).toHaveClass('kv-sin-internet');
     expect(aviso).toHaveAttribute('role', 'status');
     expect(shellFalso.llamadasDe('equipo_latido')[0].json).toEqual({ metricas: {}, ubicacion: null });
@@ -169,13 +169,13 @@ describe('nombre y rol que trae el catálogo del servidor', () => {
     );
     shellFalso.responder('ondal_catalogo', catalogo({ nombre: 'Bar Nuevo', rol: 'bar' }));
     render(<VistaRaiz />);
-    await screen.findByLabelText('Rockola', {}, { timeout: 5000 });
-    await waitFor(() => expect(shellFalso.llamadasDe('ajustes_leer')).toHaveLength(2), { timeout: 5000 });
+    await screen.findByLabelText('Rockola');
+    await waitFor(() => expect(shellFalso.llamadasDe('ajustes_leer')).toHaveLength(2));
 
     act(() => {
       window.dispatchEvent(new CustomEvent('ruk-config-remota', { detail: { version: 1, skin: 'brindex' } }));
     });
-    await waitFor(() => expect(shellFalso.llamadasDe('ajustes_guardar')).toHaveLength(1), { timeout: 5000 });
+    await waitFor(() => expect(shellFalso.llamadasDe('ajustes_guardar')).toHaveLength(1));
     const guardado = shellFalso.llamadasDe('ajustes_guardar')[0].args.ajustes as Ajustes;
     expect(guardado).toMatchObject({ nombre: 'Bar Nuevo', rol: 'bar', skin: 'brindex', configRemotaVersion: 1 });
     // Only name and role come from the back end's record; the page's own values stay.
@@ -192,8 +192,8 @@ describe('nombre y rol que trae el catálogo del servidor', () => {
       programaLocal({ fuente: 'servidor', token: 'tok', nombre: 'Bar', rol: 'bar' });
       shellFalso.responder('ondal_catalogo', { ...catalogo(perfil), sinConexion });
       const { unmount } = render(<VistaRaiz />);
-      await screen.findByLabelText('Rockola', {}, { timeout: 5000 });
-      await waitFor(() => expect(shellFalso.llamadasDe('ondal_catalogo')).toHaveLength(1), { timeout: 5000 });
+      await screen.findByLabelText('Rockola');
+      await waitFor(() => expect(shellFalso.llamadasDe('ondal_catalogo')).toHaveLength(1));
       await act(() => shellFalso.esperar());
       expect(shellFalso.llamadasDe('ajustes_leer')).toHaveLength(1);
       unmount();
