@@ -55,6 +55,16 @@ comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const
 
 std::string error_servidor_traducir(const comun::FalloHttp& fallo) { return kTextoSinConexion + fallo.texto; }
 
+bool cuerpo_error_guardar(comun::RespuestaHttp& fallida, std::string_view pieza, std::size_t limite) {
+  if (fallida.cuerpo.size() + pieza.size() > limite) {
+    fallida.cuerpo.clear();
+    fallida.cuerpo_excedido = true;
+    return false;
+  }
+  fallida.cuerpo.append(pieza);
+  return true;
+}
+
 std::string error_servidor_traducir(const comun::RespuestaHttp& respuesta,
                                     const std::shared_ptr<equipo::EstadoEquipo>& equipo) {
   // A body that was too long or broke off counts as empty: only the server's text is lost.

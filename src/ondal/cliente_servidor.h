@@ -94,6 +94,10 @@ std::string error_servidor_traducir(const comun::FalloHttp& fallo);
 // blocks the device first (equipo_bloquear) when an identity exists.
 std::string error_servidor_traducir(const comun::RespuestaHttp& respuesta,
                                     const std::shared_ptr<equipo::EstadoEquipo>& equipo);
+// A streamed request whose reply has a failure status keeps that body for the overload above:
+// each piece is added to `fallida` up to `limite` (the request's limite_error); past it the
+// body is dropped (cuerpo_excedido) and false ends the transfer.
+bool cuerpo_error_guardar(comun::RespuestaHttp& fallida, std::string_view pieza, std::size_t limite);
 
 // "Respuesta del servidor ilegible: {}".
 std::string texto_ilegible(std::string_view descripcion);

@@ -10,8 +10,6 @@
 namespace rk::ondal {
 namespace {
 
-constexpr std::size_t kLimiteCuerpoError = 10 * 1024 * 1024;
-
 // White space around it is allowed.
 std::optional<std::uint64_t> numero(std::string_view s) { return comun::decimal_leer(comun::recortar_unicode(s)); }
 
@@ -122,15 +120,7 @@ comun::Resultado<EntregaMedio> medio_servidor_pedir(const PeticionMedio& peticio
       return true;
     };
     h.al_cuerpo = [&](std::string_view pieza) {
-      if (fallida) {
-        if (fallida->cuerpo.size() + pieza.size() > kLimiteCuerpoError) {
-          fallida->cuerpo.clear();
-          fallida->cuerpo_excedido = true;
-          return false;
-        }
-        fallida->cuerpo.append(pieza);
-        return true;
-      }
+      if (fallida) return cuerpo_error_guardar(*fallida, pieza, h.limite_error);
       if (receptor.al_cuerpo && !receptor.al_cuerpo(pieza)) {
         detenida = true;
         return false;
@@ -147,8 +137,8 @@ comun::Resultado<EntregaMedio> medio_servidor_pedir(const PeticionMedio& peticio
       } else if (auto* resp = std::get_if<comun::RespuestaHttp>(&r); resp && resp->cuerpo_leido) {
         entrega.completa = true;
       } else {
-        entrega.corte = resp ? resp->cuerpo_leido.error() : std::get<comun::FalloHttp>(r).texto;
-        entrega.corta = resp && resp->cuerpo_corto;
+        entrega.cuerpo_leido = comun::Fallo{resp ? resp->cuerpo_leido.error() : std::get<comun::FalloHttp>(r).texto};
+        entrega.cuerpo_corto = resp && resp->cuerpo_corto;
       }
       return entrega;
     }

@@ -64,8 +64,9 @@ struct ReceptorMedio {
 struct EntregaMedio {
   bool completa = false;              // the body arrived whole (or there was none: HEAD)
   bool detenida = false;              // the receiver stopped it
-  std::optional<std::string> corte;   // the body broke off: the transport's description
-  bool corta = false;                 // of those, the server closed before its Content-Length
+  // Failed when the body broke off, with the transport's description.
+  comun::Resultado<void> cuerpo_leido;
+  bool cuerpo_corto = false;          // of those, the server closed before its Content-Length
 };
 
 // Sends the request and hands an accepted reply to the receiver. Answers an error text when

@@ -15,6 +15,7 @@
 #include "comun/hashes.h"
 #include "comun/utf8.h"
 #include "equipo/carpeta_audio.h"
+#include "ondal/medio_servidor.h"
 #include "stream/token_hex.h"
 
 namespace rk::stream {
@@ -55,6 +56,12 @@ std::string cache_audio_ruta_limpia(std::string_view ruta) {
 }
 
 std::string cache_audio_clave(std::string_view ruta) { return comun::sha256_hex(cache_audio_ruta_limpia(ruta)); }
+
+std::optional<RespuestaGuardable> respuesta_guardable(const comun::RespuestaHttp& r, std::uint64_t mayor) {
+  auto completa = ondal::respuesta_completa(r.estado, r.cabecera("Content-Length"), r.cabecera("Content-Range"));
+  if (!completa || *completa < 1 || *completa > mayor) return std::nullopt;
+  return RespuestaGuardable{*completa, r.cabecera("Content-Type").value_or(kTipoAudioPredeterminado)};
+}
 
 RutasCacheAudio cache_audio_rutas(const fs::path& carpeta, std::string_view ruta) {
   const std::string h = cache_audio_clave(ruta);

@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "comun/descriptor.h"
+#include "comun/http_cliente.h"
 #include "comun/resultado.h"
 
 namespace rk::stream {
@@ -56,6 +57,14 @@ std::optional<RutasCacheAudio> cache_audio_rutas(std::string_view ruta);
 
 // The same path with its extension replaced: "fija" (pin marker), "tipo".
 std::filesystem::path cache_audio_hermano(const std::filesystem::path& audio, std::string_view extension);
+
+// A server reply that can become an entry: the whole track (a 200 with its length, or a 206
+// from byte 0 to the end) of 1 to `mayor` bytes. Answers its size and the type to store.
+struct RespuestaGuardable {
+  std::uint64_t total = 0;
+  std::string tipo;  // its Content-Type, else kTipoAudioPredeterminado
+};
+std::optional<RespuestaGuardable> respuesta_guardable(const comun::RespuestaHttp& r, std::uint64_t mayor);
 
 // {h}.audio exists (links followed) and is not empty.
 bool medio_guardado_existe(const std::filesystem::path& carpeta, std::string_view ruta);

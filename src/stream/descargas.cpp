@@ -257,21 +257,19 @@ comun::Resultado<std::uint64_t> descarga_ejecutar(const PedidoDescarga& p, const
 
   std::optional<std::string> error;
   std::optional<ParcialCache> parcial;  // removed on every way out unless it became the entry
-  std::uint64_t total = 0;
-  std::string tipo;
+  RespuestaGuardable guardable;
   ondal::ReceptorMedio receptor;
   receptor.al_cabeza = [&](const comun::RespuestaHttp& r) {
-    auto completa = ondal::respuesta_completa(r.estado, r.cabecera("Content-Length"), r.cabecera("Content-Range"));
-    if (!completa || *completa < 1 || *completa > e.mayor_guardable) {
+    auto g = respuesta_guardable(r, e.mayor_guardable);
+    if (!g) {
       error = kTextoIncompletaOGrande;
       return false;
     }
-    if (listados + *completa > kLimiteDescargas) {
+    if (listados + g->total > kLimiteDescargas) {
       error = kTextoNoCabe;
       return false;
     }
-    total = *completa;
-    tipo = r.cabecera("Content-Type").value_or(kTipoAudioPredeterminado);
+    guardable = std::move(*g);
     auto creado = ParcialCache::crear(rutas.audio);
     if (!creado) {
       error = kPrefijoSinEspacio + creado.error();
@@ -294,8 +292,8 @@ comun::Resultado<std::uint64_t> descarga_ejecutar(const PedidoDescarga& p, const
   if (!fin) return fin.fallo();
   // A connection that closed before the promised length is an incomplete body; any other
   // break (a reset, a stall) says why.
-  if (fin->corte && !fin->corta) return comun::Fallo{kPrefijoCorte + *fin->corte};
-  if (!parcial || !fin->completa || parcial->escritos() != total) return comun::Fallo{kTextoDescargaIncompleta};
+  if (!fin->cuerpo_leido && !fin->cuerpo_corto) return comun::Fallo{kPrefijoCorte + fin->cuerpo_leido.error()};
+  if (!parcial || !fin->completa || parcial->escritos() != guardable.total) return comun::Fallo{kTextoDescargaIncompleta};
 
   // Pinned before it becomes an entry: an eviction running meanwhile must not take it.
   const bool fija_nueva = !existe_entrada(fija);
@@ -304,9 +302,9 @@ comun::Resultado<std::uint64_t> descarga_ejecutar(const PedidoDescarga& p, const
     if (fija_nueva) (void)::unlink(fija.c_str());
     return movido.fallo();
   }
-  (void)cache_audio_tipo_escribir(rutas.tipo, tipo);
-  registrar(*carpeta, registro_de(p, total, e));
-  return total;
+  (void)cache_audio_tipo_escribir(rutas.tipo, guardable.tipo);
+  registrar(*carpeta, registro_de(p, guardable.total, e));
+  return guardable.total;
 }
 
 std::optional<fs::path> descargas_revisar(const fs::path& carpeta) {

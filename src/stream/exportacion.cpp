@@ -23,7 +23,6 @@ namespace rk::stream {
 namespace {
 
 constexpr std::size_t kPieza = 65536;
-constexpr std::size_t kLimiteCuerpoError = 10 * 1024 * 1024;
 
 // The folder part of a path by ordinary path rules: none for an empty path or the root,
 // "" for a bare name.
@@ -161,15 +160,7 @@ comun::Resultado<void> descargar(const PedidoExportacion& p, Parcial& parcial, A
       return true;
     };
     h.al_cuerpo = [&](std::string_view pieza) {
-      if (fallida) {
-        if (fallida->cuerpo.size() + pieza.size() > kLimiteCuerpoError) {
-          fallida->cuerpo.clear();
-          fallida->cuerpo_excedido = true;
-          return false;
-        }
-        fallida->cuerpo.append(pieza);
-        return true;
-      }
+      if (fallida) return ondal::cuerpo_error_guardar(*fallida, pieza, h.limite_error);
       if (auto w = comun::escribir_todo(parcial.fd(), pieza); !w) {
         error = kPrefijoExportarEscritura + w.error();
         return false;

@@ -9,6 +9,7 @@
 #include "equipo/estado_equipo.h"
 #include "stream/cache_audio.h"
 #include "stream/rango.h"
+#include "stream/relevo_copia.h"
 #include "stream/respuestas.h"
 #include "stream/servidor_medios.h"
 #include "stream/token_hex.h"
@@ -78,15 +79,14 @@ void servir_del_servidor(Conexion& conexion, const MedioRemoto& medio, const std
                          const std::optional<fs::path>& carpeta, std::string_view metodo,
                          const std::optional<std::string>& rango, const EntornoRelevo& entorno) {
   std::optional<ParcialCache> parcial;  // removed on every way out unless it became the entry
-  std::uint64_t total = 0;
-  std::string tipo;
+  std::optional<CopiaRelevo> copia;    // from the body's first piece on
+  RespuestaGuardable guardable;
 
   ondal::ReceptorMedio receptor;
   receptor.al_cabeza = [&](const comun::RespuestaHttp& r) {
-    auto completa = ondal::respuesta_completa(r.estado, r.cabecera("Content-Length"), r.cabecera("Content-Range"));
-    if (metodo == "GET" && rutas && completa && *completa >= 1 && *completa <= entorno.mayor_guardable) {
-      total = *completa;
-      tipo = r.cabecera("Content-Type").value_or(kTipoAudioPredeterminado);
+    auto g = metodo == "GET" && rutas ? respuesta_guardable(r, entorno.mayor_guardable) : std::nullopt;
+    if (g) {
+      guardable = std::move(*g);
       // Without a partial file the page is still served; only the cache misses out.
       if (auto creado = ParcialCache::crear(rutas->audio)) parcial.emplace(std::move(*creado));
     }
@@ -94,10 +94,8 @@ void servir_del_servidor(Conexion& conexion, const MedioRemoto& medio, const std
     return conexion.escribir(cabeza_relevo_texto(r)).ok();
   };
   receptor.al_cuerpo = [&](std::string_view pieza) {
-    // The page first: a play never waits for the disk.
-    if (!conexion.escribir(pieza)) return false;
-    if (parcial && parcial->abierto() && !parcial->escribir(pieza)) parcial->abandonar();
-    return true;
+    if (!copia) copia.emplace(conexion, std::exchange(parcial, std::nullopt));
+    return copia->escribir(pieza);
   };
 
   ondal::PeticionMedio peticion{medio.servidor, medio.token, medio.ruta, std::string(metodo), rango};
@@ -107,9 +105,11 @@ void servir_del_servidor(Conexion& conexion, const MedioRemoto& medio, const std
     (void)respuesta_error_escribir(conexion, 502, "Bad Gateway", kTextoAudioSinOndal);
     return;
   }
-  if (!fin->completa || !parcial || !parcial->abierto() || parcial->escritos() != total) return;
+  // The page has every byte that came before the partial file is looked at.
+  if (copia) parcial = copia->terminar();
+  if (!fin->completa || !parcial || parcial->escritos() != guardable.total) return;
   if (!parcial->confirmar()) return;
-  (void)cache_audio_tipo_escribir(rutas->tipo, tipo);
+  (void)cache_audio_tipo_escribir(rutas->tipo, guardable.tipo);
   if (carpeta) cache_audio_recortar(*carpeta);
 }
 

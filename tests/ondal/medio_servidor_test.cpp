@@ -208,7 +208,8 @@ TEST_F(MedioPedir, TresIntentosConEsperasSoloAntesDeLaRespuesta) {
   auto c = pedir(corta.base());
   ASSERT_TRUE(c) << c.error();
   EXPECT_FALSE(c->completa);
-  EXPECT_TRUE(c->corte);
+  EXPECT_FALSE(c->cuerpo_leido);
+  EXPECT_TRUE(c->cuerpo_corto) << "closed before its length";
   EXPECT_EQ(recibido_, "0123");
   EXPECT_EQ(corta.conexiones(), 1);
   EXPECT_TRUE(op_.esperas->empty());

@@ -4,7 +4,6 @@
 #include "stream/descargas.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -17,11 +16,9 @@
 #include <random>
 #include <thread>
 
-#include "comun/hashes.h"
-#include "equipo/estado_equipo.h"
-#include "ondal/direccion_servidor.h"
+#include "con_cuenta_falsa.h"
+#include "disco_privado.h"
 #include "support/archivos_prueba.h"
-#include "support/cuenta_falsa.h"
 
 extern char** environ;
 
@@ -34,48 +31,25 @@ using nlohmann::json;
 using pruebas::archivo_escribir;
 using pruebas::archivo_leer;
 
-class Descargas : public ::testing::Test {
+class Descargas : public prueba::ConCuentaFalsa {
  protected:
-  static void SetUpTestSuite() { falsa_ = new pruebas::CuentaFalsa(); }
-  static void TearDownTestSuite() {
-    delete falsa_;
-    falsa_ = nullptr;
-  }
-
-  // Where the test's folders go; a subclass puts them on a file system of its own.
-  virtual fs::path raiz_temporal() { return fs::temp_directory_path(); }
-
   void SetUp() override {
-    falsa_->reiniciar();
-    falsa_->control("POST", "/sembrar", {{"catalogo", {{"n", 3}, {"videos", 0}, {"segundos", 60}}}});
-    raiz_ = raiz_temporal() / ("rk-descargas-" + comun::id_aleatorio_hex(16));
+    preparar("descargas", 3, 60);
     carpeta_ = raiz_ / "audio";
     fs::create_directories(carpeta_);
-
-    identidad_ = std::make_shared<equipo::EstadoEquipo>();
-    identidad_->ruta = raiz_ / "equipo.json";
-    identidad_->disco.id = "equipo-descargas";
-    identidad_->disco.servidor = falsa_->base();
-    identidad_->disco.sesion = "sesion-descargas";
-    identidad_->disco.clave = "clave-descargas";
-
     entorno_.carpeta_audio = carpeta_;
-    entorno_.cliente.equipo = [id = identidad_] { return id; };
-    entorno_.cliente.dormir = [](std::chrono::milliseconds) {};
+    entorno_.cliente = cliente();
     entorno_.ahora = [this] { return reloj_; };
   }
-  void TearDown() override {
+
+  // A table's next row: the fake as new and an empty audio folder.
+  void de_nuevo() {
+    resembrar();
     std::error_code ec;
-    fs::remove_all(raiz_, ec);
+    fs::remove_all(carpeta_, ec);
+    fs::create_directories(carpeta_);
   }
 
-  static std::string pista(int i) { return falsa_->control("GET", "/catalogo")[i]["path"]; }
-  static std::string contenido(const std::string& ruta) {
-    return archivo_leer(falsa_->control("GET", "/medio?ruta=" + ondal::url_componente_codificar(ruta))["archivo"]
-                            .get<std::string>());
-  }
-  static void regla(json r) { falsa_->control("POST", "/reglas", r); }
-  static json medios_pedidos() { return falsa_->registro("/player/media"); }
   // The media reply replaced by these bytes (with a media type).
   static void medio_de(const std::string& cuerpo) {
     regla({{"ruta", "/player/media"}, {"estado", 200}, {"cuerpo", cuerpo}, {"cabeceras", {{"Content-Type", "audio/mpeg"}}}});
@@ -112,9 +86,7 @@ class Descargas : public ::testing::Test {
     return r;
   }
 
-  static inline pruebas::CuentaFalsa* falsa_ = nullptr;
-  fs::path raiz_, carpeta_;
-  std::shared_ptr<equipo::EstadoEquipo> identidad_;
+  fs::path carpeta_;
   EntornoDescargas entorno_;
   std::uint64_t reloj_ = 1'700'000'000;
 };
@@ -212,11 +184,7 @@ TEST_F(Descargas, CadaFalloConSuTextoYSinRestos) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
-    falsa_->reiniciar();
-    falsa_->control("POST", "/sembrar", {{"catalogo", {{"n", 3}, {"videos", 0}, {"segundos", 60}}}});
-    std::error_code ec;
-    fs::remove_all(carpeta_, ec);
-    fs::create_directories(carpeta_);
+    de_nuevo();
     const std::vector<Descarga> antes{sembrar(listada, 10)};
     lista_escribir(antes);
     const std::string texto_antes = archivo_leer(lista_ruta());
@@ -270,11 +238,7 @@ TEST_F(Descargas, LimitesDelEspacio) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
-    falsa_->reiniciar();
-    falsa_->control("POST", "/sembrar", {{"catalogo", {{"n", 3}, {"videos", 0}, {"segundos", 60}}}});
-    std::error_code ec;
-    fs::remove_all(carpeta_, ec);
-    fs::create_directories(carpeta_);
+    de_nuevo();
     lista_escribir({sembrar(pista(2), c.listados)});
     const std::string ruta = pista(0);
     if (c.guardada) archivo_escribir(rutas(ruta).audio, "guardada");
@@ -407,30 +371,9 @@ TEST_F(Descargas, HuerfanasSoloSinListaApartada) {
 }
 
 // A full or read-only disk: the texts of a partial file that cannot be made or written.
-class DescargasDiscoPropio : public Descargas {
+class DescargasDiscoPropio : public prueba::EnDiscoPrivado<Descargas> {
  protected:
-  fs::path raiz_temporal() override { return punto_; }
-  void SetUp() override {
-    punto_ = fs::temp_directory_path() / ("rk-descargas-disco-" + comun::id_aleatorio_hex(16));
-    fs::create_directories(punto_);
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", punto_.c_str(), "tmpfs", 0, "size=256k") != 0) {
-      fs::remove(punto_);
-      GTEST_SKIP() << "no private mount namespace here";
-    }
-    montado_ = true;
-    Descargas::SetUp();
-  }
-  void TearDown() override {
-    if (!montado_) return;
-    (void)::mount(nullptr, punto_.c_str(), nullptr, MS_REMOUNT, "size=256k");
-    Descargas::TearDown();
-    ::umount2(punto_.c_str(), MNT_DETACH);
-    std::error_code ec;
-    fs::remove_all(punto_, ec);
-  }
-  fs::path punto_;
-  bool montado_ = false;
+  DescargasDiscoPropio() : EnDiscoPrivado("256k") {}
 };
 
 TEST_F(DescargasDiscoPropio, DiscoLlenoOSoloLectura) {

@@ -4,7 +4,6 @@
 #include "stream/exportacion.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -12,11 +11,9 @@
 #include <functional>
 #include <mutex>
 
-#include "comun/hashes.h"
-#include "equipo/estado_equipo.h"
-#include "ondal/direccion_servidor.h"
+#include "con_cuenta_falsa.h"
+#include "disco_privado.h"
 #include "support/archivos_prueba.h"
-#include "support/cuenta_falsa.h"
 
 namespace rk::stream {
 namespace {
@@ -33,41 +30,16 @@ struct Mensaje {
   bool operator==(const Mensaje&) const = default;
 };
 
-class Exportacion : public ::testing::Test {
+class Exportacion : public prueba::ConCuentaFalsa {
  protected:
-  static void SetUpTestSuite() { falsa_ = new pruebas::CuentaFalsa(); }
-  static void TearDownTestSuite() {
-    delete falsa_;
-    falsa_ = nullptr;
-  }
-
   void SetUp() override {
-    falsa_->reiniciar();
-    falsa_->control("POST", "/sembrar", {{"catalogo", {{"n", 2}, {"videos", 0}, {"segundos", 60}}}});
-    raiz_ = fs::temp_directory_path() / ("rk-exportar-" + comun::id_aleatorio_hex(16));
+    preparar("exportar", 2, 60);
     destino_ = raiz_ / "destino";
     fs::create_directories(destino_);
-    identidad_ = std::make_shared<equipo::EstadoEquipo>();
-    identidad_->disco.id = "equipo-exportar";
-    identidad_->disco.servidor = falsa_->base();
-    identidad_->disco.sesion = "sesion-exportar";
-    identidad_->disco.clave = "clave-exportar";
-    entorno_.cliente.equipo = [id = identidad_] { return id; };
-    entorno_.cliente.dormir = [e = esperas_](std::chrono::milliseconds ms) { e->push_back(ms.count()); };
+    entorno_.cliente = cliente();
     // Progress pacing on a clock that only moves when the test says.
     entorno_.reloj = [this] { return reloj_; };
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(raiz_, ec);
-  }
-
-  static std::string pista(int i) { return falsa_->control("GET", "/catalogo")[i]["path"]; }
-  static std::string contenido(const std::string& ruta) {
-    return archivo_leer(falsa_->control("GET", "/medio?ruta=" + ondal::url_componente_codificar(ruta))["archivo"]
-                            .get<std::string>());
-  }
-  static void regla(json r) { falsa_->control("POST", "/reglas", r); }
 
   comun::Resultado<std::string> exportar(const std::string& destino, const std::string& origen,
                                          const std::string& ruta) {
@@ -90,10 +62,7 @@ class Exportacion : public ::testing::Test {
     return r;
   }
 
-  static inline pruebas::CuentaFalsa* falsa_ = nullptr;
-  fs::path raiz_, destino_;
-  std::shared_ptr<equipo::EstadoEquipo> identidad_;
-  std::shared_ptr<std::vector<long>> esperas_ = std::make_shared<std::vector<long>>();
+  fs::path destino_;
   EntornoExportacion entorno_;
   std::chrono::steady_clock::time_point reloj_{};
   std::vector<Mensaje> mensajes_;
@@ -135,7 +104,7 @@ TEST_F(Exportacion, ReglasDelDestino) {
   EXPECT_EQ(archivo_leer(origen), "musica");
   EXPECT_TRUE(parciales(raiz_).empty());
   EXPECT_TRUE(parciales(destino_).empty());
-  EXPECT_TRUE(falsa_->registro("/player/media").empty());
+  EXPECT_TRUE(medios_pedidos().empty());
 }
 
 TEST_F(Exportacion, CopiaLocalConAvance) {
@@ -187,7 +156,7 @@ TEST_F(Exportacion, DelServidorBytesExactosYCabecerasDeIdentidad) {
   EXPECT_EQ(mensajes_.front(), (Mensaje{0, archivo.size()}));
   EXPECT_EQ(mensajes_.back(), (Mensaje{archivo.size(), archivo.size()}));
 
-  auto pedidos = falsa_->registro("/player/media");
+  auto pedidos = medios_pedidos();
   ASSERT_EQ(pedidos.size(), 1u);
   EXPECT_EQ(pedidos[0]["metodo"], "GET");
   EXPECT_EQ(pedidos[0]["parametros"]["token"], "token-bar");
@@ -216,7 +185,7 @@ TEST_F(Exportacion, LasRedireccionesNoLlevanLaIdentidadAOtroHost) {
     regla({{"ruta", "/player/media"}, {"redirigir", destino}});
     ASSERT_TRUE(exportar((destino_ / "r.mp3").string(), "servidor", ruta));
     EXPECT_EQ(archivo_leer(destino_ / "r.mp3"), contenido(ruta));
-    auto pedidos = falsa_->registro("/player/media");
+    auto pedidos = medios_pedidos();
     ASSERT_EQ(pedidos.size(), 2u);
     EXPECT_EQ(pedidos[0]["cabeceras"]["x-ruk-session"], "sesion-exportar");
     EXPECT_EQ(pedidos[1]["cabeceras"].contains("x-ruk-session"), std::string(destino) == "misma");
@@ -255,9 +224,7 @@ TEST_F(Exportacion, FallosDelServidorSinRestos) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
-    falsa_->reiniciar();
-    falsa_->control("POST", "/sembrar", {{"catalogo", {{"n", 2}, {"videos", 0}, {"segundos", 60}}}});
-    esperas_->clear();
+    resembrar();
     archivo_escribir(destino_ / "previo.mp3", "previo");
     c.preparar();
     auto r = exportar((destino_ / "previo.mp3").string(), "servidor", c.ruta);
@@ -266,7 +233,7 @@ TEST_F(Exportacion, FallosDelServidorSinRestos) {
       EXPECT_TRUE(r.error().starts_with(c.texto)) << r.error();
     else
       EXPECT_EQ(r.error(), c.texto);
-    EXPECT_EQ(falsa_->registro("/player/media").size(), c.pedidos);
+    EXPECT_EQ(medios_pedidos().size(), c.pedidos);
     EXPECT_EQ(archivo_leer(destino_ / "previo.mp3"), "previo");
     EXPECT_TRUE(parciales(destino_).empty());
     if (c.pedidos == 3) {
@@ -292,10 +259,7 @@ class ExportacionDiscoLleno : public Exportacion {
   void SetUp() override {
     Exportacion::SetUp();
     punto_ = raiz_ / "usb";
-    fs::create_directories(punto_);
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", punto_.c_str(), "tmpfs", 0, "size=64k") != 0)
-      GTEST_SKIP() << "no private mount namespace here";
+    if (!prueba::disco_privado_montar(punto_, "64k")) GTEST_SKIP() << "no private mount namespace here";
     montado_ = true;
   }
   void TearDown() override {

@@ -3,8 +3,6 @@
 #include "stream/relevo.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,10 +15,10 @@
 
 #include "cliente_crudo.h"
 #include "comun/hashes.h"
-#include "equipo/estado_equipo.h"
-#include "ondal/direccion_servidor.h"
+#include "con_cuenta_falsa.h"
+#include "disco_privado.h"
 #include "stream/servidor_medios.h"
-#include "support/cuenta_falsa.h"
+#include "support/archivos_prueba.h"
 
 namespace rk::stream {
 namespace {
@@ -30,50 +28,24 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 using prueba::cabecera;
 using prueba::partir;
+using pruebas::archivo_leer;
 
-std::string leer(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
-
-class Relevo : public ::testing::Test {
+class Relevo : public prueba::ConCuentaFalsa {
  protected:
-  static void SetUpTestSuite() { falsa_ = new pruebas::CuentaFalsa(); }
-  static void TearDownTestSuite() {
-    delete falsa_;
-    falsa_ = nullptr;
-  }
-
-  // Where the test's folders go; a subclass puts them on a small file system.
-  virtual fs::path raiz_temporal() { return fs::temp_directory_path(); }
-
   void SetUp() override {
-    falsa_->reiniciar();
     // Tracks of about 1.2 MB: long enough for a transfer to be caught in the middle.
-    falsa_->control("POST", "/sembrar", {{"catalogo", {{"n", 3}, {"videos", 0}, {"segundos", 300}}}});
-    raiz_ = raiz_temporal() / ("rk-relevo-" + comun::id_aleatorio_hex(16));
+    preparar("relevo", 3, 300);
     carpeta_ = raiz_ / "audio";
     fs::create_directories(carpeta_);
-
-    identidad_ = std::make_shared<equipo::EstadoEquipo>();
-    identidad_->ruta = raiz_ / "config" / "equipo.json";
-    identidad_->inicio = std::chrono::steady_clock::now();
-    identidad_->disco.id = "equipo-relevo";
-    identidad_->disco.servidor = falsa_->base();
-    identidad_->disco.sesion = "sesion-relevo";
-    identidad_->disco.clave = "clave-relevo";
-
     entorno_.carpeta_audio = carpeta_;
-    entorno_.cliente.equipo = [id = identidad_] { return id; };
-    entorno_.cliente.dormir = [e = esperas_](std::chrono::milliseconds ms) { e->push_back(ms.count()); };
+    entorno_.cliente = cliente();
     entorno_.registro = &registro_;
     entorno_.base = [this] { return base_; };
     arrancar();
   }
   void TearDown() override {
     servidor_.reset();
-    std::error_code ec;
-    fs::remove_all(raiz_, ec);
+    ConCuentaFalsa::TearDown();
   }
 
   void arrancar() {
@@ -85,14 +57,6 @@ class Relevo : public ::testing::Test {
     servidor_ = std::move(*abierto);
     base_ = url_base_texto(servidor_->estado());
   }
-
-  static std::string pista(int i) { return falsa_->control("GET", "/catalogo")[i]["path"]; }
-  static std::string contenido(const std::string& ruta) {
-    return leer(falsa_->control("GET", "/medio?ruta=" + ondal::url_componente_codificar(ruta))["archivo"]
-                    .get<std::string>());
-  }
-  static void regla(json r) { falsa_->control("POST", "/reglas", r); }
-  static json pedidos() { return falsa_->registro("/player/media"); }
 
   // Registers the track and answers its id.
   std::string registrar(const std::string& ruta) {
@@ -130,10 +94,7 @@ class Relevo : public ::testing::Test {
     return true;
   }
 
-  static inline pruebas::CuentaFalsa* falsa_ = nullptr;
-  fs::path raiz_, carpeta_;
-  std::shared_ptr<equipo::EstadoEquipo> identidad_;
-  std::shared_ptr<std::vector<long>> esperas_ = std::make_shared<std::vector<long>>();
+  fs::path carpeta_;
   RegistroMediosRemotos registro_;
   EntornoRelevo entorno_;
   std::string token_ = comun::id_aleatorio_hex(24);
@@ -235,7 +196,7 @@ TEST_F(Relevo, TablaDeDecision) {
     EXPECT_EQ(cabecera(p.cabeza, "Connection"), "close");
     EXPECT_EQ(cabecera(p.cabeza, "Transfer-Encoding"), "");
 
-    const json vistos = pedidos();
+    const json vistos = medios_pedidos();
     ASSERT_EQ(static_cast<int>(vistos.size()), c.al_servidor) << vistos.dump();
     for (const auto& v : vistos) {
       EXPECT_EQ(v["metodo"], c.metodo);
@@ -245,12 +206,12 @@ TEST_F(Relevo, TablaDeDecision) {
     }
     EXPECT_EQ(fs::exists(r.audio), c.guarda);
     if (c.guarda) {
-      EXPECT_TRUE(leer(r.audio) == archivo);
+      EXPECT_TRUE(archivo_leer(r.audio) == archivo);
       struct stat info;
       ASSERT_EQ(::stat(r.audio.c_str(), &info), 0);
       EXPECT_GT(info.st_mtim.tv_sec, 1'600'000'000) << "played, so touched";
       if (!c.guardada) {
-        EXPECT_EQ(leer(r.tipo), "audio/mpeg");
+        EXPECT_EQ(archivo_leer(r.tipo), "audio/mpeg");
       }
     }
     EXPECT_TRUE(sin_parciales());
@@ -285,7 +246,7 @@ TEST_F(Relevo, BloqueadoOIdDesconocido) {
     EXPECT_EQ(p.cabeza.substr(0, 22), "HTTP/1.1 403 Forbidden");
     EXPECT_EQ(p.cuerpo, "Equipo bloqueado");
   }
-  EXPECT_TRUE(pedidos().empty()) << "not even a cached track";
+  EXPECT_TRUE(medios_pedidos().empty()) << "not even a cached track";
 }
 
 TEST_F(Relevo, ElBaneoDelServidorCierraElRelevo) {
@@ -308,8 +269,8 @@ TEST_F(Relevo, SinTipoDelServidorSeGuardaAudioMpegYUnRangoRaroPideTodo) {
   EXPECT_EQ(p.cabeza.substr(0, 15), "HTTP/1.1 200 OK");
   EXPECT_EQ(cabecera(p.cabeza, "Content-Type"), "");
   EXPECT_TRUE(p.cuerpo == contenido(ruta));
-  EXPECT_FALSE(pedidos()[0]["cabeceras"].contains("range"));
-  EXPECT_EQ(leer(rutas(ruta).tipo), "audio/mpeg");
+  EXPECT_FALSE(medios_pedidos()[0]["cabeceras"].contains("range"));
+  EXPECT_EQ(archivo_leer(rutas(ruta).tipo), "audio/mpeg");
   EXPECT_EQ(cabecera(pedir(id).cabeza, "Content-Type"), "audio/mpeg");
 }
 
@@ -379,7 +340,7 @@ TEST_F(Relevo, UnSaltoDuranteLaPrimeraVueltaNoGuardaNada) {
   // A later play from the start to the end keeps it.
   falsa_->control("DELETE", "/reglas");
   EXPECT_TRUE(pedir(id, "GET", "bytes=0-").cuerpo == archivo);
-  EXPECT_TRUE(leer(rutas(ruta).audio) == archivo);
+  EXPECT_TRUE(archivo_leer(rutas(ruta).audio) == archivo);
 }
 
 TEST_F(Relevo, DosRelevosDeLaMismaPistaALaVez) {
@@ -394,36 +355,17 @@ TEST_F(Relevo, DosRelevosDeLaMismaPistaALaVez) {
   otro.join();
   EXPECT_TRUE(a.cuerpo == archivo);
   EXPECT_TRUE(b.cuerpo == archivo);
-  EXPECT_EQ(pedidos().size(), 2u) << "each found the entry missing and asked on its own";
-  EXPECT_TRUE(leer(rutas(ruta).audio) == archivo);
-  EXPECT_EQ(leer(rutas(ruta).tipo), "audio/mpeg");
+  EXPECT_EQ(medios_pedidos().size(), 2u) << "each found the entry missing and asked on its own";
+  EXPECT_TRUE(archivo_leer(rutas(ruta).audio) == archivo);
+  EXPECT_EQ(archivo_leer(rutas(ruta).tipo), "audio/mpeg");
   EXPECT_TRUE(con_extension(".part").empty());
 }
 
 // A full disk: the partial file fails mid-way on a 256 KiB file system of its own (a private
 // mount namespace, so nothing outside this test process sees it).
-class RelevoDiscoLleno : public Relevo {
+class RelevoDiscoLleno : public prueba::EnDiscoPrivado<Relevo> {
  protected:
-  fs::path raiz_temporal() override { return punto_; }
-  void SetUp() override {
-    punto_ = fs::temp_directory_path() / ("rk-relevo-lleno-" + comun::id_aleatorio_hex(16));
-    fs::create_directories(punto_);
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", punto_.c_str(), "tmpfs", 0, "size=256k") != 0) {
-      fs::remove(punto_);
-      GTEST_SKIP() << "no private mount namespace here";
-    }
-    montado_ = true;
-    Relevo::SetUp();
-  }
-  void TearDown() override {
-    Relevo::TearDown();
-    if (montado_) ::umount2(punto_.c_str(), MNT_DETACH);
-    std::error_code ec;
-    fs::remove_all(punto_, ec);
-  }
-  fs::path punto_;
-  bool montado_ = false;
+  RelevoDiscoLleno() : EnDiscoPrivado("256k") {}
 };
 
 TEST_F(RelevoDiscoLleno, LaPaginaSeSirveEnteraYNoQuedaNada) {
@@ -445,7 +387,7 @@ TEST_F(Relevo, RegistrarCompruebaConHeadSalvoSiEstaGuardada) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(std::regex_match(*r, std::regex(std::regex_replace(base_, std::regex("\\."), "\\.") + "/_ondal/[0-9a-f]{24}")))
       << *r;
-  json vistos = pedidos();
+  json vistos = medios_pedidos();
   ASSERT_EQ(vistos.size(), 1u);
   EXPECT_EQ(vistos[0]["metodo"], "HEAD");
   EXPECT_EQ(vistos[0]["parametros"]["token"], "token-bar");
@@ -464,7 +406,7 @@ TEST_F(Relevo, RegistrarCompruebaConHeadSalvoSiEstaGuardada) {
   falsa_->control("DELETE", "/registro");
   auto guardada = remoto_preparar(falsa_->base(), "token-bar", ruta + "&dl=1", entorno_);
   ASSERT_TRUE(guardada) << guardada.error();
-  EXPECT_TRUE(pedidos().empty());
+  EXPECT_TRUE(medios_pedidos().empty());
   EXPECT_TRUE(esperas_->empty());
 }
 
@@ -477,7 +419,7 @@ TEST_F(Relevo, RutaInvalidaSeRechazaAntesDeCualquierPeticion) {
     ASSERT_FALSE(r) << ruta;
     EXPECT_EQ(r.error(), "Solicitud de audio inválida.");
   }
-  EXPECT_TRUE(pedidos().empty());
+  EXPECT_TRUE(medios_pedidos().empty());
 }
 
 TEST_F(Relevo, ElRegistroGuardaLasUltimas32) {

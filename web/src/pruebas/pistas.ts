@@ -20,3 +20,17 @@ export function pistaDePrueba(n: number | string, campos: Partial<Pista> = {}): 
     ...campos,
   };
 }
+
+// Track `i` of the account server's catalogue: "Canción i" at /player/media?f=i, size unknown.
+export function pistaDelServidor(i: number, extra: Partial<Pista> = {}): Pista {
+  return pistaDePrueba(i, {
+    id: `s:${i}`,
+    titulo: `Canción ${i}`,
+    artista: 'Artista',
+    genero: 'Cumbia',
+    duracion: 180,
+    origen: 'servidor',
+    ruta: `/player/media?f=${i}`,
+    ...extra,
+  });
+}
