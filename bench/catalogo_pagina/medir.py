@@ -19,7 +19,6 @@ Usage: python3 bench/catalogo_pagina/medir.py [build folder]   (after `make buil
 import os
 import statistics
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "comun"))
 import banco  # noqa: E402
@@ -29,14 +28,7 @@ datos = banco.DATOS_ESCANEO
 REPS = int(os.environ.get("REPS", "5"))
 
 # One load through the root view; times in ms from the call.
-CARGA = """
-const listo = arguments[0];
-(async () => {
-  const d = window.__rkCatalogo;
-  const t0 = performance.now();
-  const ok = await d.cargar(false);
-  const tEstado = performance.now() - t0;
-  // The jukebox screen shows its rows again once the new state is committed; the time is taken
+CARGA = banco.guion_carga("""  // The jukebox screen shows its rows again once the new state is committed; the time is taken
   // after the frame that follows.
   const pintado = await new Promise((fin) => {
     const mirar = () => {
@@ -59,8 +51,7 @@ const listo = arguments[0];
   const tIndice = performance.now() - t1;
   listo({ok, estado: tEstado, pintado, indice: tIndice, busqueda: tBusqueda, pistas: c.pistas.length, categorias: c.categorias.length,
          normalizadas: indice.normalizadas.length, generos: indice.generos.length, artistas: indice.artistas.length});
-})().catch((e) => listo({error: String(e)}));
-"""
+""")
 
 # The plain JSON form of the same command, through the same bridge, to the parsed value.
 PLANA = """
@@ -78,12 +69,7 @@ def medir(programa, nombre, carpeta):
         os.makedirs(hogar.cache, exist_ok=True)
         hogar.ajustes_escribir({"fuente": "local", "carpetas": [carpeta]})
         with arnes.Sesion(pantalla, hogar, programa) as sesion:
-            sesion.esperar_script("return !!window.__rkCatalogo", que="la página")
-            t = time.time()
-            sesion.esperar_script(
-                "const c = window.__rkCatalogo; return c && !c.cargando && c.pistas.length > 0",
-                limite=900, que="la primera carga")
-            primera = time.time() - t
+            primera = banco.esperar_catalogo(sesion, 900)
             web = banco.proceso_web(sesion)
             cargas, planas, picos = [], [], []
             for _ in range(REPS):

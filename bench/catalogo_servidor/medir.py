@@ -30,14 +30,7 @@ from banco import arnes  # noqa: E402
 REPS = int(os.environ.get("REPS", "5"))
 TAMANOS = (10_000, 50_000, 100_000)
 
-CARGA = """
-const listo = arguments[0];
-(async () => {
-  const d = window.__rkCatalogo;
-  const t0 = performance.now();
-  const ok = await d.cargar(false);
-  const tEstado = performance.now() - t0;
-  const pintado = await new Promise((fin) => {
+CARGA = banco.guion_carga("""  const pintado = await new Promise((fin) => {
     const mirar = () => {
       const c = window.__rkCatalogo;
       if (c !== d && !c.cargando) requestAnimationFrame(() => fin(performance.now() - t0));
@@ -48,8 +41,7 @@ const listo = arguments[0];
   const c = window.__rkCatalogo;
   listo({ok, estado: tEstado, pintado, pistas: c.pistas.length, categorias: c.categorias.length,
          error: c.error});
-})().catch((e) => listo({error: String(e)}));
-"""
+""")
 
 
 def med(v):
@@ -97,10 +89,7 @@ def medir_pagina(falsa, programa, n):
     with arnes.Pantalla() as pantalla, arnes.Hogar() as hogar:
         hogar.ajustes_escribir({"fuente": "servidor", "servidor": falsa.base, "token": "token-bar"})
         with arnes.Sesion(pantalla, hogar, programa) as sesion:
-            sesion.esperar_script("return !!window.__rkCatalogo", que="la página")
-            sesion.esperar_script(
-                "const c = window.__rkCatalogo; return c && !c.cargando && c.pistas.length > 0",
-                limite=300, que="la primera carga")
+            banco.esperar_catalogo(sesion, 300)
             cargas = []
             for _ in range(REPS):
                 r = sesion.ejecutar_async(CARGA)

@@ -11,6 +11,7 @@ percentiles, the /proc readings of a process tree, and the scan benchmark's libr
 import os
 import subprocess
 import sys
+import time
 
 RAIZ = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 sys.path.insert(0, os.path.join(RAIZ, "tests", "e2e"))
@@ -37,6 +38,31 @@ def bibliotecas_preparar():
     """The scan benchmark's libraries of 10,000 and 100,000 files (made once, then kept)."""
     subprocess.run(["bash", os.path.join(RAIZ, "bench", "escaneo", "preparar_biblioteca.sh")],
                    env={**os.environ, "BUILD": BUILD, "RK_BENCH_ESCANEO": DATOS_ESCANEO}, check=True)
+
+
+def guion_carga(despues):
+    """A WebDriver script that times the root view's own catalogue load (`cargar`) from the
+    call: `d` (the view's state before), `t0`, `ok` and `tEstado` (the promise answered) are
+    set for `despues`, the JavaScript that follows and ends with listo({...})."""
+    return """
+const listo = arguments[0];
+(async () => {
+  const d = window.__rkCatalogo;
+  const t0 = performance.now();
+  const ok = await d.cargar(false);
+  const tEstado = performance.now() - t0;
+""" + despues + """})().catch((e) => listo({error: String(e)}));
+"""
+
+
+def esperar_catalogo(sesion, limite):
+    """Waits for the page, then for its first catalogue load with tracks; answers the seconds
+    of the latter."""
+    sesion.esperar_script("return !!window.__rkCatalogo", que="la página")
+    t = time.time()
+    sesion.esperar_script("const c = window.__rkCatalogo; return c && !c.cargando && c.pistas.length > 0",
+                          limite=limite, que="la primera carga")
+    return time.time() - t
 
 
 def maquina():

@@ -230,6 +230,12 @@ class Hogar:
             f.write("#!/bin/sh\n" + cuerpo)
         os.chmod(ruta, os.stat(ruta).st_mode | stat.S_IEXEC)
 
+    def carpeta(self, *partes):
+        """A new folder below the home (with its parents); answers its path."""
+        ruta = os.path.join(self.raiz, *partes)
+        os.makedirs(ruta)
+        return ruta
+
     def config_programa(self):
         """The program's configuration folder (made when missing)."""
         carpeta = os.path.join(self.config, CARPETA_PROGRAMA)
@@ -391,17 +397,29 @@ class Sesion:
             self.driver.kill()
 
 
-def abrir(pantalla, hogar, listo="#pantalla-cantarel, #pantalla-entrar", limite=20, que="la página lista",
-          programa=None):
-    """The real program in a WebDriver session, answered once the page shows one of the
-    screens `listo` names (closed again when it never does)."""
+def _abrir_hasta(pantalla, hogar, programa, script, limite, que):
+    """The program in a WebDriver session once `script` answers true (closed when it never does)."""
     sesion = Sesion(pantalla, hogar, programa or PROGRAMA)
     try:
-        sesion.esperar_script(f"return !!document.querySelector({json.dumps(listo)})", limite, que)
+        sesion.esperar_script(script, limite, que)
     except BaseException:
         sesion.cerrar()
         raise
     return sesion
+
+
+def abrir(pantalla, hogar, listo="#pantalla-cantarel, #pantalla-entrar", limite=20, que="la página lista",
+          programa=None):
+    """The real program in a WebDriver session, answered once the page shows one of the
+    screens `listo` names (closed again when it never does)."""
+    return _abrir_hasta(pantalla, hogar, programa, f"return !!document.querySelector({json.dumps(listo)})",
+                        limite, que)
+
+
+def abrir_modulo(pantalla, hogar, programa=None):
+    """The program in a WebDriver session once the page's module has installed the bridge,
+    whatever screen it shows (closed again when it never does)."""
+    return _abrir_hasta(pantalla, hogar, programa, "return !!window.__rk", 20, "el módulo de la página")
 
 
 def arrancar_directo(pantalla, hogar, programa=None, cerrar_estandar=False):

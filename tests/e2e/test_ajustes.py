@@ -19,9 +19,7 @@ class Ajustes(unittest.TestCase):
         self.hogar.borrar()
 
     def sesion(self):
-        s = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
-        s.esperar_script("return !!window.__rk", que="el módulo de la página")
-        return s
+        return arnes.abrir_modulo(pantalla, self.hogar)
 
     def ok(self, respuesta):
         self.assertTrue(respuesta["ok"], respuesta)
@@ -35,8 +33,7 @@ class Ajustes(unittest.TestCase):
         return ruta
 
     def test_guardar_sobrevive_al_reinicio(self):
-        musica = os.path.join(self.hogar.raiz, "música")
-        os.makedirs(musica)
+        musica = self.hogar.carpeta("música")
         sesion = self.sesion()
         try:
             actuales = self.ok(sesion.invocar("ajustes_leer"))

@@ -16,9 +16,8 @@ class Arranque(unittest.TestCase):
         self.hogar.borrar()
 
     def test_primer_arranque_y_comandos(self):
-        sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
+        sesion = arnes.abrir_modulo(pantalla, self.hogar)
         try:
-            sesion.esperar_script("return !!window.__rk", que="el módulo de la página")
             r = sesion.invocar("stream_base")
             self.assertTrue(r["ok"], r)
             self.assertRegex(r["value"], r"^http://127\.0\.0\.1:[0-9]+/[0-9a-f]{24}$")

@@ -68,8 +68,7 @@ class Avisos(unittest.TestCase):
             sesion.cerrar()
 
     def test_carpeta_que_falta_se_nombra_tras_explorar(self):
-        musica = os.path.join(self.hogar.raiz, "Musica")
-        os.makedirs(musica)
+        musica = self.hogar.carpeta("Musica")
         arnes.ffmpeg("-f", "lavfi", "-i", "sine=duration=1", "-c:a", "libmp3lame", os.path.join(musica, "uno.mp3"))
         usb = os.path.join(self.hogar.raiz, "media", "USB", "Karaoke")  # an unplugged disk
         sesion = self.abrir()

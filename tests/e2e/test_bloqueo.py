@@ -35,9 +35,8 @@ class BloqueoDelServidor(unittest.TestCase):
         self.hogar.borrar()
 
     def test_el_baneo_llega_a_la_pagina(self):
-        sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
+        sesion = arnes.abrir_modulo(pantalla, self.hogar)
         try:
-            sesion.esperar_script("return !!window.__rk", que="el módulo de la página")
             ajustes = sesion.invocar("ajustes_leer")["value"]
             ajustes.update(servidor=self.falsa.base, token="token-bar", fuente="local")
             self.assertTrue(sesion.invocar("ajustes_guardar", {"ajustes": ajustes})["ok"])

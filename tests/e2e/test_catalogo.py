@@ -25,9 +25,8 @@ class CatalogoLocal(unittest.TestCase):
         self.hogar.borrar()
 
     def test_progreso_y_catalogo(self):
-        sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
+        sesion = arnes.abrir_modulo(pantalla, self.hogar)
         try:
-            sesion.esperar_script("return !!window.__rk", que="el módulo de la página")
             ajustes = sesion.invocar("ajustes_leer")["value"]
             ajustes["carpetas"] = [self.musica]
             ajustes["fuente"] = "local"

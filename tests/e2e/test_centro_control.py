@@ -27,8 +27,7 @@ def captura(nombre):
 class CentroDeControl(unittest.TestCase):
     def setUp(self):
         self.hogar = arnes.Hogar()
-        self.carpeta = os.path.join(self.hogar.raiz, "Musica", "Rock")
-        os.makedirs(self.carpeta)
+        self.carpeta = self.hogar.carpeta("Musica", "Rock")
 
     def tearDown(self):
         self.hogar.borrar()

@@ -145,8 +145,7 @@ class Descargas(unittest.TestCase):
         self.assertTrue(all(v["consulta"].count("&dl=1") == 1 for v in pedidos))
 
         # ---- export through the bridge: a local file and a server track ----
-        destino = os.path.join(self.hogar.raiz, "Mis copias")
-        os.makedirs(destino)
+        destino = self.hogar.carpeta("Mis copias")
         local = os.path.join(self.hogar.raiz, "canción local.mp3")
         datos = os.urandom(400_000)
         with open(local, "wb") as f:

@@ -34,9 +34,8 @@ m.play().then(() => {
 class Medios(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.hogar = arnes.Hogar()
-        cls.musica = os.path.join(cls.hogar.raiz, "Música con eñe")
-        os.makedirs(cls.musica)
+        cls.hogar = cls.enterClassContext(arnes.Hogar())
+        cls.musica = cls.hogar.carpeta("Música con eñe")
         cls.mp3 = os.path.join(cls.musica, "canción uno.mp3")
         cls.mp4 = os.path.join(cls.musica, "video #1.mp4")
         arnes.ffmpeg("-f", "lavfi", "-i", "sine=frequency=440:duration=10", "-c:a", "libmp3lame", "-b:a", "128k",
@@ -47,8 +46,7 @@ class Medios(unittest.TestCase):
         cls.fuera = os.path.join(cls.hogar.raiz, "fuera.mp3")
         with open(cls.fuera, "wb") as f:
             f.write(b"no se sirve")
-        cls.sesion = arnes.Sesion(pantalla, cls.hogar, arnes.PROGRAMA)
-        cls.sesion.esperar_script("return !!window.__rk", que="el módulo de la página")
+        cls.sesion = cls.enterClassContext(arnes.abrir_modulo(pantalla, cls.hogar))
         cls.carpetas([cls.musica])
 
     @classmethod
@@ -57,11 +55,6 @@ class Medios(unittest.TestCase):
         ajustes["carpetas"] = lista
         r = cls.sesion.invocar("ajustes_guardar", {"ajustes": ajustes})
         assert r["ok"], r
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sesion.cerrar()
-        cls.hogar.borrar()
 
     def url(self, ruta):
         r = self.sesion.invocar("url_local", {"ruta": ruta})

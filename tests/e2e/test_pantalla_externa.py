@@ -35,8 +35,7 @@ class PantallaExterna(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.hogar = arnes.Hogar()
-        musica = os.path.join(cls.hogar.raiz, "Música del bar")
-        os.makedirs(musica)
+        musica = cls.hogar.carpeta("Música del bar")
         arnes.ffmpeg("-f", "lavfi", "-i", "testsrc2=size=480x270:rate=25", "-f", "lavfi", "-i",
                      "sine=frequency=600:duration=40", "-t", "40", "-c:v", "libx264", "-preset", "ultrafast",
                      "-g", "25",

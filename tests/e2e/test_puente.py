@@ -10,14 +10,8 @@ pantalla = arnes.pantalla_compartida()
 class Puente(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.hogar = arnes.Hogar()
-        cls.sesion = arnes.Sesion(pantalla, cls.hogar, arnes.PROGRAMA_PRUEBA)
-        cls.sesion.esperar_script("return !!window.__rk", que="el módulo de la página")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sesion.cerrar()
-        cls.hogar.borrar()
+        cls.hogar = cls.enterClassContext(arnes.Hogar())
+        cls.sesion = cls.enterClassContext(arnes.abrir_modulo(pantalla, cls.hogar, arnes.PROGRAMA_PRUEBA))
 
     def test_ida_y_vuelta(self):
         casos = [
@@ -138,31 +132,26 @@ class Puente(unittest.TestCase):
 
 class ReglaDeVentanas(unittest.TestCase):
     def test_cerrar_main_cierra_pantalla_y_termina(self):
-        hogar = arnes.Hogar()
-        sesion = arnes.Sesion(pantalla, hogar, arnes.PROGRAMA_PRUEBA)
-        try:
-            sesion.esperar_script("return !!window.__rk", que="el módulo de la página")
-            r = sesion.invocar("plugin:webview|create_webview_window",
-                               {"label": "pantalla", "options": {"url": "index.html?pantalla=1",
-                                                                 "title": "Pantalla externa"}})
-            self.assertTrue(r["ok"], r)
-            arnes.ventana_x(pantalla, "Pantalla externa")
-            pid = int(pantalla.x("xdotool", "getwindowpid", arnes.ventana_x(pantalla)).strip())
-            # Closing "pantalla" alone leaves "main" running.
-            sesion.invocar("plugin:window|close", {"label": "pantalla"})
-            arnes.esperar(lambda: not pantalla.x("xdotool", "search", "--name", "^Pantalla externa$",
-                                                 comprobar=False).split(), 10, que="pantalla cerrada")
-            self.assertTrue(os.path.exists(f"/proc/{pid}"))
-            sesion.invocar("plugin:webview|create_webview_window",
+        hogar = self.enterContext(arnes.Hogar())
+        sesion = self.enterContext(arnes.abrir_modulo(pantalla, hogar, arnes.PROGRAMA_PRUEBA))
+        r = sesion.invocar("plugin:webview|create_webview_window",
                            {"label": "pantalla", "options": {"url": "index.html?pantalla=1",
                                                              "title": "Pantalla externa"}})
-            arnes.ventana_x(pantalla, "Pantalla externa")
-            pantalla.x("wmctrl", "-c", "RukCantarel")
-            arnes.esperar(lambda: not os.path.exists(f"/proc/{pid}") or
-                          open(f"/proc/{pid}/stat").read().split()[2] == "Z", 15, que="fin del proceso")
-        finally:
-            sesion.cerrar()
-            hogar.borrar()
+        self.assertTrue(r["ok"], r)
+        arnes.ventana_x(pantalla, "Pantalla externa")
+        pid = int(pantalla.x("xdotool", "getwindowpid", arnes.ventana_x(pantalla)).strip())
+        # Closing "pantalla" alone leaves "main" running.
+        sesion.invocar("plugin:window|close", {"label": "pantalla"})
+        arnes.esperar(lambda: not pantalla.x("xdotool", "search", "--name", "^Pantalla externa$",
+                                             comprobar=False).split(), 10, que="pantalla cerrada")
+        self.assertTrue(os.path.exists(f"/proc/{pid}"))
+        sesion.invocar("plugin:webview|create_webview_window",
+                       {"label": "pantalla", "options": {"url": "index.html?pantalla=1",
+                                                         "title": "Pantalla externa"}})
+        arnes.ventana_x(pantalla, "Pantalla externa")
+        pantalla.x("wmctrl", "-c", "RukCantarel")
+        arnes.esperar(lambda: not os.path.exists(f"/proc/{pid}") or
+                      open(f"/proc/{pid}/stat").read().split()[2] == "Z", 15, que="fin del proceso")
 
 
 if __name__ == "__main__":

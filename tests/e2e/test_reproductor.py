@@ -16,22 +16,15 @@ TITULOS = ("Primera", "Segunda", "Tercera")
 class Reproductor(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.hogar = arnes.Hogar()
-        cls.musica = os.path.join(cls.hogar.raiz, "Música de prueba")
-        os.makedirs(cls.musica)
+        cls.hogar = cls.enterClassContext(arnes.Hogar())
+        cls.musica = cls.hogar.carpeta("Música de prueba")
         for n, (titulo, hz) in enumerate(zip(TITULOS, (440, 550, 660)), 1):
             arnes.ffmpeg("-f", "lavfi", "-i", f"sine=frequency={hz}:duration=2.5", "-c:a", "libmp3lame",
                          "-metadata", f"title={titulo}", "-metadata", "artist=Banco",
                          os.path.join(cls.musica, f"{n} {titulo} #á.mp3"))
         with open(os.path.join(cls.musica, "Rota.mp3"), "wb") as f:
             f.write(os.urandom(64 * 1024))
-        cls.sesion = arnes.Sesion(pantalla, cls.hogar, arnes.PROGRAMA_PAGINAS)
-        cls.sesion.esperar_script("return !!window.__rk", que="el módulo de la página")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sesion.cerrar()
-        cls.hogar.borrar()
+        cls.sesion = cls.enterClassContext(arnes.abrir_modulo(pantalla, cls.hogar, arnes.PROGRAMA_PAGINAS))
 
     # ---- helpers ----
     def abrir(self, aleatorio=False, repetir="no"):

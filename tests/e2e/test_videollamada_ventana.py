@@ -27,9 +27,8 @@ class VideollamadasEnLaVentana(unittest.TestCase):
         return [r for r in self.falsa.registro("/api/cantarel/vc" + ruta) if r["puerto"] == "http"]
 
     def test_invitacion_aceptada_en_un_equipo_sin_conexiones_de_video(self):
-        sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
+        sesion = arnes.abrir_modulo(pantalla, self.hogar)
         try:
-            sesion.esperar_script("return !!window.__rk", que="el módulo de la página")
             self.assertFalse(sesion.ejecutar("return typeof RTCPeerConnection === 'function'"))
             sesion.esperar_script("return !!document.querySelector('.cantarel-base')", que="la vista principal")
 

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent as EventoTecla } from 'react';
 import { accionesTeclado, type IdAccion } from '../teclado/acciones';
 import { nombreTecla } from '../teclado/teclas';
-import { Icono } from './componentes';
+import { CajaBusqueda, Icono } from './componentes';
 import { VentanaTeclas } from './VentanaTeclas';
 
 const GRUPOS = [...new Set(accionesTeclado.map((a) => a.grupo))];
@@ -28,16 +28,13 @@ export function PestanaTeclasAsignar({ asignadas, busqueda, onBuscar, guardando,
   return (
     <section className="aj-card tk-panel" role="tabpanel" aria-labelledby="tk-pestana-teclas">
       <div className="tk-barra">
-        <label className="aj-caja-busqueda tk-buscar">
-          <Icono nombre="search" />
-          <input
-            type="search"
-            aria-label="Buscar acción del teclado"
-            placeholder="Buscar una acción…"
-            value={busqueda}
-            onChange={(e) => onBuscar(e.target.value)}
-          />
-        </label>
+        <CajaBusqueda
+          clase="tk-buscar"
+          etiqueta="Buscar acción del teclado"
+          placeholder="Buscar una acción…"
+          valor={busqueda}
+          onChange={onBuscar}
+        />
         <button type="button" className="aj-btn" disabled={guardando} onClick={() => setConfirmando(true)}>
           <Icono nombre="arrow-counterclockwise" /> <span>Restaurar teclas</span>
         </button>

@@ -1,28 +1,10 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { shellFalso } from '../pruebas/shellFalso';
 import type { Pista } from '../tipos/catalogo';
+import { pistaDelServidor as pista } from '../pruebas/pistas';
 import { descargasReiniciar, type Descarga } from '../descargas/almacenDescargas';
 import { TarjetaDescargas } from './TarjetaDescargas';
 
-function pista(i: number, extra: Partial<Pista> = {}): Pista {
-  return {
-    id: `s:${i}`,
-    titulo: `Canción ${i}`,
-    artista: 'Otro',
-    album: '',
-    genero: 'Cumbia',
-    duracion: 180,
-    tipo: 'audio',
-    origen: 'servidor',
-    ruta: `/player/media?f=${i}`,
-    portada: null,
-    cdg: null,
-    tamano: 0,
-    karaoke: false,
-    categoria: '',
-    ...extra,
-  };
-}
 const guardada = (i: number, extra: Partial<Descarga> = {}): Descarga => ({
   ruta: `/player/media?f=${i}`,
   titulo: `Canción ${i}`,

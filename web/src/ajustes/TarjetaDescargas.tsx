@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from 'react';
 import { preguntar } from '../shell';
-import { Icono, TarjetaAjuste } from './componentes';
+import { CajaBusqueda, Icono, TarjetaAjuste } from './componentes';
 import { numeroEsMx } from '../comun/formato';
 import { textoBusqueda } from '../catalogo/busqueda';
 import type { Pista } from '../tipos/catalogo';
@@ -234,17 +234,13 @@ function TarjetaGuardadas({ lista }: { lista: readonly Descarga[] }) {
         <p className="aj-parrafo">Todavía no hay canciones descargadas.</p>
       ) : (
         <>
-          <label className="aj-caja-busqueda">
-            <Icono nombre="search" />
-            <input
-              id="dl-buscar"
-              type="search"
-              aria-label="Buscar en lo descargado"
-              placeholder="Buscar en lo descargado…"
-              value={consulta}
-              onChange={(e) => setConsulta(e.target.value)}
-            />
-          </label>
+          <CajaBusqueda
+            id="dl-buscar"
+            etiqueta="Buscar en lo descargado"
+            placeholder="Buscar en lo descargado…"
+            valor={consulta}
+            onChange={setConsulta}
+          />
           <ul className="aj-lista dl-lista">
             {coinciden.slice(0, MAX_FILAS).map((x) => (
               <li key={x.ruta} className="aj-carpeta dl-fila">

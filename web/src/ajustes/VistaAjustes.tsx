@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as EventoTecla } from 'react';
-import { AvisoAjustes, EstadoGuardadoVista, Icono } from './componentes';
+import { AvisoAjustes, CajaBusqueda, EstadoGuardadoVista, Icono } from './componentes';
 import { porcentaje, type Centro, type PropsVistaAjustes, type UltimaExploracion, type Verificacion } from './centro';
 import { sinBarrasFinales } from '../comun/servidorCuenta';
 import { buscarSecciones, puedeDescargar, seccionesNavegacion, seccionPorId, type IdSeccion } from './secciones';
@@ -174,19 +174,17 @@ export function VistaAjustes(props: PropsVistaAjustes) {
             <h1 id="aj-titulo-producto">Centro de control</h1>
           </div>
         </div>
-        <label className="aj-caja-busqueda aj-busqueda">
-          <Icono nombre="search" />
-          <input
-            id="aj-buscar"
-            type="search"
-            aria-label="Buscar un ajuste"
-            placeholder="Buscar un ajuste…"
-            value={busqueda}
-            onChange={(e) => setBusqueda(e.target.value)}
-            onKeyDown={teclaBusqueda}
-          />
+        <CajaBusqueda
+          clase="aj-busqueda"
+          id="aj-buscar"
+          etiqueta="Buscar un ajuste"
+          placeholder="Buscar un ajuste…"
+          valor={busqueda}
+          onChange={setBusqueda}
+          onKeyDown={teclaBusqueda}
+        >
           <kbd aria-hidden="true">⌕</kbd>
-        </label>
+        </CajaBusqueda>
         <span className="aj-etiqueta-nav">CONFIGURACIÓN</span>
         <nav className="aj-nav" aria-label="Secciones de ajustes" ref={refNav}>
           {navegacion.map((s) => {

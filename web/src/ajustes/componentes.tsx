@@ -1,8 +1,39 @@
-import type { ReactNode } from 'react';
+import type { KeyboardEvent as EventoTecla, ReactNode } from 'react';
 import type { Aviso, EstadoGuardado } from './usarEdicion';
 
 export function Icono({ nombre, clase = '' }: { nombre: string; clase?: string }) {
   return <i className={`bi bi-${nombre}${clase ? ` ${clase}` : ''}`} aria-hidden="true" />;
+}
+
+export interface PropsCajaBusqueda {
+  etiqueta: string;
+  placeholder: string;
+  valor: string;
+  onChange: (texto: string) => void;
+  clase?: string;
+  id?: string;
+  onKeyDown?: (e: EventoTecla<HTMLInputElement>) => void;
+  // Shown after the field, inside the box.
+  children?: ReactNode;
+}
+
+// A search field with its magnifier, in one rounded box.
+export function CajaBusqueda({ etiqueta, placeholder, valor, onChange, clase = '', id, onKeyDown, children }: PropsCajaBusqueda) {
+  return (
+    <label className={`aj-caja-busqueda${clase ? ` ${clase}` : ''}`}>
+      <Icono nombre="search" />
+      <input
+        id={id}
+        type="search"
+        aria-label={etiqueta}
+        placeholder={placeholder}
+        value={valor}
+        onChange={(e) => onChange(e.target.value)}
+        onKeyDown={onKeyDown}
+      />
+      {children}
+    </label>
+  );
 }
 
 export interface PropsTarjetaAjuste {

@@ -1,5 +1,5 @@
 import { shellFalso, type Retenida } from '../pruebas/shellFalso';
-import type { Pista } from '../tipos/catalogo';
+import { pistaDelServidor as pista } from '../pruebas/pistas';
 import {
   descargasCancelar,
   descargasEstado,
@@ -14,25 +14,6 @@ import {
 const LIMITE = 'Se llegó al límite de 12 GB de descargas. Borra algunas para seguir.';
 const ROL = 'Solo el dueño del bar o el administrador pueden descargar música.';
 
-function pista(i: number, extra: Partial<Pista> = {}): Pista {
-  return {
-    id: `s:${i}`,
-    titulo: `Canción ${i}`,
-    artista: 'Artista',
-    album: '',
-    genero: 'Cumbia',
-    duracion: 180,
-    tipo: 'audio',
-    origen: 'servidor',
-    ruta: `/player/media?f=${i}`,
-    portada: null,
-    cdg: null,
-    tamano: 1000,
-    karaoke: false,
-    categoria: '',
-    ...extra,
-  };
-}
 const descarga = (ruta: string): Descarga => ({ ruta, titulo: 't', artista: 'a', genero: 'g', bytes: 1, fecha: 1 });
 
 const esperar = () => shellFalso.esperar();

@@ -136,7 +136,7 @@ export function SalidaVideo() {
       />
       {mensaje && (conVideo || conKaraoke) && <LogoSalida logo={mensaje.logo} posicion={mensaje.logoPos} />}
       {espera && (
-        <div className="salida-espera">
+        <div className="salida-espera capa-centrada">
           <i className="bi bi-vinyl" aria-hidden="true" />
           <h1>{error || mensaje?.titulo || 'RukCantarel'}</h1>
           <p>

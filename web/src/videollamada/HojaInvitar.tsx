@@ -1,7 +1,9 @@
 import { useEffect, useState } from 'react';
 import { usarDialogo } from '../comun/usarDialogo';
 import type { AccesoLlamada, Contacto } from './registros';
-import { handleLimpio, iniciales, sinArroba } from './formatos';
+import { sinArroba } from './formatos';
+import { AvatarContacto, nombreContacto } from './AvatarContacto';
+import { CampoArroba } from './CampoArroba';
 import { textoErrorVc, vc } from './servicio';
 
 interface Props {
@@ -67,16 +69,7 @@ export function HojaInvitar({ acceso, codigo, presentes, max, onCerrar }: Props)
             setHandle('');
           }}
         >
-          <label className="vc-arroba">
-            <span aria-hidden="true">@</span>
-            <input
-              type="text"
-              aria-label="Usuario a invitar"
-              placeholder="usuario"
-              value={handle}
-              onChange={(e) => setHandle(handleLimpio(e.target.value, null))}
-            />
-          </label>
+          <CampoArroba etiqueta="Usuario a invitar" placeholder="usuario" valor={handle} onChange={setHandle} limite={null} />
           <button type="submit" className="vc-btn" disabled={sinArroba(handle) === '' || llena}>
             Invitar
           </button>
@@ -95,12 +88,10 @@ export function HojaInvitar({ acceso, codigo, presentes, max, onCerrar }: Props)
           <ul className="vc-lista">
             {contactos.map((c) => {
               const estado = estados.get(c.handle);
-              const visible = c.alias || c.nombre;
+              const visible = nombreContacto(c);
               return (
                 <li key={c.id} className="vc-contacto">
-                  <span className={`vc-avatar${c.en_linea ? ' en-linea' : ''}`} aria-hidden="true">
-                    {iniciales(visible)}
-                  </span>
+                  <AvatarContacto contacto={c} />
                   <div className="vc-contacto-texto">
                     <b>{visible}</b>
                     <small>{estado ?? `@${c.handle}`}</small>

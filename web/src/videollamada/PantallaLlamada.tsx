@@ -115,7 +115,7 @@ export function PantallaLlamada({ acceso, motor, onSalir }: Props) {
       </header>
 
       {pares.length === 0 ? (
-        <div className="vc-solo">
+        <div className="vc-solo capa-centrada">
           <i className="bi bi-person-fill vc-pulso" aria-hidden="true" />
           <p>
             Comparte el código <b>{codigo}</b> o invita a un contacto.

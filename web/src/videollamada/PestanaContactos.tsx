@@ -1,7 +1,9 @@
 import { useEffect, useRef, useState } from 'react';
 import type { Contacto } from './registros';
 import type { Acciones } from './accionesHub';
-import { handleLimpio, iniciales, sinArroba } from './formatos';
+import { sinArroba } from './formatos';
+import { AvatarContacto, nombreContacto } from './AvatarContacto';
+import { CampoArroba } from './CampoArroba';
 import { textoErrorVc, vc } from './servicio';
 
 const ESPERA_BUSQUEDA_MS = 350;
@@ -82,16 +84,7 @@ export function PestanaContactos({ acciones, contactos, setContactos, setEscapeL
           guardar();
         }}
       >
-        <label className="vc-arroba">
-          <span aria-hidden="true">@</span>
-          <input
-            type="text"
-            aria-label="Usuario del amigo"
-            placeholder="usuario del amigo"
-            value={handle}
-            onChange={(e) => setHandle(handleLimpio(e.target.value))}
-          />
-        </label>
+        <CampoArroba etiqueta="Usuario del amigo" placeholder="usuario del amigo" valor={handle} onChange={setHandle} />
         <input
           type="text"
           aria-label="Apodo"
@@ -113,12 +106,10 @@ export function PestanaContactos({ acciones, contactos, setContactos, setEscapeL
       ) : (
         <ul className="vc-lista">
           {contactos.map((c) => {
-            const visible = c.alias || c.nombre;
+            const visible = nombreContacto(c);
             return (
               <li key={c.id} className="vc-contacto">
-                <span className={`vc-avatar${c.en_linea ? ' en-linea' : ''}`} aria-hidden="true">
-                  {iniciales(visible)}
-                </span>
+                <AvatarContacto contacto={c} />
                 <div className="vc-contacto-texto">
                   {editando === c.id ? (
                     <input

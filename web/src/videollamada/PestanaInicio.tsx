@@ -1,7 +1,8 @@
 import { useState } from 'react';
 import type { AccesoLlamada, Contacto } from './registros';
 import type { Acciones } from './accionesHub';
-import { codigoParaPersonas, digitosCodigo, iniciales } from './formatos';
+import { codigoParaPersonas, digitosCodigo } from './formatos';
+import { AvatarContacto, nombreContacto } from './AvatarContacto';
 import { vc } from './servicio';
 
 interface Props {
@@ -71,10 +72,8 @@ export function PestanaInicio({ acciones, contactos, onEntrar }: Props) {
                 disabled={ocupado}
                 onClick={() => void llamar(titulo, [c.handle])}
               >
-                <span className={`vc-avatar${c.en_linea ? ' en-linea' : ''}`} aria-hidden="true">
-                  {iniciales(c.alias || c.nombre)}
-                </span>
-                <b>{c.alias || c.nombre}</b>
+                <AvatarContacto contacto={c} />
+                <b>{nombreContacto(c)}</b>
                 <small>{c.en_linea ? 'En línea' : `@${c.handle}`}</small>
               </button>
             ))}
