@@ -7,7 +7,7 @@ import { CodigoPedidos } from '../cobro/CodigoPedidos';
 import type { ContextoVista } from './contexto';
 import type { TipoBrindex } from './filtros';
 import { carruselBrindex, generoCorto, paginaDe } from './geometria';
-import { ListaVacia, ListaVista } from './listas';
+import { BotonesElegida, ListaVacia, ListaVista } from './listas';
 import { Mosaico, usarArrastre } from './mosaicos';
 import { CuadroFormato, LeyendaFormatos, usarMedida } from './piezas';
 
@@ -139,22 +139,7 @@ function MarcoCanciones({ v }: { v: ContextoVista }) {
         <span className="bx-posicion">
           {total === 0 ? '0 de 0' : `${numeroEsMx(v.seleccion + 1)} de ${numeroEsMx(total)}`}
         </span>
-        <button
-          type="button"
-          className="bx-boton bx-boton-cola"
-          disabled={!v.pistaElegida || estado.preparando}
-          onClick={() => v.abrirConfirmacion('cola')}
-        >
-          + COLA
-        </button>
-        <button
-          type="button"
-          className="bx-boton bx-boton-tocar"
-          disabled={!v.pistaElegida || estado.preparando}
-          onClick={() => v.pistaElegida && v.pedirTocar(v.pistaElegida)}
-        >
-          <i className="bi bi-play-fill" aria-hidden="true" /> {estado.preparando ? 'CARGANDO…' : 'TOCAR'}
-        </button>
+        <BotonesElegida v={v} clase="bx-boton" cola="+ COLA" />
       </div>
       <div className={estado.sonando ? 'bx-ecualizador bx-vivo' : 'bx-ecualizador'} aria-hidden="true">
         {Array.from({ length: 24 }, (_, i) => (
@@ -193,7 +178,7 @@ function MarcoLateral({ v }: { v: ContextoVista }) {
   return (
     <section className="bx-marco bx-lateral" aria-label="Publicidad y controles">
       <div className="bx-pantalla">
-        <div className="bx-pantalla-arte" aria-hidden="true">
+        <div className="bx-pantalla-arte capa-centrada" aria-hidden="true">
           <i className="bi bi-collection-play-fill" />
           <span>{v.rep.estado.actual?.titulo ?? 'Elige un artista y una canción'}</span>
         </div>

@@ -5,7 +5,7 @@ import { CodigoPedidos } from '../cobro/CodigoPedidos';
 import type { CambioVista, ContextoVista } from './contexto';
 import type { TipoQuelmar } from './filtros';
 import { paginaDe, rejillaQuelmar } from './geometria';
-import { ListaVacia, ListaVista } from './listas';
+import { BotonesElegida, ListaVacia, ListaVista } from './listas';
 import { Mosaico, usarArrastre } from './mosaicos';
 import { FlechaGrande, usarMedida } from './piezas';
 import { BotonesCabecera } from './CabeceraCantarel';
@@ -222,22 +222,15 @@ function LineaRuta({ v }: { v: ContextoVista }) {
         {total === 0 ? '0' : `${numeroEsMx(v.seleccion + 1)} de ${numeroEsMx(total)}`}
         {completo > total && ` · ${numeroEsMx(completo)} en total`}
       </span>
-      <button
-        type="button"
-        className="qm-boton qm-boton-cola"
-        disabled={!v.pistaElegida || estado.preparando}
-        onClick={() => v.abrirConfirmacion('cola')}
-      >
-        <i className="bi bi-plus-lg" aria-hidden="true" /> COLA
-      </button>
-      <button
-        type="button"
-        className="qm-boton qm-boton-tocar"
-        disabled={!v.pistaElegida || estado.preparando}
-        onClick={() => v.pistaElegida && v.pedirTocar(v.pistaElegida)}
-      >
-        <i className="bi bi-play-fill" aria-hidden="true" /> {estado.preparando ? 'CARGANDO…' : 'TOCAR'}
-      </button>
+      <BotonesElegida
+        v={v}
+        clase="qm-boton"
+        cola={
+          <>
+            <i className="bi bi-plus-lg" aria-hidden="true" /> COLA
+          </>
+        }
+      />
     </div>
   );
 }

@@ -179,6 +179,32 @@ export function ListaVista({
   );
 }
 
+// The chosen track's two buttons in the second and third skins: queue it, or play it.
+export function BotonesElegida({ v, clase, cola }: { v: ContextoVista; clase: string; cola: ReactNode }) {
+  const { pistaElegida } = v;
+  const { preparando } = v.rep.estado;
+  return (
+    <>
+      <button
+        type="button"
+        className={`${clase} ${clase}-cola`}
+        disabled={!pistaElegida || preparando}
+        onClick={() => v.abrirConfirmacion('cola')}
+      >
+        {cola}
+      </button>
+      <button
+        type="button"
+        className={`${clase} ${clase}-tocar`}
+        disabled={!pistaElegida || preparando}
+        onClick={() => pistaElegida && v.pedirTocar(pistaElegida)}
+      >
+        <i className="bi bi-play-fill" aria-hidden="true" /> {preparando ? 'CARGANDO…' : 'TOCAR'}
+      </button>
+    </>
+  );
+}
+
 // What a list shows when it has no rows.
 export function ListaVacia({ icono, texto, children }: { icono: string; texto: string; children?: ReactNode }) {
   return (
