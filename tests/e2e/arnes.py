@@ -29,6 +29,24 @@ def ffmpeg(*args):
     subprocess.run(["ffmpeg", "-v", "error", "-y", *args], check=True, timeout=120)
 
 
+def biblioteca_generar(carpeta, biblioteca, segundos=40):
+    """A music library of tone mp3s tagged with title, artist and genre: one folder per artist
+    of `biblioteca` ({(artista, genero): [titulos]}), a cover in every other folder; each song
+    has its own pitch."""
+    hz = 300
+    for n, ((artista, genero), titulos) in enumerate(biblioteca.items()):
+        destino = os.path.join(carpeta, artista)
+        os.makedirs(destino)
+        if n % 2 == 0:
+            ffmpeg("-f", "lavfi", "-i", "testsrc2=size=320x320:rate=1", "-frames:v", "1",
+                   os.path.join(destino, "cover.jpg"))
+        for titulo in titulos:
+            hz += 20
+            ffmpeg("-f", "lavfi", "-i", f"sine=frequency={hz}:duration={segundos}", "-c:a", "libmp3lame",
+                   "-b:a", "64k", "-metadata", f"title={titulo}", "-metadata", f"artist={artista}",
+                   "-metadata", f"genre={genero}", os.path.join(destino, f"{titulo}.mp3"))
+
+
 # WebDriver's names of special keys.
 ABAJO, ARRIBA, DERECHA, IZQUIERDA = "\ue015", "\ue013", "\ue014", "\ue012"
 ENTER, TAB, ESCAPE = "\ue007", "\ue004", "\ue00c"
@@ -430,6 +448,33 @@ def arrancar_directo(pantalla, hogar, programa=None, cerrar_estandar=False):
                                 env=hogar.entorno(pantalla.display))
     return subprocess.Popen([programa], env=hogar.entorno(pantalla.display),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def skin_elegir(sesion, skin):
+    """Chooses a skin in the settings screen (opened with M), waits until it is saved and
+    goes back to the jukebox with Escape."""
+    sesion.pulsar("m")
+    sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
+    sesion.clic(sesion.buscar("#aj-nav-skins"))
+    sesion.clic(sesion.buscar(f"#aj-skin-{skin}"))
+    sesion.esperar_script(f"return document.querySelector('#aj-skin-{skin}').getAttribute('aria-pressed') === 'true'",
+                          10, "el skin guardado")
+    sesion.pulsar(ESCAPE)
+
+
+def ventana_tamano(pantalla, sesion, ancho, alto):
+    """Resizes the program's window and waits until the page has the new size."""
+    wid = ventana_x(pantalla)
+    pantalla.x("xdotool", "windowsize", "--sync", wid, str(ancho), str(alto), comprobar=False)
+    esperar(lambda: sesion.ejecutar("return [innerWidth, innerHeight]") == [ancho, alto], 10, 0.2,
+            f"la ventana de {ancho} x {alto}")
+
+
+def ventana_captura(pantalla, nombre):
+    """Saves the program's window to the artifacts folder."""
+    time.sleep(1.2)  # the web view paints a moment after the page changes
+    os.makedirs(ARTEFACTOS, exist_ok=True)
+    pantalla.x("import", "-window", ventana_x(pantalla), os.path.join(ARTEFACTOS, nombre))
 
 
 def ventana_x(pantalla, titulo="RukCantarel", limite=20.0):

@@ -3,7 +3,6 @@ library, confirm a play and hear it start, queue a second track, switch skins fr
 settings without a reload; screenshots of each skin at 1280 x 820 and 1920 x 1080."""
 import atexit
 import os
-import time
 import unittest
 
 import arnes
@@ -36,18 +35,7 @@ class Cantarel(unittest.TestCase):
     def setUpClass(cls):
         cls.hogar = arnes.Hogar()
         cls.musica = os.path.join(cls.hogar.raiz, "Música del bar")
-        hz = 300
-        for n_artista, ((artista, genero), titulos) in enumerate(BIBLIOTECA.items()):
-            carpeta = os.path.join(cls.musica, artista)
-            os.makedirs(carpeta)
-            if n_artista % 2 == 0:
-                arnes.ffmpeg("-f", "lavfi", "-i", "testsrc2=size=320x320:rate=1", "-frames:v", "1",
-                             os.path.join(carpeta, "cover.jpg"))
-            for titulo in titulos:
-                hz += 20
-                arnes.ffmpeg("-f", "lavfi", "-i", f"sine=frequency={hz}:duration=40", "-c:a", "libmp3lame",
-                             "-b:a", "64k", "-metadata", f"title={titulo}", "-metadata", f"artist={artista}",
-                             "-metadata", f"genre={genero}", os.path.join(carpeta, f"{titulo}.mp3"))
+        arnes.biblioteca_generar(cls.musica, BIBLIOTECA)
         karaoke = os.path.join(cls.musica, "Karaoke")
         os.makedirs(karaoke)
         arnes.ffmpeg("-f", "lavfi", "-i", "sine=frequency=500:duration=12", "-c:a", "libmp3lame",
@@ -92,31 +80,15 @@ class Cantarel(unittest.TestCase):
     def esperar_vista(self, condicion, que, limite=20):
         return arnes.esperar(lambda: (lambda v: v if v and condicion(v) else None)(self.vista()), limite, 0.1, que)
 
-    def ventana(self):
-        return arnes.ventana_x(pantalla)
-
     def tamano(self, ancho, alto):
-        wid = self.ventana()
-        pantalla.x("xdotool", "windowsize", "--sync", wid, str(ancho), str(alto), comprobar=False)
-        arnes.esperar(lambda: self.sesion.ejecutar("return [innerWidth, innerHeight]") == [ancho, alto], 10, 0.2,
-                      f"la ventana de {ancho} x {alto}")
-        time.sleep(0.8)
+        arnes.ventana_tamano(pantalla, self.sesion, ancho, alto)
 
     def captura(self, nombre):
         self.esperar_vista(lambda v: v["aviso"] is None, "el aviso cerrado")
-        time.sleep(1.2)  # the web view paints a moment after the page changes
-        os.makedirs(arnes.ARTEFACTOS, exist_ok=True)
-        pantalla.x("import", "-window", self.ventana(), os.path.join(arnes.ARTEFACTOS, nombre))
+        arnes.ventana_captura(pantalla, nombre)
 
     def skin_desde_ajustes(self, skin):
-        self.sesion.pulsar("m")
-        self.sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
-        self.sesion.clic(self.sesion.buscar("#aj-nav-skins"))
-        self.sesion.clic(self.sesion.buscar(f"#aj-skin-{skin}"))
-        self.sesion.esperar_script(
-            f"return document.querySelector('#aj-skin-{skin}').getAttribute('aria-pressed') === 'true'", 10,
-            "el skin guardado")
-        self.sesion.pulsar(ESCAPE)
+        arnes.skin_elegir(self.sesion, skin)
         return self.esperar_vista(lambda v: v["skin"] == skin, f"la rockola con {skin}")
 
     # ---- the test ----

@@ -9,7 +9,7 @@ import time
 import unittest
 
 import arnes
-from arnes import ABAJO, ARRIBA, DERECHA, ENTER, ESCAPE, IZQUIERDA, TAB, ffmpeg
+from arnes import ABAJO, ARRIBA, DERECHA, ENTER, ESCAPE, IZQUIERDA, TAB
 
 # Room for a 1920 x 1080 window with its frame.
 pantalla = arnes.Pantalla("1960x1200x24")
@@ -50,18 +50,7 @@ class Explorador(unittest.TestCase):
     def setUpClass(cls):
         cls.hogar = arnes.Hogar()
         cls.musica = os.path.join(cls.hogar.raiz, "Música del bar")
-        hz = 300
-        for n, ((artista, genero), titulos) in enumerate(BIBLIOTECA.items()):
-            carpeta = os.path.join(cls.musica, artista)
-            os.makedirs(carpeta)
-            if n % 2 == 0:
-                ffmpeg("-f", "lavfi", "-i", f"testsrc2=size=320x320:rate=1", "-frames:v", "1",
-                       os.path.join(carpeta, "cover.jpg"))
-            for titulo in titulos:
-                hz += 20
-                ffmpeg("-f", "lavfi", "-i", f"sine=frequency={hz}:duration=40", "-c:a", "libmp3lame",
-                       "-b:a", "64k", "-metadata", f"title={titulo}", "-metadata", f"artist={artista}",
-                       "-metadata", f"genre={genero}", os.path.join(carpeta, f"{titulo}.mp3"))
+        arnes.biblioteca_generar(cls.musica, BIBLIOTECA)
 
     @classmethod
     def tearDownClass(cls):
@@ -99,16 +88,10 @@ class Explorador(unittest.TestCase):
         return arnes.esperar(lambda: (lambda v: v if v and condicion(v) else None)(self.vista()), limite, 0.1, que)
 
     def tamano(self, ancho, alto):
-        wid = arnes.ventana_x(pantalla)
-        pantalla.x("xdotool", "windowsize", "--sync", wid, str(ancho), str(alto), comprobar=False)
-        arnes.esperar(lambda: self.sesion.ejecutar("return [innerWidth, innerHeight]") == [ancho, alto], 10, 0.2,
-                      f"la ventana de {ancho} x {alto}")
-        time.sleep(0.5)
+        arnes.ventana_tamano(pantalla, self.sesion, ancho, alto)
 
     def captura(self, nombre):
-        time.sleep(1.2)  # the web view paints a moment after the page changes
-        os.makedirs(arnes.ARTEFACTOS, exist_ok=True)
-        pantalla.x("import", "-window", arnes.ventana_x(pantalla), os.path.join(arnes.ARTEFACTOS, nombre))
+        arnes.ventana_captura(pantalla, nombre)
 
     def ir_con_flechas(self, css, texto=None):
         """Walks the focus to a control with the arrow keys only, then stops on it."""
@@ -258,14 +241,7 @@ class Explorador(unittest.TestCase):
         self.iniciar(portadaReposoSegundos=0)
         for skin in ("sotaval", "brindex", "quelmar"):
             if skin != "sotaval":
-                self.sesion.pulsar("m")
-                self.sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
-                self.sesion.clic(self.sesion.buscar("#aj-nav-skins"))
-                self.sesion.clic(self.sesion.buscar(f"#aj-skin-{skin}"))
-                self.sesion.esperar_script(
-                    f"return document.querySelector('#aj-skin-{skin}').getAttribute('aria-pressed') === 'true'", 10,
-                    "el skin guardado")
-                self.sesion.pulsar(ESCAPE)
+                arnes.skin_elegir(self.sesion, skin)
                 self.esperar_vista(lambda v: v["skin"] == skin, f"la rockola con {skin}")
             for ancho, alto in ((1280, 820), (1920, 1080)):
                 self.tamano(ancho, alto)

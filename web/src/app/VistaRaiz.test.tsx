@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { shellFalso, NO_DISPONIBLE } from '../pruebas/shellFalso';
+import { pistaDePrueba } from '../pruebas/pistas';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import type { Ajustes } from '../tipos/ajustes';
 import { olvidarBaseMedios } from '../reproductor/medios';
@@ -12,10 +13,7 @@ function ajustes(cambios: Partial<Ajustes> = {}): Ajustes {
   return { ...ajustesPredeterminados(), ...cambios };
 }
 
-const pista = (n: number) => ({
-  id: `l:/m/${n}.mp3`, titulo: `Canción ${n}`, artista: 'A', album: '', genero: '', duracion: 1, tipo: 'audio',
-  origen: 'local', ruta: `/m/${n}.mp3`, portada: null, cdg: null, tamano: 1, karaoke: false, categoria: 'A',
-});
+const pista = (n: number) => pistaDePrueba(n, { titulo: `Canción ${n}`, artista: 'A', duracion: 1, tamano: 1, categoria: 'A' });
 
 function programaLocal(cambios: Partial<Ajustes> = {}) {
   shellFalso.responder('ajustes_leer', ajustes({ fuente: 'local', carpetas: ['/m'], ...cambios }));

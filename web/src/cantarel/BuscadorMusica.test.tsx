@@ -4,18 +4,12 @@ import type { Pista } from '../tipos/catalogo';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { shellFalso } from '../pruebas/shellFalso';
 import { BuscadorMusica, type PropsBuscadorMusica } from './BuscadorMusica';
+import { pistaDePrueba as pista } from '../pruebas/pistas';
 
 beforeEach(() => {
   shellFalso.reiniciar();
   shellFalso.responder('portada_guardada', null);
 });
-
-function pista(n: number, campos: Partial<Pista>): Pista {
-  return {
-    id: `l:/m/${n}.mp3`, titulo: `T${n}`, artista: '', album: '', genero: '', duracion: 0, tipo: 'audio',
-    origen: 'local', ruta: `/m/${n}.mp3`, portada: null, cdg: null, tamano: 0, karaoke: false, categoria: '', ...campos,
-  };
-}
 
 const catalogo: Pista[] = [
   pista(0, { titulo: 'Luna Llena', artista: 'Amparo Vidal', genero: 'Bolero', categoria: 'Amparo Vidal' }),

@@ -1,4 +1,4 @@
-import { useCallback, useId, useState, type ReactNode } from 'react';
+import { useId, useState, type ReactNode } from 'react';
 import type { Pista } from '../tipos/catalogo';
 import { numeroEsMx } from '../comun/formato';
 import { usarDialogo } from '../comun/usarDialogo';
@@ -7,7 +7,7 @@ import { CodigoPedidos } from '../cobro/CodigoPedidos';
 import type { ContextoVista } from './contexto';
 import type { TipoBrindex } from './filtros';
 import { carruselBrindex, generoCorto, paginaDe } from './geometria';
-import { ListaPistas } from './listas';
+import { ListaVacia, ListaVista } from './listas';
 import { Mosaico, usarArrastre } from './mosaicos';
 import { CuadroFormato, LeyendaFormatos, usarMedida } from './piezas';
 
@@ -128,13 +128,10 @@ function FilaPestanas({ v, onCola }: { v: ContextoVista; onCola: () => void }) {
 }
 
 function MarcoCanciones({ v }: { v: ContextoVista }) {
-  const { e, rep, cambiar, pedirTocar } = v;
-  const { estado } = rep;
-  const enCola = e.pestana === 'cola';
+  const { estado } = v.rep;
+  const enCola = v.e.pestana === 'cola';
   const total = v.listaActual.length;
   const titulo = enCola ? 'Cola de reproducción' : (v.grupoElegido?.nombre ?? 'Sin selección');
-  const elegir = useCallback((i: number) => cambiar({ seleccion: i }), [cambiar]);
-  const tocar = useCallback((p: Pista) => pedirTocar(p), [pedirTocar]);
   return (
     <section className="bx-marco bx-canciones" aria-label="Canciones">
       <div className="bx-marco-cabeza">
@@ -165,29 +162,12 @@ function MarcoCanciones({ v }: { v: ContextoVista }) {
         ))}
       </div>
       {total === 0 ? (
-        <div className="kv-lista-estado">
-          <i className={enCola ? 'bi bi-music-note-list' : 'bi bi-inbox'} aria-hidden="true" />
-          <p>{enCola ? 'La cola está vacía.' : 'No hay canciones con este filtro.'}</p>
-        </div>
-      ) : (
-        <ListaPistas
-          className="bx-lista"
-          pistas={v.listaActual}
-          seleccion={v.seleccion}
-          sonandoId={enCola ? null : (estado.actual?.id ?? null)}
-          sonandoPosicion={enCola ? estado.indice : -1}
-          favoritos={v.favoritos}
-          descargas={v.descargas}
-          estrella="boton"
-          enCola={enCola}
-          preparando={estado.preparando}
-          numeroDosCifras
-          etiqueta={titulo}
-          onElegir={elegir}
-          onTocar={tocar}
-          onFavorito={v.favoritoAlternar}
-          onQuitar={rep.quitarDeCola}
+        <ListaVacia
+          icono={enCola ? 'music-note-list' : 'inbox'}
+          texto={enCola ? 'La cola está vacía.' : 'No hay canciones con este filtro.'}
         />
+      ) : (
+        <ListaVista v={v} className="bx-lista" estrella="boton" numeroDosCifras etiqueta={titulo} onFavorito={v.favoritoAlternar} />
       )}
     </section>
   );

@@ -1,12 +1,11 @@
 import { useCallback, useRef, useState } from 'react';
-import type { Pista } from '../tipos/catalogo';
 import { numeroEsMx } from '../comun/formato';
 import { urlRecurso } from '../reproductor/medios';
 import { CodigoPedidos } from '../cobro/CodigoPedidos';
 import type { CambioVista, ContextoVista } from './contexto';
 import type { TipoQuelmar } from './filtros';
 import { paginaDe, rejillaQuelmar } from './geometria';
-import { ListaPistas } from './listas';
+import { ListaVacia, ListaVista } from './listas';
 import { Mosaico, usarArrastre } from './mosaicos';
 import { FlechaGrande, usarMedida } from './piezas';
 import { BotonesCabecera } from './CabeceraCantarel';
@@ -278,10 +277,7 @@ function Rejilla({ v, ancho, alto }: { v: ContextoVista; ancho: number; alto: nu
   if (grupos.length === 0) {
     return (
       <div className="qm-rejilla qm-vacia" style={{ width: anchoRejilla }}>
-        <div className="kv-lista-estado">
-          <i className="bi bi-inbox" aria-hidden="true" />
-          <p>No hay canciones con este filtro.</p>
-        </div>
+        <ListaVacia icono="inbox" texto="No hay canciones con este filtro." />
       </div>
     );
   }
@@ -357,14 +353,11 @@ function Rejilla({ v, ancho, alto }: { v: ContextoVista; ancho: number; alto: nu
 }
 
 function PanelCanciones({ v }: { v: ContextoVista }) {
-  const { e, rep, cambiar, pedirTocar } = v;
-  const { estado } = rep;
+  const { e, cambiar } = v;
   const enCola = e.pestana === 'cola';
   const g = v.grupoElegido;
   const [fallo, setFallo] = useState<string | null>(null);
   const portada = g?.portada ? urlRecurso(g.portada, g.origen, v.ajustes) : '';
-  const elegir = useCallback((i: number) => cambiar({ seleccion: i }), [cambiar]);
-  const tocar = useCallback((p: Pista) => pedirTocar(p), [pedirTocar]);
   const nombre = enCola ? 'Cola de reproducción' : (g?.nombre ?? 'Sin selección');
   return (
     <section className="qm-canciones" aria-label={enCola ? 'Cola de reproducción' : `Canciones de ${g?.nombre ?? ''}`}>
@@ -387,27 +380,9 @@ function PanelCanciones({ v }: { v: ContextoVista }) {
         </div>
       </div>
       {v.listaActual.length === 0 ? (
-        <div className="kv-lista-estado">
-          <i className="bi bi-inbox" aria-hidden="true" />
-          <p>{enCola ? 'La cola está vacía.' : 'No hay canciones con este filtro.'}</p>
-        </div>
+        <ListaVacia icono="inbox" texto={enCola ? 'La cola está vacía.' : 'No hay canciones con este filtro.'} />
       ) : (
-        <ListaPistas
-          className="qm-lista"
-          pistas={v.listaActual}
-          seleccion={v.seleccion}
-          sonandoId={enCola ? null : (estado.actual?.id ?? null)}
-          sonandoPosicion={enCola ? estado.indice : -1}
-          favoritos={v.favoritos}
-          descargas={v.descargas}
-          estrella="marca"
-          enCola={enCola}
-          preparando={estado.preparando}
-          etiqueta={nombre}
-          onElegir={elegir}
-          onTocar={tocar}
-          onQuitar={rep.quitarDeCola}
-        />
+        <ListaVista v={v} className="qm-lista" estrella="marca" etiqueta={nombre} />
       )}
     </section>
   );

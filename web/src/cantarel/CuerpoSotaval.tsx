@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState, type CSSProperties } from 'react';
+import { useEffect, useMemo, useState, type CSSProperties } from 'react';
 import type { Pista } from '../tipos/catalogo';
 import { numeroEsMx } from '../comun/formato';
 import { textoProgreso } from '../puente/progreso';
@@ -12,7 +12,7 @@ import type { ContextoVista } from './contexto';
 import { anchoAnuncio, medidasPortada } from './geometria';
 import { LIMITE_LISTA, posicionesDeCategoria } from './filtros';
 import { textoClave } from '../catalogo/normalizar';
-import { ListaPistas } from './listas';
+import { ListaVacia, ListaVista } from './listas';
 import { FlechaGrande, LeyendaFormatos, usarMedida } from './piezas';
 
 const SIN_PORTADA = '/artista-sin-portada.png';
@@ -268,11 +268,6 @@ export function BloqueCarga({ v }: { v: ContextoVista }) {
 }
 
 function BloqueLista({ v }: { v: ContextoVista }) {
-  const { e, rep, cambiar, pedirTocar } = v;
-  const { estado } = rep;
-  const elegir = useCallback((i: number) => cambiar({ seleccion: i }), [cambiar]);
-  const tocar = useCallback((p: Pista) => pedirTocar(p), [pedirTocar]);
-
   if (v.cargando) return <BloqueCarga v={v} />;
   if (v.error) {
     return (
@@ -285,60 +280,25 @@ function BloqueLista({ v }: { v: ContextoVista }) {
       </div>
     );
   }
-  if (e.pestana === 'cola') {
-    if (estado.cola.length === 0) {
-      return (
-        <div className="kv-lista-estado">
-          <i className="bi bi-music-note-list" aria-hidden="true" />
-          <p>La cola está vacía.</p>
-        </div>
-      );
-    }
-    return (
-      <ListaPistas
-        pistas={estado.cola}
-        seleccion={v.seleccion}
-        sonandoId={null}
-        sonandoPosicion={estado.indice}
-        favoritos={v.favoritos}
-        descargas={v.descargas}
-        estrella="no"
-        enCola
-        ordenada
-        preparando={estado.preparando}
-        etiqueta="Cola de reproducción"
-        onElegir={elegir}
-        onTocar={tocar}
-        onQuitar={rep.quitarDeCola}
-      />
-    );
+  if (v.e.pestana === 'cola') {
+    if (v.listaActual.length === 0) return <ListaVacia icono="music-note-list" texto="La cola está vacía." />;
+    return <ListaVista v={v} estrella="no" ordenada etiqueta="Cola de reproducción" />;
   }
   if (v.lista.length === 0) {
     return (
-      <div className="kv-lista-estado">
-        <i className="bi bi-inbox" aria-hidden="true" />
-        <p>No hay canciones con este filtro.</p>
+      <ListaVacia icono="inbox" texto="No hay canciones con este filtro.">
         <button type="button" className="btn-oro" onClick={v.verTodo}>
           Ver todo
         </button>
-      </div>
+      </ListaVacia>
     );
   }
   const mas = v.totalFiltradas - LIMITE_LISTA;
   return (
-    <ListaPistas
-      pistas={v.lista}
-      seleccion={v.seleccion}
-      sonandoId={estado.actual?.id ?? null}
-      sonandoPosicion={-1}
-      favoritos={v.favoritos}
-      descargas={v.descargas}
+    <ListaVista
+      v={v}
       estrella={v.fuente === 'servidor' ? 'boton' : 'no'}
-      enCola={false}
-      preparando={estado.preparando}
       etiqueta="Canciones"
-      onElegir={elegir}
-      onTocar={tocar}
       onFavorito={v.favoritoAlternar}
       pie={
         mas > 0 ? (

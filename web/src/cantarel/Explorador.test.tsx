@@ -1,21 +1,14 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import type { Pista } from '../tipos/catalogo';
 import type { Conteo } from '../catalogo/normalizar';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { shellFalso } from '../pruebas/shellFalso';
 import { rutaCodificar } from '../reproductor/medios';
 import { Explorador, type PropsExplorador } from './Explorador';
 import { TarjetaPortada } from './TarjetaPortada';
+import { pistaDePrueba as pista } from '../pruebas/pistas';
 
 beforeEach(() => shellFalso.reiniciar());
-
-function pista(n: number, campos: Partial<Pista>): Pista {
-  return {
-    id: `l:/m/${n}.mp3`, titulo: `T${n}`, artista: '', album: '', genero: '', duracion: 0, tipo: 'audio',
-    origen: 'local', ruta: `/m/${n}.mp3`, portada: null, cdg: null, tamano: 0, karaoke: false, categoria: '', ...campos,
-  };
-}
 
 function abrir(cambios: Partial<PropsExplorador>) {
   const props: PropsExplorador = {

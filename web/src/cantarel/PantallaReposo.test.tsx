@@ -3,15 +3,10 @@ import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { EVENTO_ATAJO } from '../teclado/atajo';
+import { pistaDePrueba } from '../pruebas/pistas';
 import { fondoDeTonos, PantallaReposo } from './PantallaReposo';
 
-function pista(n: number): Pista {
-  return {
-    id: `l:/m/${n}.mp3`, titulo: `Luna ${n}`, artista: 'Amparo Vidal', album: '', genero: '', duracion: 0,
-    tipo: 'audio', origen: 'local', ruta: `/m/${n}.mp3`, portada: null, cdg: null, tamano: 0, karaoke: false,
-    categoria: 'Amparo Vidal',
-  };
-}
+const pista = (n: number) => pistaDePrueba(n, { titulo: `Luna ${n}`, artista: 'Amparo Vidal', categoria: 'Amparo Vidal' });
 
 const ajustes = (cambios: Partial<Ajustes> = {}): Ajustes => ({
   ...ajustesPredeterminados(),

@@ -6,28 +6,12 @@ import { anunciarAtajo } from '../teclado/atajo';
 import type { IdAccion } from '../teclado/acciones';
 import { olvidarBaseMedios } from '../reproductor/medios';
 import { shellFalso } from '../pruebas/shellFalso';
+import { pistaDePrueba } from '../pruebas/pistas';
 import { VistaCantarel, type PropsVistaCantarel } from './VistaCantarel';
 import { textoCosto } from './ConfirmarReproduccion';
 
-function pista(n: number, artista: string, extra: Partial<Pista> = {}): Pista {
-  return {
-    id: `l:/m/${n}.mp3`,
-    titulo: `Tema ${n}`,
-    artista,
-    album: '',
-    genero: 'Cumbia',
-    duracion: 180,
-    tipo: 'audio',
-    origen: 'local',
-    ruta: `/m/${n}.mp3`,
-    portada: null,
-    cdg: null,
-    tamano: 1,
-    karaoke: false,
-    categoria: artista,
-    ...extra,
-  };
-}
+const pista = (n: number, artista: string, extra: Partial<Pista> = {}) =>
+  pistaDePrueba(n, { titulo: `Tema ${n}`, artista, genero: 'Cumbia', duracion: 180, tamano: 1, categoria: artista, ...extra });
 
 const pistas = [pista(1, 'Beto'), pista(2, 'Beto'), pista(3, 'Ana'), pista(4, 'Carla'), pista(5, 'Ana')];
 

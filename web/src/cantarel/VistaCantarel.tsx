@@ -34,7 +34,7 @@ import {
   type ModoExplorador,
 } from './navegacion';
 import { skinResolver } from './skins';
-import { comandoRemoto, perfilDeEstado } from './remoto';
+import { comandoRemoto, perfilDeEstado, type PerfilEstado } from './remoto';
 import { DegradadoFlechas } from './piezas';
 import { CabeceraCantarel } from './CabeceraCantarel';
 import { PieCantarel } from './PieCantarel';
@@ -153,6 +153,11 @@ export function VistaCantarel(props: PropsVistaCantarel) {
   // ---- favourites and the account status ----
   useEffect(() => setFavoritos(props.favoritosIniciales), [props.favoritosIniciales]);
   const token = ajustes.token;
+  // What every status answer brings: the credits and the operator's message.
+  const perfilAplicar = useCallback((perfil: PerfilEstado) => {
+    if (typeof perfil.creditos === 'number') refProps.current.onCreditos(perfil.creditos);
+    setMensaje(typeof perfil.mensaje === 'string' && perfil.mensaje ? perfil.mensaje : null);
+  }, []);
   useEffect(() => {
     if (fuente !== 'servidor' || !token) {
       setFavoritos([]);
@@ -163,8 +168,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       .then((r) => {
         const perfil = perfilDeEstado(r);
         if (!vivo || !perfil) return;
-        if (typeof perfil.creditos === 'number') refProps.current.onCreditos(perfil.creditos);
-        setMensaje(typeof perfil.mensaje === 'string' && perfil.mensaje ? perfil.mensaje : null);
+        perfilAplicar(perfil);
         const url = (perfil.pedidos as { url?: unknown } | null | undefined)?.url;
         setPedidosUrl(typeof url === 'string' && /^https:\/\//i.test(url) ? url : null);
         const config = perfil.configApp;
@@ -176,7 +180,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
     return () => {
       vivo = false;
     };
-  }, [fuente, token]);
+  }, [fuente, token, perfilAplicar]);
 
   // The status poll lets the operator panel drive the jukebox.
   const escuchar = ajustes.escucharPanel !== false;
@@ -188,8 +192,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
         .then((r) => {
           const perfil = perfilDeEstado(r);
           if (!vivo || !perfil) return;
-          if (typeof perfil.creditos === 'number') refProps.current.onCreditos(perfil.creditos);
-          setMensaje(typeof perfil.mensaje === 'string' && perfil.mensaje ? perfil.mensaje : null);
+          perfilAplicar(perfil);
           const comando = (r as { comando?: unknown }).comando;
           if (typeof comando === 'string') comandoRemoto(comando, refRep.current);
         })
@@ -202,7 +205,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       clearTimeout(primero);
       clearInterval(cada);
     };
-  }, [fuente, token, escuchar]);
+  }, [fuente, token, escuchar, perfilAplicar]);
 
   // Remote commands announced after a heartbeat.
   useEffect(() => {

@@ -1,4 +1,3 @@
-import type { Pista } from '../tipos/catalogo';
 import { indiceCatalogo } from '../catalogo/indice';
 import { textoClave } from '../catalogo/normalizar';
 import { segundosReposo } from './reposo';
@@ -12,13 +11,7 @@ import {
   textoCanciones,
 } from './explorador';
 import { colorGenero, iconoGenero } from './PortadaGenero';
-
-function pista(n: number, campos: Partial<Pista>): Pista {
-  return {
-    id: `l:/m/${n}.mp3`, titulo: `T${n}`, artista: '', album: '', genero: '', duracion: 0, tipo: 'audio',
-    origen: 'local', ruta: `/m/${n}.mp3`, portada: null, cdg: null, tamano: 0, karaoke: false, categoria: '', ...campos,
-  };
-}
+import { pistaDePrueba as pista } from '../pruebas/pistas';
 
 describe('páginas del explorador', () => {
   // [visibles, mostrar] → [mostradas, restantes]

@@ -1,29 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import type { Pista } from '../tipos/catalogo';
 import { indiceCatalogo } from '../catalogo/indice';
+import { pistaDePrueba } from '../pruebas/pistas';
 import { agrupar, artistasDe, filtrar, grupoIndice, type Filtros } from './filtros';
 
 let n = 0;
-function pista(titulo: string, artista: string, genero: string, extra: Partial<Pista> = {}): Pista {
-  n += 1;
-  return {
-    id: `l:/m/${n}`,
-    titulo,
-    artista,
-    album: '',
-    genero,
-    duracion: 180,
-    tipo: 'audio',
-    origen: 'local',
-    ruta: `/m/${n}.mp3`,
-    portada: null,
-    cdg: null,
-    tamano: 1,
-    karaoke: false,
-    categoria: artista,
-    ...extra,
-  };
-}
+const pista = (titulo: string, artista: string, genero: string, extra: Partial<Pista> = {}) =>
+  pistaDePrueba(++n, { titulo, artista, genero, duracion: 180, tamano: 1, categoria: artista, ...extra });
 
 const pistas = [
   pista('Marea', 'Los Faroles', 'Cumbia'),
@@ -36,6 +19,8 @@ const pistas = [
   pista('Tema sin nombre', '', 'Cumbia'),
 ];
 const indice = indiceCatalogo(pistas);
+// Each artist once, by name: "Ñ" after "N", no artist as "Sin artista".
+const ARTISTAS_POR_NOMBRE = ['Amparo Vidal', 'Grupo Relámpago', 'Los Faroles', 'Ñu Banda', 'Sin artista', 'Zenaida Robles'];
 
 const base: Filtros = {
   skin: 'sotaval',
@@ -101,14 +86,7 @@ describe('agrupar', () => {
 
   it('by genre, and sorted by name in the artists view', () => {
     expect(agrupar(indice, null, 'generos').map((x) => x.nombre)).toEqual(['Cumbia', 'Bolero', 'Rock', 'Sin género']);
-    expect(agrupar(indice, null, 'artistas').map((x) => x.nombre)).toEqual([
-      'Amparo Vidal',
-      'Grupo Relámpago',
-      'Los Faroles',
-      'Ñu Banda',
-      'Sin artista',
-      'Zenaida Robles',
-    ]);
+    expect(agrupar(indice, null, 'artistas').map((x) => x.nombre)).toEqual(ARTISTAS_POR_NOMBRE);
   });
 
   it('groups only the positions given', () => {
@@ -128,14 +106,7 @@ describe('agrupar', () => {
 });
 
 it('artistasDe counts the artists of the chosen genre only', () => {
-  expect(artistasDe(indice, null).map((a) => a.nombre)).toEqual([
-    'Amparo Vidal',
-    'Grupo Relámpago',
-    'Los Faroles',
-    'Ñu Banda',
-    'Sin artista',
-    'Zenaida Robles',
-  ]);
+  expect(artistasDe(indice, null).map((a) => a.nombre)).toEqual(ARTISTAS_POR_NOMBRE);
   expect(artistasDe(indice, 'ROCK')).toEqual([
     { nombre: 'Grupo Relámpago', total: 2, clave: 'grupo relampago', letra: 'G' },
     { nombre: 'Ñu Banda', total: 1, clave: 'nu banda', letra: 'Ñ' },

@@ -1,5 +1,6 @@
-import { memo, useLayoutEffect, useRef, type ReactNode } from 'react';
+import { memo, useCallback, useLayoutEffect, useRef, type ReactNode } from 'react';
 import type { Pista } from '../tipos/catalogo';
+import type { ContextoVista } from './contexto';
 import { CuadroFormato, filaVisible, MarcaDescargada } from './piezas';
 
 // The song lists of the skins. Rows are memoised: moving the selection redraws two rows,
@@ -142,6 +143,49 @@ export function ListaPistas(p: PropsListaPistas) {
         ))}
       </Lista>
       {p.pie}
+    </div>
+  );
+}
+
+// The list the view shows now, in any skin: the queue or the chosen tracks, with the playing
+// row, the selection and the player's operations taken from the view.
+export function ListaVista({
+  v,
+  ...propias
+}: { v: ContextoVista } & Pick<
+  PropsListaPistas,
+  'className' | 'estrella' | 'etiqueta' | 'numeroDosCifras' | 'ordenada' | 'onFavorito' | 'pie'
+>) {
+  const { rep, cambiar, pedirTocar } = v;
+  const { estado } = rep;
+  const enCola = v.e.pestana === 'cola';
+  const elegir = useCallback((i: number) => cambiar({ seleccion: i }), [cambiar]);
+  const tocar = useCallback((p: Pista) => pedirTocar(p), [pedirTocar]);
+  return (
+    <ListaPistas
+      {...propias}
+      pistas={v.listaActual}
+      seleccion={v.seleccion}
+      sonandoId={enCola ? null : (estado.actual?.id ?? null)}
+      sonandoPosicion={enCola ? estado.indice : -1}
+      favoritos={v.favoritos}
+      descargas={v.descargas}
+      enCola={enCola}
+      preparando={estado.preparando}
+      onElegir={elegir}
+      onTocar={tocar}
+      onQuitar={rep.quitarDeCola}
+    />
+  );
+}
+
+// What a list shows when it has no rows.
+export function ListaVacia({ icono, texto, children }: { icono: string; texto: string; children?: ReactNode }) {
+  return (
+    <div className="kv-lista-estado">
+      <i className={`bi bi-${icono}`} aria-hidden="true" />
+      <p>{texto}</p>
+      {children}
     </div>
   );
 }

@@ -1,22 +1,36 @@
 import type { Pista } from '../tipos/catalogo';
 
-// Track `i` of the account server's catalogue: "Canción i" at /player/media?f=i, size unknown.
-export function pistaDelServidor(i: number, extra: Partial<Pista> = {}): Pista {
+// A local audio track numbered n for tests: a case sets only the fields it is about.
+export function pistaDePrueba(n: number | string, campos: Partial<Pista> = {}): Pista {
   return {
-    id: `s:${i}`,
-    titulo: `Canción ${i}`,
-    artista: 'Artista',
+    id: `l:/m/${n}.mp3`,
+    titulo: `T${n}`,
+    artista: '',
     album: '',
-    genero: 'Cumbia',
-    duracion: 180,
+    genero: '',
+    duracion: 0,
     tipo: 'audio',
-    origen: 'servidor',
-    ruta: `/player/media?f=${i}`,
+    origen: 'local',
+    ruta: `/m/${n}.mp3`,
     portada: null,
     cdg: null,
     tamano: 0,
     karaoke: false,
     categoria: '',
-    ...extra,
+    ...campos,
   };
+}
+
+// Track `i` of the account server's catalogue: "Canción i" at /player/media?f=i, size unknown.
+export function pistaDelServidor(i: number, extra: Partial<Pista> = {}): Pista {
+  return pistaDePrueba(i, {
+    id: `s:${i}`,
+    titulo: `Canción ${i}`,
+    artista: 'Artista',
+    genero: 'Cumbia',
+    duracion: 180,
+    origen: 'servidor',
+    ruta: `/player/media?f=${i}`,
+    ...extra,
+  });
 }

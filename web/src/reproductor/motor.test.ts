@@ -1,27 +1,10 @@
-import type { Pista } from '../tipos/catalogo';
 import { ERROR_PISTA, MotorReproductor, type ElementoMedio, type OpcionesReproductor, type Repetir } from './motor';
 import { fundidoAplicar } from './grafoAudio';
+import { pistaDePrueba } from '../pruebas/pistas';
 
 vi.mock('./grafoAudio', () => ({ fundidoAplicar: vi.fn() }));
 
-function pista(id: string): Pista {
-  return {
-    id,
-    titulo: `Título ${id}`,
-    artista: '',
-    album: '',
-    genero: '',
-    duracion: 0,
-    tipo: 'audio',
-    origen: 'local',
-    ruta: `/m/${id}.mp3`,
-    portada: null,
-    cdg: null,
-    tamano: 0,
-    karaoke: false,
-    categoria: '',
-  };
-}
+const pista = (id: string) => pistaDePrueba(id, { id, titulo: `Título ${id}` });
 
 // A media element that plays whatever it is given, unless told otherwise.
 class MedioFalso extends EventTarget {
