@@ -9,6 +9,8 @@ percentiles, the /proc readings of a process tree, and the scan benchmark's libr
         ...
 """
 import os
+import shutil
+import socket
 import subprocess
 import sys
 import time
@@ -68,6 +70,26 @@ def esperar_catalogo(sesion, limite):
 def maquina():
     """Processors and load, printed beside figures taken on a shared machine."""
     return f"{os.cpu_count()} procesadores, carga {os.getloadavg()[0]:.1f}"
+
+
+def nginx_programa():
+    """nginx, installed first when missing (only for the benchmarks that run it beside us)."""
+    for ruta in (shutil.which("nginx"), "/usr/sbin/nginx"):
+        if ruta and os.access(ruta, os.X_OK):
+            return ruta
+    print("Instalando nginx (solo para esta medición)")
+    sudo = [] if os.geteuid() == 0 else ["sudo"]
+    subprocess.run([*sudo, "apt-get", "install", "-y", "-qq", "--no-install-recommends", "nginx"],
+                   env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"}, check=True,
+                   stdout=subprocess.DEVNULL)
+    return shutil.which("nginx") or "/usr/sbin/nginx"
+
+
+def puerto_libre():
+    """A loopback port free at the time of asking."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
 
 
 def percentil(valores, p):
