@@ -7,7 +7,6 @@ import { usarPortadaOnline } from '../portadas/usarPortadaOnline';
 import { CreditosPortada } from '../portadas/CreditosPortada';
 import { CarruselPublicidad } from '../publicidad/CarruselPublicidad';
 import { CodigoPedidos } from '../cobro/CodigoPedidos';
-import { OndasSonoras } from '../reproductor/OndasSonoras';
 import type { ContextoVista } from './contexto';
 import { anchoAnuncio, medidasPortada } from './geometria';
 import { LIMITE_LISTA, posicionesDeCategoria } from './filtros';
@@ -171,7 +170,6 @@ function Rotulo({ v }: { v: ContextoVista }) {
 function FranjaMedios({ v }: { v: ContextoVista }) {
   const [ref, { ancho, alto }] = usarMedida<HTMLDivElement>(v.activa);
   const conCodigo = v.pedidosUrl !== null;
-  const estado = v.rep.estado;
   return (
     <div
       className="kv-medios"
@@ -179,12 +177,6 @@ function FranjaMedios({ v }: { v: ContextoVista }) {
       style={{ '--anuncio-ancho': `${anchoAnuncio(ancho, alto, conCodigo)}px` } as CSSProperties}
     >
       <div className="kv-pantalla">
-        <div className="kv-pantalla-arte" aria-hidden="true">
-          <i className="bi bi-vinyl-fill" />
-          <span className="kv-pantalla-etiqueta">{estado.actual ? 'SONANDO' : 'ELIGE TU CANCIÓN'}</span>
-          {estado.actual && <span className="kv-pantalla-titulo">{estado.actual.titulo}</span>}
-        </div>
-        <OndasSonoras video={v.medio} sonando={estado.sonando} activa={v.activa} />
         <CarruselPublicidad ajustes={v.ajustes} />
       </div>
       {conCodigo && <CodigoPedidos url={v.pedidosUrl} />}
