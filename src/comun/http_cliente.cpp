@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "comun/ascii.h"
+#include "comun/decimal.h"
 
 namespace rk::comun {
 namespace {
@@ -50,19 +51,15 @@ std::optional<DireccionHttp> direccion_de(const UrlCurl& u) {
   if (!url || !esquema || !host || !puerto) return std::nullopt;
   DireccionHttp d;
   d.url = std::move(*url);
-  for (char c : *esquema) d.esquema.push_back(ascii_minuscula(c));
+  d.esquema = ascii_minusculas(*esquema);
   if (d.esquema != "http" && d.esquema != "https") return std::nullopt;
   std::string_view h = *host;
   if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
-  for (char c : h) d.host.push_back(ascii_minuscula(c));
+  d.host = ascii_minusculas(h);
   if (d.host.empty()) return std::nullopt;
-  unsigned long p = 0;
-  for (char c : *puerto) {
-    if (c < '0' || c > '9') return std::nullopt;
-    p = p * 10 + static_cast<unsigned long>(c - '0');
-    if (p > 65535) return std::nullopt;
-  }
-  d.puerto = static_cast<std::uint16_t>(p);
+  const auto p = decimal_leer(*puerto);
+  if (!p || *p > 65535) return std::nullopt;
+  d.puerto = static_cast<std::uint16_t>(*p);
   return d;
 }
 
