@@ -54,11 +54,11 @@ export function BotonesCabecera({ v, brillo, onBrillo }: { v: ContextoVista; bri
   );
 }
 
-export function BotonBuscar({ v, className = 'kv-boton-redondo kv-buscar' }: { v: ContextoVista; className?: string }) {
+function BotonBuscar({ v }: { v: ContextoVista }) {
   return (
     <button
       type="button"
-      className={className}
+      className="kv-boton-redondo kv-buscar"
       aria-label="Abrir búsqueda"
       title="Buscar canción o artista"
       onClick={v.abrirBuscador}
