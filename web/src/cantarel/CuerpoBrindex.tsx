@@ -173,8 +173,6 @@ function BotonRedondo({ etiqueta, titulo, onClick, children, disabled }: {
 }
 
 function MarcoLateral({ v }: { v: ContextoVista }) {
-  const bajar = () => v.cambiar({ seleccion: Math.min(v.seleccion + 1, Math.max(0, v.listaActual.length - 1)) });
-  const subir = () => v.cambiar({ seleccion: Math.max(0, v.seleccion - 1) });
   return (
     <section className="bx-marco bx-lateral" aria-label="Publicidad y controles">
       <div className="bx-pantalla">
@@ -192,13 +190,13 @@ function MarcoLateral({ v }: { v: ContextoVista }) {
         <BotonRedondo etiqueta="Artista anterior" onClick={() => v.bloqueMover(-1)}>
           <i className="bi bi-caret-left-fill" aria-hidden="true" />
         </BotonRedondo>
-        <BotonRedondo etiqueta="Subir en la lista" onClick={subir}>
+        <BotonRedondo etiqueta="Subir en la lista" onClick={() => v.navegar('subir')}>
           <i className="bi bi-caret-up-fill" aria-hidden="true" />
         </BotonRedondo>
         <BotonRedondo etiqueta="Artista siguiente" onClick={() => v.bloqueMover(1)}>
           <i className="bi bi-caret-right-fill" aria-hidden="true" />
         </BotonRedondo>
-        <BotonRedondo etiqueta="Bajar en la lista" onClick={bajar}>
+        <BotonRedondo etiqueta="Bajar en la lista" onClick={() => v.navegar('bajar')}>
           <i className="bi bi-caret-down-fill" aria-hidden="true" />
         </BotonRedondo>
         <BotonRedondo

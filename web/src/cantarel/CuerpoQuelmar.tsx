@@ -346,7 +346,7 @@ function Rejilla({ v, ancho, alto }: { v: ContextoVista; ancho: number; alto: nu
 }
 
 function PanelCanciones({ v }: { v: ContextoVista }) {
-  const { e, cambiar } = v;
+  const { e } = v;
   const enCola = e.pestana === 'cola';
   const g = v.grupoElegido;
   const [fallo, setFallo] = useState<string | null>(null);
@@ -364,12 +364,8 @@ function PanelCanciones({ v }: { v: ContextoVista }) {
         </span>
         <h2 className="qm-canciones-titulo">{nombre}</h2>
         <div className="qm-canciones-flechas">
-          <FlechaGrande dir="arriba" etiqueta="Subir en la lista" onClick={() => cambiar({ seleccion: Math.max(0, v.seleccion - 1) })} />
-          <FlechaGrande
-            dir="abajo"
-            etiqueta="Bajar en la lista"
-            onClick={() => cambiar({ seleccion: Math.min(v.seleccion + 1, Math.max(0, v.listaActual.length - 1)) })}
-          />
+          <FlechaGrande dir="arriba" etiqueta="Subir en la lista" onClick={() => v.navegar('subir')} />
+          <FlechaGrande dir="abajo" etiqueta="Bajar en la lista" onClick={() => v.navegar('bajar')} />
         </div>
       </div>
       {v.listaActual.length === 0 ? (

@@ -305,11 +305,9 @@ function BloqueLista({ v }: { v: ContextoVista }) {
 
 function Controles({ v }: { v: ContextoVista }) {
   const { estado } = v.rep;
-  const bajar = () => v.cambiar({ seleccion: Math.min(v.seleccion + 1, Math.max(0, v.listaActual.length - 1)) });
-  const subir = () => v.cambiar({ seleccion: Math.max(0, v.seleccion - 1) });
   return (
     <div className="kv-controles">
-      <FlechaGrande dir="abajo" etiqueta="Bajar en la lista" onClick={bajar} />
+      <FlechaGrande dir="abajo" etiqueta="Bajar en la lista" onClick={() => v.navegar('bajar')} />
       <button
         type="button"
         className="kv-tocar"
@@ -319,7 +317,7 @@ function Controles({ v }: { v: ContextoVista }) {
         <i className="bi bi-play-fill" aria-hidden="true" />
         {estado.preparando ? 'CARGANDO…' : 'TOCAR'}
       </button>
-      <FlechaGrande dir="arriba" etiqueta="Subir en la lista" onClick={subir} />
+      <FlechaGrande dir="arriba" etiqueta="Subir en la lista" onClick={() => v.navegar('subir')} />
       <button
         type="button"
         className="kv-encolar"

@@ -245,6 +245,23 @@ describe('skins', () => {
     expect(vista().dataset.skin).toBe('sotaval');
   });
 
+  it.each(['sotaval', 'brindex', 'quelmar'])('%s: the on-screen arrows move the selection and stop at the ends', async (skin) => {
+    await montar(props({ ajustes: conSkin(skin) }));
+    const filas = document.querySelectorAll('.kv-fila').length;
+    expect(filas).toBeGreaterThan(1);
+    const pulsar = (nombre: string, veces = 1) => {
+      for (let i = 0; i < veces; i++) fireEvent.click(screen.getByRole('button', { name: nombre }));
+    };
+    pulsar('Subir en la lista');
+    expect(vista().dataset.seleccion).toBe('0');
+    pulsar('Bajar en la lista');
+    expect(vista().dataset.seleccion).toBe('1');
+    pulsar('Bajar en la lista', filas + 1);
+    expect(vista().dataset.seleccion).toBe(String(filas - 1));
+    pulsar('Subir en la lista');
+    expect(vista().dataset.seleccion).toBe(String(filas - 2));
+  });
+
   it('switch without remounting; leaving the third resets its type tab and inline search', async () => {
     const { rerender } = await montar(props({ ajustes: conSkin('quelmar') }));
     fireEvent.click(screen.getByRole('tab', { name: 'VIDEO' }));

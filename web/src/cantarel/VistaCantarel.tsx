@@ -489,6 +489,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
     pedirTocar,
     abrirConfirmacion,
     bloqueMover,
+    navegar,
     favoritoAlternar,
     abrirExplorador,
     abrirBuscador,

@@ -3,6 +3,7 @@ import type { Categoria, Pista } from '../tipos/catalogo';
 import type { Progreso } from '../puente/progreso';
 import type { IndiceCatalogo } from '../catalogo/indice';
 import type { Conteo } from '../catalogo/normalizar';
+import type { IdAccion } from '../teclado/acciones';
 import type { Reproductor } from '../reproductor/usarReproductor';
 import type { SolicitudReproduccion } from './ConfirmarReproduccion';
 import type { Grupo, TipoBrindex, TipoQuelmar, VistaQuelmar } from './filtros';
@@ -80,6 +81,8 @@ export interface ContextoVista {
   pedirTocar: (p: Pista) => void;
   abrirConfirmacion: (accion: AccionConfirmar, pista?: Pista | null) => void;
   bloqueMover: (paso: -1 | 1) => void;
+  // A key action, the same path as the keys (the on-screen arrows use it).
+  navegar: (accion: IdAccion) => void;
   favoritoAlternar: (p: Pista) => void;
   abrirExplorador: (modo: ModoExplorador) => void;
   abrirBuscador: () => void;
