@@ -29,29 +29,10 @@ export function DegradadoFlechas() {
 
 // A large arrow button: the one polygon drawn as body, white rim, dark inner rim and a
 // running light the style sheet animates.
-export function FlechaGrande({
-  dir,
-  etiqueta,
-  onClick,
-  disabled,
-  className = '',
-}: {
-  dir: Direccion;
-  etiqueta: string;
-  onClick: () => void;
-  disabled?: boolean;
-  className?: string;
-}) {
+export function FlechaGrande({ dir, etiqueta, onClick }: { dir: Direccion; etiqueta: string; onClick: () => void }) {
   const p = PUNTOS[dir];
   return (
-    <button
-      type="button"
-      className={`kv-flecha kv-flecha-${dir} ${className}`}
-      aria-label={etiqueta}
-      title={etiqueta}
-      onClick={onClick}
-      disabled={disabled}
-    >
+    <button type="button" className={`kv-flecha kv-flecha-${dir}`} aria-label={etiqueta} title={etiqueta} onClick={onClick}>
       <svg viewBox="0 0 100 100" aria-hidden="true" focusable="false">
         <polygon points={p} fill="url(#kv-degradado-flecha)" stroke="#9fc9f2" strokeWidth="7" strokeLinejoin="round" />
         <polygon
