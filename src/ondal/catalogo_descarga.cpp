@@ -8,6 +8,7 @@
 
 #include "comun/archivo_atomico.h"
 #include "comun/archivo_leer.h"
+#include "comun/decimal.h"
 #include "comun/hashes.h"
 #include "ondal/direccion_servidor.h"
 #include "ondal/sesion_servidor.h"
@@ -20,21 +21,12 @@ constexpr std::uint64_t kCopiaMaxima = 1024ull * 1024 * 1024;
 // Reserved up front from a Content-Length at most; a larger body still grows the buffer.
 constexpr std::size_t kReservaMaxima = 256 * 1024 * 1024;
 
-// "+"? digits, without overflow; missing, malformed or 0 is no total.
+// Missing, malformed or 0 is no total.
 std::optional<std::uint64_t> total_de(const comun::RespuestaHttp& r) {
   std::optional<std::string> v = r.cabecera("Content-Length");
   if (!v) return std::nullopt;
-  std::string_view s = *v;
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  std::uint64_t n = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto d = static_cast<std::uint64_t>(c - '0');
-    if (n > (UINT64_MAX - d) / 10) return std::nullopt;
-    n = n * 10 + d;
-  }
-  if (n == 0) return std::nullopt;
+  auto n = comun::decimal_leer(*v);
+  if (n == 0u) return std::nullopt;
   return n;
 }
 

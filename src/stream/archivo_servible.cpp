@@ -25,6 +25,20 @@ bool dentro_de(std::string_view ruta, std::string_view carpeta) {
   return ruta.size() > carpeta.size() && ruta.starts_with(carpeta) && ruta[carpeta.size()] == '/';
 }
 
+// A folder that is a leading part of the file's real path is already its own real path (an
+// ancestor in such a path is no link and holds no dot segment), so the usual folder costs no
+// lookup for every request; only the others (links, written otherwise) are resolved.
+bool dentro_de_alguna(std::string_view real, const std::vector<std::string>& carpetas) {
+  for (const auto& carpeta : carpetas)
+    if (!carpeta.empty() && dentro_de(real, carpeta)) return true;
+  for (const auto& carpeta : carpetas) {
+    if (carpeta.empty()) continue;
+    std::string raiz = ruta_real(carpeta);
+    if (!raiz.empty() && dentro_de(real, raiz)) return true;
+  }
+  return false;
+}
+
 comun::Fallo no_servible(const char* por_que) { return comun::Fallo{por_que}; }
 
 }  // namespace
@@ -37,16 +51,7 @@ comun::Resultado<ArchivoServible> archivo_servible_abrir(const std::string& ruta
   if (ruta.find('\0') != std::string::npos) return no_servible("ruta con NUL");
   std::string real = ruta_real(ruta);
   if (real.empty()) return comun::fallo_sistema(errno);
-  bool dentro = false;
-  for (const auto& carpeta : carpetas) {
-    if (carpeta.empty()) continue;
-    std::string raiz = ruta_real(carpeta);
-    if (!raiz.empty() && dentro_de(real, raiz)) {
-      dentro = true;
-      break;
-    }
-  }
-  if (!dentro) return no_servible("fuera de las carpetas servidas");
+  if (!dentro_de_alguna(real, carpetas)) return no_servible("fuera de las carpetas servidas");
 
   ArchivoServible a;
   a.archivo = comun::Descriptor(

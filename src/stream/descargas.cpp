@@ -184,13 +184,17 @@ void registrar(const fs::path& carpeta, const Descarga& nueva) {
   guardar(carpeta, lista);
 }
 
+// The record as stored: its key without "&dl=1", its texts cut to their lengths.
+Descarga normalizada(Descarga d) {
+  d.ruta = cache_audio_ruta_limpia(d.ruta);
+  d.titulo = std::string(comun::texto_recortar(d.titulo, kMaxTitulo));
+  d.artista = std::string(comun::texto_recortar(d.artista, kMaxArtista));
+  d.genero = std::string(comun::texto_recortar(d.genero, kMaxGenero));
+  return d;
+}
+
 Descarga registro_de(const PedidoDescarga& p, std::uint64_t bytes, const EntornoDescargas& e) {
-  return Descarga{cache_audio_ruta_limpia(p.ruta),
-                  std::string(comun::texto_recortar(p.titulo, kMaxTitulo)),
-                  std::string(comun::texto_recortar(p.artista, kMaxArtista)),
-                  std::string(comun::texto_recortar(p.genero, kMaxGenero)),
-                  bytes,
-                  ahora_de(e)};
+  return normalizada({p.ruta, p.titulo, p.artista, p.genero, bytes, ahora_de(e)});
 }
 
 }  // namespace
@@ -205,12 +209,7 @@ std::vector<Descarga> descargas_listar(const EntornoDescargas& entorno) {
 void descarga_registrar(const Descarga& descarga, const EntornoDescargas& entorno) {
   auto carpeta = carpeta_de(entorno);
   if (!carpeta) return;
-  Descarga d = descarga;
-  d.ruta = cache_audio_ruta_limpia(d.ruta);
-  d.titulo = comun::texto_recortar(d.titulo, kMaxTitulo);
-  d.artista = comun::texto_recortar(d.artista, kMaxArtista);
-  d.genero = comun::texto_recortar(d.genero, kMaxGenero);
-  registrar(*carpeta, d);
+  registrar(*carpeta, normalizada(descarga));
 }
 
 std::uint64_t descargas_borrar(const std::vector<std::string>& rutas, const EntornoDescargas& entorno) {

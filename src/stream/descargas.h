@@ -106,8 +106,8 @@ std::vector<Descarga> descargas_listar(const EntornoDescargas& entorno = {});
 // list back (also when nothing changed) and answers how many records went.
 std::uint64_t descargas_borrar(const std::vector<std::string>& rutas, const EntornoDescargas& entorno = {});
 
-// Adds or replaces the record of a track (at the end, with a new fecha). A list that cannot
-// be written loses the record: the track stays pinned but unlisted.
+// Adds or replaces the record of a track (at the end, with the fecha given). A list that
+// cannot be written loses the record: the track stays pinned but unlisted.
 void descarga_registrar(const Descarga& descarga, const EntornoDescargas& entorno = {});
 
 // The start-up look at the list: a descargas.json that cannot be read is moved aside now,

@@ -53,13 +53,11 @@ std::string cabeza_relevo_texto(const comun::RespuestaHttp& r) {
   return t;
 }
 
-void servir_guardado(Conexion& conexion, const RutasCacheAudio& rutas, std::string_view metodo,
+// `tamano`: the entry's size, as the caller found it.
+void servir_guardado(Conexion& conexion, const RutasCacheAudio& rutas, std::uint64_t tamano, std::string_view metodo,
                      const std::optional<std::string>& rango) {
   const std::string tipo = cache_audio_tipo_leer(rutas.tipo);
   cache_audio_tocar(rutas.audio);
-  struct stat info;
-  if (::stat(rutas.audio.c_str(), &info) != 0) return;
-  const auto tamano = static_cast<std::uint64_t>(info.st_size);
   std::optional<Rango> tramo;
   if (rango) {
     tramo = rango_interpretar(rango_sin_unidad(*rango), tamano);
@@ -147,7 +145,7 @@ void relevo_atender(Conexion& conexion, std::string_view id, std::string_view me
   if (carpeta) rutas = cache_audio_rutas(*carpeta, medio->ruta);
   struct stat info;
   if (rutas && ::stat(rutas->audio.c_str(), &info) == 0 && info.st_size != 0) {
-    servir_guardado(conexion, *rutas, metodo, rango);
+    servir_guardado(conexion, *rutas, static_cast<std::uint64_t>(info.st_size), metodo, rango);
     return;
   }
   servir_del_servidor(conexion, *medio, rutas, carpeta, metodo, rango, entorno);
