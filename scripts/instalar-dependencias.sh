@@ -35,6 +35,13 @@ if ((${#faltan[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${faltan[@]}"
 fi
 
+# Vite, ESLint and jsdom need Node.js 20.19 or newer; Debian 12's own nodejs is 18.
+if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number);
+              process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'; then
+  echo "Hace falta Node.js 20.19 o más nuevo; este equipo tiene $(node --version)." >&2
+  exit 1
+fi
+
 # The page and the fake account server of the tests each have their own npm modules.
 for carpeta in web tests/fakes; do
   cd "$(dirname "$0")/../$carpeta"

@@ -68,7 +68,8 @@ Comando asinc(const char* n, std::vector<Parametro> p) { return {n, Modo::asincr
 
 std::vector<Comando> comandos_tabla(const Proveedores& prov) {
   std::vector<Comando> t = {
-      // Answered inside the dispatcher.
+      // Answered inside the dispatcher, but for vc_api and ondal_desbloquear, which wait on the
+      // account server off the UI thread.
       sinc("vc_api", {app(), texto("metodo"), texto("ruta"), json_op("cuerpo")}),
       sinc("url_local", {texto("ruta")}),
       sinc("stream_base", {}),

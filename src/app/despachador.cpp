@@ -18,6 +18,12 @@ void responder(const shell::Respuesta& r, Contestacion contestacion) {
     r.rechazar(std::move(contestacion.error));
 }
 
+// What a call dropped before its body ran answers: the command's own sentence, or the
+// runtime's numbered one.
+std::string texto_cancelado_de(const Comando& c, std::uint64_t numero) {
+  return c.texto_cancelado.empty() ? "task " + std::to_string(numero) + " was cancelled" : c.texto_cancelado;
+}
+
 }  // namespace
 
 std::vector<std::string> comandos_pendientes() {
@@ -88,7 +94,7 @@ bool Despachador::despachar(shell::Llamada llamada) const {
   }
   if (c->fuera_de_ui) {
     Tareas& t = tareas();
-    std::string texto_cancelado = "task " + std::to_string(t.numero_nuevo()) + " was cancelled";
+    std::string texto_cancelado = texto_cancelado_de(*c, t.numero_nuevo());
     auto args = std::make_shared<Argumentos>(std::move(a).valor());
     shell::Respuesta r = llamada.respuesta;
     series_[static_cast<std::size_t>(i)]->encolar(
@@ -102,9 +108,7 @@ bool Despachador::despachar(shell::Llamada llamada) const {
 
 void Despachador::asincrono(std::shared_ptr<const Comando> c, shell::Llamada llamada) const {
   Tareas& tareas = this->tareas();
-  std::uint64_t numero = tareas.numero_nuevo();
-  std::string texto_cancelado =
-      c->texto_cancelado.empty() ? "task " + std::to_string(numero) + " was cancelled" : c->texto_cancelado;
+  std::string texto_cancelado = texto_cancelado_de(*c, tareas.numero_nuevo());
   shell::Respuesta respuesta = llamada.respuesta;
   auto proveedores_copia = std::make_shared<Proveedores>(opciones_.proveedores);
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "comun/ascii.h"
+#include "comun/decimal.h"
 
 namespace rk::comun {
 namespace {
@@ -26,6 +27,13 @@ std::string_view recortar_ows(std::string_view s) {
 struct UrlCurl {
   CURLU* u = curl_url();
   ~UrlCurl() { curl_url_cleanup(u); }
+  // Takes a new address, absolute or relative to the one held (a redirect's Location).
+  // Control characters are refused before libcurl sees them.
+  bool poner(std::string_view url) {
+    for (unsigned char c : url)
+      if (c < 0x20 || c == 0x7F) return false;
+    return u && curl_url_set(u, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK;
+  }
   std::optional<std::string> parte(CURLUPart p, unsigned flags = 0) const {
     char* t = nullptr;
     if (curl_url_get(u, p, &t, flags) != CURLUE_OK || !t) return std::nullopt;
@@ -43,19 +51,15 @@ std::optional<DireccionHttp> direccion_de(const UrlCurl& u) {
   if (!url || !esquema || !host || !puerto) return std::nullopt;
   DireccionHttp d;
   d.url = std::move(*url);
-  for (char c : *esquema) d.esquema.push_back(ascii_minuscula(c));
+  d.esquema = ascii_minusculas(*esquema);
   if (d.esquema != "http" && d.esquema != "https") return std::nullopt;
   std::string_view h = *host;
   if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
-  for (char c : h) d.host.push_back(ascii_minuscula(c));
+  d.host = ascii_minusculas(h);
   if (d.host.empty()) return std::nullopt;
-  unsigned long p = 0;
-  for (char c : *puerto) {
-    if (c < '0' || c > '9') return std::nullopt;
-    p = p * 10 + static_cast<unsigned long>(c - '0');
-    if (p > 65535) return std::nullopt;
-  }
-  d.puerto = static_cast<std::uint16_t>(p);
+  const auto p = decimal_leer(*puerto);
+  if (!p || *p > 65535) return std::nullopt;
+  d.puerto = static_cast<std::uint16_t>(*p);
   return d;
 }
 
@@ -230,10 +234,8 @@ bool http_cabecera_valida(std::string_view nombre, std::string_view valor) {
 
 std::optional<DireccionHttp> http_direccion(std::string_view url) {
   curl_preparar();
-  for (unsigned char c : url)
-    if (c < 0x20 || c == 0x7F) return std::nullopt;
   UrlCurl u;
-  if (!u.u || curl_url_set(u.u, CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) return std::nullopt;
+  if (!u.poner(url)) return std::nullopt;
   return direccion_de(u);
 }
 
@@ -243,9 +245,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
   const auto limite = std::chrono::steady_clock::now() + p.tiempo_total;
 
   UrlCurl u;
-  for (unsigned char c : p.url)
-    if (c < 0x20 || c == 0x7F) return rechazo("dirección no válida");
-  if (!u.u || curl_url_set(u.u, CURLUPART_URL, p.url.c_str(), 0) != CURLUE_OK) return rechazo("dirección no válida");
+  if (!u.poner(p.url)) return rechazo("dirección no válida");
   std::optional<DireccionHttp> dir = direccion_de(u);
   if (!dir) return rechazo("dirección no válida (sólo http y https)");
   dir->url = p.url;  // the first hop's rules see the address as the caller spelled it
@@ -350,11 +350,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
 
     // A redirect: the next address, checked before anything is sent to it.
     if (saltos >= p.redirecciones_max) return rechazo("demasiadas redirecciones");
-    std::string_view ubicacion = *s.ubicacion;
-    for (unsigned char ch : ubicacion)
-      if (ch < 0x20 || ch == 0x7F) return rechazo("redirección a una dirección no válida");
-    if (curl_url_set(u.u, CURLUPART_URL, std::string(ubicacion).c_str(), 0) != CURLUE_OK)
-      return rechazo("redirección a una dirección no válida");
+    if (!u.poner(*s.ubicacion)) return rechazo("redirección a una dirección no válida");
     std::optional<DireccionHttp> siguiente = direccion_de(u);
     if (!siguiente) return rechazo("redirección a una dirección no válida (sólo http y https)");
     auto decision = http_redireccion_decidir(*dir, *siguiente, s.resp.estado, metodo, cuerpo.has_value());

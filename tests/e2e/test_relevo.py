@@ -5,6 +5,7 @@ import glob
 import hashlib
 import os
 import unittest
+import urllib.parse
 
 import arnes
 
@@ -31,21 +32,14 @@ m.play().catch(e => fin({error: String(e)}));
 class Relevo(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.hogar = arnes.Hogar()
-        cls.falsa = arnes.CuentaFalsa()
-        cls.sesion = arnes.Sesion(pantalla, cls.hogar, arnes.PROGRAMA)
-        cls.sesion.esperar_script("return !!window.__rk", que="el módulo de la página")
+        cls.hogar = cls.enterClassContext(arnes.Hogar())
+        cls.falsa = cls.enterClassContext(arnes.CuentaFalsa())
+        cls.sesion = cls.enterClassContext(arnes.abrir_modulo(pantalla, cls.hogar))
         ajustes = cls.sesion.invocar("ajustes_leer")["value"]
         ajustes.update(servidor=cls.falsa.base, token="token-bar", fuente="servidor", cobrarCredito=False)
         r = cls.sesion.invocar("ajustes_guardar", {"ajustes": ajustes})
         assert r["ok"], r
         cls.audio = os.path.join(cls.hogar.cache, arnes.CARPETA_PROGRAMA, "audio")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sesion.cerrar()
-        cls.falsa.cerrar()
-        cls.hogar.borrar()
 
     def direccion(self, ruta):
         r = self.sesion.invocar("stream_remoto", {"ruta": ruta})
@@ -62,7 +56,7 @@ class Relevo(unittest.TestCase):
         return os.path.join(self.audio, hashlib.sha256(ruta.encode()).hexdigest() + ".audio")
 
     def original(self, ruta):
-        with open(self.falsa.control("GET", "/medio?ruta=" + urllib_quote(ruta))["archivo"], "rb") as f:
+        with open(self.falsa.control("GET", "/medio?ruta=" + urllib.parse.quote(ruta, safe=""))["archivo"], "rb") as f:
             return f.read()
 
     def medios(self, desde=0):
@@ -106,11 +100,6 @@ class Relevo(unittest.TestCase):
         self.assertTrue(any(x and int(x[6:].split("-")[0]) > 1_000_000 for x in rangos[1:]), rangos)
         arnes.esperar(lambda: not glob.glob(os.path.join(self.audio, "*.part")), 10, 0.1, "sin parciales")
         self.assertFalse(os.path.exists(self.entrada(ruta)), "a play with a seek caches nothing")
-
-
-def urllib_quote(texto):
-    import urllib.parse
-    return urllib.parse.quote(texto, safe="")
 
 
 if __name__ == "__main__":

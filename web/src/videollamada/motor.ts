@@ -112,7 +112,6 @@ export class MotorLlamada {
   private readonly alCambio?: () => void;
   private readonly plataforma: Plataforma;
   private readonly pares = new Map<string, Par>();
-  private readonly oyentes = new Set<() => void>();
   private ws: WebSocket | null = null;
   private cerradoAProposito = false;
   private intentosWs = 0;
@@ -150,17 +149,9 @@ export class MotorLlamada {
     return calidadConjunta([...this.pares.values()].map((p) => p.calidad));
   }
 
-  suscribir(fn: () => void): () => void {
-    this.oyentes.add(fn);
-    return () => {
-      this.oyentes.delete(fn);
-    };
-  }
-
   private notificar(): void {
     this.version += 1;
     this.alCambio?.();
-    for (const fn of [...this.oyentes]) fn();
   }
 
   // ---- local media ----
