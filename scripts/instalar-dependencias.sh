@@ -12,17 +12,42 @@ paquetes=(
   librsvg2-bin xvfb xauth openbox webkit2gtk-driver xdotool wmctrl x11-utils imagemagick
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-xkb-utils
   sox libsox-fmt-mp3 lame p7zip-full zip zstd ffmpeg curl fonts-dejavu-core openssl libx11-dev
-  nodejs npm
   chromium chromium-driver iproute2
 )
 
+if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
+
+# Vite, ESLint and jsdom need Node.js 20.19 or newer; Debian 12's own nodejs is 18, so an older
+# or missing one is replaced by Node.js 20 from NodeSource's signed apt repository.
+node_al_dia() {
+  command -v node >/dev/null && command -v npm >/dev/null &&
+    node -e 'const [a, b] = process.versions.node.split(".").map(Number);
+             process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'
+}
+if ! node_al_dia; then
+  echo "Instalando Node.js 20 (NodeSource)"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends ca-certificates curl gnupg
+  # A second entry for the same repository with another key file would stop apt altogether.
+  if ! grep -qs deb.nodesource.com /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; then
+    $sudo install -d -m 0755 /etc/apt/keyrings
+    curl -fsSL https://deb.nodesource.com/gpgkey/nodesource-repo.gpg.key |
+      $sudo gpg --dearmor --yes -o /etc/apt/keyrings/nodesource.gpg
+    echo "deb [signed-by=/etc/apt/keyrings/nodesource.gpg] https://deb.nodesource.com/node_20.x nodistro main" |
+      $sudo tee /etc/apt/sources.list.d/nodesource.list >/dev/null
+    $sudo apt-get update -qq
+  fi
+  # Debian's npm depends on its own nodejs; NodeSource's nodejs brings npm.
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -qq npm >/dev/null 2>&1 || true
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq nodejs
+  if ! node_al_dia; then
+    echo "Hace falta Node.js 20.19 o más nuevo; este equipo tiene $(node --version 2>/dev/null || echo 'ninguno')." >&2
+    exit 1
+  fi
+fi
+
 faltan=()
 for p in "${paquetes[@]}"; do
-  # nodejs/npm may come from elsewhere than Debian; a working command is enough.
-  case "$p" in
-    nodejs) command -v node >/dev/null && continue ;;
-    npm) command -v npm >/dev/null && continue ;;
-  esac
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     faltan+=("$p")
   fi
@@ -30,16 +55,8 @@ done
 
 if ((${#faltan[@]})); then
   echo "Instalando paquetes: ${faltan[*]}"
-  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${faltan[@]}"
-fi
-
-# Vite, ESLint and jsdom need Node.js 20.19 or newer; Debian 12's own nodejs is 18.
-if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number);
-              process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'; then
-  echo "Hace falta Node.js 20.19 o más nuevo; este equipo tiene $(node --version)." >&2
-  exit 1
 fi
 
 # The page and the fake account server of the tests each have their own npm modules.
