@@ -1,5 +1,6 @@
 """Drives the real program through WebKitWebDriver under a private Xvfb display."""
 import atexit
+import base64
 import json
 import os
 import shutil
@@ -360,6 +361,14 @@ class Sesion:
                document.body.append(e);
                setTimeout(() => { e.remove(); k.remove(); }, 3000);""")
         return self._pedir("GET", "/screenshot", sesion=True)
+
+    def guardar_vista(self, nombre):
+        """Saves the web view's rendering (captura_vista) to the artifacts folder; answers its path."""
+        os.makedirs(ARTEFACTOS, exist_ok=True)
+        ruta = os.path.join(ARTEFACTOS, nombre)
+        with open(ruta, "wb") as f:
+            f.write(base64.b64decode(self.captura_vista()))
+        return ruta
 
     def url(self):
         return self._pedir("GET", "/url", sesion=True)

@@ -1,6 +1,5 @@
 """A block ordered by the account server: the back end stores it in equipo.json and the page,
 told by the event "equipo:bloqueado", shows the blocked screen."""
-import base64
 import json
 import os
 import stat
@@ -58,10 +57,7 @@ class BloqueoDelServidor(unittest.TestCase):
             self.assertIn(MOTIVO, texto)
             self.assertIn("Barra de pruebas", texto)
             time.sleep(0.5)
-            imagen = sesion.captura_vista()
-            os.makedirs(arnes.ARTEFACTOS, exist_ok=True)
-            with open(os.path.join(arnes.ARTEFACTOS, "equipo-bloqueado.png"), "wb") as f:
-                f.write(base64.b64decode(imagen))
+            sesion.guardar_vista("equipo-bloqueado.png")
 
             with open(self.equipo) as f:
                 guardado = json.load(f)

@@ -2,7 +2,6 @@
 two server tracks downloaded from the settings screen with their progress, played from the
 jukebox's "Sin internet" tab with the server stopped, one deleted; a local and a server track
 exported through the bridge with progress and exact bytes, and a body cut short refused."""
-import base64
 import glob
 import hashlib
 import json
@@ -129,9 +128,7 @@ class Descargas(unittest.TestCase):
         self.assertEqual(estado["cuantas"], "2")
         self.assertEqual(sorted(estado["filas"]), sorted(p["title"] for p in de_ana))
         self.assertEqual(estado["seleccion"], "2 canciones · ya están todas descargadas")
-        os.makedirs(arnes.ARTEFACTOS, exist_ok=True)
-        with open(os.path.join(arnes.ARTEFACTOS, "centro-descargas.png"), "wb") as f:
-            f.write(base64.b64decode(self.sesion.captura_vista()))
+        self.sesion.guardar_vista("centro-descargas.png")
         for p in de_ana:
             with open(self.entrada(p["path"]), "rb") as f:
                 self.assertEqual(f.read(), self.original(p["path"]))

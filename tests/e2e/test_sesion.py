@@ -1,6 +1,5 @@
 """The account session in the real program against the fake account server: the login
 screen, a refused login, the settings' account card and the remote commands of the panel."""
-import base64
 import json
 import os
 import time
@@ -9,15 +8,6 @@ import unittest
 import arnes
 
 pantalla = arnes.pantalla_compartida()
-
-
-def captura(sesion, nombre):
-    """The web view's own rendering, kept as an artifact."""
-    time.sleep(1.5)  # images are painted a moment after they load
-    imagen = sesion._pedir("GET", "/screenshot", sesion=True)
-    os.makedirs(arnes.ARTEFACTOS, exist_ok=True)
-    with open(os.path.join(arnes.ARTEFACTOS, nombre), "wb") as f:
-        f.write(base64.b64decode(imagen))
 
 
 def reemplazar(sesion, css, texto):
@@ -108,7 +98,7 @@ class Sesion(unittest.TestCase):
             # The new address was saved before the login, with no account.
             guardado = self.guardados()
             self.assertEqual((guardado["servidor"], guardado["token"]), (self.falsa.base, ""))
-            captura(sesion, "entrar-rechazada.png")
+            sesion.guardar_vista("entrar-rechazada.png")
         finally:
             sesion.cerrar()
 
@@ -150,7 +140,7 @@ class Sesion(unittest.TestCase):
             self.assertEqual(filas, ["tel:+525512345678", "https://wa.me/525512345678", "mailto:ventas@rockolas.mx",
                                      "https://rockolas.mx"])
             self.assertIn("Versión 1.2.1", sesion.ejecutar("return document.querySelector('.info-marca').textContent"))
-            captura(sesion, "informacion.png")
+            sesion.guardar_vista("informacion.png")
         finally:
             sesion.cerrar()
 
@@ -179,7 +169,7 @@ class Sesion(unittest.TestCase):
             sesion.clic(boton(sesion, "Comprobar conexión"))
             aviso_ajustes(sesion, "Conexión verificada. Tu cuenta respondió correctamente.")
             self.assertIn("1,000 créditos", sesion.ejecutar("return document.querySelector('.aj-filas').textContent"))
-            captura(sesion, "centro-cuenta.png")
+            sesion.guardar_vista("centro-cuenta.png")
 
             sesion.clic(boton(sesion, "Cerrar sesión"))
             aviso_ajustes(sesion, "Sesión cerrada. Puedes vincular otra cuenta cuando quieras.")

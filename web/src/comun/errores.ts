@@ -8,3 +8,8 @@ export function textoDeError(error: unknown): string {
   }
   return String(error);
 }
+
+// The back end's refusals may start with "Error:"; the screens show the text without it.
+export function sinPrefijoError(texto: string): string {
+  return texto.replace(/^Error:\s*/, '');
+}

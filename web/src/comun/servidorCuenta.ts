@@ -14,7 +14,7 @@ export function validarDireccionServidor(texto: string): string {
   if (url.username || url.password) throw new Error(ERROR_ESQUEMA);
   // A bare "?" or "#" leaves search and hash empty, yet the serialisation still carries it.
   if (url.href.includes('?') || url.href.includes('#')) throw new Error(ERROR_ESQUEMA);
-  return url.href.replace(/\/+$/, '');
+  return sinBarrasFinales(url.href);
 }
 
 // The stored address and the typed one compared without trailing slashes; case counts.

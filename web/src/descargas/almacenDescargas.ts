@@ -1,5 +1,5 @@
 import { descargarPista, descargasBorrar, descargasLista } from '../puente/comandos';
-import { textoDeError } from '../comun/errores';
+import { sinPrefijoError, textoDeError } from '../comun/errores';
 import type { Pista } from '../tipos/catalogo';
 
 // One downloaded track as the back end lists it.
@@ -84,10 +84,6 @@ export async function descargasRefrescar(): Promise<void> {
   if (!Array.isArray(respuesta)) return;
   const lista = respuesta.filter(esDescarga);
   cambiar({ lista, rutas: new Set(lista.map((d) => d.ruta)) });
-}
-
-function sinPrefijoError(texto: string): string {
-  return texto.startsWith('Error: ') ? texto.slice('Error: '.length) : texto;
 }
 
 // Downloads the server tracks of the list that are not stored yet, two at a time. A run

@@ -1,3 +1,4 @@
+import { sinPrefijoError } from '../comun/errores';
 import { validarDireccionServidor } from '../comun/servidorCuenta';
 
 export const TEXTO_DIRECCION_INVALIDA = 'La dirección del servidor no es válida (usa https://…).';
@@ -17,6 +18,5 @@ export function direccionDeEntrada(texto: string): Comprobada {
 
 // A failed login as the screen shows it: without a leading "Error:" and the blanks after it.
 export function textoFalloEntrada(texto: string): string {
-  const limpio = texto.replace(/^Error:\s*/, '');
-  return limpio || TEXTO_SIN_SESION;
+  return sinPrefijoError(texto) || TEXTO_SIN_SESION;
 }
