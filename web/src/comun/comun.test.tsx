@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { createRoot } from 'react-dom/client';
 import { fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { shellFalso } from '../pruebas/shellFalso';
@@ -94,5 +95,40 @@ describe('usarDialogo', () => {
     expect(cerrado).not.toHaveBeenCalled();
     await u.click(screen.getByTestId('fondo'));
     expect(cerrado).toHaveBeenCalledTimes(1);
+  });
+  it('atiende una tecla pulsada en cuanto aparece el panel', async () => {
+    // Opened by an answer of the back end (not by a key), as the jukebox's confirmations are.
+    const global = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    const antes = global.IS_REACT_ACT_ENVIRONMENT;
+    global.IS_REACT_ACT_ENVIRONMENT = false;
+    try {
+      const cerrado = vi.fn();
+      function Tardio({ abierto }: { abierto: boolean }) {
+        const { refPanel } = usarDialogo<HTMLDivElement>(abierto, cerrado);
+        return abierto ? (
+          <div role="dialog" ref={refPanel}>
+            <button>Uno</button>
+          </div>
+        ) : null;
+      }
+      const contenedor = document.body.appendChild(document.createElement('div'));
+      const raiz = createRoot(contenedor);
+      const visto = new Promise<void>((resolver) => {
+        const observador = new MutationObserver(() => {
+          if (!contenedor.querySelector('[role=dialog]')) return;
+          observador.disconnect();
+          window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+          resolver();
+        });
+        observador.observe(contenedor, { childList: true, subtree: true });
+      });
+      setTimeout(() => raiz.render(<Tardio abierto />), 0);
+      await visto;
+      expect(cerrado).toHaveBeenCalledTimes(1);
+      raiz.unmount();
+      contenedor.remove();
+    } finally {
+      global.IS_REACT_ACT_ENVIRONMENT = antes;
+    }
   });
 });

@@ -1,4 +1,4 @@
-import { useEffect, useRef, type MouseEvent, type RefObject } from 'react';
+import { useLayoutEffect, useRef, type MouseEvent, type RefObject } from 'react';
 import { enfocables } from './enfoque';
 
 // One behaviour for every dialog of the page: focus stays inside the panel, Escape closes it
@@ -36,7 +36,9 @@ export function usarDialogo<T extends HTMLElement = HTMLDivElement>(
   refOpciones.current = opciones;
   const pulsadoEnFondo = useRef(false);
 
-  useEffect(() => {
+  // A layout effect: the listener and the focus are in place in the same task that shows the
+  // panel, so a key pressed the moment the dialog appears is not lost.
+  useLayoutEffect(() => {
     if (!abierto) return;
     const yo = Symbol('dialogo');
     pila.push(yo);
