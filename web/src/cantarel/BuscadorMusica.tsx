@@ -1,4 +1,4 @@
-import { useEffect, useId, useMemo, useRef, useState, type FormEvent, type MouseEvent } from 'react';
+import { useId, useLayoutEffect, useMemo, useRef, useState, type FormEvent, type MouseEvent } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { crearBusqueda } from '../catalogo/coincidencias';
@@ -41,7 +41,7 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
   });
 
   // The field opens focused with its whole text selected.
-  useEffect(() => {
+  useLayoutEffect(() => {
     const campo = refCampo.current;
     if (!campo) return;
     campo.focus();

@@ -1,4 +1,4 @@
-import { useEffect, useId, useMemo, useRef, useState } from 'react';
+import { useEffect, useId, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { Ajustes, Teclado } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { textoClave, type Conteo } from '../catalogo/normalizar';
@@ -112,7 +112,7 @@ export function Explorador(props: PropsExplorador) {
   });
 
   // The focus starts on the chosen letter (else the first one there is) or on the filter.
-  useEffect(() => {
+  useLayoutEffect(() => {
     const panel = refPanel.current;
     if (!panel) return;
     let destino: HTMLElement | null =

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useId, useRef, useState } from 'react';
+import { useCallback, useEffect, useId, useLayoutEffect, useRef, useState } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { usarDialogo } from '../comun/usarDialogo';
@@ -195,7 +195,7 @@ export function PanelReposo({ pista, ajustes, base, onCerrar }: PropsPanelReposo
   const { refPanel } = usarDialogo<HTMLDivElement>(true, onCerrar, { cerrarConFondo: false });
   const [fallidas, setFallidas] = useState<ReadonlySet<string>>(() => new Set());
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     refCerrar.current?.focus();
   }, []);
 

@@ -37,7 +37,8 @@ export function usarDialogo<T extends HTMLElement = HTMLDivElement>(
   const pulsadoEnFondo = useRef(false);
 
   // A layout effect: the listener and the focus are in place in the same task that shows the
-  // panel, so a key pressed the moment the dialog appears is not lost.
+  // panel, so a key pressed the moment the dialog appears is not lost. A dialog that picks its
+  // own first focus does it in a layout effect too, or that key lands on the first button.
   useLayoutEffect(() => {
     if (!abierto) return;
     const yo = Symbol('dialogo');
