@@ -10,7 +10,6 @@ percentiles, the /proc readings of a process tree, and the scan benchmark's libr
 """
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import time
@@ -85,11 +84,8 @@ def nginx_programa():
     return shutil.which("nginx") or "/usr/sbin/nginx"
 
 
-def puerto_libre():
-    """A loopback port free at the time of asking."""
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+# A loopback port free at the time of asking.
+puerto_libre = arnes.puerto_libre
 
 
 def percentil(valores, p):
