@@ -171,9 +171,7 @@ def main():
     programa = banco.programa("src", "app", "rukcantarel")
     carpeta = os.path.join(banco.DATOS_ESCANEO, "biblioteca100k")
     with arnes.Pantalla("1960x1200x24") as pantalla, arnes.Hogar() as hogar:
-        # Covers and karaoke extractions of the first scan are kept between runs.
-        hogar.cache = os.path.join(banco.DATOS_ESCANEO, "cache-pagina")
-        os.makedirs(hogar.cache, exist_ok=True)
+        banco.cache_guardada(hogar)
         hogar.ajustes_escribir({"fuente": "local", "carpetas": [carpeta], "portadaReposoSegundos": 0})
         with arnes.Sesion(pantalla, hogar, programa) as sesion:
             sesion.esperar_script(
@@ -198,8 +196,6 @@ def main():
                 rondas[modo, False]["vacios"] = sesion.ejecutar_async(VACIOS)
             textos = [e for t, e in lista if t is not None]
             base = sesion.ejecutar_async(LINEA_BASE, textos)["tiempos"]
-        # The kept cache folder is not the home's to remove.
-        hogar.cache = os.path.join(hogar.raiz, "cache")
 
     print(f"Búsqueda por pulsación en la vista web real ({banco.maquina()})")
     medidas = rondas["animado", False]["medidas"]

@@ -116,9 +116,7 @@ def main():
     carpeta = os.path.join(banco.DATOS_ESCANEO, "biblioteca100k")
     print(f"Pasos de tecla en la rockola ({banco.maquina()})")
     with arnes.Pantalla() as pantalla, arnes.Hogar() as hogar:
-        # Covers and karaoke extractions of the first scan are kept between runs.
-        hogar.cache = os.path.join(banco.DATOS_ESCANEO, "cache-pagina")
-        os.makedirs(hogar.cache, exist_ok=True)
+        banco.cache_guardada(hogar)
         hogar.ajustes_escribir({"fuente": "local", "carpetas": [carpeta], "skin": "sotaval"})
         with arnes.Sesion(pantalla, hogar, programa) as sesion:
             t = time.time()

@@ -64,9 +64,7 @@ window.__rk.invoke('catalogo_local', {recargar: false, onProgress: new window.__
 
 def medir(programa, nombre, carpeta):
     with arnes.Pantalla() as pantalla, arnes.Hogar() as hogar:
-        # Covers and karaoke extractions of the first scan are kept between runs.
-        hogar.cache = os.path.join(datos, "cache-pagina")
-        os.makedirs(hogar.cache, exist_ok=True)
+        banco.cache_guardada(hogar)
         hogar.ajustes_escribir({"fuente": "local", "carpetas": [carpeta]})
         with arnes.Sesion(pantalla, hogar, programa) as sesion:
             primera = banco.esperar_catalogo(sesion, 900)

@@ -35,6 +35,13 @@ def programa(*partes, construir=None):
     return ruta
 
 
+def cache_guardada(hogar):
+    """Points the home's cache at a folder kept between runs (the home's removal leaves it), so
+    that the covers and karaoke extractions of a library's first scan are not made again."""
+    hogar.cache = os.path.join(DATOS_ESCANEO, "cache-pagina")
+    os.makedirs(hogar.cache, exist_ok=True)
+
+
 def bibliotecas_preparar():
     """The scan benchmark's libraries of 10,000 and 100,000 files (made once, then kept)."""
     subprocess.run(["bash", os.path.join(RAIZ, "bench", "escaneo", "preparar_biblioteca.sh")],
