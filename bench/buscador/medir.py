@@ -105,18 +105,6 @@ const [teclas, conFlechas, listo] = [arguments[0], arguments[1], arguments[2]];
 })().catch((e) => listo({error: String(e)}));
 """
 
-# Frames with no key pressed, as the reference.
-VACIOS = """
-const listo = arguments[0];
-const cuadro = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-(async () => {
-  const t = [];
-  await cuadro();
-  for (let i = 0; i < 60; i++) { const t0 = performance.now(); await cuadro(); t.push(performance.now() - t0); }
-  listo(t);
-})();
-"""
-
 # Back to an empty field, the letters page and the focus in the field, for the next round.
 REINICIAR = """
 const listo = arguments[0];
@@ -193,7 +181,7 @@ def main():
                 time.sleep(0.5)
                 for flechas in (False, True):
                     rondas[modo, flechas] = {"medidas": ronda(sesion, lista, flechas)}
-                rondas[modo, False]["vacios"] = sesion.ejecutar_async(VACIOS)
+                rondas[modo, False]["vacios"] = sesion.ejecutar_async(banco.CUADROS_VACIOS, 60)
             textos = [e for t, e in lista if t is not None]
             base = sesion.ejecutar_async(LINEA_BASE, textos)["tiempos"]
 

@@ -76,19 +76,6 @@ const cambio = (antes) => new Promise((resolver, fallar) => {
 """
 
 
-# The same wait for the next frame with no key at all: the screen's refresh on this machine.
-VACIO_JS = """
-const [n, listo] = arguments;
-const cuadro = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-(async () => {
-  const t = [];
-  await cuadro();
-  for (let i = 0; i < n; i++) { const t0 = performance.now(); await cuadro(); t.push(performance.now() - t0); }
-  listo(t);
-})();
-"""
-
-
 def pasos(sesion, codigo, n, tanda=40):
     """n steps in batches (one script call each stays well inside WebDriver's time limit)."""
     total = {"trabajo": [], "cuadro": [], "filas": 0}
@@ -142,7 +129,7 @@ def main():
                 espera = sesion.ejecutar(
                     "const t = performance.now(); window.__rkCatalogo.indice().busquedas(); return performance.now() - t")
                 time.sleep(1.5)
-                vacio = sesion.ejecutar_async(VACIO_JS, 100)
+                vacio = sesion.ejecutar_async(banco.CUADROS_VACIOS, 100)
                 print(f"{skin}: (claves de búsqueda terminadas en {espera:.0f} ms tras la carga; "
                       f"cuadro sin tecla p50 {percentil(vacio, 50):.1f} ms, p99 {percentil(vacio, 99):.1f} ms)")
                 r = pasos(sesion, "ArrowDown", PASOS)

@@ -63,6 +63,20 @@ const listo = arguments[0];
 """
 
 
+# `n` frames with no key pressed, each timed in ms: the window's own refresh, the reference
+# beside the frames after a key.
+CUADROS_VACIOS = """
+const [n, listo] = arguments;
+const cuadro = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+(async () => {
+  const t = [];
+  await cuadro();
+  for (let i = 0; i < n; i++) { const t0 = performance.now(); await cuadro(); t.push(performance.now() - t0); }
+  listo(t);
+})();
+"""
+
+
 def esperar_catalogo(sesion, limite):
     """Waits for the page, then for its first catalogue load with tracks; answers the seconds
     of the latter."""
