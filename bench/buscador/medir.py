@@ -167,9 +167,7 @@ def main():
                 " && document.querySelectorAll('#pantalla-cantarel .kv-fila').length > 0",
                 limite=900, que="la rockola con la biblioteca")
             pistas = sesion.ejecutar("const i = window.__rkCatalogo.indice(); i.busquedas(); return i.normalizadas.length")
-            wid = arnes.ventana_x(pantalla)
-            pantalla.x("xdotool", "windowsize", "--sync", wid, "1280", "820", comprobar=False)
-            time.sleep(1)
+            arnes.ventana_tamano(pantalla, sesion, 1280, 820)
             sesion.pulsar("f")
             sesion.esperar_script("return !!document.querySelector('.em-buscador input')", 10, "el buscador")
             time.sleep(0.5)
