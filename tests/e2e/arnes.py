@@ -76,6 +76,20 @@ def esperar(condicion, limite=20.0, paso=0.1, que="condición"):
     raise AssertionError(f"tiempo agotado esperando {que}")
 
 
+def esperar_estado(leer, condicion, limite=20.0, paso=0.1, que="condición"):
+    """Reads `leer()` until what it answers is there and `condicion` holds on it; answers that
+    reading. On a timeout the message shows the last one."""
+    ultima = {}
+
+    def mirar():
+        ultima["v"] = v = leer()
+        return v if v and condicion(v) else None
+    try:
+        return esperar(mirar, limite, paso, que)
+    except AssertionError:
+        raise AssertionError(f"tiempo agotado esperando {que}; lo último leído: {ultima.get('v')}") from None
+
+
 class Pantalla:
     """A private X display with a window manager, for one test module."""
 

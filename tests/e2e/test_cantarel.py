@@ -78,7 +78,7 @@ class Cantarel(unittest.TestCase):
         return self.sesion.ejecutar("return window.__avisos")
 
     def esperar_vista(self, condicion, que, limite=20):
-        return arnes.esperar(lambda: (lambda v: v if v and condicion(v) else None)(self.vista()), limite, 0.1, que)
+        return arnes.esperar_estado(self.vista, condicion, limite, 0.1, que)
 
     def tamano(self, ancho, alto):
         arnes.ventana_tamano(pantalla, self.sesion, ancho, alto)

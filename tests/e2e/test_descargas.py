@@ -72,7 +72,7 @@ class Descargas(unittest.TestCase):
         return self.sesion.ejecutar(VISTA)
 
     def esperar_vista(self, condicion, que, limite=20):
-        return arnes.esperar(lambda: (lambda v: v if v and condicion(v) else None)(self.vista()), limite, 0.1, que)
+        return arnes.esperar_estado(self.vista, condicion, limite, 0.1, que)
 
     def clic_texto(self, selector, texto):
         """Clicks the first element of `selector` whose text begins with `texto`."""

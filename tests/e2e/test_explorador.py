@@ -85,7 +85,7 @@ class Explorador(unittest.TestCase):
                        tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true};""")
 
     def esperar_vista(self, condicion, que, limite=20):
-        return arnes.esperar(lambda: (lambda v: v if v and condicion(v) else None)(self.vista()), limite, 0.1, que)
+        return arnes.esperar_estado(self.vista, condicion, limite, 0.1, que)
 
     def tamano(self, ancho, alto):
         arnes.ventana_tamano(pantalla, self.sesion, ancho, alto)

@@ -75,15 +75,7 @@ class PantallaExterna(unittest.TestCase):
                        tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true};""")
 
     def esperar_vista(self, condicion, que, limite=20):
-        ultima = {}
-
-        def mirar():
-            ultima["v"] = v = self.vista()
-            return v if v and condicion(v) else None
-        try:
-            return arnes.esperar(mirar, limite, 0.1, que)
-        except AssertionError:
-            raise AssertionError(f"{que}: última vista {ultima.get('v')}") from None
+        return arnes.esperar_estado(self.vista, condicion, limite, 0.1, que)
 
     def ventana_video(self):
         salida = pantalla.x("xdotool", "search", "--onlyvisible", "--name", f"^{TITULO_VIDEO}$",
@@ -168,8 +160,7 @@ class PantallaExterna(unittest.TestCase):
             ])
             self.assertEqual((tarjeta["valor"], tarjeta["estado"]), (SEGUNDA, "Ventana cerrada"))
             self.sesion.clic(self.sesion.buscar("#pe-abrir"))
-            e = arnes.esperar(lambda: (lambda e: e if e["aviso"] else None)(self.estado_tarjeta()), 20, 0.2,
-                              "el aviso de la tarjeta")
+            e = arnes.esperar_estado(self.estado_tarjeta, lambda e: e["aviso"], 20, 0.2, "el aviso de la tarjeta")
             self.assertEqual(e, {"estado": "Ventana abierta", "aviso": " Ventana de video abierta. Vuelve al catálogo "
                                  "para elegir canciones; el audio sale de este equipo."})
             with open(os.path.join(self.config, "ajustes.json")) as f:
@@ -198,8 +189,8 @@ class PantallaExterna(unittest.TestCase):
 
             # A music video: muted copy, visible, in step; it follows a seek and a pause.
             self.tocar("Video musical")
-            e = arnes.esperar(lambda: (lambda e: e if e["videoVisible"] and not e["pausado"] and e["tiempo"] > 0.5
-                                       else None)(self.estado_externa()), 20, 0.2, "el video en la pantalla externa")
+            e = arnes.esperar_estado(self.estado_externa, lambda e: e["videoVisible"] and not e["pausado"]
+                                     and e["tiempo"] > 0.5, 20, 0.2, "el video en la pantalla externa")
             self.assertTrue(e["muted"])
             self.assertFalse(e["lienzoVisible"])
             self.assertIsNone(e["espera"])
@@ -218,8 +209,7 @@ class PantallaExterna(unittest.TestCase):
             arnes.esperar(lambda: abs(self.desfase()) < TOLERANCIA + MARGEN_MEDIDA and
                           self.estado_externa()["tiempo"] > 24, 5, 0.1, "la pantalla externa tras el salto")
             self.principal("document.querySelector('video.kv-motor-audio').pause();")
-            e = arnes.esperar(lambda: (lambda e: e if e["pausado"] else None)(self.estado_externa()), 5, 0.1,
-                              "la pantalla externa en pausa")
+            arnes.esperar_estado(self.estado_externa, lambda e: e["pausado"], 5, 0.1, "la pantalla externa en pausa")
             self.assertLess(abs(self.desfase()), TOLERANCIA + MARGEN_MEDIDA)
             self.principal("document.querySelector('video.kv-motor-audio').play();")
             arnes.esperar(lambda: not self.estado_externa()["pausado"], 5, 0.1, "la pantalla externa otra vez")
@@ -227,9 +217,8 @@ class PantallaExterna(unittest.TestCase):
             # A karaoke pair: the canvas shows, the video hides, the graphics are drawn.
             self.sesion.cambiar_a(self.main)
             self.tocar("Karaoke de prueba")
-            e = arnes.esperar(lambda: (lambda e: e if e["lienzoVisible"] and not e["videoVisible"] and
-                                       e["src"].endswith(".mp3") else None)(self.estado_externa()), 20, 0.2,
-                              "el karaoke en la pantalla externa")
+            arnes.esperar_estado(self.estado_externa, lambda e: e["lienzoVisible"] and not e["videoVisible"]
+                                 and e["src"].endswith(".mp3"), 20, 0.2, "el karaoke en la pantalla externa")
 
             def graficos():
                 colores = self.colores_lienzo()
