@@ -500,6 +500,17 @@ def ventana_captura(pantalla, nombre):
     pantalla.x("import", "-window", ventana_x(pantalla), os.path.join(ARTEFACTOS, nombre))
 
 
+def esperar_fin(pid, limite=15.0, que="el fin del proceso"):
+    """Waits until the process is gone, or left a zombie for its parent to reap."""
+    def terminado():
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+        except FileNotFoundError:
+            return True
+    esperar(terminado, limite, 0.2, que)
+
+
 def ventana_x(pantalla, titulo="RukCantarel", limite=20.0):
     """X id of the visible window with this exact title."""
     def buscar():

@@ -248,8 +248,7 @@ class PantallaExterna(unittest.TestCase):
             pid = int(pantalla.x("xdotool", "getwindowpid", principal_xid).strip())
             pantalla.x("wmctrl", "-i", "-c", hex(int(principal_xid)))
             arnes.esperar(lambda: self.ventana_video() is None, 15, 0.2, "la ventana de video cerrada con main")
-            arnes.esperar(lambda: not os.path.exists(f"/proc/{pid}") or
-                          open(f"/proc/{pid}/stat").read().split()[2] == "Z", 15, 0.2, "el fin del proceso")
+            arnes.esperar_fin(pid)
         finally:
             self.sesion.cerrar()
 

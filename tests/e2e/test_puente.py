@@ -150,8 +150,7 @@ class ReglaDeVentanas(unittest.TestCase):
                                                          "title": "Pantalla externa"}})
         arnes.ventana_x(pantalla, "Pantalla externa")
         pantalla.x("wmctrl", "-c", "RukCantarel")
-        arnes.esperar(lambda: not os.path.exists(f"/proc/{pid}") or
-                      open(f"/proc/{pid}/stat").read().split()[2] == "Z", 15, que="fin del proceso")
+        arnes.esperar_fin(pid, 15, "fin del proceso")
 
 
 if __name__ == "__main__":
