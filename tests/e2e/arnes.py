@@ -473,12 +473,19 @@ def arrancar_directo(pantalla, hogar, programa=None, cerrar_estandar=False):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def centro_abrir(sesion, seccion=None):
+    """Opens the settings screen with M, as the operator does, and then the section
+    `seccion` (its navigation id after aj-nav-) when given."""
+    sesion.pulsar("m")
+    sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
+    if seccion:
+        sesion.clic(sesion.buscar(f"#aj-nav-{seccion}"))
+
+
 def skin_elegir(sesion, skin):
     """Chooses a skin in the settings screen (opened with M), waits until it is saved and
     goes back to the jukebox with Escape."""
-    sesion.pulsar("m")
-    sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
-    sesion.clic(sesion.buscar("#aj-nav-skins"))
+    centro_abrir(sesion, "skins")
     sesion.clic(sesion.buscar(f"#aj-skin-{skin}"))
     sesion.esperar_script(f"return document.querySelector('#aj-skin-{skin}').getAttribute('aria-pressed') === 'true'",
                           10, "el skin guardado")

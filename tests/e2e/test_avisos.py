@@ -78,8 +78,7 @@ class Avisos(unittest.TestCase):
             self.assertTrue(sesion.invocar("ajustes_guardar", {"ajustes": ajustes})["ok"])
             sesion.ejecutar("location.reload()")
             sesion.esperar_script("return !!document.querySelector('#pantalla-cantarel')", 20, "la rockola")
-            sesion.pulsar("m")
-            sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
+            arnes.centro_abrir(sesion)
             # The summary does not call this library up to date.
             sesion.esperar_script("return document.querySelector('.aj-bienvenida h2').textContent"
                                   ".includes('Tu biblioteca necesita atención')", 10, "el resumen con la alerta")

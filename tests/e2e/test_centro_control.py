@@ -64,8 +64,7 @@ class CentroDeControl(unittest.TestCase):
             sesion.ejecutar("location.reload()")
             sesion.esperar_script("return !!document.querySelector('#pantalla-cantarel')", 20, "la rockola")
             arnes.ventana_x(pantalla)
-            sesion.pulsar("m")
-            sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
+            arnes.centro_abrir(sesion)
             captura("centro-general.png")
 
             sesion.clic(sesion.buscar("#aj-nav-skins"))

@@ -83,11 +83,6 @@ class Descargas(unittest.TestCase):
                return !!e;""", selector, texto)
         self.assertTrue(ok, f"{selector} «{texto}»")
 
-    def centro(self, seccion):
-        self.sesion.pulsar("m")
-        self.sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
-        self.sesion.clic(self.sesion.buscar(f"#aj-nav-{seccion}"))
-
     def exportar(self, pista, destino):
         return self.sesion.ejecutar_async(EXPORTAR, pista, destino)
 
@@ -104,7 +99,7 @@ class Descargas(unittest.TestCase):
         # ---- download the artist's two tracks from the settings screen ----
         # Slow enough for the progress line to be seen: about a second a track.
         self.falsa.regla(ruta="/player/media", goteo={"bytes": 2048, "intervalo_ms": 150}, veces=0)
-        self.centro("descargas")
+        arnes.centro_abrir(self.sesion, "descargas")
         self.sesion.esperar_script("return !!document.querySelector('#dl-descargar')", 10, "la sección de descargas")
         self.clic_texto(".aj-segmentado button", "Por artista")
         self.sesion.teclas(self.sesion.buscar("#dl-artista"), "ana")
@@ -198,7 +193,7 @@ class Descargas(unittest.TestCase):
         self.assertEqual(sorted(sonadas), sorted(p["title"] for p in de_ana))
 
         # ---- delete one from the settings screen ----
-        self.centro("descargas")
+        arnes.centro_abrir(self.sesion, "descargas")
         quitada, queda = de_ana
         self.sesion.clic(self.sesion.buscar(f'button[aria-label="Quitar {quitada["title"]}"]'))
         self.sesion.esperar_script("return document.querySelector('#dl-cuantas').textContent === '1'", 10,

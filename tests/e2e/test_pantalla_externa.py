@@ -84,10 +84,10 @@ class PantallaExterna(unittest.TestCase):
 
     def abrir_tarjeta(self):
         self.sesion.cambiar_a(self.main)
-        if not self.vista()["ajustes"]:
-            self.sesion.pulsar("m")
-        self.sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
-        self.sesion.clic(self.sesion.buscar("#aj-nav-pantallas"))
+        if self.vista()["ajustes"]:
+            self.sesion.clic(self.sesion.buscar("#aj-nav-pantallas"))
+        else:
+            arnes.centro_abrir(self.sesion, "pantallas")
         return self.sesion.esperar_script(
             """const s = document.querySelector('#pe-salida');
                return s && s.options.length > 1 && !document.querySelector('#pe-actualizar').disabled &&

@@ -150,9 +150,7 @@ class Sesion(unittest.TestCase):
             sesion.clic(sesion.buscar("#pantalla-entrar .is-local"))
             sesion.esperar_script("return !!document.querySelector('#pantalla-cantarel')", 30, "la rockola local")
             arnes.ventana_x(pantalla)
-            sesion.pulsar("m")
-            sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
-            sesion.clic(sesion.buscar("#aj-nav-cuenta"))
+            arnes.centro_abrir(sesion, "cuenta")
 
             # Linking with a device token at another address: nothing is saved before the check.
             reemplazar(sesion, "#aj-direccion", self.falsa.base + "/")
