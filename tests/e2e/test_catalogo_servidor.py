@@ -1,7 +1,6 @@
 """The account's catalogue in the real program, from the fake account server: the jukebox shows
 its tracks and categories and the settings take the account's name and role; with the server
 gone, a restart shows the offline copy under the "Sin internet" notice."""
-import base64
 import glob
 import json
 import os
@@ -87,9 +86,7 @@ class CatalogoDelServidor(unittest.TestCase):
                 "{texto: a.textContent, rol: a.getAttribute('role')}", limite=20, que="el aviso sin internet")
             self.assertIn("Sin internet: usando tu catálogo guardado y las canciones ya descargadas.", aviso["texto"])
             self.assertEqual(aviso["rol"], "status")
-            os.makedirs(arnes.ARTEFACTOS, exist_ok=True)
-            with open(os.path.join(arnes.ARTEFACTOS, "catalogo-sin-internet.png"), "wb") as f:
-                f.write(base64.b64decode(sesion.captura_vista()))
+            sesion.guardar_vista("catalogo-sin-internet.png")
 
             # Reintentar with the server still gone keeps the copy and the notice.
             boton = sesion.buscar(".kv-sin-internet button")

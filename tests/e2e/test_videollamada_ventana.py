@@ -1,8 +1,6 @@
 """Video calls in the real window: the hub reaches the account server through the program,
 an invitation from another account rings, accepting it answers the server, and since this
 web view has no peer connections the room says so, gives the seat back and closes cleanly."""
-import base64
-import os
 import unittest
 
 import arnes
@@ -60,10 +58,7 @@ class VideollamadasEnLaVentana(unittest.TestCase):
             respuesta = [r for r in self.vistos("/invitaciones/") if r["ruta"].endswith("/responder")]
             self.assertEqual(len(respuesta), 1)
             self.assertEqual(respuesta[0]["json"], {"aceptar": True, "bloquear": False, "token": "token-bar"})
-            imagen = sesion.captura_vista()
-            os.makedirs(arnes.ARTEFACTOS, exist_ok=True)
-            with open(os.path.join(arnes.ARTEFACTOS, "videollamada-sin-conexiones.png"), "wb") as f:
-                f.write(base64.b64decode(imagen))
+            sesion.guardar_vista("videollamada-sin-conexiones.png")
 
             # The seat went back to the server at once; nothing was left connected.
             salidas = [r for r in self.vistos("/llamadas/") if r["ruta"].endswith("/salir")]
