@@ -38,7 +38,7 @@ async function pedirDirecto(metodo: Metodo, ruta: string, cuerpo: unknown): Prom
   return datos;
 }
 
-export function vcPedir<T>(metodo: Metodo, ruta: string, cuerpo: unknown = null): Promise<T> {
+function vcPedir<T>(metodo: Metodo, ruta: string, cuerpo: unknown = null): Promise<T> {
   const respuesta = enAplicacion() ? vcApi(metodo, ruta, cuerpo) : pedirDirecto(metodo, ruta, cuerpo);
   return respuesta as Promise<T>;
 }
