@@ -26,11 +26,8 @@ namespace {
 // A type file is one short line; anything longer is not ours.
 constexpr std::uint64_t kMayorTipo = 4096;
 
-bool con_control(std::string_view s) {
-  for (unsigned char c : s)
-    if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
-  return false;
-}
+// The type goes into a reply head as the value of this header.
+bool tipo_enviable(std::string_view tipo) { return comun::http_cabecera_valida("Content-Type", tipo); }
 
 // The extension of a file name: after its last dot, when that dot is not the first character.
 std::string_view extension(std::string_view nombre) {
@@ -95,12 +92,12 @@ std::string cache_audio_tipo_leer(const fs::path& tipo) {
   auto leido = comun::archivo_leer(tipo, kMayorTipo);
   if (!leido) return kTipoAudioPredeterminado;
   std::string_view t = comun::recortar_unicode(*leido);
-  if (t.empty() || con_control(t)) return kTipoAudioPredeterminado;
+  if (t.empty() || !tipo_enviable(t)) return kTipoAudioPredeterminado;
   return std::string(t);
 }
 
 comun::Resultado<void> cache_audio_tipo_escribir(const fs::path& tipo, std::string_view valor) {
-  if (valor.empty() || con_control(valor)) valor = kTipoAudioPredeterminado;
+  if (valor.empty() || !tipo_enviable(valor)) valor = kTipoAudioPredeterminado;
   return comun::archivo_escribir_atomico(tipo, valor);
 }
 
