@@ -29,13 +29,6 @@ constexpr std::uint64_t kMayorTipo = 4096;
 // The type goes into a reply head as the value of this header.
 bool tipo_enviable(std::string_view tipo) { return comun::http_cabecera_valida("Content-Type", tipo); }
 
-// The extension of a file name: after its last dot, when that dot is not the first character.
-std::string_view extension(std::string_view nombre) {
-  auto punto = nombre.rfind('.');
-  if (punto == std::string_view::npos || punto == 0) return {};
-  return nombre.substr(punto + 1);
-}
-
 }  // namespace
 
 std::string cache_audio_ruta_limpia(std::string_view ruta) {
@@ -119,9 +112,8 @@ void cache_audio_recortar(const fs::path& carpeta, std::uint64_t limite) {
     DIR* d = ::opendir(carpeta.c_str());
     if (!d) return;
     while (dirent* e = ::readdir(d)) {
-      std::string_view nombre = e->d_name;
-      if (extension(nombre) != "audio") continue;
-      fs::path ruta = carpeta / nombre;
+      fs::path ruta = carpeta / e->d_name;
+      if (ruta.extension() != ".audio") continue;
       struct stat info;
       if (::stat(cache_audio_hermano(ruta, "fija").c_str(), &info) == 0) continue;  // pinned
       if (::lstat(ruta.c_str(), &info) != 0) continue;
