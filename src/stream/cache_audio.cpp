@@ -70,10 +70,14 @@ fs::path cache_audio_hermano(const fs::path& audio, std::string_view ext) {
   return r;
 }
 
-bool medio_guardado_existe(const fs::path& carpeta, std::string_view ruta) {
+std::optional<std::uint64_t> medio_guardado_tamano(const fs::path& audio) {
   struct stat info;
-  const auto rutas = cache_audio_rutas(carpeta, ruta);
-  return ::stat(rutas.audio.c_str(), &info) == 0 && info.st_size != 0;
+  if (::stat(audio.c_str(), &info) != 0 || info.st_size <= 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool medio_guardado_existe(const fs::path& carpeta, std::string_view ruta) {
+  return medio_guardado_tamano(cache_audio_rutas(carpeta, ruta).audio).has_value();
 }
 
 bool medio_guardado_existe(std::string_view ruta) {

@@ -1,7 +1,5 @@
 #include "stream/relevo.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 #include <utility>
 
@@ -138,9 +136,8 @@ void relevo_atender(Conexion& conexion, std::string_view id, std::string_view me
   const auto carpeta = carpeta_de(entorno);
   std::optional<RutasCacheAudio> rutas;
   if (carpeta) rutas = cache_audio_rutas(*carpeta, medio->ruta);
-  struct stat info;
-  if (rutas && ::stat(rutas->audio.c_str(), &info) == 0 && info.st_size != 0) {
-    servir_guardado(conexion, *rutas, static_cast<std::uint64_t>(info.st_size), metodo, rango);
+  if (auto tamano = rutas ? medio_guardado_tamano(rutas->audio) : std::nullopt) {
+    servir_guardado(conexion, *rutas, *tamano, metodo, rango);
     return;
   }
   servir_del_servidor(conexion, *medio, rutas, carpeta, metodo, rango, entorno);
