@@ -146,7 +146,7 @@ void entrada_quitar(const fs::path& audio) {
 
 // Whether a moved-aside list (which may still name pinned files) lies in the folder.
 bool hay_lista_apartada(const fs::path& carpeta) {
-  const std::string prefijo = std::string(kArchivoDescargas) + kMarcaApartada;
+  const std::string prefijo = std::string(kArchivoDescargas) + comun::kMarcaApartada;
   DIR* d = ::opendir(carpeta.c_str());
   if (!d) return true;  // cannot tell: assume there is
   bool hay = false;
