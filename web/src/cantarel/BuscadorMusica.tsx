@@ -21,7 +21,7 @@ export interface PropsBuscadorMusica {
   onAplicar: (texto: string, pista?: Pista) => void;
 }
 
-export const PORTADAS_BUSQUEDA = 60;
+const PORTADAS_BUSQUEDA = 60;
 
 // A key button never takes the focus from the field when pressed with the pointer.
 const sinQuitarFoco = (e: MouseEvent) => e.preventDefault();
