@@ -28,8 +28,4 @@ Resultado<std::optional<std::string>> json_texto_siguiente(ElementosJson& elemen
   return std::optional<std::string>{elemento.get<std::string>()};
 }
 
-bool lista_textos_leer(LectorJson& lector, std::vector<std::string>& destino) {
-  return CodecJson<std::vector<std::string>>::leer(lector, destino);
-}
-
 }  // namespace rk::comun

@@ -603,12 +603,6 @@ Resultado<T> json_leer_valor(const json& v) {
   return valor;
 }
 
-// A JSON list of texts at the reader's cursor, kept in order as they stand (empty and
-// repeated texts included): anything but an array, null too, is "invalid type: ...,
-// expected a sequence"; an element that is not a string "..., expected a string". The rule
-// of every std::vector<std::string> member of a record (favourites, update notes).
-bool lista_textos_leer(LectorJson& lector, std::vector<std::string>& destino);
-
 template <class T>
 void json_escribir_en(EscritorJson& escritor, const T& valor) {
   CodecJson<T>::escribir(escritor, valor);

@@ -35,22 +35,22 @@ void avisar(const comun::CanalProgreso& canal, std::uint64_t actual, std::option
 }
 
 // What one attempt receives. The body of a reply below 400 goes to `cuerpo` with progress;
-// that of a refusal to `error`, bounded like the client's, for the translation of its text.
+// a refusal's head is kept in `fallida` with its body, bounded, for the translation of its text.
 struct Recepcion {
   const comun::CanalProgreso* canal = nullptr;
   comun::RitmoProgreso ritmo;
-  long estado = 0;
   std::optional<std::uint64_t> total;
   std::string cuerpo;
-  std::string error;
-  bool error_excedido = false;
+  std::optional<comun::RespuestaHttp> fallida;
 
   Recepcion(const comun::CanalProgreso& c, comun::RitmoProgreso::Reloj reloj)
       : canal(&c), ritmo(kRitmoCatalogo, std::move(reloj)) {}
 
   bool cabeza(const comun::RespuestaHttp& r) {
-    estado = r.estado;
-    if (estado >= 400) return true;
+    if (r.estado >= 400) {
+      fallida = r;
+      return true;
+    }
     total = total_de(r);
     if (total) cuerpo.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*total, kReservaMaxima)));
     avisar(*canal, 0, total);
@@ -59,15 +59,7 @@ struct Recepcion {
   }
 
   bool pieza(std::string_view datos, std::size_t limite_error) {
-    if (estado >= 400) {
-      // Drained to the end so the reply keeps its status; an overlong body counts as empty.
-      if (!error_excedido && error.size() + datos.size() > limite_error) {
-        error_excedido = true;
-        error.clear();
-      }
-      if (!error_excedido) error.append(datos);
-      return true;
-    }
+    if (fallida) return cuerpo_error_guardar(*fallida, datos, limite_error);
     if (datos.empty()) return true;
     cuerpo.append(datos);
     if (ritmo.toca()) avisar(*canal, cuerpo.size(), total);
@@ -100,12 +92,13 @@ DescargaCatalogo catalogo_servidor_descargar(const std::string& servidor, const 
     p.al_cuerpo = [&rx, limite_error](std::string_view datos) { return rx.pieza(datos, limite_error); };
 
     comun::ResultadoHttp r = comun::http_enviar(p);
-    if (auto* resp = std::get_if<comun::RespuestaHttp>(&r)) {
-      if (resp->estado >= 400) {
-        resp->cuerpo = std::move(rx.error);
-        resp->cuerpo_excedido = rx.error_excedido;
-        return FalloCatalogo{error_servidor_traducir(*resp, equipo_de(opciones.cliente)), false};
-      }
+    auto* resp = std::get_if<comun::RespuestaHttp>(&r);
+    if (rx.fallida) {
+      // An overlong body ended the transfer: the text is then the status's own.
+      if (resp) rx.fallida->cuerpo_leido = resp->cuerpo_leido;
+      return FalloCatalogo{error_servidor_traducir(*rx.fallida, equipo_de(opciones.cliente)), false};
+    }
+    if (resp) {
       if (!resp->cuerpo_leido)
         return FalloCatalogo{"Descarga del catálogo interrumpida: " + resp->cuerpo_leido.error(), false};
       const std::uint64_t recibidos = rx.cuerpo.size();

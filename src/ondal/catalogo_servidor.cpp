@@ -14,10 +14,6 @@ comun::Resultado<CatalogoServidor> catalogo_copia_leer(std::string_view contenid
 
 std::string catalogo_servidor_a_json(const CatalogoServidor& catalogo) { return comun::json_escribir(catalogo); }
 
-bool pistas_servidor_leer(comun::LectorJson& lector, std::vector<PistaServidor>& destino) {
-  return comun::json_leer_en(lector, destino);
-}
-
 CatalogoServidor catalogo_de_respuesta(RespuestaCatalogo respuesta) {
   CatalogoServidor c;
   c.perfil = std::move(respuesta.perfil);

@@ -87,8 +87,6 @@ comun::Resultado<RespuestaCatalogo> respuesta_catalogo_leer(std::string_view cue
 comun::Resultado<CatalogoServidor> catalogo_copia_leer(std::string_view contenido);
 // Compact JSON, members in declared order: the command's answer and the copy's content.
 std::string catalogo_servidor_a_json(const CatalogoServidor& catalogo);
-// The value of `media` at the reader's cursor (a list of PistaServidor).
-bool pistas_servidor_leer(comun::LectorJson& lector, std::vector<PistaServidor>& destino);
 
 // The record answered for a reply, member for member, sinConexion false.
 CatalogoServidor catalogo_de_respuesta(RespuestaCatalogo respuesta);

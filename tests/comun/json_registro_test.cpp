@@ -425,4 +425,33 @@ TEST(JsonEscribir, IdaYVuelta) {
   }
 }
 
+// The rule of every list-of-texts member (favourites, update notes): kept as it stands, empty
+// and repeated texts included; null is not an empty list.
+TEST(JsonLeerEn, ListaDeTextos) {
+  struct Caso {
+    const char* texto;
+    std::vector<std::string> esperado;
+    const char* error;
+  } casos[] = {
+      {R"( ["b","","b","\u00f1"] )", {"b", "", "b", "ñ"}, nullptr},
+      {"[]", {}, nullptr},
+      {"null", {}, "invalid type: unit value, expected a sequence at line 1 column 4"},
+      {R"({"a":"b"})", {}, "invalid type: map, expected a sequence"},
+      {R"(["a",null])", {}, "invalid type: unit value, expected a string"},
+      {R"(["a",["b"]])", {}, "invalid type: sequence, expected a string"},
+  };
+  for (const auto& c : casos) {
+    LectorJson l(c.texto);
+    std::vector<std::string> d{"previo"};
+    const bool ok = json_leer_en(l, d) && l.terminar();
+    if (!c.error) {
+      EXPECT_TRUE(ok) << c.texto << ": " << l.error();
+      EXPECT_EQ(d, c.esperado) << c.texto;
+    } else {
+      EXPECT_FALSE(ok) << c.texto;
+      EXPECT_EQ(l.error().rfind(c.error, 0), 0u) << c.texto << " -> " << l.error();
+    }
+  }
+}
+
 }  // namespace rk::comun::prueba

@@ -142,32 +142,5 @@ TEST(CatalogoServidor, LoEscritoSeLeeIgual) {
   EXPECT_EQ(catalogo_servidor_a_json(*leido), texto);
 }
 
-TEST(CatalogoServidor, ListaDeTextos) {
-  struct Caso {
-    const char* texto;
-    std::vector<std::string> esperado;
-    const char* error;
-  } casos[] = {
-      {R"( ["b","","b","\u00f1"] )", {"b", "", "b", "ñ"}, nullptr},
-      {"[]", {}, nullptr},
-      {"null", {}, "invalid type: unit value, expected a sequence at line 1 column 4"},
-      {R"({"a":"b"})", {}, "invalid type: map, expected a sequence"},
-      {R"(["a",null])", {}, "invalid type: unit value, expected a string"},
-      {R"(["a",["b"]])", {}, "invalid type: sequence, expected a string"},
-  };
-  for (const auto& c : casos) {
-    comun::LectorJson l(c.texto);
-    std::vector<std::string> d{"previo"};
-    const bool ok = comun::lista_textos_leer(l, d) && l.terminar();
-    if (!c.error) {
-      EXPECT_TRUE(ok) << c.texto << ": " << l.error();
-      EXPECT_EQ(d, c.esperado) << c.texto;
-    } else {
-      EXPECT_FALSE(ok) << c.texto;
-      EXPECT_EQ(l.error().rfind(c.error, 0), 0u) << c.texto << " -> " << l.error();
-    }
-  }
-}
-
 }  // namespace
 }  // namespace rk::ondal
