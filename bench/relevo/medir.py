@@ -127,14 +127,6 @@ http {{
         self.proceso.wait(10)
 
 
-def esperar(condicion, limite=60):
-    fin = time.time() + limite
-    while not condicion():
-        if time.time() > fin:
-            raise SystemExit("tiempo agotado esperando la caché")
-        time.sleep(0.01)
-
-
 def main():
     programa = banco.programa("bench", "relevo", "bench_relevo", construir="bench_relevo")
     carpeta = tempfile.mkdtemp(prefix="rk-bench-relevo-")
@@ -182,14 +174,14 @@ def main():
                     os.remove(f)
                 medir("fallo", por_relevo)
                 # The relay is done once the type file follows the entry.
-                esperar(lambda: os.path.exists(entrada[:-len("audio")] + "tipo"))
+                arnes.esperar(lambda: os.path.exists(entrada[:-len("audio")] + "tipo"), 60, 0.01, "la caché")
 
             def nginx_fallo():
                 nginx.vaciar()
                 ronda_nginx[0] = next(rondas_nginx)
                 medir("nginx fallo", por_nginx, ronda=ronda_nginx[0], cache="MISS")
                 # nginx is done once the reply's file takes its name in the cache.
-                esperar(lambda: os.path.exists(nginx.archivo(por_nginx, ronda_nginx[0])))
+                arnes.esperar(lambda: os.path.exists(nginx.archivo(por_nginx, ronda_nginx[0])), 60, 0.01, "la caché")
 
             pasos = [lambda: medir("directo", directo), fallo,
                      lambda: medir("acierto", por_relevo), lambda: medir("local", local), nginx_fallo,

@@ -30,7 +30,7 @@ Resultado<std::filesystem::path> archivo_apartar(const std::filesystem::path& ru
   ::localtime_r(&t, &local);
   char fecha[32];
   std::strftime(fecha, sizeof fecha, "%Y-%m-%d-%H%M%S", &local);
-  const std::string base = ruta.string() + ".danado-" + fecha;
+  const std::string base = ruta.string() + kMarcaApartada + fecha;
   for (int n = 1; n <= 1000; ++n) {
     std::filesystem::path destino = n == 1 ? base : base + "-" + std::to_string(n);
     int e = renombrar_sin_reemplazar(ruta, destino);

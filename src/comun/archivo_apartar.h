@@ -8,6 +8,9 @@
 
 namespace rk::comun {
 
+// What a moved-aside copy's name has after the file's own name.
+inline constexpr const char* kMarcaApartada = ".danado-";
+
 // Renames `ruta` to "<ruta>.danado-<YYYY-MM-DD-HHMMSS>" in the same folder, the time
 // being `cuando` in local time. An existing file of that name is never replaced: "-2",
 // "-3"… are added until a free name is found. Answers the new path; a failure carries

@@ -26,18 +26,8 @@ namespace {
 // A type file is one short line; anything longer is not ours.
 constexpr std::uint64_t kMayorTipo = 4096;
 
-bool con_control(std::string_view s) {
-  for (unsigned char c : s)
-    if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
-  return false;
-}
-
-// The extension of a file name: after its last dot, when that dot is not the first character.
-std::string_view extension(std::string_view nombre) {
-  auto punto = nombre.rfind('.');
-  if (punto == std::string_view::npos || punto == 0) return {};
-  return nombre.substr(punto + 1);
-}
+// The type goes into a reply head as the value of this header.
+bool tipo_enviable(std::string_view tipo) { return comun::http_cabecera_valida("Content-Type", tipo); }
 
 }  // namespace
 
@@ -80,10 +70,14 @@ fs::path cache_audio_hermano(const fs::path& audio, std::string_view ext) {
   return r;
 }
 
-bool medio_guardado_existe(const fs::path& carpeta, std::string_view ruta) {
+std::optional<std::uint64_t> medio_guardado_tamano(const fs::path& audio) {
   struct stat info;
-  const auto rutas = cache_audio_rutas(carpeta, ruta);
-  return ::stat(rutas.audio.c_str(), &info) == 0 && info.st_size != 0;
+  if (::stat(audio.c_str(), &info) != 0 || info.st_size <= 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool medio_guardado_existe(const fs::path& carpeta, std::string_view ruta) {
+  return medio_guardado_tamano(cache_audio_rutas(carpeta, ruta).audio).has_value();
 }
 
 bool medio_guardado_existe(std::string_view ruta) {
@@ -95,12 +89,12 @@ std::string cache_audio_tipo_leer(const fs::path& tipo) {
   auto leido = comun::archivo_leer(tipo, kMayorTipo);
   if (!leido) return kTipoAudioPredeterminado;
   std::string_view t = comun::recortar_unicode(*leido);
-  if (t.empty() || con_control(t)) return kTipoAudioPredeterminado;
+  if (t.empty() || !tipo_enviable(t)) return kTipoAudioPredeterminado;
   return std::string(t);
 }
 
 comun::Resultado<void> cache_audio_tipo_escribir(const fs::path& tipo, std::string_view valor) {
-  if (valor.empty() || con_control(valor)) valor = kTipoAudioPredeterminado;
+  if (valor.empty() || !tipo_enviable(valor)) valor = kTipoAudioPredeterminado;
   return comun::archivo_escribir_atomico(tipo, valor);
 }
 
@@ -122,9 +116,8 @@ void cache_audio_recortar(const fs::path& carpeta, std::uint64_t limite) {
     DIR* d = ::opendir(carpeta.c_str());
     if (!d) return;
     while (dirent* e = ::readdir(d)) {
-      std::string_view nombre = e->d_name;
-      if (extension(nombre) != "audio") continue;
-      fs::path ruta = carpeta / nombre;
+      fs::path ruta = carpeta / e->d_name;
+      if (ruta.extension() != ".audio") continue;
       struct stat info;
       if (::stat(cache_audio_hermano(ruta, "fija").c_str(), &info) == 0) continue;  // pinned
       if (::lstat(ruta.c_str(), &info) != 0) continue;

@@ -4,9 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
-#include <string_view>
-
 #include "equipo/carpeta_audio.h"
 #include "stream/cache_audio.h"
 
@@ -15,27 +12,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// After the name's last dot, when that dot is not its first character.
-std::string_view extension(std::string_view nombre) {
-  auto punto = nombre.rfind('.');
-  if (punto == std::string_view::npos || punto == 0) return {};
-  return nombre.substr(punto + 1);
-}
-
 bool fijada(const fs::path& ruta) {
   struct stat info;
   return ::lstat(cache_audio_hermano(ruta, "fija").c_str(), &info) == 0;
 }
 
-// Calls `f(path, extension)` for every entry of the folder; nothing when it cannot be listed.
+// Calls `f(path)` for every entry of the folder; nothing when it cannot be listed.
 template <class F>
 void recorrer(const fs::path& carpeta, F f) {
   DIR* d = ::opendir(carpeta.c_str());
   if (!d) return;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view nombre = e->d_name;
-    f(carpeta / nombre, extension(nombre));
-  }
+  while (dirent* e = ::readdir(d)) f(carpeta / e->d_name);
   ::closedir(d);
 }
 
@@ -43,8 +30,8 @@ void recorrer(const fs::path& carpeta, F f) {
 
 EstadoCacheAudio cache_audio_estado(const fs::path& carpeta) {
   EstadoCacheAudio e;
-  recorrer(carpeta, [&](const fs::path& ruta, std::string_view ext) {
-    if (ext != "audio" || fijada(ruta)) return;
+  recorrer(carpeta, [&](const fs::path& ruta) {
+    if (ruta.extension() != ".audio" || fijada(ruta)) return;
     struct stat info;
     if (::lstat(ruta.c_str(), &info) != 0) return;  // gone meanwhile
     ++e.canciones;
@@ -59,8 +46,9 @@ EstadoCacheAudio cache_audio_estado() {
 }
 
 void cache_audio_vaciar(const fs::path& carpeta) {
-  recorrer(carpeta, [](const fs::path& ruta, std::string_view ext) {
-    if ((ext != "audio" && ext != "tipo") || fijada(ruta)) return;
+  recorrer(carpeta, [](const fs::path& ruta) {
+    const fs::path ext = ruta.extension();
+    if ((ext != ".audio" && ext != ".tipo") || fijada(ruta)) return;
     // unlink never removes a folder, whatever its name.
     (void)::unlink(ruta.c_str());
   });

@@ -119,7 +119,7 @@ void guardar(const fs::path& carpeta, const ListaDescargas& l) {
 
 bool valida(const fs::path& carpeta, const Descarga& d) {
   const RutasCacheAudio rutas = cache_audio_rutas(carpeta, d.ruta);
-  return existe_entrada(cache_audio_hermano(rutas.audio, "fija")) && medio_guardado_existe(carpeta, d.ruta);
+  return existe_entrada(cache_audio_hermano(rutas.audio, "fija")) && medio_guardado_tamano(rutas.audio);
 }
 
 // With the store lock held.
@@ -146,7 +146,7 @@ void entrada_quitar(const fs::path& audio) {
 
 // Whether a moved-aside list (which may still name pinned files) lies in the folder.
 bool hay_lista_apartada(const fs::path& carpeta) {
-  const std::string prefijo = std::string(kArchivoDescargas) + kMarcaApartada;
+  const std::string prefijo = std::string(kArchivoDescargas) + comun::kMarcaApartada;
   DIR* d = ::opendir(carpeta.c_str());
   if (!d) return true;  // cannot tell: assume there is
   bool hay = false;
@@ -242,12 +242,10 @@ comun::Resultado<std::uint64_t> descarga_ejecutar(const PedidoDescarga& p, const
   EnCurso marca(cache_audio_clave(p.ruta));
 
   // Already in the cache: pinning it is all there is to do, whatever the limit says.
-  struct stat info;
-  if (::stat(rutas.audio.c_str(), &info) == 0 && info.st_size > 0) {
+  if (auto bytes = medio_guardado_tamano(rutas.audio)) {
     if (auto f = fija_asegurar(fija); !f) return f.fallo();
-    const auto bytes = static_cast<std::uint64_t>(info.st_size);
-    registrar(*carpeta, registro_de(p, bytes, e));
-    return bytes;
+    registrar(*carpeta, registro_de(p, *bytes, e));
+    return *bytes;
   }
 
   std::uint64_t listados = 0;

@@ -37,8 +37,6 @@ namespace rk::stream {
 // Recorded bytes of the listed downloads at which no new one starts.
 inline constexpr std::uint64_t kLimiteDescargas = 12'000'000'000;
 inline constexpr const char* kArchivoDescargas = "descargas.json";
-// What archivo_apartar puts after a moved-aside list's name.
-inline constexpr const char* kMarcaApartada = ".danado-";
 
 inline constexpr const char* kTextoSinAlmacenamiento = "El almacenamiento del equipo no está disponible.";
 inline constexpr const char* kTextoLimiteLleno = "Se llegó al límite de 12 GB de descargas. Borra algunas para seguir.";

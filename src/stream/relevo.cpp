@@ -1,10 +1,9 @@
 #include "stream/relevo.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 #include <utility>
 
+#include "comun/http_cliente.h"
 #include "equipo/carpeta_audio.h"
 #include "equipo/estado_equipo.h"
 #include "stream/cache_audio.h"
@@ -31,12 +30,6 @@ RegistroMediosRemotos& registro_de(const EntornoRelevo& e) { return e.registro ?
 // The device's blocked flag, read under the identity lock; false before there is an identity.
 bool bloqueado(const EntornoRelevo& e) { return equipo::equipo_bloqueado_consultar(ondal::equipo_de(e.cliente)); }
 
-bool valor_limpio(std::string_view v) {
-  for (unsigned char c : v)
-    if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
-  return true;
-}
-
 // The page's head for a server reply: its status, our fixed lines, then the four media
 // headers the server sent (and nothing else: the body goes on decoded, and without a
 // Content-Length it ends with the connection).
@@ -47,7 +40,7 @@ std::string cabeza_relevo_texto(const comun::RespuestaHttp& r) {
                   "Cache-Control: no-store\r\nConnection: close\r\n";
   for (const char* nombre : {"Content-Type", "Content-Length", "Content-Range", "Accept-Ranges"}) {
     auto valor = r.cabecera(nombre);
-    if (valor && valor_limpio(*valor)) t += std::string(nombre) + ": " + *valor + "\r\n";
+    if (valor && comun::http_cabecera_valida(nombre, *valor)) t += std::string(nombre) + ": " + *valor + "\r\n";
   }
   t += "\r\n";
   return t;
@@ -143,9 +136,8 @@ void relevo_atender(Conexion& conexion, std::string_view id, std::string_view me
   const auto carpeta = carpeta_de(entorno);
   std::optional<RutasCacheAudio> rutas;
   if (carpeta) rutas = cache_audio_rutas(*carpeta, medio->ruta);
-  struct stat info;
-  if (rutas && ::stat(rutas->audio.c_str(), &info) == 0 && info.st_size != 0) {
-    servir_guardado(conexion, *rutas, static_cast<std::uint64_t>(info.st_size), metodo, rango);
+  if (auto tamano = rutas ? medio_guardado_tamano(rutas->audio) : std::nullopt) {
+    servir_guardado(conexion, *rutas, *tamano, metodo, rango);
     return;
   }
   servir_del_servidor(conexion, *medio, rutas, carpeta, metodo, rango, entorno);

@@ -7,21 +7,18 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 
 #include "comun/descriptor.h"
 #include "comun/hashes.h"
+#include "support/archivos_prueba.h"
 
 namespace rk::stream {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string leer_todo(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
+using pruebas::archivo_escribir;
+using pruebas::archivo_leer;
 
 class CacheAudio : public ::testing::Test {
  protected:
@@ -93,7 +90,7 @@ TEST_F(CacheAudio, TipoGuardadoSoloSiEsUnaLineaLimpia) {
       {"audio/\x01ogg", "audio/mpeg"},
   };
   for (const auto& c : casos) {
-    std::ofstream(tipo, std::ios::trunc) << c.contenido;
+    archivo_escribir(tipo, c.contenido);
     EXPECT_EQ(cache_audio_tipo_leer(tipo), c.leido) << c.contenido;
   }
   ASSERT_TRUE(cache_audio_tipo_escribir(tipo, "video/mp4"));
@@ -132,8 +129,7 @@ TEST_F(CacheAudio, ElParcialSeConvierteEnLaEntradaOSeBorra) {
   EXPECT_EQ(p->escritos(), 10u);
   ASSERT_TRUE(p->confirmar());
   EXPECT_EQ(nombres(), std::vector<std::string>{"abc.audio"});
-  std::ifstream f(audio);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "hola mundo");
+  EXPECT_EQ(archivo_leer(audio), "hola mundo");
   p->abandonar();
   EXPECT_TRUE(fs::exists(audio)) << "a confirmed entry is no longer the partial's to remove";
 
@@ -142,8 +138,7 @@ TEST_F(CacheAudio, ElParcialSeConvierteEnLaEntradaOSeBorra) {
   ASSERT_TRUE(q);
   ASSERT_TRUE(q->escribir("otra"));
   ASSERT_TRUE(q->confirmar());
-  std::ifstream g(audio);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(g), {}), "otra");
+  EXPECT_EQ(archivo_leer(audio), "otra");
 }
 
 TEST_F(CacheAudio, ElParcialGuardaCadaByteSeaCualSeaElTamanoDeLasPiezas) {
@@ -160,7 +155,7 @@ TEST_F(CacheAudio, ElParcialGuardaCadaByteSeaCualSeaElTamanoDeLasPiezas) {
     }
     EXPECT_EQ(p->escritos(), desde);
     ASSERT_TRUE(p->confirmar());
-    EXPECT_TRUE(leer_todo(carpeta_ / "t.audio") == todo.substr(0, desde));
+    EXPECT_TRUE(archivo_leer(carpeta_ / "t.audio") == todo.substr(0, desde));
   }
 }
 

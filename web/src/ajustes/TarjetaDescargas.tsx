@@ -90,11 +90,15 @@ function TarjetaElegir({ pistas, d }: { pistas: readonly Pista[]; d: EstadoDesca
 
   const delServidor = useMemo(() => pistas.filter((p) => p.origen === 'servidor'), [pistas]);
   const generos = useMemo(() => contar(delServidor, generoDe), [delServidor]);
-  const artistas = useMemo(() => contar(delServidor, (p) => p.artista), [delServidor]);
+  // Each artist's comparable name, worked out once per catalogue rather than on every keystroke.
+  const artistas = useMemo(
+    () => contar(delServidor, (p) => p.artista).map((a) => ({ ...a, clave: textoBusqueda(a.nombre) })),
+    [delServidor],
+  );
 
   const q = textoBusqueda(consulta);
   const chips = useMemo(
-    () => (q.length >= 2 ? artistas.filter((a) => textoBusqueda(a.nombre).includes(q)).slice(0, MAX_ARTISTAS) : []),
+    () => (q.length >= 2 ? artistas.filter((a) => a.clave.includes(q)).slice(0, MAX_ARTISTAS) : []),
     [artistas, q],
   );
 
@@ -210,14 +214,16 @@ function TarjetaElegir({ pistas, d }: { pistas: readonly Pista[]; d: EstadoDesca
 
 function TarjetaGuardadas({ lista }: { lista: readonly Descarga[] }) {
   const [consulta, setConsulta] = useState('');
-  const q = textoBusqueda(consulta);
-  const coinciden = useMemo(
+  // Newest first, each with its comparable text, once per list; a keystroke only filters.
+  const ordenadas = useMemo(
     () =>
       [...lista]
         .sort((a, b) => b.fecha - a.fecha)
-        .filter((x) => textoBusqueda(`${x.titulo} ${x.artista} ${x.genero}`).includes(q)),
-    [lista, q],
+        .map((x) => ({ x, clave: textoBusqueda(`${x.titulo} ${x.artista} ${x.genero}`) })),
+    [lista],
   );
+  const q = textoBusqueda(consulta);
+  const coinciden = useMemo(() => ordenadas.filter((o) => o.clave.includes(q)).map((o) => o.x), [ordenadas, q]);
   const borrarTodas = async () => {
     const si = await preguntar(
       `¿Borrar las ${numeroEsMx(lista.length)} canciones descargadas? Tendrás que volver a bajarlas.`,

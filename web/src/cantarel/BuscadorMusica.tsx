@@ -2,6 +2,7 @@ import { useId, useLayoutEffect, useMemo, useRef, useState, type FormEvent, type
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { crearBusqueda } from '../catalogo/coincidencias';
+import { SIN_ARTISTA } from '../catalogo/normalizar';
 import { usarDialogo } from '../comun/usarDialogo';
 import { numeroEsMx } from '../comun/formato';
 import { tecladoEfectivo } from '../teclado/teclas';
@@ -20,7 +21,7 @@ export interface PropsBuscadorMusica {
   onAplicar: (texto: string, pista?: Pista) => void;
 }
 
-export const PORTADAS_BUSQUEDA = 60;
+const PORTADAS_BUSQUEDA = 60;
 
 // A key button never takes the focus from the field when pressed with the pointer.
 const sinQuitarFoco = (e: MouseEvent) => e.preventDefault();
@@ -221,7 +222,7 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
                     key={p.id}
                     pista={p}
                     nombre={p.titulo}
-                    detalle={p.artista || p.categoria || 'Sin artista'}
+                    detalle={p.artista || p.categoria || SIN_ARTISTA}
                     ajustes={ajustes}
                     base={base}
                     onElegir={() => onAplicar(texto.trim(), p)}

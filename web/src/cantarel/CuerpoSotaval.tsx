@@ -13,8 +13,7 @@ import { LIMITE_LISTA, posicionesDeCategoria } from './filtros';
 import { textoClave } from '../catalogo/normalizar';
 import { ListaVacia, ListaVista } from './listas';
 import { FlechaGrande, LeyendaFormatos, usarMedida } from './piezas';
-
-const SIN_PORTADA = '/artista-sin-portada.png';
+import { SIN_PORTADA } from './TarjetaPortada';
 
 // The cover the first skin shows: the chosen artist's, else the selected track's; the
 // online cover when there is none; the placeholder last. A failed address is skipped.

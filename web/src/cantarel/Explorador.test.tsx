@@ -74,6 +74,19 @@ describe('explorador en modo letras', () => {
     expect(letra('#')).toHaveFocus();
   });
 
+  it('las teclas que el operador dio a moverse también recorren las letras', async () => {
+    const u = userEvent.setup();
+    const a = ajustesPredeterminados();
+    const ajustes = { ...a, teclado: { ...a.teclado, asignaciones: { derecha: 'Digit6', subir: 'Digit8' } } };
+    abrir({ modo: 'letras', artistas, letra: 'A', ajustes });
+    await u.keyboard('6');
+    expect(letra('Ñ')).toHaveFocus();
+    await u.keyboard('8');
+    expect(letra('A')).toHaveFocus();
+    await u.keyboard('{Alt>}6{/Alt}');
+    expect(letra('A')).toHaveFocus();
+  });
+
   it('teclear una letra la elige sólo si tiene artistas; la ñ minúscula elige Ñ', async () => {
     const u = userEvent.setup();
     const p = abrir({ modo: 'letras', artistas });

@@ -5,7 +5,7 @@ import { textoClave, type Conteo } from '../catalogo/normalizar';
 import { usarDialogo } from '../comun/usarDialogo';
 import { enfocables, enfocar } from '../comun/enfoque';
 import { numeroEsMx } from '../comun/formato';
-import { accionDeTecla, tecladoEfectivo } from '../teclado/teclas';
+import { tecladoEfectivo } from '../teclado/teclas';
 import {
   entradasVisibles,
   LETRAS_EXPLORADOR,
@@ -16,7 +16,7 @@ import {
   representantes,
   textoCanciones,
 } from './explorador';
-import { teclaEnDialogo } from './teclasDialogo';
+import { direccionDeTecla, teclaEnDialogo } from './teclasDialogo';
 import { PortadaGenero } from './PortadaGenero';
 import { TarjetaPortada } from './TarjetaPortada';
 import './tarjetas.css';
@@ -49,22 +49,15 @@ const SELECTOR_LETRA = 'button.em-letra:not([disabled])';
 
 // Moving through the alphabet keys: next and previous round the enabled keys, first, last.
 function letraVecina(panel: HTMLElement, e: KeyboardEvent, teclado: Teclado): HTMLButtonElement | null {
-  const tecla = e.key;
   const letras = Array.from(panel.querySelectorAll<HTMLButtonElement>(SELECTOR_LETRA));
   if (letras.length === 0) return null;
+  if (e.key === 'Home') return letras[0];
+  if (e.key === 'End') return letras[letras.length - 1];
+  // The arrows, and the keys the operator gave to moving through lists.
+  const direccion = direccionDeTecla(e, teclado);
+  if (!direccion) return null;
+  const paso = direccion === 'derecha' || direccion === 'abajo' ? 1 : -1;
   const i = letras.indexOf(document.activeElement as HTMLButtonElement);
-  let paso = 0;
-  if (tecla === 'ArrowRight' || tecla === 'ArrowDown') paso = 1;
-  else if (tecla === 'ArrowLeft' || tecla === 'ArrowUp') paso = -1;
-  else if (tecla === 'Home') return letras[0];
-  else if (tecla === 'End') return letras[letras.length - 1];
-  else if (!e.altKey && !e.ctrlKey && !e.metaKey) {
-    // Keys the operator gave to moving through lists move here too.
-    const accion = accionDeTecla(e, teclado);
-    if (accion === 'derecha' || accion === 'bajar') paso = 1;
-    else if (accion === 'izquierda' || accion === 'subir') paso = -1;
-  }
-  if (paso === 0) return null;
   if (i < 0) return paso > 0 ? letras[0] : letras[letras.length - 1];
   return letras[(i + paso + letras.length) % letras.length];
 }

@@ -181,7 +181,7 @@ function usarTonosPortada(src: string): string | null {
   return fondo?.src === src ? fondo.css : null;
 }
 
-export interface PropsPanelReposo {
+interface PropsPanelReposo {
   pista: Pista;
   ajustes: Ajustes;
   base: string;
@@ -189,7 +189,7 @@ export interface PropsPanelReposo {
 }
 
 // The full-screen panel: cover, title and artist of the song that is playing.
-export function PanelReposo({ pista, ajustes, base, onCerrar }: PropsPanelReposo) {
+function PanelReposo({ pista, ajustes, base, onCerrar }: PropsPanelReposo) {
   const id = useId();
   const refCerrar = useRef<HTMLButtonElement>(null);
   const { refPanel } = usarDialogo<HTMLDivElement>(true, onCerrar, { cerrarConFondo: false });

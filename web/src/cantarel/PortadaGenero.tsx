@@ -5,7 +5,7 @@ import { textoClave } from '../catalogo/normalizar';
 // record on a gradient in a colour of its own and an icon for its kind of music. The same
 // name always gets the same cover.
 
-export const COLORES_GENERO: readonly string[] = ['#12a99f', '#367af4', '#c34cc8', '#df8e20', '#dd4266', '#8d69de'];
+const COLORES_GENERO: readonly string[] = ['#12a99f', '#367af4', '#c34cc8', '#df8e20', '#dd4266', '#8d69de'];
 
 const ICONOS: readonly [readonly string[], string][] = [
   [['rock', 'metal', 'punk'], 'lightning-fill'],

@@ -23,7 +23,7 @@ export interface PropsTarjetaPortada {
   seleccionada?: boolean;
 }
 
-export function esPortada(valor: unknown): valor is Portada {
+function esPortada(valor: unknown): valor is Portada {
   return typeof valor === 'object' && valor !== null && typeof (valor as { ruta?: unknown }).ruta === 'string';
 }
 

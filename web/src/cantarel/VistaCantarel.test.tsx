@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
@@ -6,6 +6,7 @@ import { anunciarAtajo } from '../teclado/atajo';
 import type { IdAccion } from '../teclado/acciones';
 import { olvidarBaseMedios } from '../reproductor/medios';
 import { shellFalso } from '../pruebas/shellFalso';
+import { montarVistaCantarel, propsVistaCantarel } from '../pruebas/arnesCantarel';
 import { pistaDePrueba } from '../pruebas/pistas';
 import { VistaCantarel, type PropsVistaCantarel } from './VistaCantarel';
 import { textoCosto } from './ConfirmarReproduccion';
@@ -16,24 +17,7 @@ const pista = (n: number, artista: string, extra: Partial<Pista> = {}) =>
 const pistas = [pista(1, 'Beto'), pista(2, 'Beto'), pista(3, 'Ana'), pista(4, 'Carla'), pista(5, 'Ana')];
 
 function props(cambios: Partial<PropsVistaCantarel> = {}): PropsVistaCantarel {
-  return {
-    ajustes: { ...ajustesPredeterminados(), fuente: 'local', carpetas: ['/m'] },
-    pistas,
-    categorias: [],
-    cargando: false,
-    error: null,
-    fuente: 'local',
-    progreso: { fase: '', actual: 0, total: null, unidad: '' },
-    creditos: 0,
-    favoritosIniciales: [],
-    onCreditos: vi.fn(),
-    costoCredito: 1,
-    tarifas: null,
-    onGuardarPreferencias: vi.fn(),
-    onRecargar: vi.fn(),
-    activa: true,
-    ...cambios,
-  };
+  return propsVistaCantarel({ ajustes: { ...ajustesPredeterminados(), fuente: 'local', carpetas: ['/m'] }, pistas, ...cambios });
 }
 
 const accion = (a: IdAccion) =>
@@ -43,11 +27,7 @@ const accion = (a: IdAccion) =>
 const elegida = () => document.querySelector('.kv-fila-elegida .kv-fila-titulo-texto')?.textContent;
 const vista = () => document.querySelector<HTMLElement>('#pantalla-cantarel')!;
 
-async function montar(p: PropsVistaCantarel = props()) {
-  const r = render(<VistaCantarel {...p} />);
-  await act(async () => {});
-  return r;
-}
+const montar = (p: PropsVistaCantarel = props()) => montarVistaCantarel(p);
 
 beforeEach(() => {
   shellFalso.reiniciar();

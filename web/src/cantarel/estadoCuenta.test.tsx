@@ -1,9 +1,10 @@
-import { act, render } from '@testing-library/react';
+import { act } from '@testing-library/react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { RespuestaEstado } from '../tipos/cuenta';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { olvidarBaseMedios } from '../reproductor/medios';
 import { shellFalso } from '../pruebas/shellFalso';
+import { montarVistaCantarel, propsVistaCantarel } from '../pruebas/arnesCantarel';
 import { comandoRemoto } from './remoto';
 import { VistaCantarel, type PropsVistaCantarel } from './VistaCantarel';
 
@@ -40,30 +41,10 @@ const perfil = (extra: Record<string, unknown> = {}) => ({ usuario: 'bar', credi
 
 function props(ajustes: Partial<Ajustes>, onCreditos = vi.fn()): PropsVistaCantarel {
   const a = { ...ajustesPredeterminados(), fuente: 'servidor', token: 'tok', ...ajustes } as Ajustes;
-  return {
-    ajustes: a,
-    pistas: [],
-    categorias: [],
-    cargando: false,
-    error: null,
-    fuente: a.fuente === 'local' ? 'local' : 'servidor',
-    progreso: { fase: '', actual: 0, total: null, unidad: '' },
-    creditos: 0,
-    favoritosIniciales: [],
-    onCreditos,
-    costoCredito: 1,
-    tarifas: null,
-    onGuardarPreferencias: vi.fn(),
-    onRecargar: vi.fn(),
-    activa: true,
-  };
+  return propsVistaCantarel({ ajustes: a, fuente: a.fuente === 'local' ? 'local' : 'servidor', onCreditos });
 }
 
-async function montar(p: PropsVistaCantarel) {
-  const r = render(<VistaCantarel {...p} />);
-  await act(async () => {});
-  return r;
-}
+const montar = montarVistaCantarel;
 
 const avanzar = (ms: number) => act(async () => vi.advanceTimersByTimeAsync(ms));
 const estados = () => shellFalso.llamadasDe('ondal_estado').length;

@@ -1,7 +1,7 @@
 // How long the jukebox waits untouched before the idle screen covers it.
 
-export const REPOSO_PREDETERMINADO = 10;
-export const REPOSO_MAXIMO = 3600;
+const REPOSO_PREDETERMINADO = 10;
+const REPOSO_MAXIMO = 3600;
 
 // Seconds of the setting portadaReposoSegundos: 10 when missing, held within 0..3600; 0
 // switches the idle screen off.

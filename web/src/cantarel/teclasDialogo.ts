@@ -28,7 +28,7 @@ export function direccionDeTecla(e: KeyboardEvent, teclado: Teclado): Direccion 
 
 // True when the key was one of the accept actions on a focused button, other than Enter and
 // Space, which press a button by themselves.
-export function esAceptar(e: KeyboardEvent, teclado: Teclado): boolean {
+function esAceptar(e: KeyboardEvent, teclado: Teclado): boolean {
   if (e.key === 'Enter' || e.key === ' ' || conModificador(e)) return false;
   if (!(e.target instanceof HTMLButtonElement)) return false;
   const accion = accionDeTecla(e, teclado);

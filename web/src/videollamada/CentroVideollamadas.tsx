@@ -11,7 +11,7 @@ import { SalaEspera } from './SalaEspera';
 import { PantallaLlamada } from './PantallaLlamada';
 import './videollamada.css';
 
-export type VistaVc = 'cerrado' | 'hub' | 'sala' | 'llamada';
+type VistaVc = 'cerrado' | 'hub' | 'sala' | 'llamada';
 
 const SONDEO_INVITACIONES_MS = 4000;
 

@@ -30,7 +30,7 @@ export interface Plataforma {
   crearStream(pistas?: MediaStreamTrack[]): MediaStream | null;
 }
 
-export function plataformaNavegador(): Plataforma {
+function plataformaNavegador(): Plataforma {
   const hayConexiones = typeof RTCPeerConnection === 'function';
   const dispositivos = typeof navigator !== 'undefined' ? navigator.mediaDevices : undefined;
   return {
@@ -71,7 +71,6 @@ export interface ParVisible {
   audio: boolean;
   video: boolean;
   stream: MediaStream | null;
-  conexion: RTCPeerConnectionState;
   calidad: Calidad;
 }
 
@@ -140,7 +139,6 @@ export class MotorLlamada {
       audio: p.audio,
       video: p.video,
       stream: p.stream,
-      conexion: p.pc.connectionState,
       calidad: p.calidad,
     }));
   }

@@ -2,6 +2,7 @@
 // the back-end command vc_api (which adds the account token); in a plain browser the page asks
 // its own origin, where the service answers for the browser's account.
 import { vcApi } from '../puente/comandos';
+import { sinPrefijoError, textoDeError } from '../comun/errores';
 import { enAplicacion } from '../comun/plataforma';
 import type {
   AccesoLlamada,
@@ -37,7 +38,7 @@ async function pedirDirecto(metodo: Metodo, ruta: string, cuerpo: unknown): Prom
   return datos;
 }
 
-export function vcPedir<T>(metodo: Metodo, ruta: string, cuerpo: unknown = null): Promise<T> {
+function vcPedir<T>(metodo: Metodo, ruta: string, cuerpo: unknown = null): Promise<T> {
   const respuesta = enAplicacion() ? vcApi(metodo, ruta, cuerpo) : pedirDirecto(metodo, ruta, cuerpo);
   return respuesta as Promise<T>;
 }
@@ -81,13 +82,10 @@ export const vc = {
   historial: () => vcPedir<{ historial: EntradaHistorial[] }>('GET', '/historial'),
 };
 
-// The text shown for a failed operation.
+// The text shown for a failed operation; a failure with no text of its own gets a general one.
 export function textoErrorVc(error: unknown): string {
-  let texto: string | null = null;
-  if (typeof error === 'string') texto = error;
-  else if (error instanceof Error) texto = error.message;
-  else if (error !== null && typeof error === 'object' && typeof (error as { message?: unknown }).message === 'string')
-    texto = (error as { message: string }).message;
-  if (texto === null) return 'No se pudo completar la acción.';
-  return texto.replace(/^Error:\s*/, '');
+  const conTexto =
+    typeof error === 'string' ||
+    (error !== null && typeof error === 'object' && typeof (error as { message?: unknown }).message === 'string');
+  return conTexto ? sinPrefijoError(textoDeError(error)) : 'No se pudo completar la acción.';
 }

@@ -27,7 +27,7 @@ function vibrar(patron: number | number[]): void {
 }
 
 // Starts ringing; answers the function that stops it.
-export function timbrar(): () => void {
+function timbrar(): () => void {
   let ctx: AudioContext | null = null;
   try {
     ctx = new AudioContext();
