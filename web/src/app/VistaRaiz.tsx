@@ -175,8 +175,11 @@ export function VistaRaiz() {
     );
   }
 
+  // The offline notice takes a strip of its own above the jukebox: laid over it, it hid the bar's
+  // name or the tabs of a skin.
+  const sinInternet = cat.sinConexion && vista === 'cantarel' && !iniciando;
   return (
-    <div className="app" id="app">
+    <div className={sinInternet ? 'app app-sin-internet' : 'app'} id="app">
       <div className="cantarel-base" hidden={vista !== 'cantarel'}>
         {!iniciando && (
           <VistaCantarel
@@ -202,7 +205,7 @@ export function VistaRaiz() {
       </div>
       {iniciando && vista === 'cantarel' && <PantallaCarga progreso={cat.progreso} />}
       {avisoApartados}
-      {cat.sinConexion && vista === 'cantarel' && !iniciando && (
+      {sinInternet && (
         <div className="kv-sin-internet" role="status">
           <i className="bi bi-wifi-off" aria-hidden="true" /> Sin internet: usando tu catálogo guardado y las canciones ya
           descargadas.
