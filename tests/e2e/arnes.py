@@ -513,7 +513,8 @@ def esperar_fin(pid, limite=15.0, que="el fin del proceso"):
         try:
             with open(f"/proc/{pid}/stat") as f:
                 return f.read().rsplit(")", 1)[1].split()[0] == "Z"
-        except FileNotFoundError:
+        except (FileNotFoundError, ProcessLookupError):
+            # reaped between the open and the read: gone all the same
             return True
     esperar(terminado, limite, 0.2, que)
 
