@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/directorios.h"
+#include "actualizaciones/estado_actualizador.h"
 #include "app/estados.h"
 #include "equipo/estado_equipo.h"
 #include "equipo/identidad.h"
