@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "actualizaciones/estado_actualizador.h"
 #include "comun/ajustes_vivos.h"
 
 namespace rk::catalogo {
@@ -14,6 +15,9 @@ struct Catalogo;
 }
 
 namespace rk::app {
+
+// The updater state (actualizaciones/), the other state the registry holds.
+using actualizaciones::EstadoActualizador;
 
 // A file the start-up step found but could not use, moved aside before a fresh one was
 // written over it (comun/archivo_apartar.h): "ajustes.json" or "equipo.json".

@@ -202,7 +202,9 @@ int al_enviar(void* usuario, char*, char*, int, int) {
 
 // A failure that no new attempt would change. `nunca_salio`: refused before anything was sent
 // (only the first hop: a redirect means a server already had the request).
-FalloHttp rechazo(std::string texto, bool nunca_salio = true) { return FalloHttp{std::move(texto), false, false, nunca_salio}; }
+FalloHttp rechazo(std::string texto, bool nunca_salio = true) {
+  return FalloHttp{std::move(texto), false, false, nunca_salio};
+}
 
 bool mismo_origen(const DireccionHttp& a, const DireccionHttp& b) {
   return a.esquema == b.esquema && a.host == b.host && a.puerto == b.puerto;
