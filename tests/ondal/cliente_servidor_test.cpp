@@ -27,6 +27,13 @@ ServidorHttpPrueba::Manejador fijo(int estado, std::string cuerpo,
 
 bool empieza(const std::string& texto, const std::string& prefijo) { return texto.rfind(prefijo, 0) == 0; }
 
+// The address of a server with this handler, or of a loopback port where nothing listens.
+std::string servidor_o_puerto_cerrado(std::optional<ServidorHttpPrueba>& s, const ServidorHttpPrueba::Manejador& m) {
+  if (!m) return "http://127.0.0.1:" + std::to_string(pruebas::puerto_cerrado());
+  s.emplace(m);
+  return s->base();
+}
+
 // Each kind of reply and the sentence the command answers, with the attempts and waits it took.
 TEST(ClienteServidor, TextoDeCadaFallo) {
   const std::string enorme = R"({"error":"no se ve","relleno":")" + std::string(10 * 1024 * 1024, 'r') + "\"}";
@@ -91,11 +98,7 @@ TEST(ClienteServidor, TextoDeCadaFallo) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
     std::optional<ServidorHttpPrueba> s;
-    std::string base = "http://127.0.0.1:" + std::to_string(pruebas::puerto_cerrado());
-    if (c.manejador) {
-      s.emplace(c.manejador);
-      base = s->base();
-    }
+    const std::string base = servidor_o_puerto_cerrado(s, c.manejador);
     Opciones op;
     op.o.tiempo_total = c.tiempo_total;
     auto r = servidor_get_json(base + "/api/cantarel/estado?token=secreto", op.o);
@@ -250,11 +253,7 @@ TEST(ClienteServidor, ReenvioSoloSiNuncaSalio) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
     std::optional<ServidorHttpPrueba> s;
-    std::string base = "http://127.0.0.1:" + std::to_string(pruebas::puerto_cerrado());
-    if (c.manejador) {
-      s.emplace(c.manejador);
-      base = s->base();
-    }
+    const std::string base = servidor_o_puerto_cerrado(s, c.manejador);
     Opciones op;
     op.o.tiempo_total = 250ms;
     auto r = servidor_post_json(base + "/api/cantarel/monedas", {{"token", "t"}}, op.o, c.reenvio);
