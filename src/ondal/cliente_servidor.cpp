@@ -35,6 +35,10 @@ std::string texto_ilegible(std::string_view descripcion) {
   return "Respuesta del servidor ilegible: " + std::string(descripcion);
 }
 
+std::string texto_registro_ilegible(std::string_view descripcion) {
+  return texto_ilegible("Failed to read JSON: " + std::string(descripcion));
+}
+
 comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const OpcionesCliente& opciones) {
   comun::PeticionHttp p;
   p.metodo = std::move(metodo);
@@ -117,10 +121,14 @@ comun::Resultado<nlohmann::json> servidor_get_json(std::string url, const Opcion
 
 comun::Resultado<nlohmann::json> servidor_post_json(std::string url, const nlohmann::json& cuerpo,
                                                     const OpcionesCliente& opciones, Reenvio reenvio) {
+  return json_de(servidor_enviar(peticion_post_json(std::move(url), cuerpo, opciones), opciones, reenvio));
+}
+
+comun::PeticionHttp peticion_post_json(std::string url, const nlohmann::json& cuerpo, const OpcionesCliente& opciones) {
   comun::PeticionHttp p = peticion_servidor("POST", std::move(url), opciones);
   p.cabeceras.emplace_back("Content-Type", "application/json");
   p.cuerpo = cuerpo_json(cuerpo);
-  return json_de(servidor_enviar(p, opciones, reenvio));
+  return p;
 }
 
 }  // namespace rk::ondal
