@@ -1,6 +1,8 @@
 import type { FormEvent } from 'react';
 import { ondalEntrar, ondalProbar } from '../puente/comandos';
 import { numeroEsMx } from '../comun/formato';
+import { creditosFijar } from '../cuenta/almacenCuenta';
+import { usarCuenta } from '../cuenta/usarCuenta';
 import { BotonAccion, Icono, TarjetaAjuste } from './componentes';
 import type { Centro, PerfilCuenta } from './centro';
 import { SERVIDOR_PREDETERMINADO, validarDireccionServidor } from '../comun/servidorCuenta';
@@ -41,6 +43,7 @@ function creditosDe(perfil: PerfilCuenta | null | undefined): number {
 export function SeccionCuenta({ c }: { c: Centro }) {
   const { cuenta, efectivo, guardados, vinculada, direccionCambiada, accionEnCurso } = c;
   const ocupada = !!accionEnCurso;
+  const { creditos } = usarCuenta();
 
   const aplicarServidor = (e: FormEvent) => {
     e.preventDefault();
@@ -68,14 +71,14 @@ export function SeccionCuenta({ c }: { c: Centro }) {
         if (direccionCambiada) await c.guardarParcial({ servidor: direccion, ...SIN_CUENTA });
         const r = await ondalEntrar(usuario, cuenta.clave);
         await c.guardarParcial({ servidor: direccion, token: r.token, ...datosPerfil(r.perfil), fuente: 'servidor' });
-        c.raiz.onCreditos(creditosDe(r.perfil));
+        creditosFijar(creditosDe(r.perfil));
         if (c.montada()) cuenta.setClave('');
       } else {
         const token = cuenta.token.trim();
         if (!token) throw new Error('Pega el token de tu dispositivo.');
         const perfil = (await ondalProbar(direccion, token)) as PerfilCuenta;
         await c.guardarParcial({ servidor: direccion, token, ...datosPerfil(perfil), fuente: 'servidor' });
-        c.raiz.onCreditos(creditosDe(perfil));
+        creditosFijar(creditosDe(perfil));
         if (c.montada()) cuenta.setToken('');
       }
       if (c.montada()) cuenta.setMostrarClave(false);
@@ -88,7 +91,7 @@ export function SeccionCuenta({ c }: { c: Centro }) {
       if (!vinculada) throw new Error('Vincula una cuenta o un token para comprobar la conexión.');
       try {
         const perfil = (await ondalProbar(guardados.servidor, guardados.token)) as PerfilCuenta;
-        c.raiz.onCreditos(creditosDe(perfil));
+        creditosFijar(creditosDe(perfil));
         if (c.montada()) cuenta.setVerificacion({ bien: true, perfil, hora: horaNegocio() });
         c.fijarAviso({ texto: 'Conexión verificada. Tu cuenta respondió correctamente.', tipo: 'exito' });
       } catch (e) {
@@ -100,7 +103,7 @@ export function SeccionCuenta({ c }: { c: Centro }) {
   const salir = () =>
     void c.ejecutarAccion('salir', async () => {
       await c.guardarParcial({ ...SIN_CUENTA, fuente: 'local' });
-      c.raiz.onCreditos(0);
+      creditosFijar(0);
       c.fijarAviso({ texto: 'Sesión cerrada. Puedes vincular otra cuenta cuando quieras.', tipo: 'info' });
     });
 
@@ -157,7 +160,7 @@ export function SeccionCuenta({ c }: { c: Centro }) {
               </div>
               <div>
                 <dt>Saldo del catálogo</dt>
-                <dd>{numeroEsMx(c.raiz.creditos)} créditos</dd>
+                <dd>{numeroEsMx(creditos)} créditos</dd>
               </div>
               <div>
                 <dt>Última verificación</dt>

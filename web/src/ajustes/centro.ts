@@ -4,7 +4,6 @@ import type { Edicion } from './usarEdicion';
 import type { IdSeccion } from './secciones';
 import type { Ajustes, AjustesParciales, ArchivoApartado } from '../tipos/ajustes';
 import type { CarpetaConProblema, Pista } from '../tipos/catalogo';
-import type { Tarifas } from '../tipos/tarifas';
 import type { EstadoActualizacion } from '../actualizaciones/usarActualizacion';
 
 // What the root view hands the settings screen.
@@ -21,9 +20,6 @@ export interface PropsVistaAjustes {
   onGuardar: (parcial: AjustesParciales) => Promise<void>;
   onVolver: () => void;
   onAbrirBar: () => void;
-  onCreditos: (n: number) => void;
-  onTarifas: (t: Tarifas) => void;
-  creditos: number;
   estadoVersion: EstadoActualizacion;
   catalogo: ResumenCatalogo;
   onRecargar: () => Promise<void>;

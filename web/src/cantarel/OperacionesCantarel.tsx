@@ -16,7 +16,6 @@ export interface PropsOperacionesCantarel {
   rep: Reproductor;
   sesion: Pista[];
   onNavegar: (accion: IdAccion) => void;
-  onCreditos: (creditos: number) => void;
   onAviso: (texto: string) => void;
   onRestablecer: () => void;
 }

@@ -10,6 +10,7 @@ import { montarVistaCantarel, propsVistaCantarel } from '../pruebas/arnesCantare
 import { pistaDePrueba } from '../pruebas/pistas';
 import { VistaCantarel, type PropsVistaCantarel } from './VistaCantarel';
 import { textoCosto } from './ConfirmarReproduccion';
+import { tarifasEnUsoFijar } from '../cuenta/almacenCuenta';
 
 const pista = (n: number, artista: string, extra: Partial<Pista> = {}) =>
   pistaDePrueba(n, { titulo: `Tema ${n}`, artista, genero: 'Cumbia', duracion: 180, tamano: 1, categoria: artista, ...extra });
@@ -171,7 +172,8 @@ describe('confirmation', () => {
 
   it('a server track shows the cost per play when charging is on', async () => {
     const servidor = [pista(1, 'Beto', { origen: 'servidor', ruta: '/player/media?f=a.mp3' })];
-    await montar(props({ pistas: servidor, fuente: 'servidor', costoCredito: 3, ajustes: { ...props().ajustes, fuente: 'servidor' } }));
+    tarifasEnUsoFijar({ costoCredito: 3, valorMoneda: 0, monedasActivas: false, denominacionMoneda: 5, moneda: 'MXN', editable: false });
+    await montar(props({ pistas: servidor, fuente: 'servidor', ajustes: { ...props().ajustes, fuente: 'servidor' } }));
     await accion('vip');
     expect(screen.getByText('3 créditos al comenzar')).toBeInTheDocument();
   });
