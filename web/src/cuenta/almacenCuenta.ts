@@ -1,5 +1,6 @@
 import type { Perfil, RespuestaEstado } from '../tipos/cuenta';
 import type { Tarifas } from '../tipos/tarifas';
+import { crearAlmacen } from '../comun/almacen';
 
 // The page-wide store of the account's live state: what the account server last said about
 // the balance, the tariffs, the favourites and the profile. Every screen reads it through
@@ -31,24 +32,13 @@ const INICIAL: EstadoCuenta = {
   pedidosUrl: null,
 };
 
-let estado: EstadoCuenta = INICIAL;
-const suscriptores = new Set<() => void>();
+const almacen = crearAlmacen(INICIAL);
+const cambiar = almacen.cambiar;
 
-function cambiar(parcial: Partial<EstadoCuenta>): void {
-  estado = { ...estado, ...parcial };
-  for (const fn of [...suscriptores]) fn();
-}
-
-export function cuentaEstado(): EstadoCuenta {
-  return estado;
-}
-
-export function cuentaSuscribir(fn: () => void): () => void {
-  suscriptores.add(fn);
-  return () => {
-    suscriptores.delete(fn);
-  };
-}
+export const cuentaEstado = almacen.estado;
+export const cuentaSuscribir = almacen.suscribir;
+// Back to the initial state (page tests, each with a fresh store).
+export const cuentaReiniciar = almacen.reiniciar;
 
 // The price of one play: the tariffs in use, 1 while there are none.
 export function costoCredito(e: EstadoCuenta): number {
@@ -102,10 +92,4 @@ export function pedidosDePerfil(perfil: Perfil): string | null {
 
 export function pedidosFijar(pedidosUrl: string | null): void {
   cambiar({ pedidosUrl });
-}
-
-// Back to the initial state (page tests, each with a fresh store).
-export function cuentaReiniciar(): void {
-  estado = INICIAL;
-  for (const fn of [...suscriptores]) fn();
 }
