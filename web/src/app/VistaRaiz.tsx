@@ -2,7 +2,8 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Ajustes, AjustesParciales, ArchivoApartado } from '../tipos/ajustes';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { AlmacenAjustes } from '../ajustes/almacenAjustes';
-import { EVENTO_CONFIG_REMOTA, parcialDeConfigRemota } from '../ajustes/configRemota';
+import { parcialDeConfigRemota } from '../ajustes/configRemota';
+import { EVENTO_CONFIG_REMOTA, eventoEscuchar } from '../comun/eventos';
 import { VistaAjustes } from '../ajustes/VistaAjustes';
 import { ajustesLeer, archivosApartados, ondalEntrar } from '../puente/comandos';
 import { AvisoArchivosApartados } from '../ajustes/archivosApartados';
@@ -100,12 +101,10 @@ export function VistaRaiz() {
 
   // ---- remote configuration ----
   useEffect(() => {
-    const alRecibir = (e: Event) => {
-      const parcial = parcialDeConfigRemota((e as CustomEvent).detail, almacen.actual);
+    return eventoEscuchar(EVENTO_CONFIG_REMOTA, (config) => {
+      const parcial = parcialDeConfigRemota(config, almacen.actual);
       if (parcial) guardarAjustes(parcial).catch(() => {});
-    };
-    window.addEventListener(EVENTO_CONFIG_REMOTA, alRecibir);
-    return () => window.removeEventListener(EVENTO_CONFIG_REMOTA, alRecibir);
+    });
   }, [almacen, guardarAjustes]);
 
   usarApariencia(ajustes);

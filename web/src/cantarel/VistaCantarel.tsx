@@ -19,6 +19,7 @@ import { usarProyeccion } from '../pantalla/usarProyeccion';
 import { costoCredito, creditosFijar, favoritosFijar } from '../cuenta/almacenCuenta';
 import { usarCuenta } from '../cuenta/usarCuenta';
 import { usarEstadoCuenta } from '../cuenta/sondeosCuenta';
+import { EVENTO_ABRIR_PERMISOS, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
 import type { IdAccion } from '../teclado/acciones';
 import { ConfirmarReproduccion, type SolicitudReproduccion } from './ConfirmarReproduccion';
 import { OperacionesCantarel } from './OperacionesCantarel';
@@ -146,15 +147,14 @@ export function VistaCantarel(props: PropsVistaCantarel) {
   usarEstadoCuenta(fuente, ajustes, (comando) => comandoRemoto(comando, refRep.current));
 
   // Remote commands announced after a heartbeat.
-  useEffect(() => {
-    const alComando = (ev: Event) => {
-      const texto = (ev as CustomEvent<unknown>).detail;
-      if (texto === 'permisos') window.dispatchEvent(new CustomEvent('ruk-abrir-permisos'));
-      else if (typeof texto === 'string') comandoRemoto(texto, refRep.current);
-    };
-    window.addEventListener('ruk:comando-equipo', alComando);
-    return () => window.removeEventListener('ruk:comando-equipo', alComando);
-  }, []);
+  useEffect(
+    () =>
+      eventoEscuchar(EVENTO_COMANDO_EQUIPO, (comando) => {
+        if (comando === 'permisos') eventoEmitir(EVENTO_ABRIR_PERMISOS);
+        else if (typeof comando === 'string') comandoRemoto(comando, refRep.current);
+      }),
+    [],
+  );
 
   // ---- derived lists ----
   const indice = useMemo(() => indiceCatalogo(pistas), [pistas]);

@@ -8,6 +8,7 @@ import { montarVistaCantarel, propsVistaCantarel } from '../pruebas/arnesCantare
 import { cuentaEstado } from '../cuenta/almacenCuenta';
 import { comandoRemoto } from './remoto';
 import { VistaCantarel, type PropsVistaCantarel } from './VistaCantarel';
+import { EVENTO_CONFIG_REMOTA, eventoEscuchar } from '../comun/eventos';
 
 // The account status on the jukebox: the read when the view starts and the panel's poll with
 // its remote commands.
@@ -64,19 +65,19 @@ afterEach(() => {
 describe('estado de la cuenta en la rockola', () => {
   it('la lectura inicial pone saldo y anuncio y manda la configuración remota', async () => {
     const config = vi.fn();
-    window.addEventListener('ruk-config-remota', config);
+    const quitar = eventoEscuchar(EVENTO_CONFIG_REMOTA, config);
     const respuesta: RespuestaEstado = {
       perfil: perfil({ mensaje: 'Hoy 2x1', pedidos: { url: 'HTTPS://bar.mx/pedir/abc123' }, configApp: { version: 3 } }),
       comando: 'next',
     };
     shellFalso.responder('ondal_estado', respuesta);
     await montar(props({ escucharPanel: false }));
-    window.removeEventListener('ruk-config-remota', config);
+    quitar();
     expect(estados()).toBe(1);
     expect(creditos()).toBe(40);
     expect(document.querySelector('.kv-anuncio')).toHaveTextContent('Hoy 2x1');
     expect(document.querySelector('.kv-anuncio .bi-megaphone-fill')).not.toBeNull();
-    expect((config.mock.calls[0][0] as CustomEvent).detail).toEqual({ version: 3 });
+    expect(config.mock.calls[0][0]).toEqual({ version: 3 });
     // Without the panel's control no poll follows.
     await avanzar(60_000);
     expect(estados()).toBe(1);

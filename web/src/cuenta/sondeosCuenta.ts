@@ -2,7 +2,7 @@ import { useEffect, useRef } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import { ondalEstado, ondalTarifas } from '../puente/comandos';
 import { usarSondeo } from '../comun/usarSondeo';
-import { EVENTO_CONFIG_REMOTA } from '../comun/eventos';
+import { EVENTO_CONFIG_REMOTA, eventoEmitir } from '../comun/eventos';
 import {
   cuentaOlvidar,
   favoritosFijar,
@@ -61,7 +61,7 @@ export function usarEstadoCuenta(
         pedidosFijar(pedidosDePerfil(perfil));
         const config = perfil.configApp;
         if (config !== undefined && config !== null && config !== false && config !== 0 && config !== '') {
-          window.dispatchEvent(new CustomEvent(EVENTO_CONFIG_REMOTA, { detail: config }));
+          eventoEmitir(EVENTO_CONFIG_REMOTA, config);
         }
       })
       .catch(() => {});

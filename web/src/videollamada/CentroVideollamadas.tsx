@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { EVENTO_VIDEOLLAMADA } from '../comun/eventos';
+import { EVENTO_VIDEOLLAMADA, eventoEscuchar } from '../comun/eventos';
 import type { AccesoLlamada, Invitacion } from './registros';
 import { MotorLlamada } from './motor';
 import { FINALES } from './reglas';
@@ -97,9 +97,7 @@ export function CentroVideollamadas() {
   );
 
   useEffect(() => {
-    const abrir = () => setVista((v) => (v === 'cerrado' ? 'hub' : v));
-    window.addEventListener(EVENTO_VIDEOLLAMADA, abrir);
-    return () => window.removeEventListener(EVENTO_VIDEOLLAMADA, abrir);
+    return eventoEscuchar(EVENTO_VIDEOLLAMADA, () => setVista((v) => (v === 'cerrado' ? 'hub' : v)));
   }, []);
 
   // Invitations: once at start and every 4 s, except while hidden or in a call.
