@@ -4,7 +4,8 @@ import { numeroEsMx } from '../comun/formato';
 import { creditosFijar } from '../cuenta/almacenCuenta';
 import { usarCuenta } from '../cuenta/usarCuenta';
 import { BotonAccion, Icono, TarjetaAjuste } from './componentes';
-import type { Centro, PerfilCuenta } from './centro';
+import type { Centro } from './centro';
+import type { Perfil } from '../tipos/cuenta';
 import { SERVIDOR_PREDETERMINADO, validarDireccionServidor } from '../comun/servidorCuenta';
 
 // The business keeps its clocks in central Mexico time, whatever the PC says.
@@ -26,7 +27,7 @@ function inicial(texto: string): string {
 
 const SIN_CUENTA = { token: '', usuario: '', nombre: '', rol: '' };
 
-function datosPerfil(perfil: PerfilCuenta | null | undefined) {
+function datosPerfil(perfil: Perfil | null | undefined) {
   const p = perfil ?? {};
   return {
     usuario: typeof p.usuario === 'string' ? p.usuario : '',
@@ -35,7 +36,7 @@ function datosPerfil(perfil: PerfilCuenta | null | undefined) {
   };
 }
 
-function creditosDe(perfil: PerfilCuenta | null | undefined): number {
+function creditosDe(perfil: Perfil | null | undefined): number {
   const c = perfil?.creditos;
   return typeof c === 'number' && Number.isFinite(c) ? c : 0;
 }
@@ -76,7 +77,7 @@ export function SeccionCuenta({ c }: { c: Centro }) {
       } else {
         const token = cuenta.token.trim();
         if (!token) throw new Error('Pega el token de tu dispositivo.');
-        const perfil = (await ondalProbar(direccion, token)) as PerfilCuenta;
+        const perfil = await ondalProbar(direccion, token);
         await c.guardarParcial({ servidor: direccion, token, ...datosPerfil(perfil), fuente: 'servidor' });
         creditosFijar(creditosDe(perfil));
         if (c.montada()) cuenta.setToken('');
@@ -90,7 +91,7 @@ export function SeccionCuenta({ c }: { c: Centro }) {
     void c.ejecutarAccion('conexion', async () => {
       if (!vinculada) throw new Error('Vincula una cuenta o un token para comprobar la conexión.');
       try {
-        const perfil = (await ondalProbar(guardados.servidor, guardados.token)) as PerfilCuenta;
+        const perfil = await ondalProbar(guardados.servidor, guardados.token);
         creditosFijar(creditosDe(perfil));
         if (c.montada()) cuenta.setVerificacion({ bien: true, perfil, hora: horaNegocio() });
         c.fijarAviso({ texto: 'Conexión verificada. Tu cuenta respondió correctamente.', tipo: 'exito' });

@@ -12,7 +12,7 @@ import {
   tarifasFijar,
 } from '../cuenta/almacenCuenta';
 import type { Categoria, Pista } from '../tipos/catalogo';
-import { categoriasAgrupar, pistasDeServidor, type CatalogoServidor } from './servidor';
+import { categoriasAgrupar, pistasDeServidor } from './servidor';
 import { indiceCatalogo } from './indice';
 
 export function progresoInicial(fase: string): Progreso {
@@ -76,7 +76,7 @@ export function usarCatalogo(
           // Shown the way the page renders a raised error.
           if (equipo.baneado === true) throw `Error: ${equipo.motivo || 'Equipo bloqueado'}`;
         }
-        const r = ((await ondalCatalogo(alProgreso)) ?? {}) as CatalogoServidor;
+        const r = (await ondalCatalogo(alProgreso)) ?? {};
         if (!vigente()) return false;
         setSinConexion(r.sinConexion === true);
         const actuales = refAjustes.current;

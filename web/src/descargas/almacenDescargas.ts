@@ -1,17 +1,9 @@
 import { descargarPista, descargasBorrar, descargasLista } from '../puente/comandos';
 import { sinPrefijoError, textoDeError } from '../comun/errores';
 import type { Pista } from '../tipos/catalogo';
+import type { Descarga } from '../tipos/descargas';
 import { crearAlmacen } from '../comun/almacen';
 
-// One downloaded track as the back end lists it.
-export interface Descarga {
-  ruta: string;
-  titulo: string;
-  artista: string;
-  genero: string;
-  bytes: number;
-  fecha: number;
-}
 
 // The page-wide store of offline downloads: the stored list and the one download run, which
 // goes on while the operator leaves the settings screen.
