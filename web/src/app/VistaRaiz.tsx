@@ -21,6 +21,7 @@ import { usarActualizacion } from '../actualizaciones/usarActualizacion';
 import { DialogoPermisos } from '../sistema/DialogoPermisos';
 import { creditosFijar } from '../cuenta/almacenCuenta';
 import { usarSondeosCuenta } from '../cuenta/sondeosCuenta';
+import { tecladoEfectivo } from '../teclado/teclas';
 import { PantallaCarga } from './PantallaCarga';
 import { usarTeclasGlobales, type Vista } from './usarTeclasGlobales';
 import { usarApariencia } from './usarApariencia';
@@ -212,7 +213,7 @@ export function VistaRaiz() {
         />
       )}
       {vista === 'bar' && <PanelBar onVolver={() => setVista('ajustes')} ajustes={ajustes} />}
-      <CentroVideollamadas />
+      <CentroVideollamadas teclado={tecladoEfectivo(ajustes)} />
       <DialogoActualizacion estado={estadoVersion} skin={ajustes.skin || 'sotaval'} />
       <DialogoPermisos ajustes={ajustes} onGuardar={guardarAjustes} />
       {avisoGuardado && vista === 'cantarel' && (

@@ -3,6 +3,7 @@ import { EVENTO_VIDEOLLAMADA, eventoEmitir } from '../comun/eventos';
 import { BotonWifi } from '../sistema/BotonWifi';
 import { ControlesRapidos } from '../sistema/ControlesRapidos';
 import { BotonInformacion } from '../sesion/BotonInformacion';
+import { tecladoEfectivo } from '../teclado/teclas';
 import type { ContextoVista } from './contexto';
 
 const LOGO = '/rukcantarel-pro-logo.png';
@@ -38,7 +39,7 @@ export function BotonesCabecera({ v, brillo, onBrillo }: { v: ContextoVista; bri
       >
         <i className="bi bi-camera-video-fill" aria-hidden="true" />
       </button>
-      <BotonInformacion />
+      <BotonInformacion teclado={tecladoEfectivo(v.ajustes)} />
       <ControlesRapidos
         volumen={estado.volumen}
         silenciado={estado.silenciado}

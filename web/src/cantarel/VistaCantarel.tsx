@@ -21,6 +21,7 @@ import { usarCuenta } from '../cuenta/usarCuenta';
 import { usarEstadoCuenta } from '../cuenta/sondeosCuenta';
 import { EVENTO_ABRIR_PERMISOS, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
 import type { IdAccion } from '../teclado/acciones';
+import { tecladoEfectivo } from '../teclado/teclas';
 import { ConfirmarReproduccion, type SolicitudReproduccion } from './ConfirmarReproduccion';
 import { OperacionesCantarel } from './OperacionesCantarel';
 import { PantallaReposo } from './PantallaReposo';
@@ -490,6 +491,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
         <ConfirmarReproduccion
           solicitud={e.solicitud}
           costo={costo(e.solicitud)}
+          teclado={tecladoEfectivo(ajustes)}
           onConfirmar={confirmar}
           onCancelar={() => cambiar({ solicitud: null })}
         />
