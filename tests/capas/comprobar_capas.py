@@ -17,7 +17,8 @@ DEBAJO = {
     "equipo": {"comun"},
     "ondal": {"comun", "equipo"},
     "stream": {"comun", "equipo", "ondal"},
-    "app": {"comun", "shell", "catalogo", "equipo", "ondal", "stream"},
+    "portadas": {"comun"},
+    "app": {"comun", "shell", "catalogo", "equipo", "ondal", "stream", "portadas"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([a-z_]+)/')
 
