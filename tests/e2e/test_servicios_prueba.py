@@ -116,6 +116,15 @@ class ProgramaDeServicios(unittest.TestCase):
         self.assertEqual({e["anfitrion"] for e in self.falsas.registro()},
                          {"musicbrainz.org", "coverartarchive.org"})
 
+    def test_una_pausa_pedida_se_ve_en_portadas_estado(self):
+        # The command reads the same cover service the requests went through.
+        self.falsas.regla(anfitrion="commons.wikimedia.org", estado=429, cabeceras={"Retry-After": "45"})
+        r = self.pedir("https://commons.wikimedia.org/w/api.php?action=query&prop=imageinfo&titles=File%3AX.jpg"
+                       "&format=json")
+        self.assertEqual(r, {"ok": False, "error": "El servicio de imágenes pidió una pausa. Se reintentará más tarde."})
+        espera = self.sesion.invocar("portadas_estado")["value"]["esperaSegundos"]
+        self.assertIn(espera, (43, 44), "45 s asked, a moment ago")
+
 
 if __name__ == "__main__":
     unittest.main()
