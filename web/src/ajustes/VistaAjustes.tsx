@@ -19,6 +19,7 @@ import { TarjetaTeclas } from './TarjetaTeclas';
 import { TarjetaPantallaExterna } from './TarjetaPantallaExterna';
 import { TarjetaPublicidad } from './TarjetaPublicidad';
 import { TarjetaPendiente } from './TarjetaPendiente';
+import { TarjetaTarifas } from './TarjetaTarifas';
 import { TarjetaDescargas } from './TarjetaDescargas';
 import './ajustes.css';
 
@@ -325,7 +326,7 @@ function Seccion({ id, c }: { id: IdSeccion; c: Centro }) {
     case 'pantallas':
       return <TarjetaPantallaExterna ajustes={c.efectivo} onGuardar={c.guardarParcial} />;
     case 'tarifas':
-      return <TarjetaPendiente titulo="Monedas y tarifas" icono="cash-coin" />;
+      return <TarjetaTarifas ajustes={c.efectivo} />;
     case 'equipo':
       return <TarjetaPendiente titulo="Equipo y telemetría" icono="pc-display" />;
   }

@@ -20,7 +20,8 @@ export const SONDEO_TARIFAS_MS = 60_000;
 // The account's background work for the whole page, run by the root view: the server tariffs
 // of one account are forgotten when the account or the server changes, and while an account
 // is connected and the music comes from the server the tariffs are read again every minute
-// (not while the window is hidden).
+// (not while the window is hidden). The poll starts over with every new token, server or
+// source, and an answer that comes after its poll stopped is dropped.
 export function usarSondeosCuenta(ajustes: Ajustes | null): void {
   const claveCuenta = ajustes ? `${ajustes.token}\u0000${ajustes.servidor}` : null;
   const previa = useRef(claveCuenta);
@@ -30,9 +31,12 @@ export function usarSondeosCuenta(ajustes: Ajustes | null): void {
   }, [claveCuenta]);
 
   const conTarifas = !!ajustes?.token && ajustes.fuente === 'servidor';
-  usarSondeo(conTarifas ? 'tarifas' : null, { cada: SONDEO_TARIFAS_MS, soloVisible: true }, () => {
+  const claveTarifas = conTarifas ? `${claveCuenta}\u0000${ajustes.fuente}` : null;
+  usarSondeo(claveTarifas, { cada: SONDEO_TARIFAS_MS, soloVisible: true }, (vigente) => {
     ondalTarifas()
-      .then(tarifasFijar)
+      .then((t) => {
+        if (vigente()) tarifasFijar(t);
+      })
       .catch(() => {});
   });
 }
