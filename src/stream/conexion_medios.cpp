@@ -26,10 +26,16 @@ EnvioDirecto solo_texto(std::string texto) {
 
 EnvioDirecto archivo_planear(const std::string& ruta, bool cabeza_sola,
                              const std::optional<std::string>& rango_pedido,
-                             const std::vector<std::string>& carpetas) {
+                             const CarpetasServidas& carpetas) {
   auto abierto = archivo_servible_abrir(ruta, carpetas);
   if (!abierto) return solo_texto(respuesta_error_texto(404, "Not Found", "No encontrado"));
-  std::uint64_t tamano = abierto->tamano;
+  return envio_archivo(tipo_mime(ruta), abierto->tamano, std::move(abierto->archivo), cabeza_sola, rango_pedido);
+}
+
+}  // namespace
+
+EnvioDirecto envio_archivo(std::string_view tipo, std::uint64_t tamano, comun::Descriptor archivo, bool cabeza_sola,
+                           const std::optional<std::string>& rango_pedido, std::string_view extra) {
   std::optional<Rango> rango;
   std::uint64_t inicio = 0, longitud = tamano;
   if (rango_pedido) {
@@ -39,19 +45,17 @@ EnvioDirecto archivo_planear(const std::string& ruta, bool cabeza_sola,
     longitud = rango->second - rango->first + 1;
   }
   EnvioDirecto e;
-  e.texto = cabeza_archivo_texto(tipo_mime(ruta), tamano, rango);
+  e.texto = cabeza_archivo_texto(tipo, tamano, rango, extra);
   if (!cabeza_sola && longitud > 0) {
-    e.archivo = std::move(abierto->archivo);
+    e.archivo = std::move(archivo);
     e.inicio = inicio;
     e.longitud = longitud;
   }
   return e;
 }
 
-}  // namespace
-
 PlanRespuesta respuesta_planear(const Peticion& peticion, std::string_view token,
-                                const std::vector<std::string>& carpetas) {
+                                const CarpetasServidas& carpetas) {
   if (peticion.metodo != "GET" && peticion.metodo != "HEAD") {
     return solo_texto(respuesta_error_texto(405, "Method Not Allowed", "Solo GET y HEAD"));
   }
