@@ -720,6 +720,20 @@ TEST(ServidorDelProceso, UnoSoloConBaseYDireccionesDeArchivo) {
   fs::remove_all(carpeta);
 }
 
+// Whatever the limit, the loops' connections (a socket and a file each) and the relay's
+// (a few descriptors running, one waiting) leave the program 256 of its own.
+TEST(PresupuestoDescriptores, SiempreQuedaLaReserva) {
+  for (std::uint64_t limite : {1024ull, 2048ull, 4096ull, 65536ull, 1ull << 20, 1ull << 62}) {
+    SCOPED_TRACE(limite);
+    const auto p = presupuesto_descriptores(limite);
+    EXPECT_LE(2 * p.conexiones + 9 * p.relevos + 256, limite);
+    EXPECT_GE(p.conexiones, 64u);
+    EXPECT_GE(p.relevos, 16u);
+    EXPECT_LE(p.relevos, 64u);
+    EXPECT_LE(p.conexiones, 4096u);
+  }
+}
+
 void iniciar_sin_descriptores() {
   rlimit ninguno{0, 0};
   ::setrlimit(RLIMIT_NOFILE, &ninguno);
