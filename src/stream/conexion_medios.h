@@ -44,6 +44,9 @@ struct EnvioRelevo {
 
 using PlanRespuesta = std::variant<EnvioDirecto, EnvioRelevo>;
 
+// A reply that is all text (an error reply, a head alone).
+EnvioDirecto envio_texto(std::string texto);
+
 // The reply of a file of `tamano` bytes, `archivo` open on it (or empty when it could not be
 // opened: the head goes out alone): 200, 206 for a satisfiable range (lower-cased, trimmed,
 // with or without "bytes="), or the fixed 416. `extra`: head lines after

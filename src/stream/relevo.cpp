@@ -48,12 +48,6 @@ std::string cabeza_relevo_texto(const comun::RespuestaHttp& r) {
   return t;
 }
 
-EnvioDirecto solo_texto(std::string texto) {
-  EnvioDirecto e;
-  e.texto = std::move(texto);
-  return e;
-}
-
 // A cache hit, for the loop to send like a local file.
 EnvioDirecto guardado_planear(const RutasCacheAudio& rutas, std::string_view metodo, const std::optional<std::string>& rango) {
   const std::string tipo = cache_audio_tipo_leer(rutas.tipo);
@@ -129,9 +123,9 @@ comun::Resultado<std::string> remoto_preparar(const std::string& servidor, const
 
 PlanRelevo relevo_planear(const EnvioRelevo& p, const std::shared_ptr<const EntornoRelevo>& entorno) {
   const EntornoRelevo& e = *entorno;
-  if (bloqueado(e)) return solo_texto(respuesta_error_texto(403, "Forbidden", kTextoEquipoBloqueado));
+  if (bloqueado(e)) return envio_texto(respuesta_error_texto(403, "Forbidden", kTextoEquipoBloqueado));
   auto medio = registro_de(e).buscar(p.id);
-  if (!medio) return solo_texto(respuesta_error_texto(404, "Not Found", kTextoAudioNoDisponible));
+  if (!medio) return envio_texto(respuesta_error_texto(404, "Not Found", kTextoAudioNoDisponible));
   auto carpeta = carpeta_de(e);
   std::optional<RutasCacheAudio> rutas;
   if (carpeta) rutas = cache_audio_rutas(*carpeta, medio->ruta);

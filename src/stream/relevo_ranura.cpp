@@ -31,9 +31,7 @@ std::shared_ptr<const ManejadorRelevo> relevo_actual() {
 }
 
 PlanRelevo relevo_no_disponible(const EnvioRelevo&) {
-  EnvioDirecto e;
-  e.texto = respuesta_error_texto(404, "Not Found", "Audio no disponible");
-  return e;
+  return envio_texto(respuesta_error_texto(404, "Not Found", "Audio no disponible"));
 }
 
 }  // namespace rk::stream
