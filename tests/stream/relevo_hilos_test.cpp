@@ -141,7 +141,7 @@ TEST(HilosRelevo, ColaAcotadaYConPlazo) {
   OpcionesHilosRelevo o;
   o.max_hilos = 1;
   o.max_cola = 2;
-  o.espera_cola = 400ms;
+  o.espera_cola = 2s;
   o.atasco = 50ms;
   HilosRelevo hilos(o);
   Compuerta servidor;
@@ -166,30 +166,30 @@ TEST(HilosRelevo, ColaAcotadaYConPlazo) {
       "Access-Control-Allow-Origin: *\r\nContent-Length: 25\r\nConnection: close\r\n\r\n"
       "Servicio de audio ocupado";
   // The oldest waiting one at once, for the third.
-  auto primera = prueba::leer_hasta_cierre(paginas[0].fd(), 2s);
+  auto primera = prueba::leer_hasta_cierre(paginas[0].fd(), 10s);
   EXPECT_TRUE(primera.cerrada);
   EXPECT_EQ(primera.datos, ocupado_texto);
   EXPECT_FALSE(prueba::llega_algo(paginas[1].fd(), 100ms)) << "still waiting";
   // The other two at their deadline.
   for (int i : {1, 2}) {
-    auto l = prueba::leer_hasta_cierre(paginas[i].fd(), 5s);
+    auto l = prueba::leer_hasta_cierre(paginas[i].fd(), 30s);
     EXPECT_TRUE(l.cerrada);
     EXPECT_EQ(l.datos, ocupado_texto);
   }
   servidor.abrir();
-  auto l = prueba::leer_hasta_cierre(ocupado.pagina.fd(), 5s);
+  auto l = prueba::leer_hasta_cierre(ocupado.pagina.fd(), 30s);
   EXPECT_EQ(l.datos, "listo") << "a relay waiting on the server is not cut";
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(corrieron.load(), 0);
 }
 
 // Every thread is held by a page that reads nothing: a new request gets the thread of the
-// one held longest, at once rather than when that page's 30 s run out.
+// one held longest, at once rather than when that page's own limit runs out.
 TEST(HilosRelevo, UnaPaginaQueNoLeeCedeSuHiloAQuienEspera) {
   OpcionesHilosRelevo o;
   o.max_hilos = 2;
   o.atasco = 200ms;
-  o.envio.espera = 60s;
+  o.envio.espera = 10min;  // the page's own limit would free the thread only then
   HilosRelevo hilos(o);
   std::vector<Par> mudas(2);
   std::vector<std::promise<comun::Resultado<void>>> fines(2);
@@ -203,12 +203,9 @@ TEST(HilosRelevo, UnaPaginaQueNoLeeCedeSuHiloAQuienEspera) {
   }
   std::this_thread::sleep_for(300ms);  // both stuck
   Par jugador = par();
-  const auto t0 = std::chrono::steady_clock::now();
   hilos.lanzar(std::move(jugador.relevo), [](Conexion& c) { (void)c.escribir("canción"); });
-  auto l = prueba::leer_hasta_cierre(jugador.pagina.fd(), 10s);
-  const auto tardo = std::chrono::steady_clock::now() - t0;
+  auto l = prueba::leer_hasta_cierre(jugador.pagina.fd(), 60s);
   EXPECT_EQ(l.datos, "canción");
-  EXPECT_LT(tardo, 5s);
   // Exactly one was cut: its write failed; the other still waits on its page.
   int cortadas = 0;
   for (auto& h : hechos) cortadas += h.wait_for(1s) == std::future_status::ready;

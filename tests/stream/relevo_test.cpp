@@ -59,6 +59,7 @@ class Relevo : public prueba::ConCuentaFalsa {
     OpcionesServidorMedios o;
     o.carpetas = std::vector<std::string>{};
     o.relevo = relevo_manejador(entorno_);
+    o.limites = limites_;
     auto abierto = ServidorHttpMedios::abrir(std::move(o), token_);
     ASSERT_TRUE(abierto) << abierto.error();
     servidor_ = std::move(*abierto);
@@ -104,6 +105,7 @@ class Relevo : public prueba::ConCuentaFalsa {
   fs::path carpeta_;
   RegistroMediosRemotos registro_;
   EntornoRelevo entorno_;
+  LimitesConexion limites_;
   std::string token_ = comun::id_aleatorio_hex(24);
   std::string base_;
   std::unique_ptr<ServidorHttpMedios> servidor_;
@@ -445,18 +447,27 @@ class Inundacion {
 
 // Tracks of about 8 MB: more than a page that reads nothing leaves room for in its socket
 // and the relay's ring, so such a relay stays stuck on it.
+//
+// A page that reads nothing would hold its relay for ten minutes here, and a request could
+// wait as long for a thread: a player's request answered within a minute was not kept
+// behind them, however loaded the machine is.
 class RelevoHostil : public Relevo {
  protected:
   int segundos() const override { return 2000; }
+  void SetUp() override {
+    limites_.espera_escritura = std::chrono::minutes(10);
+    limites_.espera_cola = std::chrono::minutes(10);
+    Relevo::SetUp();
+  }
 
-  // The player's request for `id`: the time to its head and the whole reply.
-  std::pair<double, prueba::Partes> reproducir(const std::string& id) {
+  // The player's request for `id`: the time to its head (none past a minute) and the whole
+  // reply.
+  std::pair<std::optional<double>, prueba::Partes> reproducir(const std::string& id) {
     const auto t0 = std::chrono::steady_clock::now();
     comun::Descriptor fd = prueba::conectar(servidor_->estado().puerto);
     prueba::enviar(fd.fd(), peticion(id, "GET", "bytes=0-"));
-    const bool llego = prueba::llega_algo(fd.fd(), 60s);
+    if (!prueba::llega_algo(fd.fd(), 60s)) return {};
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_TRUE(llego);
     auto l = prueba::leer_hasta_cierre(fd.fd(), 60s);
     EXPECT_TRUE(l.cerrada);
     return {ms, partir(l.datos)};
@@ -477,7 +488,8 @@ class RelevoHostil : public Relevo {
 
 // 64 pages that ask for a track that is not cached and never read hold every relay
 // thread: the player's next request still gets its head at once (it took 45 to 100 s when
-// they held the threads until their sends timed out one by one).
+// they held the threads until their sends timed out one by one; here that would be ten
+// minutes).
 TEST_F(RelevoHostil, ElReproductorPasaEntre64RelevosQueNoLeen) {
   const std::string ajena = pista(0), propia = pista(1);
   const std::string id_ajena = registrar(ajena), id_propia = registrar(propia);
@@ -486,8 +498,8 @@ TEST_F(RelevoHostil, ElReproductorPasaEntre64RelevosQueNoLeen) {
   ASSERT_TRUE(pedidas(0, 32)) << medios_pedidos().size();
 
   auto [ms, r] = reproducir(id_propia);
-  std::printf("cabeza del relevo del reproductor entre 64 relevos que no leen: %.0f ms\n", ms);
-  EXPECT_LT(ms, 10000);
+  ASSERT_TRUE(ms) << "the player's request waited behind the pages that do not read";
+  std::printf("cabeza del relevo del reproductor entre 64 relevos que no leen: %.0f ms\n", *ms);
   EXPECT_EQ(r.cabeza.substr(0, 28), "HTTP/1.1 206 Partial Content");
   EXPECT_TRUE(r.cuerpo == contenido(propia)) << r.cuerpo.size();
 }
@@ -503,6 +515,10 @@ TEST_F(RelevoHostil, ElReproductorPasaEntreMilRelevosQueNoLeen) {
   rlimit limite = antes;
   limite.rlim_cur = 1024;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limite), 0);
+  struct Restaurar {
+    rlimit l;
+    ~Restaurar() { ::setrlimit(RLIMIT_NOFILE, &l); }
+  } restaurar{antes};
   arrancar();  // sized for this limit
 
   const std::string ajena = pista(0), propia = pista(1), guardada = pista(2);
@@ -517,8 +533,8 @@ TEST_F(RelevoHostil, ElReproductorPasaEntreMilRelevosQueNoLeen) {
     ASSERT_TRUE(pedidas(0, 16));
 
     auto [ms, r] = reproducir(id_propia);
-    std::printf("cabeza del relevo del reproductor entre 1000 relevos que no leen: %.0f ms\n", ms);
-    EXPECT_LT(ms, 10000);
+    ASSERT_TRUE(ms) << "the player's request waited behind the pages that do not read";
+    std::printf("cabeza del relevo del reproductor entre 1000 relevos que no leen: %.0f ms\n", *ms);
     EXPECT_EQ(r.cabeza.substr(0, 28), "HTTP/1.1 206 Partial Content");
     EXPECT_TRUE(r.cuerpo == contenido(propia)) << r.cuerpo.size();
 
@@ -529,7 +545,6 @@ TEST_F(RelevoHostil, ElReproductorPasaEntreMilRelevosQueNoLeen) {
     EXPECT_EQ(pedir(id_guardada, "GET", "bytes=0-1").cuerpo, contenido(guardada).substr(0, 2));
   }
   servidor_.reset();
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &antes), 0);
 }
 
 // ---- registration ----
