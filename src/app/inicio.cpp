@@ -11,6 +11,7 @@
 #include "comun/utf8.h"
 
 #include "equipo/carpeta_audio.h"
+#include "portadas/cache_leer.h"
 #include "portadas/servicio_portadas.h"
 #include "stream/descargas.h"
 #include "stream/relevo.h"
@@ -57,7 +58,8 @@ bool tiene_extension_part(const std::string& nombre) {
 void restos_barrer(const Directorios& d) {
   // The folders the program writes whole files into: a kill mid-write leaves a temporary
   // file that nothing else would ever remove (the audio folder's are the download list's).
-  for (const auto& carpeta : {d.config, d.config / "publicidad", d.config / "fondos", d.cache, d.cache / "caratulas"})
+  for (const auto& carpeta : {d.config, d.config / "publicidad", d.config / "fondos", d.cache, d.cache / "caratulas",
+                              portadas::carpeta_portadas(d.cache)})
     (void)comun::archivo_atomico_limpiar_carpeta(carpeta);
 }
 

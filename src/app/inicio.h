@@ -46,7 +46,7 @@ struct Preparacion {
 Preparacion inicio_ejecutar(const OpcionesInicio& opciones);
 
 // Removes the temporary files that writes killed mid-way left in the configuration folder
-// (and its image folders), the cache folder and the covers' folder; failures ignored.
+// (and its image folders), the cache folder and the folders of covers; failures ignored.
 void restos_barrer(const Directorios& directorios);
 
 // Removes, without descending, every entry of the folder whose name has the extension

@@ -166,6 +166,7 @@ TEST_F(Arranque, RestosDeEscriturasSeBorranAlArrancar) {
       config() / "fondos" / ".fondo.jpg.0123456789abcdef.tmp",
       cache() / ".catalogo-34c1ac8871f95bf3.json.0123456789abcdef.tmp",
       cache() / "caratulas" / ".c.jpg.0123456789abcdef.tmp",
+      cache() / "portadas-online" / ".0123456789abcdef.jpg.0123456789abcdef.tmp",
       cache() / "audio" / ".abc.tipo.0123456789abcdef.tmp",
   };
   for (const auto& r : restos) archivo_escribir(r, "a medias");
