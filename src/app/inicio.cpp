@@ -87,7 +87,7 @@ comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta, std::vector<Arc
 Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   Preparacion p;
 
-  p.actualizador = std::make_shared<actualizaciones::EstadoActualizador>();
+  p.actualizador = std::make_shared<actualizaciones::EstadoActualizador>(o.actualizador);
   if (o.destinos.actualizador) o.destinos.actualizador(p.actualizador);
 
   p.directorios = directorios_resolver(o.entorno);
@@ -134,7 +134,8 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   return p;
 }
 
-comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::DesviosRed& servicios) {
+comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::DesviosRed& servicios,
+                                           const std::string& clave_firma) {
   portadas::OpcionesPortadas portadas;
   portadas.desvios = servicios;
   shell.registrar_estado(std::make_shared<portadas::ServicioPortadas>(std::move(portadas)));
@@ -143,6 +144,8 @@ comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::Des
   stream::relevo_fijar(stream::relevo_manejador());
   OpcionesInicio o;
   o.entorno = EntornoDirectorios::del_proceso();
+  o.actualizador.desvios = servicios;
+  if (!clave_firma.empty()) o.actualizador.clave_publicador = clave_firma;
   o.shell = &shell;
   o.destinos.actualizador = [&](std::shared_ptr<actualizaciones::EstadoActualizador> e) {
     shell.registrar_estado(std::move(e));
