@@ -1,6 +1,7 @@
 #include "app/cobro_comandos.h"
 
 #include "app/estados.h"
+#include "ondal/anuncios.h"
 #include "ondal/creditos.h"
 #include "ondal/sesion_servidor.h"
 #include "ondal/tarifas.h"
@@ -56,6 +57,15 @@ PasoAsincrono ondal_guardar_tarifas(const Argumentos& a, const shell::Llamada&) 
   });
 }
 
+PasoAsincrono ondal_anuncios(const Argumentos& a, const shell::Llamada&) {
+  auto s = ondal::sesion_servidor_obtener(a.app());
+  if (!s) return Contestacion::fallo(s.error());
+  return CuerpoBloqueante([s = std::move(*s)] {
+    auto r = ondal::anuncios_consultar(s);
+    return r ? Contestacion::ok(std::move(*r)) : Contestacion::fallo(r.error());
+  });
+}
+
 }  // namespace
 
 std::vector<Comando> cobro_comandos(const Proveedores&) {
@@ -76,7 +86,7 @@ std::vector<Comando> cobro_comandos(const Proveedores&) {
                  ondal_guardar_tarifas),
       fila_tarea("ondal_cola", {arg::app()}),
       fila_tarea("ondal_cola_estado", {arg::app(), arg::entero("id"), arg::texto("nuevo")}),
-      fila_tarea("ondal_anuncios", {arg::app()}),
+      fila_tarea("ondal_anuncios", {arg::app()}, ondal_anuncios),
   };
 }
 

@@ -45,7 +45,7 @@ export function usarSondeosCuenta(ajustes: Ajustes | null): void {
 // source or the token changes (balance, message, ordering address, remote configuration), and
 // while the operator panel may drive the jukebox a poll at 4 s and every 15 s whose remote
 // command goes to `alComando`. Failures change nothing; with the local source or no token
-// the favourites are emptied and nothing is read.
+// the favourites and the ordering address are emptied and nothing is read.
 export function usarEstadoCuenta(
   fuente: 'local' | 'servidor',
   ajustes: Ajustes,
@@ -53,7 +53,9 @@ export function usarEstadoCuenta(
 ): void {
   const servidor = fuente === 'servidor' && !!ajustes.token;
   useEffect(() => {
-    if (!servidor) favoritosFijar([]);
+    if (servidor) return;
+    favoritosFijar([]);
+    pedidosFijar(null);
   }, [servidor]);
 
   usarSondeo(servidor ? ajustes.token : null, { alInicio: true }, (vigente) => {
