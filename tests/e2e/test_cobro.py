@@ -139,7 +139,8 @@ class CobroEnLaRockola(unittest.TestCase):
         cobros = self.cobros()
         self.assertEqual([c["solicitud"] for _, c in cobros], [primero["solicitud"]] * 2)
         self.esperar(lambda v: v["saldo"] == "3 créditos", "el saldo tras el cobro")
-        medios = [r["n"] for r in self.falsa.registro("/player/media")]
+        # The address is checked (HEAD) before the charge; the media itself only after it.
+        medios = [r["n"] for r in self.falsa.registro("/player/media") if r["metodo"] == "GET"]
         self.assertTrue(medios and min(medios) > cobros[-1][0], "el medio se pidió antes del cobro")
         self.sesion.guardar_vista("cobro-saldo.png")
 

@@ -18,7 +18,8 @@ TEST(AnunciosServidor, LaRespuestaPasaTalCualYLosFallosConSusTextos) {
                       {"anuncios", json::array({{{"url", "https://a.example/1.png"}, {"duracion", 4}, {"titulo", "Uno"},
                                                  {"extra", {{"z", 1}, {"a", 2}}}},
                                                 {{"url", "http://b.example/2.png"}, {"duracion", "x"}}})}};
-  falsa.control("POST", "/sembrar", {{"anuncios", lista}});
+  falsa.control("POST", "/sembrar",
+                {{"anuncios", lista}, {"cuentas", json::array({{{"usuario", "bar"}, {"token", "a b&c"}}})}});
   auto r = anuncios_consultar({falsa.base() + "/", "a b&c"}, op.o);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->dump(),
@@ -34,7 +35,7 @@ TEST(AnunciosServidor, LaRespuestaPasaTalCualYLosFallosConSusTextos) {
   } casos[] = {
       {200, R"([1,"dos"])", R"([1,"dos"])", nullptr},
       {200, "null", "null", nullptr},
-      {200, "no es json", nullptr, "Respuesta del servidor ilegible: Failed to read JSON: "},
+      {200, "no es json", nullptr, "Respuesta del servidor ilegible: expected ident"},
       {401, R"({"error":"Sesión no válida. Vuelve a iniciar sesión."})", nullptr,
        "Sesión no válida. Vuelve a iniciar sesión."},
   };
