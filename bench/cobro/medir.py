@@ -48,7 +48,7 @@ def main():
         hogar.ajustes_escribir({"fuente": "servidor", "servidor": falsa.base, "token": "token-bar", "usuario": "bar",
                                 "portadaReposoSegundos": 0})
         rutas = [p["path"] for p in falsa.control("GET", "/catalogo")]
-        with arnes.abrir(pantalla, hogar, "#pantalla-cantarel", 60, "la rockola") as sesion:
+        with arnes.abrir(pantalla, hogar, "#pantalla-cantarel", 60, "la rockola", programa=programa) as sesion:
             def arranque(i, cobrar):
                 r = sesion.ejecutar_async(ARRANCAR, rutas[i % len(rutas)], cobrar)
                 if "error" in r:
