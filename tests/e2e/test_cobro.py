@@ -35,7 +35,6 @@ return kv && {
 """
 
 
-
 class ServidorMudo:
     """A loopback port that accepts connections and never answers: an advertisement image
     from it neither loads nor fails while the test looks."""
