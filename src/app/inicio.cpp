@@ -6,10 +6,13 @@
 #include <system_error>
 
 #include "comun/archivo_apartar.h"
+#include "comun/archivo_atomico.h"
 #include "comun/archivo_leer.h"
 #include "comun/utf8.h"
 
 #include "equipo/carpeta_audio.h"
+#include "portadas/cache_leer.h"
+#include "portadas/servicio_portadas.h"
 #include "stream/descargas.h"
 #include "stream/relevo.h"
 #include "shell/shell.h"
@@ -52,6 +55,14 @@ bool tiene_extension_part(const std::string& nombre) {
 
 }  // namespace
 
+void restos_barrer(const Directorios& d) {
+  // The folders the program writes whole files into: a kill mid-write leaves a temporary
+  // file that nothing else would ever remove (the audio folder's are the download list's).
+  for (const auto& carpeta : {d.config, d.config / "publicidad", d.config / "fondos", d.cache, d.cache / "caratulas",
+                              portadas::carpeta_portadas(d.cache)})
+    (void)comun::archivo_atomico_limpiar_carpeta(carpeta);
+}
+
 void partes_barrer(const std::filesystem::path& carpeta) {
   std::error_code ec;
   std::filesystem::directory_iterator it(carpeta, ec), fin;
@@ -76,10 +87,11 @@ comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta, std::vector<Arc
 Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   Preparacion p;
 
-  p.actualizador = std::make_shared<EstadoActualizador>();
+  p.actualizador = std::make_shared<actualizaciones::EstadoActualizador>(o.actualizador);
   if (o.destinos.actualizador) o.destinos.actualizador(p.actualizador);
 
   p.directorios = directorios_resolver(o.entorno);
+  restos_barrer(p.directorios);
 
   // Files found damaged are kept aside and listed for the page.
   std::vector<ArchivoApartado> apartados;
@@ -122,23 +134,29 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   return p;
 }
 
-comun::Resultado<void> aplicacion_preparar(shell::Shell& shell) {
+comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::DesviosRed& servicios,
+                                           const std::string& clave_firma) {
+  portadas::OpcionesPortadas portadas;
+  portadas.desvios = servicios;
+  shell.registrar_estado(std::make_shared<portadas::ServicioPortadas>(std::move(portadas)));
   // Server tracks reach the media server's "/_ondal/" route through the relay; it reads the
   // audio folder and the identity for each request, so it may be in place before them.
   stream::relevo_fijar(stream::relevo_manejador());
   OpcionesInicio o;
   o.entorno = EntornoDirectorios::del_proceso();
+  o.actualizador.desvios = servicios;
+  if (!clave_firma.empty()) o.actualizador.clave_publicador = clave_firma;
   o.shell = &shell;
-  o.destinos.actualizador = [&](std::shared_ptr<EstadoActualizador> e) { shell.registrar_estado(std::move(e)); };
+  o.destinos.actualizador = [&](std::shared_ptr<actualizaciones::EstadoActualizador> e) {
+    shell.registrar_estado(std::move(e));
+  };
   o.destinos.carpeta_audio = [](const std::filesystem::path& r) { equipo::carpeta_audio_fijar(r); };
   o.destinos.equipo = [](std::shared_ptr<equipo::EstadoEquipo> e) { equipo::estado_equipo_fijar(std::move(e)); };
   o.destinos.app = [&](std::shared_ptr<EstadoApp> e) {
     // What the media server may send: the music folders as saved (ajustes_guardar keeps
     // them current), the cache and the folders of imported images; never the settings or
-    // the identity beside them.
-    const auto config = e->ruta_ajustes.parent_path();
-    stream::carpetas_programa_fijar(
-        {e->carpeta_cache.string(), (config / "publicidad").string(), (config / "fondos").string()});
+    // the identity beside them, even inside a music folder.
+    stream::carpetas_programa_fijar(e->carpeta_cache, e->ruta_ajustes.parent_path());
     stream::carpetas_musica_fijar(e->ajustes.carpetas);
     e->al_cambiar_carpetas = [](const std::vector<std::string>& c) { stream::carpetas_musica_fijar(c); };
     shell.registrar_estado(std::move(e));

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "app/directorios.h"
+#include "actualizaciones/estado_actualizador.h"
 #include "app/estados.h"
+#include "comun/desvios_red.h"
 #include "equipo/estado_equipo.h"
 #include "equipo/identidad.h"
 
@@ -18,7 +20,7 @@ namespace rk::app {
 
 // Where each piece the start-up step makes goes, in the order it is made.
 struct DestinosInicio {
-  std::function<void(std::shared_ptr<EstadoActualizador>)> actualizador;
+  std::function<void(std::shared_ptr<actualizaciones::EstadoActualizador>)> actualizador;
   std::function<void(const std::filesystem::path&)> carpeta_audio;
   std::function<void(std::shared_ptr<equipo::EstadoEquipo>)> equipo;
   std::function<void(std::shared_ptr<EstadoApp>)> app;
@@ -26,6 +28,7 @@ struct DestinosInicio {
 
 struct OpcionesInicio {
   EntornoDirectorios entorno;
+  actualizaciones::OpcionesActualizador actualizador;  // the shipped program's: the defaults
   equipo::OrigenesIdentidad identidad;
   shell::Shell* shell = nullptr;
   DestinosInicio destinos;
@@ -33,7 +36,7 @@ struct OpcionesInicio {
 
 // What one start made; tests look at it, the program hands it to the registry and globals.
 struct Preparacion {
-  std::shared_ptr<EstadoActualizador> actualizador;
+  std::shared_ptr<actualizaciones::EstadoActualizador> actualizador;
   Directorios directorios;
   std::optional<std::filesystem::path> carpeta_audio;
   std::shared_ptr<equipo::EstadoEquipo> equipo;
@@ -42,6 +45,10 @@ struct Preparacion {
 
 // The whole step with its inputs given. Never fails: every failure has a fixed fallback.
 Preparacion inicio_ejecutar(const OpcionesInicio& opciones);
+
+// Removes the temporary files that writes killed mid-way left in the configuration folder
+// (and its image folders), the cache folder and the folders of covers; failures ignored.
+void restos_barrer(const Directorios& directorios);
 
 // Removes, without descending, every entry of the folder whose name has the extension
 // "part" (after the last '.', which is not the first character), as a file; failures ignored.
@@ -53,8 +60,12 @@ void partes_barrer(const std::filesystem::path& carpeta);
 comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta, std::vector<ArchivoApartado>& apartados);
 
 // Start-up step: runs once on the loop's first turn, after "main" exists and before any
-// command is served. Registers the updater and application states with the shell and fixes
-// the audio folder and the device identity for the process. Never fails.
-comun::Resultado<void> aplicacion_preparar(shell::Shell& shell);
+// command is served. Registers the updater and application states and the cover service
+// (whose requests take `servicios`: none for the shipped program) with the shell and fixes
+// the audio folder and the device identity for the process. The updater's requests take
+// `servicios` too and check offers with `clave_firma` (empty: the build's publisher key).
+// Never fails.
+comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::DesviosRed& servicios = {},
+                                           const std::string& clave_firma = {});
 
 }  // namespace rk::app

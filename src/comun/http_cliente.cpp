@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cerrno>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -120,10 +121,25 @@ struct Salto {
   std::optional<std::string> ubicacion;
   bool abandonado = false;
   bool excedido = false;
+  bool lleno = false;  // leer_hasta reached: the transfer stopped on purpose
+  bool enviando = false;  // connected (TLS included): the request is about to go out
+  // Thrown by the caller's callbacks (or by memory running out): held here, since it must
+  // not unwind through libcurl's C frames, and thrown again once the transfer stopped.
+  std::exception_ptr excepcion;
 };
 
-size_t al_recibir_cabecera(char* datos, size_t tam, size_t n, void* usuario) {
-  auto* s = static_cast<Salto*>(usuario);
+// libcurl's callbacks: an exception never leaves them; it stops the transfer instead.
+template <class F>
+size_t sin_excepcion(Salto* s, F&& f) noexcept {
+  try {
+    return f();
+  } catch (...) {
+    s->excepcion = std::current_exception();
+    return 0;
+  }
+}
+
+size_t recibir_cabecera(char* datos, size_t tam, size_t n, Salto* s) {
   const size_t total = tam * n;
   std::string_view linea(datos, total);
   if (linea.rfind("HTTP/", 0) == 0) {  // a new reply (after a 1xx, for instance)
@@ -157,8 +173,7 @@ size_t al_recibir_cabecera(char* datos, size_t tam, size_t n, void* usuario) {
   return total;
 }
 
-size_t al_recibir_cuerpo(char* datos, size_t tam, size_t n, void* usuario) {
-  auto* s = static_cast<Salto*>(usuario);
+size_t recibir_cuerpo(char* datos, size_t tam, size_t n, Salto* s) {
   const size_t total = tam * n;
   if (!s->cabeza) return 0;  // a redirect's body is not wanted
   if (s->p->al_cuerpo) {
@@ -166,6 +181,16 @@ size_t al_recibir_cuerpo(char* datos, size_t tam, size_t n, void* usuario) {
       s->abandonado = true;
       return 0;
     }
+    return total;
+  }
+  if (s->resp.estado < 400 && s->p->leer_hasta) {
+    const std::size_t cabe = *s->p->leer_hasta - s->resp.cuerpo.size();
+    if (total >= cabe) {  // at the limit, the rest of the body is not read
+      s->resp.cuerpo.append(datos, cabe);
+      s->lleno = true;
+      return 0;
+    }
+    s->resp.cuerpo.append(datos, total);
     return total;
   }
   std::optional<std::size_t> limite = s->resp.estado >= 400 ? std::optional(s->p->limite_error) : s->p->limite_cuerpo;
@@ -176,6 +201,16 @@ size_t al_recibir_cuerpo(char* datos, size_t tam, size_t n, void* usuario) {
   }
   s->resp.cuerpo.append(datos, total);
   return total;
+}
+
+size_t al_recibir_cabecera(char* datos, size_t tam, size_t n, void* usuario) {
+  auto* s = static_cast<Salto*>(usuario);
+  return sin_excepcion(s, [&] { return recibir_cabecera(datos, tam, n, s); });
+}
+
+size_t al_recibir_cuerpo(char* datos, size_t tam, size_t n, void* usuario) {
+  auto* s = static_cast<Salto*>(usuario);
+  return sin_excepcion(s, [&] { return recibir_cuerpo(datos, tam, n, s); });
 }
 
 struct ListaCurl {
@@ -193,7 +228,24 @@ struct ListaCurl {
   }
 };
 
-FalloHttp rechazo(std::string texto) { return FalloHttp{std::move(texto), false, false}; }
+// libcurl calls this once the connection is ready, right before it sends the request.
+int al_enviar(void* usuario, char*, char*, int, int) {
+  static_cast<Salto*>(usuario)->enviando = true;
+  return CURL_PREREQFUNC_OK;
+}
+
+// A failure that no new attempt would change. `nunca_salio`: refused before anything was sent
+// (only the first hop: a redirect means a server already had the request).
+FalloHttp rechazo(std::string texto, bool nunca_salio = true) {
+  return FalloHttp{std::move(texto), false, false, nunca_salio};
+}
+
+// A redirect's target refused: the request already reached the server of the hop before.
+FalloHttp destino_rechazado(std::string texto) {
+  FalloHttp f = rechazo(std::move(texto), false);
+  f.destino_rechazado = true;
+  return f;
+}
 
 bool mismo_origen(const DireccionHttp& a, const DireccionHttp& b) {
   return a.esquema == b.esquema && a.host == b.host && a.puerto == b.puerto;
@@ -232,6 +284,11 @@ bool http_cabecera_valida(std::string_view nombre, std::string_view valor) {
   return true;
 }
 
+Resultado<std::string> cuerpo_leer_limitado(RespuestaHttp&& respuesta) {
+  if (!respuesta.cuerpo_leido) return respuesta.cuerpo_leido.fallo();
+  return std::move(respuesta.cuerpo);
+}
+
 std::optional<DireccionHttp> http_direccion(std::string_view url) {
   curl_preparar();
   UrlCurl u;
@@ -263,25 +320,30 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
   std::optional<std::string> cuerpo = p.cuerpo;
   for (int saltos = 0;; ++saltos) {
     if (p.direccion_permitida)
-      if (auto permitida = p.direccion_permitida(*dir); !permitida) return rechazo(permitida.error());
+      if (auto permitida = p.direccion_permitida(*dir); !permitida)
+        return saltos == 0 ? rechazo(permitida.error()) : destino_rechazado(permitida.error());
 
     ListaCurl lista;
     for (const auto& [n, v] : p.cabeceras) {
       // A body dropped by a redirect takes its type with it.
       if (!cuerpo && ascii_igual_sin_mayusculas(n, "content-type")) continue;
-      if (!lista.agregar(n, v)) return rechazo("no se pudo preparar la petición");
+      if (!lista.agregar(n, v)) return rechazo("no se pudo preparar la petición", saltos == 0);
     }
     if (p.cabeceras_salto)
       for (const auto& [n, v] : p.cabeceras_salto(*dir)) {
-        if (!http_cabecera_valida(n, v)) return rechazo("cabecera no válida");
-        if (!lista.agregar(n, v)) return rechazo("no se pudo preparar la petición");
+        if (!http_cabecera_valida(n, v)) return rechazo("cabecera no válida", saltos == 0);
+        if (!lista.agregar(n, v)) return rechazo("no se pudo preparar la petición", saltos == 0);
       }
     // No "Expect: 100-continue" round trip before larger bodies ("Name:" removes a header).
-    if (!lista.agregar_linea("Expect:")) return rechazo("no se pudo preparar la petición");
+    if (!lista.agregar_linea("Expect:")) return rechazo("no se pudo preparar la petición", saltos == 0);
+    ListaCurl desvios;
+    for (const auto& d : p.conectar_a)
+      if (!desvios.agregar_linea(d)) return rechazo("no se pudo preparar la petición", saltos == 0);
 
     auto resta = con_limite ? std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now())
                             : p.tiempo_conexion;
-    if (resta.count() <= 0) return FalloHttp{"tiempo de espera agotado con " + destino_texto(*dir), true, false};
+    if (resta.count() <= 0)
+      return FalloHttp{"tiempo de espera agotado con " + destino_texto(*dir), true, false, saltos == 0};
     auto conexion = std::min(resta, p.tiempo_conexion);
 
     CURL* c = h.get();
@@ -312,8 +374,11 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &s);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, al_recibir_cuerpo);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
+    curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, al_enviar);
+    curl_easy_setopt(c, CURLOPT_PREREQDATA, &s);
     if (!pide_codificacion) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
     if (!p.ca_archivo.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, p.ca_archivo.c_str());
+    if (desvios.l) curl_easy_setopt(c, CURLOPT_CONNECT_TO, desvios.l);
     if (p.pieza_maxima) curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(p.pieza_maxima));
     if (metodo == "HEAD") {
       curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
@@ -330,6 +395,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     }
 
     CURLcode r = curl_easy_perform(c);
+    if (s.excepcion) std::rethrow_exception(s.excepcion);
     long error_os = 0;
     curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &error_os);
 
@@ -337,24 +403,24 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     if (s.cabeza) {
       if (s.excedido) {
         s.resp.cuerpo_excedido = true;
-      } else if (r != CURLE_OK) {
+      } else if (r != CURLE_OK && !s.lleno) {
         s.resp.cuerpo_leido = Fallo{describir(r, error_os, detalle, *dir)};
         s.resp.cuerpo_corto = r == CURLE_PARTIAL_FILE;
       }
       return std::move(s.resp);
     }
     if (!s.redireccion) {
-      if (r == CURLE_OK) return rechazo("respuesta HTTP no válida de " + destino_texto(*dir));
-      return FalloHttp{describir(r, error_os, detalle, *dir), true, false};
+      if (r == CURLE_OK) return rechazo("respuesta HTTP no válida de " + destino_texto(*dir), false);
+      return FalloHttp{describir(r, error_os, detalle, *dir), true, false, saltos == 0 && !s.enviando};
     }
 
     // A redirect: the next address, checked before anything is sent to it.
-    if (saltos >= p.redirecciones_max) return rechazo("demasiadas redirecciones");
-    if (!u.poner(*s.ubicacion)) return rechazo("redirección a una dirección no válida");
+    if (saltos >= p.redirecciones_max) return rechazo("demasiadas redirecciones", false);
+    if (!u.poner(*s.ubicacion)) return rechazo("redirección a una dirección no válida", false);
     std::optional<DireccionHttp> siguiente = direccion_de(u);
-    if (!siguiente) return rechazo("redirección a una dirección no válida (sólo http y https)");
+    if (!siguiente) return rechazo("redirección a una dirección no válida (sólo http y https)", false);
     auto decision = http_redireccion_decidir(*dir, *siguiente, s.resp.estado, metodo, cuerpo.has_value());
-    if (!decision) return rechazo(decision.error());
+    if (!decision) return destino_rechazado(decision.error());
     metodo = std::move(decision->metodo);
     if (!decision->con_cuerpo) cuerpo.reset();
     dir = std::move(siguiente);

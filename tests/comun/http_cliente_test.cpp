@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "support/servidor_http_prueba.h"
@@ -107,8 +109,10 @@ TEST(HttpCliente, FalloDeTransporteDistintoDeRespuestaConEstado) {
     const char* texto = "";
     long estado = 0;
     bool fallo_cuerpo = false;
+    // Nothing was sent (a write without a request id may go again); else the server may have it.
+    bool nunca_salio = false;
   } casos[] = {
-      {"conexión rechazada", nullptr, true, 10s, true, "conexión rechazada por 127.0.0.1:"},
+      {"conexión rechazada", nullptr, true, 10s, true, "conexión rechazada por 127.0.0.1:", 0, false, true},
       {"cierra sin responder", [](const PeticionRecibida&) { return std::string(); }, false, 10s, true,
        "cerró la conexión sin responder"},
       {"tiempo agotado",
@@ -145,6 +149,7 @@ TEST(HttpCliente, FalloDeTransporteDistintoDeRespuestaConEstado) {
       EXPECT_NE(f->texto.find(c.texto), std::string::npos) << f->texto;
       EXPECT_EQ(f->texto.find("secreto"), std::string::npos) << "no query in a failure text: " << f->texto;
       EXPECT_EQ(f->texto.find("/ruta"), std::string::npos) << f->texto;
+      EXPECT_EQ(f->nunca_salio, c.nunca_salio);
     } else {
       const RespuestaHttp& resp = respuesta_de(r);
       EXPECT_EQ(resp.estado, c.estado);
@@ -262,6 +267,37 @@ TEST(HttpCliente, AlCabezaYAlCuerpoRecibenLaRespuestaPorPartes) {
   ASSERT_TRUE(f);
   EXPECT_TRUE(f->abandonado);
   EXPECT_FALSE(f->reintentable);
+}
+
+// An exception in a callback (a full buffer, memory running out) stops the transfer and
+// leaves http_enviar as it came, never unwinding through libcurl's C frames; the next
+// request on the same thread works.
+TEST(HttpCliente, UnaExcepcionDeUnaLlamadaNoCruzaLibcurl) {
+  ServidorHttpPrueba s(fijo(200, std::string(300 * 1024, 'z')));
+  struct Caso {
+    const char* nombre;
+    bool en_cabeza;
+  } casos[] = {{"al_cabeza", true}, {"al_cuerpo", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    PeticionHttp p = peticion(s.base() + "/");
+    int piezas = 0;
+    if (c.en_cabeza) {
+      p.al_cabeza = [](const RespuestaHttp&) -> bool { throw std::length_error("cabeza"); };
+    } else {
+      p.al_cuerpo = [&](std::string_view) -> bool {
+        if (++piezas == 2) throw std::bad_alloc();
+        return true;
+      };
+    }
+    if (c.en_cabeza) {
+      EXPECT_THROW(http_enviar(p), std::length_error);
+    } else {
+      EXPECT_THROW(http_enviar(p), std::bad_alloc);
+      EXPECT_EQ(piezas, 2) << "no piece after the throw";
+    }
+    EXPECT_EQ(respuesta_de(http_enviar(peticion(s.base() + "/"))).cuerpo.size(), 300u * 1024);
+  }
 }
 
 // A streamed media request: the redirect is the reply, no limit on the whole request, but a
@@ -448,8 +484,84 @@ TEST(HttpRedireccion, LimitesYDestinosRechazados) {
     auto* f = std::get_if<FalloHttp>(&res);
     ASSERT_TRUE(f) << destino;
     EXPECT_FALSE(f->reintentable) << destino;
+    EXPECT_FALSE(f->nunca_salio) << "the first address had the request: " << destino;
   }
   EXPECT_EQ(vetado.conexiones(), 0);
+
+  // Refused before the first address: nothing left this machine.
+  PeticionHttp p = peticion(vetado.base() + "/");
+  p.direccion_permitida = [](const DireccionHttp&) -> Resultado<void> { return Fallo{"no"}; };
+  auto res = http_enviar(p);
+  ASSERT_TRUE(std::holds_alternative<FalloHttp>(res));
+  EXPECT_TRUE(std::get<FalloHttp>(res).nunca_salio);
+  EXPECT_EQ(vetado.conexiones(), 0);
+}
+
+TEST(HttpCliente, LeerHastaGuardaElLimiteYNoLeeMas) {
+  const std::string cuerpo(10000, 'b');
+  ServidorHttpPrueba s(fijo(200, cuerpo));
+  struct Caso {
+    std::size_t limite;
+    std::size_t esperado;
+  };
+  for (const Caso& c : {Caso{1000, 1000}, Caso{9999, 9999}, Caso{10000, 10000}, Caso{10001, 10000}}) {
+    PeticionHttp p = peticion(s.base() + "/");
+    p.leer_hasta = c.limite;
+    auto r = http_enviar(p);
+    auto leido = cuerpo_leer_limitado(std::move(std::get<RespuestaHttp>(r)));
+    ASSERT_TRUE(leido) << c.limite << ": " << leido.error();
+    EXPECT_EQ(leido->size(), c.esperado) << c.limite;
+  }
+  // A body cut short is a read failure, not a short body.
+  ServidorHttpPrueba cortado([](const PeticionRecibida&) {
+    return std::string("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n") + std::string(100, 'c');
+  });
+  PeticionHttp p = peticion(cortado.base() + "/");
+  p.leer_hasta = 4000;
+  auto r = http_enviar(p);
+  EXPECT_FALSE(cuerpo_leer_limitado(std::move(std::get<RespuestaHttp>(r))));
+}
+
+TEST(HttpCliente, ConectarALlevaElNombreAOtroPuertoSinCambiarLaDireccion) {
+  ServidorHttpPrueba s(fijo(200, "desviado"));
+  PeticionHttp p = peticion("http://servicio.ejemplo.invalid/ruta?q=1");
+  p.conectar_a = {"otro.invalid:80:127.0.0.1:1", "servicio.ejemplo.invalid:80:127.0.0.1:" + std::to_string(s.puerto())};
+  const RespuestaHttp r = respuesta_de(http_enviar(p));
+  EXPECT_EQ(r.cuerpo, "desviado");
+  ASSERT_EQ(s.recibidas().size(), 1u);
+  EXPECT_EQ(s.recibidas()[0].cabecera("Host"), "servicio.ejemplo.invalid");
+  EXPECT_EQ(s.recibidas()[0].ruta, "/ruta?q=1");
+}
+
+TEST(HttpRedireccion, UnDestinoRechazadoSeDistingue) {
+  ServidorHttpPrueba destino(fijo(200, "{}"));
+  ServidorHttpPrueba origen([&](const PeticionRecibida&) {
+    return ServidorHttpPrueba::respuesta(302, "", {{"Location", "http://localhost:" + std::to_string(destino.puerto()) + "/"}});
+  });
+  auto sin_localhost = [](const DireccionHttp& d) -> Resultado<void> {
+    if (d.host == "localhost") return Fallo{"no a localhost"};
+    return {};
+  };
+  PeticionHttp p = peticion(origen.base() + "/");
+  p.direccion_permitida = sin_localhost;
+  auto r = http_enviar(p);
+  ASSERT_TRUE(std::holds_alternative<FalloHttp>(r));
+  EXPECT_TRUE(std::get<FalloHttp>(r).destino_rechazado);
+  EXPECT_EQ(std::get<FalloHttp>(r).texto, "no a localhost");
+  EXPECT_EQ(destino.conexiones(), 0);
+
+  // The first address refused, or a loop of redirects, is not a refused target.
+  PeticionHttp q = peticion("http://localhost:" + std::to_string(destino.puerto()) + "/");
+  q.direccion_permitida = sin_localhost;
+  auto primera = http_enviar(q);
+  ASSERT_TRUE(std::holds_alternative<FalloHttp>(primera));
+  EXPECT_FALSE(std::get<FalloHttp>(primera).destino_rechazado);
+  ServidorHttpPrueba bucle([](const PeticionRecibida& x) {
+    return ServidorHttpPrueba::respuesta(302, "", {{"Location", x.ruta + "x"}});
+  });
+  auto vueltas = http_enviar(peticion(bucle.base() + "/x"));
+  ASSERT_TRUE(std::holds_alternative<FalloHttp>(vueltas));
+  EXPECT_FALSE(std::get<FalloHttp>(vueltas).destino_rechazado);
 }
 
 }  // namespace
