@@ -6,10 +6,12 @@
 #include <system_error>
 
 #include "comun/archivo_apartar.h"
+#include "comun/archivo_atomico.h"
 #include "comun/archivo_leer.h"
 #include "comun/utf8.h"
 
 #include "equipo/carpeta_audio.h"
+#include "portadas/cache_leer.h"
 #include "portadas/servicio_portadas.h"
 #include "stream/descargas.h"
 #include "stream/relevo.h"
@@ -53,6 +55,14 @@ bool tiene_extension_part(const std::string& nombre) {
 
 }  // namespace
 
+void restos_barrer(const Directorios& d) {
+  // The folders the program writes whole files into: a kill mid-write leaves a temporary
+  // file that nothing else would ever remove (the audio folder's are the download list's).
+  for (const auto& carpeta : {d.config, d.config / "publicidad", d.config / "fondos", d.cache, d.cache / "caratulas",
+                              portadas::carpeta_portadas(d.cache)})
+    (void)comun::archivo_atomico_limpiar_carpeta(carpeta);
+}
+
 void partes_barrer(const std::filesystem::path& carpeta) {
   std::error_code ec;
   std::filesystem::directory_iterator it(carpeta, ec), fin;
@@ -81,6 +91,7 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   if (o.destinos.actualizador) o.destinos.actualizador(p.actualizador);
 
   p.directorios = directorios_resolver(o.entorno);
+  restos_barrer(p.directorios);
 
   // Files found damaged are kept aside and listed for the page.
   std::vector<ArchivoApartado> apartados;
@@ -145,10 +156,8 @@ comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::Des
   o.destinos.app = [&](std::shared_ptr<EstadoApp> e) {
     // What the media server may send: the music folders as saved (ajustes_guardar keeps
     // them current), the cache and the folders of imported images; never the settings or
-    // the identity beside them.
-    const auto config = e->ruta_ajustes.parent_path();
-    stream::carpetas_programa_fijar(
-        {e->carpeta_cache.string(), (config / "publicidad").string(), (config / "fondos").string()});
+    // the identity beside them, even inside a music folder.
+    stream::carpetas_programa_fijar(e->carpeta_cache, e->ruta_ajustes.parent_path());
     stream::carpetas_musica_fijar(e->ajustes.carpetas);
     e->al_cambiar_carpetas = [](const std::vector<std::string>& c) { stream::carpetas_musica_fijar(c); };
     shell.registrar_estado(std::move(e));

@@ -46,6 +46,10 @@ struct Preparacion {
 // The whole step with its inputs given. Never fails: every failure has a fixed fallback.
 Preparacion inicio_ejecutar(const OpcionesInicio& opciones);
 
+// Removes the temporary files that writes killed mid-way left in the configuration folder
+// (and its image folders), the cache folder and the folders of covers; failures ignored.
+void restos_barrer(const Directorios& directorios);
+
 // Removes, without descending, every entry of the folder whose name has the extension
 // "part" (after the last '.', which is not the first character), as a file; failures ignored.
 void partes_barrer(const std::filesystem::path& carpeta);
