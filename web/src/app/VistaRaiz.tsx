@@ -20,6 +20,7 @@ import { usarActualizacion } from '../actualizaciones/usarActualizacion';
 import { DialogoPermisos } from '../sistema/DialogoPermisos';
 import type { Tarifas } from '../tipos/tarifas';
 import { PantallaCarga } from './PantallaCarga';
+import { AvisoRecuperacion } from './AvisoRecuperacion';
 import { usarTeclasGlobales, type Vista } from './usarTeclasGlobales';
 import { usarApariencia } from './usarApariencia';
 import { usarSondeoTarifas } from './usarSondeoTarifas';
@@ -205,6 +206,7 @@ export function VistaRaiz() {
       </div>
       {iniciando && vista === 'cantarel' && <PantallaCarga progreso={cat.progreso} />}
       {avisoApartados}
+      <AvisoRecuperacion visible={vista === 'cantarel'} />
       {sinInternet && (
         <div className="kv-sin-internet" role="status">
           <i className="bi bi-wifi-off" aria-hidden="true" /> Sin internet: usando tu catálogo guardado y las canciones ya

@@ -185,8 +185,15 @@ describe('grafo del elemento', () => {
     expect(ctx.fuentes).toBe(1);
     expect(ctx.state).toBe('running');
     expect(g1?.analizador).toMatchObject({ fftSize: 2048, smoothingTimeConstant: 0.76 });
-    const salida = [...cadenasAudio()].at(-1)?.fundido as unknown as NodoFalso;
+    const cadena = [...cadenasAudio()].at(-1)!;
+    const salida = cadena.fundido as unknown as NodoFalso;
     expect(salida.conexiones).toEqual([ctx.destination, g1?.analizador]);
+    // every node after the source works in stereo whatever the track brings, so a track
+    // with another channel count never rebuilds them on the audio thread
+    const { bajos, medios, agudos, compresor, compensacion, fundido } = cadena;
+    for (const nodo of [bajos, medios, agudos, compresor, compensacion, fundido, g1!.analizador!]) {
+      expect(nodo).toMatchObject({ channelCount: 2, channelCountMode: 'explicit', channelInterpretation: 'speakers' });
+    }
   });
 
   it('sin cadena la fuente va directa a la salida; sin AudioContext o fuera del documento no hay grafo', async () => {

@@ -54,8 +54,21 @@ function alCambiarEcualizador(e: Event): void {
   for (const c of cadenas) cadenaAplicar(c, ajustes);
 }
 
+// Every node of the graph works in stereo whatever the track brings. Left to follow their
+// input, the nodes rebuild their per-channel state on the audio thread each time a track
+// with another channel count starts (a mono video after a stereo song), and the web view's
+// audio thread can die in such a switch. Mono is spread to both sides, as a speaker would.
+export const CANALES_GRAFO = 2;
+
+export function canalesFijar<T extends AudioNode>(nodo: T): T {
+  nodo.channelCount = CANALES_GRAFO;
+  nodo.channelCountMode = 'explicit';
+  nodo.channelInterpretation = 'speakers';
+  return nodo;
+}
+
 function filtro(ctx: BaseAudioContext, tipo: BiquadFilterType, frecuencia: number, q?: number): BiquadFilterNode {
-  const f = ctx.createBiquadFilter();
+  const f = canalesFijar(ctx.createBiquadFilter());
   f.type = tipo;
   f.frequency.value = frecuencia;
   if (q !== undefined) f.Q.value = q;
@@ -68,9 +81,9 @@ export function cadenaAudioCrear(ctx: BaseAudioContext, fuente: AudioNode): Cade
     bajos: filtro(ctx, 'lowshelf', 110),
     medios: filtro(ctx, 'peaking', 1500, 0.9),
     agudos: filtro(ctx, 'highshelf', 6000),
-    compresor: ctx.createDynamicsCompressor(),
-    compensacion: ctx.createGain(),
-    fundido: ctx.createGain(),
+    compresor: canalesFijar(ctx.createDynamicsCompressor()),
+    compensacion: canalesFijar(ctx.createGain()),
+    fundido: canalesFijar(ctx.createGain()),
   };
   fuente.connect(cadena.bajos);
   cadena.bajos.connect(cadena.medios);
@@ -131,7 +144,7 @@ function completar(medio: HTMLMediaElement, g: GrafoAudio): void {
     salida.connect(g.contexto.destination);
   }
   if (!g.analizador) {
-    const a = g.contexto.createAnalyser();
+    const a = canalesFijar(g.contexto.createAnalyser());
     a.fftSize = 2048;
     a.smoothingTimeConstant = 0.76;
     (salidas.get(medio) ?? g.fuente).connect(a);
