@@ -14,10 +14,14 @@
 #include "comun/resultado.h"
 #include "shell/comandos.h"
 
+namespace rk::actualizaciones {
+struct EstadoActualizador;
+}
+
 namespace rk::app {
 
 struct EstadoApp;
-struct EstadoActualizador;
+using actualizaciones::EstadoActualizador;
 
 // How a command argument is read.
 enum class Tipo {

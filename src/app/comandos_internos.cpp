@@ -1,39 +1,12 @@
 #include "app/comandos_internos.h"
 
-#include <sys/stat.h>
-
-#include <system_error>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "comun/proceso.h"
 
 namespace rk::app {
-
-EstadoPortadas portadas_contar(const std::filesystem::path& carpeta_cache) {
-  EstadoPortadas e;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(carpeta_cache / "portadas-online", ec), fin;
-  if (ec) return e;
-  for (; it != fin; it.increment(ec)) {
-    if (ec) break;
-    struct stat st{};
-    if (::lstat(it->path().c_str(), &st) != 0) continue;
-    e.bytes += static_cast<std::uint64_t>(st.st_size);
-    std::string nombre = it->path().filename().string();
-    auto punto = nombre.rfind('.');
-    if (punto == std::string::npos || punto == 0) continue;
-    std::string ext = nombre.substr(punto + 1);
-    if (ext == "jpg" || ext == "png" || ext == "webp") ++e.imagenes;
-  }
-  return e;
-}
-
-nlohmann::json portadas_estado_json(const EstadoPortadas& e) {
-  return {{"imagenes", e.imagenes}, {"bytes", e.bytes}, {"esperaSegundos", e.espera_segundos}};
-}
-
-void version_cancelar(EstadoActualizador& estado) { estado.cancelar.store(true, std::memory_order_release); }
 
 Contestacion wifi_ajustes_sistema() {
   static const std::vector<std::pair<const char*, std::vector<std::string>>> paneles = {

@@ -1,5 +1,6 @@
 #include <mutex>
 
+#include "actualizaciones/estado_actualizador.h"
 #include "app/ajustes_comandos.h"
 #include "app/archivos_apartados.h"
 #include "app/carpetas_revisar_comando.h"
@@ -16,6 +17,7 @@
 #include "ondal/sesion_cuenta.h"
 #include "ondal/sesion_servidor.h"
 #include "ondal/videollamada.h"
+#include "portadas/portadas_estado.h"
 #include "stream/relevo.h"
 #include "stream/ruta_url.h"
 
@@ -165,13 +167,13 @@ std::vector<Comando> comandos_tabla(const Proveedores& prov) {
   });
   }
   poner("portadas_estado", [espera = prov.portadas_espera](const Argumentos& a, const shell::Llamada&) {
-    EstadoPortadas e = portadas_contar(a.app().carpeta_cache);
+    portadas::EstadoPortadas e = portadas::portadas_contar(a.app().carpeta_cache);
     // The folder is read first; the pause table's lock is taken only for its own walk.
     e.espera_segundos = espera ? espera() : 0;
-    return Contestacion::ok(portadas_estado_json(e));
+    return Contestacion::ok(portadas::portadas_estado_json(e));
   });
   poner("version_cancelar", [](const Argumentos& a, const shell::Llamada&) {
-    version_cancelar(*a.actualizador());
+    actualizaciones::version_cancelar(*a.actualizador());
     return Contestacion::ok(nullptr);
   });
   // Both wait on the account server: their bodies run off the UI thread.

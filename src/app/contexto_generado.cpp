@@ -13,7 +13,7 @@ static_assert(sizeof(kIconoVentana) == 32 * 32 * 4);
 shell::ContextoGenerado contexto_generado(const shell::TablaRecursos& recursos) {
   shell::ContextoGenerado ctx;
   ctx.nombre = kNombreProducto;
-  ctx.version = kVersion;
+  ctx.version = comun::kVersion;
   ctx.identificador = kIdentificador;
   ctx.agente_ventanas_pagina = kAgentePantalla;
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/version.h"
+#include "comun/version.h"
 #include "shell/contexto.h"
 
 namespace rk::app {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "actualizaciones/estado_actualizador.h"
 #include "app/estados.h"
 #include "shell/shell.h"
 #include "stream/servidor_medios.h"

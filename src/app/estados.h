@@ -1,15 +1,13 @@
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "actualizaciones/estado_actualizador.h"
 #include "comun/ajustes_vivos.h"
 
 namespace rk::catalogo {
@@ -17,6 +15,9 @@ struct Catalogo;
 }
 
 namespace rk::app {
+
+// The updater state (actualizaciones/), the other state the registry holds.
+using actualizaciones::EstadoActualizador;
 
 // A file the start-up step found but could not use, moved aside before a fresh one was
 // written over it (comun/archivo_apartar.h): "ajustes.json" or "equipo.json".
@@ -43,30 +44,6 @@ struct EstadoApp : comun::AjustesVivos {
   // before it reads the folders and stores its result only if it is still the same, so an
   // older scan can never become the cached catalogue.
   std::uint64_t generacion_carpetas = 0;
-};
-
-// An update offer.
-struct Version {
-  std::string version;
-  std::vector<std::string> notas;
-  std::string fecha;
-  std::string url;
-  std::string sha256;
-  std::optional<std::uint64_t> tamano;
-  std::string formato;
-  std::string firma;
-};
-
-// The updater state, shared by the registry and the update commands' background work.
-struct EstadoActualizador {
-  std::mutex cerrojo_comprobada;
-  std::optional<Version> comprobada;
-
-  std::mutex cerrojo_descargada;
-  std::optional<std::pair<std::filesystem::path, Version>> descargada;
-
-  std::atomic<bool> descargando{false};
-  std::atomic<bool> cancelar{false};
 };
 
 }  // namespace rk::app

@@ -76,7 +76,7 @@ comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta, std::vector<Arc
 Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   Preparacion p;
 
-  p.actualizador = std::make_shared<EstadoActualizador>();
+  p.actualizador = std::make_shared<actualizaciones::EstadoActualizador>();
   if (o.destinos.actualizador) o.destinos.actualizador(p.actualizador);
 
   p.directorios = directorios_resolver(o.entorno);
@@ -129,7 +129,9 @@ comun::Resultado<void> aplicacion_preparar(shell::Shell& shell) {
   OpcionesInicio o;
   o.entorno = EntornoDirectorios::del_proceso();
   o.shell = &shell;
-  o.destinos.actualizador = [&](std::shared_ptr<EstadoActualizador> e) { shell.registrar_estado(std::move(e)); };
+  o.destinos.actualizador = [&](std::shared_ptr<actualizaciones::EstadoActualizador> e) {
+    shell.registrar_estado(std::move(e));
+  };
   o.destinos.carpeta_audio = [](const std::filesystem::path& r) { equipo::carpeta_audio_fijar(r); };
   o.destinos.equipo = [](std::shared_ptr<equipo::EstadoEquipo> e) { equipo::estado_equipo_fijar(std::move(e)); };
   o.destinos.app = [&](std::shared_ptr<EstadoApp> e) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/directorios.h"
+#include "actualizaciones/estado_actualizador.h"
 #include "app/estados.h"
 #include "equipo/estado_equipo.h"
 #include "equipo/identidad.h"
@@ -18,7 +19,7 @@ namespace rk::app {
 
 // Where each piece the start-up step makes goes, in the order it is made.
 struct DestinosInicio {
-  std::function<void(std::shared_ptr<EstadoActualizador>)> actualizador;
+  std::function<void(std::shared_ptr<actualizaciones::EstadoActualizador>)> actualizador;
   std::function<void(const std::filesystem::path&)> carpeta_audio;
   std::function<void(std::shared_ptr<equipo::EstadoEquipo>)> equipo;
   std::function<void(std::shared_ptr<EstadoApp>)> app;
@@ -33,7 +34,7 @@ struct OpcionesInicio {
 
 // What one start made; tests look at it, the program hands it to the registry and globals.
 struct Preparacion {
-  std::shared_ptr<EstadoActualizador> actualizador;
+  std::shared_ptr<actualizaciones::EstadoActualizador> actualizador;
   Directorios directorios;
   std::optional<std::filesystem::path> carpeta_audio;
   std::shared_ptr<equipo::EstadoEquipo> equipo;

@@ -1,5 +1,6 @@
 #include "comun/decimal.h"
 
+#include <charconv>
 #include <limits>
 
 namespace rk::comun {
@@ -16,6 +17,20 @@ std::optional<std::uint64_t> decimal_leer(std::string_view s) {
     n = n * 10 + d;
   }
   return n;
+}
+
+std::optional<double> decimal_flotante_leer(std::string_view s) {
+  // from_chars takes a leading '-' but not a '+', and no second sign after either.
+  bool negativo = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negativo = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty() || s.front() == '+' || s.front() == '-') return std::nullopt;
+  double valor = 0.0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), valor, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+  return negativo ? -valor : valor;
 }
 
 }  // namespace rk::comun

@@ -120,6 +120,7 @@ struct Salto {
   std::optional<std::string> ubicacion;
   bool abandonado = false;
   bool excedido = false;
+  bool enviando = false;  // connected (TLS included): the request is about to go out
 };
 
 size_t al_recibir_cabecera(char* datos, size_t tam, size_t n, void* usuario) {
@@ -193,7 +194,17 @@ struct ListaCurl {
   }
 };
 
-FalloHttp rechazo(std::string texto) { return FalloHttp{std::move(texto), false, false}; }
+// libcurl calls this once the connection is ready, right before it sends the request.
+int al_enviar(void* usuario, char*, char*, int, int) {
+  static_cast<Salto*>(usuario)->enviando = true;
+  return CURL_PREREQFUNC_OK;
+}
+
+// A failure that no new attempt would change. `nunca_salio`: refused before anything was sent
+// (only the first hop: a redirect means a server already had the request).
+FalloHttp rechazo(std::string texto, bool nunca_salio = true) {
+  return FalloHttp{std::move(texto), false, false, nunca_salio};
+}
 
 bool mismo_origen(const DireccionHttp& a, const DireccionHttp& b) {
   return a.esquema == b.esquema && a.host == b.host && a.puerto == b.puerto;
@@ -263,25 +274,26 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
   std::optional<std::string> cuerpo = p.cuerpo;
   for (int saltos = 0;; ++saltos) {
     if (p.direccion_permitida)
-      if (auto permitida = p.direccion_permitida(*dir); !permitida) return rechazo(permitida.error());
+      if (auto permitida = p.direccion_permitida(*dir); !permitida) return rechazo(permitida.error(), saltos == 0);
 
     ListaCurl lista;
     for (const auto& [n, v] : p.cabeceras) {
       // A body dropped by a redirect takes its type with it.
       if (!cuerpo && ascii_igual_sin_mayusculas(n, "content-type")) continue;
-      if (!lista.agregar(n, v)) return rechazo("no se pudo preparar la petición");
+      if (!lista.agregar(n, v)) return rechazo("no se pudo preparar la petición", saltos == 0);
     }
     if (p.cabeceras_salto)
       for (const auto& [n, v] : p.cabeceras_salto(*dir)) {
-        if (!http_cabecera_valida(n, v)) return rechazo("cabecera no válida");
-        if (!lista.agregar(n, v)) return rechazo("no se pudo preparar la petición");
+        if (!http_cabecera_valida(n, v)) return rechazo("cabecera no válida", saltos == 0);
+        if (!lista.agregar(n, v)) return rechazo("no se pudo preparar la petición", saltos == 0);
       }
     // No "Expect: 100-continue" round trip before larger bodies ("Name:" removes a header).
-    if (!lista.agregar_linea("Expect:")) return rechazo("no se pudo preparar la petición");
+    if (!lista.agregar_linea("Expect:")) return rechazo("no se pudo preparar la petición", saltos == 0);
 
     auto resta = con_limite ? std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now())
                             : p.tiempo_conexion;
-    if (resta.count() <= 0) return FalloHttp{"tiempo de espera agotado con " + destino_texto(*dir), true, false};
+    if (resta.count() <= 0)
+      return FalloHttp{"tiempo de espera agotado con " + destino_texto(*dir), true, false, saltos == 0};
     auto conexion = std::min(resta, p.tiempo_conexion);
 
     CURL* c = h.get();
@@ -312,6 +324,8 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &s);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, al_recibir_cuerpo);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
+    curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, al_enviar);
+    curl_easy_setopt(c, CURLOPT_PREREQDATA, &s);
     if (!pide_codificacion) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
     if (!p.ca_archivo.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, p.ca_archivo.c_str());
     if (p.pieza_maxima) curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(p.pieza_maxima));
@@ -344,17 +358,17 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
       return std::move(s.resp);
     }
     if (!s.redireccion) {
-      if (r == CURLE_OK) return rechazo("respuesta HTTP no válida de " + destino_texto(*dir));
-      return FalloHttp{describir(r, error_os, detalle, *dir), true, false};
+      if (r == CURLE_OK) return rechazo("respuesta HTTP no válida de " + destino_texto(*dir), false);
+      return FalloHttp{describir(r, error_os, detalle, *dir), true, false, saltos == 0 && !s.enviando};
     }
 
     // A redirect: the next address, checked before anything is sent to it.
-    if (saltos >= p.redirecciones_max) return rechazo("demasiadas redirecciones");
-    if (!u.poner(*s.ubicacion)) return rechazo("redirección a una dirección no válida");
+    if (saltos >= p.redirecciones_max) return rechazo("demasiadas redirecciones", false);
+    if (!u.poner(*s.ubicacion)) return rechazo("redirección a una dirección no válida", false);
     std::optional<DireccionHttp> siguiente = direccion_de(u);
-    if (!siguiente) return rechazo("redirección a una dirección no válida (sólo http y https)");
+    if (!siguiente) return rechazo("redirección a una dirección no válida (sólo http y https)", false);
     auto decision = http_redireccion_decidir(*dir, *siguiente, s.resp.estado, metodo, cuerpo.has_value());
-    if (!decision) return rechazo(decision.error());
+    if (!decision) return rechazo(decision.error(), false);
     metodo = std::move(decision->metodo);
     if (!decision->con_cuerpo) cuerpo.reset();
     dir = std::move(siguiente);

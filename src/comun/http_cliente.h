@@ -116,6 +116,11 @@ struct FalloHttp {
   bool reintentable = true;
   // The caller stopped the transfer (al_cabeza / al_cuerpo answered false).
   bool abandonado = false;
+  // The request never left: no connection was made or it failed before sending began
+  // (name resolution, connection, TLS handshake, a refused rule), so the server cannot have
+  // acted on it. False when sending began (it may have reached the server, even if no reply
+  // came back) and whenever that is not known.
+  bool nunca_salio = false;
 };
 
 using ResultadoHttp = std::variant<RespuestaHttp, FalloHttp>;

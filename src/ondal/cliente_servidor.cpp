@@ -13,8 +13,10 @@ std::shared_ptr<equipo::EstadoEquipo> equipo_de(const OpcionesCliente& opciones)
   return opciones.equipo ? opciones.equipo() : equipo::estado_equipo();
 }
 
-bool servidor_reintentar(const comun::FalloHttp& fallo, int intento, const OpcionesCliente& opciones) {
+bool servidor_reintentar(const comun::FalloHttp& fallo, int intento, const OpcionesCliente& opciones,
+                         Reenvio reenvio) {
   if (!fallo.reintentable) return false;
+  if (reenvio == Reenvio::si_nunca_salio && !fallo.nunca_salio) return false;
   const auto espera = kEsperaServidor * intento;
   if (opciones.dormir)
     opciones.dormir(espera);
@@ -85,7 +87,7 @@ std::string error_servidor_traducir(const comun::RespuestaHttp& respuesta,
 }
 
 comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp& peticion,
-                                                       const OpcionesCliente& opciones) {
+                                                       const OpcionesCliente& opciones, Reenvio reenvio) {
   for (int intento = 1;; ++intento) {
     comun::ResultadoHttp r = comun::http_enviar(peticion);
     if (auto* resp = std::get_if<comun::RespuestaHttp>(&r)) {
@@ -94,7 +96,7 @@ comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp
       return std::move(*resp);
     }
     const auto& fallo = std::get<comun::FalloHttp>(r);
-    if (!servidor_reintentar(fallo, intento, opciones)) return comun::Fallo{error_servidor_traducir(fallo)};
+    if (!servidor_reintentar(fallo, intento, opciones, reenvio)) return comun::Fallo{error_servidor_traducir(fallo)};
   }
 }
 
@@ -114,11 +116,11 @@ comun::Resultado<nlohmann::json> servidor_get_json(std::string url, const Opcion
 }
 
 comun::Resultado<nlohmann::json> servidor_post_json(std::string url, const nlohmann::json& cuerpo,
-                                                    const OpcionesCliente& opciones) {
+                                                    const OpcionesCliente& opciones, Reenvio reenvio) {
   comun::PeticionHttp p = peticion_servidor("POST", std::move(url), opciones);
   p.cabeceras.emplace_back("Content-Type", "application/json");
   p.cuerpo = cuerpo_json(cuerpo);
-  return json_de(servidor_enviar(p, opciones));
+  return json_de(servidor_enviar(p, opciones, reenvio));
 }
 
 }  // namespace rk::ondal

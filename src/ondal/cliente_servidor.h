@@ -13,6 +13,11 @@
 // status 400 or above is answered at once through error_servidor_traducir, which also
 // records a block ordered by the server ("EQUIPO_BANEADO").
 //
+// A write that the server would apply twice (a POST that carries no request id: coins,
+// vouchers, panel changes) is sent again only when the first one never left:
+//
+//   auto r = servidor_post_json(base + "/api/cantarel/monedas", cuerpo, opciones, Reenvio::si_nunca_salio);
+//
 // Commands with a reply of their own shape (a record, a stream, extra headers) build their
 // request with peticion_servidor, send it with servidor_enviar and read the body themselves;
 // a body that does not fit answers "Respuesta del servidor ilegible: {}" (texto_ilegible):
@@ -60,14 +65,26 @@ struct OpcionesCliente {
   std::string ca_archivo;
 };
 
+// Which failures before a reply send a request again (a reply of any status never is).
+enum class Reenvio {
+  // Every failure a new attempt may mend: reads, and writes the server takes once per
+  // request id.
+  siempre,
+  // Only a request that never left (comun::FalloHttp::nunca_salio: no connection, nothing
+  // sent): a write without a request id, which the server would apply twice.
+  si_nunca_salio,
+};
+
 // The device identity the options name, or the process-wide one (null before start-up).
 std::shared_ptr<equipo::EstadoEquipo> equipo_de(const OpcionesCliente& opciones);
 
 // After attempt number `intento` failed without a reply: false when that failure is final (a
-// refused rule or an abandoned transfer would fail the same way again) or, after the wait,
+// refused rule or an abandoned transfer would fail the same way again; with
+// Reenvio::si_nunca_salio, a request that may have reached the server) or, after the wait,
 // when it was the last attempt; true after waiting kEsperaServidor times `intento`. The
 // common procedure of every request that may be sent again.
-bool servidor_reintentar(const comun::FalloHttp& fallo, int intento, const OpcionesCliente& opciones);
+bool servidor_reintentar(const comun::FalloHttp& fallo, int intento, const OpcionesCliente& opciones,
+                         Reenvio reenvio = Reenvio::siempre);
 
 // A request to the account server with the common agent, time-outs, Accept header, address
 // rule and identity headers. Add a body, headers or a streaming sink before sending.
@@ -78,14 +95,16 @@ comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const
 // command's error text. A reply whose body broke off answers "Respuesta del servidor
 // ilegible: {}" with the transport's description.
 comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp& peticion,
-                                                       const OpcionesCliente& opciones = {});
+                                                       const OpcionesCliente& opciones = {},
+                                                       Reenvio reenvio = Reenvio::siempre);
 
 // GET, and the reply read as one JSON value.
 comun::Resultado<nlohmann::json> servidor_get_json(std::string url, const OpcionesCliente& opciones = {});
 // POST of the body as compact JSON with object members in key order (the same bytes on every
 // attempt), and the reply read as one JSON value.
 comun::Resultado<nlohmann::json> servidor_post_json(std::string url, const nlohmann::json& cuerpo,
-                                                    const OpcionesCliente& opciones = {});
+                                                    const OpcionesCliente& opciones = {},
+                                                    Reenvio reenvio = Reenvio::siempre);
 
 // The text of a failure without a reply: "No se pudo conectar con el servidor: {}".
 std::string error_servidor_traducir(const comun::FalloHttp& fallo);

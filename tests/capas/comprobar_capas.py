@@ -1,8 +1,18 @@
 #!/usr/bin/env python3
-"""The back end's layers: comun at the ground; shell, catalogo, equipo, ondal and stream above
-it; app on top. A file may include its own folder and the folders this table allows below
-it, never one above (an include that runs back up ties a lower module to the whole program).
-A new folder under src/ needs its row here before it can hold code.
+"""The back end's layers: comun at the ground; shell, catalogo, equipo, ondal, stream, portadas,
+actualizaciones and red_linux above it; app on top. A file may include its own folder and the
+folders this table allows below it, never one above (an include that runs back up ties a
+lower module to the whole program). A new folder under src/ needs its row here before it can
+hold code.
+
+Where the coming pieces go:
+- equipo: the device identity and the telemetry snapshot (memory, disks, network, system).
+- ondal: every request to the account server, so also the device registration and the
+  heartbeat (they use the account client, which sits above equipo, and read equipo's
+  identity and telemetry snapshot).
+- portadas: the online cover search and its cache; actualizaciones: the self-update;
+  red_linux: Wi-Fi through nmcli. None of them talks to the account server.
+- app: the dispatcher and the command rows with their handlers (app/<subsistema>_comandos.*).
 
 Usage: comprobar_capas.py SRC_FOLDER   (prints each include that breaks the rule; exit 1)
 """
@@ -17,7 +27,10 @@ DEBAJO = {
     "equipo": {"comun"},
     "ondal": {"comun", "equipo"},
     "stream": {"comun", "equipo", "ondal"},
-    "app": {"comun", "shell", "catalogo", "equipo", "ondal", "stream"},
+    "portadas": {"comun"},
+    "actualizaciones": {"comun"},
+    "red_linux": {"comun"},
+    "app": {"comun", "shell", "catalogo", "equipo", "ondal", "stream", "portadas", "actualizaciones", "red_linux"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([a-z_]+)/')
 

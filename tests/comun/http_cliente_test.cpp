@@ -107,8 +107,10 @@ TEST(HttpCliente, FalloDeTransporteDistintoDeRespuestaConEstado) {
     const char* texto = "";
     long estado = 0;
     bool fallo_cuerpo = false;
+    // Nothing was sent (a write without a request id may go again); else the server may have it.
+    bool nunca_salio = false;
   } casos[] = {
-      {"conexión rechazada", nullptr, true, 10s, true, "conexión rechazada por 127.0.0.1:"},
+      {"conexión rechazada", nullptr, true, 10s, true, "conexión rechazada por 127.0.0.1:", 0, false, true},
       {"cierra sin responder", [](const PeticionRecibida&) { return std::string(); }, false, 10s, true,
        "cerró la conexión sin responder"},
       {"tiempo agotado",
@@ -145,6 +147,7 @@ TEST(HttpCliente, FalloDeTransporteDistintoDeRespuestaConEstado) {
       EXPECT_NE(f->texto.find(c.texto), std::string::npos) << f->texto;
       EXPECT_EQ(f->texto.find("secreto"), std::string::npos) << "no query in a failure text: " << f->texto;
       EXPECT_EQ(f->texto.find("/ruta"), std::string::npos) << f->texto;
+      EXPECT_EQ(f->nunca_salio, c.nunca_salio);
     } else {
       const RespuestaHttp& resp = respuesta_de(r);
       EXPECT_EQ(resp.estado, c.estado);
@@ -448,7 +451,16 @@ TEST(HttpRedireccion, LimitesYDestinosRechazados) {
     auto* f = std::get_if<FalloHttp>(&res);
     ASSERT_TRUE(f) << destino;
     EXPECT_FALSE(f->reintentable) << destino;
+    EXPECT_FALSE(f->nunca_salio) << "the first address had the request: " << destino;
   }
+  EXPECT_EQ(vetado.conexiones(), 0);
+
+  // Refused before the first address: nothing left this machine.
+  PeticionHttp p = peticion(vetado.base() + "/");
+  p.direccion_permitida = [](const DireccionHttp&) -> Resultado<void> { return Fallo{"no"}; };
+  auto res = http_enviar(p);
+  ASSERT_TRUE(std::holds_alternative<FalloHttp>(res));
+  EXPECT_TRUE(std::get<FalloHttp>(res).nunca_salio);
   EXPECT_EQ(vetado.conexiones(), 0);
 }
 

@@ -27,6 +27,13 @@ ServidorHttpPrueba::Manejador fijo(int estado, std::string cuerpo,
 
 bool empieza(const std::string& texto, const std::string& prefijo) { return texto.rfind(prefijo, 0) == 0; }
 
+// The address of a server with this handler, or of a loopback port where nothing listens.
+std::string servidor_o_puerto_cerrado(std::optional<ServidorHttpPrueba>& s, const ServidorHttpPrueba::Manejador& m) {
+  if (!m) return "http://127.0.0.1:" + std::to_string(pruebas::puerto_cerrado());
+  s.emplace(m);
+  return s->base();
+}
+
 // Each kind of reply and the sentence the command answers, with the attempts and waits it took.
 TEST(ClienteServidor, TextoDeCadaFallo) {
   const std::string enorme = R"({"error":"no se ve","relleno":")" + std::string(10 * 1024 * 1024, 'r') + "\"}";
@@ -91,11 +98,7 @@ TEST(ClienteServidor, TextoDeCadaFallo) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
     std::optional<ServidorHttpPrueba> s;
-    std::string base = "http://127.0.0.1:" + std::to_string(pruebas::puerto_cerrado());
-    if (c.manejador) {
-      s.emplace(c.manejador);
-      base = s->base();
-    }
+    const std::string base = servidor_o_puerto_cerrado(s, c.manejador);
     Opciones op;
     op.o.tiempo_total = c.tiempo_total;
     auto r = servidor_get_json(base + "/api/cantarel/estado?token=secreto", op.o);
@@ -222,6 +225,45 @@ TEST(ClienteServidor, HttpPlanoSoloHaciaHostsLocalesEnCadaSalto) {
   auto r = servidor_get_json("http://ondal.invalid/api/cantarel/estado", op.o);
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().find("https"), std::string::npos) << r.error();
+}
+
+// A write without a request id goes again only when the failed attempt never left; reads and
+// writes with an id go again on any failure before a reply.
+TEST(ClienteServidor, ReenvioSoloSiNuncaSalio) {
+  struct Caso {
+    const char* nombre;
+    ServidorHttpPrueba::Manejador manejador;  // null: nothing listens
+    Reenvio reenvio;
+    int conexiones;
+    std::vector<long> esperas;
+  } casos[] = {
+      {"rechazada, siempre", nullptr, Reenvio::siempre, 0, {350, 700, 1050}},
+      {"rechazada, si nunca salió", nullptr, Reenvio::si_nunca_salio, 0, {350, 700, 1050}},
+      {"cierre sin respuesta, siempre", [](const PeticionRecibida&) { return std::string(); }, Reenvio::siempre, 3,
+       {350, 700, 1050}},
+      {"cierre sin respuesta, si nunca salió", [](const PeticionRecibida&) { return std::string(); },
+       Reenvio::si_nunca_salio, 1, {}},
+      {"tiempo agotado, si nunca salió",
+       [](const PeticionRecibida&) {
+         std::this_thread::sleep_for(1200ms);
+         return ServidorHttpPrueba::respuesta(200, "{}");
+       },
+       Reenvio::si_nunca_salio, 1, {}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    std::optional<ServidorHttpPrueba> s;
+    const std::string base = servidor_o_puerto_cerrado(s, c.manejador);
+    Opciones op;
+    op.o.tiempo_total = 250ms;
+    auto r = servidor_post_json(base + "/api/cantarel/monedas", {{"token", "t"}}, op.o, c.reenvio);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(empieza(r.error(), kTextoSinConexion)) << r.error();
+    EXPECT_EQ(*op.esperas, c.esperas);
+    if (s) {
+      EXPECT_EQ(s->conexiones(), c.conexiones);
+    }
+  }
 }
 
 // A ban ordered in a failure reply is stored (0600, written whole) and announced before the
