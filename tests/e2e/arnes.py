@@ -4,6 +4,7 @@ import base64
 import json
 import os
 import shutil
+import signal
 import socket
 import stat
 import subprocess
@@ -610,6 +611,16 @@ class ProgramaInspeccionado:
 
     def procesos_web(self):
         return procesos_web(self.proceso.pid)
+
+    def matar_paginas(self):
+        """kill -9 of the program's web processes, as a crash or the kernel would; answers
+        once they are gone."""
+        web = self.procesos_web()
+        if not web:
+            raise AssertionError("el programa no tiene proceso web")
+        for pid in web:
+            os.kill(pid, signal.SIGKILL)
+        esperar(lambda: not set(web) & set(self.procesos_web()), 10, 0.05, "el proceso web muerto")
 
     def log(self):
         if not self.registro:

@@ -122,11 +122,46 @@ export interface GrafoAudio {
 
 const grafos = new WeakMap<HTMLMediaElement, GrafoAudio>();
 const salidas = new WeakMap<HTMLMediaElement, AudioNode>();
+// The chain's first node, where the source goes in (none when the chain could not be built).
+const entradas = new WeakMap<HTMLMediaElement, AudioNode>();
+const fuentesSueltas = new WeakSet<object>();
 const interesados = new WeakMap<HTMLMediaElement, Set<(g: GrafoAudio) => void>>();
 
 function claseContexto(): typeof AudioContext | null {
   const w = window as Window & { webkitAudioContext?: typeof AudioContext };
   return window.AudioContext ?? w.webkitAudioContext ?? null;
+}
+
+// The audio thread pulls the element's source while it is connected. When the element loads
+// a track with another channel count than the last (a mono video or song, then a stereo one),
+// the web view rebuilds the source's format under it, and a pull in the middle of that aborts
+// the page's web process; the graph's own channel count plays no part. So the source is
+// unplugged before the element loads another track and plugged back once that one plays.
+export function fuenteSoltar(medio: object): void {
+  const g = grafos.get(medio as HTMLMediaElement);
+  if (!g?.fuente || fuentesSueltas.has(medio)) return;
+  fuentesSueltas.add(medio);
+  try {
+    g.fuente.disconnect();
+  } catch {
+    // a closed context: nothing pulls it any more
+  }
+}
+
+function fuenteVolver(medio: HTMLMediaElement, g: GrafoAudio): void {
+  if (!g.fuente || !fuentesSueltas.has(medio) || grafos.get(medio) !== g) return;
+  fuentesSueltas.delete(medio);
+  try {
+    const entrada = entradas.get(medio);
+    if (entrada) {
+      g.fuente.connect(entrada);
+    } else {
+      g.fuente.connect(g.contexto.destination);
+      if (g.analizador) g.fuente.connect(g.analizador);
+    }
+  } catch {
+    // a closed context
+  }
 }
 
 function completar(medio: HTMLMediaElement, g: GrafoAudio): void {
@@ -135,19 +170,24 @@ function completar(medio: HTMLMediaElement, g: GrafoAudio): void {
     g.fuente = fuente;
     let salida: AudioNode;
     try {
-      salida = cadenaAudioCrear(g.contexto, fuente).fundido;
+      const cadena = cadenaAudioCrear(g.contexto, fuente);
+      entradas.set(medio, cadena.bajos);
+      salida = cadena.fundido;
     } catch {
       fuente.disconnect();
       salida = fuente;
     }
     salidas.set(medio, salida);
     salida.connect(g.contexto.destination);
+    medio.addEventListener('playing', () => fuenteVolver(medio, g));
   }
   if (!g.analizador) {
     const a = canalesFijar(g.contexto.createAnalyser());
     a.fftSize = 2048;
     a.smoothingTimeConstant = 0.76;
-    (salidas.get(medio) ?? g.fuente).connect(a);
+    const desde = salidas.get(medio) ?? g.fuente;
+    // an unplugged source gets its analyser back when it is plugged in again
+    if (!(desde === g.fuente && fuentesSueltas.has(medio))) desde.connect(a);
     g.analizador = a;
   }
   for (const avisar of interesados.get(medio) ?? []) avisar(g);
@@ -189,6 +229,8 @@ function soltar(medio: HTMLMediaElement): void {
   if (!g) return;
   grafos.delete(medio);
   salidas.delete(medio);
+  entradas.delete(medio);
+  fuentesSueltas.delete(medio);
   try {
     g.fuente?.disconnect();
     g.analizador?.disconnect();

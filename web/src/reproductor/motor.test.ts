@@ -1,5 +1,6 @@
 import {
   ATASCO_MS,
+  ATASCO_SIN_DATOS_MS,
   ERROR_PISTA,
   MotorReproductor,
   SALTO_TRAS_ATASCO_MS,
@@ -8,10 +9,10 @@ import {
   type Repetir,
   type SesionReproductor,
 } from './motor';
-import { fundidoAplicar } from './grafoAudio';
+import { fuenteSoltar, fundidoAplicar } from './grafoAudio';
 import { pistaDePrueba } from '../pruebas/pistas';
 
-vi.mock('./grafoAudio', () => ({ fundidoAplicar: vi.fn() }));
+vi.mock('./grafoAudio', () => ({ fundidoAplicar: vi.fn(), fuenteSoltar: vi.fn() }));
 
 const pista = (id: string) => pistaDePrueba(id, { id, titulo: `Título ${id}` });
 
@@ -19,6 +20,7 @@ const pista = (id: string) => pistaDePrueba(id, { id, titulo: `Título ${id}` })
 class MedioFalso extends EventTarget {
   src = '';
   paused = true;
+  readyState = 4;
   currentTime = 0;
   duration = NaN;
   volume = 1;
@@ -103,6 +105,7 @@ const ids = (b: Banco) => b.motor.instantanea().cola.map((p) => p.id);
 
 beforeEach(() => {
   vi.mocked(fundidoAplicar).mockClear();
+  vi.mocked(fuenteSoltar).mockClear();
   vi.restoreAllMocks();
 });
 
@@ -261,6 +264,19 @@ describe('operaciones de la cola', () => {
     expect(b.motor.instantanea()).toMatchObject({ cola: [], indice: -1, actual: null, sonando: false });
     expect(b.medio.src).toBe('');
     expect(b.cambios.at(-1)).toBeNull();
+  });
+
+  it('cada carga de otra fuente, y el vaciado, desenchufan antes la fuente del grafo', async () => {
+    const b = banco();
+    const fuentesAlSoltar: string[] = [];
+    vi.mocked(fuenteSoltar).mockImplementation((m) => void fuentesAlSoltar.push((m as MedioFalso).src));
+    await conCola(b, ['a', 'b'], 0);
+    b.motor.siguiente();
+    await calma();
+    b.motor.limpiarCola();
+    await calma();
+    expect(fuentesAlSoltar).toEqual(['', 'http://x/m/a.mp3', 'http://x/m/b.mp3']);
+    expect(vi.mocked(fuenteSoltar).mock.calls.every(([m]) => m === b.medio)).toBe(true);
   });
 
   it('limpiarCola detiene y deja todo en cero', async () => {
@@ -484,7 +500,7 @@ describe('arranque atascado', () => {
     await esperar(SALTO_TRAS_ATASCO_MS);
     expect(b.motor.instantanea()).toMatchObject({ error: null, sonando: true, actual: { id: 'b' } });
     expect(b.cobros.map((c) => c.id)).toEqual(['a', 'b']);
-    expect(b.motor.contadores()).toEqual({ inicios: 3, atascos: 2, reintentos: 1, saltos: 1, retomadas: 0 });
+    expect(b.motor.contadores()).toMatchObject({ inicios: 3, atascos: 2, reintentos: 1, saltos: 1, retomadas: 0 });
   });
 
   it('un play() que nunca contesta también se recarga y luego se salta; con "todas" la última vuelve a la primera', async () => {
@@ -503,6 +519,26 @@ describe('arranque atascado', () => {
     await esperar(SALTO_TRAS_ATASCO_MS);
     expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'a' }, preparando: true });
     expect(b.iniciadas).toEqual([]);
+  });
+
+  it('mientras el elemento no sabe nada de la fuente espera más; una página ocupada no cuenta como atasco', async () => {
+    const b = banco();
+    b.medio.readyState = 0;
+    await conCola(b, ['a', 'b'], 0);
+    await esperar(ATASCO_MS * 2);
+    expect(b.medio.fuentes).toHaveLength(1);
+    await esperar(ATASCO_SIN_DATOS_MS - ATASCO_MS * 2 + 1000);
+    expect(b.medio.fuentes).toHaveLength(2);
+
+    // a page held for ten seconds checks once in that time: that is one check, not ten
+    b.medio.readyState = 4;
+    b.medio.dispatchEvent(new Event('loadedmetadata'));
+    await esperar(1000);
+    vi.setSystemTime(Date.now() + 10_000);
+    await esperar(2000);
+    expect(b.motor.contadores().atascos).toBe(1);
+    await esperar(ATASCO_MS);
+    expect(b.motor.contadores()).toMatchObject({ atascos: 2, reintentos: 1, saltos: 1 });
   });
 
   it.each([
@@ -565,6 +601,9 @@ describe('sesión tras perder la página', () => {
     expect(r.cobros).toEqual([]);
     expect(r.iniciadas).toEqual([]);
     expect(r.motor.sesion()).toMatchObject({ solicitud: 's-1', cobrada: true, retomadas: 1, sonando: true });
+    // once it played on well past where it was resumed, a later loss resumes it again
+    r.medio.avanzar(42 + 25, 200);
+    expect(r.motor.sesion().retomadas).toBe(0);
     // the queue goes on as before
     r.medio.terminar();
     await calma();

@@ -2,7 +2,7 @@ import type { Pista } from '../tipos/catalogo';
 import { textoDeError } from '../comun/errores';
 import { nuevoUuid } from '../comun/uuid';
 import { gananciaFundido } from './fundido';
-import { fundidoAplicar } from './grafoAudio';
+import { fuenteSoltar, fundidoAplicar } from './grafoAudio';
 
 // The page's playback engine: the queue, the position in it, the modes, and the start of a
 // track (address, pre-play step, play) on the one media element the host owns.
@@ -12,13 +12,19 @@ export type Repetir = 'no' | 'una' | 'todas';
 export const ERROR_PISTA = 'Esta pista no se pudo reproducir (formato o conexión).';
 
 // A start whose position has not moved for this long while it should play is stuck: the
-// element may wait for ever on a source that stalled without an error.
+// element may wait for ever on a source that stalled without an error. Before the element
+// knows anything of the source it gets longer: the first start on a busy machine loads the
+// decoders for many seconds.
 export const ATASCO_MS = 6000;
+export const ATASCO_SIN_DATOS_MS = 20000;
 const VIGILANCIA_MS = 1000;
+const TIENE_METADATOS = 1; // HTMLMediaElement.HAVE_METADATA
 // How long the error of a stuck track stays before the next one starts, so it is read.
 export const SALTO_TRAS_ATASCO_MS = 1500;
-// A track that lost the page this many times in a row is not resumed again.
+// A track that lost the page this many times in a row, each time before it got this far past
+// where it was resumed, is not resumed again: it may be what kills the page.
 const RETOMADAS_MAXIMAS = 2;
+const RETOMADA_LEJOS_S = 20;
 
 export interface OpcionesReproductor {
   urlDe: (pista: Pista) => string | Promise<string>;
@@ -84,6 +90,7 @@ export type ElementoMedio = Pick<
   | 'src'
   | 'seeking'
   | 'ended'
+  | 'readyState'
 >;
 
 // What a page that comes back after losing its web process needs to play on: the queue, the
@@ -99,13 +106,15 @@ export interface SesionReproductor {
 }
 
 // Counted for the soak benchmark and diagnostics: starts, stuck starts, their retries and
-// skips, and resumes after a lost page.
+// skips, and resumes after a lost page; `ultimoInicio` is when the last start began to play
+// (epoch ms, 0 for none), which times a page's recovery.
 export interface ContadoresReproductor {
   inicios: number;
   atascos: number;
   reintentos: number;
   saltos: number;
   retomadas: number;
+  ultimoInicio: number;
 }
 
 export function repetirLeer(v: unknown): Repetir {
@@ -130,6 +139,7 @@ interface Peticion {
   iniciada: boolean; // alIniciar was called for it
   reintentada: boolean; // a stuck start was loaded again once
   retomadas: number; // pages lost in a row while it played
+  retomadaDesde: number; // the position it was last resumed from
 }
 
 interface Arranque {
@@ -169,7 +179,16 @@ function esperarMetadatos(medio: ElementoMedio): Promise<void> {
 }
 
 function nuevaPeticionDe(id: string, solicitud = nuevoUuid()): Peticion {
-  return { id, solicitud, permiso: null, cobrada: false, iniciada: false, reintentada: false, retomadas: 0 };
+  return {
+    id,
+    solicitud,
+    permiso: null,
+    cobrada: false,
+    iniciada: false,
+    reintentada: false,
+    retomadas: 0,
+    retomadaDesde: 0,
+  };
 }
 
 const REINTENTOS_AZAR = 8;
@@ -191,9 +210,18 @@ export class MotorReproductor implements OperacionesReproductor {
   private reanudar: Reanudar | null = null;
   // The player asked the element to play and nobody paused it since: the watchdog's time.
   private debeSonar = false;
-  private vigia: { tiempo: number; desde: number } | null = null;
+  // The position last seen, since when, and how many checks saw it still: a page busy for a
+  // while checks less often, and only checks that saw no progress count.
+  private vigia: { tiempo: number; desde: number; vueltas: number } | null = null;
   private salto: ReturnType<typeof setTimeout> | null = null;
-  private cuentas: ContadoresReproductor = { inicios: 0, atascos: 0, reintentos: 0, saltos: 0, retomadas: 0 };
+  private cuentas: ContadoresReproductor = {
+    inicios: 0,
+    atascos: 0,
+    reintentos: 0,
+    saltos: 0,
+    retomadas: 0,
+    ultimoInicio: 0,
+  };
 
   constructor(opciones: OpcionesReproductor) {
     this.opciones = opciones;
@@ -334,6 +362,7 @@ export class MotorReproductor implements OperacionesReproductor {
     this.reanudar = null;
     medio.pause();
     if (!pista) {
+      fuenteSoltar(medio);
       medio.removeAttribute('src');
       medio.load();
       this.ocupado = false;
@@ -370,6 +399,7 @@ export class MotorReproductor implements OperacionesReproductor {
       peticion.cobrada = true;
       this.terminado = false;
       cargada = true;
+      fuenteSoltar(medio);
       medio.src = url;
       medio.load();
       const sonar = !reanudar || reanudar.sonar;
@@ -383,6 +413,7 @@ export class MotorReproductor implements OperacionesReproductor {
       await medio.play();
       if (!arranque.vivo) return;
       this.cuentas.inicios += 1;
+      this.cuentas.ultimoInicio = Date.now();
       if (reanudar && !reanudar.avisar) return;
       peticion.iniciada = true;
       try {
@@ -435,10 +466,12 @@ export class MotorReproductor implements OperacionesReproductor {
     const t = m.currentTime;
     const ahora = Date.now();
     if (!this.vigia || this.vigia.tiempo !== t) {
-      this.vigia = { tiempo: t, desde: ahora };
+      this.vigia = { tiempo: t, desde: ahora, vueltas: 0 };
       return;
     }
-    if (ahora - this.vigia.desde < ATASCO_MS) return;
+    this.vigia.vueltas += 1;
+    const limite = m.readyState >= TIENE_METADATOS ? ATASCO_MS : ATASCO_SIN_DATOS_MS;
+    if (ahora - this.vigia.desde < limite || this.vigia.vueltas * VIGILANCIA_MS < limite) return;
     this.vigia = null;
     this.alAtascarse(t);
   }
@@ -490,7 +523,8 @@ export class MotorReproductor implements OperacionesReproductor {
       sonando: sonando || this.ocupado,
       solicitud: p?.solicitud ?? null,
       cobrada: !!p?.cobrada,
-      retomadas: p?.retomadas ?? 0,
+      // a resumed track that played on well is no suspect any more
+      retomadas: p && tiempo - p.retomadaDesde < RETOMADA_LEJOS_S ? p.retomadas : 0,
     };
   };
 
@@ -508,6 +542,7 @@ export class MotorReproductor implements OperacionesReproductor {
     }
     const p = nuevaPeticionDe(actual.id, s.solicitud ?? undefined);
     p.retomadas = s.retomadas + 1;
+    p.retomadaDesde = Math.max(0, s.tiempo);
     if (s.cobrada) {
       p.permiso = Promise.resolve();
       p.cobrada = true;

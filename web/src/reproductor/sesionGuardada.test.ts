@@ -2,7 +2,7 @@ import { MotorReproductor, type SesionReproductor } from './motor';
 import { GUARDAR_POSICION_MS, sesionLeer, sesionSeguir } from './sesionGuardada';
 import { pistaDePrueba } from '../pruebas/pistas';
 
-vi.mock('./grafoAudio', () => ({ fundidoAplicar: vi.fn() }));
+vi.mock('./grafoAudio', () => ({ fundidoAplicar: vi.fn(), fuenteSoltar: vi.fn() }));
 
 const sesion: SesionReproductor = {
   cola: [pistaDePrueba(1), pistaDePrueba(2)],

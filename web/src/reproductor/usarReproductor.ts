@@ -48,6 +48,8 @@ export function usarReproductor(medio: HTMLMediaElement | null, opciones: Opcion
     (window as unknown as { __rkReproductor?: unknown }).__rkReproductor = {
       estado: motor.instantanea,
       contadores: motor.contadores,
+      encolar: motor.encolar,
+      irA: motor.irA,
     };
   }, [motor]);
   usarGrafoAudio(medio);
