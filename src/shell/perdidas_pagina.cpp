@@ -15,32 +15,20 @@ std::chrono::seconds PerdidasPagina::registrar(Reloj::time_point ahora) {
   return std::min(espera, kEsperaMaxima);
 }
 
-const char* motivo_texto(MotivoPerdida m) {
+DescripcionMotivo motivo_describir(MotivoPerdida m) {
   switch (m) {
     case MotivoPerdida::Memoria:
-      return "pasó el límite de memoria";
+      return {"memoria", "pasó el límite de memoria"};
     case MotivoPerdida::Terminado:
-      return "se terminó desde el programa";
+      return {"terminado", "se terminó desde el programa"};
     case MotivoPerdida::Fallo:
       break;
   }
-  return "falló o lo cerraron";
-}
-
-const char* motivo_clave(MotivoPerdida m) {
-  switch (m) {
-    case MotivoPerdida::Memoria:
-      return "memoria";
-    case MotivoPerdida::Terminado:
-      return "terminado";
-    case MotivoPerdida::Fallo:
-      break;
-  }
-  return "fallo";
+  return {"fallo", "falló o lo cerraron"};
 }
 
 std::string script_recuperacion(MotivoPerdida motivo, int recientes, std::chrono::seconds espera) {
-  nlohmann::json datos = {{"motivo", motivo_clave(motivo)},
+  nlohmann::json datos = {{"motivo", motivo_describir(motivo).clave},
                           {"recientes", recientes},
                           {"minutos", PerdidasPagina::kVentana.count()},
                           {"espera", espera.count()}};

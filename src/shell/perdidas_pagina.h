@@ -25,11 +25,14 @@ class PerdidasPagina {
   std::deque<Reloj::time_point> horas_;
 };
 
-// What the operator reads in the log about why a page was lost.
+// Why a page was lost: the key the page reads ("fallo", "memoria", "terminado") and what the
+// operator reads in the log.
 enum class MotivoPerdida { Fallo, Memoria, Terminado };
-const char* motivo_texto(MotivoPerdida m);
-// The key the page reads ("fallo", "memoria", "terminado").
-const char* motivo_clave(MotivoPerdida m);
+struct DescripcionMotivo {
+  const char* clave;
+  const char* texto;
+};
+DescripcionMotivo motivo_describir(MotivoPerdida m);
 
 // The script put at the start of the page that comes back after a loss, so it knows to
 // pick the music up where it was and can tell the operator when losses repeat.

@@ -57,7 +57,7 @@ void al_perder_proceso(WebKitWebView* vista, WebKitWebProcessTerminationReason r
   std::fprintf(stderr,
                "rukcantarel: se perdió el proceso de la página de la ventana %s (%s; %d %s en %d min); "
                "se vuelve a cargar en %lld s\n",
-               v->etiqueta.c_str(), motivo_texto(motivo), n, n == 1 ? "vez" : "veces",
+               v->etiqueta.c_str(), motivo_describir(motivo).texto, n, n == 1 ? "vez" : "veces",
                static_cast<int>(PerdidasPagina::kVentana.count()), static_cast<long long>(espera.count()));
   std::fflush(stderr);
 

@@ -535,6 +535,18 @@ def esperar_fin(pid, limite=15.0, que="el fin del proceso"):
     esperar(terminado, limite, 0.2, que)
 
 
+def terminar(proceso, limite=10):
+    """Asks a child process to end, kills it when it does not within the limit, and reaps it."""
+    if proceso.poll() is not None:
+        return
+    proceso.terminate()
+    try:
+        proceso.wait(limite)
+    except subprocess.TimeoutExpired:
+        proceso.kill()
+        proceso.wait()
+
+
 def arbol(pid):
     """A process and all its descendants."""
     hijos = {}
@@ -637,13 +649,7 @@ class ProgramaInspeccionado:
     def cerrar(self):
         if self._sesion:
             self._sesion.cerrar()
-        if self.proceso.poll() is None:
-            self.proceso.terminate()
-            try:
-                self.proceso.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proceso.kill()
-                self.proceso.wait()
+        terminar(self.proceso)
 
 
 def ventana_x(pantalla, titulo="RukCantarel", limite=20.0):
