@@ -51,8 +51,11 @@ constexpr const char* kArchivos =
     "/sys/class/power_supply/*/type /sys/class/power_supply/*/capacity /sys/class/power_supply/*/status "
     "/proc/self/status /proc/self/stat /proc/self/cgroup /proc/self/mountinfo";
 
-void fila(const char* nombre, const Cifras& c) {
-  std::printf("| %-58s | %8.3f | %8.3f |\n", nombre, c.mediana, c.p90);
+// Padded by characters, not bytes, so accented names keep the columns straight.
+void fila(const std::string& nombre, const Cifras& c) {
+  const auto ancho = std::count_if(nombre.begin(), nombre.end(), [](char b) { return (b & 0xC0) != 0x80; });
+  std::printf("| %s%s | %8.3f | %8.3f |\n", nombre.c_str(), std::string(58 - std::min<long>(58, ancho), ' ').c_str(),
+              c.mediana, c.p90);
 }
 
 }  // namespace
@@ -87,6 +90,11 @@ int main(int argc, char** argv) {
   setenv("PATH", path_con_nmcli.c_str(), 1);
   const Cifras con = medir(veces, instantanea);
   const Cifras guion_con = medir(veces, script(guion_nmcli));
+  // The floor both pay: starting the fake nmcli once and reading its answer.
+  const Cifras solo_nmcli = medir(veces, [] {
+    auto r = rk::comun::proceso_ejecutar("nmcli", {"-t"}, {"LC_ALL=C"});
+    if (!r) std::abort();
+  });
   if (lector.tomar().value("red_tipo", "") != "wifi") std::fprintf(stderr, "el nmcli falso no contestó\n");
   // Without nmcli on PATH the run fails at the lookup: what is left is reading the files.
   setenv("PATH", "/usr/bin:/bin", 1);
@@ -102,6 +110,7 @@ int main(int argc, char** argv) {
   std::printf("|%s|%s|%s|\n", std::string(60, '-').c_str(), std::string(10, '-').c_str(), std::string(10, '-').c_str());
   fila("telemetria: instantánea con nmcli falso", con);
   fila("guion sh: cat de los mismos archivos + nmcli falso", guion_con);
+  fila("sólo arrancar el nmcli falso y leer su salida", solo_nmcli);
   fila("telemetria: instantánea sin nmcli", sin);
   fila("guion sh: cat de los mismos archivos", guion_sin);
   std::printf("\nrazón instantánea / guion: con nmcli %.2f, sin nmcli %.2f (meta: instantánea < 20 ms: %s)\n",

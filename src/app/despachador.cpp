@@ -4,6 +4,7 @@
 
 #include "actualizaciones/estado_actualizador.h"
 #include "app/estados.h"
+#include "portadas/servicio_portadas.h"
 #include "shell/shell.h"
 #include "stream/servidor_medios.h"
 
@@ -59,11 +60,17 @@ void Despachador::reemplazar(const std::string& nombre, Cambio cambiar) {
 }
 
 void Despachador::cuerpo(const std::string& nombre, CuerpoSincrono c) {
-  reemplazar(nombre, [&](Comando& nuevo) { nuevo.sincrono = std::move(c); });
+  reemplazar(nombre, [&](Comando& nuevo) {
+    if (nuevo.hilo == Hilo::tarea) std::abort();  // an asynchronous row would never run it
+    nuevo.sincrono = std::move(c);
+  });
 }
 
 void Despachador::cuerpo(const std::string& nombre, CuerpoAsincrono c) {
-  reemplazar(nombre, [&](Comando& nuevo) { nuevo.asincrono = std::move(c); });
+  reemplazar(nombre, [&](Comando& nuevo) {
+    if (nuevo.hilo != Hilo::tarea) std::abort();
+    nuevo.asincrono = std::move(c);
+  });
 }
 
 int Despachador::buscar(const std::string& nombre) const {
@@ -80,7 +87,7 @@ bool Despachador::despachar(shell::Llamada llamada) const {
   const int i = buscar(llamada.comando);
   if (i < 0) return false;
   std::shared_ptr<const Comando> c = tabla_[static_cast<std::size_t>(i)];
-  if (c->modo == Modo::asincrono) {
+  if (c->hilo == Hilo::tarea) {
     asincrono(std::move(c), std::move(llamada));
     return true;
   }
@@ -89,11 +96,7 @@ bool Despachador::despachar(shell::Llamada llamada) const {
     llamada.respuesta.rechazar(a.error());
     return true;
   }
-  if (!c->sincrono) {
-    llamada.respuesta.rechazar(kTextoNoDisponible);
-    return true;
-  }
-  if (c->fuera_de_ui) {
+  if (c->hilo == Hilo::red) {
     Tareas& t = tareas();
     std::string texto_cancelado = texto_cancelado_de(*c, t.numero_nuevo());
     auto args = std::make_shared<Argumentos>(std::move(a).valor());
@@ -121,10 +124,6 @@ void Despachador::asincrono(std::shared_ptr<const Comando> c, shell::Llamada lla
           return;
         }
         auto a = std::make_shared<Argumentos>(std::move(leidos).valor());
-        if (!c->asincrono) {
-          llamada.respuesta.rechazar(kTextoNoDisponible);
-          return;
-        }
         auto paso = c->asincrono(*a, llamada);
         if (auto* listo = std::get_if<Contestacion>(&paso)) {
           responder(llamada.respuesta, std::move(*listo));
@@ -155,7 +154,10 @@ Proveedores proveedores_programa() {
     return l.shell->canal(l.ventana, valor, clave, comando);
   };
   p.medios_base = [] { return stream::url_base_local(); };
-  p.portadas_espera = [] { return std::uint64_t{0}; };
+  p.portadas_espera = [](const shell::Llamada& l) {
+    auto servicio = l.shell ? l.shell->estado<portadas::ServicioPortadas>() : nullptr;
+    return servicio ? servicio->espera_segundos() : std::uint64_t{0};
+  };
   return p;
 }
 

@@ -1,7 +1,9 @@
 import { useState } from 'react';
+import { EVENTO_VIDEOLLAMADA, eventoEmitir } from '../comun/eventos';
 import { BotonWifi } from '../sistema/BotonWifi';
 import { ControlesRapidos } from '../sistema/ControlesRapidos';
 import { BotonInformacion } from '../sesion/BotonInformacion';
+import { tecladoEfectivo } from '../teclado/teclas';
 import type { ContextoVista } from './contexto';
 
 const LOGO = '/rukcantarel-pro-logo.png';
@@ -33,11 +35,11 @@ export function BotonesCabecera({ v, brillo, onBrillo }: { v: ContextoVista; bri
         className="kv-wifi vc-boton"
         aria-label="Videollamadas"
         title="Videollamadas"
-        onClick={() => window.dispatchEvent(new CustomEvent('ruk:videollamada'))}
+        onClick={() => eventoEmitir(EVENTO_VIDEOLLAMADA)}
       >
         <i className="bi bi-camera-video-fill" aria-hidden="true" />
       </button>
-      <BotonInformacion />
+      <BotonInformacion teclado={tecladoEfectivo(v.ajustes)} />
       <ControlesRapidos
         volumen={estado.volumen}
         silenciado={estado.silenciado}

@@ -1,4 +1,5 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
@@ -10,6 +11,8 @@ import { montarVistaCantarel, propsVistaCantarel } from '../pruebas/arnesCantare
 import { pistaDePrueba } from '../pruebas/pistas';
 import { VistaCantarel, type PropsVistaCantarel } from './VistaCantarel';
 import { textoCosto } from './ConfirmarReproduccion';
+import { tarifasEnUsoFijar } from '../cuenta/almacenCuenta';
+import { EVENTO_ABRIR_PERMISOS, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
 
 const pista = (n: number, artista: string, extra: Partial<Pista> = {}) =>
   pistaDePrueba(n, { titulo: `Tema ${n}`, artista, genero: 'Cumbia', duracion: 180, tamano: 1, categoria: artista, ...extra });
@@ -133,6 +136,21 @@ describe('confirmation', () => {
     expect(document.querySelector('.kv-pie-titulo-texto')).toHaveTextContent('Tema 1');
   });
 
+  it('a cabinet with arrows and one button reaches "Sí, …" and presses it with its accept key', async () => {
+    const u = userEvent.setup();
+    const a = props().ajustes;
+    await montar(props({ ajustes: { ...a, teclado: { ...a.teclado, asignaciones: { aceptar: 'Numpad5' } } } }));
+    await accion('encolar');
+    expect(document.activeElement).toHaveTextContent('Cancelar');
+    await u.keyboard('{ArrowDown}');
+    expect(document.activeElement).toHaveTextContent('Sí, añadir a la cola');
+    await u.keyboard('{ArrowRight}');
+    expect(document.activeElement).toHaveTextContent('Cancelar');
+    await u.keyboard('{ArrowLeft}[Numpad5]');
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(document.querySelector('.kv-aviso')).toHaveTextContent('Añadida a la cola: Tema 1');
+  });
+
   it('queues once, and VIP of the track already playing is refused', async () => {
     await montar();
     await accion('aceptar');
@@ -171,7 +189,8 @@ describe('confirmation', () => {
 
   it('a server track shows the cost per play when charging is on', async () => {
     const servidor = [pista(1, 'Beto', { origen: 'servidor', ruta: '/player/media?f=a.mp3' })];
-    await montar(props({ pistas: servidor, fuente: 'servidor', costoCredito: 3, ajustes: { ...props().ajustes, fuente: 'servidor' } }));
+    tarifasEnUsoFijar({ costoCredito: 3, valorMoneda: 0, monedasActivas: false, denominacionMoneda: 5, moneda: 'MXN', editable: false });
+    await montar(props({ pistas: servidor, fuente: 'servidor', ajustes: { ...props().ajustes, fuente: 'servidor' } }));
     await accion('vip');
     expect(screen.getByText('3 créditos al comenzar')).toBeInTheDocument();
   });
@@ -200,7 +219,7 @@ describe('remote commands', () => {
   ])('%s sets the volume to %s', async (comando, volumen) => {
     const { container } = await montar();
     await act(async () => {
-      window.dispatchEvent(new CustomEvent('ruk:comando-equipo', { detail: comando }));
+      eventoEmitir(EVENTO_COMANDO_EQUIPO, comando);
     });
     expect(container.querySelector('video')!.volume).toBeCloseTo(volumen);
   });
@@ -208,11 +227,11 @@ describe('remote commands', () => {
   it('"permisos" opens the permissions dialog', async () => {
     await montar();
     const abrir = vi.fn();
-    window.addEventListener('ruk-abrir-permisos', abrir);
+    const quitar = eventoEscuchar(EVENTO_ABRIR_PERMISOS, abrir);
     await act(async () => {
-      window.dispatchEvent(new CustomEvent('ruk:comando-equipo', { detail: 'permisos' }));
+      eventoEmitir(EVENTO_COMANDO_EQUIPO, 'permisos');
     });
-    window.removeEventListener('ruk-abrir-permisos', abrir);
+    quitar();
     expect(abrir).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
-import { EVENTO_ECUALIZADOR, ecualizadorLeer, ecualizadorLimpiar, type AjustesEcualizador } from './ecualizador';
+import { EVENTO_ECUALIZADOR, eventoEscuchar } from '../comun/eventos';
+import { ecualizadorLeer, ecualizadorLimpiar, type AjustesEcualizador } from './ecualizador';
 
 // The sound of the player's media element goes through one small Web Audio graph:
 // three bands, an optional normaliser, make-up gain and the fade the player drives,
@@ -49,15 +50,16 @@ export function cadenaAplicar(cadena: CadenaAudio, ajustes: AjustesEcualizador):
   }
 }
 
-function alCambiarEcualizador(e: Event): void {
-  const ajustes = ecualizadorLimpiar((e as CustomEvent).detail);
+function alCambiarEcualizador(detalle: AjustesEcualizador): void {
+  const ajustes = ecualizadorLimpiar(detalle);
   for (const c of cadenas) cadenaAplicar(c, ajustes);
 }
 
 // Every node of the graph works in stereo whatever the track brings. Left to follow their
-// input, the nodes rebuild their per-channel state on the audio thread each time a track
-// with another channel count starts (a mono video after a stereo song), and the web view's
-// audio thread can die in such a switch. Mono is spread to both sides, as a speaker would.
+// input, the nodes rebuild their per-channel state on the audio thread each time the source
+// comes back with another channel count (a mono video after a stereo song, see fuenteSoltar),
+// one more chance for that thread to die in a switch. Mono is spread to both sides, as a
+// speaker would.
 export const CANALES_GRAFO = 2;
 
 export function canalesFijar<T extends AudioNode>(nodo: T): T {
@@ -95,7 +97,7 @@ export function cadenaAudioCrear(ctx: BaseAudioContext, fuente: AudioNode): Cade
   cadenas.add(cadena);
   if (!oyenteInstalado) {
     oyenteInstalado = true;
-    window.addEventListener(EVENTO_ECUALIZADOR, alCambiarEcualizador);
+    eventoEscuchar(EVENTO_ECUALIZADOR, alCambiarEcualizador);
   }
   return cadena;
 }
