@@ -200,8 +200,8 @@ class Pagina:
 
     def contadores(self):
         total = dict(self.sumas)
-        for k, v in self.ultimos.items():
-            total[k] += v
+        for k in total:
+            total[k] += self.ultimos.get(k, 0)
         return total
 
     def leer(self, inicio):
@@ -219,8 +219,8 @@ class Pagina:
             if v["pagina"] != self.pagina:
                 if ANTERIOR and self.pagina is not None:
                     self.prog.sesion(limite=5).ejecutar(GRAFO_ANTERIOR)
-                for k, n in self.ultimos.items():
-                    self.sumas[k] += n
+                for k in self.sumas:
+                    self.sumas[k] += self.ultimos.get(k, 0)
                 self.pagina, self.ultimos = v["pagina"], {}
                 self.paginas += 1
                 self.previo = None
