@@ -541,10 +541,23 @@ describe('arranque atascado', () => {
     expect(b.motor.contadores()).toMatchObject({ atascos: 2, reintentos: 1, saltos: 1 });
   });
 
+  it('una búsqueda que no termina espera el plazo largo y luego se recarga en la misma posición', async () => {
+    const b = banco();
+    await conCola(b, ['a', 'b'], 0);
+    await esperar(0);
+    b.medio.avanzar(26, 90);
+    Object.assign(b.medio, { seeking: true });
+    await esperar(ATASCO_MS * 2);
+    expect(b.medio.fuentes).toHaveLength(1);
+    await esperar(ATASCO_SIN_DATOS_MS - ATASCO_MS * 2 + 1000);
+    expect(b.medio.fuentes).toHaveLength(2);
+    expect(b.motor.instantanea()).toMatchObject({ preparando: true, tiempo: 26, actual: { id: 'a' } });
+    expect(b.motor.contadores()).toMatchObject({ atascos: 1, reintentos: 1 });
+  });
+
   it.each([
     ['pausada por el huésped', (b: Banco) => b.motor.alternar()],
     ['avanzando', (b: Banco) => setInterval(() => b.medio.avanzar(b.medio.currentTime + 1, 300), 1000)],
-    ['buscando una posición', (b: Banco) => Object.assign(b.medio, { seeking: true })],
     ['al final', (b: Banco) => Object.assign(b.medio, { ended: true })],
     ['con el archivo fallado', (b: Banco) => b.medio.fallar()],
   ])('no se toca una pista %s', async (_, hacer) => {

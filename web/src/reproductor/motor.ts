@@ -459,7 +459,7 @@ export class MotorReproductor implements OperacionesReproductor {
     const m = this.medio;
     // Paused counts only once the start is over: during one, the player itself holds the
     // element paused until the position is set.
-    if (!m || !this.debeSonar || !this.e.actual || (m.paused && !this.ocupado) || m.ended || m.seeking) {
+    if (!m || !this.debeSonar || !this.e.actual || (m.paused && !this.ocupado) || m.ended) {
       this.vigia = null;
       return;
     }
@@ -470,7 +470,9 @@ export class MotorReproductor implements OperacionesReproductor {
       return;
     }
     this.vigia.vueltas += 1;
-    const limite = m.readyState >= TIENE_METADATOS ? ATASCO_MS : ATASCO_SIN_DATOS_MS;
+    // A seek gets the longer time too: it may be slow, but one that never ends (seen when a
+    // lost page resumes its track on a loaded machine) is as stuck as a start.
+    const limite = m.readyState >= TIENE_METADATOS && !m.seeking ? ATASCO_MS : ATASCO_SIN_DATOS_MS;
     if (ahora - this.vigia.desde < limite || this.vigia.vueltas * VIGILANCIA_MS < limite) return;
     this.vigia = null;
     this.alAtascarse(t);
