@@ -317,7 +317,7 @@ export class MotorReproductor implements OperacionesReproductor {
 
   private alFallar(): void {
     this.debeSonar = false;
-    this.cambiar({ error: ERROR_PISTA });
+    this.cambiar({ error: ERROR_PISTA, sonando: false });
   }
 
   private alTerminar(): void {
@@ -430,7 +430,8 @@ export class MotorReproductor implements OperacionesReproductor {
       medio.pause();
       // What the element could not play says so in the player's words, never in the web
       // view's own (play() rejects with English texts).
-      this.cambiar({ error: cargada || medio.error ? ERROR_PISTA : textoDeError(e) });
+      // Said here, not left to the pause event: a failed load may send none.
+      this.cambiar({ error: cargada || medio.error ? ERROR_PISTA : textoDeError(e), sonando: false });
     } finally {
       if (arranque.vivo) {
         this.ocupado = false;
