@@ -64,7 +64,7 @@ class Actualizacion(unittest.TestCase):
 
         s.ejecutar(VIGILAR_AVANCE)
         self.pulsar_principal()
-        s.esperar_script("return " + TITULO[len("return "):] + " === 'Actualización preparada'", limite=60,
+        s.esperar_script("return (" + TITULO[len("return "):] + ") === 'Actualización preparada'", limite=60,
                          que="la descarga verificada")
         avances = s.ejecutar("return window.__avances")
         self.assertTrue(any("%" in a and "100%" not in a for a in avances), avances)
