@@ -17,7 +17,7 @@ of the PSS sum while browsing and at the end, and the peaks of both sums.
 
 Usage: python3 bench/memoria/medir.py [build folder] [program]   (after `make build`; program:
        another build of rukcantarel to measure instead, for a before/after comparison)
-       MINUTOS=5, RK_BENCH_ESCANEO=/var/tmp/rk-bench-escaneo
+       MINUTOS=5, RK_BENCH_ESCANEO=/var/tmp/rk-bench-bibliotecas
 """
 import os
 import subprocess
@@ -191,8 +191,8 @@ def main():
     print("\nventana desnuda de WebKitGTK (una línea de texto):")
     cabecera()
     print(fila("asentada", base))
-    n1, m1, r1 = medir(programa, "10.000 archivos", os.path.join(banco.DATOS_ESCANEO, "biblioteca"))
-    n2, m2, r2 = medir(programa, "100.000 archivos", os.path.join(banco.DATOS_ESCANEO, "biblioteca100k"))
+    n1, m1, r1 = medir(programa, "10.000 archivos", banco.biblioteca(10_000))
+    n2, m2, r2 = medir(programa, "100.000 archivos", banco.biblioteca(100_000))
     por_mil = (m2 - m1) / max(1, (n2 - n1) / 1000)
     print(f"\npico de la suma PSS: {m1:.0f} MB con {n1:,} pistas, {m2:.0f} MB con {n2:,} pistas "
           f"({m2 / m1:.2f}x; {por_mil:.1f} MB por cada 1.000 pistas más; objetivo < 600 MB con 100.000); "
