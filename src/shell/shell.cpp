@@ -22,9 +22,6 @@ namespace rk::shell {
 
 namespace {
 
-// The web process's memory budget: it starts freeing memory at a quarter of it, harder at 40%.
-constexpr guint kLimiteMemoriaWebMb = 1024;
-
 using comun::fatal;
 
 gboolean al_decidir_politica(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -282,19 +279,7 @@ comun::Resultado<std::unique_ptr<Shell>> Constructor::construir(ContextoGenerado
   if (!impl->abridor) impl->abridor = abridor_escritorio();
   impl->app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
   impl->con_gpu = hay_nodo_de_render();
-  // A kiosk often has 4 GB or less: past a few hundred MB the web process frees what it can
-  // (garbage, caches) at once rather than when the machine runs short; it is never killed.
-  WebKitMemoryPressureSettings* presion = webkit_memory_pressure_settings_new();
-  webkit_memory_pressure_settings_set_memory_limit(presion, kLimiteMemoriaWebMb);
-  webkit_memory_pressure_settings_set_conservative_threshold(presion, 0.25);
-  webkit_memory_pressure_settings_set_strict_threshold(presion, 0.4);
-  webkit_memory_pressure_settings_set_poll_interval(presion, 5);
-  impl->web = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", presion, nullptr));
-  webkit_memory_pressure_settings_free(presion);
-  // Everything the page loads comes from this machine (the bundle, and covers from the local
-  // media server): keeping decoded pictures that no screen shows any more, as a browser
-  // does, only grows the web process while a guest browses a big library.
-  webkit_web_context_set_cache_model(impl->web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  impl->web = webkit_web_context_new();
   impl->automatizado = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
   if (impl->automatizado) {
     webkit_web_context_set_automation_allowed(impl->web, TRUE);
