@@ -2,7 +2,29 @@
 
 #include <mutex>
 
+#include "app/importar_imagenes.h"
+#include "comun/json_escritor.h"
+
 namespace rk::app {
+std::vector<Comando> ajustes_comandos(const Proveedores&) {
+  return {
+      fila_tarea("ajustes_leer", {arg::app()},
+                 [](const Argumentos& a, const shell::Llamada&) { return ajustes_leer(a.app()); }),
+      // Beyond the page's original set: where a damaged settings or identity file was kept.
+      fila_tarea("archivos_apartados", {arg::app()},
+                 [](const Argumentos& a, const shell::Llamada&) { return archivos_apartados(a.app()); }),
+      fila_ui("ajustes_guardar", {arg::app(), arg::registro("ajustes", comun::ajustes_analizar_valor)},
+              [](const Argumentos& a, const shell::Llamada&) {
+                return ajustes_guardar(a.app(), a.registro<comun::Ajustes>("ajustes"));
+              }),
+      fila_tarea("publicidad_importar", {arg::app(), arg::textos("rutas")},
+                 [](const Argumentos& a, const shell::Llamada&) {
+                   return publicidad_importar(a.app(), a.textos("rutas"));
+                 }),
+      fila_tarea("fondo_importar", {arg::app(), arg::texto("ruta")},
+                 [](const Argumentos& a, const shell::Llamada&) { return fondo_importar(a.app(), a.texto("ruta")); }),
+  };
+}
 
 Contestacion ajustes_responder(const comun::Resultado<comun::Ajustes>& resultado) {
   if (!resultado) return Contestacion::fallo(resultado.error());
@@ -49,6 +71,23 @@ comun::Resultado<void> descarga_rol_comprobar(EstadoApp& estado) {
   }
   if (rol == "bar" || rol == "admin") return {};
   return comun::Fallo{kTextoRolDescarga};
+}
+
+Contestacion archivos_apartados(const EstadoApp& estado) {
+  comun::EscritorJson e;
+  e.arreglo_abrir();
+  for (const auto& a : estado.apartados) {
+    e.objeto_abrir();
+    e.clave("archivo");
+    e.texto(a.archivo);
+    e.clave("copia");
+    e.texto(a.copia.string());
+    e.objeto_cerrar();
+  }
+  e.arreglo_cerrar();
+  Contestacion r = Contestacion::ok(nullptr);
+  r.texto = e.tomar();
+  return r;
 }
 
 }  // namespace rk::app

@@ -1,10 +1,15 @@
 #pragma once
-#include "app/contestacion.h"
+// Settings: ajustes_leer, ajustes_guardar, archivos_apartados (the files the start-up step
+// moved aside), publicidad_importar and fondo_importar; and the rules built on the settings.
+#include <vector>
+
+#include "app/comando.h"
 #include "app/estados.h"
 #include "comun/resultado.h"
 
-// The commands that read and replace the live settings, and the rules built on them.
 namespace rk::app {
+
+std::vector<Comando> ajustes_comandos(const Proveedores& proveedores);
 
 inline constexpr const char* kTextoRolDescarga = "Solo el dueño del bar o el administrador pueden descargar música.";
 
@@ -22,5 +27,11 @@ Contestacion ajustes_responder(const comun::Resultado<comun::Ajustes>& resultado
 // Succeeds when the settings' role may download music ("bar" or "admin", exactly); else
 // fails with kTextoRolDescarga.
 comun::Resultado<void> descarga_rol_comprobar(EstadoApp& estado);
+
+// archivos_apartados: the files the start-up step could not use and moved aside, so the
+// page can tell the operator where the old ones are:
+// [{"archivo": "ajustes.json", "copia": "/home/…/ajustes.json.danado-2025-06-01-101500"}].
+// Empty on a normal start.
+Contestacion archivos_apartados(const EstadoApp& estado);
 
 }  // namespace rk::app

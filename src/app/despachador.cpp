@@ -59,11 +59,17 @@ void Despachador::reemplazar(const std::string& nombre, Cambio cambiar) {
 }
 
 void Despachador::cuerpo(const std::string& nombre, CuerpoSincrono c) {
-  reemplazar(nombre, [&](Comando& nuevo) { nuevo.sincrono = std::move(c); });
+  reemplazar(nombre, [&](Comando& nuevo) {
+    if (nuevo.hilo == Hilo::tarea) std::abort();  // an asynchronous row would never run it
+    nuevo.sincrono = std::move(c);
+  });
 }
 
 void Despachador::cuerpo(const std::string& nombre, CuerpoAsincrono c) {
-  reemplazar(nombre, [&](Comando& nuevo) { nuevo.asincrono = std::move(c); });
+  reemplazar(nombre, [&](Comando& nuevo) {
+    if (nuevo.hilo != Hilo::tarea) std::abort();
+    nuevo.asincrono = std::move(c);
+  });
 }
 
 int Despachador::buscar(const std::string& nombre) const {
@@ -80,7 +86,7 @@ bool Despachador::despachar(shell::Llamada llamada) const {
   const int i = buscar(llamada.comando);
   if (i < 0) return false;
   std::shared_ptr<const Comando> c = tabla_[static_cast<std::size_t>(i)];
-  if (c->modo == Modo::asincrono) {
+  if (c->hilo == Hilo::tarea) {
     asincrono(std::move(c), std::move(llamada));
     return true;
   }
@@ -89,11 +95,7 @@ bool Despachador::despachar(shell::Llamada llamada) const {
     llamada.respuesta.rechazar(a.error());
     return true;
   }
-  if (!c->sincrono) {
-    llamada.respuesta.rechazar(kTextoNoDisponible);
-    return true;
-  }
-  if (c->fuera_de_ui) {
+  if (c->hilo == Hilo::red) {
     Tareas& t = tareas();
     std::string texto_cancelado = texto_cancelado_de(*c, t.numero_nuevo());
     auto args = std::make_shared<Argumentos>(std::move(a).valor());
@@ -121,10 +123,6 @@ void Despachador::asincrono(std::shared_ptr<const Comando> c, shell::Llamada lla
           return;
         }
         auto a = std::make_shared<Argumentos>(std::move(leidos).valor());
-        if (!c->asincrono) {
-          llamada.respuesta.rechazar(kTextoNoDisponible);
-          return;
-        }
         auto paso = c->asincrono(*a, llamada);
         if (auto* listo = std::get_if<Contestacion>(&paso)) {
           responder(llamada.respuesta, std::move(*listo));

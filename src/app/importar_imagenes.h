@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/despachador.h"
+#include "app/comando.h"
 #include "app/estados.h"
 #include "comun/ajustes.h"
 #include "comun/resultado.h"

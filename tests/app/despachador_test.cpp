@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include <regex>
 #include <thread>
 
+#include "apoyo_despacho.h"
 #include "app/estados.h"
 #include "catalogo/pista_json.h"
 #include "shell/puente.h"
@@ -25,93 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace std::chrono_literals;
-
-// The answer of one call as the page would see it.
-struct Respondida {
-  bool ok = false;
-  json valor;
-  std::thread::id hilo;
-};
-
-struct Envio {
-  std::shared_ptr<std::promise<Respondida>> promesa = std::make_shared<std::promise<Respondida>>();
-  std::future<Respondida> futuro = promesa->get_future();
-  bool manejada = false;
-
-  bool respondida_ya() const { return futuro.wait_for(0s) == std::future_status::ready; }
-  Respondida esperar() {
-    EXPECT_EQ(futuro.wait_for(30s), std::future_status::ready);
-    return futuro.get();
-  }
-};
-
-// A latch the blocking bodies wait on, so a test decides when they end.
-struct Compuerta {
-  std::mutex m;
-  std::condition_variable cv;
-  bool abierta = false;
-  void esperar() {
-    std::unique_lock<std::mutex> l(m);
-    cv.wait(l, [&] { return abierta; });
-  }
-  void abrir() {
-    std::lock_guard<std::mutex> l(m);
-    abierta = true;
-    cv.notify_all();
-  }
-};
-
-class Despacho : public ::testing::Test {
- protected:
-  Despacho() {
-    app_->carpeta_cache = t_.ruta();
-    prov_.estado_app = [this](const shell::Llamada&) { return app_; };
-    prov_.estado_actualizador = [this](const shell::Llamada&) { return upd_; };
-    prov_.canal = [this](const shell::Llamada&, const json& valor, std::string_view clave,
-                         std::string_view comando) -> comun::Resultado<shell::Canal> {
-      auto id = shell::canal_id_leer(valor, clave, comando);
-      if (!id) return id.fallo();
-      return shell::Canal(*id, [this](std::uint32_t canal, std::uint64_t i, const json& m) {
-        std::lock_guard<std::mutex> l(m_);
-        mensajes_.push_back({{"canal", canal}, {"i", i}, {"m", m}});
-      });
-    };
-    prov_.medios_base = [] { return std::string("http://127.0.0.1:4321/0123456789abcdef01234567"); };
-    prov_.portadas_espera = [this] { return espera_; };
-    despachador_ = std::make_unique<Despachador>(OpcionesDespacho{prov_, &tareas_});
-  }
-  ~Despacho() override { tareas_.apagar(); }
-
-  Envio llamar(const std::string& comando, json args = json::object(), std::string ventana = "main") {
-    Envio e;
-    auto promesa = e.promesa;
-    shell::Llamada l;
-    l.comando = comando;
-    l.args = std::move(args);
-    l.ventana = std::move(ventana);
-    l.respuesta = shell::Respuesta([promesa](bool ok, json v) {
-      promesa->set_value({ok, std::move(v), std::this_thread::get_id()});
-    });
-    e.manejada = despachador_->despachar(std::move(l));
-    return e;
-  }
-  // The error text of a call that must be rejected.
-  std::string error_de(const std::string& comando, json args) {
-    auto r = llamar(comando, std::move(args)).esperar();
-    EXPECT_FALSE(r.ok) << r.valor;
-    return r.valor.is_string() ? r.valor.get<std::string>() : r.valor.dump();
-  }
-
-  pruebas::CarpetaTemporal t_{"rk-despacho"};
-  std::shared_ptr<EstadoApp> app_ = std::make_shared<EstadoApp>();
-  std::shared_ptr<EstadoActualizador> upd_ = std::make_shared<EstadoActualizador>();
-  std::uint64_t espera_ = 0;
-  std::mutex m_;
-  std::vector<json> mensajes_;
-  Tareas tareas_{Tareas::Opciones{2, 64, 2000ms}};
-  Proveedores prov_;
-  std::unique_ptr<Despachador> despachador_;
-};
+using prueba::Compuerta;
+using prueba::Despacho;
+using prueba::Envio;
 
 TEST_F(Despacho, TablaCompleta) {
   auto tabla = comandos_tabla(prov_);
@@ -120,7 +36,7 @@ TEST_F(Despacho, TablaCompleta) {
   int sincronos = 0;
   for (const auto& c : tabla) {
     nombres.insert(c.nombre);
-    sincronos += c.modo == Modo::sincrono;
+    sincronos += c.modo() == Modo::sincrono;
     EXPECT_TRUE(c.nombre.size() >= 6 && c.nombre.size() <= 25) << c.nombre;
     EXPECT_NE(c.nombre.size(), 7u);
     EXPECT_NE(c.nombre.size(), 8u);

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/comandos_internos.h"
+#include "app/sistema_comandos.h"
 #include "comun/descriptor.h"
 #include "support/archivos_prueba.h"
 #include "support/medios_temporal.h"

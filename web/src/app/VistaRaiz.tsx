@@ -18,6 +18,7 @@ import { CentroVideollamadas } from '../videollamada/CentroVideollamadas';
 import { DialogoActualizacion } from '../actualizaciones/DialogoActualizacion';
 import { usarActualizacion } from '../actualizaciones/usarActualizacion';
 import { DialogoPermisos } from '../sistema/DialogoPermisos';
+import { tecladoEfectivo } from '../teclado/teclas';
 import type { Tarifas } from '../tipos/tarifas';
 import { PantallaCarga } from './PantallaCarga';
 import { usarTeclasGlobales, type Vista } from './usarTeclasGlobales';
@@ -236,7 +237,7 @@ export function VistaRaiz() {
         />
       )}
       {vista === 'bar' && <PanelBar onVolver={() => setVista('ajustes')} onCreditos={setCreditos} ajustes={ajustes} />}
-      <CentroVideollamadas />
+      <CentroVideollamadas teclado={tecladoEfectivo(ajustes)} />
       <DialogoActualizacion estado={estadoVersion} skin={ajustes.skin || 'sotaval'} />
       <DialogoPermisos ajustes={ajustes} onGuardar={guardarAjustes} />
       {avisoGuardado && vista === 'cantarel' && (

@@ -7,7 +7,7 @@ import { usarDialogo } from '../comun/usarDialogo';
 import { numeroEsMx } from '../comun/formato';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { MAX_BUSQUEDA, TECLAS_LETRAS, TECLAS_SIMBOLOS, teclaEscribir, type Seleccion } from './tecladoPantalla';
-import { teclaEnDialogo } from './teclasDialogo';
+import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import { TarjetaPortada } from './TarjetaPortada';
 import './tarjetas.css';
 import './buscador.css';

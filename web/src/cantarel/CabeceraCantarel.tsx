@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { BotonWifi } from '../sistema/BotonWifi';
 import { ControlesRapidos } from '../sistema/ControlesRapidos';
 import { BotonInformacion } from '../sesion/BotonInformacion';
+import { tecladoEfectivo } from '../teclado/teclas';
 import type { ContextoVista } from './contexto';
 
 const LOGO = '/rukcantarel-pro-logo.png';
@@ -37,7 +38,7 @@ export function BotonesCabecera({ v, brillo, onBrillo }: { v: ContextoVista; bri
       >
         <i className="bi bi-camera-video-fill" aria-hidden="true" />
       </button>
-      <BotonInformacion />
+      <BotonInformacion teclado={tecladoEfectivo(v.ajustes)} />
       <ControlesRapidos
         volumen={estado.volumen}
         silenciado={estado.silenciado}

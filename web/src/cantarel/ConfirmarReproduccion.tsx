@@ -1,6 +1,8 @@
 import { useId } from 'react';
+import type { Teclado } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { usarDialogo } from '../comun/usarDialogo';
+import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import type { AccionConfirmar } from './navegacion';
 
 export interface SolicitudReproduccion {
@@ -11,6 +13,8 @@ export interface SolicitudReproduccion {
 interface Props {
   solicitud: SolicitudReproduccion;
   costo: number;
+  // The keys in force: a cabinet may move and accept with keys of its own.
+  teclado: Teclado;
   onConfirmar: () => void;
   onCancelar: () => void;
 }
@@ -42,9 +46,13 @@ export function textoCosto(costo: number): string {
 }
 
 // Asks before a track is played, queued or put next; the view carries the choice out. The
-// focus starts on "Cancelar", so an Enter pressed twice by mistake plays nothing.
-export function ConfirmarReproduccion({ solicitud, costo, onConfirmar, onCancelar }: Props) {
-  const { refPanel, propsFondo } = usarDialogo<HTMLDivElement>(true, onCancelar);
+// focus starts on "Cancelar", so an Enter pressed twice by mistake plays nothing; the arrows
+// (and the operator's moving keys) go from one button to the other, as Tab does, so a cabinet
+// with arrows and one button can still say yes.
+export function ConfirmarReproduccion({ solicitud, costo, teclado, onConfirmar, onCancelar }: Props) {
+  const { refPanel, propsFondo } = usarDialogo<HTMLDivElement>(true, onCancelar, {
+    alTeclear: (e, panel) => teclaEnDialogo(e, panel, teclado, 'orden'),
+  });
   const id = useId();
   const t = TEXTOS[solicitud.accion];
   const { pista } = solicitud;

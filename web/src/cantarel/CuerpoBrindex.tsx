@@ -4,6 +4,8 @@ import { numeroEsMx } from '../comun/formato';
 import { usarDialogo } from '../comun/usarDialogo';
 import { CarruselPublicidad } from '../publicidad/CarruselPublicidad';
 import { CodigoPedidos } from '../cobro/CodigoPedidos';
+import { tecladoEfectivo } from '../teclado/teclas';
+import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import type { ContextoVista } from './contexto';
 import type { TipoBrindex } from './filtros';
 import { carruselBrindex, generoCorto, paginaDe } from './geometria';
@@ -15,7 +17,7 @@ const temas = (n: number) => `${numeroEsMx(n)} ${n === 1 ? 'tema' : 'temas'}`;
 
 function Carrusel({ v }: { v: ContextoVista }) {
   const [ref, { ancho, alto }] = usarMedida<HTMLDivElement>(v.activa);
-  const { lado, columnas } = carruselBrindex(ancho, alto);
+  const { lado, anchoMosaico, columnas } = carruselBrindex(ancho, alto);
   const porPagina = 2 * columnas;
   const { grupos, grupoIndice: gi } = v;
   const { inicio } = paginaDe(gi, porPagina);
@@ -50,8 +52,9 @@ function Carrusel({ v }: { v: ContextoVista }) {
           <div
             className="bx-mosaicos"
             style={{
-              gridTemplateColumns: `repeat(${Math.max(1, Math.min(columnas, visibles.length))}, ${lado}px)`,
+              gridTemplateColumns: `repeat(${Math.max(1, Math.min(columnas, visibles.length))}, ${anchoMosaico}px)`,
               gridAutoRows: `${lado}px`,
+              ['--bx-lado' as string]: `${lado}px`,
             }}
           >
           {visibles.map((g, i) => (
@@ -224,7 +227,9 @@ function MarcoLateral({ v }: { v: ContextoVista }) {
 }
 
 function DialogoCola({ v, onCerrar }: { v: ContextoVista; onCerrar: () => void }) {
-  const { refPanel, propsFondo } = usarDialogo<HTMLDivElement>(true, onCerrar);
+  const { refPanel, propsFondo } = usarDialogo<HTMLDivElement>(true, onCerrar, {
+    alTeclear: (e, panel) => teclaEnDialogo(e, panel, tecladoEfectivo(v.ajustes)),
+  });
   const id = useId();
   const { estado } = v.rep;
   const n = estado.cola.length;

@@ -16,7 +16,7 @@ import {
   representantes,
   textoCanciones,
 } from './explorador';
-import { direccionDeTecla, teclaEnDialogo } from './teclasDialogo';
+import { direccionDeTecla, teclaEnDialogo } from '../teclado/teclasDialogo';
 import { PortadaGenero } from './PortadaGenero';
 import { TarjetaPortada } from './TarjetaPortada';
 import './tarjetas.css';

@@ -1,4 +1,5 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
@@ -131,6 +132,21 @@ describe('confirmation', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Sí, reproducir' }));
     await waitFor(() => expect(document.querySelector('.kv-aviso')).toHaveTextContent('Reproduciendo: Tema 1'));
     expect(document.querySelector('.kv-pie-titulo-texto')).toHaveTextContent('Tema 1');
+  });
+
+  it('a cabinet with arrows and one button reaches "Sí, …" and presses it with its accept key', async () => {
+    const u = userEvent.setup();
+    const a = props().ajustes;
+    await montar(props({ ajustes: { ...a, teclado: { ...a.teclado, asignaciones: { aceptar: 'Numpad5' } } } }));
+    await accion('encolar');
+    expect(document.activeElement).toHaveTextContent('Cancelar');
+    await u.keyboard('{ArrowDown}');
+    expect(document.activeElement).toHaveTextContent('Sí, añadir a la cola');
+    await u.keyboard('{ArrowRight}');
+    expect(document.activeElement).toHaveTextContent('Cancelar');
+    await u.keyboard('{ArrowLeft}[Numpad5]');
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(document.querySelector('.kv-aviso')).toHaveTextContent('Añadida a la cola: Tema 1');
   });
 
   it('queues once, and VIP of the track already playing is refused', async () => {

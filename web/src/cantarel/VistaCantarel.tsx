@@ -19,6 +19,7 @@ import { AnuncioPantalla } from '../cobro/AnuncioPantalla';
 import { usarProyeccion } from '../pantalla/usarProyeccion';
 import { EVENTO_CONFIG_REMOTA } from '../comun/eventos';
 import type { IdAccion } from '../teclado/acciones';
+import { tecladoEfectivo } from '../teclado/teclas';
 import { ConfirmarReproduccion, type SolicitudReproduccion } from './ConfirmarReproduccion';
 import { OperacionesCantarel } from './OperacionesCantarel';
 import { PantallaReposo } from './PantallaReposo';
@@ -553,6 +554,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
         <ConfirmarReproduccion
           solicitud={e.solicitud}
           costo={costo(e.solicitud)}
+          teclado={tecladoEfectivo(ajustes)}
           onConfirmar={confirmar}
           onCancelar={() => cambiar({ solicitud: null })}
         />

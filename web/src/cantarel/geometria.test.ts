@@ -26,11 +26,16 @@ describe('first skin', () => {
 
 describe('second skin carousel', () => {
   it.each([
-    [1200, 250, 120, 9],
-    [300, 250, 120, 3], // at least 3 columns
-    [4000, 250, 120, 12], // at most 12
-    [800, 100, 60, 11], // tiles never below 60 px
-  ])('%s x %s', (w, h, lado, columnas) => expect(carruselBrindex(w, h)).toEqual({ lado, columnas }));
+    // side = max(60, (h − 10)/2); tiles 3 sides wide, 3 to 12 columns, narrower to keep 3
+    [1200, 250, 120, 360, 3],
+    [1500, 250, 120, 360, 4],
+    [800, 250, 120, 260, 3], // narrowed to keep three columns
+    [300, 250, 120, 120, 3], // never narrower than the square
+    [8000, 250, 120, 360, 12], // at most 12
+    [1200, 100, 60, 180, 6], // tiles never below 60 px
+  ])('%s x %s', (w, h, lado, anchoMosaico, columnas) =>
+    expect(carruselBrindex(w, h)).toEqual({ lado, anchoMosaico, columnas }),
+  );
 
   it('the page shown holds the chosen group', () => {
     // 3 columns: pages of 6 tiles. 5 groups fit one page; the seventh starts the second.

@@ -15,11 +15,15 @@ export function anchoAnuncio(ancho: number, alto: number, conCodigo: boolean): n
   return Math.floor(Math.max(0, Math.min(disponible, 0.62 * ancho, (alto * 16) / 9)));
 }
 
-// Second skin: square tiles in two rows across the carousel.
-export function carruselBrindex(ancho: number, alto: number): { lado: number; columnas: number } {
+// Second skin: tiles in two rows across the carousel, each a square cover with the name beside
+// it, three covers wide (a name laid over a lone square had room for a dozen letters too small
+// to read from across the bar). The tiles narrow to keep three columns, never below the square.
+export function carruselBrindex(ancho: number, alto: number): { lado: number; anchoMosaico: number; columnas: number } {
   const lado = Math.max(60, Math.floor((alto - 10) / 2));
-  const columnas = limitar(Math.floor((ancho + 10) / (lado + 10)), 3, 12);
-  return { lado, columnas };
+  const deseado = lado * 3;
+  const columnas = limitar(Math.floor((ancho + 10) / (deseado + 10)), 3, 12);
+  const anchoMosaico = Math.max(lado, Math.min(deseado, Math.floor((ancho + 10) / columnas) - 10));
+  return { lado, anchoMosaico, columnas };
 }
 
 // Third skin: three rows of tiles beside the song panel.

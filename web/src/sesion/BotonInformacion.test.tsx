@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { shellFalso } from '../pruebas/shellFalso';
+import { tecladoPredeterminado } from '../teclado/teclas';
 import { DESARROLLADOR_INCLUIDO } from './contacto';
 import { BotonInformacion, URL_CREDITOS_PORTADAS } from './BotonInformacion';
 
@@ -10,7 +11,7 @@ function montar() {
   render(
     <>
       <button type="button">antes</button>
-      <BotonInformacion />
+      <BotonInformacion teclado={tecladoPredeterminado()} />
     </>,
   );
   screen.getByRole('button', { name: 'antes' }).focus();

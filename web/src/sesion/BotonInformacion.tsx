@@ -4,6 +4,8 @@ import { ondalEstado } from '../puente/comandos';
 import { EnlaceExterno } from '../comun/EnlaceExterno';
 import { SERVIDOR_PREDETERMINADO } from '../comun/servidorCuenta';
 import { usarDialogo } from '../comun/usarDialogo';
+import type { Teclado } from '../tipos/ajustes';
+import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import { DESARROLLADOR_INCLUIDO, desarrolladorCombinar, filasContacto, type Desarrollador } from './contacto';
 import './informacion.css';
 
@@ -12,7 +14,7 @@ export const URL_CREDITOS_PORTADAS = `${SERVIDOR_PREDETERMINADO}/portadas/credit
 // The header's information button and the dialog it opens: what the system is, who made it
 // and how to reach them. The developer's data comes from the account each time it opens;
 // every failure is silent and leaves what was shown before.
-export function BotonInformacion() {
+export function BotonInformacion({ teclado }: { teclado: Teclado }) {
   const [abierto, setAbierto] = useState(false);
   const [version, setVersion] = useState('');
   const [desarrollador, setDesarrollador] = useState<Desarrollador>(DESARROLLADOR_INCLUIDO);
@@ -38,7 +40,9 @@ export function BotonInformacion() {
     apertura.current++;
     setAbierto(false);
   };
-  const { refPanel, propsFondo } = usarDialogo<HTMLDivElement>(abierto, cerrar);
+  const { refPanel, propsFondo } = usarDialogo<HTMLDivElement>(abierto, cerrar, {
+    alTeclear: (e, panel) => teclaEnDialogo(e, panel, teclado, 'orden'),
+  });
 
   const filas = filasContacto(desarrollador);
   return (

@@ -1,4 +1,6 @@
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
+import type { Teclado } from '../tipos/ajustes';
+import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import type { Invitacion } from './registros';
 import { iniciales } from './formatos';
 
@@ -6,15 +8,32 @@ interface Props {
   invitacion: Invitacion;
   // While the answer to an acceptance is on its way the buttons wait.
   respondiendo: boolean;
+  teclado: Teclado;
   onAceptar: () => void;
   onRechazar: (bloquear: boolean) => void;
 }
 
-export function BannerInvitacion({ invitacion, respondiendo, onAceptar, onRechazar }: Props) {
+export function BannerInvitacion({ invitacion, respondiendo, teclado, onAceptar, onRechazar }: Props) {
   const [opciones, setOpciones] = useState(false);
+  const ref = useRef<HTMLDivElement>(null);
+  const refTeclado = useRef(teclado);
+  refTeclado.current = teclado;
+
+  // The banner is not modal: it takes the arrows (and the operator's moving and accepting keys)
+  // only while the focus is on one of its buttons, where it starts.
+  useEffect(() => {
+    const alTeclear = (e: KeyboardEvent) => {
+      const panel = ref.current;
+      if (!panel || e.defaultPrevented || !panel.contains(document.activeElement)) return;
+      teclaEnDialogo(e, panel, refTeclado.current, 'orden');
+    };
+    window.addEventListener('keydown', alTeclear, true);
+    return () => window.removeEventListener('keydown', alTeclear, true);
+  }, []);
+
   const { nombre, handle } = invitacion.de;
   return (
-    <div className="vc-banner" role="alertdialog" aria-label={`Videollamada de ${nombre}`}>
+    <div ref={ref} className="vc-banner" role="alertdialog" aria-label={`Videollamada de ${nombre}`}>
       <div className="vc-banner-fila">
         <span className="vc-avatar" aria-hidden="true">
           {iniciales(nombre)}

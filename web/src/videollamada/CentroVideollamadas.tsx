@@ -1,5 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
+import type { Teclado } from '../tipos/ajustes';
 import { EVENTO_VIDEOLLAMADA } from '../comun/eventos';
+import { tecladoPredeterminado } from '../teclado/teclas';
 import type { AccesoLlamada, Invitacion } from './registros';
 import { MotorLlamada } from './motor';
 import { FINALES } from './reglas';
@@ -18,8 +20,9 @@ const SONDEO_INVITACIONES_MS = 4000;
 const enLlamada = (v: VistaVc) => v === 'sala' || v === 'llamada';
 
 // The root of the video calls: mounted once in the main view, it shows nothing until its
-// window event opens the hub or an invitation arrives.
-export function CentroVideollamadas() {
+// window event opens the hub or an invitation arrives. `teclado`: the keys in force, with which
+// its small dialogs are answered.
+export function CentroVideollamadas({ teclado = tecladoPredeterminado() }: { teclado?: Teclado }) {
   const [vista, setVista] = useState<VistaVc>('cerrado');
   const [acceso, setAcceso] = useState<AccesoLlamada | null>(null);
   const [motor, setMotor] = useState<MotorLlamada | null>(null);
@@ -182,13 +185,14 @@ export function CentroVideollamadas() {
         />
       )}
       {vista === 'llamada' && acceso && motor && (
-        <PantallaLlamada acceso={acceso} motor={motor} onSalir={llamadaSalir} />
+        <PantallaLlamada acceso={acceso} motor={motor} teclado={teclado} onSalir={llamadaSalir} />
       )}
       {invitacion && !enLlamada(vista) && (
         <BannerInvitacion
           key={String(invitacion.id)}
           invitacion={invitacion}
           respondiendo={respondiendo}
+          teclado={teclado}
           onAceptar={() => aceptar(invitacion)}
           onRechazar={(b) => rechazar(invitacion, b)}
         />

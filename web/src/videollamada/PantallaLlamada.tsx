@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
+import type { Teclado } from '../tipos/ajustes';
 import type { AccesoLlamada } from './registros';
 import type { MotorLlamada } from './motor';
 import type { Calidad } from './reglas';
@@ -22,6 +23,7 @@ const PALABRA_CALIDAD: Record<Calidad, string> = {
 interface Props {
   acceso: AccesoLlamada;
   motor: MotorLlamada;
+  teclado: Teclado;
   onSalir: (paraTodos: boolean) => void;
 }
 
@@ -45,7 +47,7 @@ function usarPantallaDespierta(): void {
   }, []);
 }
 
-export function PantallaLlamada({ acceso, motor, onSalir }: Props) {
+export function PantallaLlamada({ acceso, motor, teclado, onSalir }: Props) {
   const [segundos, setSegundos] = useState(0);
   const [visibles, setVisibles] = useState(true);
   const [hoja, setHoja] = useState<'invitar' | 'salir' | null>(null);
@@ -175,7 +177,7 @@ export function PantallaLlamada({ acceso, motor, onSalir }: Props) {
         />
       )}
       {hoja === 'salir' && (
-        <HojaSalir onSoloYo={() => onSalir(false)} onTodos={() => onSalir(true)} onSeguir={() => setHoja(null)} />
+        <HojaSalir teclado={teclado} onSoloYo={() => onSalir(false)} onTodos={() => onSalir(true)} onSeguir={() => setHoja(null)} />
       )}
     </div>
   );

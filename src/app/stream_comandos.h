@@ -1,15 +1,19 @@
 #pragma once
-// The commands of music kept on this PC: offline downloads (descargar_pista,
+// Playback and media: the local media server's addresses (url_local, stream_base), server
+// tracks through the relay (stream_remoto), offline downloads (descargar_pista,
 // descargas_lista, descargas_borrar), the automatic audio cache (audio_cache_estado,
 // audio_cache_vaciar) and the copy of a track to a chosen file (pista_exportar).
 #include <functional>
+#include <vector>
 
-#include "app/despachador.h"
+#include "app/comando.h"
 #include "app/estados.h"
 #include "catalogo/pista.h"
 #include "comun/progreso.h"
 
 namespace rk::app {
+
+std::vector<Comando> stream_comandos(const Proveedores& proveedores);
 
 // descargar_pista {ruta, titulo, artista, genero}: the role and the session are checked on
 // the worker, the transfer runs on the blocking pool; answers the stored size.

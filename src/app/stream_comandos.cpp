@@ -1,13 +1,60 @@
-#include "app/descargas_comandos.h"
+#include "app/stream_comandos.h"
 
 #include "app/ajustes_comandos.h"
+#include "catalogo/pista_json.h"
 #include "equipo/estado_equipo.h"
 #include "ondal/sesion_servidor.h"
 #include "stream/cache_audio_estado.h"
 #include "stream/descargas.h"
 #include "stream/exportacion.h"
+#include "stream/relevo.h"
+#include "stream/ruta_url.h"
 
 namespace rk::app {
+namespace {
+
+// The session is read at once; the check request waits on the blocking pool.
+PasoAsincrono stream_remoto(const Argumentos& a, const shell::Llamada&) {
+  auto sesion = ondal::sesion_servidor_obtener(a.app());
+  if (!sesion) return Contestacion::fallo(sesion.error());
+  return CuerpoBloqueante([s = std::move(*sesion), ruta = a.texto("ruta")] {
+    auto r = stream::remoto_preparar(s.servidor, s.token, ruta);
+    return r ? Contestacion::ok(std::move(*r)) : Contestacion::fallo(r.error());
+  });
+}
+
+}  // namespace
+
+std::vector<Comando> stream_comandos(const Proveedores& prov) {
+  // Without a media server the two address commands stay unavailable.
+  CuerpoSincrono url_local = no_disponible, stream_base = no_disponible;
+  if (prov.medios_base) {
+    url_local = [medios = prov.medios_base](const Argumentos& a, const shell::Llamada&) {
+      return Contestacion::ok(stream::url_local_texto(medios(), a.texto("ruta")));
+    };
+    stream_base = [medios = prov.medios_base](const Argumentos&, const shell::Llamada&) {
+      return Contestacion::ok(medios());
+    };
+  }
+  return {
+      fila_ui("url_local", {arg::texto("ruta")}, url_local),
+      fila_ui("stream_base", {}, stream_base),
+      fila_tarea("stream_remoto", {arg::app(), arg::texto("ruta")}, stream_remoto),
+      // Music kept on this PC: the two transfers run on the blocking pool; the list, the
+      // deletion and the cache commands only touch the audio folder.
+      fila_tarea("descargar_pista",
+                 {arg::app(), arg::texto("ruta"), arg::texto("titulo"), arg::texto("artista"), arg::texto("genero")},
+                 descargar_pista_cuerpo()),
+      fila_ui("descargas_lista", {}, [](const Argumentos&, const shell::Llamada&) { return descargas_lista(); }),
+      fila_ui("descargas_borrar", {arg::app(), arg::textos("rutas")},
+              [](const Argumentos& a, const shell::Llamada&) { return descargas_borrar(a.app(), a.textos("rutas")); }),
+      fila_ui("audio_cache_estado", {}, [](const Argumentos&, const shell::Llamada&) { return audio_cache_estado(); }),
+      fila_ui("audio_cache_vaciar", {}, [](const Argumentos&, const shell::Llamada&) { return audio_cache_vaciar(); }),
+      fila_tarea("pista_exportar",
+                 {arg::app(), arg::registro("pista", catalogo::pista_leer_valor), arg::texto("destino"), arg::canal("onProgress")},
+                 pista_exportar_cuerpo()),
+  };
+}
 
 CuerpoAsincrono descargar_pista_cuerpo() {
   return [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {

@@ -1,6 +1,6 @@
 // The checks the download and export commands make before any blocking work: the role, the
 // account and the device's block, in that order, before any file or request.
-#include "app/descargas_comandos.h"
+#include "app/stream_comandos.h"
 
 #include <gtest/gtest.h>
 

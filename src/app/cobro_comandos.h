@@ -1,0 +1,14 @@
+#pragma once
+// Paid play and the server-driven queue: credits per play (ondal_credito,
+// ondal_reiniciar_creditos), coins and vouchers (ondal_monedas, ondal_folio,
+// ondal_moneda_teclado), tariffs (ondal_tarifas, ondal_guardar_tarifas), guests' requests
+// (ondal_cola, ondal_cola_estado) and server advertisements (ondal_anuncios).
+#include <vector>
+
+#include "app/comando.h"
+
+namespace rk::app {
+
+std::vector<Comando> cobro_comandos(const Proveedores& proveedores);
+
+}  // namespace rk::app

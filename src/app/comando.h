@@ -1,0 +1,106 @@
+#pragma once
+// One row of the command table: name, parameters, thread rule and handler. Each subsystem
+// writes its rows in app/<subsistema>_comandos.cpp with the helpers below:
+//
+//   fila_ui("stream_base", {}, stream_base)                         // UI thread, answers at once
+//   fila_red("ondal_folio", {arg::app(), arg::texto("code")}, folio) // may wait on the network
+//   fila_tarea("catalogo_local", {...}, catalogo_local)              // asynchronous
+//   fila_red("ondal_monedas", {arg::app()})                          // not built yet
+//
+// A row without a handler answers kTextoNoDisponible (no_disponible) after its arguments are
+// read, so a command's thread rule is settled before its body exists.
+#include <any>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/argumentos.h"
+#include "app/contestacion.h"
+#include "shell/comandos.h"
+
+namespace rk::app {
+
+// Where a command's body runs.
+enum class Hilo {
+  // On the UI thread, answered before the call returns: memory and local files only, never
+  // the network (account server, cover and update services), nmcli or systemctl.
+  ui,
+  // Synchronous for the page (one call at a time, answers in arrival order) but its body may
+  // wait on the network or a system program: the arguments are read on the UI thread, the
+  // body runs on the blocking pool, so the window never freezes.
+  red,
+  // Asynchronous: arguments and body on a worker, which answers at once or hands a blocking
+  // part to the blocking pool.
+  tarea,
+};
+
+// How the page sees a command: synchronous ones answer one call at a time, in order.
+enum class Modo { sincrono, asincrono };
+
+// Body of a ui or red command.
+using CuerpoSincrono = std::function<Contestacion(const Argumentos&, const shell::Llamada&)>;
+// Blocking part of an asynchronous command: runs on the blocking pool.
+using CuerpoBloqueante = std::function<Contestacion()>;
+// Body of an asynchronous command: runs on a worker after its arguments are read and answers
+// at once, or hands its blocking part over.
+using PasoAsincrono = std::variant<Contestacion, CuerpoBloqueante>;
+using CuerpoAsincrono = std::function<PasoAsincrono(const Argumentos&, const shell::Llamada&)>;
+
+// The one answer of a command whose feature is not built yet: kTextoNoDisponible.
+Contestacion no_disponible(const Argumentos&, const shell::Llamada&);
+
+struct Comando {
+  std::string nombre;
+  Hilo hilo = Hilo::ui;
+  std::vector<Parametro> parametros;
+  CuerpoSincrono sincrono;    // ui and red
+  CuerpoAsincrono asincrono;  // tarea
+  // The command's own sentence when its body is dropped by a shutdown before it ran; else
+  // "task {} was cancelled".
+  std::string texto_cancelado;
+  std::function<void(const Argumentos&)> al_cancelar;
+
+  Modo modo() const { return hilo == Hilo::tarea ? Modo::asincrono : Modo::sincrono; }
+  // False while the handler is no_disponible.
+  bool disponible() const;
+};
+
+Comando fila_ui(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo = no_disponible);
+Comando fila_red(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo = no_disponible);
+Comando fila_tarea(const char* nombre, std::vector<Parametro> parametros, CuerpoAsincrono cuerpo = no_disponible);
+
+// An asynchronous body that runs whole on the blocking pool (its arguments are copied there).
+CuerpoAsincrono en_bloqueo(std::function<Contestacion(const Argumentos&)> cuerpo);
+
+// The parameters of a row, in reading order.
+namespace arg {
+inline Parametro app() { return {"estado", Tipo::app}; }
+inline Parametro upd() { return {"estado", Tipo::upd}; }
+inline Parametro ventana() { return {"ventana", Tipo::ventana}; }
+inline Parametro manejador() { return {"app", Tipo::manejador}; }
+inline Parametro texto(const char* k) { return {k, Tipo::texto}; }
+inline Parametro texto_op(const char* k) { return {k, Tipo::texto, true}; }
+inline Parametro booleano(const char* k) { return {k, Tipo::booleano}; }
+inline Parametro booleano_op(const char* k) { return {k, Tipo::booleano, true}; }
+inline Parametro entero(const char* k) { return {k, Tipo::entero}; }
+inline Parametro byte(const char* k) { return {k, Tipo::byte}; }
+inline Parametro textos(const char* k) { return {k, Tipo::textos}; }
+inline Parametro json(const char* k) { return {k, Tipo::json}; }
+inline Parametro json_op(const char* k) { return {k, Tipo::json, true}; }
+inline Parametro canal(const char* k) { return {k, Tipo::canal}; }
+// A record read by its own reader, `leer(json) -> comun::Resultado<Record>`; a refusal is the
+// reader's error text.
+template <class Lector>
+Parametro registro(const char* k, Lector leer) {
+  return {k, Tipo::registro, false, [leer](const nlohmann::json& v) -> comun::Resultado<std::any> {
+            auto r = leer(v);
+            if (!r) return r.fallo();
+            return std::any(std::move(r).valor());
+          }};
+}
+// A record whose reader comes with its feature: until then any JSON value is taken.
+Parametro registro_pendiente(const char* k);
+}  // namespace arg
+
+}  // namespace rk::app

@@ -1,0 +1,66 @@
+#include "app/cuenta_comandos.h"
+
+#include "app/ajustes_comandos.h"
+#include "app/estados.h"
+#include "ondal/catalogo_descarga.h"
+#include "ondal/estado_cuenta.h"
+#include "ondal/sesion_cuenta.h"
+#include "ondal/videollamada.h"
+
+namespace rk::app {
+namespace {
+
+Contestacion vc_api(const Argumentos& a, const shell::Llamada&) {
+  auto r = ondal::vc_api(a.app(), a.texto("metodo"), a.texto("ruta"), a.json_opcional("cuerpo"));
+  if (!r) return Contestacion::fallo(r.error());
+  return Contestacion::ok(std::move(*r));
+}
+
+Contestacion ondal_entrar(const Argumentos& a) {
+  auto r = ondal::ondal_entrar(a.app(), a.texto("usuario"), a.texto("clave"));
+  return r ? Contestacion::registro(*r) : Contestacion::fallo(r.error());
+}
+
+Contestacion ondal_probar(const Argumentos& a) {
+  auto r = ondal::ondal_probar(a.app(), a.texto("servidor"), a.texto("token"));
+  return r ? Contestacion::registro(*r) : Contestacion::fallo(r.error());
+}
+
+Contestacion ondal_estado(const Argumentos& a) {
+  auto r = ondal::ondal_estado(a.app());
+  return r ? Contestacion::registro(*r) : Contestacion::fallo(r.error());
+}
+
+// ondal_catalogo {onProgress}: the download, the copy and the settings update on the
+// blocking pool; the reply is the catalogue's JSON text exactly as the copy holds it.
+PasoAsincrono ondal_catalogo(const Argumentos& a, const shell::Llamada&) {
+  std::shared_ptr<EstadoApp> estado = a.app_compartido();
+  shell::Canal canal = a.canal("onProgress");
+  return CuerpoBloqueante([estado, canal] {
+    comun::CanalProgreso progreso = [canal](const nlohmann::json& m) { canal.enviar(m); };
+    auto r = ondal::ondal_catalogo(*estado, estado->carpeta_cache, progreso);
+    if (!r) return Contestacion::fallo(r.error());
+    // Written once by our writer; no JSON tree of the whole catalogue is built.
+    Contestacion c;
+    c.texto = std::move(*r);
+    return c;
+  });
+}
+
+}  // namespace
+
+std::vector<Comando> cuenta_comandos(const Proveedores&) {
+  return {
+      // The three that reach the server wait on the blocking pool; logging out only writes
+      // the settings.
+      fila_tarea("ondal_entrar", {arg::app(), arg::texto("usuario"), arg::texto("clave")}, en_bloqueo(ondal_entrar)),
+      fila_tarea("ondal_probar", {arg::app(), arg::texto("servidor"), arg::texto("token")}, en_bloqueo(ondal_probar)),
+      fila_tarea("ondal_estado", {arg::app()}, en_bloqueo(ondal_estado)),
+      fila_tarea("ondal_catalogo", {arg::app(), arg::canal("onProgress")}, ondal_catalogo),
+      fila_ui("ondal_salir", {arg::app()},
+              [](const Argumentos& a, const shell::Llamada&) { return ajustes_responder(ondal::ondal_salir(a.app())); }),
+      fila_red("vc_api", {arg::app(), arg::texto("metodo"), arg::texto("ruta"), arg::json_op("cuerpo")}, vc_api),
+  };
+}
+
+}  // namespace rk::app

@@ -1,0 +1,20 @@
+#pragma once
+// System integration: Wi-Fi (wifi_operacion, wifi_ajustes_sistema), power and quit
+// (sistema_accion), the window (ventana_pantalla_completa, dispositivo_kiosco) and the
+// commands answered as not applicable on Linux (permisos_operacion, pantallas_inalambricas).
+#include <vector>
+
+#include "app/comando.h"
+
+namespace rk::app {
+
+std::vector<Comando> sistema_comandos(const Proveedores& proveedores);
+
+inline constexpr const char* kTextoSinPanelRedes =
+    "No se encontró un panel de configuración de redes. Instala NetworkManager o abre los ajustes de tu escritorio.";
+
+// wifi_ajustes_sistema: starts the first network settings program found, detached (so it
+// stays on the UI thread: nothing is waited for).
+Contestacion wifi_ajustes_sistema();
+
+}  // namespace rk::app

@@ -1,0 +1,175 @@
+"""Nothing a guest reads is cut: a library of long Spanish names (accents, ñ, more than thirty
+characters) in the three skins, the explorer and the search, at 1280 x 820 and 1920 x 1080.
+Each screen is checked in the page (no name cut short, none clipped by a box it cannot be
+scrolled into, none smaller than a guest reads from two metres on a 40-inch screen) and saved
+to the artifacts folder to be looked at."""
+import atexit
+import os
+import unittest
+
+import arnes
+from arnes import ABAJO, DERECHA, ENTER, ESCAPE
+
+# Room for a 1920 x 1080 window with its frame.
+pantalla = arnes.Pantalla("1960x1200x24")
+atexit.register(pantalla.cerrar)
+
+BIBLIOTECA = {
+    ("Banda La Costeña de Doña Petrona Núñez", "Rock en Español de los Ochenta"): [
+        "Canción de cuna para un corazón desvelado", "Mañanitas para la señora del puerto",
+        "El año que soñamos con la montaña"],
+    ("Los Pequeños Músicos del Añorado Pueblo", "Música Regional Mexicana Norteña"): [
+        "Corrido del niño que cruzó la frontera", "Acordeón de mi tierra bajo la lluvia",
+        "Noche de campaña en la sierra nevada"],
+    ("Orquesta Tropical Añoranzas del Caribe", "Cumbia Sonidera y Tropical Bailable"): [
+        "La pequeña piña colada de medianoche", "Señorita del malecón de Campeche"],
+    ("Ñandú y los Señores del Acordeón Dorado", "Vallenato Colombiano de Parranda"): [
+        "Compañera de mis noches de guitarreo", "El caimán que se comió la luna llena"],
+    ("Mariachi Internacional Guadalajareño", "Ranchera y Mariachi Tradicional"): [
+        "Cielito lindo en la plaza de los mariachis", "Volver, volver al rancho de mis abuelos"],
+    ("Trío Romántico Corazones de Acuña", "Bolero Romántico y Trova Yucateca"): [
+        "Sabor a mí en la orilla de tus labios", "Contigo aprendí a soñar en diciembre"],
+    ("Coro Infantil de la Escuela Peñasco", "Música Infantil y Canciones de Cuna"): [
+        "Los pollitos dicen pío cuando tienen frío"],
+    ("Sonora Dinamita de Doña Begoña Muñoz", "Salsa Brava y Son Montuno Cubano"): [
+        "Que nadie sepa mi sufrir en la madrugada", "Quimbara quimbara cumbanchabambá"],
+    ("Ana", "Pop"): ["Sí"],
+}
+
+# Smallest letters, in pixels, a guest reads from two metres on a 40-inch screen that the window
+# fills: names, and the lines under them (an artist, a count).
+LETRA_MINIMA = {"nombre": {1280: 16, 1920: 20}, "detalle": {1280: 14, 1920: 18}}
+
+# What a guest reads on each screen, and how big it must be.
+EN_LA_VISTA = {
+    ".kv-fila-titulo-texto": "nombre", ".kv-fila-artista": "detalle", ".kv-mosaico-nombre > span": "nombre",
+    ".kv-titulo-vista": "nombre", ".kv-rotulo-titulo": "nombre", ".kv-rotulo-artista": "detalle",
+    ".kv-pie-titulo-texto": "nombre", ".bx-marco-titulo": "nombre", ".qm-canciones-titulo": "nombre",
+    ".qm-ruta-texto": "detalle", ".kv-filtro": "detalle",
+}
+EN_EL_EXPLORADOR = {".em-genero-nombre": "nombre", ".em-genero-total": "detalle", ".em-tarjeta-nombre": "nombre",
+                    ".em-tarjeta-detalle": "detalle"}
+EN_LA_BUSQUEDA = {".em-tarjeta-nombre": "nombre", ".em-tarjeta-detalle": "detalle"}
+
+# Names that are cut short, clipped by a box that cannot be scrolled to them, or too small.
+REVISAR = """
+const [selectores, minimas] = arguments;
+const fallos = [];
+const desplazable = (s) => /(auto|scroll)/.test(s.overflowX + s.overflowY);
+for (const [css, minima] of Object.entries(selectores).map(([c, k]) => [c, minimas[k]])) {
+  for (const el of document.querySelectorAll(css)) {
+    const r = el.getBoundingClientRect();
+    if (r.width === 0 || r.height === 0 || !el.checkVisibility({visibilityProperty: true})) continue;
+    const texto = el.textContent.trim();
+    if (!texto) continue;
+    const s = getComputedStyle(el);
+    const px = parseFloat(s.fontSize);
+    if (el.scrollWidth > el.clientWidth + 1 || el.scrollHeight > el.clientHeight + 1) {
+      fallos.push(`${css} «${texto}»: cortado`);
+      continue;
+    }
+    if (px < minima - 0.05) fallos.push(`${css} «${texto}»: letra de ${px.toFixed(1)} px`);
+    for (let a = el.parentElement; a; a = a.parentElement) {
+      const sa = getComputedStyle(a);
+      if (sa.overflowX === 'visible' && sa.overflowY === 'visible') continue;
+      const ra = a.getBoundingClientRect();
+      const fuera = r.top < ra.top - 1 || r.bottom > ra.bottom + 1 || r.left < ra.left - 1 || r.right > ra.right + 1;
+      if (!fuera) continue;
+      if (!desplazable(sa) || a.scrollHeight <= a.clientHeight + 1 && (r.top < ra.top - 1 || r.bottom > ra.bottom + 1))
+        fallos.push(`${css} «${texto}»: tapado por ${a.className || a.tagName}`);
+      break;
+    }
+  }
+}
+return fallos;
+"""
+
+
+class NombresLargos(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.hogar = arnes.Hogar()
+        cls.musica = os.path.join(cls.hogar.raiz, "Música del bar")
+        arnes.biblioteca_generar(cls.musica, BIBLIOTECA, segundos=5)
+        cls.hogar.ajustes_escribir({"fuente": "local", "carpetas": [cls.musica], "volumen": 0.5,
+                                    "nombre": "Cantina La Estrella de Peñuelas", "portadaReposoSegundos": 0})
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.hogar.borrar()
+
+    def setUp(self):
+        self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola")
+        self.addCleanup(self.sesion.cerrar)
+        total = sum(len(t) for t in BIBLIOTECA.values())
+        self.esperar(f"return document.querySelectorAll('.kv-fila').length === {total}", "la lista completa", 60)
+
+    def esperar(self, script, que, limite=20):
+        return self.sesion.esperar_script(script, limite, que)
+
+    def dialogo(self):
+        return self.sesion.ejecutar(
+            "const d = document.querySelector('[role=dialog] h2, [role=alertdialog] h2'); return d && d.textContent")
+
+    def revisar(self, nombre, selectores, ancho, alto):
+        """Looks the screen over and saves its picture; answers what is wrong on it."""
+        # Covers and the web view's paint settle before the picture is taken.
+        self.esperar("return [...document.images].every((i) => i.complete)", "las imágenes cargadas")
+        self.sesion.guardar_vista(f"{nombre}-{ancho}x{alto}.png")
+        minimas = {clase: porAncho[ancho] for clase, porAncho in LETRA_MINIMA.items()}
+        fallos = self.sesion.ejecutar(REVISAR, selectores, minimas)
+        return [f"{nombre} {ancho}x{alto}: {f}" for f in fallos]
+
+    def pulsar_boton(self, css, texto):
+        self.sesion.ejecutar(
+            """const [css, texto] = arguments;
+               [...document.querySelectorAll(css)].find((b) => b.textContent.trim() === texto)
+                 .setAttribute('data-prueba', 'si');""", css, texto)
+        self.sesion.clic(self.sesion.buscar('[data-prueba="si"]'))
+
+    def abrir_con(self, tecla, titulo):
+        self.sesion.pulsar(tecla)
+        arnes.esperar(lambda: self.dialogo() == titulo, 20, 0.1, titulo)
+
+    def cerrar_dialogo(self):
+        self.sesion.pulsar(ESCAPE)
+        arnes.esperar(lambda: self.dialogo() is None, 20, 0.1, "el diálogo cerrado")
+
+    def test_nada_queda_cortado_en_los_skins_el_explorador_y_la_busqueda(self):
+        fallos = []
+        for skin in ("sotaval", "brindex", "quelmar"):
+            if skin != "sotaval":
+                arnes.skin_elegir(self.sesion, skin)
+                self.esperar(f"return document.querySelector('#pantalla-cantarel').dataset.skin === '{skin}'",
+                             f"la rockola con {skin}")
+            for ancho, alto in ((1280, 820), (1920, 1080)):
+                arnes.ventana_tamano(pantalla, self.sesion, ancho, alto)
+                self.sesion.pulsar(ABAJO)
+                fallos += self.revisar(f"largos-{skin}", EN_LA_VISTA, ancho, alto)
+                self.abrir_con("g", "Géneros musicales")
+                fallos += self.revisar(f"largos-generos-{skin}", EN_EL_EXPLORADOR, ancho, alto)
+                self.cerrar_dialogo()
+                if skin == "sotaval":
+                    self.pulsar_boton(".kv-rotulo-botones button", "Artistas")
+                    arnes.esperar(lambda: self.dialogo() == "Artistas", 20, 0.1, "los artistas")
+                    fallos += self.revisar("largos-artistas", EN_EL_EXPLORADOR, ancho, alto)
+                    self.cerrar_dialogo()
+                # One artist chosen: its long name heads the view, the list or the song panel.
+                self.sesion.pulsar(DERECHA, DERECHA)
+                self.esperar("return document.querySelector('#pantalla-cantarel').dataset.seleccion === '0'",
+                             "el artista elegido")
+                fallos += self.revisar(f"largos-{skin}-artista", EN_LA_VISTA, ancho, alto)
+                self.abrir_con("f", "Buscar música")
+                self.sesion.pulsar("d", "e")
+                self.esperar("return document.querySelector('.em-cuenta').textContent.startsWith('17 ')",
+                             "las coincidencias")
+                fallos += self.revisar(f"largos-busqueda-{skin}", EN_LA_BUSQUEDA, ancho, alto)
+                # Applied, the search takes the artist's place as the view's filter.
+                self.sesion.pulsar(ENTER)
+                arnes.esperar(lambda: self.dialogo() is None, 20, 0.1, "la búsqueda aplicada")
+        if fallos:
+            self.fail("\n".join(["lo que un cliente no alcanza a leer:", *fallos]))
+
+
+if __name__ == "__main__":
+    unittest.main()
