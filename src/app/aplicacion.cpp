@@ -1,6 +1,9 @@
 #include "app/aplicacion.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -47,15 +50,38 @@ shell::ContextoGenerado construir_contexto(const shell::TablaRecursos& recursos)
   return std::move(*trabajo.resultado);
 }
 
+// A closed standard descriptor would be reused by the first file the program opens.
+void abrir_descriptores_estandar() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1) {
+      int nuevo = open("/dev/null", O_RDWR);
+      if (nuevo == -1) std::abort();
+      if (nuevo != fd) {
+        if (dup2(nuevo, fd) == -1) std::abort();
+        close(nuevo);
+      }
+    }
+  }
+}
+
 }  // namespace
 
-void aplicacion_ejecutar(const shell::TablaRecursos& recursos) {
+void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma opciones) {
+  abrir_descriptores_estandar();
+  if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) std::abort();
   shell::Constructor constructor;
   // Occupies its name only: no commands, no page script.
   constructor.plugin({"dispositivo", [](shell::Shell&) { return comun::Resultado<void>(); }});
   constructor.oyente_ventana(ventana_evento_atender);
-  constructor.manejador_comandos(comando_despachar);
-  constructor.gancho_inicio([](shell::Shell& s) { return aplicacion_preparar(s); });
+  if (opciones.comandos_extra) {
+    constructor.manejador_comandos([extra = opciones.comandos_extra](shell::Llamada l) {
+      return extra(l) || comando_despachar(std::move(l));
+    });
+  } else {
+    constructor.manejador_comandos(comando_despachar);
+  }
+  constructor.gancho_inicio(
+      [servicios = std::move(opciones.servicios)](shell::Shell& s) { return aplicacion_preparar(s, servicios); });
 
   shell::ContextoGenerado ctx = construir_contexto(recursos);
   auto app = constructor.construir(std::move(ctx));

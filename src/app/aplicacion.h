@@ -1,9 +1,23 @@
 #pragma once
+#include "comun/desvios_red.h"
+#include "shell/comandos.h"
 #include "shell/recursos.h"
 
 namespace rk::app {
 
-// Assembles the shell, builds the generated context and runs the event loop; never returns.
-[[noreturn]] void aplicacion_ejecutar(const shell::TablaRecursos& recursos);
+// What a build hands the program through its constructor. The shipped program passes none
+// of it (no setting or environment variable can); the test variant (tests/e2e) sends the
+// outside services to its fakes and adds a probe command.
+struct OpcionesPrograma {
+  // Where requests to the outside services go: the fakes' CA and CONNECT_TO routes that keep
+  // the services' real host names.
+  comun::DesviosRed servicios;
+  // Commands answered before the application's own; false for a name that is not one of them.
+  shell::ManejadorComandos comandos_extra;
+};
+
+// Prepares the process (standard descriptors, SIGPIPE), assembles the shell, builds the
+// generated context and runs the event loop; never returns.
+[[noreturn]] void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma opciones = {});
 
 }  // namespace rk::app

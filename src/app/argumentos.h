@@ -61,7 +61,7 @@ struct Proveedores {
   // "http://127.0.0.1:{port}/{token}" of the local media server, started on first use.
   std::function<std::string()> medios_base;
   // Longest remaining pause of the cover services, in whole seconds.
-  std::function<std::uint64_t()> portadas_espera;
+  std::function<std::uint64_t(const shell::Llamada&)> portadas_espera;
 };
 
 using Valor = std::variant<std::monostate, std::string, bool, std::int64_t, std::uint8_t, std::vector<std::string>,

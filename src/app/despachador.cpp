@@ -4,6 +4,7 @@
 
 #include "actualizaciones/estado_actualizador.h"
 #include "app/estados.h"
+#include "portadas/servicio_portadas.h"
 #include "shell/shell.h"
 #include "stream/servidor_medios.h"
 
@@ -153,7 +154,10 @@ Proveedores proveedores_programa() {
     return l.shell->canal(l.ventana, valor, clave, comando);
   };
   p.medios_base = [] { return stream::url_base_local(); };
-  p.portadas_espera = [] { return std::uint64_t{0}; };
+  p.portadas_espera = [](const shell::Llamada& l) {
+    auto servicio = l.shell ? l.shell->estado<portadas::ServicioPortadas>() : nullptr;
+    return servicio ? servicio->espera_segundos() : std::uint64_t{0};
+  };
   return p;
 }
 

@@ -10,6 +10,7 @@
 #include "comun/utf8.h"
 
 #include "equipo/carpeta_audio.h"
+#include "portadas/servicio_portadas.h"
 #include "stream/descargas.h"
 #include "stream/relevo.h"
 #include "shell/shell.h"
@@ -122,7 +123,10 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   return p;
 }
 
-comun::Resultado<void> aplicacion_preparar(shell::Shell& shell) {
+comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::DesviosRed& servicios) {
+  portadas::OpcionesPortadas portadas;
+  portadas.desvios = servicios;
+  shell.registrar_estado(std::make_shared<portadas::ServicioPortadas>(std::move(portadas)));
   // Server tracks reach the media server's "/_ondal/" route through the relay; it reads the
   // audio folder and the identity for each request, so it may be in place before them.
   stream::relevo_fijar(stream::relevo_manejador());

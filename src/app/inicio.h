@@ -8,6 +8,7 @@
 #include "app/directorios.h"
 #include "actualizaciones/estado_actualizador.h"
 #include "app/estados.h"
+#include "comun/desvios_red.h"
 #include "equipo/estado_equipo.h"
 #include "equipo/identidad.h"
 
@@ -54,8 +55,9 @@ void partes_barrer(const std::filesystem::path& carpeta);
 comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta, std::vector<ArchivoApartado>& apartados);
 
 // Start-up step: runs once on the loop's first turn, after "main" exists and before any
-// command is served. Registers the updater and application states with the shell and fixes
+// command is served. Registers the updater and application states and the cover service
+// (whose requests take `servicios`: none for the shipped program) with the shell and fixes
 // the audio folder and the device identity for the process. Never fails.
-comun::Resultado<void> aplicacion_preparar(shell::Shell& shell);
+comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::DesviosRed& servicios = {});
 
 }  // namespace rk::app

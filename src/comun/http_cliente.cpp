@@ -120,6 +120,7 @@ struct Salto {
   std::optional<std::string> ubicacion;
   bool abandonado = false;
   bool excedido = false;
+  bool lleno = false;  // leer_hasta reached: the transfer stopped on purpose
   bool enviando = false;  // connected (TLS included): the request is about to go out
 };
 
@@ -169,6 +170,16 @@ size_t al_recibir_cuerpo(char* datos, size_t tam, size_t n, void* usuario) {
     }
     return total;
   }
+  if (s->resp.estado < 400 && s->p->leer_hasta) {
+    const std::size_t cabe = *s->p->leer_hasta - s->resp.cuerpo.size();
+    if (total >= cabe) {  // at the limit, the rest of the body is not read
+      s->resp.cuerpo.append(datos, cabe);
+      s->lleno = true;
+      return 0;
+    }
+    s->resp.cuerpo.append(datos, total);
+    return total;
+  }
   std::optional<std::size_t> limite = s->resp.estado >= 400 ? std::optional(s->p->limite_error) : s->p->limite_cuerpo;
   if (limite && s->resp.cuerpo.size() + total > *limite) {
     s->excedido = true;
@@ -204,6 +215,13 @@ int al_enviar(void* usuario, char*, char*, int, int) {
 // (only the first hop: a redirect means a server already had the request).
 FalloHttp rechazo(std::string texto, bool nunca_salio = true) {
   return FalloHttp{std::move(texto), false, false, nunca_salio};
+}
+
+// A redirect's target refused: the request already reached the server of the hop before.
+FalloHttp destino_rechazado(std::string texto) {
+  FalloHttp f = rechazo(std::move(texto), false);
+  f.destino_rechazado = true;
+  return f;
 }
 
 bool mismo_origen(const DireccionHttp& a, const DireccionHttp& b) {
@@ -243,6 +261,11 @@ bool http_cabecera_valida(std::string_view nombre, std::string_view valor) {
   return true;
 }
 
+Resultado<std::string> cuerpo_leer_limitado(RespuestaHttp&& respuesta) {
+  if (!respuesta.cuerpo_leido) return respuesta.cuerpo_leido.fallo();
+  return std::move(respuesta.cuerpo);
+}
+
 std::optional<DireccionHttp> http_direccion(std::string_view url) {
   curl_preparar();
   UrlCurl u;
@@ -274,7 +297,8 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
   std::optional<std::string> cuerpo = p.cuerpo;
   for (int saltos = 0;; ++saltos) {
     if (p.direccion_permitida)
-      if (auto permitida = p.direccion_permitida(*dir); !permitida) return rechazo(permitida.error(), saltos == 0);
+      if (auto permitida = p.direccion_permitida(*dir); !permitida)
+        return saltos == 0 ? rechazo(permitida.error()) : destino_rechazado(permitida.error());
 
     ListaCurl lista;
     for (const auto& [n, v] : p.cabeceras) {
@@ -289,6 +313,9 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
       }
     // No "Expect: 100-continue" round trip before larger bodies ("Name:" removes a header).
     if (!lista.agregar_linea("Expect:")) return rechazo("no se pudo preparar la petición", saltos == 0);
+    ListaCurl desvios;
+    for (const auto& d : p.conectar_a)
+      if (!desvios.agregar_linea(d)) return rechazo("no se pudo preparar la petición", saltos == 0);
 
     auto resta = con_limite ? std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now())
                             : p.tiempo_conexion;
@@ -328,6 +355,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     curl_easy_setopt(c, CURLOPT_PREREQDATA, &s);
     if (!pide_codificacion) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
     if (!p.ca_archivo.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, p.ca_archivo.c_str());
+    if (desvios.l) curl_easy_setopt(c, CURLOPT_CONNECT_TO, desvios.l);
     if (p.pieza_maxima) curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(p.pieza_maxima));
     if (metodo == "HEAD") {
       curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
@@ -351,7 +379,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     if (s.cabeza) {
       if (s.excedido) {
         s.resp.cuerpo_excedido = true;
-      } else if (r != CURLE_OK) {
+      } else if (r != CURLE_OK && !s.lleno) {
         s.resp.cuerpo_leido = Fallo{describir(r, error_os, detalle, *dir)};
         s.resp.cuerpo_corto = r == CURLE_PARTIAL_FILE;
       }
@@ -368,7 +396,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     std::optional<DireccionHttp> siguiente = direccion_de(u);
     if (!siguiente) return rechazo("redirección a una dirección no válida (sólo http y https)", false);
     auto decision = http_redireccion_decidir(*dir, *siguiente, s.resp.estado, metodo, cuerpo.has_value());
-    if (!decision) return rechazo(decision.error(), false);
+    if (!decision) return destino_rechazado(decision.error());
     metodo = std::move(decision->metodo);
     if (!decision->con_cuerpo) cuerpo.reset();
     dir = std::move(siguiente);

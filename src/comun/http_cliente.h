@@ -79,6 +79,10 @@ struct PeticionHttp {
   std::size_t limite_error = 10 * 1024 * 1024;
   // Same for a reply below 400 (none: no limit).
   std::optional<std::size_t> limite_cuerpo;
+  // Bounded reading (see cuerpo_leer_limitado): a reply below 400 keeps at most this many
+  // bytes of its body, and the transfer stops there without failure, so no byte past the
+  // limit is read. Takes the place of limite_cuerpo.
+  std::optional<std::size_t> leer_hasta;
 
   // Streaming: called once with the final reply's status and headers (before its body);
   // false abandons the transfer. With `al_cuerpo`, the body goes there piece by piece
@@ -91,6 +95,10 @@ struct PeticionHttp {
 
   // Extra certificate authorities (tests with their own CA); empty: the system's.
   std::string ca_archivo;
+  // libcurl's CONNECT_TO entries, "host:port:connect-host:connect-port": the connection for
+  // that host and port goes elsewhere while the URL, the Host header, SNI and the certificate
+  // check keep the address's own host (comun/desvios_red.h). Empty for the shipped program.
+  std::vector<std::string> conectar_a;
 };
 
 struct RespuestaHttp {
@@ -121,12 +129,21 @@ struct FalloHttp {
   // acted on it. False when sending began (it may have reached the server, even if no reply
   // came back) and whenever that is not known.
   bool nunca_salio = false;
+  // A redirect's target was refused before anything was sent to it: https to http, or the
+  // caller's direccion_permitida. Too many redirects and an unreadable Location are not this.
+  bool destino_rechazado = false;
 };
 
 using ResultadoHttp = std::variant<RespuestaHttp, FalloHttp>;
 
 // Sends the request and waits for the whole reply. Callable from any thread.
 ResultadoHttp http_enviar(const PeticionHttp& peticion);
+
+// The bounded body of a reply to a request with `leer_hasta`: its bytes (all of them, or the
+// first `leer_hasta` when the body is longer), or the failure that cut the reading short (a
+// closed connection, a time-out, bad compression). Callers pass their maximum plus one, so a
+// body of exactly `leer_hasta` bytes means it was too long.
+Resultado<std::string> cuerpo_leer_limitado(RespuestaHttp&& respuesta);
 
 // libcurl's parse of an address, or none when it is not a valid http or https URL.
 std::optional<DireccionHttp> http_direccion(std::string_view url);

@@ -126,4 +126,20 @@ std::string_view texto_recortar(std::string_view texto, std::size_t n) {
   return texto.substr(0, i);
 }
 
+std::vector<std::string_view> texto_palabras(std::string_view texto) {
+  std::vector<std::string_view> palabras;
+  std::size_t inicio = 0;
+  for (std::size_t i = 0; i < texto.size();) {
+    char32_t cp;
+    const std::size_t n = utf8_siguiente(texto, i, cp);
+    if (cp != kUtf8Invalido && espacio_unicode(cp)) {
+      if (i > inicio) palabras.push_back(texto.substr(inicio, i - inicio));
+      inicio = i + n;
+    }
+    i += n;
+  }
+  if (texto.size() > inicio) palabras.push_back(texto.substr(inicio));
+  return palabras;
+}
+
 }  // namespace rk::comun

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) and Unicode
 // White_Space, shared by every reader of outside text: file names, tags, requests, ids,
@@ -33,5 +34,8 @@ std::string_view recortar_final_unicode(std::string_view texto);
 // The first `n` characters (code points; an ill-formed subpart counts as one) of the text,
 // never cut inside a character; a shorter text whole. No trimming, no word boundaries.
 std::string_view texto_recortar(std::string_view texto, std::size_t n);
+
+// The words of a text: the pieces between runs of White_Space, none of them empty.
+std::vector<std::string_view> texto_palabras(std::string_view texto);
 
 }  // namespace rk::comun

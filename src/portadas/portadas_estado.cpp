@@ -5,12 +5,14 @@
 #include <string>
 #include <system_error>
 
+#include "portadas/cache_leer.h"
+
 namespace rk::portadas {
 
 EstadoPortadas portadas_contar(const std::filesystem::path& carpeta_cache) {
   EstadoPortadas e;
   std::error_code ec;
-  std::filesystem::directory_iterator it(carpeta_cache / "portadas-online", ec), fin;
+  std::filesystem::directory_iterator it(carpeta_portadas(carpeta_cache), ec), fin;
   if (ec) return e;
   for (; it != fin; it.increment(ec)) {
     if (ec) break;

@@ -13,6 +13,7 @@
 #include "comun/archivo_leer.h"
 #include "comun/error_sistema.h"
 #include "comun/hashes.h"
+#include "comun/poda.h"
 #include "comun/utf8.h"
 #include "equipo/carpeta_audio.h"
 #include "ondal/medio_servidor.h"
@@ -106,12 +107,7 @@ void cache_audio_tocar(const fs::path& audio) {
 }
 
 void cache_audio_recortar(const fs::path& carpeta, std::uint64_t limite) {
-  struct Entrada {
-    fs::path ruta;
-    std::uint64_t tamano;
-    timespec modificado;
-  };
-  std::vector<Entrada> entradas;
+  std::vector<comun::ArchivoPodable> entradas;
   {
     DIR* d = ::opendir(carpeta.c_str());
     if (!d) return;
@@ -128,15 +124,10 @@ void cache_audio_recortar(const fs::path& carpeta, std::uint64_t limite) {
   std::uint64_t suma = 0;
   for (const auto& e : entradas) suma += e.tamano;
   if (suma <= limite) return;
-  std::stable_sort(entradas.begin(), entradas.end(), [](const Entrada& a, const Entrada& b) {
-    if (a.modificado.tv_sec != b.modificado.tv_sec) return a.modificado.tv_sec < b.modificado.tv_sec;
-    return a.modificado.tv_nsec < b.modificado.tv_nsec;
+  comun::podar_mas_viejos(std::move(entradas), suma, limite, [](const fs::path& ruta) {
+    (void)::unlink(cache_audio_hermano(ruta, "tipo").c_str());
+    return ::unlink(ruta.c_str()) == 0;
   });
-  for (const auto& e : entradas) {
-    if (suma <= limite) break;
-    (void)::unlink(cache_audio_hermano(e.ruta, "tipo").c_str());
-    if (::unlink(e.ruta.c_str()) == 0) suma -= std::min(suma, e.tamano);
-  }
 }
 
 void cache_audio_recortar() {

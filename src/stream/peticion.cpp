@@ -4,7 +4,6 @@
 
 #include "comun/ascii.h"
 #include "comun/utf8.h"
-#include "stream/texto_http.h"
 
 namespace rk::stream {
 
@@ -45,7 +44,7 @@ void LectorPeticion::linea_tratar(std::string_view linea) {
     return;
   }
   if (!en_cabeceras_) {
-    auto partes = palabras(linea);
+    auto partes = comun::texto_palabras(linea);
     if (partes.size() > 0) peticion_.metodo = comun::ascii_mayusculas(partes[0]);
     if (partes.size() > 1) peticion_.destino = std::string(partes[1]);
     en_cabeceras_ = true;

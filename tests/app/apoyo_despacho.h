@@ -75,7 +75,7 @@ class Despacho : public ::testing::Test {
       });
     };
     prov_.medios_base = [] { return std::string("http://127.0.0.1:4321/0123456789abcdef01234567"); };
-    prov_.portadas_espera = [this] { return espera_; };
+    prov_.portadas_espera = [this](const shell::Llamada&) { return espera_; };
     despachador_ = std::make_unique<Despachador>(OpcionesDespacho{prov_, &tareas_});
   }
   ~Despacho() override { tareas_.apagar(); }

@@ -464,5 +464,72 @@ TEST(HttpRedireccion, LimitesYDestinosRechazados) {
   EXPECT_EQ(vetado.conexiones(), 0);
 }
 
+TEST(HttpCliente, LeerHastaGuardaElLimiteYNoLeeMas) {
+  const std::string cuerpo(10000, 'b');
+  ServidorHttpPrueba s(fijo(200, cuerpo));
+  struct Caso {
+    std::size_t limite;
+    std::size_t esperado;
+  };
+  for (const Caso& c : {Caso{1000, 1000}, Caso{9999, 9999}, Caso{10000, 10000}, Caso{10001, 10000}}) {
+    PeticionHttp p = peticion(s.base() + "/");
+    p.leer_hasta = c.limite;
+    auto r = http_enviar(p);
+    auto leido = cuerpo_leer_limitado(std::move(std::get<RespuestaHttp>(r)));
+    ASSERT_TRUE(leido) << c.limite << ": " << leido.error();
+    EXPECT_EQ(leido->size(), c.esperado) << c.limite;
+  }
+  // A body cut short is a read failure, not a short body.
+  ServidorHttpPrueba cortado([](const PeticionRecibida&) {
+    return std::string("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n") + std::string(100, 'c');
+  });
+  PeticionHttp p = peticion(cortado.base() + "/");
+  p.leer_hasta = 4000;
+  auto r = http_enviar(p);
+  EXPECT_FALSE(cuerpo_leer_limitado(std::move(std::get<RespuestaHttp>(r))));
+}
+
+TEST(HttpCliente, ConectarALlevaElNombreAOtroPuertoSinCambiarLaDireccion) {
+  ServidorHttpPrueba s(fijo(200, "desviado"));
+  PeticionHttp p = peticion("http://servicio.ejemplo.invalid/ruta?q=1");
+  p.conectar_a = {"otro.invalid:80:127.0.0.1:1", "servicio.ejemplo.invalid:80:127.0.0.1:" + std::to_string(s.puerto())};
+  const RespuestaHttp r = respuesta_de(http_enviar(p));
+  EXPECT_EQ(r.cuerpo, "desviado");
+  ASSERT_EQ(s.recibidas().size(), 1u);
+  EXPECT_EQ(s.recibidas()[0].cabecera("Host"), "servicio.ejemplo.invalid");
+  EXPECT_EQ(s.recibidas()[0].ruta, "/ruta?q=1");
+}
+
+TEST(HttpRedireccion, UnDestinoRechazadoSeDistingue) {
+  ServidorHttpPrueba destino(fijo(200, "{}"));
+  ServidorHttpPrueba origen([&](const PeticionRecibida&) {
+    return ServidorHttpPrueba::respuesta(302, "", {{"Location", "http://localhost:" + std::to_string(destino.puerto()) + "/"}});
+  });
+  auto sin_localhost = [](const DireccionHttp& d) -> Resultado<void> {
+    if (d.host == "localhost") return Fallo{"no a localhost"};
+    return {};
+  };
+  PeticionHttp p = peticion(origen.base() + "/");
+  p.direccion_permitida = sin_localhost;
+  auto r = http_enviar(p);
+  ASSERT_TRUE(std::holds_alternative<FalloHttp>(r));
+  EXPECT_TRUE(std::get<FalloHttp>(r).destino_rechazado);
+  EXPECT_EQ(std::get<FalloHttp>(r).texto, "no a localhost");
+  EXPECT_EQ(destino.conexiones(), 0);
+
+  // The first address refused, or a loop of redirects, is not a refused target.
+  PeticionHttp q = peticion("http://localhost:" + std::to_string(destino.puerto()) + "/");
+  q.direccion_permitida = sin_localhost;
+  auto primera = http_enviar(q);
+  ASSERT_TRUE(std::holds_alternative<FalloHttp>(primera));
+  EXPECT_FALSE(std::get<FalloHttp>(primera).destino_rechazado);
+  ServidorHttpPrueba bucle([](const PeticionRecibida& x) {
+    return ServidorHttpPrueba::respuesta(302, "", {{"Location", x.ruta + "x"}});
+  });
+  auto vueltas = http_enviar(peticion(bucle.base() + "/x"));
+  ASSERT_TRUE(std::holds_alternative<FalloHttp>(vueltas));
+  EXPECT_FALSE(std::get<FalloHttp>(vueltas).destino_rechazado);
+}
+
 }  // namespace
 }  // namespace rk::comun

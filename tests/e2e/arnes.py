@@ -10,12 +10,16 @@ import subprocess
 import tempfile
 import time
 import urllib.error
+import urllib.parse
 import urllib.request
 
 PROGRAMA = os.environ.get("RUK_PROGRAMA", "")
 PROGRAMA_PRUEBA = os.environ.get("RUK_PROGRAMA_PRUEBA", "")
 # The real program whose page also holds the test-only pages of web/pruebas-e2e.
 PROGRAMA_PAGINAS = os.environ.get("RUK_PROGRAMA_PAGINAS", "")
+# The real program whose outside services (covers; updates) go to the fakes it is given as
+# arguments (PortadasFalsas.argumentos()): their CA and a CONNECT_TO route per service host.
+PROGRAMA_SERVICIOS = os.environ.get("RUK_PROGRAMA_SERVICIOS", "")
 ARTEFACTOS = os.environ.get("RUK_ARTEFACTOS", os.path.join(tempfile.gettempdir(), "ruk-artefactos"))
 
 
@@ -308,14 +312,14 @@ class ErrorWebDriver(Exception):
 class Sesion:
     """A W3C WebDriver session on the program started by WebKitWebDriver."""
 
-    def __init__(self, pantalla, hogar, programa):
+    def __init__(self, pantalla, hogar, programa, args=()):
         self.puerto = puerto_libre()
         self.driver = subprocess.Popen(
             ["WebKitWebDriver", f"--port={self.puerto}"], env=hogar.entorno(pantalla.display),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         esperar(self._vivo, 15, que="WebKitWebDriver")
         cap = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": programa, "args": []},
+            "webkitgtk:browserOptions": {"binary": programa, "args": list(args)},
             "timeouts": {"script": 60000}}}}
         self.id = self._pedir("POST", "/session", cap)["sessionId"]
 
@@ -438,9 +442,9 @@ class Sesion:
             self.driver.kill()
 
 
-def _abrir_hasta(pantalla, hogar, programa, script, limite, que):
+def _abrir_hasta(pantalla, hogar, programa, script, limite, que, args=()):
     """The program in a WebDriver session once `script` answers true (closed when it never does)."""
-    sesion = Sesion(pantalla, hogar, programa or PROGRAMA)
+    sesion = Sesion(pantalla, hogar, programa or PROGRAMA, args)
     try:
         sesion.esperar_script(script, limite, que)
     except BaseException:
@@ -450,11 +454,12 @@ def _abrir_hasta(pantalla, hogar, programa, script, limite, que):
 
 
 def abrir(pantalla, hogar, listo="#pantalla-cantarel, #pantalla-entrar", limite=20, que="la página lista",
-          programa=None):
+          programa=None, args=()):
     """The real program in a WebDriver session, answered once the page shows one of the
-    screens `listo` names (closed again when it never does)."""
+    screens `listo` names (closed again when it never does). `args` go on its command line
+    (only the test variant, PROGRAMA_SERVICIOS, reads any)."""
     return _abrir_hasta(pantalla, hogar, programa, f"return !!document.querySelector({json.dumps(listo)})",
-                        limite, que)
+                        limite, que, args)
 
 
 def abrir_modulo(pantalla, hogar, programa=None):
@@ -528,14 +533,13 @@ def ventana_x(pantalla, titulo="RukCantarel", limite=20.0):
     return esperar(buscar, limite, 0.2, f"la ventana {titulo}")
 
 
-class CuentaFalsa:
-    """A private fake account server (tests/fakes/servidor_cuenta.mjs) for one test.
+class _Falso:
+    """A private fake of tests/fakes (a Node program) for one test: started with ephemeral
+    ports, stopped with `cerrar()` or when this process ends (its standard input closes).
+    `info` is the JSON line it announced; `control(...)` drives its control port."""
 
-    `base` / `base_https` are the service's addresses, `ca` the file of the CA that signed
-    its certificate; `control(...)` drives its control port (see tests/fakes/README.md).
-    It stops with `cerrar()` or when this process ends (its standard input closes)."""
-
-    PROGRAMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes", "servidor_cuenta.mjs")
+    PROGRAMA = ""
+    NOMBRE = ""
 
     def __init__(self, *opciones, limite_control=30):
         self.limite_control = limite_control
@@ -543,10 +547,8 @@ class CuentaFalsa:
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         linea = self.proceso.stdout.readline()
         if not linea:
-            raise AssertionError("la cuenta falsa no arrancó")
+            raise AssertionError(f"{self.NOMBRE} no arrancó")
         self.info = json.loads(linea)
-        self.base = self.info["base"]
-        self.base_https = self.info["base_https"]
         self.ca = self.info["ca"]
 
     def control(self, metodo, ruta, cuerpo=None):
@@ -554,10 +556,6 @@ class CuentaFalsa:
             return pedir_json(metodo, self.info["control_base"] + ruta, cuerpo, self.limite_control)
         except urllib.error.HTTPError as e:
             raise AssertionError(f"control {metodo} {ruta}: {e.code} {e.read().decode()}") from None
-
-    def api(self, metodo, ruta, cuerpo=None):
-        """A request to the service itself, as the program would send it."""
-        return pedir_json(metodo, self.base + ruta, cuerpo)
 
     def reiniciar(self):
         return self.control("POST", "/reiniciar")
@@ -567,9 +565,6 @@ class CuentaFalsa:
 
     def regla(self, **regla):
         return self.control("POST", "/reglas", regla)
-
-    def registro(self, ruta=""):
-        return self.control("GET", "/registro" + (f"?ruta={ruta}" if ruta else ""))
 
     def __enter__(self):
         return self
@@ -586,3 +581,48 @@ class CuentaFalsa:
                 self.proceso.kill()
                 self.proceso.wait()
         self.proceso.stdout.close()
+
+
+_FAKES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes")
+
+
+class CuentaFalsa(_Falso):
+    """A private fake account server (tests/fakes/servidor_cuenta.mjs) for one test.
+
+    `base` / `base_https` are the service's addresses, `ca` the file of the CA that signed
+    its certificate; `control(...)` drives its control port (see tests/fakes/README.md)."""
+
+    PROGRAMA = os.path.join(_FAKES, "servidor_cuenta.mjs")
+    NOMBRE = "la cuenta falsa"
+
+    def __init__(self, *opciones, limite_control=30):
+        super().__init__(*opciones, limite_control=limite_control)
+        self.base = self.info["base"]
+        self.base_https = self.info["base_https"]
+
+    def api(self, metodo, ruta, cuerpo=None):
+        """A request to the service itself, as the program would send it."""
+        return pedir_json(metodo, self.base + ruta, cuerpo)
+
+    def registro(self, ruta=""):
+        return self.control("GET", "/registro" + (f"?ruta={ruta}" if ruta else ""))
+
+
+class PortadasFalsas(_Falso):
+    """A private fake of the cover services (tests/fakes/servidor_portadas.mjs) for one test:
+    Wikidata, Commons, MusicBrainz, the Cover Art Archive and the Internet Archive on loopback
+    under their real host names. `argumentos()` is what the test variant of the program
+    (PROGRAMA_SERVICIOS) takes to reach it: its CA and a CONNECT_TO route per host."""
+
+    PROGRAMA = os.path.join(_FAKES, "servidor_portadas.mjs")
+    NOMBRE = "el servicio de portadas falso"
+
+    def argumentos(self):
+        args = ["--ca", self.ca]
+        for ruta in self.info["conectar_a"]:
+            args += ["--conectar", ruta]
+        return args
+
+    def registro(self, anfitrion="", ruta=""):
+        consulta = urllib.parse.urlencode({"anfitrion": anfitrion, "ruta": ruta})
+        return self.control("GET", "/registro?" + consulta)

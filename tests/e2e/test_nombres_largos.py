@@ -1,5 +1,6 @@
 """Nothing a guest reads is cut: a library of long Spanish names (accents, ñ, more than thirty
-characters) in the three skins, the explorer and the search, at 1280 x 820 and 1920 x 1080.
+characters) in the three skins, the explorer, the search and the idle screen, at 1280 x 820 and
+1920 x 1080.
 Each screen is checked in the page (no name cut short, none clipped by a box it cannot be
 scrolled into, none smaller than a guest reads from two metres on a 40-inch screen) and saved
 to the artifacts folder to be looked at."""
@@ -50,6 +51,10 @@ EN_LA_VISTA = {
 EN_EL_EXPLORADOR = {".em-genero-nombre": "nombre", ".em-genero-total": "detalle", ".em-tarjeta-nombre": "nombre",
                     ".em-tarjeta-detalle": "detalle"}
 EN_LA_BUSQUEDA = {".em-tarjeta-nombre": "nombre", ".em-tarjeta-detalle": "detalle"}
+EN_EL_REPOSO = {".em-reposo-titulo": "nombre", ".em-reposo-artista": "detalle"}
+
+# Seconds without a key before the idle screen covers the song that plays.
+REPOSO = 3
 
 # Names that are cut short, clipped by a box that cannot be scrolled to them, or too small.
 REVISAR = """
@@ -90,9 +95,11 @@ class NombresLargos(unittest.TestCase):
     def setUpClass(cls):
         cls.hogar = arnes.Hogar()
         cls.musica = os.path.join(cls.hogar.raiz, "Música del bar")
-        arnes.biblioteca_generar(cls.musica, BIBLIOTECA, segundos=5)
+        # Songs long enough to be still playing when the idle screen is looked at, at the end.
+        arnes.biblioteca_generar(cls.musica, BIBLIOTECA, segundos=40)
+        # Nothing plays until the end, so the idle screen cannot cover anything before.
         cls.hogar.ajustes_escribir({"fuente": "local", "carpetas": [cls.musica], "volumen": 0.5,
-                                    "nombre": "Cantina La Estrella de Peñuelas", "portadaReposoSegundos": 0})
+                                    "nombre": "Cantina La Estrella de Peñuelas", "portadaReposoSegundos": REPOSO})
 
     @classmethod
     def tearDownClass(cls):
@@ -167,6 +174,17 @@ class NombresLargos(unittest.TestCase):
                 # Applied, the search takes the artist's place as the view's filter.
                 self.sesion.pulsar(ENTER)
                 arnes.esperar(lambda: self.dialogo() is None, 20, 0.1, "la búsqueda aplicada")
+        # The idle screen over a song with a long title and artist.
+        self.sesion.pulsar(ENTER)
+        arnes.esperar(lambda: self.dialogo() == "Reproducir canción", 20, 0.1, "la confirmación")
+        self.sesion.pulsar(DERECHA, ENTER)
+        for ancho, alto in ((1280, 820), (1920, 1080)):
+            arnes.ventana_tamano(pantalla, self.sesion, ancho, alto)
+            self.esperar("return !!document.querySelector('.em-reposo')", "la pantalla de reposo", REPOSO + 20)
+            fallos += self.revisar("largos-reposo", EN_EL_REPOSO, ancho, alto)
+            # A key uncovers the jukebox; untouched again, the idle screen comes back.
+            self.sesion.pulsar("x")
+            self.esperar("return !document.querySelector('.em-reposo')", "la rockola de vuelta")
         if fallos:
             self.fail("\n".join(["lo que un cliente no alcanza a leer:", *fallos]))
 

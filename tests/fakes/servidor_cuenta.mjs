@@ -8,62 +8,26 @@ import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
 import { WebSocketServer } from 'ws';
+import {
+  anunciar, escuchar, opcionesLeer, redireccionA, respuestaElegida, servicioConReglas, servidorControl,
+} from './comun/servidor.mjs';
 import { Api } from './cuenta/api.mjs';
-import { certificadosCrear } from './cuenta/certificado.mjs';
+import { certificadosCrear } from './comun/certificado.mjs';
 import { Control } from './cuenta/control.mjs';
-import { Escenarios } from './cuenta/escenarios.mjs';
+import { Escenarios } from './comun/escenarios.mjs';
 import { AlmacenMedios } from './cuenta/medios.mjs';
 import { Modelo } from './cuenta/modelo.mjs';
 import { paginaResponder } from './cuenta/pagina.mjs';
 import { pedidosWebAtender } from './cuenta/pedidos_web.mjs';
-import { Registro } from './cuenta/registro.mjs';
-import { binario, dormir, enviar, error } from './cuenta/respuestas.mjs';
+import { Registro } from './comun/registro.mjs';
 import { Videollamadas } from './cuenta/videollamadas.mjs';
 
-const CUERPO_MAXIMO = 32 * 1024 * 1024;
-
-function opciones(argv) {
-  const o = { puerto: 0, puertoHttps: 0, puertoControl: 0, pagina: null, archivoPuertos: null, salirConStdin: false };
-  for (let i = 0; i < argv.length; i++) {
-    const a = argv[i];
-    const valor = () => {
-      if (i + 1 >= argv.length) throw new Error(`falta el valor de ${a}`);
-      return argv[++i];
-    };
-    if (a === '--puerto') o.puerto = Number(valor());
-    else if (a === '--puerto-https') o.puertoHttps = Number(valor());
-    else if (a === '--puerto-control') o.puertoControl = Number(valor());
-    else if (a === '--pagina') o.pagina = path.resolve(valor());
-    else if (a === '--archivo-puertos') o.archivoPuertos = path.resolve(valor());
-    else if (a === '--salir-con-stdin') o.salirConStdin = true;
-    else throw new Error(`opción desconocida: ${a}`);
-  }
-  return o;
-}
-
-function leerCuerpo(req) {
-  return new Promise((resolver, rechazar) => {
-    const trozos = [];
-    let total = 0;
-    req.on('data', (t) => {
-      total += t.length;
-      if (total > CUERPO_MAXIMO) { rechazar(new Error('cuerpo demasiado grande')); req.destroy(); return; }
-      trozos.push(t);
-    });
-    req.on('end', () => resolver(Buffer.concat(trozos)));
-    req.on('error', rechazar);
-  });
-}
-
-function escuchar(servidor, puerto) {
-  return new Promise((resolver, rechazar) => {
-    servidor.once('error', rechazar);
-    servidor.listen(puerto, '127.0.0.1', () => resolver(servidor.address().port));
-  });
-}
-
 async function principal() {
-  const o = opciones(process.argv.slice(2));
+  const o = opcionesLeer(process.argv.slice(2), {
+    puertos: [['http', '--puerto'], ['https', '--puerto-https'], ['control', '--puerto-control']],
+    valores: { '--pagina': 'pagina' },
+  });
+  if (o.pagina) o.pagina = path.resolve(o.pagina);
   const carpeta = fs.mkdtempSync(path.join(os.tmpdir(), 'ruk-cuenta-falsa-'));
   const medios = path.join(carpeta, 'medios');
   fs.mkdirSync(medios);
@@ -98,51 +62,22 @@ async function principal() {
       lugar = `${esquema}://${otro}:${puerto}${destino}`;
     } else if (regla.redirigir === 'http') lugar = `http://127.0.0.1:${modelo.puertos.http}${destino}`;
     else lugar = regla.redirigir;
-    return binario(regla.estado !== undefined ? regla.estado : 302, 'text/plain; charset=utf-8', Buffer.alloc(0), { Location: lugar });
-  }
-
-  function cruda(regla) {
-    const cuerpo = regla.cuerpo_base64 !== undefined ? Buffer.from(regla.cuerpo_base64, 'base64')
-      : Buffer.from(regla.cuerpo !== undefined ? regla.cuerpo : '', 'utf8');
-    return binario(regla.estado !== undefined ? regla.estado : 200, 'application/json; charset=utf-8', cuerpo);
-  }
-
-  // A rule's headers replace or join those of any reply; quitar_cabeceras removes some.
-  function cabecerasCambiar(resp, regla) {
-    const quitar = new Set([...(regla.quitar_cabeceras || []), ...Object.keys(regla.cabeceras || {})].map((n) => n.toLowerCase()));
-    for (const n of Object.keys(resp.cabeceras)) if (quitar.has(n.toLowerCase())) delete resp.cabeceras[n];
-    Object.assign(resp.cabeceras, regla.cabeceras || {});
+    return redireccionA(regla, lugar);
   }
 
   function servicio(esquema) {
-    return async (req, res) => {
-      let entrada = null;
-      try {
-        const cuerpo = await leerCuerpo(req);
-        const url = new URL(req.url, 'http://127.0.0.1');
-        entrada = registro.anotar(esquema, req, cuerpo);
-        const regla = escenarios.tomar(esquema, req.method, url.pathname);
-        entrada.regla = regla ? regla.id : null;
-        if (regla && regla.retraso_ms) await dormir(regla.retraso_ms);
-        if (regla && regla.soltar) { entrada.estado = 'soltada'; req.socket.destroy(); return; }
+    return servicioConReglas({
+      nombre: 'cuenta falsa', esquema, registro, escenarios,
+      responder: (req, url, cuerpo, regla) => {
         const base = `${esquema}://${req.headers.host || `127.0.0.1:${modelo.puertos[esquema]}`}`;
-        let resp;
-        if (regla && regla.redirigir !== undefined) resp = redireccion(req, regla, esquema);
-        else if (regla && (regla.estado !== undefined || regla.cuerpo !== undefined || regla.cuerpo_base64 !== undefined)) resp = cruda(regla);
-        else if (url.pathname === '/api/cantarel/vc' || url.pathname.startsWith('/api/cantarel/vc/')) resp = await videollamadas.atender(req, url, cuerpo, base);
-        else if (/^\/(pedir|tv)\//.test(url.pathname)) resp = pedidosWebAtender(modelo, req, url, cuerpo);
-        else if (o.pagina && !url.pathname.startsWith('/api/') && url.pathname !== '/player/media' && !url.pathname.startsWith('/portadas/')) resp = paginaResponder(o.pagina, url.pathname);
-        else resp = await api.atender(req, url, cuerpo, base);
-        if (regla) cabecerasCambiar(resp, regla);
-        entrada.estado = resp.estado;
-        await enviar(req, res, resp, regla);
-      } catch (e) {
-        process.stderr.write(`cuenta falsa: ${e.stack || e}\n`);
-        if (entrada) entrada.estado = 500;
-        if (!res.headersSent) await enviar(req, res, error(500, 'Error interno del servidor de pruebas.'), null);
-        else res.destroy();
-      }
-    };
+        if (regla && regla.redirigir !== undefined) return redireccion(req, regla, esquema);
+        if (regla && (regla.estado !== undefined || regla.cuerpo !== undefined || regla.cuerpo_base64 !== undefined)) return respuestaElegida(regla);
+        if (url.pathname === '/api/cantarel/vc' || url.pathname.startsWith('/api/cantarel/vc/')) return videollamadas.atender(req, url, cuerpo, base);
+        if (/^\/(pedir|tv)\//.test(url.pathname)) return pedidosWebAtender(modelo, req, url, cuerpo);
+        if (o.pagina && !url.pathname.startsWith('/api/') && url.pathname !== '/player/media' && !url.pathname.startsWith('/portadas/')) return paginaResponder(o.pagina, url.pathname);
+        return api.atender(req, url, cuerpo, base);
+      },
+    });
   }
 
   const wss = new WebSocketServer({ noServer: true });
@@ -170,20 +105,12 @@ async function principal() {
     s.keepAliveTimeout = 2000;
     servidores.push(s);
   }
-  const controlServidor = http.createServer(async (req, res) => {
-    try {
-      const cuerpo = await leerCuerpo(req);
-      await enviar(req, res, await control.atender(req, new URL(req.url, 'http://127.0.0.1'), cuerpo), null);
-    } catch (e) {
-      process.stderr.write(`cuenta falsa (control): ${e.stack || e}\n`);
-      if (!res.headersSent) await enviar(req, res, error(500, String(e)), null);
-    }
-  });
+  const controlServidor = servidorControl('cuenta falsa', control);
   servidores.push(controlServidor);
 
-  modelo.puertos.http = await escuchar(plano, o.puerto);
-  modelo.puertos.https = await escuchar(seguro, o.puertoHttps);
-  modelo.puertos.control = await escuchar(controlServidor, o.puertoControl);
+  modelo.puertos.http = await escuchar(plano, o.puertos.http);
+  modelo.puertos.https = await escuchar(seguro, o.puertos.https);
+  modelo.puertos.control = await escuchar(controlServidor, o.puertos.control);
 
   const anuncio = {
     http: modelo.puertos.http,
@@ -195,20 +122,7 @@ async function principal() {
     control_base: `http://127.0.0.1:${modelo.puertos.control}`,
     pid: process.pid,
   };
-  if (o.archivoPuertos) {
-    const temporal = `${o.archivoPuertos}.${process.pid}.tmp`;
-    fs.writeFileSync(temporal, `${JSON.stringify(anuncio)}\n`);
-    fs.renameSync(temporal, o.archivoPuertos);
-  }
-  process.stdout.write(`${JSON.stringify(anuncio)}\n`);
-
-  process.on('SIGTERM', parar);
-  process.on('SIGINT', parar);
-  if (o.salirConStdin) {
-    process.stdin.on('end', parar);
-    process.stdin.on('close', parar);
-    process.stdin.resume();
-  }
+  anunciar(o, anuncio, parar);
 }
 
 principal().catch((e) => {

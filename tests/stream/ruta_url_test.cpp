@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "stream/texto_http.h"
-
 namespace rk::stream {
 namespace {
 
@@ -50,12 +48,12 @@ TEST(UrlLocalTexto, BaseBarraYRutaCodificada) {
 
 TEST(TextoHttp, PalabrasYRecortesConBlancosUnicode) {
   // U+00A0 and U+3000 separate words like spaces and tabs do.
-  auto p = palabras(" GET\xC2\xA0/x\t\tHTTP/1.1\xE3\x80\x80" "extra\r\n");
+  auto p = comun::texto_palabras(" GET\xC2\xA0/x\t\tHTTP/1.1\xE3\x80\x80" "extra\r\n");
   ASSERT_EQ(p.size(), 4u);
   EXPECT_EQ(p[0], "GET");
   EXPECT_EQ(p[1], "/x");
   EXPECT_EQ(p[3], "extra");
-  EXPECT_TRUE(palabras(" \t\r\n").empty());
+  EXPECT_TRUE(comun::texto_palabras(" \t\r\n").empty());
   EXPECT_EQ(comun::recortar_unicode("\xE2\x80\x83 bytes=1-2 \xC2\x85"), "bytes=1-2");
   EXPECT_EQ(comun::recortar_final_unicode(" a \r\n"), " a");
 }

@@ -1,13 +1,11 @@
 #pragma once
-#include <sys/types.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "comun/descriptor.h"
+#include "support/proceso_falso.h"
 
 namespace rk::pruebas {
 
@@ -18,9 +16,6 @@ namespace rk::pruebas {
 class CuentaFalsa {
  public:
   explicit CuentaFalsa(const std::vector<std::string>& opciones = {});
-  ~CuentaFalsa();
-  CuentaFalsa(const CuentaFalsa&) = delete;
-  CuentaFalsa& operator=(const CuentaFalsa&) = delete;
 
   int puerto_http() const { return puerto_http_; }
   int puerto_https() const { return puerto_https_; }
@@ -33,16 +28,15 @@ class CuentaFalsa {
   // status other than 200. Example: control("POST", "/reglas", {{"ruta", "/api/cantarel/estado"},
   // {"estado", 500}, {"cuerpo", "{}"}}).
   nlohmann::json control(const std::string& metodo, const std::string& ruta,
-                         const nlohmann::json& cuerpo = nullptr) const;
+                         const nlohmann::json& cuerpo = nullptr) const {
+    return proceso_.control(metodo, ruta, cuerpo);
+  }
   void reiniciar() const { control("POST", "/reiniciar"); }
   // The request log, optionally only paths that begin with `ruta`.
   nlohmann::json registro(const std::string& ruta = "") const;
 
  private:
-  void parar();
-
-  pid_t pid_ = -1;
-  comun::Descriptor entrada_;  // the fake's standard input
+  ProcesoFalso proceso_;
   int puerto_http_ = 0;
   int puerto_https_ = 0;
   int puerto_control_ = 0;

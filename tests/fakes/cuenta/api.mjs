@@ -1,8 +1,8 @@
 // The service under /api/cantarel/ (all but the video calls), the media path and covers.
 import { fechaTexto, hexAleatorio } from './modelo.mjs';
 import { medioResponder, pngGenerar } from './medios.mjs';
-import { binario, error, html, json } from './respuestas.mjs';
-import { Rechazo, TEXTO_TOKEN, entero, logico, objetoCuerpo, texto } from './validar.mjs';
+import { binario, error, html, json } from '../comun/respuestas.mjs';
+import { Rechazo, TEXTO_TOKEN, entero, logico, objetoCuerpo, texto } from '../comun/validar.mjs';
 
 const PREFIJO = '/api/cantarel/';
 const COMANDOS = ['play_pause', 'next', 'volume', 'permisos'];

@@ -1,71 +1,51 @@
-// The control port: tests reset and seed the fake, set scenario knobs, read its state and
-// its request log. Plain JSON over HTTP; errors answer 400 {"error"}.
+// The account fake's control port: reset, seed, state, client orders, bans, clock, calls;
+// rules, the log and the rest are comun/control.mjs.
 import fs from 'node:fs';
 import { fechaTexto } from './modelo.mjs';
-import { Rechazo, objetoCuerpo } from './validar.mjs';
-import { error, json } from './respuestas.mjs';
+import { controlAtender } from '../comun/control.mjs';
+import { Rechazo } from '../comun/validar.mjs';
+import { json } from '../comun/respuestas.mjs';
 
 export class Control {
   constructor({ modelo, escenarios, registro, videollamadas, almacen, parar }) {
     Object.assign(this, { modelo, escenarios, registro, videollamadas, almacen, parar });
   }
 
-  async atender(req, url, cuerpo) {
-    try {
-      const datos = req.method === 'POST' && cuerpo.length > 0 ? objetoCuerpo(cuerpo) : {};
-      const clave = `${req.method} ${url.pathname}`;
-      const m = this.modelo;
-      switch (clave) {
-        case 'GET /salud': return json(200, { ok: true });
-        case 'POST /reiniciar':
-          m.reiniciar();
-          this.escenarios.reiniciar();
-          this.registro.vaciar();
-          this.videollamadas.reiniciar();
-          return json(200, this.estado());
-        case 'POST /sembrar': this.sembrar(datos); return json(200, this.estado());
-        case 'GET /estado': return json(200, this.estado());
-        case 'GET /catalogo': return json(200, m.catalogo.map((p) => this.pistaControl(p)));
-        case 'POST /reglas': return json(200, this.escenarios.agregar(datos));
-        case 'GET /reglas': return json(200, this.escenarios.reglas);
-        case 'DELETE /reglas': this.escenarios.reglas = []; return json(200, { ok: true });
-        case 'POST /soltar': {
-          if (!Number.isInteger(datos.n) || datos.n < 0) throw new Rechazo(400, 'n debe ser un entero >= 0');
-          if (datos.puerto !== undefined && !['http', 'https'].includes(datos.puerto)) throw new Rechazo(400, 'puerto es "http" o "https"');
-          this.escenarios.soltar(datos.n, datos.puerto);
-          return json(200, { ok: true, pendientes: this.escenarios.soltarPendientes });
-        }
-        case 'GET /registro': return json(200, this.registro.leer({
-          desde: Number(url.searchParams.get('desde') || 0),
-          ruta: url.searchParams.get('ruta') || '',
-          metodo: url.searchParams.get('metodo') || '',
-        }));
-        case 'DELETE /registro': this.registro.vaciar(); return json(200, { ok: true });
-        case 'POST /pedidos': return json(200, this.pedido(datos));
-        case 'POST /comandos': return json(200, this.comando(datos));
-        case 'POST /banear': return json(200, this.banear(datos, true));
-        case 'POST /desbanear': return json(200, this.banear(datos, false));
-        case 'POST /reloj': return json(200, this.reloj(datos));
-        case 'POST /navegador': {
-          if (!m.cuentas.has(datos.usuario)) throw new Rechazo(400, 'no existe esa cuenta');
-          m.navegador = datos.usuario;
-          return json(200, { ok: true });
-        }
-        case 'GET /medio': {
-          const p = m.pistaDeRuta(url.searchParams.get('ruta') || '');
-          if (!p) throw new Rechazo(404, 'no existe esa pista');
-          const archivo = await this.almacen.archivo(p);
-          return json(200, { archivo, tamano: fs.statSync(archivo).size, tipo: p.tipoContenido });
-        }
-        case 'GET /senal': return json(200, { llamadas: this.videollamadas.resumen(), mensajes: this.videollamadas.mensajes });
-        case 'POST /senal/cortar': return json(200, { cerradas: this.videollamadas.cortar(datos) });
-        case 'POST /parar': setImmediate(this.parar); return json(200, { ok: true });
-        default: return error(404, `no existe ${clave} en el control`);
+  atender(req, url, cuerpo) {
+    return controlAtender(req, url, cuerpo, this, (clave, datos, u) => this.propias(clave, datos, u));
+  }
+
+  async propias(clave, datos, url) {
+    const m = this.modelo;
+    switch (clave) {
+      case 'POST /reiniciar':
+        m.reiniciar();
+        this.escenarios.reiniciar();
+        this.registro.vaciar();
+        this.videollamadas.reiniciar();
+        return json(200, this.estado());
+      case 'POST /sembrar': this.sembrar(datos); return json(200, this.estado());
+      case 'GET /estado': return json(200, this.estado());
+      case 'GET /catalogo': return json(200, m.catalogo.map((p) => this.pistaControl(p)));
+      case 'POST /pedidos': return json(200, this.pedido(datos));
+      case 'POST /comandos': return json(200, this.comando(datos));
+      case 'POST /banear': return json(200, this.banear(datos, true));
+      case 'POST /desbanear': return json(200, this.banear(datos, false));
+      case 'POST /reloj': return json(200, this.reloj(datos));
+      case 'POST /navegador': {
+        if (!m.cuentas.has(datos.usuario)) throw new Rechazo(400, 'no existe esa cuenta');
+        m.navegador = datos.usuario;
+        return json(200, { ok: true });
       }
-    } catch (e) {
-      if (e instanceof Rechazo) return error(e.estado, e.message);
-      if (e instanceof Error) return error(400, e.message);
-      throw e;
+      case 'GET /medio': {
+        const p = m.pistaDeRuta(url.searchParams.get('ruta') || '');
+        if (!p) throw new Rechazo(404, 'no existe esa pista');
+        const archivo = await this.almacen.archivo(p);
+        return json(200, { archivo, tamano: fs.statSync(archivo).size, tipo: p.tipoContenido });
+      }
+      case 'GET /senal': return json(200, { llamadas: this.videollamadas.resumen(), mensajes: this.videollamadas.mensajes });
+      case 'POST /senal/cortar': return json(200, { cerradas: this.videollamadas.cortar(datos) });
+      default: return null;
     }
   }
 

@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { execFile } from 'node:child_process';
-import { binario } from './respuestas.mjs';
+import { binario } from '../comun/respuestas.mjs';
 
 const MUESTRAS_POR_CUADRO = 1152;
 const FRECUENCIA = 44100;

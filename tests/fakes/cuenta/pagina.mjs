@@ -2,7 +2,7 @@
 // against the fake on one origin: files by path, index.html for everything else.
 import fs from 'node:fs';
 import path from 'node:path';
-import { binario, html } from './respuestas.mjs';
+import { binario, html } from '../comun/respuestas.mjs';
 
 const TIPOS = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.mjs': 'text/javascript; charset=utf-8',

@@ -1,6 +1,6 @@
 // The guests' pages behind the profile's ordering address: /pedir/<code> lists the songs
 // and files a request (form or JSON), /tv/<code> is the bar's TV page.
-import { html, json, binario } from './respuestas.mjs';
+import { html, json, binario } from '../comun/respuestas.mjs';
 
 function escapar(t) {
   return String(t).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]);

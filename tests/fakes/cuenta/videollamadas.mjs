@@ -2,8 +2,8 @@
 // call profiles, contacts, calls with codes and peers, invitations, history; the socket
 // relays "senal" messages between the peers of one call.
 import { fechaTexto, hexAleatorio } from './modelo.mjs';
-import { error, json } from './respuestas.mjs';
-import { Rechazo, TEXTO_TOKEN, logico, objetoCuerpo, texto } from './validar.mjs';
+import { error, json } from '../comun/respuestas.mjs';
+import { Rechazo, TEXTO_TOKEN, logico, objetoCuerpo, texto } from '../comun/validar.mjs';
 
 const PREFIJO = '/api/cantarel/vc';
 const EN_LINEA_MS = 60000;

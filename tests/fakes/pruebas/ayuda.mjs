@@ -10,9 +10,10 @@ import WebSocket from 'ws';
 
 const AQUI = path.dirname(fileURLToPath(import.meta.url));
 export const PROGRAMA = path.join(AQUI, '..', 'servidor_cuenta.mjs');
+export const PROGRAMA_PORTADAS = path.join(AQUI, '..', 'servidor_portadas.mjs');
 
-export async function arrancar(args = []) {
-  const proceso = spawn(process.execPath, [PROGRAMA, '--salir-con-stdin', ...args], { stdio: ['pipe', 'pipe', 'inherit'] });
+export async function arrancar(args = [], programa = PROGRAMA) {
+  const proceso = spawn(process.execPath, [programa, '--salir-con-stdin', ...args], { stdio: ['pipe', 'pipe', 'inherit'] });
   const linea = await new Promise((resolver, rechazar) => {
     let texto = '';
     proceso.stdout.on('data', (t) => {
@@ -37,8 +38,10 @@ export async function arrancar(args = []) {
   };
 }
 
-// One request. `cuerpo` may be an object (sent as JSON), a text or a Buffer.
-export function pedir({ metodo = 'GET', url, cabeceras = {}, cuerpo, ca, goteo = null }) {
+// One request. `cuerpo` may be an object (sent as JSON), a text or a Buffer. `via`, a
+// loopback port, is where the connection really goes (the address keeps its host for the
+// Host header, SNI and the certificate check), as CONNECT_TO does for the program.
+export function pedir({ metodo = 'GET', url, cabeceras = {}, cuerpo, ca, via }) {
   return new Promise((resolver, rechazar) => {
     const u = new URL(url);
     const mod = u.protocol === 'https:' ? https : http;
@@ -49,7 +52,9 @@ export function pedir({ metodo = 'GET', url, cabeceras = {}, cuerpo, ca, goteo =
       if (!Object.keys(cab).some((k) => k.toLowerCase() === 'content-type')) cab['Content-Type'] = 'application/json';
       cab['Content-Length'] = String(datos.length);
     }
-    const req = mod.request(u, { method: metodo, headers: cab, ca, agent: false }, (res) => {
+    const destino = via ? { hostname: '127.0.0.1', port: via, servername: u.hostname } : {};
+    if (via) cab.Host = u.host;
+    const req = mod.request(u, { method: metodo, headers: cab, ca, agent: false, ...destino }, (res) => {
       const trozos = [];
       const tiempos = [];
       res.on('data', (t) => { trozos.push(t); tiempos.push(Date.now()); });

@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { shellFalso } from '../pruebas/shellFalso';
+import { tecladoPredeterminado } from '../teclado/teclas';
 import { instalarNavegadorFalso, mediosFalsos, type MediosFalsos } from '../pruebas/llamadaFalsa';
 import { CentroVideollamadas } from './CentroVideollamadas';
 import type { AccesoLlamada } from './registros';
@@ -164,6 +165,30 @@ describe('invitaciones', () => {
     expect(llamadas('POST /invitaciones/2/responder')[0].args.cuerpo).toEqual({ aceptar: false, bloquear: true });
     await avanzar(4000);
     expect(screen.queryByRole('alertdialog')).toBeNull();
+  });
+
+  it('un gabinete la contesta con sus teclas: las flechas recorren los botones mientras el foco está en ellos', async () => {
+    servicio({ 'GET /pendientes': { invitaciones: [invitacion(3, 'Ana Pérez', 'ana')] }, 'POST /invitaciones/3/responder': { ok: true } });
+    const teclado = { ...tecladoPredeterminado(), asignaciones: { izquierda: 'Digit4', aceptar: 'Digit5' } };
+    render(<CentroVideollamadas teclado={teclado} />);
+    await avanzar();
+    const banner = screen.getByRole('alertdialog', { name: 'Videollamada de Ana Pérez' });
+    const boton = (nombre: string) => within(banner).getByRole('button', { name: nombre });
+    const pulsar = (key: string, code: string) => fireEvent.keyDown(document.activeElement ?? document.body, { key, code });
+    pulsar('ArrowRight', 'ArrowRight');
+    expect(boton('Más opciones')).toHaveFocus();
+    pulsar('ArrowDown', 'ArrowDown');
+    expect(boton('Rechazar')).toHaveFocus();
+    // With the focus elsewhere the banner leaves the keys alone.
+    (document.activeElement as HTMLElement).blur();
+    pulsar('ArrowRight', 'ArrowRight');
+    expect(banner).not.toContainElement(document.activeElement as HTMLElement);
+    boton('Aceptar').focus();
+    pulsar('4', 'Digit4');
+    expect(boton('Rechazar')).toHaveFocus();
+    pulsar('5', 'Digit5');
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(llamadas('POST /invitaciones/3/responder')[0].args.cuerpo).toEqual({ aceptar: false, bloquear: false });
   });
 
   it('aceptar una llamada que ya terminó deja el texto del servicio en el hub', async () => {

@@ -1,10 +1,15 @@
 // Scenario knobs a test sets through the control port: rules that change how matching
-// requests are answered, and a count of connections to drop as they arrive.
+// requests are answered, and a count of connections to drop as they arrive. A fake may add
+// actions of its own (checked by `validar`) and names of redirects it understands.
 const ACCIONES = ['retraso_ms', 'soltar', 'estado', 'cuerpo', 'cuerpo_base64', 'cabeceras', 'quitar_cabeceras',
   'redirigir', 'goteo', 'cortar_tras', 'sin_longitud'];
+const REDIRECCIONES = ['misma', 'otro', 'http'];
 
 export class Escenarios {
-  constructor() {
+  constructor({ acciones = [], redirecciones = [], validar = () => {} } = {}) {
+    this.acciones = [...ACCIONES, ...acciones];
+    this.redirecciones = [...REDIRECCIONES, ...redirecciones];
+    this.validarPropias = validar;
     this.reiniciar();
   }
 
@@ -23,13 +28,14 @@ export class Escenarios {
     const regla = { ...datos };
     if (regla.ruta !== undefined && typeof regla.ruta !== 'string') throw new Error('ruta debe ser texto');
     if (regla.metodo !== undefined && typeof regla.metodo !== 'string') throw new Error('metodo debe ser texto');
+    if (regla.anfitrion !== undefined && typeof regla.anfitrion !== 'string') throw new Error('anfitrion debe ser texto');
     if (regla.puerto !== undefined && !['http', 'https'].includes(regla.puerto)) {
       throw new Error('puerto debe ser "http" o "https"');
     }
     if (regla.veces === undefined) regla.veces = 1;
     if (!Number.isInteger(regla.veces) || regla.veces < 0) throw new Error('veces debe ser un entero >= 0 (0: siempre)');
-    if (!ACCIONES.some((a) => regla[a] !== undefined)) {
-      throw new Error(`la regla no hace nada: use alguna de ${ACCIONES.join(', ')}`);
+    if (!this.acciones.some((a) => regla[a] !== undefined)) {
+      throw new Error(`la regla no hace nada: use alguna de ${this.acciones.join(', ')}`);
     }
     if (regla.estado !== undefined && !(Number.isInteger(regla.estado) && regla.estado >= 100 && regla.estado <= 999)) {
       throw new Error('estado debe ser un código HTTP');
@@ -60,9 +66,10 @@ export class Escenarios {
     }
     if (regla.redirigir !== undefined) {
       const r = regla.redirigir;
-      const valido = typeof r === 'string' && (['misma', 'otro', 'http'].includes(r) || /^[a-z]+:\/\//i.test(r));
-      if (!valido) throw new Error('redirigir es "misma", "otro", "http" o una dirección absoluta');
+      const valido = typeof r === 'string' && (this.redirecciones.includes(r) || /^[a-z]+:\/\//i.test(r));
+      if (!valido) throw new Error(`redirigir es ${this.redirecciones.map((n) => `"${n}"`).join(', ')} o una dirección absoluta`);
     }
+    this.validarPropias(regla);
     regla.id = this.siguiente++;
     regla.usadas = 0;
     this.reglas.push(regla);
@@ -70,9 +77,10 @@ export class Escenarios {
   }
 
   // The first rule that matches the request, counted as used (and removed when spent).
-  tomar(puerto, metodo, ruta) {
+  tomar(puerto, metodo, ruta, anfitrion = '') {
     const i = this.reglas.findIndex((r) => (r.puerto === undefined || r.puerto === puerto)
       && (r.metodo === undefined || r.metodo.toUpperCase() === metodo)
+      && (r.anfitrion === undefined || r.anfitrion === anfitrion)
       && (r.ruta === undefined || ruta.startsWith(r.ruta)));
     if (i < 0) return null;
     const regla = this.reglas[i];

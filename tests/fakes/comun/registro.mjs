@@ -27,6 +27,9 @@ export class Registro {
       t: Date.now(),
       puerto,
       metodo: req.method,
+      // The Host header without its port, and the name the client asked for in TLS.
+      anfitrion: (req.headers.host || '').replace(/:\d+$/, ''),
+      sni: req.socket.servername || null,
       ruta: url.pathname,
       consulta: url.search.startsWith('?') ? url.search.slice(1) : '',
       parametros,
@@ -41,11 +44,13 @@ export class Registro {
     return entrada;
   }
 
-  // Entries from number `desde` on, optionally only those whose path begins with `ruta`.
-  leer({ desde = 0, ruta = '', metodo = '' } = {}) {
+  // Entries from number `desde` on, optionally only those whose path begins with `ruta`
+  // (and of that method, or sent to that host).
+  leer({ desde = 0, ruta = '', metodo = '', anfitrion = '' } = {}) {
     return this.entradas.filter((e) => e.n >= desde
       && (ruta === '' || e.ruta.startsWith(ruta))
-      && (metodo === '' || e.metodo === metodo));
+      && (metodo === '' || e.metodo === metodo)
+      && (anfitrion === '' || e.anfitrion === anfitrion));
   }
 
   vaciar() {
