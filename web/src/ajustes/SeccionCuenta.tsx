@@ -1,8 +1,11 @@
 import type { FormEvent } from 'react';
 import { ondalEntrar, ondalProbar } from '../puente/comandos';
 import { numeroEsMx } from '../comun/formato';
+import { creditosFijar } from '../cuenta/almacenCuenta';
+import { usarCuenta } from '../cuenta/usarCuenta';
 import { BotonAccion, Icono, TarjetaAjuste } from './componentes';
-import type { Centro, PerfilCuenta } from './centro';
+import type { Centro } from './centro';
+import type { Perfil } from '../tipos/cuenta';
 import { SERVIDOR_PREDETERMINADO, validarDireccionServidor } from '../comun/servidorCuenta';
 
 // The business keeps its clocks in central Mexico time, whatever the PC says.
@@ -24,7 +27,7 @@ function inicial(texto: string): string {
 
 const SIN_CUENTA = { token: '', usuario: '', nombre: '', rol: '' };
 
-function datosPerfil(perfil: PerfilCuenta | null | undefined) {
+function datosPerfil(perfil: Perfil | null | undefined) {
   const p = perfil ?? {};
   return {
     usuario: typeof p.usuario === 'string' ? p.usuario : '',
@@ -33,7 +36,7 @@ function datosPerfil(perfil: PerfilCuenta | null | undefined) {
   };
 }
 
-function creditosDe(perfil: PerfilCuenta | null | undefined): number {
+function creditosDe(perfil: Perfil | null | undefined): number {
   const c = perfil?.creditos;
   return typeof c === 'number' && Number.isFinite(c) ? c : 0;
 }
@@ -41,6 +44,7 @@ function creditosDe(perfil: PerfilCuenta | null | undefined): number {
 export function SeccionCuenta({ c }: { c: Centro }) {
   const { cuenta, efectivo, guardados, vinculada, direccionCambiada, accionEnCurso } = c;
   const ocupada = !!accionEnCurso;
+  const { creditos } = usarCuenta();
 
   const aplicarServidor = (e: FormEvent) => {
     e.preventDefault();
@@ -68,14 +72,14 @@ export function SeccionCuenta({ c }: { c: Centro }) {
         if (direccionCambiada) await c.guardarParcial({ servidor: direccion, ...SIN_CUENTA });
         const r = await ondalEntrar(usuario, cuenta.clave);
         await c.guardarParcial({ servidor: direccion, token: r.token, ...datosPerfil(r.perfil), fuente: 'servidor' });
-        c.raiz.onCreditos(creditosDe(r.perfil));
+        creditosFijar(creditosDe(r.perfil));
         if (c.montada()) cuenta.setClave('');
       } else {
         const token = cuenta.token.trim();
         if (!token) throw new Error('Pega el token de tu dispositivo.');
-        const perfil = (await ondalProbar(direccion, token)) as PerfilCuenta;
+        const perfil = await ondalProbar(direccion, token);
         await c.guardarParcial({ servidor: direccion, token, ...datosPerfil(perfil), fuente: 'servidor' });
-        c.raiz.onCreditos(creditosDe(perfil));
+        creditosFijar(creditosDe(perfil));
         if (c.montada()) cuenta.setToken('');
       }
       if (c.montada()) cuenta.setMostrarClave(false);
@@ -87,8 +91,8 @@ export function SeccionCuenta({ c }: { c: Centro }) {
     void c.ejecutarAccion('conexion', async () => {
       if (!vinculada) throw new Error('Vincula una cuenta o un token para comprobar la conexión.');
       try {
-        const perfil = (await ondalProbar(guardados.servidor, guardados.token)) as PerfilCuenta;
-        c.raiz.onCreditos(creditosDe(perfil));
+        const perfil = await ondalProbar(guardados.servidor, guardados.token);
+        creditosFijar(creditosDe(perfil));
         if (c.montada()) cuenta.setVerificacion({ bien: true, perfil, hora: horaNegocio() });
         c.fijarAviso({ texto: 'Conexión verificada. Tu cuenta respondió correctamente.', tipo: 'exito' });
       } catch (e) {
@@ -100,7 +104,7 @@ export function SeccionCuenta({ c }: { c: Centro }) {
   const salir = () =>
     void c.ejecutarAccion('salir', async () => {
       await c.guardarParcial({ ...SIN_CUENTA, fuente: 'local' });
-      c.raiz.onCreditos(0);
+      creditosFijar(0);
       c.fijarAviso({ texto: 'Sesión cerrada. Puedes vincular otra cuenta cuando quieras.', tipo: 'info' });
     });
 
@@ -157,7 +161,7 @@ export function SeccionCuenta({ c }: { c: Centro }) {
               </div>
               <div>
                 <dt>Saldo del catálogo</dt>
-                <dd>{numeroEsMx(c.raiz.creditos)} créditos</dd>
+                <dd>{numeroEsMx(creditos)} créditos</dd>
               </div>
               <div>
                 <dt>Última verificación</dt>

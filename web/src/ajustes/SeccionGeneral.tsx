@@ -1,4 +1,5 @@
 import { numeroEsMx } from '../comun/formato';
+import { usarCuenta } from '../cuenta/usarCuenta';
 import { Icono, TarjetaAjuste } from './componentes';
 import { porcentaje, type Centro } from './centro';
 import { seccionPorId, type IdSeccion } from './secciones';
@@ -9,6 +10,7 @@ const ATAJOS: IdSeccion[] = ['biblioteca', 'reproduccion', 'pantallas'];
 
 export function SeccionGeneral({ c }: { c: Centro }) {
   const { efectivo, fuenteLocal, vinculada, raiz } = c;
+  const { creditos } = usarCuenta();
   const v = c.cuenta.verificacion;
   const estado = v ? (v.bien ? `Verificado · ${v.hora}` : 'No disponible') : vinculada ? 'Cuenta vinculada' : 'Sin vincular';
   const cat = raiz.catalogo;
@@ -78,7 +80,7 @@ export function SeccionGeneral({ c }: { c: Centro }) {
         </div>
         <div className="aj-estadistica">
           <span className="aj-estadistica-etiqueta">{fuenteLocal ? 'Volumen' : 'Créditos'}</span>
-          <strong>{fuenteLocal ? `${porcentaje(efectivo.volumen)}%` : numeroEsMx(raiz.creditos)}</strong>
+          <strong>{fuenteLocal ? `${porcentaje(efectivo.volumen)}%` : numeroEsMx(creditos)}</strong>
           <small>
             {fuenteLocal
               ? efectivo.silenciado

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { Icono, TarjetaAjuste } from './componentes';
-import { audioCacheEstado, audioCacheVaciar, type EstadoCacheAudio } from '../puente/comandos';
+import { audioCacheEstado, audioCacheVaciar } from '../puente/comandos';
+import type { EstadoCacheAudio } from '../tipos/descargas';
 import { enAplicacion } from '../comun/plataforma';
 import { numeroEsMx } from '../comun/formato';
 import { textoTamano } from '../descargas/almacenDescargas';

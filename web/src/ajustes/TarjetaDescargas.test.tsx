@@ -2,7 +2,8 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { shellFalso } from '../pruebas/shellFalso';
 import type { Pista } from '../tipos/catalogo';
 import { pistaDelServidor as pista } from '../pruebas/pistas';
-import { descargasReiniciar, type Descarga } from '../descargas/almacenDescargas';
+import { descargasReiniciar } from '../descargas/almacenDescargas';
+import type { Descarga } from '../tipos/descargas';
 import { TarjetaDescargas } from './TarjetaDescargas';
 
 const guardada = (i: number, extra: Partial<Descarga> = {}): Descarga => ({

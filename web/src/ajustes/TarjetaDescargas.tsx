@@ -11,9 +11,9 @@ import {
   descargasQuitar,
   descargasRefrescar,
   textoTamano,
-  type Descarga,
   type EstadoDescargas,
 } from '../descargas/almacenDescargas';
+import type { Descarga } from '../tipos/descargas';
 import { usarDescargas } from '../descargas/usarDescargas';
 
 const SIN_GENERO = 'Sin género';

@@ -1,6 +1,7 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { TarjetaEcualizador } from './TarjetaEcualizador';
+import { EVENTO_ECUALIZADOR, eventoEscuchar } from '../comun/eventos';
 
 const guardado = () => JSON.parse(localStorage.getItem('ruk-eq') ?? 'null');
 const preset = (nombre: string) => screen.getByRole('button', { name: nombre });
@@ -10,8 +11,7 @@ beforeEach(() => localStorage.clear());
 describe('TarjetaEcualizador', () => {
   it('un ajuste predefinido se marca; mover una banda lo vuelve personalizado y regresar lo marca otra vez', async () => {
     const avisos: unknown[] = [];
-    const oir = (e: Event) => avisos.push((e as CustomEvent).detail);
-    window.addEventListener('ruk-eq-cambio', oir);
+    const quitar = eventoEscuchar(EVENTO_ECUALIZADOR, (a) => avisos.push(a));
     render(<TarjetaEcualizador />);
     expect(preset('Plano')).toHaveAttribute('aria-pressed', 'true');
     expect(screen.queryByText('Ajuste personalizado.')).toBeNull();
@@ -33,7 +33,7 @@ describe('TarjetaEcualizador', () => {
 
     await userEvent.click(screen.getByRole('switch', { name: 'Normalizar volumen entre canciones' }));
     expect(guardado()).toEqual({ bajos: -2, medios: 4, agudos: 2, normalizar: true });
-    window.removeEventListener('ruk-eq-cambio', oir);
+    quitar();
     expect(avisos.at(-1)).toEqual(guardado());
     expect(avisos).toHaveLength(4);
   });

@@ -4,7 +4,7 @@ import type { Edicion } from './usarEdicion';
 import type { IdSeccion } from './secciones';
 import type { Ajustes, AjustesParciales, ArchivoApartado } from '../tipos/ajustes';
 import type { CarpetaConProblema, Pista } from '../tipos/catalogo';
-import type { Tarifas } from '../tipos/tarifas';
+import type { Perfil } from '../tipos/cuenta';
 import type { EstadoActualizacion } from '../actualizaciones/usarActualizacion';
 
 // What the root view hands the settings screen.
@@ -21,9 +21,6 @@ export interface PropsVistaAjustes {
   onGuardar: (parcial: AjustesParciales) => Promise<void>;
   onVolver: () => void;
   onAbrirBar: () => void;
-  onCreditos: (n: number) => void;
-  onTarifas: (t: Tarifas) => void;
-  creditos: number;
   estadoVersion: EstadoActualizacion;
   catalogo: ResumenCatalogo;
   onRecargar: () => Promise<void>;
@@ -31,17 +28,9 @@ export interface PropsVistaAjustes {
   apartados?: ArchivoApartado[];
 }
 
-export interface PerfilCuenta {
-  usuario?: string;
-  nombre?: string;
-  rol?: string;
-  creditos?: number;
-  [k: string]: unknown;
-}
-
 export interface Verificacion {
   bien: boolean;
-  perfil?: PerfilCuenta;
+  perfil?: Perfil;
   hora: string;
 }
 

@@ -2,9 +2,8 @@ import { tablaSkins } from '../cantarel/skins';
 import { acentoValido, fondosIncluidos } from './apariencia';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
-// The remote configuration the administrator sets for the device (the profile's configApp,
-// carried by the window event "ruk-config-remota").
-export { EVENTO_CONFIG_REMOTA } from '../comun/eventos';
+// The remote configuration the administrator sets for the device: the profile's configApp,
+// carried by the window event EVENTO_CONFIG_REMOTA.
 
 function acotar(valor: unknown, minimo: number, maximo: number): number | undefined {
   if (typeof valor !== 'number' || !Number.isFinite(valor)) return undefined;

@@ -6,6 +6,7 @@ import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import type { Ajustes } from '../tipos/ajustes';
 import { olvidarBaseMedios } from '../reproductor/medios';
 import { VistaRaiz } from './VistaRaiz';
+import { EVENTO_ATAJO, EVENTO_CONFIG_REMOTA, EVENTO_VIDEOLLAMADA, eventoEmitir, eventoEscuchar } from '../comun/eventos';
 
 const BASE = 'http://127.0.0.1:40000/abcdef0123456789abcdef01';
 
@@ -171,7 +172,7 @@ describe('nombre y rol que trae el catálogo del servidor', () => {
     await waitFor(() => expect(shellFalso.llamadasDe('ajustes_leer')).toHaveLength(2));
 
     act(() => {
-      window.dispatchEvent(new CustomEvent('ruk-config-remota', { detail: { version: 1, skin: 'brindex' } }));
+      eventoEmitir(EVENTO_CONFIG_REMOTA, { version: 1, skin: 'brindex' });
     });
     await waitFor(() => expect(shellFalso.llamadasDe('ajustes_guardar')).toHaveLength(1));
     const guardado = shellFalso.llamadasDe('ajustes_guardar')[0].args.ajustes as Ajustes;
@@ -232,7 +233,7 @@ describe('teclas globales', () => {
     delete document.documentElement.dataset.capturandoTecla;
 
     act(() => {
-      window.dispatchEvent(new CustomEvent('ruk:videollamada'));
+      eventoEmitir(EVENTO_VIDEOLLAMADA);
     });
     expect(screen.getByRole('dialog', { name: 'Videollamadas' })).toBeInTheDocument();
     tecla('KeyM');
@@ -248,8 +249,7 @@ describe('teclas globales', () => {
     render(<VistaRaiz />);
     await screen.findByLabelText('Rockola');
     const anunciadas: string[] = [];
-    const oir = (e: Event) => anunciadas.push((e as CustomEvent).detail);
-    window.addEventListener('rukcantarel:atajo', oir);
+    const quitar = eventoEscuchar(EVENTO_ATAJO, (accion) => anunciadas.push(accion));
     try {
       tecla('ArrowDown', { key: 'ArrowDown' });
       tecla('Digit1', { key: '1' });
@@ -265,7 +265,7 @@ describe('teclas globales', () => {
       expect(anunciadas).toEqual(['bajar', 'monedero1', 'siguiente']);
       expect(cancelado).toBe(true);
     } finally {
-      window.removeEventListener('rukcantarel:atajo', oir);
+      quitar();
     }
   });
 });
@@ -280,8 +280,7 @@ describe('teclas con el diálogo de actualización abierto', () => {
     fondo.innerHTML = '<div class="act-panel" role="dialog"></div>';
     document.body.appendChild(fondo);
     const anunciadas: string[] = [];
-    const oir = (e: Event) => anunciadas.push((e as CustomEvent).detail);
-    window.addEventListener('rukcantarel:atajo', oir);
+    const quitar = eventoEscuchar(EVENTO_ATAJO, (accion) => anunciadas.push(accion));
     try {
       tecla('Digit2', { key: '2' });
       tecla('ArrowDown', { key: 'ArrowDown' });
@@ -293,7 +292,7 @@ describe('teclas con el diálogo de actualización abierto', () => {
       tecla('Digit2', { key: '2' });
       expect(anunciadas).toEqual(['monedero2']);
     } finally {
-      window.removeEventListener('rukcantarel:atajo', oir);
+      quitar();
       fondo.remove();
     }
   });
@@ -332,7 +331,7 @@ describe('guardado y configuración remota', () => {
     render(<VistaRaiz />);
     await screen.findByLabelText('Rockola');
     act(() => {
-      window.dispatchEvent(new CustomEvent('ruk-config-remota', { detail: { version: 3, skin: 'brindex' } }));
+      eventoEmitir(EVENTO_CONFIG_REMOTA, { version: 3, skin: 'brindex' });
     });
     const toast = await screen.findByRole('alert');
     expect(toast).toHaveTextContent('No se pudieron guardar los cambios: Disco lleno (os error 28)');
@@ -341,7 +340,7 @@ describe('guardado y configuración remota', () => {
     expect(screen.queryByRole('alert')).toBeNull();
     // the version was not stored, so the same configuration is tried again
     act(() => {
-      window.dispatchEvent(new CustomEvent('ruk-config-remota', { detail: { version: 3, skin: 'brindex' } }));
+      eventoEmitir(EVENTO_CONFIG_REMOTA, { version: 3, skin: 'brindex' });
     });
     await waitFor(() => expect(shellFalso.llamadasDe('ajustes_guardar')).toHaveLength(2));
   });
@@ -353,9 +352,7 @@ describe('guardado y configuración remota', () => {
     await waitFor(() => expect(document.documentElement.style.getPropertyValue('--kv-fondo')).toBe('url("/fondo-original.png")'));
     expect(document.documentElement.dataset.tema).toBe('clasico');
     act(() => {
-      window.dispatchEvent(
-        new CustomEvent('ruk-config-remota', { detail: { version: 4, acento: '#3366CC', fondo: 'verde', skin: 'quelmar' } }),
-      );
+      eventoEmitir(EVENTO_CONFIG_REMOTA, { version: 4, acento: '#3366CC', fondo: 'verde', skin: 'quelmar' });
     });
     await waitFor(() => expect(document.documentElement.style.getPropertyValue('--oro-2')).toBe('hsl(220 60% 50%)'));
     await waitFor(() => expect(document.documentElement.style.getPropertyValue('--kv-fondo')).toBe('url("/fondo-verde.png")'));
@@ -364,7 +361,7 @@ describe('guardado y configuración remota', () => {
     expect(guardado).toMatchObject({ configRemotaVersion: 4, acento: '#3366cc', fondo: 'verde', carpetas: ['/m'] });
     // the same configuration again changes nothing
     act(() => {
-      window.dispatchEvent(new CustomEvent('ruk-config-remota', { detail: { version: 4, skin: 'brindex' } }));
+      eventoEmitir(EVENTO_CONFIG_REMOTA, { version: 4, skin: 'brindex' });
     });
     await shellFalso.esperar();
     expect(shellFalso.llamadasDe('ajustes_guardar')).toHaveLength(1);

@@ -2,7 +2,8 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Ajustes, AjustesParciales, ArchivoApartado } from '../tipos/ajustes';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { AlmacenAjustes } from '../ajustes/almacenAjustes';
-import { EVENTO_CONFIG_REMOTA, parcialDeConfigRemota } from '../ajustes/configRemota';
+import { parcialDeConfigRemota } from '../ajustes/configRemota';
+import { EVENTO_CONFIG_REMOTA, eventoEscuchar } from '../comun/eventos';
 import { VistaAjustes } from '../ajustes/VistaAjustes';
 import { ajustesLeer, archivosApartados, ondalEntrar } from '../puente/comandos';
 import { AvisoArchivosApartados } from '../ajustes/archivosApartados';
@@ -18,12 +19,12 @@ import { CentroVideollamadas } from '../videollamada/CentroVideollamadas';
 import { DialogoActualizacion } from '../actualizaciones/DialogoActualizacion';
 import { usarActualizacion } from '../actualizaciones/usarActualizacion';
 import { DialogoPermisos } from '../sistema/DialogoPermisos';
+import { creditosFijar } from '../cuenta/almacenCuenta';
+import { usarSondeosCuenta } from '../cuenta/sondeosCuenta';
 import { tecladoEfectivo } from '../teclado/teclas';
-import type { Tarifas } from '../tipos/tarifas';
 import { PantallaCarga } from './PantallaCarga';
 import { usarTeclasGlobales, type Vista } from './usarTeclasGlobales';
 import { usarApariencia } from './usarApariencia';
-import { usarSondeoTarifas } from './usarSondeoTarifas';
 
 const ERROR_RECARGA = 'No se pudo actualizar el catálogo. Revisa la fuente y la conexión.';
 
@@ -52,7 +53,7 @@ export function VistaRaiz() {
     almacen.releerCuenta().catch(() => {});
   }, [almacen]);
   const cat = usarCatalogo(refAjustes, terminarInicio, releerCuenta);
-  const { cargarCatalogo, setProgreso, setTarifas, setTarifasBase, setCreditos } = cat;
+  const { cargarCatalogo, setProgreso } = cat;
 
   const dispositivo = usarEstadoEquipo(ajustes);
   const estadoVersion = usarActualizacion(ajustes !== null);
@@ -89,13 +90,7 @@ export function VistaRaiz() {
     if (claveCatalogo !== null) void cargarCatalogo(false);
   }, [claveCatalogo, cargarCatalogo]);
 
-  // Tariffs handed to the jukebox belong to one account on one server.
-  const claveCuenta = ajustes ? `${ajustes.token}\u0000${ajustes.servidor}` : null;
-  const cuentaPrevia = useRef(claveCuenta);
-  useEffect(() => {
-    if (cuentaPrevia.current !== null && cuentaPrevia.current !== claveCuenta) setTarifas(null);
-    cuentaPrevia.current = claveCuenta;
-  }, [claveCuenta, setTarifas]);
+  usarSondeosCuenta(ajustes);
 
   // A lifted block reloads the catalogue.
   const baneado = dispositivo.equipo?.baneado === true;
@@ -107,25 +102,14 @@ export function VistaRaiz() {
 
   // ---- remote configuration ----
   useEffect(() => {
-    const alRecibir = (e: Event) => {
-      const parcial = parcialDeConfigRemota((e as CustomEvent).detail, almacen.actual);
+    return eventoEscuchar(EVENTO_CONFIG_REMOTA, (config) => {
+      const parcial = parcialDeConfigRemota(config, almacen.actual);
       if (parcial) guardarAjustes(parcial).catch(() => {});
-    };
-    window.addEventListener(EVENTO_CONFIG_REMOTA, alRecibir);
-    return () => window.removeEventListener(EVENTO_CONFIG_REMOTA, alRecibir);
+    });
   }, [almacen, guardarAjustes]);
 
   usarApariencia(ajustes);
   usarTeclasGlobales(vista, setVista, ajustes);
-
-  const fijarTarifas = useCallback(
-    (t: Tarifas) => {
-      setTarifasBase(t);
-      setTarifas(t);
-    },
-    [setTarifas, setTarifasBase],
-  );
-  usarSondeoTarifas(!!ajustes?.token && ajustes.fuente === 'servidor', fijarTarifas);
 
   // ---- login screen operations ----
   const entrar = useCallback(
@@ -143,9 +127,9 @@ export function VistaRaiz() {
         rol: typeof perfil.rol === 'string' ? perfil.rol : '',
         fuente: 'servidor',
       });
-      if (typeof perfil.creditos === 'number') setCreditos(perfil.creditos);
+      if (typeof perfil.creditos === 'number') creditosFijar(perfil.creditos);
     },
-    [almacen, guardarAjustes, setCreditos],
+    [almacen, guardarAjustes],
   );
   const usarLocal = useCallback(() => {
     guardarAjustes({ fuente: 'local' }).catch(() => {});
@@ -191,11 +175,6 @@ export function VistaRaiz() {
             error={cat.errorCatalogo}
             fuente={fuente}
             progreso={cat.progreso}
-            creditos={cat.creditos}
-            favoritosIniciales={cat.favoritos}
-            onCreditos={setCreditos}
-            costoCredito={cat.tarifasBase?.costoCredito ?? 1}
-            tarifas={cat.tarifas}
             onGuardarPreferencias={(p) => {
               guardarAjustes(p).catch(() => {});
             }}
@@ -222,9 +201,6 @@ export function VistaRaiz() {
           onGuardar={guardarAjustes}
           onVolver={() => setVista('cantarel')}
           onAbrirBar={() => setVista('bar')}
-          onCreditos={setCreditos}
-          onTarifas={fijarTarifas}
-          creditos={cat.creditos}
           estadoVersion={estadoVersion}
           catalogo={{
             pistas: cat.pistas.length,
@@ -236,7 +212,7 @@ export function VistaRaiz() {
           apartados={apartados}
         />
       )}
-      {vista === 'bar' && <PanelBar onVolver={() => setVista('ajustes')} onCreditos={setCreditos} ajustes={ajustes} />}
+      {vista === 'bar' && <PanelBar onVolver={() => setVista('ajustes')} ajustes={ajustes} />}
       <CentroVideollamadas teclado={tecladoEfectivo(ajustes)} />
       <DialogoActualizacion estado={estadoVersion} skin={ajustes.skin || 'sotaval'} />
       <DialogoPermisos ajustes={ajustes} onGuardar={guardarAjustes} />

@@ -2,7 +2,6 @@ import type { Ajustes } from '../tipos/ajustes';
 
 export interface PropsPanelBar {
   onVolver: () => void;
-  onCreditos: (n: number) => void;
   ajustes: Ajustes;
 }
 

@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { EVENTO_VIDEOLLAMADA, eventoEmitir } from '../comun/eventos';
 import { BotonWifi } from '../sistema/BotonWifi';
 import { ControlesRapidos } from '../sistema/ControlesRapidos';
 import { BotonInformacion } from '../sesion/BotonInformacion';
@@ -34,7 +35,7 @@ export function BotonesCabecera({ v, brillo, onBrillo }: { v: ContextoVista; bri
         className="kv-wifi vc-boton"
         aria-label="Videollamadas"
         title="Videollamadas"
-        onClick={() => window.dispatchEvent(new CustomEvent('ruk:videollamada'))}
+        onClick={() => eventoEmitir(EVENTO_VIDEOLLAMADA)}
       >
         <i className="bi bi-camera-video-fill" aria-hidden="true" />
       </button>

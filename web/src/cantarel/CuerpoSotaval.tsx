@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useState, type CSSProperties } from 'react';
 import type { Pista } from '../tipos/catalogo';
 import { numeroEsMx } from '../comun/formato';
+import { EVENTO_PORTADAS_LIMPIADAS, EVENTO_SESION_MULTIMEDIA, eventoEscuchar } from '../comun/eventos';
 import { textoProgreso } from '../puente/progreso';
 import { rutaCodificar, urlRecurso } from '../reproductor/medios';
 import { usarPortadaOnline } from '../portadas/usarPortadaOnline';
@@ -26,12 +27,11 @@ function PortadaVista({ v }: { v: ContextoVista }) {
   useEffect(() => {
     const otraSesion = () => setSesionMedios((n) => n + 1);
     const limpiadas = () => setFalloOnline(null);
-    window.addEventListener('ruk:sesion-multimedia', otraSesion);
-    window.addEventListener('rukcantarel:portadas-limpiadas', limpiadas);
-    return () => {
-      window.removeEventListener('ruk:sesion-multimedia', otraSesion);
-      window.removeEventListener('rukcantarel:portadas-limpiadas', limpiadas);
-    };
+    const quitar = [
+      eventoEscuchar(EVENTO_SESION_MULTIMEDIA, otraSesion),
+      eventoEscuchar(EVENTO_PORTADAS_LIMPIADAS, limpiadas),
+    ];
+    return () => quitar.forEach((q) => q());
   }, []);
 
   // The chosen artist's first track and first cover, looked up once per artist.

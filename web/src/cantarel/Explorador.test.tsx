@@ -7,6 +7,8 @@ import { rutaCodificar } from '../reproductor/medios';
 import { Explorador, type PropsExplorador } from './Explorador';
 import { TarjetaPortada } from './TarjetaPortada';
 import { pistaDePrueba as pista } from '../pruebas/pistas';
+import { EVENTO_PORTADA_DISPONIBLE, EVENTO_PORTADAS_LIMPIADAS, eventoEmitir } from '../comun/eventos';
+import type { Portada } from '../tipos/portadas';
 
 beforeEach(() => shellFalso.reiniciar());
 
@@ -248,9 +250,12 @@ describe('tarjeta con portada', () => {
     );
     await act(() => shellFalso.esperar());
     expect(shellFalso.llamadasDe('portada_guardada')).toHaveLength(1);
-    shellFalso.responder('portada_guardada', { ruta: '/c/sol.jpg' });
+    const portadaSol: Portada = {
+      ruta: '/c/sol.jpg', titulo: 'Sol', artista: 'Sol', tipo: 'artista', fuente: '', pagina: '', autor: '', licencia: '', licenciaUrl: '',
+    };
+    shellFalso.responder('portada_guardada', portadaSol);
     act(() => {
-      window.dispatchEvent(new CustomEvent('rukcantarel:portada-disponible'));
+      eventoEmitir(EVENTO_PORTADA_DISPONIBLE, { artista: 'Sol', album: '', portada: portadaSol });
     });
     await act(() => shellFalso.esperar());
     expect(shellFalso.llamadasDe('portada_guardada')).toHaveLength(2);
@@ -261,7 +266,7 @@ describe('tarjeta con portada', () => {
     );
     expect(screen.getByRole('img')).toHaveAttribute('src', '/artista-sin-portada.png');
     act(() => {
-      window.dispatchEvent(new CustomEvent('rukcantarel:portadas-limpiadas'));
+      eventoEmitir(EVENTO_PORTADAS_LIMPIADAS);
     });
     await act(() => shellFalso.esperar());
     expect(shellFalso.llamadasDe('portada_guardada')).toHaveLength(2);

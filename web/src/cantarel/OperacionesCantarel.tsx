@@ -4,7 +4,7 @@ import type { Pista } from '../tipos/catalogo';
 import { ventanaPantallaCompleta } from '../puente/comandos';
 import { textoDeError } from '../comun/errores';
 import { enAplicacion } from '../comun/plataforma';
-import { EVENTO_ATAJO } from '../teclado/atajo';
+import { EVENTO_ATAJO, eventoEscuchar } from '../comun/eventos';
 import { tecladoEfectivo } from '../teclado/teclas';
 import type { IdAccion } from '../teclado/acciones';
 import type { Reproductor } from '../reproductor/usarReproductor';
@@ -16,7 +16,6 @@ export interface PropsOperacionesCantarel {
   rep: Reproductor;
   sesion: Pista[];
   onNavegar: (accion: IdAccion) => void;
-  onCreditos: (creditos: number) => void;
   onAviso: (texto: string) => void;
   onRestablecer: () => void;
 }
@@ -47,8 +46,7 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
   ref.current = props;
 
   useEffect(() => {
-    const alAtajo = (e: Event) => {
-      const accion = (e as CustomEvent<IdAccion>).detail;
+    const alAtajo = (accion: IdAccion) => {
       const p = ref.current;
       if (!p.activa || typeof accion !== 'string') return;
       const paso = tecladoEfectivo(p.ajustes).pasoVolumen / 100;
@@ -77,8 +75,7 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
           if (!DEL_OPERADOR.has(accion)) p.onNavegar(accion);
       }
     };
-    window.addEventListener(EVENTO_ATAJO, alAtajo);
-    return () => window.removeEventListener(EVENTO_ATAJO, alAtajo);
+    return eventoEscuchar(EVENTO_ATAJO, alAtajo);
   }, []);
 
   return null;

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
-import { EVENTO_ATAJO } from '../teclado/atajo';
+import { EVENTO_ATAJO, eventoEscuchar } from '../comun/eventos';
 import { pistaDePrueba } from '../pruebas/pistas';
 import { fondoDeTonos, PantallaReposo } from './PantallaReposo';
 
@@ -50,7 +50,7 @@ function puntero(tipo: string, pointerType: string, x: number, y: number) {
 describe('pantalla de reposo', () => {
   const capa = vi.fn();
   const atajos = vi.fn();
-  const alAtajo = (e: Event) => atajos((e as CustomEvent<string>).detail);
+  let quitarAtajo = () => {};
   beforeEach(() => {
     vi.useFakeTimers();
     // jsdom draws nothing; the panel's colour wash is then simply empty.
@@ -58,11 +58,11 @@ describe('pantalla de reposo', () => {
     capa.mockClear();
     atajos.mockClear();
     window.addEventListener('keydown', capa);
-    window.addEventListener(EVENTO_ATAJO, alAtajo);
+    quitarAtajo = eventoEscuchar(EVENTO_ATAJO, atajos);
   });
   afterEach(() => {
     window.removeEventListener('keydown', capa);
-    window.removeEventListener(EVENTO_ATAJO, alAtajo);
+    quitarAtajo();
     vi.useRealTimers();
     vi.restoreAllMocks();
   });

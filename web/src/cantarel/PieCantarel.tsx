@@ -1,19 +1,15 @@
-import type { Tarifas } from '../tipos/tarifas';
 import { InsigniaPrecio } from '../cobro/InsigniaPrecio';
 import { OndasSonoras } from '../reproductor/OndasSonoras';
+import { costoCredito } from '../cuenta/almacenCuenta';
+import { usarCuenta } from '../cuenta/usarCuenta';
 import type { ContextoVista } from './contexto';
 import { LogoCantarel } from './CabeceraCantarel';
 import { tiempoTexto } from './navegacion';
 
-interface Props {
-  v: ContextoVista;
-  creditos: number;
-  costoCredito: number;
-  tarifas: Tarifas | null;
-}
-
-// Footer of every skin: time and progress of the playing track, the brand and the title.
-export function PieCantarel({ v, creditos, costoCredito, tarifas }: Props) {
+// Footer of every skin: time and progress of the playing track, the brand, the title and the
+// price badge with the account's balance.
+export function PieCantarel({ v }: { v: ContextoVista }) {
+  const cuenta = usarCuenta();
   const { estado } = v.rep;
   const duracion = estado.duracion > 0 ? estado.duracion : 0;
   const tiempo = Math.min(duracion, Math.max(0, estado.tiempo));
@@ -48,9 +44,9 @@ export function PieCantarel({ v, creditos, costoCredito, tarifas }: Props) {
       </div>
       <InsigniaPrecio
         ajustes={v.ajustes}
-        tarifas={tarifas}
-        creditos={creditos}
-        costo={costoCredito}
+        tarifas={cuenta.tarifasServidor}
+        creditos={cuenta.creditos}
+        costo={costoCredito(cuenta)}
         local={v.fuente === 'local'}
         pistas={v.indice.normalizadas.length}
         activa={v.activa}

@@ -2,16 +2,27 @@ import { useEffect, useRef, useState } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { portadaGuardada } from '../puente/comandos';
+import {
+  EVENTO_PORTADA_DISPONIBLE,
+  EVENTO_PORTADAS_LIMPIADAS,
+  EVENTO_SESION_MULTIMEDIA,
+  eventoEscuchar,
+  type EventoVentana,
+} from '../comun/eventos';
 import { rutaCodificar, urlRecurso } from '../reproductor/medios';
 import { datosDePortada } from '../portadas/datosDePortada';
-import type { Portada } from '../portadas/usarPortadaOnline';
+import type { Portada } from '../tipos/portadas';
 import { CreditosPortada } from '../portadas/CreditosPortada';
 import './tarjetas.css';
 
 export const SIN_PORTADA = '/artista-sin-portada.png';
 
 // Events after which a saved cover may have appeared, gone, or moved to a new address.
-const EVENTOS_RECARGA = ['rukcantarel:portada-disponible', 'rukcantarel:portadas-limpiadas', 'ruk:sesion-multimedia'];
+const EVENTOS_RECARGA: readonly EventoVentana<unknown>[] = [
+  EVENTO_PORTADA_DISPONIBLE,
+  EVENTO_PORTADAS_LIMPIADAS,
+  EVENTO_SESION_MULTIMEDIA,
+];
 
 export interface PropsTarjetaPortada {
   pista?: Pista | null;
@@ -54,10 +65,8 @@ export function TarjetaPortada({ pista, nombre, detalle, ajustes, base, onElegir
 
   useEffect(() => {
     const recargar = () => setRecarga((n) => n + 1);
-    for (const ev of EVENTOS_RECARGA) window.addEventListener(ev, recargar);
-    return () => {
-      for (const ev of EVENTOS_RECARGA) window.removeEventListener(ev, recargar);
-    };
+    const quitar = EVENTOS_RECARGA.map((ev) => eventoEscuchar(ev, recargar));
+    return () => quitar.forEach((q) => q());
   }, []);
 
   const online = ajustes.portadasOnline !== false;

@@ -11,6 +11,8 @@ import { montarVistaCantarel, propsVistaCantarel } from '../pruebas/arnesCantare
 import { pistaDePrueba } from '../pruebas/pistas';
 import { VistaCantarel, type PropsVistaCantarel } from './VistaCantarel';
 import { textoCosto } from './ConfirmarReproduccion';
+import { tarifasEnUsoFijar } from '../cuenta/almacenCuenta';
+import { EVENTO_ABRIR_PERMISOS, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
 
 const pista = (n: number, artista: string, extra: Partial<Pista> = {}) =>
   pistaDePrueba(n, { titulo: `Tema ${n}`, artista, genero: 'Cumbia', duracion: 180, tamano: 1, categoria: artista, ...extra });
@@ -187,7 +189,8 @@ describe('confirmation', () => {
 
   it('a server track shows the cost per play when charging is on', async () => {
     const servidor = [pista(1, 'Beto', { origen: 'servidor', ruta: '/player/media?f=a.mp3' })];
-    await montar(props({ pistas: servidor, fuente: 'servidor', costoCredito: 3, ajustes: { ...props().ajustes, fuente: 'servidor' } }));
+    tarifasEnUsoFijar({ costoCredito: 3, valorMoneda: 0, monedasActivas: false, denominacionMoneda: 5, moneda: 'MXN', editable: false });
+    await montar(props({ pistas: servidor, fuente: 'servidor', ajustes: { ...props().ajustes, fuente: 'servidor' } }));
     await accion('vip');
     expect(screen.getByText('3 créditos al comenzar')).toBeInTheDocument();
   });
@@ -216,7 +219,7 @@ describe('remote commands', () => {
   ])('%s sets the volume to %s', async (comando, volumen) => {
     const { container } = await montar();
     await act(async () => {
-      window.dispatchEvent(new CustomEvent('ruk:comando-equipo', { detail: comando }));
+      eventoEmitir(EVENTO_COMANDO_EQUIPO, comando);
     });
     expect(container.querySelector('video')!.volume).toBeCloseTo(volumen);
   });
@@ -224,11 +227,11 @@ describe('remote commands', () => {
   it('"permisos" opens the permissions dialog', async () => {
     await montar();
     const abrir = vi.fn();
-    window.addEventListener('ruk-abrir-permisos', abrir);
+    const quitar = eventoEscuchar(EVENTO_ABRIR_PERMISOS, abrir);
     await act(async () => {
-      window.dispatchEvent(new CustomEvent('ruk:comando-equipo', { detail: 'permisos' }));
+      eventoEmitir(EVENTO_COMANDO_EQUIPO, 'permisos');
     });
-    window.removeEventListener('ruk-abrir-permisos', abrir);
+    quitar();
     expect(abrir).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,9 +1,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 import type { Categoria, Pista } from '../tipos/catalogo';
-import type { Tarifas } from '../tipos/tarifas';
 import type { Progreso } from '../puente/progreso';
-import { ondalCredito, ondalEstado, ondalFavorito, streamRemoto } from '../puente/comandos';
+import { ondalCredito, ondalFavorito, streamRemoto } from '../puente/comandos';
 import { textoDeError } from '../comun/errores';
 import { indiceCatalogo } from '../catalogo/indice';
 import { crearBusqueda } from '../catalogo/coincidencias';
@@ -17,7 +16,10 @@ import { espacioPublicidadServidor } from '../cobro/publicidadServidor';
 import { ColaServidor } from '../cobro/ColaServidor';
 import { AnuncioPantalla } from '../cobro/AnuncioPantalla';
 import { usarProyeccion } from '../pantalla/usarProyeccion';
-import { EVENTO_CONFIG_REMOTA } from '../comun/eventos';
+import { costoCredito, creditosFijar, favoritosFijar } from '../cuenta/almacenCuenta';
+import { usarCuenta } from '../cuenta/usarCuenta';
+import { usarEstadoCuenta } from '../cuenta/sondeosCuenta';
+import { EVENTO_ABRIR_PERMISOS, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
 import type { IdAccion } from '../teclado/acciones';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { ConfirmarReproduccion, type SolicitudReproduccion } from './ConfirmarReproduccion';
@@ -35,7 +37,7 @@ import {
   type ModoExplorador,
 } from './navegacion';
 import { skinResolver } from './skins';
-import { comandoRemoto, perfilDeEstado, type PerfilEstado } from './remoto';
+import { comandoRemoto } from './remoto';
 import { DegradadoFlechas } from './piezas';
 import { CabeceraCantarel } from './CabeceraCantarel';
 import { PieCantarel } from './PieCantarel';
@@ -55,11 +57,6 @@ export interface PropsVistaCantarel {
   error: string | null;
   fuente: 'local' | 'servidor';
   progreso: Progreso;
-  creditos: number;
-  favoritosIniciales: string[];
-  onCreditos: (n: number) => void;
-  costoCredito: number;
-  tarifas: Tarifas | null;
   onGuardarPreferencias: (parcial: AjustesParciales) => void;
   onRecargar: () => void;
   activa: boolean;
@@ -68,8 +65,6 @@ export interface PropsVistaCantarel {
 const MAX_SESION = 500;
 const ESPERA_PREFERENCIAS = 700;
 const DURACION_AVISO = 4200;
-const SONDEO_PRIMERO = 4000;
-const SONDEO_CADA = 15000;
 
 export function brilloDeAjustes(valor: unknown): number {
   return typeof valor === 'number' && Number.isFinite(valor) ? Math.min(100, Math.max(35, valor)) : 100;
@@ -81,16 +76,15 @@ const repetirDe = (v: unknown) => (v === 'una' || v === 'todas' ? v : 'no');
 // the pointer, a confirmation before anything plays, and the player that owns the window's
 // one media element.
 export function VistaCantarel(props: PropsVistaCantarel) {
-  const { ajustes, pistas, fuente, activa, onCreditos } = props;
+  const { ajustes, pistas, fuente, activa } = props;
   const skin = skinResolver(ajustes.skin);
 
   const [e, setE] = useState<EstadoVista>(ESTADO_INICIAL);
   const cambiar = useCallback((c: CambioVista) => setE((previo) => ({ ...previo, ...c })), []);
   const [aviso, setAviso] = useState<{ texto: string; n: number } | null>(null);
   const mostrarAviso = useCallback((texto: string) => setAviso((a) => ({ texto, n: (a?.n ?? 0) + 1 })), []);
-  const [mensaje, setMensaje] = useState<string | null>(null);
-  const [pedidosUrl, setPedidosUrl] = useState<string | null>(null);
-  const [favoritos, setFavoritos] = useState<string[]>(props.favoritosIniciales);
+  const cuenta = usarCuenta();
+  const { favoritos, mensaje, pedidosUrl } = cuenta;
   const [base, setBase] = useState('');
   const [sesion, setSesion] = useState<Pista[]>([]);
   const brilloAjuste = brilloDeAjustes(ajustes.brilloCantarel);
@@ -111,8 +105,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       await espacioPublicidadServidor();
       const a = refProps.current.ajustes;
       if (p.sinCobro === true || p.origen !== 'servidor' || !a.cobrarCredito) return;
-      const saldo = await ondalCredito(p.ruta, solicitud);
-      refProps.current.onCreditos(saldo);
+      creditosFijar(await ondalCredito(p.ruta, solicitud));
     },
     alIniciar: (p) => {
       reproduccionContar();
@@ -151,73 +144,18 @@ export function VistaCantarel(props: PropsVistaCantarel) {
     if (skin !== 'quelmar') cambiar({ tipo: null, vista: 'general', buscando: false });
   }, [skin, cambiar]);
 
-  // ---- favourites and the account status ----
-  useEffect(() => setFavoritos(props.favoritosIniciales), [props.favoritosIniciales]);
-  const token = ajustes.token;
-  // What every status answer brings: the credits and the operator's message.
-  const perfilAplicar = useCallback((perfil: PerfilEstado) => {
-    if (typeof perfil.creditos === 'number') refProps.current.onCreditos(perfil.creditos);
-    setMensaje(typeof perfil.mensaje === 'string' && perfil.mensaje ? perfil.mensaje : null);
-  }, []);
-  useEffect(() => {
-    if (fuente !== 'servidor' || !token) {
-      setFavoritos([]);
-      return;
-    }
-    let vivo = true;
-    ondalEstado()
-      .then((r) => {
-        const perfil = perfilDeEstado(r);
-        if (!vivo || !perfil) return;
-        perfilAplicar(perfil);
-        const url = (perfil.pedidos as { url?: unknown } | null | undefined)?.url;
-        setPedidosUrl(typeof url === 'string' && /^https:\/\//i.test(url) ? url : null);
-        const config = perfil.configApp;
-        if (config !== undefined && config !== null && config !== false && config !== 0 && config !== '') {
-          window.dispatchEvent(new CustomEvent(EVENTO_CONFIG_REMOTA, { detail: config }));
-        }
-      })
-      .catch(() => {});
-    return () => {
-      vivo = false;
-    };
-  }, [fuente, token, perfilAplicar]);
-
-  // The status poll lets the operator panel drive the jukebox.
-  const escuchar = ajustes.escucharPanel !== false;
-  useEffect(() => {
-    if (fuente !== 'servidor' || !token || !escuchar) return;
-    let vivo = true;
-    const tick = () => {
-      ondalEstado()
-        .then((r) => {
-          const perfil = perfilDeEstado(r);
-          if (!vivo || !perfil) return;
-          perfilAplicar(perfil);
-          const comando = (r as { comando?: unknown }).comando;
-          if (typeof comando === 'string') comandoRemoto(comando, refRep.current);
-        })
-        .catch(() => {});
-    };
-    const primero = setTimeout(tick, SONDEO_PRIMERO);
-    const cada = setInterval(tick, SONDEO_CADA);
-    return () => {
-      vivo = false;
-      clearTimeout(primero);
-      clearInterval(cada);
-    };
-  }, [fuente, token, escuchar, perfilAplicar]);
+  // ---- the account status and the operator panel's commands ----
+  usarEstadoCuenta(fuente, ajustes, (comando) => comandoRemoto(comando, refRep.current));
 
   // Remote commands announced after a heartbeat.
-  useEffect(() => {
-    const alComando = (ev: Event) => {
-      const texto = (ev as CustomEvent<unknown>).detail;
-      if (texto === 'permisos') window.dispatchEvent(new CustomEvent('ruk-abrir-permisos'));
-      else if (typeof texto === 'string') comandoRemoto(texto, refRep.current);
-    };
-    window.addEventListener('ruk:comando-equipo', alComando);
-    return () => window.removeEventListener('ruk:comando-equipo', alComando);
-  }, []);
+  useEffect(
+    () =>
+      eventoEscuchar(EVENTO_COMANDO_EQUIPO, (comando) => {
+        if (comando === 'permisos') eventoEmitir(EVENTO_ABRIR_PERMISOS);
+        else if (typeof comando === 'string') comandoRemoto(comando, refRep.current);
+      }),
+    [],
+  );
 
   // ---- derived lists ----
   const indice = useMemo(() => indiceCatalogo(pistas), [pistas]);
@@ -350,7 +288,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
         return;
       }
       ondalFavorito(p.ruta)
-        .then((lista) => setFavoritos(Array.isArray(lista) ? lista : []))
+        .then((lista) => favoritosFijar(Array.isArray(lista) ? lista : []))
         .catch((err: unknown) => mostrarAviso(textoDeError(err)));
     },
     [mostrarAviso],
@@ -499,7 +437,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
   };
 
   const costo = (s: SolicitudReproduccion) =>
-    s.pista.origen === 'servidor' && ajustes.cobrarCredito ? props.costoCredito : 0;
+    s.pista.origen === 'servidor' && ajustes.cobrarCredito ? costoCredito(cuenta) : 0;
 
   return (
     <section
@@ -527,7 +465,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
         {skin === 'sotaval' && <CuerpoSotaval v={ctx} />}
         {skin === 'brindex' && <CuerpoBrindex v={ctx} />}
         {skin === 'quelmar' && <CuerpoQuelmar v={ctx} />}
-        <PieCantarel v={ctx} creditos={props.creditos} costoCredito={props.costoCredito} tarifas={props.tarifas} />
+        <PieCantarel v={ctx} />
       </div>
 
       <OperacionesCantarel
@@ -537,7 +475,6 @@ export function VistaCantarel(props: PropsVistaCantarel) {
         rep={rep}
         sesion={sesion}
         onNavegar={navegar}
-        onCreditos={onCreditos}
         onAviso={mostrarAviso}
         onRestablecer={restablecer}
       />

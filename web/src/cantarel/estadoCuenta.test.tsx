@@ -5,8 +5,10 @@ import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { olvidarBaseMedios } from '../reproductor/medios';
 import { shellFalso } from '../pruebas/shellFalso';
 import { montarVistaCantarel, propsVistaCantarel } from '../pruebas/arnesCantarel';
+import { cuentaEstado } from '../cuenta/almacenCuenta';
 import { comandoRemoto } from './remoto';
 import { VistaCantarel, type PropsVistaCantarel } from './VistaCantarel';
+import { EVENTO_CONFIG_REMOTA, eventoEscuchar } from '../comun/eventos';
 
 // The account status on the jukebox: the read when the view starts and the panel's poll with
 // its remote commands.
@@ -39,10 +41,11 @@ describe('órdenes remotas', () => {
 
 const perfil = (extra: Record<string, unknown> = {}) => ({ usuario: 'bar', creditos: 40, mensaje: null, ...extra });
 
-function props(ajustes: Partial<Ajustes>, onCreditos = vi.fn()): PropsVistaCantarel {
+function props(ajustes: Partial<Ajustes>): PropsVistaCantarel {
   const a = { ...ajustesPredeterminados(), fuente: 'servidor', token: 'tok', ...ajustes } as Ajustes;
-  return propsVistaCantarel({ ajustes: a, fuente: a.fuente === 'local' ? 'local' : 'servidor', onCreditos });
+  return propsVistaCantarel({ ajustes: a, fuente: a.fuente === 'local' ? 'local' : 'servidor' });
 }
+const creditos = () => cuentaEstado().creditos;
 
 const montar = montarVistaCantarel;
 
@@ -62,20 +65,19 @@ afterEach(() => {
 describe('estado de la cuenta en la rockola', () => {
   it('la lectura inicial pone saldo y anuncio y manda la configuración remota', async () => {
     const config = vi.fn();
-    window.addEventListener('ruk-config-remota', config);
+    const quitar = eventoEscuchar(EVENTO_CONFIG_REMOTA, config);
     const respuesta: RespuestaEstado = {
       perfil: perfil({ mensaje: 'Hoy 2x1', pedidos: { url: 'HTTPS://bar.mx/pedir/abc123' }, configApp: { version: 3 } }),
       comando: 'next',
     };
     shellFalso.responder('ondal_estado', respuesta);
-    const onCreditos = vi.fn();
-    await montar(props({ escucharPanel: false }, onCreditos));
-    window.removeEventListener('ruk-config-remota', config);
+    await montar(props({ escucharPanel: false }));
+    quitar();
     expect(estados()).toBe(1);
-    expect(onCreditos).toHaveBeenLastCalledWith(40);
+    expect(creditos()).toBe(40);
     expect(document.querySelector('.kv-anuncio')).toHaveTextContent('Hoy 2x1');
     expect(document.querySelector('.kv-anuncio .bi-megaphone-fill')).not.toBeNull();
-    expect((config.mock.calls[0][0] as CustomEvent).detail).toEqual({ version: 3 });
+    expect(config.mock.calls[0][0]).toEqual({ version: 3 });
     // Without the panel's control no poll follows.
     await avanzar(60_000);
     expect(estados()).toBe(1);
@@ -89,24 +91,23 @@ describe('estado de la cuenta en la rockola', () => {
 
   it('el sondeo: a los 4 s y cada 15 s; sus órdenes llegan al reproductor y un fallo se calla', async () => {
     let orden: string | null = null;
-    let creditos = 40;
+    let saldo = 40;
     shellFalso.responder('ondal_estado', () => {
-      const r = { perfil: perfil({ creditos, mensaje: creditos > 40 ? 'Nuevo anuncio' : null }), comando: orden };
+      const r = { perfil: perfil({ creditos: saldo, mensaje: saldo > 40 ? 'Nuevo anuncio' : null }), comando: orden };
       orden = null;
       return r;
     });
-    const onCreditos = vi.fn();
-    const { container } = await montar(props({}, onCreditos));
+    const { container } = await montar(props({}));
     const video = container.querySelector('video')!;
     expect(estados()).toBe(1);
     await avanzar(3_900);
     expect(estados()).toBe(1);
     orden = 'volume:35';
-    creditos = 55;
+    saldo = 55;
     await avanzar(100);
     expect(estados()).toBe(2);
     expect(video.volume).toBeCloseTo(0.35);
-    expect(onCreditos).toHaveBeenLastCalledWith(55);
+    expect(creditos()).toBe(55);
     expect(document.querySelector('.kv-anuncio')).toHaveTextContent('Nuevo anuncio');
     await avanzar(10_999);
     expect(estados()).toBe(2);

@@ -3,20 +3,6 @@ import type { Reproductor } from '../reproductor/usarReproductor';
 // Commands that reach the jukebox from the operator panel: through the status poll or
 // announced after a heartbeat.
 
-export interface PerfilEstado {
-  creditos?: unknown;
-  mensaje?: unknown;
-  pedidos?: unknown;
-  configApp?: unknown;
-}
-
-// The profile of a status answer, or null when the answer has none.
-export function perfilDeEstado(r: unknown): PerfilEstado | null {
-  if (!r || typeof r !== 'object') return null;
-  const perfil = (r as { perfil?: unknown }).perfil;
-  return perfil && typeof perfil === 'object' ? (perfil as PerfilEstado) : null;
-}
-
 // The volume of "volume:N[:…]" (N in percent) as 0..1, or null when N is no number.
 export function volumenDeComando(comando: string): number | null {
   const resto = comando.slice('volume:'.length);

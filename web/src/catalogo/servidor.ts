@@ -1,27 +1,4 @@
-import type { Categoria, Pista } from '../tipos/catalogo';
-
-// One item of the account's catalogue as the server lists it.
-export interface PistaServidor {
-  title?: string;
-  artist?: string;
-  album?: string;
-  duration?: number | null;
-  type?: string;
-  path?: string;
-  cover?: string | null;
-  source?: string;
-  [otro: string]: unknown;
-}
-
-// The account's catalogue as ondal_catalogo answers it.
-export interface CatalogoServidor {
-  perfil?: { creditos?: number; monedas?: unknown; nombre?: string; rol?: string; [k: string]: unknown };
-  media?: PistaServidor[];
-  favoritos?: string[];
-  costoCredito?: number;
-  valorMoneda?: number;
-  sinConexion?: boolean;
-}
+import type { Categoria, Pista, PistaServidor } from '../tipos/catalogo';
 
 function texto(v: unknown): string {
   return typeof v === 'string' ? v : '';

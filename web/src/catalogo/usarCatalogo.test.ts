@@ -3,6 +3,7 @@ import { shellFalso } from '../pruebas/shellFalso';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Progreso } from '../puente/progreso';
+import { cuentaEstado } from '../cuenta/almacenCuenta';
 import { usarCatalogo } from './usarCatalogo';
 import { categoriasAgrupar, cuadros, pistaDeServidor, siguienteCuadro, TRABAJO_POR_CUADRO_MS } from './servidor';
 
@@ -111,9 +112,9 @@ describe('carga del catálogo', () => {
     await soltarCuadros();
     await expect(vieja).resolves.toBe(false);
     expect(result.current.pistas.map((p) => p.ruta)).toEqual(['/local.mp3']);
-    expect(result.current.creditos).toBe(0);
-    expect(result.current.favoritos).toEqual([]);
-    expect(result.current.tarifasBase).toBeNull();
+    expect(cuentaEstado().creditos).toBe(0);
+    expect(cuentaEstado().favoritos).toEqual([]);
+    expect(cuentaEstado().tarifasEnUso).toBeNull();
     expect(result.current.progreso.fase).toBe('Buscando tu música');
     expect(shellFalso.llamadasDe('ondal_tarifas')).toHaveLength(0);
     expect(terminar).toHaveBeenCalledTimes(1);
@@ -148,9 +149,9 @@ describe('carga del catálogo', () => {
       { nombre: 'Ñu', portada: '/c.jpg', total: 256 },
     ]);
     expect(result.current.sinConexion).toBe(true);
-    expect(result.current.favoritos).toEqual(['/p?1']);
-    expect(result.current.creditos).toBe(12);
-    expect(result.current.tarifasBase).toEqual({
+    expect(cuentaEstado().favoritos).toEqual(['/p?1']);
+    expect(cuentaEstado().creditos).toBe(12);
+    expect(cuentaEstado().tarifasEnUso).toEqual({
       costoCredito: 3, valorMoneda: 10, monedasActivas: [5, 10], denominacionMoneda: 5, moneda: 'MXN', editable: true,
     });
     expect(result.current.cargando).toBe(false);
@@ -259,9 +260,9 @@ describe('carga del catálogo', () => {
     });
     await act(() => shellFalso.esperar());
     expect(result.current.pistas[0]).toMatchObject({ titulo: 'Sin título', artista: 'Música', tipo: 'audio', portada: null });
-    expect(result.current.favoritos).toEqual(['/player/media?a']);
-    expect(result.current.tarifas?.costoCredito).toBe(4);
-    expect(result.current.tarifasBase?.costoCredito).toBe(4);
+    expect(cuentaEstado().favoritos).toEqual(['/player/media?a']);
+    expect(cuentaEstado().tarifasServidor?.costoCredito).toBe(4);
+    expect(cuentaEstado().tarifasEnUso?.costoCredito).toBe(4);
   });
 
   it('el catálogo local llega en columnas y se reconstruye pista por pista', async () => {

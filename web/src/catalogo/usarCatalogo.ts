@@ -1,12 +1,18 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
-import type { Tarifas } from '../tipos/tarifas';
 import type { Progreso } from '../puente/progreso';
 import { catalogoLocal, equipoLatido, ondalCatalogo, ondalTarifas } from '../puente/comandos';
 import { textoDeError } from '../comun/errores';
 import { sesionMultimediaFijar } from '../reproductor/medios';
+import {
+  creditosFijar,
+  cuentaEstado,
+  favoritosFijar,
+  tarifasEnUsoFijar,
+  tarifasFijar,
+} from '../cuenta/almacenCuenta';
 import type { Categoria, Pista } from '../tipos/catalogo';
-import { categoriasAgrupar, pistasDeServidor, type CatalogoServidor } from './servidor';
+import { categoriasAgrupar, pistasDeServidor } from './servidor';
 import { indiceCatalogo } from './indice';
 
 export function progresoInicial(fase: string): Progreso {
@@ -14,7 +20,8 @@ export function progresoInicial(fase: string): Progreso {
 }
 
 // The catalogue the whole page browses, and its load. Loads may overlap: each takes the next
-// generation number, and only the newest may still change anything.
+// generation number, and only the newest may still change anything. A server catalogue also
+// brings the account's balance, favourites and tariffs, which go to the account store.
 // alCambiarCuenta: a download answered a name or role other than the page's settings hold
 // (the back end has stored them).
 export function usarCatalogo(
@@ -28,14 +35,8 @@ export function usarCatalogo(
   const [errorCatalogo, setErrorCatalogo] = useState<string | null>(null);
   const [sinConexion, setSinConexion] = useState(false);
   const [progreso, setProgreso] = useState<Progreso>(progresoInicial('Leyendo tus ajustes'));
-  const [creditos, setCreditos] = useState(0);
-  const [favoritos, setFavoritos] = useState<string[]>([]);
-  const [tarifasBase, setTarifasBase] = useState<Tarifas | null>(null);
-  const [tarifas, setTarifas] = useState<Tarifas | null>(null);
 
   const generacion = useRef(0);
-  const refTarifas = useRef<Tarifas | null>(null);
-  refTarifas.current = tarifas;
   const refTerminar = useRef(alTerminarCarga);
   refTerminar.current = alTerminarCarga;
   const refCuenta = useRef(alCambiarCuenta);
@@ -57,8 +58,8 @@ export function usarCatalogo(
     try {
       if (servidor) {
         if (!ajustes.token) {
-          setCreditos(0);
-          setFavoritos([]);
+          creditosFijar(0);
+          favoritosFijar([]);
           setPistas([]);
           setCategorias([]);
           setErrorCatalogo('Conecta tu cuenta del servidor en Ajustes para ver el catálogo en línea.');
@@ -75,7 +76,7 @@ export function usarCatalogo(
           // Shown the way the page renders a raised error.
           if (equipo.baneado === true) throw `Error: ${equipo.motivo || 'Equipo bloqueado'}`;
         }
-        const r = ((await ondalCatalogo(alProgreso)) ?? {}) as CatalogoServidor;
+        const r = (await ondalCatalogo(alProgreso)) ?? {};
         if (!vigente()) return false;
         setSinConexion(r.sinConexion === true);
         const actuales = refAjustes.current;
@@ -95,16 +96,14 @@ export function usarCatalogo(
         const perfil = r.perfil ?? {};
         setPistas(lista);
         setCategorias(categoriasAgrupar(lista));
-        setCreditos(typeof perfil.creditos === 'number' ? perfil.creditos : 0);
+        creditosFijar(typeof perfil.creditos === 'number' ? perfil.creditos : 0);
         ondalTarifas()
           .then((t) => {
-            if (!vigente()) return;
-            setTarifasBase(t);
-            setTarifas(t);
+            if (vigente()) tarifasFijar(t);
           })
           .catch(() => {});
-        const previas = refTarifas.current;
-        setTarifasBase({
+        const previas = cuentaEstado().tarifasServidor;
+        tarifasEnUsoFijar({
           costoCredito: r.costoCredito ?? 0,
           valorMoneda: r.valorMoneda ?? 0,
           monedasActivas: perfil.monedas,
@@ -112,7 +111,7 @@ export function usarCatalogo(
           moneda: previas?.moneda ?? 'MXN',
           editable: perfil.rol === 'admin',
         });
-        setFavoritos(Array.isArray(r.favoritos) ? r.favoritos : []);
+        favoritosFijar(Array.isArray(r.favoritos) ? r.favoritos : []);
       } else {
         if (!ajustes.carpetas || ajustes.carpetas.length === 0) {
           setPistas([]);
@@ -157,13 +156,6 @@ export function usarCatalogo(
     sinConexion,
     progreso,
     setProgreso,
-    creditos,
-    setCreditos,
-    favoritos,
-    tarifasBase,
-    tarifas,
-    setTarifasBase,
-    setTarifas,
     cargarCatalogo,
   };
 }

@@ -7,6 +7,7 @@ import { uuidDeBytes, nuevoUuid } from './uuid';
 import { EnlaceExterno } from './EnlaceExterno';
 import { usarDialogo } from './usarDialogo';
 import { numeroEsMx } from './formato';
+import { EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from './eventos';
 
 beforeEach(() => shellFalso.reiniciar());
 
@@ -22,6 +23,22 @@ describe('números', () => {
   it('agrupan como en México', () => {
     expect(numeroEsMx(1234567)).toBe('1,234,567');
     expect(numeroEsMx(1000)).toBe('1,000');
+  });
+});
+
+describe('eventos de ventana', () => {
+  it('cada oyente recibe el detalle hasta que se quita', () => {
+    const a = vi.fn();
+    const b = vi.fn();
+    const quitarA = eventoEscuchar(EVENTO_COMANDO_EQUIPO, a);
+    const quitarB = eventoEscuchar(EVENTO_COMANDO_EQUIPO, b);
+    eventoEmitir(EVENTO_COMANDO_EQUIPO, 'next');
+    quitarA();
+    eventoEmitir(EVENTO_COMANDO_EQUIPO, 'volume:20');
+    quitarB();
+    eventoEmitir(EVENTO_COMANDO_EQUIPO, 'play_pause');
+    expect(a.mock.calls).toEqual([['next']]);
+    expect(b.mock.calls).toEqual([['next'], ['volume:20']]);
   });
 });
 

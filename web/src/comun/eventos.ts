@@ -1,8 +1,66 @@
-// Window events that carry news between screens that do not import each other.
+import type { AjustesEcualizador } from '../tipos/ecualizador';
+import type { Portada } from '../tipos/portadas';
+import type { IdAccion } from '../tipos/teclado';
 
-// The account's remote configuration for the page, announced by the jukebox view and applied
-// by the settings side.
-export const EVENTO_CONFIG_REMOTA = 'ruk-config-remota';
+// The page's window events: news between screens that do not import each other. Every one is
+// declared here once, with the type of its detail, and sent and heard only through
+// `eventoEmitir` and `eventoEscuchar`, so a name cannot be mistyped and a detail cannot take
+// another shape on one side.
 
-// Opens the video-call hub (the jukebox header's "Videollamadas" button fires it).
-export const EVENTO_VIDEOLLAMADA = 'ruk:videollamada';
+declare const detalle: unique symbol;
+
+// A window event's name with the type of its detail attached (void: the event has none).
+export interface EventoVentana<D> {
+  readonly nombre: string;
+  readonly [detalle]?: D;
+}
+
+function evento<D = void>(nombre: string): EventoVentana<D> {
+  return { nombre };
+}
+
+// The account's remote configuration for the page (the profile's configApp, free-form until
+// the settings side reads it): sent by the jukebox's status read, applied by the root view.
+export const EVENTO_CONFIG_REMOTA = evento<unknown>('ruk-config-remota');
+
+// Opens the video-call hub (the jukebox header's "Videollamadas" button).
+export const EVENTO_VIDEOLLAMADA = evento('ruk:videollamada');
+
+// A key action for the jukebox's operations, sent by the global keys and the idle screen.
+export const EVENTO_ATAJO = evento<IdAccion>('rukcantarel:atajo');
+
+// New equaliser settings, for every audio chain of the page.
+export const EVENTO_ECUALIZADOR = evento<AjustesEcualizador>('ruk-eq-cambio');
+
+// The media query of server media addresses changed: screens rebuild their addresses.
+export const EVENTO_SESION_MULTIMEDIA = evento<string>('ruk:sesion-multimedia');
+
+// A cover was found online. Heard by the artist cards; sent by the online cover lookup, which
+// is still to be built.
+export const EVENTO_PORTADA_DISPONIBLE = evento<{ artista: string; album: string; portada: Portada }>(
+  'rukcantarel:portada-disponible',
+);
+
+// The online cover cache was emptied. Heard by the cards and the first skin's cover; sent by the
+// covers card of the settings, which is still to be built.
+export const EVENTO_PORTADAS_LIMPIADAS = evento('rukcantarel:portadas-limpiadas');
+
+// A remote command for the jukebox ("play_pause", "next", "volume:N", "permisos"). Heard by the
+// jukebox screen; sent by the device-state hook once per new command of a heartbeat, which is
+// still to be built.
+export const EVENTO_COMANDO_EQUIPO = evento<string>('ruk:comando-equipo');
+
+// Opens the permissions dialog. Sent by the jukebox for the remote command "permisos" (and by
+// the device card to come); heard by the permissions dialog, which is still to be built.
+export const EVENTO_ABRIR_PERMISOS = evento('ruk-abrir-permisos');
+
+export function eventoEmitir<D>(e: EventoVentana<D>, ...[d]: [D] extends [void] ? [] : [D]): void {
+  window.dispatchEvent(new CustomEvent(e.nombre, { detail: d }));
+}
+
+// Calls `fn` with the detail of every such event until the returned function is called.
+export function eventoEscuchar<D>(e: EventoVentana<D>, fn: (detalle: D) => void): () => void {
+  const oyente = (ev: Event) => fn((ev as CustomEvent<D>).detail);
+  window.addEventListener(e.nombre, oyente);
+  return () => window.removeEventListener(e.nombre, oyente);
+}

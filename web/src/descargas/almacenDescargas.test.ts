@@ -8,8 +8,8 @@ import {
   descargasRefrescar,
   descargasReiniciar,
   textoTamano,
-  type Descarga,
 } from './almacenDescargas';
+import type { Descarga } from '../tipos/descargas';
 
 const LIMITE = 'Se llegó al límite de 12 GB de descargas. Borra algunas para seguir.';
 const ROL = 'Solo el dueño del bar o el administrador pueden descargar música.';

@@ -1,16 +1,9 @@
 import { descargarPista, descargasBorrar, descargasLista } from '../puente/comandos';
 import { sinPrefijoError, textoDeError } from '../comun/errores';
 import type { Pista } from '../tipos/catalogo';
+import type { Descarga } from '../tipos/descargas';
+import { crearAlmacen } from '../comun/almacen';
 
-// One downloaded track as the back end lists it.
-export interface Descarga {
-  ruta: string;
-  titulo: string;
-  artista: string;
-  genero: string;
-  bytes: number;
-  fecha: number;
-}
 
 // The page-wide store of offline downloads: the stored list and the one download run, which
 // goes on while the operator leaves the settings screen.
@@ -40,25 +33,12 @@ const INICIAL: EstadoDescargas = {
 const DETIENEN = ['límite', 'solo el dueño', 'no cabe'];
 const TRABAJADORES = 2;
 
-let estado: EstadoDescargas = INICIAL;
+const almacen = crearAlmacen(INICIAL);
+const cambiar = almacen.cambiar;
 let cancelar = false;
-const suscriptores = new Set<() => void>();
 
-function cambiar(parcial: Partial<EstadoDescargas>): void {
-  estado = { ...estado, ...parcial };
-  for (const fn of [...suscriptores]) fn();
-}
-
-export function descargasEstado(): EstadoDescargas {
-  return estado;
-}
-
-export function descargasSuscribir(fn: () => void): () => void {
-  suscriptores.add(fn);
-  return () => {
-    suscriptores.delete(fn);
-  };
-}
+export const descargasEstado = almacen.estado;
+export const descargasSuscribir = almacen.suscribir;
 
 function esDescarga(v: unknown): v is Descarga {
   if (!v || typeof v !== 'object') return false;
@@ -89,8 +69,9 @@ export async function descargasRefrescar(): Promise<void> {
 // Downloads the server tracks of the list that are not stored yet, two at a time. A run
 // already going on is left alone. Resolves when the run has ended.
 export async function descargasIniciar(pistas: readonly Pista[]): Promise<void> {
-  if (estado.activa) return;
-  const candidatas = pistas.filter((p) => p.origen === 'servidor' && !estado.rutas.has(p.ruta));
+  const { activa, rutas } = descargasEstado();
+  if (activa) return;
+  const candidatas = pistas.filter((p) => p.origen === 'servidor' && !rutas.has(p.ruta));
   if (candidatas.length === 0) {
     cambiar({ error: 'Todo eso ya está descargado.' });
     return;
@@ -107,13 +88,13 @@ export async function descargasIniciar(pistas: readonly Pista[]): Promise<void> 
       cambiar({ actual: pista.titulo });
       try {
         await descargarPista(pista.ruta, pista.titulo, pista.artista, pista.genero || pista.categoria || '');
-        const hechas = estado.hechas + 1;
+        const hechas = descargasEstado().hechas + 1;
         cambiar({ hechas });
         // The list grows during the run.
         if (hechas % 5 === 0) void descargasRefrescar();
       } catch (e) {
         const texto = sinPrefijoError(textoDeError(e));
-        cambiar({ fallidas: estado.fallidas + 1, error: texto });
+        cambiar({ fallidas: descargasEstado().fallidas + 1, error: texto });
         const minusculas = texto.toLowerCase();
         if (DETIENEN.some((t) => minusculas.includes(t))) detener = true;
       }
@@ -143,8 +124,7 @@ export async function descargasQuitar(rutas: readonly string[]): Promise<void> {
 // Back to the initial state (page tests, each with a fresh store).
 export function descargasReiniciar(): void {
   cancelar = false;
-  estado = INICIAL;
-  for (const fn of [...suscriptores]) fn();
+  almacen.reiniciar();
 }
 
 // ---- sizes as the settings cards show them ----

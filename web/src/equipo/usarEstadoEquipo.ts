@@ -49,12 +49,9 @@ export function usarEstadoEquipo(ajustes: Ajustes | null): EstadoDispositivo {
         .then((baja) => (vivo ? bajas.push(baja) : baja()))
         .catch(() => {});
     }
-    const alBloqueo = (e: Event) => tomar((e as CustomEvent).detail);
-    window.addEventListener('ruk:equipo-bloqueado', alBloqueo);
     return () => {
       vivo = false;
       bajas.forEach((b) => b());
-      window.removeEventListener('ruk:equipo-bloqueado', alBloqueo);
     };
   }, [tomar]);
 

@@ -1,4 +1,4 @@
-import type { Portada } from './usarPortadaOnline';
+import type { Portada } from '../tipos/portadas';
 
 // Slot of the credits popover over an online cover.
 export function CreditosPortada(_props: { portada: Portada }) {

@@ -1,17 +1,5 @@
 import type { Pista } from '../tipos/catalogo';
-
-// A cover found by the online cover services.
-export interface Portada {
-  ruta: string;
-  titulo: string;
-  artista: string;
-  tipo: 'artista' | 'album';
-  fuente: string;
-  pagina: string;
-  autor: string;
-  licencia: string;
-  licenciaUrl: string;
-}
+import type { Portada } from '../tipos/portadas';
 
 export interface PortadaOnline {
   clave: string;

@@ -1,6 +1,6 @@
 // Test harness of the settings screen: the screen with the page's real save chain over the
 // fake shell, so saves go through ajustes_guardar exactly as in the program.
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { render } from '@testing-library/react';
 import { shellFalso } from './shellFalso';
 import { AlmacenAjustes } from '../ajustes/almacenAjustes';
@@ -8,6 +8,7 @@ import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 import type { PropsVistaAjustes } from '../ajustes/centro';
 import { VistaAjustes } from '../ajustes/VistaAjustes';
+import { cuentaEstado, cuentaSuscribir } from '../cuenta/almacenCuenta';
 
 export function ajustesDe(cambios: Partial<Ajustes> = {}): Ajustes {
   return { ...ajustesPredeterminados(), ...cambios };
@@ -21,6 +22,7 @@ const versionQuieta = {
 export interface Registro {
   // Records the root published, in order.
   publicados: Ajustes[];
+  // Balances the account store took, in order.
   creditos: number[];
   volver: number;
   recargas: number;
@@ -33,9 +35,6 @@ export function propsBase(extra: Partial<PropsVistaAjustes> = {}): PropsVistaAju
     onGuardar: async () => {},
     onVolver: () => {},
     onAbrirBar: () => {},
-    onCreditos: () => {},
-    onTarifas: () => {},
-    creditos: 0,
     estadoVersion: versionQuieta,
     catalogo: { pistas: 0, categorias: 0, cargando: false, error: null },
     onRecargar: async () => {},
@@ -51,6 +50,12 @@ export function montarCentro(inicial: Ajustes = ajustesDe(), extra: Partial<Prop
     const [ajustes, setAjustes] = useState(inicial);
     const [abierta, setAbierta] = useState(true);
     cerrar = () => setAbierta(false);
+    useEffect(() => {
+      let saldo = cuentaEstado().creditos;
+      return cuentaSuscribir(() => {
+        if (cuentaEstado().creditos !== saldo) registro.creditos.push((saldo = cuentaEstado().creditos));
+      });
+    }, []);
     const almacen = useMemo(
       () =>
         new AlmacenAjustes(inicial, {
@@ -71,7 +76,6 @@ export function montarCentro(inicial: Ajustes = ajustesDe(), extra: Partial<Prop
           onVolver: () => {
             registro.volver += 1;
           },
-          onCreditos: (n) => registro.creditos.push(n),
           onRecargar: async () => {
             registro.recargas += 1;
           },

@@ -1,6 +1,10 @@
 import '@testing-library/jest-dom/vitest';
 import { configure } from '@testing-library/react';
+import { cuentaReiniciar } from '../cuenta/almacenCuenta';
 
 // findBy/waitFor wait on the condition itself; the limit only decides how long a failing
 // test takes to say so, and a busy machine must not turn a slow render into a failure.
 configure({ asyncUtilTimeout: 8000 });
+
+// The account store is page-wide: every test starts with an empty one.
+beforeEach(() => cuentaReiniciar());

@@ -1,31 +1,4 @@
-import type { Catalogo, Pista } from '../tipos/catalogo';
-
-// The local catalogue as the back end sends it to the page's own load: one column per
-// field, texts shared through `cadenas`, paths cut after their last "/" (the folder goes to
-// `cadenas`), ids that are "l:" + ruta given as 0. Same tracks as the plain form, about a
-// third of the bytes, so a large library crosses into the page much faster.
-export interface CatalogoCompacto {
-  cadenas: string[];
-  total: number;
-  id: (0 | string)[];
-  titulo: string[];
-  artista: number[];
-  album: number[];
-  genero: number[];
-  duracion: number[];
-  tipo: number[];
-  origen: number[];
-  rutaCarpeta: number[];
-  rutaNombre: string[];
-  portadaCarpeta: number[];
-  portadaNombre: string[];
-  cdgCarpeta: number[];
-  cdgNombre: string[];
-  tamano: number[];
-  karaoke: number[];
-  categoria: number[];
-  categorias: Catalogo['categorias'];
-}
+import type { Catalogo, CatalogoCompacto, Pista } from '../tipos/catalogo';
 
 const COLUMNAS = [
   'id', 'titulo', 'artista', 'album', 'genero', 'duracion', 'tipo', 'origen', 'rutaCarpeta', 'rutaNombre',

@@ -1,9 +1,22 @@
 import { invoke } from '../shell';
-import type { Ajustes, ArchivoApartado } from '../tipos/ajustes';
-import type { Catalogo, CarpetaConProblema, Pista } from '../tipos/catalogo';
+import type { Ajustes, ArchivoApartado, Publicidad } from '../tipos/ajustes';
+import type {
+  Catalogo,
+  CatalogoCompacto,
+  CatalogoServidor,
+  CarpetaConProblema,
+  Pista,
+} from '../tipos/catalogo';
 import type { Tarifas } from '../tipos/tarifas';
-import type { InformeEquipo } from '../tipos/equipo';
+import type { InformeEquipo, Ubicacion } from '../tipos/equipo';
 import type { Perfil, RespuestaEstado, RespuestaSesion } from '../tipos/cuenta';
+import type { RespuestaAnuncios, RespuestaCola, ResultadoCreditos } from '../tipos/cobro';
+import type { Bloqueada, ControlBar, Historial, PanelControl, RespuestaEquipos } from '../tipos/panel';
+import type { EstadoPortadas, Portada } from '../tipos/portadas';
+import type { ConsultaVersion, InstaladorAbierto } from '../tipos/version';
+import type { DatosWifi, EstadoPantallas, EstadoPermisos, EstadoWifi } from '../tipos/sistema';
+import type { Descarga, EstadoCacheAudio } from '../tipos/descargas';
+import type { ValorJson } from '../tipos/json';
 import { catalogoDeRespuesta } from './catalogoCompacto';
 import { canalProgreso, type ManejadorProgreso } from './progreso';
 
@@ -24,38 +37,28 @@ function llamar<T>(cmd: string, args?: Args): Promise<T> {
   return args === undefined ? invoke<T>(cmd) : invoke<T>(cmd, sinAusentes(args));
 }
 
-export interface ResultadoCreditos {
-  agregado: number;
-  creditos: number;
-}
-
-export interface EstadoCacheAudio {
-  canciones: number;
-  bytes: number;
-}
-
 // ---- without arguments ----
 export const ajustesLeer = () => llamar<Ajustes>('ajustes_leer');
 export const archivosApartados = () => llamar<ArchivoApartado[]>('archivos_apartados');
 export const streamBase = () => llamar<string>('stream_base');
-export const portadasEstado = () => llamar<unknown>('portadas_estado');
+export const portadasEstado = () => llamar<EstadoPortadas>('portadas_estado');
 export const versionCancelar = () => llamar<null>('version_cancelar');
-export const wifiAjustesSistema = () => llamar<unknown>('wifi_ajustes_sistema');
+export const wifiAjustesSistema = () => llamar<null>('wifi_ajustes_sistema');
 export const ondalEstado = () => llamar<RespuestaEstado>('ondal_estado');
 export const ondalMonedas = () => llamar<ResultadoCreditos>('ondal_monedas');
 export const ondalTarifas = () => llamar<Tarifas>('ondal_tarifas');
-export const ondalCola = () => llamar<unknown>('ondal_cola');
-export const ondalAnuncios = () => llamar<unknown>('ondal_anuncios');
+export const ondalCola = () => llamar<RespuestaCola>('ondal_cola');
+export const ondalAnuncios = () => llamar<RespuestaAnuncios>('ondal_anuncios');
 export const equipoEstado = () => llamar<InformeEquipo>('equipo_estado');
-export const equipoUbicacion = () => llamar<unknown>('equipo_ubicacion');
-export const ondalControl = () => llamar<unknown>('ondal_control');
-export const ondalEquipos = () => llamar<unknown>('ondal_equipos');
+export const equipoUbicacion = () => llamar<Ubicacion>('equipo_ubicacion');
+export const ondalControl = () => llamar<PanelControl>('ondal_control');
+export const ondalEquipos = () => llamar<RespuestaEquipos>('ondal_equipos');
 export const portadasLimpiar = () => llamar<null>('portadas_limpiar');
-export const versionComprobar = () => llamar<unknown>('version_comprobar');
+export const versionComprobar = () => llamar<ConsultaVersion>('version_comprobar');
 export const ventanaPantallaCompleta = () => llamar<boolean>('ventana_pantalla_completa');
 export const audioCacheEstado = () => llamar<EstadoCacheAudio>('audio_cache_estado');
 export const audioCacheVaciar = () => llamar<null>('audio_cache_vaciar');
-export const descargasLista = () => llamar<unknown[]>('descargas_lista');
+export const descargasLista = () => llamar<Descarga[]>('descargas_lista');
 export const carpetasRevisar = () => llamar<CarpetaConProblema[]>('carpetas_revisar');
 
 // ---- with arguments ----
@@ -64,7 +67,11 @@ export const ajustesGuardar = (ajustes: Ajustes) => llamar<Ajustes>('ajustes_gua
 // The tracks cross in columns (a third of the bytes of the plain form for a large
 // library) and are rebuilt here into the same records the plain form gives.
 export const catalogoLocal = (recargar = false, alProgreso?: ManejadorProgreso): Promise<Catalogo> =>
-  llamar<unknown>('catalogo_local', { recargar, onProgress: canalProgreso(alProgreso), compacto: true }).then(
+  llamar<CatalogoCompacto | Catalogo>('catalogo_local', {
+    recargar,
+    onProgress: canalProgreso(alProgreso),
+    compacto: true,
+  }).then(
     catalogoDeRespuesta,
   );
 
@@ -72,7 +79,7 @@ export const ondalEntrar = (usuario: string, clave: string) =>
   llamar<RespuestaSesion>('ondal_entrar', { usuario, clave });
 
 export const ondalCatalogo = (alProgreso?: ManejadorProgreso) =>
-  llamar<unknown>('ondal_catalogo', { onProgress: canalProgreso(alProgreso) });
+  llamar<CatalogoServidor>('ondal_catalogo', { onProgress: canalProgreso(alProgreso) });
 
 export const ondalProbar = (servidor: string, token: string) =>
   llamar<Perfil>('ondal_probar', { servidor, token });
@@ -84,25 +91,19 @@ export const ondalFavorito = (path: string) => llamar<string[]>('ondal_favorito'
 export const ondalFolio = (code: string) => llamar<ResultadoCreditos>('ondal_folio', { code });
 
 export const ondalHistorial = (periodo: string, orden: string) =>
-  llamar<unknown>('ondal_historial', { periodo, orden });
+  llamar<Historial>('ondal_historial', { periodo, orden });
 
-export interface ControlBar {
-  anuncio: string;
-  anuncioActivo: boolean;
-  mantenimiento: boolean;
-  umbralBajo: number;
-}
 export const ondalGuardarControl = (control: ControlBar) =>
-  llamar<unknown>('ondal_guardar_control', control as unknown as Args);
+  llamar<Perfil>('ondal_guardar_control', { ...control });
 
-export const ondalBloquear = (title: string) => llamar<unknown>('ondal_bloquear', { title });
+export const ondalBloquear = (title: string) => llamar<Bloqueada[]>('ondal_bloquear', { title });
 
-export const ondalDesbloquear = (id: number) => llamar<unknown>('ondal_desbloquear', { id });
+export const ondalDesbloquear = (id: number) => llamar<Bloqueada[]>('ondal_desbloquear', { id });
 
 export const ondalComando = (command: string, value = 50, sesion?: string) =>
   llamar<null>('ondal_comando', { command, value, sesion });
 
-export const publicidadImportar = (rutas: string[]) => llamar<unknown[]>('publicidad_importar', { rutas });
+export const publicidadImportar = (rutas: string[]) => llamar<Publicidad[]>('publicidad_importar', { rutas });
 
 export const ondalGuardarTarifas = (tarifas: Tarifas) => llamar<Tarifas>('ondal_guardar_tarifas', { tarifas });
 
@@ -118,20 +119,15 @@ export const pistaExportar = (pista: Pista, destino: string, alProgreso?: Maneja
   llamar<string>('pista_exportar', { pista, destino, onProgress: canalProgreso(alProgreso) });
 
 export const portadaBuscar = (artista: string, album: string) =>
-  llamar<unknown>('portada_buscar', { artista, album });
+  llamar<Portada | null>('portada_buscar', { artista, album });
 
 export const portadaGuardada = (artista: string, album: string) =>
-  llamar<unknown>('portada_guardada', { artista, album });
+  llamar<Portada | null>('portada_guardada', { artista, album });
 
-export interface DatosWifi {
-  ssid?: string;
-  bssid?: string;
-  clave?: string;
-}
 export const wifiOperacion = (accion: string, datos?: DatosWifi) =>
-  llamar<unknown>('wifi_operacion', { accion, ...(datos ?? {}) });
+  llamar<EstadoWifi>('wifi_operacion', { accion, ...(datos ?? {}) });
 
-export const equipoLatido = (metricas: unknown = {}, ubicacion: unknown = null) =>
+export const equipoLatido = (metricas: unknown = {}, ubicacion: Ubicacion | null = null) =>
   llamar<InformeEquipo>('equipo_latido', { metricas, ubicacion });
 
 export const fondoImportar = (ruta: string) => llamar<string>('fondo_importar', { ruta });
@@ -141,17 +137,17 @@ export const streamRemoto = (ruta: string) => llamar<string>('stream_remoto', { 
 export const versionDescargar = (alProgreso?: ManejadorProgreso) =>
   llamar<null>('version_descargar', { onProgress: canalProgreso(alProgreso) });
 
-export const versionInstalar = (silenciosa = false) => llamar<unknown>('version_instalar', { silenciosa });
+export const versionInstalar = (silenciosa = false) => llamar<InstaladorAbierto>('version_instalar', { silenciosa });
 
 export const permisosOperacion = (accion: string, permiso?: string) =>
-  llamar<unknown>('permisos_operacion', { accion, permiso });
+  llamar<EstadoPermisos>('permisos_operacion', { accion, permiso });
 
 export const ondalColaEstado = (id: number, nuevo: string) => llamar<null>('ondal_cola_estado', { id, nuevo });
 
 export const dispositivoKiosco = (activar: boolean) => llamar<null>('dispositivo_kiosco', { activar });
 
 export const pantallasInalambricas = (accion: string, url?: string) =>
-  llamar<unknown>('pantallas_inalambricas', { accion, url });
+  llamar<EstadoPantallas>('pantallas_inalambricas', { accion, url });
 
 export const descargarPista = (ruta: string, titulo: string, artista: string, genero: string) =>
   llamar<number>('descargar_pista', { ruta, titulo, artista, genero });
@@ -161,4 +157,4 @@ export const descargasBorrar = (rutas: string[]) => llamar<number>('descargas_bo
 // The video-call service: the back end checks the path, adds the account token and answers
 // the server's JSON unchanged.
 export const vcApi = (metodo: 'GET' | 'POST', ruta: string, cuerpo: unknown = null) =>
-  llamar<unknown>('vc_api', { metodo, ruta, cuerpo });
+  llamar<ValorJson>('vc_api', { metodo, ruta, cuerpo });

@@ -1,14 +1,11 @@
+import type { AjustesEcualizador } from '../tipos/ecualizador';
+import { EVENTO_ECUALIZADOR, eventoEmitir } from '../comun/eventos';
+
 // The equaliser settings live in the page's local storage, not in the settings record.
 
-export interface AjustesEcualizador {
-  bajos: number;
-  medios: number;
-  agudos: number;
-  normalizar: boolean;
-}
+export type { AjustesEcualizador };
 
 export const CLAVE_ECUALIZADOR = 'ruk-eq';
-export const EVENTO_ECUALIZADOR = 'ruk-eq-cambio';
 export const BANDA_MIN = -12;
 export const BANDA_MAX = 12;
 
@@ -64,7 +61,7 @@ export function ecualizadorGuardar(ajustes: AjustesEcualizador): AjustesEcualiza
   } catch {
     // A full or refused storage still changes the sound for this session.
   }
-  window.dispatchEvent(new CustomEvent(EVENTO_ECUALIZADOR, { detail: limpio }));
+  eventoEmitir(EVENTO_ECUALIZADOR, limpio);
   return limpio;
 }
 

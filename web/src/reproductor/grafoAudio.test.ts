@@ -1,6 +1,7 @@
 import { act, renderHook } from '@testing-library/react';
 import { ecualizadorGuardar, ecualizadorLeer } from './ecualizador';
 import { cadenaAudioCrear, cadenasAudio, fundidoAplicar, grafoAudioConstruir, usarGrafoAudio } from './grafoAudio';
+import { EVENTO_ECUALIZADOR, eventoEscuchar } from '../comun/eventos';
 
 // ---- a small Web Audio stand-in: parameters jump to their target, nodes record links ----
 class ParamFalso {
@@ -113,15 +114,14 @@ describe('ajustes del ecualizador', () => {
 
   it('guardar limita, guarda y avisa aunque el almacenamiento falle', () => {
     const avisos: unknown[] = [];
-    const oir = (e: Event) => avisos.push((e as CustomEvent).detail);
-    window.addEventListener('ruk-eq-cambio', oir);
+    const quitar = eventoEscuchar(EVENTO_ECUALIZADOR, (a) => avisos.push(a));
     ecualizadorGuardar({ bajos: 40, medios: -3.4, agudos: 1, normalizar: true });
     expect(JSON.parse(localStorage.getItem('ruk-eq') ?? '')).toEqual({ bajos: 12, medios: -3, agudos: 1, normalizar: true });
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new DOMException('lleno', 'QuotaExceededError');
     });
     ecualizadorGuardar({ bajos: 2, medios: 0, agudos: 0, normalizar: false });
-    window.removeEventListener('ruk-eq-cambio', oir);
+    quitar();
     vi.restoreAllMocks();
     expect(avisos).toEqual([
       { bajos: 12, medios: -3, agudos: 1, normalizar: true },

@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
-import { EVENTO_ECUALIZADOR, ecualizadorLeer, ecualizadorLimpiar, type AjustesEcualizador } from './ecualizador';
+import { EVENTO_ECUALIZADOR, eventoEscuchar } from '../comun/eventos';
+import { ecualizadorLeer, ecualizadorLimpiar, type AjustesEcualizador } from './ecualizador';
 
 // The sound of the player's media element goes through one small Web Audio graph:
 // three bands, an optional normaliser, make-up gain and the fade the player drives,
@@ -49,8 +50,8 @@ export function cadenaAplicar(cadena: CadenaAudio, ajustes: AjustesEcualizador):
   }
 }
 
-function alCambiarEcualizador(e: Event): void {
-  const ajustes = ecualizadorLimpiar((e as CustomEvent).detail);
+function alCambiarEcualizador(detalle: AjustesEcualizador): void {
+  const ajustes = ecualizadorLimpiar(detalle);
   for (const c of cadenas) cadenaAplicar(c, ajustes);
 }
 
@@ -82,7 +83,7 @@ export function cadenaAudioCrear(ctx: BaseAudioContext, fuente: AudioNode): Cade
   cadenas.add(cadena);
   if (!oyenteInstalado) {
     oyenteInstalado = true;
-    window.addEventListener(EVENTO_ECUALIZADOR, alCambiarEcualizador);
+    eventoEscuchar(EVENTO_ECUALIZADOR, alCambiarEcualizador);
   }
   return cadena;
 }

@@ -8,6 +8,7 @@ import {
   urlRecurso,
   urlServidor,
 } from './medios';
+import { EVENTO_SESION_MULTIMEDIA, eventoEscuchar } from '../comun/eventos';
 
 const BASE = 'http://127.0.0.1:41234/0123456789abcdef01234567';
 const servidor = { servidor: 'https://ondal.example//', token: 'a b&c=d/é' };
@@ -49,13 +50,12 @@ describe('direcciones', () => {
 
   it('urlServidor añade la consulta multimedia y avisa cuando cambia', () => {
     const avisos: unknown[] = [];
-    const oir = (e: Event) => avisos.push((e as CustomEvent).detail);
-    window.addEventListener('ruk:sesion-multimedia', oir);
+    const quitar = eventoEscuchar(EVENTO_SESION_MULTIMEDIA, (c) => avisos.push(c));
     sesionMultimediaFijar('x=1');
     sesionMultimediaFijar('x=1');
     expect(urlServidor(servidor, '/p?a=1')).toBe(`https://ondal.example/p?a=1&${TOKEN}&x=1`);
     sesionMultimediaFijar('');
-    window.removeEventListener('ruk:sesion-multimedia', oir);
+    quitar();
     expect(avisos).toEqual(['x=1', '']);
   });
 

@@ -1,4 +1,5 @@
 import { streamBase } from '../puente/comandos';
+import { EVENTO_SESION_MULTIMEDIA, eventoEmitir } from '../comun/eventos';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 
@@ -66,7 +67,7 @@ export function sesionMultimedia(): string {
 export function sesionMultimediaFijar(consulta: string): void {
   if (consulta === consultaMultimedia) return;
   consultaMultimedia = consulta;
-  window.dispatchEvent(new CustomEvent('ruk:sesion-multimedia', { detail: consulta }));
+  eventoEmitir(EVENTO_SESION_MULTIMEDIA, consulta);
 }
 
 export type AjustesServidor = Pick<Ajustes, 'servidor' | 'token'>;

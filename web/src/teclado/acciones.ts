@@ -1,10 +1,8 @@
+import type { IdAccion } from '../tipos/teclado';
+
 // The 27 named key actions, in the order that decides which action wins when two share a key.
 
-export type IdAccion =
-  | 'subir' | 'bajar' | 'izquierda' | 'derecha' | 'aceptar' | 'genero' | 'abecedario' | 'buscar'
-  | 'siguiente' | 'pausa' | 'reproducir' | 'vip' | 'encolar' | 'comprar'
-  | 'volumenSubir' | 'volumenBajar' | 'silencio' | 'pantallaCompleta' | 'cola' | 'ranking'
-  | 'monedero1' | 'monedero2' | 'historial' | 'reiniciar' | 'configuracion' | 'cerrar' | 'apagar';
+export type { IdAccion };
 
 export interface AccionTeclado {
   id: IdAccion;

@@ -1,8 +1,7 @@
+import { EVENTO_ATAJO, eventoEmitir } from '../comun/eventos';
 import type { IdAccion } from './acciones';
 
-// Key actions reach the jukebox's operations as this window event, the action id as detail.
-export const EVENTO_ATAJO = 'rukcantarel:atajo';
-
+// Key actions reach the jukebox's operations as a window event, the action id as detail.
 export function anunciarAtajo(accion: IdAccion): void {
-  window.dispatchEvent(new CustomEvent<IdAccion>(EVENTO_ATAJO, { detail: accion }));
+  eventoEmitir(EVENTO_ATAJO, accion);
 }

@@ -1,3 +1,5 @@
+import type { Perfil } from './cuenta';
+
 // One playable track, local or from the account server (same shape for both).
 export interface Pista {
   id: string;
@@ -34,4 +36,54 @@ export interface Catalogo {
 export interface CarpetaConProblema {
   ruta: string;
   motivo: 'no_existe' | 'no_es_carpeta' | 'ilegible';
+}
+
+// The local catalogue as the back end sends it to the page's own load: one column per
+// field, texts shared through `cadenas`, paths cut after their last "/" (the folder goes to
+// `cadenas`), ids that are "l:" + ruta given as 0. Same tracks as the plain form, about a
+// third of the bytes, so a large library crosses into the page much faster.
+export interface CatalogoCompacto {
+  cadenas: string[];
+  total: number;
+  id: (0 | string)[];
+  titulo: string[];
+  artista: number[];
+  album: number[];
+  genero: number[];
+  duracion: number[];
+  tipo: number[];
+  origen: number[];
+  rutaCarpeta: number[];
+  rutaNombre: string[];
+  portadaCarpeta: number[];
+  portadaNombre: string[];
+  cdgCarpeta: number[];
+  cdgNombre: string[];
+  tamano: number[];
+  karaoke: number[];
+  categoria: number[];
+  categorias: Catalogo['categorias'];
+}
+
+// One item of the account's catalogue as the server lists it.
+export interface PistaServidor {
+  title?: string;
+  artist?: string;
+  album?: string;
+  duration?: number | null;
+  type?: string;
+  path?: string;
+  cover?: string | null;
+  source?: string;
+  [otro: string]: unknown;
+}
+
+// The account's catalogue as ondal_catalogo answers it.
+export interface CatalogoServidor {
+  perfil?: Perfil;
+  media?: PistaServidor[];
+  favoritos?: string[];
+  costoCredito?: number;
+  valorMoneda?: number;
+  sinConexion?: boolean;
 }

@@ -11,3 +11,13 @@ export interface InformeEquipo {
   mediaQuery?: string;
   [otro: string]: unknown;
 }
+
+// A location fix as the page holds it (equipo_ubicacion, the heartbeat's `ubicacion`).
+export interface Ubicacion {
+  latitud: number;
+  longitud: number;
+  // Metres.
+  precision: number;
+  // The provider's name.
+  fuente: string;
+}

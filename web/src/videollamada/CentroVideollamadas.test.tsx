@@ -5,6 +5,7 @@ import { instalarNavegadorFalso, mediosFalsos, type MediosFalsos } from '../prue
 import { CentroVideollamadas } from './CentroVideollamadas';
 import type { AccesoLlamada } from './registros';
 import { TEXTO_SIN_LLAMADAS } from './reglas';
+import { EVENTO_VIDEOLLAMADA, eventoEmitir } from '../comun/eventos';
 
 type Ruta = unknown | ((cuerpo: Record<string, unknown>, ruta: string) => unknown);
 
@@ -95,7 +96,7 @@ const avanzar = (ms = 0) =>
 
 async function abrirHub() {
   act(() => {
-    window.dispatchEvent(new CustomEvent('ruk:videollamada'));
+    eventoEmitir(EVENTO_VIDEOLLAMADA);
   });
   await avanzar();
   return screen.getByRole('dialog', { name: 'Videollamadas' });

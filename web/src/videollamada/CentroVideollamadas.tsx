@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Teclado } from '../tipos/ajustes';
-import { EVENTO_VIDEOLLAMADA } from '../comun/eventos';
+import { EVENTO_VIDEOLLAMADA, eventoEscuchar } from '../comun/eventos';
 import { tecladoPredeterminado } from '../teclado/teclas';
 import type { AccesoLlamada, Invitacion } from './registros';
 import { MotorLlamada } from './motor';
@@ -100,9 +100,7 @@ export function CentroVideollamadas({ teclado = tecladoPredeterminado() }: { tec
   );
 
   useEffect(() => {
-    const abrir = () => setVista((v) => (v === 'cerrado' ? 'hub' : v));
-    window.addEventListener(EVENTO_VIDEOLLAMADA, abrir);
-    return () => window.removeEventListener(EVENTO_VIDEOLLAMADA, abrir);
+    return eventoEscuchar(EVENTO_VIDEOLLAMADA, () => setVista((v) => (v === 'cerrado' ? 'hub' : v)));
   }, []);
 
   // Invitations: once at start and every 4 s, except while hidden or in a call.

@@ -5,7 +5,7 @@ import '../../shell';
 import 'bootstrap-icons/font/bootstrap-icons.css';
 import '../../app/estilos.css';
 import { createRoot } from 'react-dom/client';
-import { EVENTO_VIDEOLLAMADA } from '../../comun/eventos';
+import { EVENTO_VIDEOLLAMADA, eventoEmitir } from '../../comun/eventos';
 import { CentroVideollamadas } from '../../videollamada/CentroVideollamadas';
 
 const elemento = document.getElementById('root');
@@ -15,7 +15,7 @@ if (elemento) {
       <button
         type="button"
         className="btn-oro vc-pagina-abrir"
-        onClick={() => window.dispatchEvent(new CustomEvent(EVENTO_VIDEOLLAMADA))}
+        onClick={() => eventoEmitir(EVENTO_VIDEOLLAMADA)}
       >
         <i className="bi bi-camera-video-fill" aria-hidden="true" /> Videollamadas
       </button>

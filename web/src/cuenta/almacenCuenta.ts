@@ -1,0 +1,95 @@
+import type { Perfil, RespuestaEstado } from '../tipos/cuenta';
+import type { Tarifas } from '../tipos/tarifas';
+import { crearAlmacen } from '../comun/almacen';
+
+// The page-wide store of the account's live state: what the account server last said about
+// the balance, the tariffs, the favourites and the profile. Every screen reads it through
+// `usarCuenta` and every answer that carries one of these writes it here, so no view hands
+// them to another.
+export interface EstadoCuenta {
+  // The balance as the account server last answered it.
+  creditos: number;
+  // Paths of the account's favourite server tracks.
+  favoritos: readonly string[];
+  // The tariffs in use: set at once from each server catalogue, then from every tariffs read.
+  tarifasEnUso: Tarifas | null;
+  // The tariffs as the server last answered them; forgotten when the account changes.
+  tarifasServidor: Tarifas | null;
+  // The profile of the last status read, with the two things the jukebox shows from it.
+  perfil: Perfil | null;
+  mensaje: string | null;
+  // The ordering address (https only) of the status read made when the jukebox starts.
+  pedidosUrl: string | null;
+}
+
+const INICIAL: EstadoCuenta = {
+  creditos: 0,
+  favoritos: [],
+  tarifasEnUso: null,
+  tarifasServidor: null,
+  perfil: null,
+  mensaje: null,
+  pedidosUrl: null,
+};
+
+const almacen = crearAlmacen(INICIAL);
+const cambiar = almacen.cambiar;
+
+export const cuentaEstado = almacen.estado;
+export const cuentaSuscribir = almacen.suscribir;
+// Back to the initial state (page tests, each with a fresh store).
+export const cuentaReiniciar = almacen.reiniciar;
+
+// The price of one play: the tariffs in use, 1 while there are none.
+export function costoCredito(e: EstadoCuenta): number {
+  return e.tarifasEnUso?.costoCredito ?? 1;
+}
+
+// Every credit command's answer and every profile reading replace the balance.
+export function creditosFijar(creditos: number): void {
+  cambiar({ creditos });
+}
+
+export function favoritosFijar(favoritos: readonly string[]): void {
+  cambiar({ favoritos });
+}
+
+// A tariffs read (the poll, the catalogue's follow-up, the tariffs card) sets both copies.
+export function tarifasFijar(tarifas: Tarifas): void {
+  cambiar({ tarifasEnUso: tarifas, tarifasServidor: tarifas });
+}
+
+export function tarifasEnUsoFijar(tarifas: Tarifas): void {
+  cambiar({ tarifasEnUso: tarifas });
+}
+
+// Another account or server: what the last one's server said no longer holds. The balance and
+// the tariffs in use stay until the new account's answers replace them.
+export function cuentaOlvidar(): void {
+  cambiar({ tarifasServidor: null, perfil: null, mensaje: null, pedidosUrl: null });
+}
+
+// What every status read brings: the profile, its balance and the operator's message.
+export function perfilEstadoAplicar(perfil: Perfil): void {
+  cambiar({
+    perfil,
+    ...(typeof perfil.creditos === 'number' ? { creditos: perfil.creditos } : {}),
+    mensaje: typeof perfil.mensaje === 'string' && perfil.mensaje ? perfil.mensaje : null,
+  });
+}
+
+// The profile of a status answer, or null when the answer has none.
+export function perfilDeEstado(r: RespuestaEstado | null | undefined): Perfil | null {
+  const perfil = r && typeof r === 'object' ? (r as { perfil?: unknown }).perfil : null;
+  return perfil && typeof perfil === 'object' ? (perfil as Perfil) : null;
+}
+
+// The ordering address of a profile: its `pedidos.url` when that is an https address.
+export function pedidosDePerfil(perfil: Perfil): string | null {
+  const url = (perfil.pedidos as { url?: unknown } | null | undefined)?.url;
+  return typeof url === 'string' && /^https:\/\//i.test(url) ? url : null;
+}
+
+export function pedidosFijar(pedidosUrl: string | null): void {
+  cambiar({ pedidosUrl });
+}

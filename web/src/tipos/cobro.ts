@@ -1,0 +1,39 @@
+// Paid play's records as the back end answers them.
+
+// A coin or voucher registered: the credits added and the new balance.
+export interface ResultadoCreditos {
+  agregado: number;
+  creditos: number;
+}
+
+// One guest's request, as the page reads it from the requests list.
+export interface PedidoServidor {
+  id?: number;
+  ruta?: string;
+  titulo?: string;
+  artista?: string;
+  prioridad?: boolean;
+  sin_cobro?: boolean;
+  [otro: string]: unknown;
+}
+
+// The guests' requests: the server's reply passed through unchanged (ondal_cola).
+export interface RespuestaCola {
+  items?: PedidoServidor[];
+  [otro: string]: unknown;
+}
+
+// One server advertisement; its other members travel with it.
+export interface AnuncioServidor {
+  url?: string;
+  duracion?: number;
+  titulo?: string;
+  [otro: string]: unknown;
+}
+
+// The server advertisements and their rhythm, passed through unchanged (ondal_anuncios).
+export interface RespuestaAnuncios {
+  cada?: number;
+  anuncios?: AnuncioServidor[];
+  [otro: string]: unknown;
+}
