@@ -85,7 +85,7 @@ comun::PeticionHttp agente_telemetria_crear(std::string url, const nlohmann::jso
   p.agente = std::string(kAgenteTelemetria);
   p.tiempo_conexion = opciones.tiempo_conexion;
   p.tiempo_total = opciones.tiempo_total;
-  p.ca_archivo = opciones.ca_archivo;
+  opciones.desvios.aplicar(p);
   p.cabeceras = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
   p.cuerpo = cuerpo_json(cuerpo);
   p.direccion_permitida = direccion_servidor_permitida;

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "comun/ajustes.h"
+#include "comun/desvios_red.h"
 #include "comun/http_cliente.h"
 #include "comun/resultado.h"
 #include "equipo/estado_equipo.h"
@@ -35,8 +36,8 @@ inline constexpr const char* kTextoSinEquipo = "Servicio de equipos no iniciado"
 struct OpcionesLatido {
   std::chrono::milliseconds tiempo_conexion{6000};
   std::chrono::milliseconds tiempo_total{20000};
-  // Extra certificate authorities (a test server's own).
-  std::string ca_archivo;
+  // Where requests really go and which CA they trust (a test's fake); empty for the program.
+  comun::DesviosRed desvios;
   // The system snapshot; empty: equipo::telemetria_sistema_tomar.
   std::function<nlohmann::json()> telemetria;
 };

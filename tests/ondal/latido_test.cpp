@@ -224,6 +224,26 @@ TEST_F(Latido, CuandoRegistraOtraVez) {
   EXPECT_EQ(pedidas(kLatido), std::size(pasos));
 }
 
+// "http://" to a public host would carry the token and the device key in clear: it goes on
+// https, and that is the address stored and matched by the identity headers. A loopback
+// address (every other test here) stays on http.
+TEST_F(Latido, HttpAUnHostPublicoVaPorHttps) {
+  const std::string puerto = std::to_string(falsa().puerto_https());
+  opciones.desvios.ca_archivo = falsa().ca().string();
+  opciones.desvios.conectar_a = {"cuenta.ondal.example:" + puerto + ":127.0.0.1:" + puerto};
+  auto r = latir(ajustes("token-bar", "http://cuenta.ondal.example:" + puerto + "/"));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(disco().servidor, "https://cuenta.ondal.example:" + puerto);
+  auto pedidos = falsa().registro("/api/cantarel/equipos");
+  ASSERT_EQ(pedidos.size(), 2u);
+  for (const auto& p : pedidos) {
+    EXPECT_EQ(p["puerto"], "https") << p["ruta"];
+    EXPECT_EQ(p["sni"], "cuenta.ondal.example") << p["ruta"];
+  }
+  EXPECT_EQ(pedidos[1]["ruta"], kLatido);
+  EXPECT_EQ(pedidos[1]["cabeceras"]["x-ruk-key"], disco().clave);
+}
+
 TEST_F(Latido, UnTokenDeBlancosEsUnTokenComoOtro) {
   falsa().control("POST", "/sembrar",
                   {{"cuentas", {{{"usuario", "blancos"}, {"clave", "x"}, {"rol", "bar"}, {"token", "   "}}}}});
