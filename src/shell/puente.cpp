@@ -20,6 +20,22 @@ void escape_u(std::string& s, char32_t unidad) {
 // Appends JSON text with every character beyond ASCII written as a \u escape (outside strings
 // valid JSON has none). A text of one-byte characters is what WebKit hands across without
 // widening it to two bytes a character on each side of the process boundary.
+// The length of that text, so that a big answer is laid out once, not grown and copied.
+std::size_t largo_ascii(std::string_view json) {
+  std::size_t largo = 0;
+  for (std::size_t i = 0; i < json.size();) {
+    if (static_cast<unsigned char>(json[i]) < 0x80) {
+      ++largo;
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    i += comun::utf8_siguiente(json, i, cp);
+    largo += cp != comun::kUtf8Invalido && cp > 0xFFFF ? 12 : 6;
+  }
+  return largo;
+}
+
 void anadir_ascii(std::string& s, std::string_view json) {
   std::size_t i = 0;
   while (i < json.size()) {
@@ -71,7 +87,7 @@ std::string puente_sobre_ok(const json& valor) {
 
 std::string puente_sobre_ok_texto(std::string_view valor_json) {
   std::string s;
-  s.reserve(valor_json.size() + 20);
+  s.reserve(largo_ascii(valor_json) + 20);
   s += "{\"ok\":true,\"value\":";
   anadir_ascii(s, valor_json);
   s += '}';
