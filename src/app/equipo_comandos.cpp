@@ -2,6 +2,7 @@
 
 #include "app/estados.h"
 #include "equipo/estado_equipo.h"
+#include "equipo/ubicacion.h"
 #include "ondal/latido.h"
 
 namespace rk::app {
@@ -22,13 +23,19 @@ PasoAsincrono equipo_latido(const Argumentos& a, const shell::Llamada&) {
   });
 }
 
+// equipo_ubicacion: on the pool like any provider query would be; here it always refuses.
+Contestacion equipo_ubicacion(const Argumentos&) {
+  auto r = equipo::ubicacion_obtener();
+  return r ? Contestacion::ok(std::move(*r)) : Contestacion::fallo(r.error());
+}
+
 }  // namespace
 
 std::vector<Comando> equipo_comandos(const Proveedores&) {
   return {
       fila_ui("equipo_estado", {}, equipo_estado),
       fila_tarea("equipo_latido", {arg::app(), arg::json("metricas"), arg::json_op("ubicacion")}, equipo_latido),
-      fila_tarea("equipo_ubicacion", {arg::app()}),
+      fila_tarea("equipo_ubicacion", {arg::app()}, en_bloqueo(equipo_ubicacion)),
   };
 }
 
