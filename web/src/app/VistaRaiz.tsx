@@ -23,6 +23,7 @@ import { creditosFijar } from '../cuenta/almacenCuenta';
 import { usarSondeosCuenta } from '../cuenta/sondeosCuenta';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { PantallaCarga } from './PantallaCarga';
+import { AvisoRecuperacion } from './AvisoRecuperacion';
 import { usarTeclasGlobales, type Vista } from './usarTeclasGlobales';
 import { usarApariencia } from './usarApariencia';
 
@@ -192,6 +193,7 @@ export function VistaRaiz() {
       </div>
       {iniciando && vista === 'cantarel' && <PantallaCarga progreso={cat.progreso} />}
       {avisoApartados}
+      <AvisoRecuperacion visible={vista === 'cantarel'} />
       {sinInternet && (
         <div className="kv-sin-internet" role="status">
           <i className="bi bi-wifi-off" aria-hidden="true" /> Sin internet: usando tu catálogo guardado y las canciones ya
