@@ -457,4 +457,6 @@ comun::Resultado<void> Shell::ventana_poner_pantalla_completa(const std::string&
   return {};
 }
 
+comun::Resultado<void> Shell::abrir_con_sistema(const std::string& ruta) { return impl_->abridor->abrir(ruta); }
+
 }  // namespace rk::shell

@@ -175,15 +175,15 @@ TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
   EXPECT_EQ(error_de("ondal_equipos", json::object()), kTextoNoDisponible);
   EXPECT_NE(error_de("ondal_folio", json::object()), kTextoNoDisponible);  // its argument error comes first
   auto pendientes = comandos_pendientes();
-  EXPECT_EQ(pendientes.size(), 23u);
+  EXPECT_EQ(pendientes.size(), 21u);
   for (const char* hecho : {"url_local", "stream_base", "portadas_estado", "version_cancelar", "wifi_ajustes_sistema",
                             "ajustes_leer", "ajustes_guardar", "publicidad_importar", "fondo_importar",
                             "catalogo_local", "vc_api", "ondal_desbloquear", "ondal_entrar", "ondal_salir",
                             "ondal_probar", "ondal_estado", "ondal_catalogo", "stream_remoto", "descargar_pista",
                             "descargas_lista", "descargas_borrar", "audio_cache_estado", "audio_cache_vaciar",
                             "pista_exportar", "version_comprobar", "sistema_accion", "ventana_pantalla_completa",
-                            "permisos_operacion", "pantallas_inalambricas", "dispositivo_kiosco", "equipo_estado",
-                            "equipo_latido", "equipo_ubicacion"})
+                            "permisos_operacion", "pantallas_inalambricas", "dispositivo_kiosco", "version_descargar",
+                            "version_instalar", "equipo_estado", "equipo_latido", "equipo_ubicacion"})
     EXPECT_EQ(std::count(pendientes.begin(), pendientes.end(), hecho), 0) << hecho;
 }
 
@@ -202,6 +202,25 @@ TEST_F(Despacho, UbicacionSiempreRechazada) {
   EXPECT_EQ(r.valor,
             "La ubicación debe estar disponible y autorizada en el sistema. Este equipo no ofrece un proveedor de "
             "ubicación compatible.");
+}
+
+// The download's try-lock is taken by the command before the pool and left to the running
+// download; the installer start needs a download of this run.
+TEST_F(Despacho, DescargaEInstaladorSinEstadoPrevio) {
+  upd_->descargando = true;
+  auto r = llamar("version_descargar", {{"onProgress", "__CHANNEL__:1"}}).esperar();
+  EXPECT_EQ(r.valor, "Ya hay una descarga en curso.");
+  EXPECT_TRUE(upd_->descargando);
+  upd_->descargando = false;
+  upd_->cancelar = true;
+  r = llamar("version_descargar", {{"onProgress", "__CHANNEL__:1"}}).esperar();
+  EXPECT_EQ(r.valor, "Primero comprueba si hay una nueva versión.");
+  EXPECT_FALSE(upd_->descargando);
+  EXPECT_FALSE(upd_->cancelar);  // cleared at the start of every download
+  for (const json& silenciosa : {json(true), json(false), json(nullptr)}) {
+    r = llamar("version_instalar", {{"silenciosa", silenciosa}}).esperar();
+    EXPECT_EQ(r.valor, "Primero descarga la actualización.") << silenciosa;
+  }
 }
 
 TEST_F(Despacho, RegistroLeidoPorSuLector) {

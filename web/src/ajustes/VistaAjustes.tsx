@@ -20,6 +20,7 @@ import { TarjetaPantallaExterna } from './TarjetaPantallaExterna';
 import { TarjetaPublicidad } from './TarjetaPublicidad';
 import { TarjetaPendiente } from './TarjetaPendiente';
 import { TarjetaEquipo } from './TarjetaEquipo';
+import { TarjetaActualizaciones } from './TarjetaActualizaciones';
 import { TarjetaDescargas } from './TarjetaDescargas';
 import './ajustes.css';
 
@@ -320,7 +321,7 @@ function Seccion({ id, c }: { id: IdSeccion; c: Centro }) {
     case 'publicidad':
       return <TarjetaPublicidad ajustes={c.efectivo} onGuardar={c.guardarParcial} />;
     case 'actualizaciones':
-      return <TarjetaPendiente titulo="Actualizaciones" icono="cloud-arrow-down" />;
+      return <TarjetaActualizaciones {...c.raiz.estadoVersion} />;
     case 'sonido':
       return <SeccionSonido />;
     case 'pantallas':

@@ -223,7 +223,11 @@ export function VistaRaiz() {
       )}
       {vista === 'bar' && <PanelBar onVolver={() => setVista('ajustes')} ajustes={ajustes} />}
       <CentroVideollamadas teclado={tecladoEfectivo(ajustes)} />
-      <DialogoActualizacion estado={estadoVersion} skin={ajustes.skin || 'sotaval'} />
+      <DialogoActualizacion
+        estado={estadoVersion}
+        skin={ajustes.skin || 'sotaval'}
+        teclado={tecladoEfectivo(ajustes)}
+      />
       <DialogoPermisos ajustes={ajustes} onGuardar={guardarAjustes} />
       {avisoGuardado && vista === 'cantarel' && (
         <div className="kv-toast" role="alert" onClick={() => setAvisoGuardado(null)}>
