@@ -35,6 +35,11 @@ std::string texto_ilegible(std::string_view descripcion) {
   return "Respuesta del servidor ilegible: " + std::string(descripcion);
 }
 
+comun::Resultado<void> direccion_servidor_permitida(const comun::DireccionHttp& d) {
+  if (d.esquema == "https" || host_local(d.host)) return {};
+  return comun::Fallo{"dirección rechazada: " + d.host + " sólo se admite con https"};
+}
+
 comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const OpcionesCliente& opciones) {
   comun::PeticionHttp p;
   p.metodo = std::move(metodo);
@@ -45,12 +50,7 @@ comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const
   p.redirecciones_max = 5;
   p.ca_archivo = opciones.ca_archivo;
   p.cabeceras = {{"Accept", "application/json"}};
-  // The token travels in the query or the body: plain http only where it cannot leave
-  // this machine or its network, and the same on every redirect.
-  p.direccion_permitida = [](const comun::DireccionHttp& d) -> comun::Resultado<void> {
-    if (d.esquema == "https" || host_local(d.host)) return {};
-    return comun::Fallo{"dirección rechazada: " + d.host + " sólo se admite con https"};
-  };
+  p.direccion_permitida = direccion_servidor_permitida;
   equipo::cabeceras_equipo_agregar(p, equipo_de(opciones));
   return p;
 }

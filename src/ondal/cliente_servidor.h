@@ -86,6 +86,10 @@ std::shared_ptr<equipo::EstadoEquipo> equipo_de(const OpcionesCliente& opciones)
 bool servidor_reintentar(const comun::FalloHttp& fallo, int intento, const OpcionesCliente& opciones,
                          Reenvio reenvio = Reenvio::siempre);
 
+// The address rule of every hop of a request to the account server: the token travels in
+// the query or the body, so plain http only towards a local host (host_local).
+comun::Resultado<void> direccion_servidor_permitida(const comun::DireccionHttp& direccion);
+
 // A request to the account server with the common agent, time-outs, Accept header, address
 // rule and identity headers. Add a body, headers or a streaming sink before sending.
 comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const OpcionesCliente& opciones = {});

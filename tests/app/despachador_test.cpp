@@ -172,10 +172,10 @@ TEST_F(Despacho, VentanaQueNoEsDeLaPagina) {
 }
 
 TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
-  EXPECT_EQ(error_de("equipo_estado", json::object()), kTextoNoDisponible);
+  EXPECT_EQ(error_de("ondal_equipos", json::object()), kTextoNoDisponible);
   EXPECT_NE(error_de("ondal_folio", json::object()), kTextoNoDisponible);  // its argument error comes first
   auto pendientes = comandos_pendientes();
-  EXPECT_EQ(pendientes.size(), 23u);
+  EXPECT_EQ(pendientes.size(), 20u);
   for (const char* hecho : {"url_local", "stream_base", "portadas_estado", "version_cancelar", "wifi_ajustes_sistema",
                             "ajustes_leer", "ajustes_guardar", "publicidad_importar", "fondo_importar",
                             "catalogo_local", "vc_api", "ondal_desbloquear", "ondal_entrar", "ondal_salir",
@@ -183,7 +183,8 @@ TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
                             "descargas_lista", "descargas_borrar", "audio_cache_estado", "audio_cache_vaciar",
                             "pista_exportar", "version_comprobar", "sistema_accion", "ventana_pantalla_completa",
                             "permisos_operacion", "pantallas_inalambricas", "dispositivo_kiosco", "version_descargar",
-                            "version_instalar", "wifi_operacion"})
+                            "version_instalar", "wifi_operacion", "equipo_estado", "equipo_latido",
+                            "equipo_ubicacion"})
     EXPECT_EQ(std::count(pendientes.begin(), pendientes.end(), hecho), 0) << hecho;
 }
 
@@ -193,6 +194,15 @@ TEST_F(Despacho, ComprobarVersionRechazadaDuranteUnaDescarga) {
   auto r = llamar("version_comprobar").esperar();
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.valor, "Espera a que termine la descarga actual.");
+}
+
+// No location provider on this platform: the page's switch shows this sentence and stays off.
+TEST_F(Despacho, UbicacionSiempreRechazada) {
+  auto r = llamar("equipo_ubicacion").esperar();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.valor,
+            "La ubicación debe estar disponible y autorizada en el sistema. Este equipo no ofrece un proveedor de "
+            "ubicación compatible.");
 }
 
 // The download's try-lock is taken by the command before the pool and left to the running

@@ -19,6 +19,7 @@ import { TarjetaTeclas } from './TarjetaTeclas';
 import { TarjetaPantallaExterna } from './TarjetaPantallaExterna';
 import { TarjetaPublicidad } from './TarjetaPublicidad';
 import { TarjetaPendiente } from './TarjetaPendiente';
+import { TarjetaEquipo } from './TarjetaEquipo';
 import { TarjetaActualizaciones } from './TarjetaActualizaciones';
 import { TarjetaDescargas } from './TarjetaDescargas';
 import './ajustes.css';
@@ -328,6 +329,6 @@ function Seccion({ id, c }: { id: IdSeccion; c: Centro }) {
     case 'tarifas':
       return <TarjetaPendiente titulo="Monedas y tarifas" icono="cash-coin" />;
     case 'equipo':
-      return <TarjetaPendiente titulo="Equipo y telemetría" icono="pc-display" />;
+      return <TarjetaEquipo ajustes={c.efectivo} onGuardar={c.guardarParcial} />;
   }
 }

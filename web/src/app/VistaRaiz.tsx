@@ -13,7 +13,7 @@ import { progresoInicial, usarCatalogo } from '../catalogo/usarCatalogo';
 import { VistaCantarel } from '../cantarel/VistaCantarel';
 import { PantallaEntrar } from '../sesion/PantallaEntrar';
 import { PantallaBloqueo } from '../equipo/PantallaBloqueo';
-import { usarEstadoEquipo } from '../equipo/usarEstadoEquipo';
+import { usarEquipo } from '../equipo/usarEquipo';
 import { PanelBar } from '../bar/PanelBar';
 import { CentroVideollamadas } from '../videollamada/CentroVideollamadas';
 import { DialogoActualizacion } from '../actualizaciones/DialogoActualizacion';
@@ -56,7 +56,7 @@ export function VistaRaiz() {
   const cat = usarCatalogo(refAjustes, terminarInicio, releerCuenta);
   const { cargarCatalogo, setProgreso } = cat;
 
-  const dispositivo = usarEstadoEquipo(ajustes);
+  const dispositivo = usarEquipo(ajustes);
   const estadoVersion = usarActualizacion(ajustes !== null);
 
   // ---- start ----
@@ -142,7 +142,14 @@ export function VistaRaiz() {
 
   // ---- render: the first case that applies ----
   if (dispositivo.equipo?.baneado === true) {
-    return <PantallaBloqueo equipo={dispositivo.equipo} onRevisar={dispositivo.actualizar} error={dispositivo.error} />;
+    return (
+      <PantallaBloqueo
+        equipo={dispositivo.equipo}
+        onRevisar={dispositivo.actualizar}
+        error={dispositivo.error}
+        teclado={tecladoEfectivo(ajustes)}
+      />
+    );
   }
   if (!ajustes) {
     return <PantallaCarga progreso={cat.progreso} error={errorInicio} onReintentar={() => void iniciar()} />;

@@ -212,6 +212,8 @@ describe('confirmation', () => {
 describe('remote commands', () => {
   it.each([
     ['volume:150', 1],
+    ['volume:250', 1],
+    ['volume:35', 0.35],
     ['volume:25', 0.25],
     ['volume:abc', 0.9],
     ['volume:-5', 0],

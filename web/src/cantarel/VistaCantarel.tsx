@@ -10,7 +10,7 @@ import { textoClave } from '../catalogo/normalizar';
 import { usarReproductor } from '../reproductor/usarReproductor';
 import { baseLocalObtener, urlPista } from '../reproductor/medios';
 import { MotorAudio } from '../reproductor/MotorAudio';
-import { reproduccionContar } from '../equipo/uso';
+import { contarReproduccion } from '../equipo/uso';
 import { usarDescargas } from '../descargas/usarDescargas';
 import { espacioPublicidadServidor } from '../cobro/publicidadServidor';
 import { ColaServidor } from '../cobro/ColaServidor';
@@ -108,7 +108,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       creditosFijar(await ondalCredito(p.ruta, solicitud));
     },
     alIniciar: (p) => {
-      reproduccionContar();
+      contarReproduccion();
       mostrarAviso(`Reproduciendo: ${p.titulo}`);
       setSesion((s) => (s.length >= MAX_SESION ? [...s.slice(s.length - MAX_SESION + 1), p] : [...s, p]));
     },
