@@ -8,6 +8,7 @@ import { VistaAjustes } from '../ajustes/VistaAjustes';
 import { ajustesLeer, archivosApartados, ondalEntrar } from '../puente/comandos';
 import { AvisoArchivosApartados } from '../ajustes/archivosApartados';
 import { textoDeError } from '../comun/errores';
+import { AvisoPantalla } from '../comun/AvisoPantalla';
 import { baseLocalObtener } from '../reproductor/medios';
 import { progresoInicial, usarCatalogo } from '../catalogo/usarCatalogo';
 import { VistaCantarel } from '../cantarel/VistaCantarel';
@@ -186,13 +187,12 @@ export function VistaRaiz() {
       {iniciando && vista === 'cantarel' && <PantallaCarga progreso={cat.progreso} />}
       {avisoApartados}
       {sinInternet && (
-        <div className="kv-sin-internet" role="status">
-          <i className="bi bi-wifi-off" aria-hidden="true" /> Sin internet: usando tu catálogo guardado y las canciones ya
-          descargadas.
+        <AvisoPantalla clase="kv-sin-internet" icono="wifi-off">
+          Sin internet: usando tu catálogo guardado y las canciones ya descargadas.
           <button type="button" onClick={() => void cargarCatalogo(false)}>
             Reintentar
           </button>
-        </div>
+        </AvisoPantalla>
       )}
       {vista === 'ajustes' && (
         <VistaAjustes
@@ -217,9 +217,9 @@ export function VistaRaiz() {
       <DialogoActualizacion estado={estadoVersion} skin={ajustes.skin || 'sotaval'} />
       <DialogoPermisos ajustes={ajustes} onGuardar={guardarAjustes} />
       {avisoGuardado && vista === 'cantarel' && (
-        <div className="kv-toast" role="alert" onClick={() => setAvisoGuardado(null)}>
+        <AvisoPantalla clase="kv-toast" rol="alert" onCerrar={() => setAvisoGuardado(null)}>
           {avisoGuardado}
-        </div>
+        </AvisoPantalla>
       )}
     </div>
   );

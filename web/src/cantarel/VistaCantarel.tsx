@@ -4,6 +4,7 @@ import type { Categoria, Pista } from '../tipos/catalogo';
 import type { Progreso } from '../puente/progreso';
 import { ondalCredito, ondalFavorito, streamRemoto } from '../puente/comandos';
 import { textoDeError } from '../comun/errores';
+import { AvisoPantalla } from '../comun/AvisoPantalla';
 import { indiceCatalogo } from '../catalogo/indice';
 import { crearBusqueda } from '../catalogo/coincidencias';
 import { textoClave } from '../catalogo/normalizar';
@@ -458,9 +459,9 @@ export function VistaCantarel(props: PropsVistaCantarel) {
           <CabeceraCantarel v={ctx} brillo={brillo} onBrillo={setBrillo} />
         )}
         {mensaje && (
-          <div className="kv-anuncio" role="status">
-            <i className="bi bi-megaphone-fill" aria-hidden="true" /> {mensaje}
-          </div>
+          <AvisoPantalla clase="kv-anuncio" icono="megaphone-fill">
+            {mensaje}
+          </AvisoPantalla>
         )}
         {skin === 'sotaval' && <CuerpoSotaval v={ctx} />}
         {skin === 'brindex' && <CuerpoBrindex v={ctx} />}
@@ -483,9 +484,9 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       <PantallaReposo ajustes={ajustes} pista={estado.actual} sonando={estado.sonando} activa={activa} base={base} />
 
       {aviso && (
-        <div key={aviso.n} className="kv-aviso" role="status" onClick={() => setAviso(null)}>
+        <AvisoPantalla key={aviso.n} clase="kv-aviso" onCerrar={() => setAviso(null)}>
           {aviso.texto}
-        </div>
+        </AvisoPantalla>
       )}
       {e.solicitud && (
         <ConfirmarReproduccion
