@@ -80,8 +80,8 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma 
   } else {
     constructor.manejador_comandos(comando_despachar);
   }
-  constructor.gancho_inicio(
-      [servicios = std::move(opciones.servicios)](shell::Shell& s) { return aplicacion_preparar(s, servicios); });
+  constructor.gancho_inicio([servicios = std::move(opciones.servicios), clave = std::move(opciones.clave_firma)](
+                                shell::Shell& s) { return aplicacion_preparar(s, servicios, clave); });
 
   shell::ContextoGenerado ctx = construir_contexto(recursos);
   auto app = constructor.construir(std::move(ctx));

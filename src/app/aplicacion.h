@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "comun/desvios_red.h"
 #include "shell/comandos.h"
 #include "shell/recursos.h"
@@ -12,6 +14,9 @@ struct OpcionesPrograma {
   // Where requests to the outside services go: the fakes' CA and CONNECT_TO routes that keep
   // the services' real host names.
   comun::DesviosRed servicios;
+  // The key update offers are checked with (Base64 of the 32 bytes): the fake update server's.
+  // Empty: the build's publisher key.
+  std::string clave_firma;
   // Commands answered before the application's own; false for a name that is not one of them.
   shell::ManejadorComandos comandos_extra;
 };

@@ -6,10 +6,12 @@
 #include <system_error>
 
 #include "comun/archivo_apartar.h"
+#include "comun/archivo_atomico.h"
 #include "comun/archivo_leer.h"
 #include "comun/utf8.h"
 
 #include "equipo/carpeta_audio.h"
+#include "portadas/cache_leer.h"
 #include "portadas/servicio_portadas.h"
 #include "stream/descargas.h"
 #include "stream/relevo.h"
@@ -53,6 +55,14 @@ bool tiene_extension_part(const std::string& nombre) {
 
 }  // namespace
 
+void restos_barrer(const Directorios& d) {
+  // The folders the program writes whole files into: a kill mid-write leaves a temporary
+  // file that nothing else would ever remove (the audio folder's are the download list's).
+  for (const auto& carpeta : {d.config, d.config / "publicidad", d.config / "fondos", d.cache, d.cache / "caratulas",
+                              portadas::carpeta_portadas(d.cache)})
+    (void)comun::archivo_atomico_limpiar_carpeta(carpeta);
+}
+
 void partes_barrer(const std::filesystem::path& carpeta) {
   std::error_code ec;
   std::filesystem::directory_iterator it(carpeta, ec), fin;
@@ -77,10 +87,11 @@ comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta, std::vector<Arc
 Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   Preparacion p;
 
-  p.actualizador = std::make_shared<actualizaciones::EstadoActualizador>();
+  p.actualizador = std::make_shared<actualizaciones::EstadoActualizador>(o.actualizador);
   if (o.destinos.actualizador) o.destinos.actualizador(p.actualizador);
 
   p.directorios = directorios_resolver(o.entorno);
+  restos_barrer(p.directorios);
 
   // Files found damaged are kept aside and listed for the page.
   std::vector<ArchivoApartado> apartados;
@@ -123,7 +134,8 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   return p;
 }
 
-comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::DesviosRed& servicios) {
+comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::DesviosRed& servicios,
+                                           const std::string& clave_firma) {
   portadas::OpcionesPortadas portadas;
   portadas.desvios = servicios;
   shell.registrar_estado(std::make_shared<portadas::ServicioPortadas>(std::move(portadas)));
@@ -132,6 +144,8 @@ comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::Des
   stream::relevo_fijar(stream::relevo_manejador());
   OpcionesInicio o;
   o.entorno = EntornoDirectorios::del_proceso();
+  o.actualizador.desvios = servicios;
+  if (!clave_firma.empty()) o.actualizador.clave_publicador = clave_firma;
   o.shell = &shell;
   o.destinos.actualizador = [&](std::shared_ptr<actualizaciones::EstadoActualizador> e) {
     shell.registrar_estado(std::move(e));
@@ -141,10 +155,8 @@ comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::Des
   o.destinos.app = [&](std::shared_ptr<EstadoApp> e) {
     // What the media server may send: the music folders as saved (ajustes_guardar keeps
     // them current), the cache and the folders of imported images; never the settings or
-    // the identity beside them.
-    const auto config = e->ruta_ajustes.parent_path();
-    stream::carpetas_programa_fijar(
-        {e->carpeta_cache.string(), (config / "publicidad").string(), (config / "fondos").string()});
+    // the identity beside them, even inside a music folder.
+    stream::carpetas_programa_fijar(e->carpeta_cache, e->ruta_ajustes.parent_path());
     stream::carpetas_musica_fijar(e->ajustes.carpetas);
     e->al_cambiar_carpetas = [](const std::vector<std::string>& c) { stream::carpetas_musica_fijar(c); };
     shell.registrar_estado(std::move(e));

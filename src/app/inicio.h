@@ -28,6 +28,7 @@ struct DestinosInicio {
 
 struct OpcionesInicio {
   EntornoDirectorios entorno;
+  actualizaciones::OpcionesActualizador actualizador;  // the shipped program's: the defaults
   equipo::OrigenesIdentidad identidad;
   shell::Shell* shell = nullptr;
   DestinosInicio destinos;
@@ -45,6 +46,10 @@ struct Preparacion {
 // The whole step with its inputs given. Never fails: every failure has a fixed fallback.
 Preparacion inicio_ejecutar(const OpcionesInicio& opciones);
 
+// Removes the temporary files that writes killed mid-way left in the configuration folder
+// (and its image folders), the cache folder and the folders of covers; failures ignored.
+void restos_barrer(const Directorios& directorios);
+
 // Removes, without descending, every entry of the folder whose name has the extension
 // "part" (after the last '.', which is not the first character), as a file; failures ignored.
 void partes_barrer(const std::filesystem::path& carpeta);
@@ -57,7 +62,10 @@ comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta, std::vector<Arc
 // Start-up step: runs once on the loop's first turn, after "main" exists and before any
 // command is served. Registers the updater and application states and the cover service
 // (whose requests take `servicios`: none for the shipped program) with the shell and fixes
-// the audio folder and the device identity for the process. Never fails.
-comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::DesviosRed& servicios = {});
+// the audio folder and the device identity for the process. The updater's requests take
+// `servicios` too and check offers with `clave_firma` (empty: the build's publisher key).
+// Never fails.
+comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::DesviosRed& servicios = {},
+                                           const std::string& clave_firma = {});
 
 }  // namespace rk::app

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "comun/descriptor.h"
 #include "comun/error_sistema.h"
@@ -48,24 +49,45 @@ Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, s
   return {};
 }
 
-std::size_t archivo_atomico_limpiar_restos(const std::filesystem::path& destino) {
-  std::filesystem::path carpeta = destino.parent_path();
-  if (carpeta.empty()) carpeta = ".";
-  const std::string prefijo = "." + destino.filename().string() + ".";
-  const std::string sufijo = ".tmp";
+namespace {
+
+// The writer's temporary name ".{name}.{16 hex}.tmp"; `nombre` empty: of any file.
+bool es_temporal(std::string_view archivo, std::string_view nombre) {
+  constexpr std::string_view sufijo = ".tmp";
+  constexpr std::size_t kDigitos = 16;
+  if (archivo.size() < 1 + 1 + kDigitos + sufijo.size() + 1 || archivo.front() != '.' || !archivo.ends_with(sufijo))
+    return false;
+  const std::string_view resto = archivo.substr(0, archivo.size() - sufijo.size());
+  const std::string_view digitos = resto.substr(resto.size() - kDigitos);
+  if (digitos.find_first_not_of("0123456789abcdef") != std::string_view::npos) return false;
+  const std::string_view cabeza = resto.substr(0, resto.size() - kDigitos);  // ".{name}."
+  if (cabeza.size() < 3 || cabeza.back() != '.') return false;
+  return nombre.empty() || cabeza.substr(1, cabeza.size() - 2) == nombre;
+}
+
+std::size_t temporales_quitar(const std::filesystem::path& carpeta, std::string_view nombre) {
   std::size_t quitados = 0;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec)) {
-    const std::string nombre = it->path().filename().string();
-    if (nombre.size() != prefijo.size() + 16 + sufijo.size() || nombre.compare(0, prefijo.size(), prefijo) != 0 ||
-        nombre.compare(nombre.size() - sufijo.size(), sufijo.size(), sufijo) != 0)
-      continue;
-    const std::string_view digitos = std::string_view(nombre).substr(prefijo.size(), 16);
-    if (digitos.find_first_not_of("0123456789abcdef") != std::string_view::npos) continue;
+    if (!es_temporal(it->path().filename().string(), nombre)) continue;
     // unlink never removes a folder, whatever its name.
     if (::unlink(it->path().c_str()) == 0) ++quitados;
   }
   return quitados;
+}
+
+}  // namespace
+
+std::size_t archivo_atomico_limpiar_restos(const std::filesystem::path& destino) {
+  std::filesystem::path carpeta = destino.parent_path();
+  if (carpeta.empty()) carpeta = ".";
+  const std::string nombre = destino.filename().string();
+  if (nombre.empty()) return 0;
+  return temporales_quitar(carpeta, nombre);
+}
+
+std::size_t archivo_atomico_limpiar_carpeta(const std::filesystem::path& carpeta) {
+  return temporales_quitar(carpeta, {});
 }
 
 Resultado<void> carpeta_crear(const std::filesystem::path& carpeta) {

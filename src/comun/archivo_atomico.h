@@ -27,6 +27,8 @@ Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, s
 // beside it (".{name}.{16 hex}.tmp"). Only for when no writer of that file can be
 // running, such as the start-up step. Answers how many were removed.
 std::size_t archivo_atomico_limpiar_restos(const std::filesystem::path& destino);
+// The same for every file of `carpeta` (not below it): what a kill left of any write there.
+std::size_t archivo_atomico_limpiar_carpeta(const std::filesystem::path& carpeta);
 
 // Creates the folder with every missing ancestor (0777 reduced by the umask); an
 // existing folder is fine. A failure carries the system's text.

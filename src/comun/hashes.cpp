@@ -61,6 +61,30 @@ std::string sha256_hex(std::string_view datos) {
   return a_hex(resumen, largo);
 }
 
+namespace {
+[[noreturn]] void sha256_no_disponible() {
+  std::fputs("SHA-256 no disponible\n", stderr);
+  std::abort();
+}
+}  // namespace
+
+Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
+  if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) sha256_no_disponible();
+}
+
+Sha256::~Sha256() { EVP_MD_CTX_free(ctx_); }
+
+void Sha256::agregar(std::string_view datos) {
+  if (EVP_DigestUpdate(ctx_, datos.data(), datos.size()) != 1) sha256_no_disponible();
+}
+
+std::string Sha256::hex() {
+  unsigned char resumen[EVP_MAX_MD_SIZE];
+  unsigned int largo = 0;
+  if (EVP_DigestFinal_ex(ctx_, resumen, &largo) != 1) sha256_no_disponible();
+  return a_hex(resumen, largo);
+}
+
 std::uint64_t siphash13(std::string_view datos) {
   const auto* p = reinterpret_cast<const unsigned char*>(datos.data());
   const std::size_t n = datos.size();

@@ -15,10 +15,28 @@
 #include <string>
 #include <string_view>
 
+struct evp_md_ctx_st;  // OpenSSL's EVP_MD_CTX
+
 namespace rk::comun {
 
 // SHA-256 of the bytes, 64 lower-case hex digits.
 std::string sha256_hex(std::string_view datos);
+
+// SHA-256 fed piece by piece (a file or a transfer that is never held whole).
+//   Sha256 h; h.agregar(a); h.agregar(b); h.hex() == sha256_hex(a + b)
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  void agregar(std::string_view datos);
+  // The digest of everything added; the object is spent afterwards.
+  std::string hex();
+
+ private:
+  ::evp_md_ctx_st* ctx_;
+};
 
 // SipHash-1-3 with both 64-bit key halves zero, over exactly these bytes.
 std::uint64_t siphash13(std::string_view datos);

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cerrno>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -122,10 +123,23 @@ struct Salto {
   bool excedido = false;
   bool lleno = false;  // leer_hasta reached: the transfer stopped on purpose
   bool enviando = false;  // connected (TLS included): the request is about to go out
+  // Thrown by the caller's callbacks (or by memory running out): held here, since it must
+  // not unwind through libcurl's C frames, and thrown again once the transfer stopped.
+  std::exception_ptr excepcion;
 };
 
-size_t al_recibir_cabecera(char* datos, size_t tam, size_t n, void* usuario) {
-  auto* s = static_cast<Salto*>(usuario);
+// libcurl's callbacks: an exception never leaves them; it stops the transfer instead.
+template <class F>
+size_t sin_excepcion(Salto* s, F&& f) noexcept {
+  try {
+    return f();
+  } catch (...) {
+    s->excepcion = std::current_exception();
+    return 0;
+  }
+}
+
+size_t recibir_cabecera(char* datos, size_t tam, size_t n, Salto* s) {
   const size_t total = tam * n;
   std::string_view linea(datos, total);
   if (linea.rfind("HTTP/", 0) == 0) {  // a new reply (after a 1xx, for instance)
@@ -159,8 +173,7 @@ size_t al_recibir_cabecera(char* datos, size_t tam, size_t n, void* usuario) {
   return total;
 }
 
-size_t al_recibir_cuerpo(char* datos, size_t tam, size_t n, void* usuario) {
-  auto* s = static_cast<Salto*>(usuario);
+size_t recibir_cuerpo(char* datos, size_t tam, size_t n, Salto* s) {
   const size_t total = tam * n;
   if (!s->cabeza) return 0;  // a redirect's body is not wanted
   if (s->p->al_cuerpo) {
@@ -188,6 +201,16 @@ size_t al_recibir_cuerpo(char* datos, size_t tam, size_t n, void* usuario) {
   }
   s->resp.cuerpo.append(datos, total);
   return total;
+}
+
+size_t al_recibir_cabecera(char* datos, size_t tam, size_t n, void* usuario) {
+  auto* s = static_cast<Salto*>(usuario);
+  return sin_excepcion(s, [&] { return recibir_cabecera(datos, tam, n, s); });
+}
+
+size_t al_recibir_cuerpo(char* datos, size_t tam, size_t n, void* usuario) {
+  auto* s = static_cast<Salto*>(usuario);
+  return sin_excepcion(s, [&] { return recibir_cuerpo(datos, tam, n, s); });
 }
 
 struct ListaCurl {
@@ -372,6 +395,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     }
 
     CURLcode r = curl_easy_perform(c);
+    if (s.excepcion) std::rethrow_exception(s.excepcion);
     long error_os = 0;
     curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &error_os);
 

@@ -136,7 +136,9 @@ struct FalloHttp {
 
 using ResultadoHttp = std::variant<RespuestaHttp, FalloHttp>;
 
-// Sends the request and waits for the whole reply. Callable from any thread.
+// Sends the request and waits for the whole reply. Callable from any thread. An exception
+// thrown by al_cabeza or al_cuerpo stops the transfer and leaves this call (never through
+// libcurl's own frames).
 ResultadoHttp http_enviar(const PeticionHttp& peticion);
 
 // The bounded body of a reply to a request with `leer_hasta`: its bytes (all of them, or the

@@ -18,8 +18,9 @@ namespace {
 
 // A copy larger than this counts as missing (a catalogue of 200,000 tracks is about 50 MB).
 constexpr std::uint64_t kCopiaMaxima = 1024ull * 1024 * 1024;
-// Reserved up front from a Content-Length at most; a larger body still grows the buffer.
-constexpr std::size_t kReservaMaxima = 256 * 1024 * 1024;
+// Reserved up front from a Content-Length at most (the header is the server's word, not
+// bytes that arrived); a larger body grows the buffer as it comes.
+constexpr std::size_t kReservaMaxima = 32 * 1024 * 1024;
 
 // Missing, malformed or 0 is no total.
 std::optional<std::uint64_t> total_de(const comun::RespuestaHttp& r) {
@@ -39,12 +40,14 @@ void avisar(const comun::CanalProgreso& canal, std::uint64_t actual, std::option
 struct Recepcion {
   const comun::CanalProgreso* canal = nullptr;
   comun::RitmoProgreso ritmo;
+  std::uint64_t maximo = kCatalogoMaximo;
   std::optional<std::uint64_t> total;
   std::string cuerpo;
   std::optional<comun::RespuestaHttp> fallida;
+  bool excedido = false;  // the body is, or says it is, above `maximo`
 
-  Recepcion(const comun::CanalProgreso& c, comun::RitmoProgreso::Reloj reloj)
-      : canal(&c), ritmo(kRitmoCatalogo, std::move(reloj)) {}
+  Recepcion(const comun::CanalProgreso& c, comun::RitmoProgreso::Reloj reloj, std::uint64_t maximo)
+      : canal(&c), ritmo(kRitmoCatalogo, std::move(reloj)), maximo(maximo) {}
 
   bool cabeza(const comun::RespuestaHttp& r) {
     if (r.estado >= 400) {
@@ -52,6 +55,10 @@ struct Recepcion {
       return true;
     }
     total = total_de(r);
+    if (total && *total > maximo) {
+      excedido = true;
+      return false;
+    }
     if (total) cuerpo.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*total, kReservaMaxima)));
     avisar(*canal, 0, total);
     ritmo.marcar();
@@ -61,6 +68,11 @@ struct Recepcion {
   bool pieza(std::string_view datos, std::size_t limite_error) {
     if (fallida) return cuerpo_error_guardar(*fallida, datos, limite_error);
     if (datos.empty()) return true;
+    if (datos.size() > maximo - cuerpo.size()) {
+      excedido = true;
+      std::string().swap(cuerpo);
+      return false;
+    }
     cuerpo.append(datos);
     if (ritmo.toca()) avisar(*canal, cuerpo.size(), total);
     return true;
@@ -83,7 +95,7 @@ DescargaCatalogo catalogo_servidor_descargar(const std::string& servidor, const 
   const std::string url =
       servidor_normalizar(servidor) + "/api/cantarel/catalogo?token=" + url_componente_codificar(token);
   for (int intento = 1;; ++intento) {
-    Recepcion rx(progreso, opciones.reloj);
+    Recepcion rx(progreso, opciones.reloj, opciones.cuerpo_maximo);
     comun::PeticionHttp p = peticion_servidor("GET", url, opciones.cliente);
     p.cabeceras.emplace_back("Accept-Encoding", "identity");
     p.pieza_maxima = kLecturaCatalogo;
@@ -92,6 +104,7 @@ DescargaCatalogo catalogo_servidor_descargar(const std::string& servidor, const 
     p.al_cuerpo = [&rx, limite_error](std::string_view datos) { return rx.pieza(datos, limite_error); };
 
     comun::ResultadoHttp r = comun::http_enviar(p);
+    if (rx.excedido) return FalloCatalogo{kTextoCatalogoGrande, false};
     auto* resp = std::get_if<comun::RespuestaHttp>(&r);
     if (rx.fallida) {
       // An overlong body ended the transfer: the text is then the status's own.

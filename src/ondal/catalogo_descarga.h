@@ -8,6 +8,7 @@
 //   c.texto = std::move(*r);                      // compact JSON, the copy's own bytes
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,10 +26,15 @@ namespace rk::ondal {
 inline constexpr std::size_t kLecturaCatalogo = 64 * 1024;  // bytes per read of the body
 inline constexpr std::chrono::milliseconds kRitmoCatalogo{80};
 inline constexpr const char* kFaseCatalogo = "Descargando catálogo";
+// The largest body taken (a catalogue of 200,000 tracks is about 50 MB); a longer one, or
+// one that announces more, fails with kTextoCatalogoGrande.
+inline constexpr std::uint64_t kCatalogoMaximo = 256ull * 1024 * 1024;
+inline constexpr const char* kTextoCatalogoGrande = "El catálogo del servidor es demasiado grande (más de 256 MB).";
 
 struct OpcionesCatalogo {
   OpcionesCliente cliente;
   comun::RitmoProgreso::Reloj reloj;  // the progress pacing's clock; empty: steady_clock
+  std::uint64_t cuerpo_maximo = kCatalogoMaximo;
 };
 
 // A download that did not give a catalogue.
@@ -45,7 +51,8 @@ using DescargaCatalogo = std::variant<CatalogoServidor, FalloCatalogo>;
 // The blocking body: GET {base}/api/cantarel/catalogo?token=... with "Accept-Encoding:
 // identity", up to three attempts on failures before a reply. Progress: (0, total) once the
 // head arrived, then at most one message per 80 ms after a piece, then (n, n) when the body
-// ended; total is the Content-Length, or none when missing, malformed or 0.
+// ended; total is the Content-Length, or none when missing, malformed or 0. A body above
+// cuerpo_maximo ends the transfer with kTextoCatalogoGrande.
 DescargaCatalogo catalogo_servidor_descargar(const std::string& servidor, const std::string& token,
                                              const comun::CanalProgreso& progreso,
                                              const OpcionesCatalogo& opciones = {});

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string_view>
@@ -25,33 +26,41 @@ bool dentro_de(std::string_view ruta, std::string_view carpeta) {
   return ruta.size() > carpeta.size() && ruta.starts_with(carpeta) && ruta[carpeta.size()] == '/';
 }
 
-// A folder that is a leading part of the file's real path is already its own real path (an
-// ancestor in such a path is no link and holds no dot segment), so the usual folder costs no
-// lookup for every request; only the others (links, written otherwise) are resolved.
-bool dentro_de_alguna(std::string_view real, const std::vector<std::string>& carpetas) {
-  for (const auto& carpeta : carpetas)
-    if (!carpeta.empty() && dentro_de(real, carpeta)) return true;
-  for (const auto& carpeta : carpetas) {
-    if (carpeta.empty()) continue;
-    std::string raiz = ruta_real(carpeta);
-    if (!raiz.empty() && dentro_de(real, raiz)) return true;
-  }
-  return false;
+// How much of the file's real path `carpeta` covers; 0 when it does not hold it. A folder
+// that is a leading part of the real path is already its own real path (an ancestor in such
+// a path is no link and holds no dot segment); the others are compared by their real path,
+// resolved when the list was made or, failing that, now.
+std::size_t cubre(std::string_view real, const CarpetaServida& carpeta) {
+  if (dentro_de(real, carpeta.ruta)) return carpeta.ruta.size();
+  const std::string raiz = carpeta.real.empty() ? ruta_real(carpeta.ruta) : carpeta.real;
+  if (!raiz.empty() && dentro_de(real, raiz)) return raiz.size();
+  return 0;
+}
+
+std::size_t mas_honda(std::string_view real, const std::vector<CarpetaServida>& carpetas) {
+  std::size_t mejor = 0;
+  for (const auto& c : carpetas) mejor = std::max(mejor, cubre(real, c));
+  return mejor;
+}
+
+// The deepest folder that holds the file decides; a forbidden one wins a tie.
+bool servible(std::string_view real, const CarpetasServidas& carpetas) {
+  const std::size_t servida = mas_honda(real, carpetas.servidas);
+  return servida > 0 && servida > mas_honda(real, carpetas.vedadas);
 }
 
 comun::Fallo no_servible(const char* por_que) { return comun::Fallo{por_que}; }
 
 }  // namespace
 
-comun::Resultado<ArchivoServible> archivo_servible_abrir(const std::string& ruta,
-                                                         const std::vector<std::string>& carpetas) {
+comun::Resultado<ArchivoServible> archivo_servible_abrir(const std::string& ruta, const CarpetasServidas& carpetas) {
   // A relative path would resolve against the working directory; a NUL would cut the path
   // short in the system call.
   if (ruta.empty() || ruta.front() != '/') return no_servible("ruta relativa");
   if (ruta.find('\0') != std::string::npos) return no_servible("ruta con NUL");
   std::string real = ruta_real(ruta);
   if (real.empty()) return comun::fallo_sistema(errno);
-  if (!dentro_de_alguna(real, carpetas)) return no_servible("fuera de las carpetas servidas");
+  if (!servible(real, carpetas)) return no_servible("fuera de las carpetas servidas");
 
   ArchivoServible a;
   a.archivo = comun::Descriptor(

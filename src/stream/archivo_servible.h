@@ -5,6 +5,7 @@
 
 #include "comun/descriptor.h"
 #include "comun/resultado.h"
+#include "stream/carpetas_servidas.h"
 
 namespace rk::stream {
 
@@ -15,12 +16,12 @@ struct ArchivoServible {
   std::uint64_t tamano = 0;
 };
 
-// Opens `ruta` for a reply when it names a regular file inside one of `carpetas`, judged by
-// where the path really leads (realpath), so '..' and links cannot leave them; a folder of
-// the list may itself be a link. A path that is not absolute fails like a missing file. The
-// file is opened without waiting (a FIFO swapped in cannot hang the caller) and checked
-// again once open, so a folder on the way swapped for a link meanwhile is caught too.
-comun::Resultado<ArchivoServible> archivo_servible_abrir(const std::string& ruta,
-                                                         const std::vector<std::string>& carpetas);
+// Opens `ruta` for a reply when it names a regular file that `carpetas` serve, judged by
+// where the path really leads (realpath), so '..' and links cannot leave them (nor enter a
+// forbidden one); a folder of the lists may itself be a link. A path that is not absolute
+// fails like a missing file. The file is opened without waiting (a FIFO swapped in cannot
+// hang the caller) and checked again once open, so a folder on the way swapped for a link
+// meanwhile is caught too.
+comun::Resultado<ArchivoServible> archivo_servible_abrir(const std::string& ruta, const CarpetasServidas& carpetas);
 
 }  // namespace rk::stream

@@ -1,14 +1,12 @@
 #include "stream/bucle_medios.h"
 #include "stream/conexion.h"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,12 +33,6 @@ constexpr std::uint64_t kBytesPorTurno = 16 * kPiezaCuerpo;
 constexpr int kAceptarPorTurno = 64;
 // How long the loop stops accepting when the process is out of descriptors.
 constexpr auto kPausaEscucha = std::chrono::milliseconds(50);
-
-void tiempo_fijar(int fd, int opcion, std::chrono::milliseconds t) {
-  timeval tv{static_cast<time_t>(t.count() / 1000),
-             static_cast<suseconds_t>(t.count() % 1000 * 1000)};
-  ::setsockopt(fd, SOL_SOCKET, opcion, &tv, sizeof tv);
-}
 
 struct Cliente {
   enum class Fase { cabeza, envio };
@@ -199,12 +191,21 @@ struct BucleMedios::Estado {
 
   void responder(Cliente& c) {
     auto carpetas = contexto->carpetas ? contexto->carpetas() : nullptr;
-    static const std::vector<std::string> ninguna;
-    PlanRespuesta plan =
-        respuesta_planear(c.lector.peticion(), contexto->token, carpetas ? *carpetas : ninguna);
+    static const CarpetasServidas ninguna;
+    PlanRespuesta plan = respuesta_planear(c.lector.peticion(), contexto->token, carpetas ? *carpetas : ninguna);
     if (auto* relevo = std::get_if<EnvioRelevo>(&plan)) {
-      relevo_entregar(c, std::move(*relevo));
-      return;
+      PlanRelevo hecho = relevo_no_disponible(*relevo);
+      try {
+        if (contexto->relevo) hecho = contexto->relevo(*relevo);
+      } catch (...) {
+        cerrar(c);  // that request only: the loop serves the others
+        return;
+      }
+      if (auto* trabajo = std::get_if<TrabajoRelevo>(&hecho)) {
+        relevo_entregar(c, std::move(*trabajo));
+        return;
+      }
+      plan = std::move(std::get<EnvioDirecto>(hecho));
     }
     auto& envio = std::get<EnvioDirecto>(plan);
     c.fase = Cliente::Fase::envio;
@@ -221,16 +222,11 @@ struct BucleMedios::Estado {
     escribir(c);
   }
 
-  void relevo_entregar(Cliente& c, EnvioRelevo peticion) {
+  void relevo_entregar(Cliente& c, TrabajoRelevo trabajo) {
     comun::Descriptor socket = std::move(c.socket);
     clientes.erase(c.id);
     ::epoll_ctl(epoll.fd(), EPOLL_CTL_DEL, socket.fd(), nullptr);
-    if (!contexto->relevo) return;
-    int banderas = ::fcntl(socket.fd(), F_GETFL);
-    if (banderas < 0 || ::fcntl(socket.fd(), F_SETFL, banderas & ~O_NONBLOCK) != 0) return;
-    tiempo_fijar(socket.fd(), SO_RCVTIMEO, contexto->limites.espera_lectura);
-    tiempo_fijar(socket.fd(), SO_SNDTIMEO, contexto->limites.espera_escritura);
-    contexto->relevo(std::move(socket), std::move(peticion));
+    if (contexto->relevo_lanzar) contexto->relevo_lanzar(std::move(socket), std::move(trabajo));
   }
 
   void progreso(Cliente& c) {

@@ -9,6 +9,7 @@
 #include "comun/descriptor.h"
 #include "comun/resultado.h"
 #include "stream/conexion_medios.h"
+#include "stream/relevo_ranura.h"
 
 namespace rk::stream {
 
@@ -19,10 +20,11 @@ struct ContextoBucle {
   LimitesConexion limites;
   std::size_t max_clientes = 64;  // open connections of one loop
   // The folders served, read for every request (they change while the program runs).
-  std::function<std::shared_ptr<const std::vector<std::string>>()> carpetas;
-  // Takes a "/_ondal/" request with its socket, already in blocking mode with the read and
-  // write time-outs set.
-  std::function<void(comun::Descriptor socket, EnvioRelevo peticion)> relevo;
+  std::function<std::shared_ptr<const CarpetasServidas>()> carpetas;
+  // The relay's plan for a "/_ondal/" request, made on the loop (see ManejadorRelevo).
+  std::function<PlanRelevo(const EnvioRelevo&)> relevo;
+  // Takes the socket of a "/_ondal/" request whose reply a relay thread writes.
+  std::function<void(comun::Descriptor socket, TrabajoRelevo trabajo)> relevo_lanzar;
 };
 
 // One event loop on one thread: accepts connections, reads their request heads and sends
@@ -31,7 +33,9 @@ struct ContextoBucle {
 // espera_lectura while its head is read, or whose head is not complete after plazo_cabeza,
 // is closed without a reply; one whose reply makes no progress for espera_escritura is
 // closed. At max_clientes, a new connection displaces the one that has waited longest for
-// its head, or else the reply that has been stuck longest.
+// its head, or else the reply that has been stuck longest. A "/_ondal/" reply that the relay
+// can give without the network (a cached track, a refusal) is sent here like a file's; the
+// others go to relay threads with their sockets.
 class BucleMedios {
  public:
   static comun::Resultado<std::unique_ptr<BucleMedios>> crear(

@@ -37,8 +37,10 @@ std::string cache_audio_ruta_limpia(std::string_view ruta) {
   limpia.reserve(ruta.size());
   constexpr std::string_view descarga = "&dl=1";
   for (std::size_t i = 0; i < ruta.size();) {
-    if (ruta.substr(i, descarga.size()) == descarga) {
-      i += descarga.size();
+    // Only the whole member: "&dl=10" or "&dl=1x" names another file.
+    const std::size_t tras = i + descarga.size();
+    if (ruta.substr(i, descarga.size()) == descarga && (tras == ruta.size() || ruta[tras] == '&')) {
+      i = tras;
       continue;
     }
     limpia.push_back(ruta[i++]);

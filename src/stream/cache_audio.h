@@ -45,11 +45,11 @@ struct RutasCacheAudio {
   std::filesystem::path tipo;   // {h}.tipo
 };
 
-// h: SHA-256 (64 lower-case hex digits) of the track path with every "&dl=1" removed, so a
-// download's path and the plain one name the same entry.
+// h: SHA-256 (64 lower-case hex digits) of the track path with every "&dl=1" member removed,
+// so a download's path and the plain one name the same entry.
 std::string cache_audio_clave(std::string_view ruta);
-// The track path with every "&dl=1" removed (one left-to-right pass): the key a download
-// is stored under.
+// The track path with every whole "&dl=1" query member removed (one left-to-right pass; not
+// the start of "&dl=10"): the key a download is stored under.
 std::string cache_audio_ruta_limpia(std::string_view ruta);
 
 RutasCacheAudio cache_audio_rutas(const std::filesystem::path& carpeta, std::string_view ruta);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "comun/descriptor.h"
+#include "stream/carpetas_servidas.h"
 #include "stream/peticion.h"
 
 namespace rk::stream {
@@ -17,6 +18,8 @@ namespace rk::stream {
 struct LimitesConexion {
   std::chrono::milliseconds espera_lectura{15000};   // silence while the head is read
   std::chrono::milliseconds espera_escritura{30000};  // a reply that the client stops taking
+  // A "/_ondal/" request waiting for a relay thread.
+  std::chrono::milliseconds espera_cola{15000};
   // The whole request head, so a client dripping a byte now and then cannot keep its
   // connection for hours.
   std::chrono::milliseconds plazo_cabeza{60000};
@@ -41,9 +44,18 @@ struct EnvioRelevo {
 
 using PlanRespuesta = std::variant<EnvioDirecto, EnvioRelevo>;
 
+// A reply that is all text (an error reply, a head alone).
+EnvioDirecto envio_texto(std::string texto);
+
+// The reply of a file of `tamano` bytes, `archivo` open on it (or empty when it could not be
+// opened: the head goes out alone): 200, 206 for a satisfiable range (lower-cased, trimmed,
+// with or without "bytes="), or the fixed 416. `extra`: head lines after
+// Access-Control-Allow-Origin.
+EnvioDirecto envio_archivo(std::string_view tipo, std::uint64_t tamano, comun::Descriptor archivo, bool cabeza_sola,
+                           const std::optional<std::string>& rango, std::string_view extra = {});
+
 // The reply to one complete request head: method rule, token, relay route, then a regular
-// file inside `carpetas` with its byte range.
-PlanRespuesta respuesta_planear(const Peticion& peticion, std::string_view token,
-                                const std::vector<std::string>& carpetas);
+// file that `carpetas` serve, with its byte range.
+PlanRespuesta respuesta_planear(const Peticion& peticion, std::string_view token, const CarpetasServidas& carpetas);
 
 }  // namespace rk::stream

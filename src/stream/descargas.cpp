@@ -111,10 +111,10 @@ ListaDescargas cargar(const fs::path& carpeta) {
   return l;
 }
 
-// With the store lock held. Failures are silent: the old list stays whole.
-void guardar(const fs::path& carpeta, const ListaDescargas& l) {
-  if (!l.escribible) return;
-  (void)comun::archivo_escribir_atomico(carpeta / kArchivoDescargas, comun::json_escribir(l.registros));
+// With the store lock held. A failure leaves the old list whole.
+comun::Resultado<void> guardar(const fs::path& carpeta, const ListaDescargas& l) {
+  if (!l.escribible) return comun::Fallo{"la lista no se puede leer ni apartar"};
+  return comun::archivo_escribir_atomico(carpeta / kArchivoDescargas, comun::json_escribir(l.registros));
 }
 
 bool valida(const fs::path& carpeta, const Descarga& d) {
@@ -176,12 +176,13 @@ void huerfanas_quitar(const fs::path& carpeta) {
     if (!en_curso().contains(clave)) entrada_quitar(carpeta / (clave + ".audio"));
 }
 
-void registrar(const fs::path& carpeta, const Descarga& nueva) {
+comun::Resultado<void> registrar(const fs::path& carpeta, const Descarga& nueva) {
   std::lock_guard l(cerrojo_descargas());
   ListaDescargas lista = cargar(carpeta);
   std::erase_if(lista.registros, [&](const Descarga& d) { return d.ruta == nueva.ruta; });
   lista.registros.push_back(nueva);
-  guardar(carpeta, lista);
+  if (auto hecho = guardar(carpeta, lista); !hecho) return comun::Fallo{kPrefijoLista + hecho.error()};
+  return {};
 }
 
 // The record as stored: its key without "&dl=1", its texts cut to their lengths.
@@ -197,6 +198,15 @@ Descarga registro_de(const PedidoDescarga& p, std::uint64_t bytes, const Entorno
   return normalizada({p.ruta, p.titulo, p.artista, p.genero, bytes, ahora_de(e)});
 }
 
+// The answer once the record was written, or not: an entry that no list names must not stay
+// pinned (it would never be counted nor evicted), so a pin made here goes with the failure.
+comun::Resultado<std::uint64_t> registrado(comun::Resultado<void> hecho, const fs::path& fija, bool fija_nueva,
+                                           std::uint64_t bytes) {
+  if (hecho) return bytes;
+  if (fija_nueva) (void)::unlink(fija.c_str());
+  return hecho.fallo();
+}
+
 }  // namespace
 
 std::vector<Descarga> descargas_listar(const EntornoDescargas& entorno) {
@@ -206,10 +216,10 @@ std::vector<Descarga> descargas_listar(const EntornoDescargas& entorno) {
   return listar(*carpeta);
 }
 
-void descarga_registrar(const Descarga& descarga, const EntornoDescargas& entorno) {
+comun::Resultado<void> descarga_registrar(const Descarga& descarga, const EntornoDescargas& entorno) {
   auto carpeta = carpeta_de(entorno);
-  if (!carpeta) return;
-  registrar(*carpeta, normalizada(descarga));
+  if (!carpeta) return comun::Fallo{kTextoSinAlmacenamiento};
+  return registrar(*carpeta, normalizada(descarga));
 }
 
 std::uint64_t descargas_borrar(const std::vector<std::string>& rutas, const EntornoDescargas& entorno) {
@@ -226,7 +236,7 @@ std::uint64_t descargas_borrar(const std::vector<std::string>& rutas, const Ento
     ++quitadas;
     return true;
   });
-  guardar(*carpeta, lista);
+  (void)guardar(*carpeta, lista);
   if (rutas.empty() && lista.escribible) huerfanas_quitar(*carpeta);
   return quitadas;
 }
@@ -243,9 +253,9 @@ comun::Resultado<std::uint64_t> descarga_ejecutar(const PedidoDescarga& p, const
 
   // Already in the cache: pinning it is all there is to do, whatever the limit says.
   if (auto bytes = medio_guardado_tamano(rutas.audio)) {
+    const bool fija_nueva = !existe_entrada(fija);
     if (auto f = fija_asegurar(fija); !f) return f.fallo();
-    registrar(*carpeta, registro_de(p, *bytes, e));
-    return *bytes;
+    return registrado(registrar(*carpeta, registro_de(p, *bytes, e)), fija, fija_nueva, *bytes);
   }
 
   std::uint64_t listados = 0;
@@ -300,13 +310,13 @@ comun::Resultado<std::uint64_t> descarga_ejecutar(const PedidoDescarga& p, const
     return movido.fallo();
   }
   (void)cache_audio_tipo_escribir(rutas.tipo, guardable.tipo);
-  registrar(*carpeta, registro_de(p, guardable.total, e));
-  return guardable.total;
+  return registrado(registrar(*carpeta, registro_de(p, guardable.total, e)), fija, fija_nueva, guardable.total);
 }
 
 std::optional<fs::path> descargas_revisar(const fs::path& carpeta) {
   const fs::path ruta = carpeta / kArchivoDescargas;
-  (void)comun::archivo_atomico_limpiar_restos(ruta);
+  // Its own writes, and the type files' (the folder holds nothing else written whole).
+  (void)comun::archivo_atomico_limpiar_carpeta(carpeta);
   std::lock_guard l(cerrojo_descargas());
   std::vector<Descarga> lista;
   if (leer(ruta, lista) != Lectura::danada) return std::nullopt;

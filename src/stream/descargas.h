@@ -46,6 +46,7 @@ inline constexpr const char* kTextoDescargaIncompleta = "La descarga quedó inco
 inline constexpr const char* kPrefijoSinEspacio = "No hay espacio o permiso para guardar: ";
 inline constexpr const char* kPrefijoCorte = "Se cortó la descarga: ";
 inline constexpr const char* kPrefijoEscritura = "No se pudo escribir en el equipo: ";
+inline constexpr const char* kPrefijoLista = "No se pudo guardar la lista de descargas: ";
 
 // One downloaded track, as stored and as answered to the page.
 struct Descarga {
@@ -92,7 +93,8 @@ struct PedidoDescarga {
 // already in the audio cache is pinned and registered without any request; otherwise the
 // listed bytes are checked against the limit, the whole file is fetched into a partial file,
 // pinned, moved into the cache and registered. Answers the stored size, or the error text;
-// a failure leaves no partial file.
+// a failure leaves no partial file, and a list that could not be written (a full disk)
+// leaves no pin of this call: the track stays an ordinary cache entry.
 comun::Resultado<std::uint64_t> descarga_ejecutar(const PedidoDescarga& pedido, const EntornoDescargas& entorno = {});
 
 // descargas_lista: the records whose pin marker exists and whose media is present, in
@@ -104,13 +106,13 @@ std::vector<Descarga> descargas_listar(const EntornoDescargas& entorno = {});
 // list back (also when nothing changed) and answers how many records went.
 std::uint64_t descargas_borrar(const std::vector<std::string>& rutas, const EntornoDescargas& entorno = {});
 
-// Adds or replaces the record of a track (at the end, with the fecha given). A list that
-// cannot be written loses the record: the track stays pinned but unlisted.
-void descarga_registrar(const Descarga& descarga, const EntornoDescargas& entorno = {});
+// Adds or replaces the record of a track (at the end, with the fecha given). Fails with
+// kPrefijoLista and the reason when the list cannot be written; the old list stays whole.
+comun::Resultado<void> descarga_registrar(const Descarga& descarga, const EntornoDescargas& entorno = {});
 
 // The start-up look at the list: a descargas.json that cannot be read is moved aside now,
 // so the operator hears of it; answers the copy's path. Also removes temporary files of
-// list writes that a stopped process left behind.
+// whole-file writes (the list's, the type files') that a stopped process left behind.
 std::optional<std::filesystem::path> descargas_revisar(const std::filesystem::path& carpeta);
 
 }  // namespace rk::stream

@@ -1,5 +1,8 @@
 #include "stream/relevo.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <memory>
 #include <utility>
 
@@ -7,7 +10,6 @@
 #include "equipo/carpeta_audio.h"
 #include "equipo/estado_equipo.h"
 #include "stream/cache_audio.h"
-#include "stream/rango.h"
 #include "stream/relevo_copia.h"
 #include "stream/respuestas.h"
 #include "stream/servidor_medios.h"
@@ -46,24 +48,21 @@ std::string cabeza_relevo_texto(const comun::RespuestaHttp& r) {
   return t;
 }
 
-// `tamano`: the entry's size, as the caller found it.
-void servir_guardado(Conexion& conexion, const RutasCacheAudio& rutas, std::uint64_t tamano, std::string_view metodo,
-                     const std::optional<std::string>& rango) {
+// A cache hit, for the loop to send like a local file.
+EnvioDirecto guardado_planear(const RutasCacheAudio& rutas, std::string_view metodo, const std::optional<std::string>& rango) {
   const std::string tipo = cache_audio_tipo_leer(rutas.tipo);
   cache_audio_tocar(rutas.audio);
-  std::optional<Rango> tramo;
-  if (rango) {
-    tramo = rango_interpretar(rango_sin_unidad(*rango), tamano);
-    if (!tramo) {
-      (void)respuesta_416_escribir(conexion, tamano);
-      return;
-    }
+  // Opened without waiting (a FIFO swapped in cannot hold the loop); its size is read again
+  // from what was opened.
+  comun::Descriptor archivo(::open(rutas.audio.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  struct stat info;
+  if (!archivo || ::fstat(archivo.fd(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    // Unreadable now: the head alone when its size can still be read, else no reply.
+    archivo = comun::Descriptor();
+    if (::stat(rutas.audio.c_str(), &info) != 0) return {};
   }
-  const std::uint64_t inicio = tramo ? tramo->first : 0;
-  const std::uint64_t longitud = tramo ? tramo->second - tramo->first + 1 : tamano;
-  const bool con_cuerpo = metodo != "HEAD" && longitud > 0;
-  if (!conexion.escribir(cabeza_archivo_texto(tipo, tamano, tramo, kExponer), con_cuerpo)) return;
-  if (con_cuerpo) (void)cuerpo_archivo_enviar(conexion, rutas.audio.string(), inicio, longitud);
+  return envio_archivo(tipo, static_cast<std::uint64_t>(info.st_size), std::move(archivo), metodo == "HEAD", rango,
+                       kExponer);
 }
 
 void servir_del_servidor(Conexion& conexion, const MedioRemoto& medio, const std::optional<RutasCacheAudio>& rutas,
@@ -122,32 +121,24 @@ comun::Resultado<std::string> remoto_preparar(const std::string& servidor, const
   return base + "/_ondal/" + id;
 }
 
-void relevo_atender(Conexion& conexion, std::string_view id, std::string_view metodo,
-                    const std::optional<std::string>& rango, const EntornoRelevo& entorno) {
-  if (bloqueado(entorno)) {
-    (void)respuesta_error_escribir(conexion, 403, "Forbidden", kTextoEquipoBloqueado);
-    return;
-  }
-  auto medio = registro_de(entorno).buscar(id);
-  if (!medio) {
-    (void)respuesta_error_escribir(conexion, 404, "Not Found", kTextoAudioNoDisponible);
-    return;
-  }
-  const auto carpeta = carpeta_de(entorno);
+PlanRelevo relevo_planear(const EnvioRelevo& p, const std::shared_ptr<const EntornoRelevo>& entorno) {
+  const EntornoRelevo& e = *entorno;
+  if (bloqueado(e)) return envio_texto(respuesta_error_texto(403, "Forbidden", kTextoEquipoBloqueado));
+  auto medio = registro_de(e).buscar(p.id);
+  if (!medio) return envio_texto(respuesta_error_texto(404, "Not Found", kTextoAudioNoDisponible));
+  auto carpeta = carpeta_de(e);
   std::optional<RutasCacheAudio> rutas;
   if (carpeta) rutas = cache_audio_rutas(*carpeta, medio->ruta);
-  if (auto tamano = rutas ? medio_guardado_tamano(rutas->audio) : std::nullopt) {
-    servir_guardado(conexion, *rutas, *tamano, metodo, rango);
-    return;
-  }
-  servir_del_servidor(conexion, *medio, rutas, carpeta, metodo, rango, entorno);
+  if (rutas && medio_guardado_tamano(rutas->audio)) return guardado_planear(*rutas, p.metodo, p.rango);
+  return TrabajoRelevo([entorno, medio = std::move(*medio), rutas = std::move(rutas), carpeta = std::move(carpeta),
+                        metodo = p.metodo, rango = p.rango](Conexion& conexion) {
+    servir_del_servidor(conexion, medio, rutas, carpeta, metodo, rango, *entorno);
+  });
 }
 
 ManejadorRelevo relevo_manejador(EntornoRelevo entorno) {
   auto e = std::make_shared<const EntornoRelevo>(std::move(entorno));
-  return [e](Conexion& conexion, std::string_view id, std::string_view metodo, const std::optional<std::string>& rango) {
-    relevo_atender(conexion, id, metodo, rango, *e);
-  };
+  return [e](const EnvioRelevo& p) { return relevo_planear(p, e); };
 }
 
 }  // namespace rk::stream

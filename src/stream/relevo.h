@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +15,7 @@
 #include "ondal/cliente_servidor.h"
 #include "ondal/medio_servidor.h"
 #include "stream/cache_audio.h"
-#include "stream/conexion.h"
+#include "stream/conexion_medios.h"
 #include "stream/medios_remotos.h"
 #include "stream/relevo_ranura.h"
 
@@ -41,14 +42,14 @@ inline constexpr const char* kTextoAudioSinOndal = "No se pudo abrir el audio en
 comun::Resultado<std::string> remoto_preparar(const std::string& servidor, const std::string& token,
                                               const std::string& ruta, const EntornoRelevo& entorno = {});
 
-// One "/_ondal/{id}" request: 403 "Equipo bloqueado" for a blocked device, 404 "Audio no
-// disponible" for an id not registered, the cached file with ranges when the track is in
-// the cache, else the server's reply streamed through with the page's Range (502 "No se
-// pudo abrir el audio en Ondal" when there is none), written into a partial file that
-// becomes the cache entry only when every byte of a whole file (at most 300,000,000 bytes)
-// arrived. Writes one reply, or none; the caller closes the connection.
-void relevo_atender(Conexion& conexion, std::string_view id, std::string_view metodo,
-                    const std::optional<std::string>& rango, const EntornoRelevo& entorno = {});
+// One "/_ondal/{id}" request, as the media server's event loop hands it over: 403 "Equipo
+// bloqueado" for a blocked device, 404 "Audio no disponible" for an id not registered, the
+// cached file with ranges when the track is in the cache (sent by the loop like a local
+// file), else work for a relay thread: the server's reply streamed through with the page's
+// Range (502 "No se pudo abrir el audio en Ondal" when there is none), written into a
+// partial file that becomes the cache entry only when every byte of a whole file (at most
+// 300,000,000 bytes) arrived.
+PlanRelevo relevo_planear(const EnvioRelevo& peticion, const std::shared_ptr<const EntornoRelevo>& entorno);
 
 // The relay as the media server's "/_ondal/" handler.
 ManejadorRelevo relevo_manejador(EntornoRelevo entorno = {});

@@ -30,9 +30,8 @@ std::shared_ptr<const ManejadorRelevo> relevo_actual() {
   return ranura();
 }
 
-void relevo_no_disponible(Conexion& conexion, std::string_view, std::string_view,
-                          const std::optional<std::string>&) {
-  respuesta_error_escribir(conexion, 404, "Not Found", "Audio no disponible");
+PlanRelevo relevo_no_disponible(const EnvioRelevo&) {
+  return envio_texto(respuesta_error_texto(404, "Not Found", "Audio no disponible"));
 }
 
 }  // namespace rk::stream

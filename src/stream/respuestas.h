@@ -9,7 +9,7 @@
 #include "stream/rango.h"
 
 // Replies of the media server. The texts are built here once; the event loop sends them
-// without blocking, the relay with the blocking writers below.
+// without blocking, a relay thread through its Conexion.
 namespace rk::stream {
 
 inline constexpr std::size_t kPiezaCuerpo = 131072;
@@ -25,15 +25,8 @@ std::string respuesta_416_texto(std::uint64_t tamano);
 std::string cabeza_archivo_texto(std::string_view tipo, std::uint64_t tamano,
                                  const std::optional<Rango>& rango, std::string_view extra = {});
 
-// Failures carry the system's text (a page that went away, the send time-out).
+// Failures carry the system's text (a page that went away, or kept the reply waiting).
 comun::Resultado<void> respuesta_error_escribir(Conexion& conexion, int codigo,
                                                 std::string_view razon, std::string_view cuerpo);
-comun::Resultado<void> respuesta_416_escribir(Conexion& conexion, std::uint64_t tamano);
-
-// Copies `longitud` bytes of the file from `inicio` in pieces of 131,072 bytes on a blocking
-// connection (the relay's cache hits). A file that shrank meanwhile ends the body early and
-// counts as sent. Fails when the file cannot be opened or positioned or the page went away.
-comun::Resultado<void> cuerpo_archivo_enviar(Conexion& conexion, const std::string& ruta,
-                                             std::uint64_t inicio, std::uint64_t longitud);
 
 }  // namespace rk::stream

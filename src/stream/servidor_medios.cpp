@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <system_error>
 #include <thread>
@@ -41,34 +42,37 @@ std::size_t hilos_elegidos(std::size_t pedidos) {
   return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
 }
 
-// Each connection takes a descriptor, and a file reply a second one; the rest of the
-// process keeps a reserve.
-std::size_t conexiones_elegidas(std::size_t pedidas) {
-  if (pedidas > 0) return pedidas;
+constexpr std::uint64_t kReserva = 256;      // the program's own files, the window, the bridge
+constexpr std::uint64_t kPorConexion = 2;    // socket and file
+constexpr std::uint64_t kPorRelevo = 8;      // page, server, libcurl's own pairs, partial file
+constexpr std::uint64_t kPorEspera = 1;      // the socket of a request waiting for a thread
+
+std::uint64_t limite_descriptores() {
   rlimit limite{};
-  if (::getrlimit(RLIMIT_NOFILE, &limite) != 0 || limite.rlim_cur == RLIM_INFINITY) return 4096;
-  auto libres = limite.rlim_cur > 256 ? (limite.rlim_cur - 256) / 2 : 0;
-  return std::clamp<std::size_t>(static_cast<std::size_t>(libres), 64, 4096);
+  if (::getrlimit(RLIMIT_NOFILE, &limite) != 0 || limite.rlim_cur == RLIM_INFINITY) return UINT64_MAX / 2;
+  return limite.rlim_cur;
 }
 
-// Hands "/_ondal/" requests to the relay handler on relay threads.
-std::function<void(comun::Descriptor, EnvioRelevo)> relevo_lanzador(ManejadorRelevo fijo,
-                                                                     std::size_t max_relevos) {
-  auto hilos = std::make_shared<HilosRelevo>(max_relevos);
+// The process's handler as it is now, unless the server has one of its own.
+std::function<PlanRelevo(const EnvioRelevo&)> relevo_planificador(ManejadorRelevo fijo) {
   auto propio = fijo ? std::make_shared<const ManejadorRelevo>(std::move(fijo)) : nullptr;
-  return [hilos, propio](comun::Descriptor socket, EnvioRelevo p) {
-    // The process's handler as it is now: a request in progress keeps the one it started with.
+  return [propio](const EnvioRelevo& p) {
     auto manejador = propio ? propio : relevo_actual();
-    auto trabajo = [manejador, socket = std::make_shared<comun::Descriptor>(std::move(socket)),
-                    p = std::move(p)] {
-      Conexion conexion(std::move(*socket));
-      (*manejador)(conexion, p.id, p.metodo, p.rango);
-    };
-    hilos->lanzar(std::move(trabajo));
+    return (*manejador)(p);
   };
 }
 
 }  // namespace
+
+PresupuestoDescriptores presupuesto_descriptores(std::uint64_t limite) {
+  const std::uint64_t libres = limite > kReserva ? limite - kReserva : 0;
+  // The relay takes at most half of it: each running relay has one more waiting behind it.
+  const std::uint64_t relevos = std::clamp<std::uint64_t>(libres / 2 / (kPorRelevo + kPorEspera), 2, 64);
+  const std::uint64_t del_relevo = relevos * (kPorRelevo + kPorEspera);
+  const std::uint64_t resto = libres > del_relevo ? libres - del_relevo : 0;
+  return {static_cast<std::size_t>(std::clamp<std::uint64_t>(resto / kPorConexion, 16, 4096)),
+          static_cast<std::size_t>(relevos)};
+}
 
 ServidorHttpMedios::ServidorHttpMedios(std::unique_ptr<Partes> partes)
     : partes_(std::move(partes)) {}
@@ -100,14 +104,26 @@ comun::Resultado<std::unique_ptr<ServidorHttpMedios>> ServidorHttpMedios::abrir(
   contexto->escucha = fd;
   contexto->token = partes->estado.token;
   contexto->limites = opciones.limites;
-  contexto->max_clientes = std::max<std::size_t>(1, conexiones_elegidas(opciones.max_conexiones) / hilos);
+  const PresupuestoDescriptores presupuesto = presupuesto_descriptores(limite_descriptores());
+  const std::size_t conexiones = opciones.max_conexiones ? opciones.max_conexiones : presupuesto.conexiones;
+  contexto->max_clientes = std::max<std::size_t>(1, conexiones / hilos);
   if (opciones.carpetas) {
-    auto fijas = std::make_shared<const std::vector<std::string>>(std::move(*opciones.carpetas));
+    auto fijas = std::make_shared<const CarpetasServidas>(CarpetasServidas::de(*opciones.carpetas, opciones.vedadas));
     contexto->carpetas = [fijas] { return fijas; };
   } else {
     contexto->carpetas = carpetas_servidas;
   }
-  contexto->relevo = relevo_lanzador(std::move(opciones.relevo), opciones.max_relevos);
+  contexto->relevo = relevo_planificador(std::move(opciones.relevo));
+  OpcionesHilosRelevo de_relevo;
+  de_relevo.max_hilos = opciones.max_relevos ? opciones.max_relevos : presupuesto.relevos;
+  de_relevo.max_cola = de_relevo.max_hilos;
+  de_relevo.espera_cola = opciones.limites.espera_cola;
+  de_relevo.atasco = opciones.atasco_relevo;
+  de_relevo.envio.espera = opciones.limites.espera_escritura;
+  auto relevos = std::make_shared<HilosRelevo>(de_relevo);
+  contexto->relevo_lanzar = [relevos](comun::Descriptor socket, TrabajoRelevo trabajo) {
+    relevos->lanzar(std::move(socket), std::move(trabajo));
+  };
 
   for (std::size_t i = 0; i < hilos; ++i) {
     auto bucle = BucleMedios::crear(contexto);

@@ -24,22 +24,39 @@ struct OpcionesServidorMedios {
   LimitesConexion limites;
   // Event loops, each on a thread of its own; 0 is one per processor, from 2 to 8.
   std::size_t hilos = 0;
-  // Connections open at once; 0 is what the process's descriptor limit allows, from 64 to
-  // 4096. A new connection beyond them displaces the one waiting longest for its head.
+  // Connections the loops hold at once; 0 is what the process's descriptor limit allows
+  // beside the relay's share and a reserve for the rest of the program, from 16 to 4096. A
+  // new connection beyond them displaces the one waiting longest for its head.
   std::size_t max_conexiones = 0;
-  // "/_ondal/" requests served at once; later ones wait their turn.
-  std::size_t max_relevos = 64;
+  // "/_ondal/" requests served at once on relay threads (0: the descriptor limit's share, at
+  // most 64), and as many again waiting for one; see HilosRelevo.
+  std::size_t max_relevos = 0;
+  // A running relay whose page has kept it waiting this long gives its thread to a waiting
+  // request.
+  std::chrono::milliseconds atasco_relevo{1000};
   // Handler of "/_ondal/"; empty means the process-wide slot (relevo_fijar).
   ManejadorRelevo relevo;
-  // The folders whose files are served; none means the process-wide lists
-  // (carpetas_servidas), read again for every request.
+  // The folders whose files are served, and those never served; none means the
+  // process-wide lists (carpetas_servidas), read again for every request.
   std::optional<std::vector<std::string>> carpetas;
+  std::vector<std::string> vedadas;
 };
+
+// How the descriptor limit is shared out: every loop connection may hold a socket and a
+// file, a running relay a few more (the page, the server's connection, libcurl's own, the
+// partial file), a waiting one its socket; the rest is kept for the program's own files,
+// the window and the page's bridge, which must never starve whatever local clients do.
+struct PresupuestoDescriptores {
+  std::size_t conexiones = 0;  // of the loops
+  std::size_t relevos = 0;     // running; as many may wait
+};
+PresupuestoDescriptores presupuesto_descriptores(std::uint64_t limite);
 
 // One running server: a listening socket on 127.0.0.1 and a few event loops that share it.
 // Each loop accepts connections, reads their request heads and sends the replies without
 // ever blocking on a client, so clients that trickle, stay silent or stop reading hold no
-// thread and delay nobody; "/_ondal/" requests go to relay threads of their own. The
+// thread and delay nobody; "/_ondal/" requests are planned there too, and those that need
+// the account server go to relay threads of their own. The
 // process's server is never stopped; destroying an instance (tests do) stops its loops and
 // closes the connections they hold.
 class ServidorHttpMedios {

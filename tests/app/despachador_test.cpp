@@ -175,14 +175,22 @@ TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
   EXPECT_EQ(error_de("equipo_estado", json::object()), kTextoNoDisponible);
   EXPECT_NE(error_de("ondal_folio", json::object()), kTextoNoDisponible);  // its argument error comes first
   auto pendientes = comandos_pendientes();
-  EXPECT_EQ(pendientes.size(), 32u);
+  EXPECT_EQ(pendientes.size(), 31u);
   for (const char* hecho : {"url_local", "stream_base", "portadas_estado", "version_cancelar", "wifi_ajustes_sistema",
                             "ajustes_leer", "ajustes_guardar", "publicidad_importar", "fondo_importar",
                             "catalogo_local", "vc_api", "ondal_desbloquear", "ondal_entrar", "ondal_salir",
                             "ondal_probar", "ondal_estado", "ondal_catalogo", "stream_remoto", "descargar_pista",
                             "descargas_lista", "descargas_borrar", "audio_cache_estado", "audio_cache_vaciar",
-                            "pista_exportar"})
+                            "pista_exportar", "version_comprobar"})
     EXPECT_EQ(std::count(pendientes.begin(), pendientes.end(), hecho), 0) << hecho;
+}
+
+// While a download runs, a check is refused by the command itself, before any request.
+TEST_F(Despacho, ComprobarVersionRechazadaDuranteUnaDescarga) {
+  upd_->descargando = true;
+  auto r = llamar("version_comprobar").esperar();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.valor, "Espera a que termine la descarga actual.");
 }
 
 TEST_F(Despacho, RegistroLeidoPorSuLector) {

@@ -156,6 +156,28 @@ TEST_F(Arranque, BarridoDePartes) {
   EXPECT_TRUE(fs::exists(audio / "sub" / "g.part"));
 }
 
+// A kill during a settings save (or any whole-file write) leaves its temporary file; the
+// next start removes them, and only them.
+TEST_F(Arranque, RestosDeEscriturasSeBorranAlArrancar) {
+  const fs::path restos[] = {
+      config() / ".ajustes.json.0123456789abcdef.tmp",
+      config() / ".equipo.json.fedcba9876543210.tmp",
+      config() / "publicidad" / ".anuncio.png.00112233445566ff.tmp",
+      config() / "fondos" / ".fondo.jpg.0123456789abcdef.tmp",
+      cache() / ".catalogo-34c1ac8871f95bf3.json.0123456789abcdef.tmp",
+      cache() / "caratulas" / ".c.jpg.0123456789abcdef.tmp",
+      cache() / "portadas-online" / ".0123456789abcdef.jpg.0123456789abcdef.tmp",
+      cache() / "audio" / ".abc.tipo.0123456789abcdef.tmp",
+  };
+  for (const auto& r : restos) archivo_escribir(r, "a medias");
+  const fs::path propios[] = {config() / "publicidad" / "anuncio.png", config() / "notas.tmp",
+                              cache() / "catalogo-34c1ac8871f95bf3.json"};
+  for (const auto& p : propios) archivo_escribir(p, "mío");
+  arrancar();
+  for (const auto& r : restos) EXPECT_FALSE(fs::exists(r)) << r;
+  for (const auto& p : propios) EXPECT_EQ(archivo_leer(p), "mío") << p;
+}
+
 TEST_F(Arranque, ArchivoAudioEstorbaSinDetenerElResto) {
   archivo_escribir(cache() / "audio", "no soy carpeta");
   auto p = arrancar();

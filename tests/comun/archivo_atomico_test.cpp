@@ -93,6 +93,30 @@ TEST_F(ArchivoAtomico, LimpiarRestosSoloDeEseArchivo) {
   EXPECT_EQ(entradas(), 5u);
 }
 
+// At start-up every file of a folder: a settings save killed mid-write leaves
+// ".ajustes.json.<hex>.tmp", an image import ".<name>.<hex>.tmp".
+TEST_F(ArchivoAtomico, LimpiarCarpetaQuitaLosRestosDeCualquierArchivo) {
+  const std::pair<const char*, bool> nombres[] = {
+      {".ajustes.json.0123456789abcdef.tmp", true},
+      {".equipo.json.fedcba9876543210.tmp", true},
+      {".anuncio 1.png.00112233445566ff.tmp", true},
+      {".a.0123456789abcdef.tmp", true},
+      {"..0123456789abcdef.tmp", false},  // no name
+      {".ajustes.json.0123456789ABCDEF.tmp", false},
+      {".ajustes.json.0123456789abcdef.tmp.x", false},
+      {"ajustes.json.0123456789abcdef.tmp", false},
+      {"ajustes.json", false},
+  };
+  for (const auto& [n, quitado] : nombres) std::ofstream(carpeta_ / n) << "x";
+  fs::create_directories(carpeta_ / ".fondo.png.fedcba9876543210.tmp");
+  fs::create_directories(carpeta_ / "publicidad");
+  std::ofstream(carpeta_ / "publicidad" / ".a.png.0123456789abcdef.tmp") << "x";
+  EXPECT_EQ(archivo_atomico_limpiar_carpeta(carpeta_), 4u);
+  for (const auto& [n, quitado] : nombres) EXPECT_EQ(fs::exists(carpeta_ / n), !quitado) << n;
+  EXPECT_TRUE(fs::is_directory(carpeta_ / ".fondo.png.fedcba9876543210.tmp"));
+  EXPECT_TRUE(fs::exists(carpeta_ / "publicidad" / ".a.png.0123456789abcdef.tmp")) << "not below it";
+}
+
 TEST(ErrorSistema, Formato) {
   EXPECT_EQ(error_sistema(ENOENT), "No such file or directory (os error 2)");
   EXPECT_EQ(error_sistema(EACCES), "Permission denied (os error 13)");

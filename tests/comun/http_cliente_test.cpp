@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "support/servidor_http_prueba.h"
@@ -265,6 +267,37 @@ TEST(HttpCliente, AlCabezaYAlCuerpoRecibenLaRespuestaPorPartes) {
   ASSERT_TRUE(f);
   EXPECT_TRUE(f->abandonado);
   EXPECT_FALSE(f->reintentable);
+}
+
+// An exception in a callback (a full buffer, memory running out) stops the transfer and
+// leaves http_enviar as it came, never unwinding through libcurl's C frames; the next
+// request on the same thread works.
+TEST(HttpCliente, UnaExcepcionDeUnaLlamadaNoCruzaLibcurl) {
+  ServidorHttpPrueba s(fijo(200, std::string(300 * 1024, 'z')));
+  struct Caso {
+    const char* nombre;
+    bool en_cabeza;
+  } casos[] = {{"al_cabeza", true}, {"al_cuerpo", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    PeticionHttp p = peticion(s.base() + "/");
+    int piezas = 0;
+    if (c.en_cabeza) {
+      p.al_cabeza = [](const RespuestaHttp&) -> bool { throw std::length_error("cabeza"); };
+    } else {
+      p.al_cuerpo = [&](std::string_view) -> bool {
+        if (++piezas == 2) throw std::bad_alloc();
+        return true;
+      };
+    }
+    if (c.en_cabeza) {
+      EXPECT_THROW(http_enviar(p), std::length_error);
+    } else {
+      EXPECT_THROW(http_enviar(p), std::bad_alloc);
+      EXPECT_EQ(piezas, 2) << "no piece after the throw";
+    }
+    EXPECT_EQ(respuesta_de(http_enviar(peticion(s.base() + "/"))).cuerpo.size(), 300u * 1024);
+  }
 }
 
 // A streamed media request: the redirect is the reply, no limit on the whole request, but a

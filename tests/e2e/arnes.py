@@ -626,3 +626,27 @@ class PortadasFalsas(_Falso):
     def registro(self, anfitrion="", ruta=""):
         consulta = urllib.parse.urlencode({"anfitrion": anfitrion, "ruta": ruta})
         return self.control("GET", "/registro?" + consulta)
+
+
+class ActualizacionesFalsas(_Falso):
+    """A private fake update server (tests/fakes/servidor_actualizaciones.mjs) for one test, on
+    loopback under the program's real update host, signing its offers with a key made at its
+    start. `argumentos()` is what the test variant of the program (PROGRAMA_SERVICIOS) takes to
+    reach it and trust its offers: its CA, the CONNECT_TO route and the public key. Put them
+    before another fake's, whose catch-all routes would otherwise take the update host."""
+
+    PROGRAMA = os.path.join(_FAKES, "servidor_actualizaciones.mjs")
+    NOMBRE = "el servidor de actualizaciones falso"
+
+    def argumentos(self):
+        args = ["--ca", self.ca, "--clave-firma", self.info["clave_publica"]]
+        for ruta in self.info["conectar_a"]:
+            args += ["--conectar", ruta]
+        return args
+
+    def oferta(self, **datos):
+        """Sets the offer (and makes its package); answers {oferta, paquetes}."""
+        return self.control("POST", "/oferta", datos)
+
+    def registro(self, ruta=""):
+        return self.control("GET", "/registro?" + urllib.parse.urlencode({"ruta": ruta}))

@@ -2,9 +2,11 @@
 // on its command line, handed to the application through its constructor:
 //
 //   rukcantarel_servicios_prueba --ca FAKE_CA.pem --conectar www.wikidata.org:443:127.0.0.1:PORT ...
+//                                [--clave-firma BASE64]
 //
 // --ca may come more than once (the CAs of several fakes, joined into one file); --conectar
-// once per CONNECT_TO route. The shipped program reads no arguments and injects nothing.
+// once per CONNECT_TO route; --clave-firma is the public key the fake update server signs its
+// offers with. The shipped program reads no arguments and injects nothing.
 // One test-only command sends a request through the program's own cover service, until the
 // cover commands themselves exist: "prueba_portadas_pedir" {url, imagen} answers the JSON the
 // service gave (imagen false) or the stored image's path, null for a 404 (imagen true).
@@ -28,7 +30,8 @@ namespace {
 using nlohmann::json;
 
 [[noreturn]] void uso(const std::string& motivo) {
-  std::fprintf(stderr, "%s\nuso: rukcantarel_servicios_prueba [--ca ARCHIVO]... [--conectar HOST:PUERTO:HOST:PUERTO]...\n",
+  std::fprintf(stderr, "%s\nuso: rukcantarel_servicios_prueba [--ca ARCHIVO]... [--conectar HOST:PUERTO:HOST:PUERTO]... "
+               "[--clave-firma BASE64]\n",
                motivo.c_str());
   std::exit(2);
 }
@@ -75,6 +78,7 @@ int main(int argc, char** argv) {
     if (i + 1 >= argc) uso("falta el valor de " + a);
     if (a == "--ca") cas.push_back(argv[++i]);
     else if (a == "--conectar") opciones.servicios.conectar_a.push_back(argv[++i]);
+    else if (a == "--clave-firma") opciones.clave_firma = argv[++i];
     else uso("opción desconocida: " + a);
   }
   opciones.servicios.ca_archivo = cas_unir(cas);

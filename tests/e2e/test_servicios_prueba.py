@@ -1,8 +1,9 @@
 """The test variant of the program (PROGRAMA_SERVICIOS): the real window, page and commands,
-with the cover services' fake injected through the constructor (its CA and a CONNECT_TO route
-per service host, given on the command line). Requests keep the services' real names and
-reach the fake; nothing the program sends leaves loopback: the test runs in a network of its
-own whose only way out is an interface that counts every packet sent through it."""
+with the fakes of the cover services and of the update server injected through the
+constructor (their CAs, a CONNECT_TO route per service host and the update signing key, given
+on the command line). Requests keep the services' real names and reach the fakes; nothing the
+program sends leaves loopback: the test runs in a network of its own whose only way out is an
+interface that counts every packet sent through it."""
 import json
 import os
 import socket
@@ -51,10 +52,12 @@ class ProgramaDeServicios(unittest.TestCase):
         cls.pantalla = arnes.Pantalla()
         cls.hogar = arnes.Hogar()
         cls.falsas = arnes.PortadasFalsas()
+        cls.actualizaciones = arnes.ActualizacionesFalsas()
         try:
             cls.sesion = arnes.abrir(cls.pantalla, cls.hogar, programa=arnes.PROGRAMA_SERVICIOS,
-                                     args=cls.falsas.argumentos())
+                                     args=cls.actualizaciones.argumentos() + cls.falsas.argumentos())
         except BaseException:
+            cls.actualizaciones.cerrar()
             cls.falsas.cerrar()
             cls.hogar.borrar()
             cls.pantalla.cerrar()
@@ -63,12 +66,14 @@ class ProgramaDeServicios(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.sesion.cerrar()
+        cls.actualizaciones.cerrar()
         cls.falsas.cerrar()
         cls.hogar.borrar()
         cls.pantalla.cerrar()
 
     def setUp(self):
         self.falsas.reiniciar()
+        self.actualizaciones.reiniciar()
 
     def pedir(self, url, imagen=False):
         return self.sesion.invocar("prueba_portadas_pedir", {"url": url, "imagen": imagen})
@@ -112,9 +117,23 @@ class ProgramaDeServicios(unittest.TestCase):
                          {"ok": False, "error": "La imagen redirigió a un origen inesperado."})
         self.sesion.esperar_script("return !!document.querySelector('#pantalla-cantarel, #pantalla-entrar')")
         self.assertEqual(self.sesion.invocar("portadas_estado")["ok"], True)
+        self.assertTrue(self.sesion.invocar("version_comprobar")["ok"])
         self.assertEqual(paquetes_salidos(), antes)
         self.assertEqual({e["anfitrion"] for e in self.falsas.registro()},
                          {"musicbrainz.org", "coverartarchive.org"})
+
+    def test_version_comprobar_contesta_la_oferta_firmada(self):
+        oferta = self.actualizaciones.oferta(version="1.3.0", notas=["Búsqueda más rápida."])["oferta"]
+        r = self.sesion.invocar("version_comprobar")
+        self.assertEqual(r, {"ok": True, "value": {"versionActual": "1.2.1", "plataforma": "linux",
+                                                   "arquitectura": "x86_64", "disponible": oferta}})
+        vistos = [(e["anfitrion"], e["sni"], e["consulta"]) for e in self.actualizaciones.registro("/api/cantarel/version")]
+        self.assertIn(("ondal.rukcantarel.com", "ondal.rukcantarel.com", "plataforma=linux&arquitectura=x86_64"), vistos)
+
+        # Signed by another key than the one the program was given: refused.
+        self.actualizaciones.oferta(version="1.3.1", cambiar={"firma": oferta["firma"]})
+        self.assertEqual(self.sesion.invocar("version_comprobar"),
+                         {"ok": False, "error": "La firma de la actualización no es válida. No se descargará este paquete."})
 
     def test_una_pausa_pedida_se_ve_en_portadas_estado(self):
         # The command reads the same cover service the requests went through.

@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { WebSocketServer } from 'ws';
 import {
-  anunciar, escuchar, opcionesLeer, redireccionA, respuestaElegida, servicioConReglas, servidorControl,
+  anunciar, escuchar, opcionesLeer, paradaCrear, redireccionA, respuestaElegida, servicioConReglas, servidorControl,
 } from './comun/servidor.mjs';
 import { Api } from './cuenta/api.mjs';
 import { certificadosCrear } from './comun/certificado.mjs';
@@ -40,15 +40,7 @@ async function principal() {
   const api = new Api(modelo, almacen);
   const videollamadas = new Videollamadas(modelo);
   const servidores = [];
-  let parando = false;
-  const parar = () => {
-    if (parando) return;
-    parando = true;
-    videollamadas.reiniciar();
-    for (const s of servidores) { s.close(); s.closeAllConnections && s.closeAllConnections(); }
-    fs.rmSync(carpeta, { recursive: true, force: true });
-    process.exit(0);
-  };
+  const parar = paradaCrear(servidores, carpeta, () => videollamadas.reiniciar());
   const control = new Control({ modelo, escenarios, registro, videollamadas, almacen, parar });
 
   function redireccion(req, regla, esquema) {

@@ -10,7 +10,8 @@ import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  anfitrionDe, anunciar, escuchar, opcionesLeer, redireccionA, respuestaElegida, servicioConReglas, servidorControl,
+  anfitrionDe, anunciar, escuchar, opcionesLeer, paradaCrear, redireccionA, respuestaElegida, servicioConReglas,
+  servidorControl,
 } from './comun/servidor.mjs';
 import { certificadosCrear } from './comun/certificado.mjs';
 import { Escenarios } from './comun/escenarios.mjs';
@@ -53,14 +54,7 @@ async function principal() {
   const api = new Api(modelo);
   const puertos = {};
   const servidores = [];
-  let parando = false;
-  const parar = () => {
-    if (parando) return;
-    parando = true;
-    for (const s of servidores) { s.close(); s.closeAllConnections && s.closeAllConnections(); }
-    fs.rmSync(carpeta, { recursive: true, force: true });
-    process.exit(0);
-  };
+  const parar = paradaCrear(servidores, carpeta);
   const control = new ControlPortadas({ modelo, escenarios, registro, parar });
 
   // "misma": the same host; "permitido": the archive's storage server; "otro": a host no

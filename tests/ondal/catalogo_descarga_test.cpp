@@ -294,6 +294,40 @@ TEST_F(CatalogoDescarga, CuerpoVacioYCortado) {
   for (const auto& m : msj_.lista) EXPECT_LE(m.actual, 100u);
 }
 
+// A body past the cap fails with its own text at once, whether its length says so or it
+// only grows: nothing is kept of it, no attempt follows, and the copy is not offered.
+TEST_F(CatalogoDescarga, CuerpoDemasiadoGrandeFallaClaro) {
+  archivo_escribir(copia(), "{}");
+  struct Caso {
+    const char* nombre;
+    json regla;
+    bool con_progreso;  // the head said nothing of the size
+  } casos[] = {
+      {"lo dice su longitud", json::object(), false},
+      {"sin longitud, crece", {{"sin_longitud", true}, {"goteo", {{"bytes", 512}, {"intervalo_ms", 5}}}}, true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    msj_.lista.clear();
+    falsa_.control("DELETE", "/registro");
+    if (!c.regla.empty()) regla(c.regla);
+    OpcionesCatalogo o;
+    o.cliente = op_.o;
+    o.cuerpo_maximo = 1000;
+    auto r = ondal_catalogo(estado_, cache_, msj_.canal(), o);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), kTextoCatalogoGrande);
+    EXPECT_EQ(falsa_.registro("/api/cantarel/catalogo").size(), 1u);
+    EXPECT_TRUE(op_.esperas->empty());
+    EXPECT_EQ(!msj_.lista.empty(), c.con_progreso);
+    for (const auto& m : msj_.lista) EXPECT_LE(m.actual, 1000u);
+    EXPECT_EQ(archivo_leer(copia()), "{}");
+    falsa_.control("DELETE", "/reglas");
+  }
+  // The same catalogue fits under the real cap.
+  EXPECT_TRUE(llamar());
+}
+
 TEST_F(CatalogoDescarga, OtraCuentaDuranteLaDescarga) {
   falsa_.control("POST", "/sembrar", {{"cuentas", {{{"usuario", "bar"}, {"nombre", "Bar Viejo"}}}}});
   const fs::path copia_vieja = copia();

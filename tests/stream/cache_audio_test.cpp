@@ -56,9 +56,20 @@ TEST_F(CacheAudio, LaClaveIgnoraLaMarcaDeDescarga) {
   const std::string h = comun::sha256_hex("/player/media?id=7");
   EXPECT_EQ(cache_audio_clave("/player/media?id=7"), h);
   EXPECT_EQ(cache_audio_clave("/player/media?id=7&dl=1"), h);
-  EXPECT_EQ(cache_audio_clave("/player/media?id=7&dl=1&dl=1"), h);
-  EXPECT_EQ(cache_audio_clave("/player/media?id=7&d&dl=1l=1"), comun::sha256_hex("/player/media?id=7&dl=1"))
-      << "one pass, left to right";
+  // Only a whole "dl=1" member goes: "&dl=10" and "&dl=1x" name other files on the server.
+  const std::pair<const char*, const char*> casos[] = {
+      {"/player/media?id=7&dl=1&dl=1", "/player/media?id=7"},
+      {"/player/media?id=7&dl=1&x=2", "/player/media?id=7&x=2"},
+      {"/player/media?id=7&dl=10", "/player/media?id=7&dl=10"},
+      {"/player/media?id=7&dl=1x", "/player/media?id=7&dl=1x"},
+      {"/player/media?id=7&dl=1&dl=10", "/player/media?id=7&dl=10"},
+      {"/player/media?id=7&d&dl=1l=1", "/player/media?id=7&d&dl=1l=1"},
+  };
+  for (const auto& [ruta, limpia] : casos) {
+    EXPECT_EQ(cache_audio_ruta_limpia(ruta), limpia) << ruta;
+    EXPECT_EQ(cache_audio_clave(ruta), comun::sha256_hex(limpia)) << ruta;
+  }
+  EXPECT_NE(cache_audio_clave("/player/media?id=7&dl=10"), h) << "its own entry";
   EXPECT_NE(cache_audio_clave("/player/media?id=8"), h);
   const auto rutas = cache_audio_rutas(carpeta_, "/player/media?id=7&dl=1");
   EXPECT_EQ(rutas.audio, carpeta_ / (h + ".audio"));

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <thread>
@@ -391,6 +392,44 @@ TEST_F(DescargasDiscoPropio, DiscoLlenoOSoloLectura) {
   EXPECT_EQ(r.error(), std::string(kPrefijoSinEspacio) + "Read-only file system (os error 30)");
 }
 
+// The track is already cached and the disk is full: its pin marker can be made (an empty
+// file) but the list cannot be written. The failure is answered and the pin goes with it,
+// so the track does not stay pinned, unlisted and never evicted; a download that was listed
+// before keeps its pin and its record.
+TEST_F(DescargasDiscoPropio, DiscoLlenoConLaPistaGuardadaNoDejaNadaFijado) {
+  const std::string nueva = pista(0), vieja = pista(1);
+  archivo_escribir(rutas(nueva).audio, "guardada");
+  lista_escribir({sembrar(vieja, 1)});
+  // Every page of the disk taken.
+  {
+    std::ofstream relleno(carpeta_ / "relleno", std::ios::binary);
+    const std::string mega(1 << 20, 'r');
+    for (int i = 0; i < 4 && relleno; ++i) relleno.write(mega.data(), static_cast<std::streamsize>(mega.size()));
+  }
+  const std::string lista_antes = archivo_leer(lista_ruta());
+  for (const std::string& ruta : {nueva, vieja}) {
+    SCOPED_TRACE(ruta);
+    auto r = descargar(ruta);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with(kPrefijoLista)) << r.error();
+    EXPECT_NE(r.error().find("(os error 28)"), std::string::npos) << r.error();
+    EXPECT_TRUE(medios_pedidos().empty()) << "cached: no request";
+  }
+  EXPECT_FALSE(fs::exists(fija(nueva))) << "the pin made for it went";
+  EXPECT_TRUE(fs::exists(rutas(nueva).audio)) << "still an ordinary cache entry";
+  EXPECT_TRUE(fs::exists(fija(vieja)));
+  EXPECT_EQ(archivo_leer(lista_ruta()), lista_antes);
+  ASSERT_EQ(descargas_listar(entorno_).size(), 1u);
+  EXPECT_EQ(descargas_listar(entorno_)[0].ruta, vieja);
+  EXPECT_TRUE(con_final(".tmp").empty());
+
+  // Room again: the same call pins and lists it.
+  fs::remove(carpeta_ / "relleno");
+  ASSERT_TRUE(descargar(nueva));
+  EXPECT_TRUE(fs::exists(fija(nueva)));
+  EXPECT_EQ(descargas_listar(entorno_).size(), 2u);
+}
+
 // ---- a process killed with SIGKILL while it downloads and registers ----
 
 // The child: downloads one slow track while registering records as fast as it can, until
@@ -407,7 +446,7 @@ TEST(DescargasHijo, DescargaYRegistraHastaMorir) {
     const std::string r = "/player/media?f=relleno-" + std::to_string(i % 50);
     pruebas::archivo_escribir(cache_audio_rutas(*e.carpeta_audio, r).audio, "x");
     pruebas::archivo_escribir(cache_audio_hermano(cache_audio_rutas(*e.carpeta_audio, r).audio, "fija"), "");
-    descarga_registrar({r, std::string(100, 't'), "a", "g", 1, i}, e);
+    (void)descarga_registrar({r, std::string(100, 't'), "a", "g", 1, i}, e);
   }
 }
 

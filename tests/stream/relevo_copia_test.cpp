@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 
 #include <filesystem>
 #include <random>
@@ -72,10 +71,10 @@ class CopiaRelevoPrueba : public ::testing::Test {
   }
 
   // A new connection: ours to the copy, the other end to the page.
-  void par_nuevo() {
+  void par_nuevo(LimiteEnvio limite = {}) {
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    conexion_.emplace(comun::Descriptor(fds[0]));
+    conexion_.emplace(comun::Descriptor(fds[0]), limite);
     otro_lado_ = comun::Descriptor(fds[1]);
   }
 
@@ -147,8 +146,8 @@ TEST_F(CopiaRelevoPrueba, LaPaginaYElArchivoRecibenCadaByteEnOrden) {
   }
 }
 
-// The page closes half-way, or stops reading until the send time-out: the transfer is told
-// to stop, the page got a prefix of the body, and the partial file goes.
+// The page closes half-way, or stops reading until the reply's wait runs out: the transfer
+// is told to stop, the page got a prefix of the body, and the partial file goes.
 TEST_F(CopiaRelevoPrueba, LaPaginaQueSeVaDetieneLaCopiaYBorraElParcial) {
   const std::string datos = bytes_al_azar(8 << 20);
   struct Caso {
@@ -163,9 +162,7 @@ TEST_F(CopiaRelevoPrueba, LaPaginaQueSeVaDetieneLaCopiaYBorraElParcial) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
-    par_nuevo();
-    const timeval espera{0, 200'000};
-    ASSERT_EQ(::setsockopt(conexion_->descriptor(), SOL_SOCKET, SO_SNDTIMEO, &espera, sizeof espera), 0);
+    par_nuevo({std::chrono::milliseconds(200)});
     std::optional<Pagina> pagina;
     if (!c.deja_de_leer) pagina.emplace(std::move(otro_lado_), 4096, 100000);
     {

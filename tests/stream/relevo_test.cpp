@@ -2,8 +2,13 @@
 // the cache it fills (and never leaves half-written), and remote-track registration.
 #include "stream/relevo.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,9 +37,11 @@ using pruebas::archivo_leer;
 
 class Relevo : public prueba::ConCuentaFalsa {
  protected:
+  // Tracks of about 1.2 MB: long enough for a transfer to be caught in the middle.
+  virtual int segundos() const { return 300; }
+
   void SetUp() override {
-    // Tracks of about 1.2 MB: long enough for a transfer to be caught in the middle.
-    preparar("relevo", 3, 300);
+    preparar("relevo", 3, segundos());
     carpeta_ = raiz_ / "audio";
     fs::create_directories(carpeta_);
     entorno_.carpeta_audio = carpeta_;
@@ -52,6 +59,7 @@ class Relevo : public prueba::ConCuentaFalsa {
     OpcionesServidorMedios o;
     o.carpetas = std::vector<std::string>{};
     o.relevo = relevo_manejador(entorno_);
+    o.limites = limites_;
     auto abierto = ServidorHttpMedios::abrir(std::move(o), token_);
     ASSERT_TRUE(abierto) << abierto.error();
     servidor_ = std::move(*abierto);
@@ -97,6 +105,7 @@ class Relevo : public prueba::ConCuentaFalsa {
   fs::path carpeta_;
   RegistroMediosRemotos registro_;
   EntornoRelevo entorno_;
+  LimitesConexion limites_;
   std::string token_ = comun::id_aleatorio_hex(24);
   std::string base_;
   std::unique_ptr<ServidorHttpMedios> servidor_;
@@ -377,6 +386,165 @@ TEST_F(RelevoDiscoLleno, LaPaginaSeSirveEnteraYNoQuedaNada) {
   EXPECT_TRUE(p.cuerpo == archivo) << p.cuerpo.size();
   EXPECT_TRUE(con_extension(".part").empty());
   EXPECT_TRUE(con_extension(".audio").empty());
+}
+
+// ---- hostile local clients ----
+
+// Connections from a process of its own (so they take none of this process's descriptors),
+// each sending its request and never reading; they stay open until the object goes.
+class Inundacion {
+ public:
+  Inundacion(std::uint16_t puerto, const std::vector<std::string>& peticiones) {
+    int listo[2], fin[2];
+    if (::pipe2(listo, O_CLOEXEC) != 0 || ::pipe2(fin, O_CLOEXEC) != 0) return;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(puerto);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Only system calls from here on: this process has other threads.
+      ::close(listo[0]);
+      ::close(fin[1]);
+      rlimit l{};
+      ::getrlimit(RLIMIT_NOFILE, &l);
+      l.rlim_cur = l.rlim_max;
+      ::setrlimit(RLIMIT_NOFILE, &l);
+      const int poco = 4096;  // a small window: the server's side fills up sooner
+      for (const auto& p : peticiones) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0) ::_exit(1);
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &poco, sizeof poco);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) ::_exit(2);
+        (void)!::send(fd, p.data(), p.size(), MSG_NOSIGNAL);
+      }
+      (void)!::write(listo[1], "1", 1);
+      char c;
+      while (::read(fin[0], &c, 1) != 0) {
+      }
+      ::_exit(0);
+    }
+    ::close(listo[1]);
+    ::close(fin[0]);
+    listo_ = comun::Descriptor(listo[0]);
+    fin_ = comun::Descriptor(fin[1]);
+  }
+  ~Inundacion() {
+    fin_.cerrar();
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  // Every connection made and its request sent.
+  bool lista(std::chrono::milliseconds limite) {
+    if (!listo_ || !prueba::llega_algo(listo_.fd(), limite)) return false;
+    char c;
+    return ::read(listo_.fd(), &c, 1) == 1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  comun::Descriptor listo_, fin_;
+};
+
+// Tracks of about 8 MB: more than a page that reads nothing leaves room for in its socket
+// and the relay's ring, so such a relay stays stuck on it.
+//
+// A page that reads nothing would hold its relay for ten minutes here, and a request could
+// wait as long for a thread: a player's request answered within a minute was not kept
+// behind them, however loaded the machine is.
+class RelevoHostil : public Relevo {
+ protected:
+  int segundos() const override { return 2000; }
+  void SetUp() override {
+    limites_.espera_escritura = std::chrono::minutes(10);
+    limites_.espera_cola = std::chrono::minutes(10);
+    Relevo::SetUp();
+  }
+
+  // The player's request for `id`: the time to its head (none past a minute) and the whole
+  // reply.
+  std::pair<std::optional<double>, prueba::Partes> reproducir(const std::string& id) {
+    const auto t0 = std::chrono::steady_clock::now();
+    comun::Descriptor fd = prueba::conectar(servidor_->estado().puerto);
+    prueba::enviar(fd.fd(), peticion(id, "GET", "bytes=0-"));
+    if (!prueba::llega_algo(fd.fd(), 60s)) return {};
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    auto l = prueba::leer_hasta_cierre(fd.fd(), 60s);
+    EXPECT_TRUE(l.cerrada);
+    return {ms, partir(l.datos)};
+  }
+  // Until the fake has had `n` GET requests for track `i` (the relays are under way).
+  bool pedidas(int i, std::size_t n) {
+    const json f = falsa_->control("GET", "/catalogo")[i]["f"];
+    const auto fin = std::chrono::steady_clock::now() + 30s;
+    for (;;) {
+      std::size_t vistas = 0;
+      for (const auto& v : medios_pedidos()) vistas += v["metodo"] == "GET" && v["parametros"]["f"] == f;
+      if (vistas >= n) return true;
+      if (std::chrono::steady_clock::now() > fin) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+};
+
+// 64 pages that ask for a track that is not cached and never read hold every relay
+// thread: the player's next request still gets its head at once (it took 45 to 100 s when
+// they held the threads until their sends timed out one by one; here that would be ten
+// minutes).
+TEST_F(RelevoHostil, ElReproductorPasaEntre64RelevosQueNoLeen) {
+  const std::string ajena = pista(0), propia = pista(1);
+  const std::string id_ajena = registrar(ajena), id_propia = registrar(propia);
+  Inundacion inundacion(servidor_->estado().puerto, std::vector<std::string>(64, peticion(id_ajena, "GET", "bytes=0-")));
+  ASSERT_TRUE(inundacion.lista(30s));
+  ASSERT_TRUE(pedidas(0, 32)) << medios_pedidos().size();
+
+  auto [ms, r] = reproducir(id_propia);
+  ASSERT_TRUE(ms) << "the player's request waited behind the pages that do not read";
+  std::printf("cabeza del relevo del reproductor entre 64 relevos que no leen: %.0f ms\n", *ms);
+  EXPECT_EQ(r.cabeza.substr(0, 28), "HTTP/1.1 206 Partial Content");
+  EXPECT_TRUE(r.cuerpo == contenido(propia)) << r.cuerpo.size();
+}
+
+// 1,000 pages that never read, half of them on a cached track (served by the loops like a
+// local file) and half on one that is not (relay threads), with the descriptor limit of a
+// desktop session (1,024): the player's request is answered at once, and the program still
+// has descriptors for its own files and the page's bridge.
+TEST_F(RelevoHostil, ElReproductorPasaEntreMilRelevosQueNoLeen) {
+  rlimit antes{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &antes), 0);
+  if (antes.rlim_max < 2048) GTEST_SKIP() << "the clients' process needs more than 1,024 descriptors";
+  rlimit limite = antes;
+  limite.rlim_cur = 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limite), 0);
+  struct Restaurar {
+    rlimit l;
+    ~Restaurar() { ::setrlimit(RLIMIT_NOFILE, &l); }
+  } restaurar{antes};
+  arrancar();  // sized for this limit
+
+  const std::string ajena = pista(0), propia = pista(1), guardada = pista(2);
+  const auto r_guardada = rutas(guardada);
+  pruebas::archivo_escribir(r_guardada.audio, contenido(guardada));
+  const std::string id_ajena = registrar(ajena), id_propia = registrar(propia), id_guardada = registrar(guardada);
+  std::vector<std::string> peticiones;
+  for (int i = 0; i < 1000; ++i) peticiones.push_back(peticion(i % 2 ? id_ajena : id_guardada, "GET", "bytes=0-"));
+  {
+    Inundacion inundacion(servidor_->estado().puerto, peticiones);
+    ASSERT_TRUE(inundacion.lista(60s));
+    ASSERT_TRUE(pedidas(0, 16));
+
+    auto [ms, r] = reproducir(id_propia);
+    ASSERT_TRUE(ms) << "the player's request waited behind the pages that do not read";
+    std::printf("cabeza del relevo del reproductor entre 1000 relevos que no leen: %.0f ms\n", *ms);
+    EXPECT_EQ(r.cabeza.substr(0, 28), "HTTP/1.1 206 Partial Content");
+    EXPECT_TRUE(r.cuerpo == contenido(propia)) << r.cuerpo.size();
+
+    // The reserve: the program can still open its files.
+    std::vector<comun::Descriptor> propios;
+    for (int i = 0; i < 128; ++i) propios.emplace_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    for (const auto& d : propios) EXPECT_TRUE(d.valido());
+    EXPECT_EQ(pedir(id_guardada, "GET", "bytes=0-1").cuerpo, contenido(guardada).substr(0, 2));
+  }
+  servidor_.reset();
 }
 
 // ---- registration ----

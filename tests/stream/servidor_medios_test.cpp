@@ -286,16 +286,13 @@ TEST_F(ServidorMediosPrueba, RutaDelRelevoPorDefectoNoTieneAudio) {
 }
 
 TEST_F(ServidorMediosPrueba, RelevoRecibeIdMetodoYRangoTalCual) {
-  struct Visto {
-    std::string id, metodo;
-    std::optional<std::string> rango;
-  };
-  auto visto = std::make_shared<std::promise<Visto>>();
+  auto visto = std::make_shared<std::promise<EnvioRelevo>>();
   OpcionesServidorMedios o;
-  o.relevo = [visto](Conexion& c, std::string_view id, std::string_view metodo,
-                     const std::optional<std::string>& rango) {
-    visto->set_value({std::string(id), std::string(metodo), rango});
-    respuesta_error_escribir(c, 418, "Teapot", "relevo");
+  o.relevo = [visto](const EnvioRelevo& p) -> PlanRelevo {
+    return TrabajoRelevo([visto, p](Conexion& c) {
+      visto->set_value(p);
+      respuesta_error_escribir(c, 418, "Teapot", "relevo");
+    });
   };
   arrancar(std::move(o));
   auto r = partir(pedir("head //{t}/_ondal/a%20b/c?x=1 HTTP/1.1\r\nRange:  BYTES=5-\r\n\r\n"));
@@ -306,10 +303,28 @@ TEST_F(ServidorMediosPrueba, RelevoRecibeIdMetodoYRangoTalCual) {
   EXPECT_EQ(v.rango, "bytes=5-");
 }
 
+// What the relay answers without a thread goes out from the loop, a file like a local one.
+TEST_F(ServidorMediosPrueba, RespuestaDelRelevoSinHilo) {
+  OpcionesServidorMedios o;
+  const std::string ruta = (carpeta_ / "a.mp3").string();
+  o.relevo = [ruta](const EnvioRelevo& p) -> PlanRelevo {
+    comun::Descriptor f(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
+    return envio_archivo("audio/ogg", 1000, std::move(f), p.metodo == "HEAD", p.rango, "X-Relevo: si\r\n");
+  };
+  arrancar(std::move(o));
+  auto r = partir(pedir("GET /{t}/_ondal/x HTTP/1.1\r\nRange: bytes=10-19\r\n\r\n"));
+  EXPECT_TRUE(r.cabeza.starts_with(k206)) << r.cabeza;
+  EXPECT_EQ(cabecera(r.cabeza, "X-Relevo"), "si");
+  EXPECT_EQ(cabecera(r.cabeza, "Content-Type"), "audio/ogg");
+  EXPECT_EQ(r.cuerpo, patron(1000).substr(10, 10));
+  EXPECT_EQ(cabecera(pedir("GET /{t}/_ondal/x HTTP/1.1\r\nRange: bytes=1000-\r\n\r\n"), "Content-Range"),
+            "bytes */1000");
+}
+
 TEST_F(ServidorMediosPrueba, RanuraDelRelevoSeReemplaza) {
   arrancar();
-  relevo_fijar([](Conexion& c, std::string_view id, std::string_view, const auto&) {
-    respuesta_error_escribir(c, 200, "OK", "id " + std::string(id));
+  relevo_fijar([](const EnvioRelevo& p) -> PlanRelevo {
+    return TrabajoRelevo([id = p.id](Conexion& c) { respuesta_error_escribir(c, 200, "OK", "id " + id); });
   });
   EXPECT_EQ(partir(pedir("GET /{t}/_ondal/123 HTTP/1.1\r\n\r\n")).cuerpo, "id 123");
   relevo_fijar(nullptr);  // back to the default
@@ -379,42 +394,6 @@ TEST_F(ServidorMediosPrueba, ClienteQueCierraAMitadDelCuerpo) {
   }
   auto r = partir(pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\nRange: bytes=0-3\r\n\r\n"));
   EXPECT_EQ(r.cuerpo, patron(4));
-}
-
-TEST(CuerpoArchivoEnviar, ParDeSocketsCerradoNoMataElProceso) {
-  auto ruta = fs::temp_directory_path() / ("rk-cuerpo-" + comun::id_aleatorio_hex(16));
-  escribir(ruta, std::string(1 << 20, 'x'));
-  int par[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par), 0);
-  comun::Descriptor(par[1]).cerrar();
-  {
-    Conexion c{comun::Descriptor(par[0])};
-    EXPECT_FALSE(cuerpo_archivo_enviar(c, ruta.string(), 0, 1 << 20));
-    EXPECT_FALSE(c.escribir("hola"));
-  }
-  // A missing file fails before anything is written.
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par), 0);
-  comun::Descriptor lector(par[1]);
-  {
-    Conexion c{comun::Descriptor(par[0])};
-    EXPECT_FALSE(cuerpo_archivo_enviar(c, ruta.string() + ".no", 0, 10));
-    // A file shorter than announced ends the body early and counts as sent.
-    EXPECT_TRUE(cuerpo_archivo_enviar(c, ruta.string(), (1 << 20) - 5, 100));
-  }
-  // A FIFO that took the file's name is refused at once instead of waiting for a writer.
-  auto fifo = ruta.string() + ".fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  {
-    int otro[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, otro), 0);
-    comun::Descriptor otro_lector(otro[1]);
-    Conexion c{comun::Descriptor(otro[0])};
-    EXPECT_FALSE(cuerpo_archivo_enviar(c, fifo, 0, 10));
-  }
-  fs::remove(fifo);
-  char buf[16];
-  EXPECT_EQ(::recv(lector.fd(), buf, sizeof buf, 0), 5);
-  fs::remove(ruta);
 }
 
 std::string peticion_de_largo(const std::string& token, std::size_t largo) {
@@ -513,9 +492,11 @@ TEST_F(ServidorMediosPrueba, RelevoLentoNoDetieneLosArchivos) {
   auto soltado = suelta->get_future().share();
   OpcionesServidorMedios o;
   o.hilos = 1;
-  o.relevo = [soltado](Conexion& c, std::string_view, std::string_view, const auto&) {
-    soltado.wait();
-    respuesta_error_escribir(c, 404, "Not Found", "tarde");
+  o.relevo = [soltado](const EnvioRelevo&) -> PlanRelevo {
+    return TrabajoRelevo([soltado](Conexion& c) {
+      soltado.wait();
+      respuesta_error_escribir(c, 404, "Not Found", "tarde");
+    });
   };
   arrancar(o);
   comun::Descriptor relevo = prueba::conectar(puerto());
@@ -644,6 +625,60 @@ TEST_F(ServidorMediosPrueba, CarpetaQueEsUnEnlace) {
   EXPECT_EQ(partir(pedir("GET /{t}/{d}/a.mp3 HTTP/1.1\r\n\r\n")).cuerpo, "No encontrado");
 }
 
+// A home folder chosen as a music folder holds the configuration folder: the settings (the
+// account's token) and the identity (the device key) never go out, by any path; the
+// imported images beside them and the cache do.
+TEST_F(ServidorMediosPrueba, LaConfiguracionNuncaSeSirve) {
+  const fs::path home = carpeta_ / "home";
+  const fs::path config = home / ".config" / "rk";
+  const fs::path cache = home / ".cache" / "rk";
+  for (const auto& p : {config / "publicidad", config / "fondos", cache / "caratulas"}) fs::create_directories(p);
+  escribir(config / "ajustes.json", "{\"token\":\"secreto\"}");
+  escribir(config / "equipo.json", "{\"clave\":\"secreta\"}");
+  escribir(config / ".ajustes.json.0123456789abcdef.tmp", "secreto");
+  escribir(config / "publicidad" / "anuncio.png", "png");
+  escribir(config / "fondos" / "fondo.jpg", "jpg");
+  escribir(cache / "caratulas" / "c.jpg", "caratula");
+  escribir(home / "tema.mp3", "tema");
+  fs::create_symlink(config, home / "atajo");
+  fs::create_symlink(home, carpeta_ / "casa");
+  carpetas_programa_fijar(cache, config);
+  auto abierto = ServidorHttpMedios::abrir({}, token_);  // the process-wide lists
+  ASSERT_TRUE(abierto) << abierto.error();
+  servidor_ = std::move(*abierto);
+  auto cuerpo = [&](const fs::path& p) {
+    return partir(pedir("GET /{t}" + ruta_codificar("/" + p.string()) + " HTTP/1.1\r\n\r\n")).cuerpo;
+  };
+
+  struct Caso {
+    const char* nombre;
+    std::vector<std::string> musica;
+    bool tema;  // home/tema.mp3 is served
+  } casos[] = {
+      {"la carpeta personal", {home.string()}, true},
+      {"la carpeta personal por un enlace", {(carpeta_ / "casa").string()}, true},
+      {"la raíz", {"/"}, true},
+      {"la configuración misma", {config.string()}, false},
+      {"ninguna", {}, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    carpetas_musica_fijar(c.musica);
+    for (const fs::path& secreto :
+         {config / "ajustes.json", config / "equipo.json", config / ".ajustes.json.0123456789abcdef.tmp",
+          home / "atajo" / "ajustes.json", config / "publicidad" / ".." / "equipo.json",
+          carpeta_ / "casa" / ".config" / "rk" / "ajustes.json"}) {
+      EXPECT_EQ(cuerpo(secreto), "No encontrado") << secreto;
+    }
+    EXPECT_EQ(cuerpo(config / "publicidad" / "anuncio.png"), "png");
+    EXPECT_EQ(cuerpo(home / "atajo" / "fondos" / "fondo.jpg"), "jpg");
+    EXPECT_EQ(cuerpo(cache / "caratulas" / "c.jpg"), "caratula");
+    EXPECT_EQ(cuerpo(home / "tema.mp3"), c.tema ? "tema" : "No encontrado");
+  }
+  carpetas_programa_fijar({}, {});
+  carpetas_musica_fijar({});
+}
+
 // ---- The process's server ----
 
 TEST(ServidorDelProceso, UnoSoloConBaseYDireccionesDeArchivo) {
@@ -670,7 +705,7 @@ TEST(ServidorDelProceso, UnoSoloConBaseYDireccionesDeArchivo) {
     return partir(prueba::pedir(primero->puerto, "GET " + destino + " HTTP/1.1\r\n\r\n").datos);
   };
   // Served only while its folder is one of the program's; the lists change at run time.
-  carpetas_programa_fijar({});
+  carpetas_programa_fijar({}, {});
   carpetas_musica_fijar({});
   EXPECT_EQ(cuerpo().cuerpo, "No encontrado");
   carpetas_musica_fijar({(carpeta / "mú sica").string()});
@@ -679,10 +714,24 @@ TEST(ServidorDelProceso, UnoSoloConBaseYDireccionesDeArchivo) {
   EXPECT_EQ(r.cuerpo, "ogg");
   carpetas_musica_fijar({"/otra"});
   EXPECT_EQ(cuerpo().cuerpo, "No encontrado");
-  carpetas_programa_fijar({carpeta.string()});
+  carpetas_programa_fijar(carpeta, {});
   EXPECT_EQ(cuerpo().cuerpo, "ogg");
-  carpetas_programa_fijar({});
+  carpetas_programa_fijar({}, {});
   fs::remove_all(carpeta);
+}
+
+// Whatever the limit, the loops' connections (a socket and a file each) and the relay's
+// (a few descriptors running, one waiting) leave the program 256 of its own.
+TEST(PresupuestoDescriptores, SiempreQuedaLaReserva) {
+  for (std::uint64_t limite : {1024ull, 2048ull, 4096ull, 65536ull, 1ull << 20, 1ull << 62}) {
+    SCOPED_TRACE(limite);
+    const auto p = presupuesto_descriptores(limite);
+    EXPECT_LE(2 * p.conexiones + 9 * p.relevos + 256, limite);
+    EXPECT_GE(p.conexiones, 64u);
+    EXPECT_GE(p.relevos, 16u);
+    EXPECT_LE(p.relevos, 64u);
+    EXPECT_LE(p.conexiones, 4096u);
+  }
 }
 
 void iniciar_sin_descriptores() {

@@ -37,3 +37,26 @@ export async function controlAtender(req, url, cuerpo, { escenarios, registro, p
     throw e;
   }
 }
+
+// The control port of a fake whose world is one model (`estado()`, `reiniciar()`): reset
+// (the model, the rules and the log), state, and the fake's own routes, each answering JSON:
+// `rutas` = {"POST /sembrar": (datos) => answer}.
+export class ControlConModelo {
+  constructor({ modelo, escenarios, registro, parar }, rutas = {}) {
+    Object.assign(this, { modelo, escenarios, registro, parar, rutas });
+  }
+
+  atender(req, url, cuerpo) {
+    return controlAtender(req, url, cuerpo, this, (clave, datos) => {
+      if (clave === 'POST /reiniciar') {
+        this.modelo.reiniciar();
+        this.escenarios.reiniciar();
+        this.registro.vaciar();
+        return json(200, this.modelo.estado());
+      }
+      if (clave === 'GET /estado') return json(200, this.modelo.estado());
+      const ruta = this.rutas[clave];
+      return ruta ? json(200, ruta(datos)) : null;
+    });
+  }
+}

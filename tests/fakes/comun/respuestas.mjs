@@ -1,5 +1,8 @@
-// Replies as values ({estado, cabeceras, cuerpo}) and the one routine that writes them,
-// applying the delivery knobs of a scenario rule (trickle, cut, no length).
+// Replies as values ({estado, cabeceras, cuerpo}, or a file streamed from disk: {estado,
+// cabeceras, archivo}) and the one routine that writes them, applying the delivery knobs of a
+// scenario rule (trickle, cut, no length).
+import fs from 'node:fs';
+import { pipeline } from 'node:stream/promises';
 import zlib from 'node:zlib';
 
 const TIPO_JSON = 'application/json; charset=utf-8';
@@ -31,6 +34,11 @@ export function binario(estado, tipo, cuerpo, cabeceras = {}) {
   return { estado, cabeceras: { 'Content-Type': tipo, ...cabeceras }, cuerpo, comprimible: false };
 }
 
+// A file sent as it is on disk, without holding it in memory (large packages).
+export function archivo(estado, tipo, ruta, cabeceras = {}) {
+  return { estado, cabeceras: { 'Content-Type': tipo, ...cabeceras }, archivo: ruta, comprimible: false };
+}
+
 export function dormir(ms) {
   return new Promise((r) => setTimeout(r, ms));
 }
@@ -44,6 +52,18 @@ function escribir(res, trozo) {
 
 // Writes a reply; `regla` (or null) may trickle it, cut it after K bytes or drop its length.
 export async function enviar(req, res, resp, regla) {
+  if (resp.archivo) {
+    if (!(regla && (regla.goteo || regla.cortar_tras !== undefined))) {
+      const cabeceras = { ...resp.cabeceras };
+      if (!(regla && regla.sin_longitud)) cabeceras['Content-Length'] = String(fs.statSync(resp.archivo).size);
+      res.writeHead(resp.estado, cabeceras);
+      if (req.method === 'HEAD') { res.end(); return; }
+      // A client that goes away mid-file is no failure of the fake.
+      await pipeline(fs.createReadStream(resp.archivo, { highWaterMark: 1 << 20 }), res).catch(() => {});
+      return;
+    }
+    resp = { ...resp, cuerpo: fs.readFileSync(resp.archivo) };
+  }
   let cuerpo = resp.cuerpo || Buffer.alloc(0);
   const cabeceras = { ...resp.cabeceras };
   const aceptaGzip = /\bgzip\b/i.test(req.headers['accept-encoding'] || '');

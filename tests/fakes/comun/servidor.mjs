@@ -69,6 +69,20 @@ export function anunciar(o, anuncio, parar) {
   }
 }
 
+// The stop of a fake: once, closes its servers (and their open connections), removes its
+// temporary folder and ends the process. `antes` runs first (a fake's own clean-up).
+export function paradaCrear(servidores, carpeta, antes = () => {}) {
+  let parando = false;
+  return () => {
+    if (parando) return;
+    parando = true;
+    antes();
+    for (const s of servidores) { s.close(); s.closeAllConnections && s.closeAllConnections(); }
+    fs.rmSync(carpeta, { recursive: true, force: true });
+    process.exit(0);
+  };
+}
+
 // A rule's headers replace or join those of any reply; quitar_cabeceras removes some.
 export function cabecerasCambiar(resp, regla) {
   const quitar = new Set([...(regla.quitar_cabeceras || []), ...Object.keys(regla.cabeceras || {})].map((n) => n.toLowerCase()));

@@ -11,6 +11,7 @@ import WebSocket from 'ws';
 const AQUI = path.dirname(fileURLToPath(import.meta.url));
 export const PROGRAMA = path.join(AQUI, '..', 'servidor_cuenta.mjs');
 export const PROGRAMA_PORTADAS = path.join(AQUI, '..', 'servidor_portadas.mjs');
+export const PROGRAMA_ACTUALIZACIONES = path.join(AQUI, '..', 'servidor_actualizaciones.mjs');
 
 export async function arrancar(args = [], programa = PROGRAMA) {
   const proceso = spawn(process.execPath, [programa, '--salir-con-stdin', ...args], { stdio: ['pipe', 'pipe', 'inherit'] });

@@ -124,27 +124,32 @@ describe('explorador de artistas', () => {
   }));
   const tarjetas = () => document.querySelectorAll('.em-tarjeta');
 
+  // 250 cards: role queries walk the accessibility tree of every card, which is what made this
+  // slow on a loaded machine; the focused card and the paging button are read directly.
+  const mostrarMas = () => document.querySelector<HTMLButtonElement>('.em-mas');
   it('muestra 90 a la vez, "Mostrar más" suma 90 y lleva el foco a la primera nueva; filtrar vuelve a 90', async () => {
     const u = userEvent.setup();
     abrir({ artistas });
     expect(screen.getByRole('searchbox', { name: 'Buscar artista' })).toHaveFocus();
     expect(tarjetas()).toHaveLength(90);
     expect(screen.getByRole('status')).toHaveTextContent('250 artistas');
-    await u.click(screen.getByRole('button', { name: 'Mostrar más (160)' }));
+    expect(mostrarMas()).toHaveTextContent('Mostrar más (160)');
+    await u.click(mostrarMas()!);
     expect(tarjetas()).toHaveLength(180);
-    expect(screen.getByRole('button', { name: /Artista 090/ })).toHaveFocus();
-    await u.click(screen.getByRole('button', { name: 'Mostrar más (70)' }));
+    expect(document.activeElement).toHaveTextContent(/Artista 090/);
+    expect(mostrarMas()).toHaveTextContent('Mostrar más (70)');
+    await u.click(mostrarMas()!);
     expect(tarjetas()).toHaveLength(250);
-    expect(screen.queryByRole('button', { name: /Mostrar más/ })).toBeNull();
-    expect(screen.getByRole('button', { name: /Artista 180/ })).toHaveFocus();
+    expect(mostrarMas()).toBeNull();
+    expect(document.activeElement).toHaveTextContent(/Artista 180/);
     fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'ARTISTA_1' } });
     expect(tarjetas()).toHaveLength(90);
     expect(screen.getByRole('status')).toHaveTextContent('100 artistas');
-    expect(screen.getByRole('button', { name: 'Mostrar más (10)' })).toBeInTheDocument();
+    expect(mostrarMas()).toHaveTextContent('Mostrar más (10)');
     fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'zzz' } });
     expect(screen.getByText('Sin coincidencias.')).toBeInTheDocument();
     expect(screen.getByRole('status')).toHaveTextContent('0 artistas');
-  }, 20000);
+  });
 
   it('marca el artista elegido sin importar mayúsculas ni acentos y elige con un clic', async () => {
     const u = userEvent.setup();
