@@ -263,12 +263,12 @@ export function VistaCantarel(props: PropsVistaCantarel) {
     [cambiar, bloqueMover, abrirConfirmacion, abrirExplorador, abrirBuscador],
   );
 
-  const confirmar = useCallback(() => {
+  const confirmar = useCallback((accion: AccionConfirmar) => {
     const s = refVivo.current.e.solicitud;
     cambiar({ solicitud: null });
     if (!s) return;
     const r = refRep.current;
-    const { pista, accion } = s;
+    const { pista } = s;
     if (accion === 'vip') {
       mostrarAviso(
         r.encolarVip(pista)
@@ -439,6 +439,10 @@ export function VistaCantarel(props: PropsVistaCantarel) {
 
   const costo = (s: SolicitudReproduccion) =>
     s.pista.origen === 'servidor' && ajustes.cobrarCredito ? costoCredito(cuenta) : 0;
+  // While another song plays, a play may go to the queue or next instead: the only way there on a
+  // cabinet without the queue keys.
+  const otrasAcciones = (s: SolicitudReproduccion): AccionConfirmar[] =>
+    s.accion === 'tocar' && estado.sonando && estado.actual?.id !== s.pista.id ? ['cola', 'vip'] : [];
 
   return (
     <section
@@ -493,6 +497,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
           solicitud={e.solicitud}
           costo={costo(e.solicitud)}
           teclado={tecladoEfectivo(ajustes)}
+          otras={otrasAcciones(e.solicitud)}
           onConfirmar={confirmar}
           onCancelar={() => cambiar({ solicitud: null })}
         />
