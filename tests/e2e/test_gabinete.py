@@ -16,7 +16,9 @@ from arnes import ABAJO, DERECHA, ENTER, ESCAPE, IZQUIERDA
 pantalla = arnes.Pantalla("1960x1200x24")
 atexit.register(pantalla.cerrar)
 
-SEGUNDOS = 12
+# Long enough that a song still plays while a loaded machine answers the keys; the test
+# skips to the end of each song instead of waiting for it.
+SEGUNDOS = 60
 
 BIBLIOTECA = {
     ("Los Faroles del Puerto", "Cumbia"): ["Baile en el muelle", "Caracol dorado", "Marea de medianoche"],
@@ -126,6 +128,10 @@ class Gabinete(unittest.TestCase):
         self.sesion.pulsar(enter)
         return self.esperar_vista(lambda v: v["dialogo"] is None, "la confirmación cerrada")
 
+    def al_final(self):
+        """Skips the playing song to its last second."""
+        self.sesion.ejecutar("const m = document.querySelector('video.kv-motor-audio'); m.currentTime = m.duration - 1;")
+
     def sonando(self, titulo, limite=20):
         return self.esperar_vista(lambda v: v["pie"] == titulo and not v["pausado"] and v["tiempo"] > 0.3,
                                   f"«{titulo}» sonando", limite)
@@ -162,8 +168,10 @@ class Gabinete(unittest.TestCase):
                 self.assertEqual(v["cola"], 3)
                 self.assertEqual(v["pie"], primera)
                 # The song put next plays when the first ends, then the queued one.
-                self.sonando(segunda, SEGUNDOS + 20)
-                self.sonando(tercera, SEGUNDOS + 20)
+                self.al_final()
+                self.sonando(segunda, 30)
+                self.al_final()
+                self.sonando(tercera, 30)
                 self.sesion.cerrar()
 
     def test_un_gabinete_con_teclas_propias_toca_con_ellas(self):
