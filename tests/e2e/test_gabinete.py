@@ -128,6 +128,11 @@ class Gabinete(unittest.TestCase):
         self.sesion.pulsar(enter)
         return self.esperar_vista(lambda v: v["dialogo"] is None, "la confirmación cerrada")
 
+    def rebobinar(self):
+        """Takes the playing song back to its start, so it still plays while a slow machine
+        answers the next keys."""
+        self.sesion.ejecutar("document.querySelector('video.kv-motor-audio').currentTime = 0;")
+
     def al_final(self):
         """Skips the playing song to its last second."""
         self.sesion.ejecutar("const m = document.querySelector('video.kv-motor-audio'); m.currentTime = m.duration - 1;")
@@ -140,39 +145,47 @@ class Gabinete(unittest.TestCase):
         for skin in ("sotaval", "brindex", "quelmar"):
             with self.subTest(skin=skin):
                 self.iniciar(skin=skin)
-                self.assertEqual(self.vista()["skin"], skin)
-                # Play: Enter opens the confirmation on "Cancelar"; → reaches "Sí, reproducir".
-                primera = self.vista()["elegida"]
-                self.confirmar(ENTER, "Reproducir canción", [DERECHA], "Sí, reproducir",
-                               captura=f"confirmar-{skin}-1280x820")
-                self.sonando(primera)
-                # While it plays, Enter on another song offers the queue and VIP as well.
-                segunda = self.bajar()
-                cuatro = ["Cancelar", "Sí, reproducir", "Sí, añadir a la cola", "Sí, dar prioridad VIP"]
-                # Nothing of the four is cut in the big window either.
-                arnes.ventana_tamano(pantalla, self.sesion, 1920, 1080)
-                self.abrir_confirmacion(ENTER, "Reproducir canción", cuatro)
-                self.sesion.guardar_vista(f"confirmar-{skin}-1920x1080-opciones.png")
-                self.sesion.pulsar(ESCAPE)
-                self.esperar_vista(lambda v: v["dialogo"] is None, "la confirmación cerrada")
-                arnes.ventana_tamano(pantalla, self.sesion, 1280, 820)
-                # VIP: ← round the buttons to the last, "Sí, dar prioridad VIP".
-                self.confirmar(ENTER, "Reproducir canción", [IZQUIERDA], "Sí, dar prioridad VIP", botones=cuatro,
-                               captura=f"confirmar-{skin}-1280x820-opciones")
-                self.esperar_vista(lambda v: f"Prioridad VIP: {segunda} será la siguiente." in v["avisos"],
-                                   "el aviso de la prioridad")
-                # Queue: the row after, then ↓ ↓ to "Sí, añadir a la cola".
-                tercera = self.bajar()
-                self.confirmar(ENTER, "Reproducir canción", [ABAJO, ABAJO], "Sí, añadir a la cola", botones=cuatro)
-                v = self.esperar_vista(lambda v: f"Añadida a la cola: {tercera}" in v["avisos"], "el aviso de la cola")
-                self.assertEqual(v["cola"], 3)
-                self.assertEqual(v["pie"], primera)
-                # The song put next plays when the first ends, then the queued one.
-                self.al_final()
-                self.sonando(segunda, 30)
-                self.al_final()
-                self.sonando(tercera, 30)
-                self.sesion.cerrar()
+                try:
+                    self.un_skin(skin)
+                finally:
+                    self.sesion.cerrar()
+
+    def un_skin(self, skin):
+        self.assertEqual(self.vista()["skin"], skin)
+        # Play: Enter opens the confirmation on "Cancelar"; → reaches "Sí, reproducir".
+        primera = self.vista()["elegida"]
+        self.confirmar(ENTER, "Reproducir canción", [DERECHA], "Sí, reproducir",
+                       captura=f"confirmar-{skin}-1280x820")
+        self.sonando(primera)
+        # While it plays, Enter on another song offers the queue and VIP as well.
+        segunda = self.bajar()
+        cuatro = ["Cancelar", "Sí, reproducir", "Sí, añadir a la cola", "Sí, dar prioridad VIP"]
+        # Nothing of the four is cut in the big window either.
+        arnes.ventana_tamano(pantalla, self.sesion, 1920, 1080)
+        self.rebobinar()
+        self.abrir_confirmacion(ENTER, "Reproducir canción", cuatro)
+        self.sesion.guardar_vista(f"confirmar-{skin}-1920x1080-opciones.png")
+        self.sesion.pulsar(ESCAPE)
+        self.esperar_vista(lambda v: v["dialogo"] is None, "la confirmación cerrada")
+        arnes.ventana_tamano(pantalla, self.sesion, 1280, 820)
+        self.rebobinar()
+        # VIP: ← round the buttons to the last, "Sí, dar prioridad VIP".
+        self.confirmar(ENTER, "Reproducir canción", [IZQUIERDA], "Sí, dar prioridad VIP", botones=cuatro,
+                       captura=f"confirmar-{skin}-1280x820-opciones")
+        self.esperar_vista(lambda v: f"Prioridad VIP: {segunda} será la siguiente." in v["avisos"],
+                           "el aviso de la prioridad")
+        # Queue: the row after, then ↓ ↓ to "Sí, añadir a la cola".
+        tercera = self.bajar()
+        self.rebobinar()
+        self.confirmar(ENTER, "Reproducir canción", [ABAJO, ABAJO], "Sí, añadir a la cola", botones=cuatro)
+        v = self.esperar_vista(lambda v: f"Añadida a la cola: {tercera}" in v["avisos"], "el aviso de la cola")
+        self.assertEqual(v["cola"], 3)
+        self.assertEqual(v["pie"], primera)
+        # The song put next plays when the first ends, then the queued one.
+        self.al_final()
+        self.sonando(segunda, 30)
+        self.al_final()
+        self.sonando(tercera, 30)
 
     def test_un_gabinete_con_teclas_propias_toca_con_ellas(self):
         # The cabinet's encoder sends digits: 8 up, 2 down, 4 left, 6 right, 5 to accept.
