@@ -3,6 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "app/otras_plataformas.h"
+#include "app/pantalla_completa.h"
+#include "app/sistema_energia.h"
 #include "comun/proceso.h"
 
 namespace rk::app {
@@ -12,12 +15,34 @@ std::vector<Comando> sistema_comandos(const Proveedores&) {
       fila_ui("wifi_ajustes_sistema", {}, [](const Argumentos&, const shell::Llamada&) { return wifi_ajustes_sistema(); }),
       fila_tarea("wifi_operacion",
                  {arg::app(), arg::texto("accion"), arg::texto_op("ssid"), arg::texto_op("bssid"), arg::texto_op("clave")}),
-      fila_tarea("sistema_accion", {arg::manejador(), arg::texto("accion")}),
-      fila_tarea("ventana_pantalla_completa", {arg::ventana()}),
-      fila_tarea("permisos_operacion", {arg::texto("accion"), arg::texto_op("permiso")}),
-      fila_tarea("pantallas_inalambricas", {arg::texto("accion"), arg::texto_op("url")}),
-      fila_tarea("dispositivo_kiosco", {arg::booleano("activar")}),
+      fila_tarea("sistema_accion", {arg::manejador(), arg::texto("accion")}, sistema_accion),
+      fila_tarea("ventana_pantalla_completa", {arg::ventana()},
+                 [](const Argumentos& a, const shell::Llamada& l) -> PasoAsincrono {
+                   return CuerpoBloqueante(
+                       [shell = l.shell, ventana = a.ventana()] { return pantalla_completa_alternar(shell, ventana); });
+                 }),
+      fila_tarea("permisos_operacion", {arg::texto("accion"), arg::texto_op("permiso")},
+                 [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+                   return permisos_responder(a.texto("accion"), a.texto_opcional("permiso"));
+                 }),
+      fila_tarea("pantallas_inalambricas", {arg::texto("accion"), arg::texto_op("url")},
+                 [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+                   return pantallas_responder(a.texto("accion"), a.texto_opcional("url"));
+                 }),
+      // Nothing to pin on a desktop.
+      fila_tarea("dispositivo_kiosco", {arg::booleano("activar")},
+                 [](const Argumentos&, const shell::Llamada&) -> PasoAsincrono { return Contestacion::ok(nullptr); }),
   };
+}
+
+PasoAsincrono sistema_accion(const Argumentos& a, const shell::Llamada&) {
+  const std::string& accion = a.texto("accion");
+  if (accion == "cerrar") {
+    aplicacion_salir(a.manejador(), 0);
+    return Contestacion::ok(nullptr);
+  }
+  if (accion == "apagar") return CuerpoBloqueante(apagado_solicitar);
+  return Contestacion::fallo(kTextoAccionNoPermitida);
 }
 
 Contestacion wifi_ajustes_sistema() {

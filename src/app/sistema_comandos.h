@@ -17,4 +17,8 @@ inline constexpr const char* kTextoSinPanelRedes =
 // stays on the UI thread: nothing is waited for).
 Contestacion wifi_ajustes_sistema();
 
+// sistema_accion: "cerrar" quits with code 0, "apagar" asks systemd to power off on the
+// blocking pool; any other text is refused.
+PasoAsincrono sistema_accion(const Argumentos& a, const shell::Llamada& llamada);
+
 }  // namespace rk::app

@@ -3,9 +3,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -20,6 +22,9 @@ struct VentanaNativa {
   GtkWindow* ventana = nullptr;
   WebKitWebView* vista = nullptr;
   std::string clave;  // bridge key of this view's top frame
+  // Full screen as last asked of the window manager, until it confirms that state: the
+  // manager answers later, and a second toggle must see what the first one asked for.
+  std::optional<bool> pantalla_completa_pedida;
 };
 
 struct Shell::Impl : PiezasShell {
@@ -32,6 +37,7 @@ struct Shell::Impl : PiezasShell {
   bool automatizado = false;
   bool con_gpu = true;
   bool iniciado = false;
+  std::atomic<bool> en_marcha{false};  // the event loop is running
   std::optional<int> codigo_salida;
   Shell* dueno = nullptr;
 
@@ -44,6 +50,10 @@ struct Shell::Impl : PiezasShell {
     auto it = ventanas.find(etiqueta);
     return it == ventanas.end() ? nullptr : it->second;
   }
+  // Full screen of a window: the state last asked for while the window manager has not
+  // confirmed it, else the window's own. UI thread only.
+  static bool pantalla_completa_leer(const VentanaNativa& v);
+  static void pantalla_completa_poner(VentanaNativa& v, bool valor);
   // Runs a script in one view, or in every view when etiqueta is empty. UI thread only.
   void evaluar(const std::string& etiqueta, const std::string& script);
   void atender_mensaje(VentanaNativa& v, const std::string& texto, Respuesta respuesta);

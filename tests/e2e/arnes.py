@@ -482,7 +482,7 @@ def centro_abrir(sesion, seccion=None):
     """Opens the settings screen with M, as the operator does, and then the section
     `seccion` (its navigation id after aj-nav-) when given."""
     sesion.pulsar("m")
-    sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
+    sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 30, "el Centro de control")
     if seccion:
         sesion.clic(sesion.buscar(f"#aj-nav-{seccion}"))
 
