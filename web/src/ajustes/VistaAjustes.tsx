@@ -19,6 +19,7 @@ import { TarjetaTeclas } from './TarjetaTeclas';
 import { TarjetaPantallaExterna } from './TarjetaPantallaExterna';
 import { TarjetaPublicidad } from './TarjetaPublicidad';
 import { TarjetaPendiente } from './TarjetaPendiente';
+import { TarjetaActualizaciones } from './TarjetaActualizaciones';
 import { TarjetaDescargas } from './TarjetaDescargas';
 import './ajustes.css';
 
@@ -319,7 +320,7 @@ function Seccion({ id, c }: { id: IdSeccion; c: Centro }) {
     case 'publicidad':
       return <TarjetaPublicidad ajustes={c.efectivo} onGuardar={c.guardarParcial} />;
     case 'actualizaciones':
-      return <TarjetaPendiente titulo="Actualizaciones" icono="cloud-arrow-down" />;
+      return <TarjetaActualizaciones {...c.raiz.estadoVersion} />;
     case 'sonido':
       return <SeccionSonido />;
     case 'pantallas':

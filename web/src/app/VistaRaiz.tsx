@@ -24,6 +24,7 @@ import { creditosFijar } from '../cuenta/almacenCuenta';
 import { usarSondeosCuenta } from '../cuenta/sondeosCuenta';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { PantallaCarga } from './PantallaCarga';
+import { AvisoRecuperacion } from './AvisoRecuperacion';
 import { usarTeclasGlobales, type Vista } from './usarTeclasGlobales';
 import { usarApariencia } from './usarApariencia';
 
@@ -186,6 +187,7 @@ export function VistaRaiz() {
       </div>
       {iniciando && vista === 'cantarel' && <PantallaCarga progreso={cat.progreso} />}
       {avisoApartados}
+      <AvisoRecuperacion visible={vista === 'cantarel'} />
       {sinInternet && (
         <AvisoPantalla clase="kv-sin-internet" icono="wifi-off">
           Sin internet: usando tu catálogo guardado y las canciones ya descargadas.
@@ -214,7 +216,11 @@ export function VistaRaiz() {
       )}
       {vista === 'bar' && <PanelBar onVolver={() => setVista('ajustes')} ajustes={ajustes} />}
       <CentroVideollamadas teclado={tecladoEfectivo(ajustes)} />
-      <DialogoActualizacion estado={estadoVersion} skin={ajustes.skin || 'sotaval'} />
+      <DialogoActualizacion
+        estado={estadoVersion}
+        skin={ajustes.skin || 'sotaval'}
+        teclado={tecladoEfectivo(ajustes)}
+      />
       <DialogoPermisos ajustes={ajustes} onGuardar={guardarAjustes} />
       {avisoGuardado && vista === 'cantarel' && (
         <AvisoPantalla clase="kv-toast" rol="alert" onCerrar={() => setAvisoGuardado(null)}>

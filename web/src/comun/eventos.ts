@@ -54,6 +54,10 @@ export const EVENTO_COMANDO_EQUIPO = evento<string>('ruk:comando-equipo');
 // the device card to come); heard by the permissions dialog, which is still to be built.
 export const EVENTO_ABRIR_PERMISOS = evento('ruk-abrir-permisos');
 
+// Check for an update now (in the phase "lista": show the downloaded one). Sent by the settings'
+// updates card; heard by the update hook.
+export const EVENTO_COMPROBAR_VERSION = evento('ruk:comprobar-version');
+
 export function eventoEmitir<D>(e: EventoVentana<D>, ...[d]: [D] extends [void] ? [] : [D]): void {
   window.dispatchEvent(new CustomEvent(e.nombre, { detail: d }));
 }
