@@ -115,12 +115,17 @@ comun::Resultado<nlohmann::json> servidor_get_json(std::string url, const Opcion
   return json_de(servidor_enviar(peticion_servidor("GET", std::move(url), opciones), opciones));
 }
 
-comun::Resultado<nlohmann::json> servidor_post_json(std::string url, const nlohmann::json& cuerpo,
-                                                    const OpcionesCliente& opciones, Reenvio reenvio) {
+comun::PeticionHttp peticion_post_json(std::string url, const nlohmann::json& cuerpo,
+                                       const OpcionesCliente& opciones) {
   comun::PeticionHttp p = peticion_servidor("POST", std::move(url), opciones);
   p.cabeceras.emplace_back("Content-Type", "application/json");
   p.cuerpo = cuerpo_json(cuerpo);
-  return json_de(servidor_enviar(p, opciones, reenvio));
+  return p;
+}
+
+comun::Resultado<nlohmann::json> servidor_post_json(std::string url, const nlohmann::json& cuerpo,
+                                                    const OpcionesCliente& opciones, Reenvio reenvio) {
+  return json_de(servidor_enviar(peticion_post_json(std::move(url), cuerpo, opciones), opciones, reenvio));
 }
 
 }  // namespace rk::ondal

@@ -8,6 +8,7 @@ import { VistaAjustes } from '../ajustes/VistaAjustes';
 import { ajustesLeer, archivosApartados, ondalEntrar } from '../puente/comandos';
 import { AvisoArchivosApartados } from '../ajustes/archivosApartados';
 import { textoDeError } from '../comun/errores';
+import { AvisoPantalla } from '../comun/AvisoPantalla';
 import { baseLocalObtener } from '../reproductor/medios';
 import { progresoInicial, usarCatalogo } from '../catalogo/usarCatalogo';
 import { VistaCantarel } from '../cantarel/VistaCantarel';
@@ -195,13 +196,12 @@ export function VistaRaiz() {
       {avisoApartados}
       <AvisoRecuperacion visible={vista === 'cantarel'} />
       {sinInternet && (
-        <div className="kv-sin-internet" role="status">
-          <i className="bi bi-wifi-off" aria-hidden="true" /> Sin internet: usando tu catálogo guardado y las canciones ya
-          descargadas.
+        <AvisoPantalla clase="kv-sin-internet" icono="wifi-off">
+          Sin internet: usando tu catálogo guardado y las canciones ya descargadas.
           <button type="button" onClick={() => void cargarCatalogo(false)}>
             Reintentar
           </button>
-        </div>
+        </AvisoPantalla>
       )}
       {vista === 'ajustes' && (
         <VistaAjustes
@@ -230,9 +230,9 @@ export function VistaRaiz() {
       />
       <DialogoPermisos ajustes={ajustes} onGuardar={guardarAjustes} />
       {avisoGuardado && vista === 'cantarel' && (
-        <div className="kv-toast" role="alert" onClick={() => setAvisoGuardado(null)}>
+        <AvisoPantalla clase="kv-toast" rol="alert" onCerrar={() => setAvisoGuardado(null)}>
           {avisoGuardado}
-        </div>
+        </AvisoPantalla>
       )}
     </div>
   );
