@@ -172,7 +172,7 @@ TEST_F(Despacho, VentanaQueNoEsDeLaPagina) {
 }
 
 TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
-  EXPECT_EQ(error_de("ondal_equipos", json::object()), kTextoNoDisponible);
+  EXPECT_EQ(error_de("portadas_limpiar", json::object()), kTextoNoDisponible);
   EXPECT_NE(error_de("ondal_folio", json::object()), kTextoNoDisponible);  // its argument error comes first
   auto pendientes = comandos_pendientes();
   EXPECT_EQ(pendientes.size(), 13u);
