@@ -112,22 +112,8 @@ def _estado(pid):
         return f.read().rsplit(")", 1)[1].split()
 
 
-def arbol(pid):
-    """The process and all its descendants."""
-    hijos = {}
-    for d in os.listdir("/proc"):
-        if not d.isdigit():
-            continue
-        try:
-            hijos.setdefault(int(_estado(d)[1]), []).append(int(d))
-        except (OSError, IndexError, ValueError):
-            continue
-    todos, pendientes = [], [pid]
-    while pendientes:
-        p = pendientes.pop()
-        todos.append(p)
-        pendientes.extend(hijos.get(p, []))
-    return todos
+# A process and all its descendants.
+arbol = arnes.arbol
 
 
 def cpu_segundos(pid):
@@ -144,14 +130,8 @@ def cpu_segundos(pid):
 
 def proceso_web(sesion):
     """The web process of the program a WebDriver session drives, or None."""
-    for p in arbol(sesion.driver.pid):
-        try:
-            with open(f"/proc/{p}/comm") as f:
-                if f.read().strip().startswith("WebKitWebProces"):
-                    return p
-        except OSError:
-            pass
-    return None
+    web = arnes.procesos_web(sesion.driver.pid)
+    return web[0] if web else None
 
 
 def memoria_mb(pid, clave):

@@ -207,8 +207,11 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
   }
   gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(vista));
 
+  std::string pagina = cfg.pagina;
+  if (!pagina.empty() && pagina.front() == '/') pagina.erase(0, 1);
+  pagina = origen() + "/" + pagina;
   gchar* clave = g_uuid_string_random();
-  auto* v = new VentanaNativa{cfg.etiqueta, win, vista, clave};
+  auto* v = new VentanaNativa(cfg.etiqueta, win, vista, clave, pagina);
   g_free(clave);
   webkit_user_content_manager_register_script_message_handler_with_reply(contenido, "rk", nullptr);
   g_signal_connect(contenido, "script-message-with-reply-received::rk", G_CALLBACK(al_recibir_mensaje), v);
@@ -229,12 +232,11 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
   g_signal_connect(w, "focus-out-event", G_CALLBACK(al_foco), nullptr);
   g_signal_connect(vista, "decide-policy", G_CALLBACK(al_decidir_politica), this);
   g_signal_connect(vista, "close", G_CALLBACK(al_cerrar_vista), nullptr);
+  recuperacion_conectar(*v);
 
   g_object_unref(contenido);  // the view holds it now
 
-  std::string pagina = cfg.pagina;
-  if (!pagina.empty() && pagina.front() == '/') pagina.erase(0, 1);
-  webkit_web_view_load_uri(vista, (origen() + "/" + pagina).c_str());
+  webkit_web_view_load_uri(vista, pagina.c_str());
   if (cfg.visible) gtk_widget_show_all(w);
   if (cfg.pantalla_completa) pantalla_completa_poner(*v, true);
   return v;
@@ -454,5 +456,7 @@ comun::Resultado<void> Shell::ventana_poner_pantalla_completa(const std::string&
   Impl::pantalla_completa_poner(*v, valor);
   return {};
 }
+
+comun::Resultado<void> Shell::abrir_con_sistema(const std::string& ruta) { return impl_->abridor->abrir(ruta); }
 
 }  // namespace rk::shell

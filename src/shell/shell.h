@@ -90,6 +90,10 @@ class Shell : public VentanasAbiertas {
   std::optional<bool> ventana_en_pantalla_completa(const std::string& etiqueta) const;
   comun::Resultado<void> ventana_poner_pantalla_completa(const std::string& etiqueta, bool valor);
 
+  // Opens a file with the desktop's default program for it, through the same opener as the
+  // page's addresses; does not wait for the program. Callable from any thread.
+  comun::Resultado<void> abrir_con_sistema(const std::string& ruta);
+
   struct Impl;
 
  private:

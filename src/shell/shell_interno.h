@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/dialogos.h"
+#include "shell/perdidas_pagina.h"
 #include "shell/shell.h"
 
 namespace rk::shell {
@@ -21,11 +22,28 @@ struct VentanaNativa {
   std::string etiqueta;
   GtkWindow* ventana = nullptr;
   WebKitWebView* vista = nullptr;
-  std::string clave;  // bridge key of this view's top frame
+  std::string clave;   // bridge key of this view's top frame
+  std::string pagina;  // the address first loaded, for a page lost before it committed
   // Full screen as last asked of the window manager, until it confirms that state: the
   // manager answers later, and a second toggle must see what the first one asked for.
   std::optional<bool> pantalla_completa_pedida;
+
+  // A lost web process: its losses, the pending reload and the script that tells the page
+  // it comes back from a loss (kept until that page has loaded).
+  PerdidasPagina perdidas;
+  guint recarga = 0;
+  WebKitUserScript* guion_recuperacion = nullptr;
+  enum class Recuperando { No, Pedida, Confirmada } recuperando = Recuperando::No;
+
+  VentanaNativa(std::string e, GtkWindow* w, WebKitWebView* v, std::string c, std::string p)
+      : etiqueta(std::move(e)), ventana(w), vista(v), clave(std::move(c)), pagina(std::move(p)) {}
+  VentanaNativa(const VentanaNativa&) = delete;
+  VentanaNativa& operator=(const VentanaNativa&) = delete;
+  ~VentanaNativa();
 };
+
+// Listens for the loss of the view's web process (every reason) and loads its page again.
+void recuperacion_conectar(VentanaNativa& v);
 
 struct Shell::Impl : PiezasShell {
   ContextoGenerado ctx;

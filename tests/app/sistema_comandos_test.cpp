@@ -3,6 +3,10 @@
 // it first checks that the lookup finds the fake, so no test can power this machine off.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,8 +17,11 @@
 #include "app/sistema_energia.h"
 #include "comun/ajustes.h"
 #include "comun/proceso.h"
+#include "red_linux/nmcli.h"
+#include "red_linux/wifi.h"
 #include "shell/puente.h"
 #include "support/archivos_prueba.h"
+#include "support/nmcli_falso.h"
 #include "support/path_falso.h"
 
 namespace rk::app {
@@ -168,6 +175,70 @@ TEST_F(Sistema, KioscoContestaNullYPideUnBooleano) {
   }
   EXPECT_EQ(error_de("dispositivo_kiosco", json::object()), falta("dispositivo_kiosco", "activar"));
   EXPECT_NE(error_de("dispositivo_kiosco", {{"activar", "si"}}).find("invalid args `activar`"), std::string::npos);
+}
+
+// wifi_operacion as the page sends it: which actions reach nmcli, and the sweep of stale
+// credential files that every accepted action (and only those) runs first.
+TEST_F(Sistema, WifiAccionesYBarrido) {
+  pruebas::NmcliFalso nmcli;
+  nmcli.escenario({{"radio", "disabled"},
+                   {"redes", json::array({{{"ssid", "Casa"}, {"bssid", "AA:01"}, {"seguridad", "WPA2"}}})}});
+  const fs::path vieja = t_.ruta() / ".wifi-00000000000000aa";
+  auto envejecer = [&] {
+    pruebas::archivo_escribir(vieja, "802-11-wireless-security.psk:x\n");
+    std::timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    t.tv_sec -= 300;
+    std::timespec tiempos[2] = {t, t};
+    ASSERT_EQ(::utimensat(AT_FDCWD, vieja.c_str(), tiempos, AT_SYMLINK_NOFOLLOW), 0);
+  };
+  struct Caso {
+    json args;
+    std::optional<std::string> error;  // none: the state with the radio off and one network
+    bool barre;
+    std::size_t corridas;  // nmcli runs
+  };
+  const std::vector<Caso> casos = {
+      {{{"accion", "wifi"}}, {}, true, 2},
+      {{{"accion", "autorizar"}, {"ssid", nullptr}}, {}, true, 2},
+      {{{"accion", "permisos_app"}}, red_linux::kTextoAccionSoloOtros, true, 0},
+      {{{"accion", "ubicacion_ajustes"}}, red_linux::kTextoAccionSoloOtros, true, 0},
+      {{{"accion", "Wifi"}}, red_linux::kTextoAccionRedInvalida, false, 0},
+      {{{"accion", ""}}, red_linux::kTextoAccionRedInvalida, false, 0},
+      {json::object(), falta("wifi_operacion", "accion"), false, 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.args.dump());
+    envejecer();
+    nmcli.olvidar_registro();
+    auto r = llamar("wifi_operacion", c.args).esperar();
+    if (c.error) {
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.valor, *c.error);
+    } else {
+      ASSERT_TRUE(r.ok) << r.valor;
+      EXPECT_EQ(r.valor["activo"], false);
+      EXPECT_EQ(r.valor["redes"].size(), 1u);
+      EXPECT_EQ(r.valor["ssid"], "");
+    }
+    EXPECT_EQ(fs::exists(vieja), !c.barre);
+    EXPECT_EQ(nmcli.registro().size(), c.corridas);
+  }
+
+  // "activar" switches the radio on, then lists.
+  nmcli.olvidar_registro();
+  auto r = llamar("wifi_operacion", {{"accion", "activar"}}).esperar();
+  ASSERT_TRUE(r.ok) << r.valor;
+  EXPECT_EQ(r.valor["activo"], true);
+  EXPECT_EQ(nmcli.llamadas().front(), (std::vector<std::string>{"radio", "wifi", "on"}));
+
+  // Without nmcli the actions that run it say so; the others keep their own answer.
+  nmcli.quitar();
+  for (const char* accion : {"wifi", "autorizar", "activar", "conectar"}) {
+    EXPECT_EQ(error_de("wifi_operacion", {{"accion", accion}, {"ssid", "Casa"}}), red_linux::kTextoNmcliAusente)
+        << accion;
+  }
+  EXPECT_EQ(error_de("wifi_operacion", {{"accion", "permisos_app"}}), red_linux::kTextoAccionSoloOtros);
 }
 
 }  // namespace
