@@ -116,10 +116,6 @@ comun::Resultado<nlohmann::json> servidor_post_json(std::string url, const nlohm
                                                     const OpcionesCliente& opciones = {},
                                                     Reenvio reenvio = Reenvio::siempre);
 
-// A POST of the body as compact JSON with object members in key order, ready to send.
-comun::PeticionHttp peticion_post_json(std::string url, const nlohmann::json& cuerpo,
-                                       const OpcionesCliente& opciones = {});
-
 // "Respuesta del servidor ilegible: Failed to read JSON: {}": a typed reply that does not read.
 std::string texto_registro_ilegible(std::string_view descripcion);
 

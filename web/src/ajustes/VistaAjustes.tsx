@@ -18,7 +18,6 @@ import { TarjetaSkins } from './TarjetaSkins';
 import { TarjetaTeclas } from './TarjetaTeclas';
 import { TarjetaPantallaExterna } from './TarjetaPantallaExterna';
 import { TarjetaPublicidad } from './TarjetaPublicidad';
-import { TarjetaPendiente } from './TarjetaPendiente';
 import { TarjetaTarifas } from './TarjetaTarifas';
 import { TarjetaEquipo } from './TarjetaEquipo';
 import { TarjetaActualizaciones } from './TarjetaActualizaciones';
