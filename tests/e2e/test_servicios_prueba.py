@@ -46,6 +46,18 @@ def setUpModule():
     red_propia()
 
 
+# version_descargar with a progress channel: {ok, valor | error, mensajes}.
+DESCARGAR = """
+const [listo] = arguments;
+const mensajes = [];
+const canal = new window.__rk.Channel();
+canal.onmessage = (m) => mensajes.push(m);
+window.__rk.invoke('version_descargar', {onProgress: canal})
+  .then((v) => setTimeout(() => listo({ok: true, valor: v, mensajes}), 100),
+        (e) => setTimeout(() => listo({ok: false, error: String(e), mensajes}), 100));
+"""
+
+
 class ProgramaDeServicios(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -134,6 +146,28 @@ class ProgramaDeServicios(unittest.TestCase):
         self.actualizaciones.oferta(version="1.3.1", cambiar={"firma": oferta["firma"]})
         self.assertEqual(self.sesion.invocar("version_comprobar"),
                          {"ok": False, "error": "La firma de la actualización no es válida. No se descargará este paquete."})
+
+    def test_descarga_con_avance_y_luego_el_instalador(self):
+        # Trickled, so that the channel carries more than the first and last messages.
+        self.actualizaciones.oferta(version="1.3.0", bytes=1500000)
+        self.actualizaciones.regla(ruta="/descargas/", goteo={"bytes": 131072, "intervalo_ms": 60})
+        self.assertTrue(self.sesion.invocar("version_comprobar")["ok"])
+        r = self.sesion.ejecutar_async(DESCARGAR)
+        self.assertEqual((r["ok"], r.get("valor")), (True, None), r)
+        fase = "Descargando actualización"
+        self.assertEqual(r["mensajes"][0], {"fase": fase, "actual": 0, "total": 1500000, "unidad": "bytes"})
+        self.assertEqual(r["mensajes"][-1], {"fase": fase, "actual": 1500000, "total": 1500000, "unidad": "bytes"})
+        self.assertGreater(len(r["mensajes"]), 2)
+        actuales = [m["actual"] for m in r["mensajes"]]
+        self.assertEqual(actuales, sorted(actuales))
+
+        paquete = os.path.join(self.hogar.cache, arnes.CARPETA_PROGRAMA, "actualizaciones", "RukCantarel-1.3.0.deb")
+        self.assertEqual(os.stat(paquete).st_mode & 0o777, 0o600)
+        self.assertEqual(self.sesion.invocar("version_instalar", {"silenciosa": True}),
+                         {"ok": True, "value": {"instaladorAbierto": True}})
+        arnes.esperar(lambda: os.path.exists(self.hogar.registro_abridor), que="el abridor")
+        with open(self.hogar.registro_abridor) as f:
+            self.assertEqual(f.read().splitlines(), [paquete])
 
     def test_una_pausa_pedida_se_ve_en_portadas_estado(self):
         # The command reads the same cover service the requests went through.
