@@ -14,7 +14,6 @@ from arnes import ABAJO, ENTER, ESCAPE, TAB
 
 pantalla = arnes.pantalla_compartida()
 
-NMCLI_FALSO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes", "nmcli.py")
 MOTIVO = "Equipo retirado por falta de pago"
 
 ESTADO = """const r = window.__rkReproductor;
@@ -34,13 +33,10 @@ ESTADO = """const r = window.__rkReproductor;
 
 
 def nmcli_falso(hogar):
-    destino = os.path.join(hogar.bin, "nmcli")
-    shutil.copy(NMCLI_FALSO, destino)
-    os.chmod(destino, 0o700)
-    with open(os.path.join(hogar.bin, "escenario.json"), "w") as f:
-        json.dump({"radio": "enabled", "actual": "Bar La Esquina",
-                   "redes": [{"ssid": "Bar La Esquina", "bssid": "AA:BB:CC:00:00:01", "senal": 80, "seguridad": "WPA2"},
-                             {"ssid": "Terraza", "bssid": "AA:BB:CC:00:00:02", "senal": 45, "seguridad": ""}]}, f)
+    destino = hogar.nmcli_falso(
+        {"radio": "enabled", "actual": "Bar La Esquina",
+         "redes": [{"ssid": "Bar La Esquina", "bssid": "AA:BB:CC:00:00:01", "senal": 80, "seguridad": "WPA2"},
+                   {"ssid": "Terraza", "bssid": "AA:BB:CC:00:00:02", "senal": 45, "seguridad": ""}]})
     assert shutil.which("nmcli", path=hogar.entorno(pantalla.display)["PATH"]) == destino, \
         "el nmcli falso no es el primero del PATH"
 

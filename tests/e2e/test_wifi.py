@@ -16,8 +16,6 @@ import arnes
 pantalla = arnes.Pantalla("1960x1200x24")
 atexit.register(pantalla.cerrar)
 
-NMCLI_FALSO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes", "nmcli.py")
-
 # Two access points of the bar's network, an open one with a colon in its name, an enterprise
 # one and the neighbours', which is the current network when the dialog opens.
 ESCENARIO = {
@@ -62,11 +60,7 @@ RECORTES = """const m = document.querySelector('.wifi-modal');
 class Wifi(unittest.TestCase):
     def setUp(self):
         self.hogar = arnes.Hogar()
-        self.nmcli = os.path.join(self.hogar.bin, "nmcli")
-        shutil.copy(NMCLI_FALSO, self.nmcli)
-        os.chmod(self.nmcli, 0o700)
-        with open(os.path.join(self.hogar.bin, "escenario.json"), "w") as f:
-            json.dump(ESCENARIO, f)
+        self.nmcli = self.hogar.nmcli_falso(ESCENARIO)
         ruta = self.hogar.entorno(pantalla.display)["PATH"]
         assert shutil.which("nmcli", path=ruta) == self.nmcli, "el nmcli falso no es el primero del PATH"
         musica = self.hogar.carpeta("Música")
