@@ -268,6 +268,17 @@ class Hogar:
             f.write("#!/bin/sh\n" + cuerpo)
         os.chmod(ruta, os.stat(ruta).st_mode | stat.S_IEXEC)
 
+    def nmcli_falso(self, escenario):
+        """Puts the fake nmcli (tests/fakes/nmcli.py) first on the program's PATH with this
+        scenario; its call log (registro.jsonl) and state (estado.json) go beside it, in
+        `self.bin`. Answers its path."""
+        ruta = os.path.join(self.bin, "nmcli")
+        shutil.copy(os.path.join(_FAKES, "nmcli.py"), ruta)
+        os.chmod(ruta, 0o700)
+        with open(os.path.join(self.bin, "escenario.json"), "w") as f:
+            json.dump(escenario, f)
+        return ruta
+
     def carpeta(self, *partes):
         """A new folder below the home (with its parents); answers its path."""
         ruta = os.path.join(self.raiz, *partes)
