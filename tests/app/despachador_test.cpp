@@ -172,10 +172,10 @@ TEST_F(Despacho, VentanaQueNoEsDeLaPagina) {
 }
 
 TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
-  EXPECT_EQ(error_de("ondal_cola", json::object()), kTextoNoDisponible);
+  EXPECT_EQ(error_de("ondal_anuncios", json::object()), kTextoNoDisponible);
   EXPECT_NE(error_de("ondal_folio", json::object()), kTextoNoDisponible);  // its argument error comes first
   auto pendientes = comandos_pendientes();
-  EXPECT_EQ(pendientes.size(), 3u);
+  EXPECT_EQ(pendientes.size(), 1u);
   for (const char* hecho : {"url_local", "stream_base", "portadas_estado", "version_cancelar", "wifi_ajustes_sistema",
                             "ajustes_leer", "ajustes_guardar", "publicidad_importar", "fondo_importar",
                             "catalogo_local", "vc_api", "ondal_desbloquear", "ondal_entrar", "ondal_salir",
@@ -188,7 +188,7 @@ TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
                             "equipo_estado", "equipo_latido", "equipo_ubicacion", "portada_buscar",
                             "portada_guardada", "portadas_limpiar", "ondal_credito", "ondal_reiniciar_creditos",
                             "ondal_monedas", "ondal_folio", "ondal_moneda_teclado", "ondal_tarifas",
-                            "ondal_guardar_tarifas"})
+                            "ondal_guardar_tarifas", "ondal_cola", "ondal_cola_estado"})
     EXPECT_EQ(std::count(pendientes.begin(), pendientes.end(), hecho), 0) << hecho;
 }
 
