@@ -284,6 +284,15 @@ describe('equipos y sesiones', () => {
     expect(shellFalso.llamadasDe('plugin:opener|open_url')[0].args).toEqual({ url: 'http://127.0.0.1:8765/admin/equipos' });
   });
 
+  it('si el escritorio no abre la dirección, el panel muestra por qué', async () => {
+    servidor();
+    shellFalso.fallar('plugin:opener|open_url', 'No hay un programa para abrir la dirección');
+    await abrir(ajustes({ rol: 'admin' }));
+    seccion('Equipos y sesiones');
+    fireEvent.click(boton('Administrar equipos en Ondal ↗'));
+    expect(await screen.findByRole('alert')).toHaveTextContent('No hay un programa para abrir la dirección');
+  });
+
   it.each(['bar', 'empleado', ''])('rol %j: sin botón de administración', async (rol) => {
     servidor({ sesiones: [{ ...SESIONES[0] }] });
     await abrir(ajustes({ rol }));
