@@ -1,7 +1,8 @@
 """The operator panel in the real program against the fake account server: opened from the
-settings, it blocks and unblocks a title with keys alone, saves the bar's message and the
-maintenance mode (the status chip follows), and sends "Siguiente" to this jukebox, which skips
-the playing track on its next heartbeat; legible and unclipped at 1280 x 820 and 1920 x 1080."""
+settings, it redeems a voucher (the jukebox's badge shows the new balance), blocks and unblocks
+a title with keys alone, saves the bar's message and the maintenance mode (the status chip
+follows), and sends "Siguiente" to this jukebox, which skips the playing track on its next
+heartbeat; legible and unclipped at 1280 x 820 and 1920 x 1080."""
 import atexit
 import unittest
 
@@ -54,13 +55,16 @@ class PanelDelBar(unittest.TestCase):
     def setUp(self):
         self.falsa = arnes.CuentaFalsa()
         self.falsa.sembrar(catalogo={"n": 4, "segundos": 240},
-                           cuentas=[{"usuario": "bar", "nombre": "Bar La Esquina", "rol": "admin"}])
+                           cuentas=[{"usuario": "bar", "nombre": "Bar La Esquina", "rol": "admin"}],
+                           folios=[{"codigo": "FOLIO-E2E", "creditos": 25}])
         self.pistas = [p["title"] for p in self.falsa.control("GET", "/catalogo")]
         self.hogar = arnes.Hogar()
         # No charge per play: the tracks play without the credit command.
         self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
                                      "usuario": "bar", "rol": "admin", "cobrarCredito": False,
-                                     "volumen": 0.5, "portadaReposoSegundos": 0})
+                                     "volumen": 0.5, "portadaReposoSegundos": 0,
+                                     # The footer's badge shows the balance alone.
+                                     "precioDuracionSegundos": 0})
 
     def tearDown(self):
         self.falsa.cerrar()
@@ -124,6 +128,15 @@ class PanelDelBar(unittest.TestCase):
                 self.assertGreaterEqual(r["letra"], 15)
                 arnes.ventana_captura(pantalla, f"panel-bar-{ancho}x{alto}.png")
             arnes.ventana_tamano(pantalla, s, 1280, 820)
+
+            # A voucher seeded on the server: the balance rises in the panel and in the jukebox.
+            s.teclas(s.buscar("#panel-bar input[placeholder='Escribe el código de tu folio']"), "  FOLIO-E2E ")
+            self.boton("Canjear folio")
+            p = self.esperar_panel(lambda p: p["aviso"] == "Folio canjeado: +25 créditos.", "el folio canjeado")
+            self.assertIn("Saldo disponible125créditos", p["cifras"])
+            self.assertEqual(self.cuenta()["creditos"], 125)
+            self.assertEqual(s.ejecutar("return document.querySelector('.kv-estado .kv-marca').textContent"),
+                             "125 créditos")
 
             # "Siguiente" to this jukebox, chosen by default: its next heartbeat skips the track.
             self.boton("Siguiente")
