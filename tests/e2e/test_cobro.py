@@ -34,15 +34,6 @@ return kv && {
   tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true};
 """
 
-OBSERVAR_AVISOS = """
-window.__avisos = [];
-new MutationObserver((cambios) => cambios.forEach((c) => c.addedNodes.forEach((n) => {
-  if (n.nodeType !== 1) return;
-  const avisos = n.matches('.kv-aviso') ? [n] : n.querySelectorAll('.kv-aviso');
-  avisos.forEach((a) => window.__avisos.push(a.textContent));
-}))).observe(document.body, {childList: true, subtree: true});
-"""
-
 
 class ServidorMudo:
     """A loopback port that accepts connections and never answers: an advertisement image
@@ -86,7 +77,7 @@ class CobroEnLaRockola(unittest.TestCase):
         self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola")
         self.addCleanup(self.sesion.cerrar)
         self.esperar(lambda v: v["elegida"] is not None, "la lista de la rockola", 90)
-        self.sesion.ejecutar(OBSERVAR_AVISOS)
+        self.sesion.ejecutar(arnes.OBSERVAR_AVISOS)
         arnes.ventana_tamano(pantalla, self.sesion, 1280, 820)
 
     def vista(self):
