@@ -34,14 +34,9 @@ return kv && {
   saldo: (document.querySelector('.kv-estado .kv-marca') || {}).textContent || null};
 """
 
-OBSERVAR = """
-window.__avisos = [];
+# Every text the save's progress line shows, as it changes.
+VIGILAR_PROGRESO = """
 window.__progresos = [];
-new MutationObserver((cambios) => cambios.forEach((c) => c.addedNodes.forEach((n) => {
-  if (n.nodeType !== 1) return;
-  const avisos = n.matches('.kv-aviso') ? [n] : n.querySelectorAll('.kv-aviso');
-  avisos.forEach((a) => window.__avisos.push(a.textContent));
-}))).observe(document.body, {childList: true, subtree: true});
 setInterval(() => {
   const p = document.querySelector('.op-progreso span');
   if (p && window.__progresos[window.__progresos.length - 1] !== p.textContent) window.__progresos.push(p.textContent);
@@ -72,7 +67,7 @@ class Operaciones(unittest.TestCase):
         self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola")
         self.addCleanup(self.sesion.cerrar)
         self.esperar(lambda v: v["elegida"] is not None, "la lista de la rockola", 90)
-        self.sesion.ejecutar(OBSERVAR)
+        self.sesion.ejecutar(arnes.OBSERVAR_AVISOS + VIGILAR_PROGRESO)
         arnes.ventana_tamano(pantalla, self.sesion, 1280, 820)
 
     def vista(self):
