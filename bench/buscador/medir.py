@@ -1,26 +1,35 @@
 #!/usr/bin/env python3
-"""Search over the 100,000-track library, per keystroke, in the real web view.
+"""Search over the 100,000-track library, per keystroke, in the real web view, timed the way a
+guest meets it: from a real key event sent to the window through X (XTest, as a keyboard
+does) to the next frame actually drawn on the screen that shows the new text (XDamage; the
+search field compared with its picture from before the key).
 
-The real program starts with the local source on the scan benchmark's 100,000-file library
-(bench/escaneo/preparar_biblioteca.sh), the jukebox opens its search dialog with the "buscar"
-key, and 200 keystrokes are typed by pressing the dialog's own on-screen keys: search texts
-made of the library's artists, genres and titles, typed letter by letter and deleted again
-with "Borrar carácter" (digits through the "123" page; switching pages is not counted). Each
-keystroke is timed from the key press to:
-  - texto:   the field shows the new text and the count and the covers are in the page
-             (the dialog's work: matching, the count, the first 60 covers, style and layout);
-  - pintado: the frame that shows it has been drawn (what the guest sees).
+The real program starts with the local source on the benchmark library of 100,000 distinct
+files (bench/escaneo/preparar_biblioteca.sh), and the jukebox opens its search dialog with
+the "buscar" key (F, sent through X too). PULSACIONES keystrokes a round type search texts made
+of the library's artists, genres and titles letter by letter and delete them again, in two
+ways:
+  - teclado:  letters, space and backspace typed with the focus in the field;
+  - flechas:  the focus on the on-screen key ("Borrar carácter" to delete), Enter presses it
+              (what a cabinet with arrows and one button does; moving the focus is not timed).
+Each keystroke is timed from the key leaving the keyboard to:
+  - cuadro:  the first frame drawn from the page's next animation frame on in which the field
+             differs (what the guest sees);
+  - trabajo: the page's own work, from its key handler to the new text, count and covers in
+             the page and laid out (second column).
 The web view paints on the CPU here (no GPU under Xvfb), and a frame of the window costs what
-it costs whether a key was pressed or not: the frame with no key pressed is timed too, with
-the skin's animations running (the default) and with motion switched off (the operator's
-animarPortada false), and the keystrokes are typed in both. In the same run, as a baseline,
-the plain rule applied to every track on every keystroke (accents off and lower case of the
-four fields of all 100,000 tracks, no kept keys) is timed on the same texts in the same page.
+it costs whether a key was pressed or not: the frames at rest with the dialog open are
+measured too, with the skin's animations running (the default) and with motion switched off
+(the operator's animarPortada false), and the keystrokes are typed in both. In the same run,
+as the peer, the plain rule applied to every track on every keystroke (accents off and lower
+case of the four fields of all 100,000 tracks, no kept keys) is timed on the same texts in
+the same page.
 
 Usage: python3 bench/buscador/medir.py [build folder]   (after `make build`)
-       RK_BENCH_ESCANEO=/var/tmp/rk-bench-escaneo
+       PULSACIONES=200, BIBLIOTECA=100000 (or 10000), RK_BENCH_ESCANEO=/var/tmp/rk-bench-bibliotecas
 """
 import os
+import random
 import statistics
 import sys
 import time
@@ -30,79 +39,104 @@ import banco  # noqa: E402
 from banco import arnes  # noqa: E402
 from banco import percentil  # noqa: E402
 
-PULSACIONES = 200
-# Keystrokes per script call, well inside WebDriver's time limit.
-TANDA = 40
+PULSACIONES = int(os.environ.get("PULSACIONES", "200"))
+BIBLIOTECA = int(os.environ.get("BIBLIOTECA", "100000"))
 
-# Texts typed and deleted in turn, as a guest looking for songs would.
-TEXTOS = ["CUMBIA ARTISTA 4", "CANCION 7", "TEMA 12", "BOLERO", "ELECTRONICA", "NORTEÑO ARTISTA",
-          "CANTANTE 3", "ALBUM 2 DE SALSA", "CLIP 4", "JAZZ ARTISTA 9", "ROCK", "KARAOKE"]
+# Texts typed and deleted in turn, as a guest looking for songs would (letters and spaces:
+# the accents come off in the search, and a keyboard has no key for Ñ).
+TEXTOS = ["corazon de fuego", "los tigres", "cumbia", "belen", "karaoke", "amanecer en vivo", "jalisco",
+          "salsa", "rocio garcia", "despedida", "bolero", "noche sin ti"]
 
 
 def secuencia():
-    """The keys pressed: (key, text after it) pairs; None as key switches the key page."""
-    teclas, texto, numeros = [], "", False
-    for objetivo in TEXTOS * 4:
-        for c in objetivo:
-            digito = c.isdigit()
-            if digito != numeros:
-                teclas.append((None, texto))
-                numeros = digito
-            texto += c
-            teclas.append((c, texto))
-        for _ in objetivo:
-            texto = texto[:-1]
-            teclas.append(("\b", texto))
-        if sum(1 for t, _ in teclas if t is not None) >= PULSACIONES:
-            break
-    salida, n = [], 0
-    for t in teclas:
-        if n == PULSACIONES:
-            break
-        salida.append(t)
-        n += t[0] is not None
-    return salida
+    """The keys pressed: (key, text after it); "\\b" deletes."""
+    teclas, texto = [], ""
+    while len(teclas) < PULSACIONES:
+        for objetivo in TEXTOS:
+            for c in objetivo:
+                texto += c
+                teclas.append((c, texto))
+            for _ in objetivo:
+                texto = texto[:-1]
+                teclas.append(("\b", texto))
+    return teclas[:PULSACIONES]
 
 
-TECLEAR = """
-const [teclas, conFlechas, listo] = [arguments[0], arguments[1], arguments[2]];
+def keysym(tecla, con_flechas):
+    if con_flechas:
+        return "Return"
+    return {"\b": "BackSpace", " ": "space"}.get(tecla, tecla)
+
+
+# Arms one keystroke: the focus on the field (caret at the end) or on the on-screen key; the
+# key handler's time and the moment the field shows the expected text with its count and
+# covers laid out are noted in page time (Unix ms). Answers the field's region.
+PREPARAR = """
+const [tecla, esperado, conFlechas, listo] = arguments;
+const panel = document.querySelector('.em-buscador');
+const campo = panel.querySelector('input');
+const boton = (t) => {
+  if (t === '\\b') return panel.querySelector('button[aria-label="Borrar carácter"]');
+  if (t === ' ') return [...panel.querySelectorAll('button.em-tecla')].find((b) => b.textContent === 'Espacio');
+  return [...panel.querySelectorAll('.em-teclas button')].find((b) => b.textContent === t.toUpperCase());
+};
+const ahora = () => performance.timeOrigin + performance.now();
+const cuadro = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
 (async () => {
-  const panel = document.querySelector('.em-buscador');
-  const campo = panel.querySelector('input');
-  const cuenta = panel.querySelector('.em-cuenta');
-  const boton = (t) => {
-    if (t === null) return panel.querySelector('.em-utilidades button');
-    if (t === '\\b') return panel.querySelector('button[aria-label="Borrar carácter"]');
-    if (t === ' ') return [...panel.querySelectorAll('button.em-tecla')].find((b) => b.textContent === 'Espacio');
-    return [...panel.querySelectorAll('.em-teclas button')].find((b) => b.textContent === t);
-  };
-  const cuadro = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-  const medidas = [];
-  for (const [t, esperado] of teclas) {
-    await cuadro();
-    const b = boton(t);
-    if (!b) throw new Error('no hay tecla ' + JSON.stringify(t));
-    // With the arrows the focus reaches the key before it is pressed; a finger leaves it in
-    // the field.
-    if (conFlechas && document.activeElement !== b) {
-      b.focus();
-      await cuadro();
-    }
-    const t0 = performance.now();
-    b.click();
-    if (t === null) continue;
-    // The update lands in a microtask after the click; wait for it without giving up the turn.
-    for (let i = 0; i < 1000 && campo.value !== esperado; i++) await Promise.resolve();
-    if (campo.value !== esperado) await new Promise((r) => setTimeout(r, 0));
-    if (campo.value !== esperado) throw new Error('el campo dice ' + JSON.stringify(campo.value) + ', no ' + JSON.stringify(esperado));
-    void document.body.offsetHeight;
-    const t1 = performance.now();
-    await cuadro();
-    medidas.push({texto: t1 - t0, pintado: performance.now() - t0, cuenta: cuenta.textContent,
-                  portadas: panel.querySelectorAll('.em-tarjeta').length});
+  if (conFlechas) {
+    const b = boton(tecla);
+    if (!b) throw new Error('no hay tecla ' + JSON.stringify(tecla));
+    if (document.activeElement !== b) b.focus();
+  } else if (document.activeElement !== campo) {
+    campo.focus();
+    campo.setSelectionRange(campo.value.length, campo.value.length);
   }
-  listo({medidas});
+  await cuadro();
+  const paso = {};
+  paso.hecho = new Promise((r) => { paso.resolver = r; });
+  const igual = () => campo.value.toLowerCase() === esperado;
+  const terminar = () => {
+    void document.body.offsetHeight;
+    paso.fin = ahora();
+    paso.cuenta = panel.querySelector('.em-cuenta')?.textContent ?? '';
+    paso.portadas = panel.querySelectorAll('.em-tarjeta').length;
+    paso.resolver();
+  };
+  // The work ends with the task that handled the key: React renders a typed letter (input) and
+  // a pressed on-screen key (click) before its listener returns, and the window's own listener
+  // runs after it. When the text is not there yet, it ends at the commit that brings it. The
+  // frame that can show it is the one whose animation frame callbacks run next.
+  const fin = () => {
+    void document.body.offsetHeight;
+    paso.fin = ahora();
+    paso.cuenta = panel.querySelector('.em-cuenta')?.textContent ?? '';
+    paso.portadas = panel.querySelectorAll('.em-tarjeta').length;
+    requestAnimationFrame(() => { paso.pintar = ahora(); paso.resolver(); });
+  };
+  const alTeclear = () => { if (!('tecla' in paso)) paso.tecla = ahora(); };
+  const alCambiar = () => {
+    if ('fin' in paso || !('tecla' in paso)) return;
+    window.removeEventListener('input', alCambiar);
+    window.removeEventListener('click', alCambiar);
+    if (igual()) return fin();
+    const o = new MutationObserver(() => { if (igual()) { o.disconnect(); fin(); } });
+    o.observe(panel, {subtree: true, childList: true, characterData: true, attributes: true});
+  };
+  window.addEventListener('keydown', alTeclear, {capture: true, once: true});
+  window.addEventListener('input', alCambiar);
+  window.addEventListener('click', alCambiar);
+  window.__rkPaso = paso;
+  const r = campo.getBoundingClientRect();
+  listo({region: [Math.max(0, r.left), Math.max(0, r.top), Math.min(innerWidth, r.right) - Math.max(0, r.left),
+                  Math.min(innerHeight, r.bottom) - Math.max(0, r.top)]});
 })().catch((e) => listo({error: String(e)}));
+"""
+
+RESULTADO = """
+const listo = arguments[0];
+const paso = window.__rkPaso;
+const limite = setTimeout(() => listo({error: 'el campo no mostró el texto' + ('tecla' in paso ? '' : ': la tecla no llegó')}), 10000);
+paso.hecho.then(() => { clearTimeout(limite); listo({tecla: paso.tecla, fin: paso.fin, pintar: paso.pintar, cuenta: paso.cuenta, portadas: paso.portadas}); });
 """
 
 # Back to an empty field, the letters page and the focus in the field, for the next round.
@@ -141,23 +175,38 @@ listo({tiempos});
 """
 
 
-def ronda(sesion, lista, con_flechas):
-    """The keystrokes of one round, in batches; answers their measures."""
+def ronda(sesion, vigia, lista, con_flechas):
+    """The keystrokes of one round; answers their measures."""
     if sesion.ejecutar_async(REINICIAR) != "":
         raise SystemExit("el campo no quedó vacío")
     medidas = []
-    for i in range(0, len(lista), TANDA):
-        r = sesion.ejecutar_async(TECLEAR, [[t, e] for t, e in lista[i:i + TANDA]], con_flechas)
+    anterior = ""
+    for tecla, esperado in lista:
+        p = sesion.ejecutar_async(PREPARAR, tecla, esperado, con_flechas)
+        if "error" in p:
+            raise SystemExit(p["error"])
+        vigia.region(*p["region"])
+        ks = keysym(tecla, con_flechas)
+        t_tecla = vigia.tecla(ks, "pulsar")
+        r = sesion.ejecutar_async(RESULTADO)
         if "error" in r:
-            raise SystemExit(r["error"])
-        medidas += r["medidas"]
+            raise SystemExit(f"{tecla!r} → {esperado!r}: {r['error']}")
+        # A space typed or deleted at the end shows nothing without a caret: no frame to wait for.
+        visible = not con_flechas or esperado.rstrip() != anterior.rstrip()
+        cuadro = vigia.cuadro_tras(int(r["pintar"] * 1000)) if visible else None
+        vigia.tecla(ks, "soltar")
+        medidas.append({"cuadro": None if cuadro is None else (cuadro - t_tecla) / 1000, "trabajo": r["fin"] - r["tecla"],
+                        "pagina": r["tecla"] - t_tecla / 1000, "cuenta": r["cuenta"], "portadas": r["portadas"],
+                        "visible": visible})
+        anterior = esperado
+        time.sleep(random.uniform(0.02, 0.06))
     return medidas
 
 
 def main():
     banco.bibliotecas_preparar()
     programa = banco.programa("src", "app", "rukcantarel")
-    carpeta = os.path.join(banco.DATOS_ESCANEO, "biblioteca100k")
+    carpeta = banco.biblioteca(BIBLIOTECA)
     with arnes.Pantalla("1960x1200x24") as pantalla, arnes.Hogar() as hogar:
         banco.cache_guardada(hogar)
         hogar.ajustes_escribir({"fuente": "local", "carpetas": [carpeta], "portadaReposoSegundos": 0})
@@ -165,46 +214,64 @@ def main():
             sesion.esperar_script(
                 "const c = window.__rkCatalogo; return c && !c.cargando && c.pistas.length > 0"
                 " && document.querySelectorAll('#pantalla-cantarel .kv-fila').length > 0",
-                limite=900, que="la rockola con la biblioteca")
+                limite=1800, que="la rockola con la biblioteca")
             pistas = sesion.ejecutar("const i = window.__rkCatalogo.indice(); i.busquedas(); return i.normalizadas.length")
             arnes.ventana_tamano(pantalla, sesion, 1280, 820)
-            sesion.pulsar("f")
-            sesion.esperar_script("return !!document.querySelector('.em-buscador input')", 10, "el buscador")
-            time.sleep(0.5)
-            lista = secuencia()
-            rondas = {}
-            for modo in ("animado", "quieto"):
-                # What the appearance setting does when the operator switches motion off.
-                sesion.ejecutar("document.documentElement.dataset.movimiento = arguments[0]", modo)
+            vigia = banco.Vigia(pantalla, arnes.ventana_x(pantalla))
+            try:
+                # The first key after a load may only wake the screen: F until the dialog opens.
+                for _ in range(5):
+                    vigia.tecla("f")
+                    try:
+                        sesion.esperar_script("return !!document.querySelector('.em-buscador input')", 10, "el buscador")
+                        break
+                    except AssertionError:
+                        continue
                 time.sleep(0.5)
-                for flechas in (False, True):
-                    rondas[modo, flechas] = {"medidas": ronda(sesion, lista, flechas)}
-                rondas[modo, False]["vacios"] = sesion.ejecutar_async(banco.CUADROS_VACIOS, 60)
-            textos = [e for t, e in lista if t is not None]
+                lista = secuencia()
+                rondas = {}
+                for modo in ("animado", "quieto"):
+                    # What the appearance setting does when the operator switches motion off.
+                    sesion.ejecutar("document.documentElement.dataset.movimiento = arguments[0]", modo)
+                    time.sleep(0.5)
+                    reposo = banco.cuadros_en_reposo(vigia, sesion.driver.pid)
+                    for flechas in (False, True):
+                        rondas[modo, flechas] = ronda(sesion, vigia, lista, flechas)
+                    rondas[modo, "reposo"] = reposo
+            finally:
+                vigia.cerrar()
+            textos = [e for _, e in lista]
             base = sesion.ejecutar_async(LINEA_BASE, textos)["tiempos"]
 
-    print(f"Búsqueda por pulsación en la vista web real ({banco.maquina()})")
-    medidas = rondas["animado", False]["medidas"]
-    print(f"  {pistas:,} pistas; {len(medidas)} pulsaciones por ronda en el teclado en pantalla, ventana de 1280 x 820,"
-          " skin sotaval")
-    fila = lambda texto, v: print(f"    {texto:<46} p50 {percentil(v, 50):5.0f} ms   p99 {percentil(v, 99):5.0f} ms   máx. {max(v):5.0f} ms")  # noqa: E731,E501
+    print(f"Búsqueda por pulsación, de la tecla al cuadro dibujado ({banco.maquina()})")
+    print(f"  {pistas:,} pistas; {len(lista)} pulsaciones por ronda, ventana de 1280 x 820, skin sotaval")
+
+    def fila(texto, v):
+        v = [x for x in v if x is not None]
+        print(f"    {texto:<40} p50 {percentil(v, 50):6.0f} ms   p99 {percentil(v, 99):6.0f} ms   máx. {max(v):6.0f} ms")
+    cuadros = []
     for modo, titulo in (("animado", "con las animaciones del skin (lo predeterminado)"), ("quieto", "con el movimiento apagado")):
-        print(f"  {titulo}:")
-        for flechas, como in ((False, "con el dedo (el foco sigue en el campo)"), (True, "con las flechas (el foco en la tecla)")):
-            r = rondas[modo, flechas]
-            print(f"   {como}:")
-            fila("pulsación → texto, cuenta y portadas", [m["texto"] for m in r["medidas"]])
-            fila("pulsación → cuadro dibujado", [m["pintado"] for m in r["medidas"]])
-        fila("cuadro sin pulsación (referencia)", rondas[modo, False]["vacios"])
-    todas = [m["texto"] for r in rondas.values() for m in r["medidas"]]
-    print(f"  objetivo p99 < 50 ms, pulsación → texto, cuenta y portadas (las cuatro rondas): p99 {percentil(todas, 99):.0f} ms,"
-          f" {'cumplido' if percentil(todas, 99) < 50 else 'NO cumplido'}")
+        r = rondas[modo, "reposo"]
+        print(f"  {titulo}: sin pulsación {banco.texto_reposo(r)}")
+        for flechas, como in ((False, "con el teclado (el foco en el campo)"), (True, "con las flechas y Enter (el foco en la tecla)")):
+            m = rondas[modo, flechas]
+            cuadros += [x["cuadro"] for x in m]
+            sin = sum(x["cuadro"] is None and x["visible"] for x in m)
+            print(f"   {como}:" + (f" ({sin} sin cuadro a la vista)" if sin else ""))
+            fila("tecla → cuadro dibujado", [x["cuadro"] for x in m])
+            fila("trabajo de la página", [x["trabajo"] for x in m])
+            fila("tecla → página", [x["pagina"] for x in m])
+    vistos = [x for x in cuadros if x is not None]
+    print(f"  objetivo p99 < 50 ms, tecla → cuadro dibujado (las cuatro rondas): p99 {percentil(vistos, 99):.0f} ms,"
+          f" {'cumplido' if percentil(vistos, 99) < 50 else 'NO cumplido'}")
+    trabajo = statistics.median(x["trabajo"] for x in rondas["animado", False])
     print(f"  regla simple sobre todas las pistas (sólo buscar, sin pintar): p50 {percentil(base, 50):.0f} ms,"
-          f" p99 {percentil(base, 99):.0f} ms; razón p50 contra «pulsación → texto»:"
-          f" {statistics.median(base) / max(1e-9, statistics.median(m['texto'] for m in medidas)):.1f}x")
-    lleno = [m for m in medidas if m["portadas"] == 60]
+          f" p99 {percentil(base, 99):.0f} ms; razón p50 regla simple / trabajo de la página: "
+          f"{statistics.median(base) / max(1e-9, trabajo):.1f}x")
+    medidas = rondas["animado", False]
+    lleno = [x for x in medidas if x["portadas"] == 60]
     print(f"  pulsaciones con 60 portadas a la vista: {len(lleno)}; cuenta más alta: "
-          f"{max((m['cuenta'] for m in medidas), key=lambda c: int(c.split()[0].replace(',', '')))}")
+          f"{max((x['cuenta'] for x in medidas), key=lambda c: int(c.split()[0].replace(',', '') or 0))}")
 
 
 if __name__ == "__main__":

@@ -20,8 +20,8 @@ import arnes  # noqa: E402,F401  (handed on to the scripts)
 
 # The build folder: the first argument of every script, else build/ of this checkout.
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(RAIZ, "build"))
-# Where the scan benchmark keeps its generated libraries between runs.
-DATOS_ESCANEO = os.environ.get("RK_BENCH_ESCANEO", "/var/tmp/rk-bench-escaneo")
+# Where the benchmarks keep their generated libraries between runs.
+DATOS_ESCANEO = os.environ.get("RK_BENCH_ESCANEO", "/var/tmp/rk-bench-bibliotecas")
 
 
 def programa(*partes, construir=None):
@@ -43,9 +43,14 @@ def cache_guardada(hogar):
 
 
 def bibliotecas_preparar():
-    """The scan benchmark's libraries of 10,000 and 100,000 files (made once, then kept)."""
+    """The benchmark libraries of 10,000 and 100,000 distinct files (made once, then kept)."""
     subprocess.run(["bash", os.path.join(RAIZ, "bench", "escaneo", "preparar_biblioteca.sh")],
                    env={**os.environ, "BUILD": BUILD, "RK_BENCH_ESCANEO": DATOS_ESCANEO}, check=True)
+
+
+def biblioteca(n):
+    """The folder of the benchmark library of n files (10,000 or 100,000)."""
+    return os.path.join(DATOS_ESCANEO, f"biblioteca{n // 1000}k")
 
 
 def guion_carga(despues):
@@ -60,20 +65,6 @@ const listo = arguments[0];
   const ok = await d.cargar(false);
   const tEstado = performance.now() - t0;
 """ + despues + """})().catch((e) => listo({error: String(e)}));
-"""
-
-
-# `n` frames with no key pressed, each timed in ms: the window's own refresh, the reference
-# beside the frames after a key.
-CUADROS_VACIOS = """
-const [n, listo] = arguments;
-const cuadro = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-(async () => {
-  const t = [];
-  await cuadro();
-  for (let i = 0; i < n; i++) { const t0 = performance.now(); await cuadro(); t.push(performance.now() - t0); }
-  listo(t);
-})();
 """
 
 
@@ -121,22 +112,8 @@ def _estado(pid):
         return f.read().rsplit(")", 1)[1].split()
 
 
-def arbol(pid):
-    """The process and all its descendants."""
-    hijos = {}
-    for d in os.listdir("/proc"):
-        if not d.isdigit():
-            continue
-        try:
-            hijos.setdefault(int(_estado(d)[1]), []).append(int(d))
-        except (OSError, IndexError, ValueError):
-            continue
-    todos, pendientes = [], [pid]
-    while pendientes:
-        p = pendientes.pop()
-        todos.append(p)
-        pendientes.extend(hijos.get(p, []))
-    return todos
+# A process and all its descendants.
+arbol = arnes.arbol
 
 
 def cpu_segundos(pid):
@@ -153,14 +130,8 @@ def cpu_segundos(pid):
 
 def proceso_web(sesion):
     """The web process of the program a WebDriver session drives, or None."""
-    for p in arbol(sesion.driver.pid):
-        try:
-            with open(f"/proc/{p}/comm") as f:
-                if f.read().strip().startswith("WebKitWebProces"):
-                    return p
-        except OSError:
-            pass
-    return None
+    web = arnes.procesos_web(sesion.driver.pid)
+    return web[0] if web else None
 
 
 def memoria_mb(pid, clave):
@@ -180,3 +151,107 @@ def pico_reiniciar(pid):
         return True
     except OSError:
         return False
+
+
+class Vigia:
+    """A keyboard through X and a watcher of one window's drawn frames (bench/comun/
+    teclado_vigia): keys reach the focused window as a keyboard's do, and each change of the
+    window's pixels on the screen is timed. Times are Unix microseconds (CLOCK_REALTIME),
+    comparable with the page's performance.timeOrigin + performance.now() in ms."""
+
+    def __init__(self, pantalla, ventana):
+        programa_vigia = programa("bench", "comun", "teclado_vigia", construir="teclado_vigia")
+        pantalla.x("xdotool", "windowactivate", "--sync", ventana, comprobar=False)
+        self.proceso = subprocess.Popen([programa_vigia, ventana], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True, env={**os.environ, "DISPLAY": pantalla.display})
+
+    def _orden(self, texto):
+        self.proceso.stdin.write(texto + "\n")
+        self.proceso.stdin.flush()
+        return self.proceso.stdout.readline().strip()
+
+    def region(self, x, y, ancho, alto):
+        """The window region that must change; pictured now, before the key."""
+        if self._orden(f"region {int(x)} {int(y)} {max(1, int(ancho))} {max(1, int(alto))}") != "ok":
+            raise SystemExit("el vigía no tomó la región")
+
+    def tecla(self, keysym, modo="tocar"):
+        """Sends a key (pulsar: down only, as a held key; soltar; tocar: down and up); answers
+        the microsecond it left."""
+        r = self._orden(f"tecla {keysym} {modo}")
+        if not r.startswith("t "):
+            raise SystemExit(f"el vigía no mandó {keysym}: {r}")
+        return int(r.split()[1])
+
+    def marcas(self):
+        """The window's changes since the last call: (microsecond, x, y, width, height, region
+        differs from its picture)."""
+        self.proceso.stdin.write("marcas\n")
+        self.proceso.stdin.flush()
+        salida = []
+        while True:
+            linea = self.proceso.stdout.readline().split()
+            if not linea or linea[0] == "fin":
+                return salida
+            salida.append((int(linea[1]), *map(int, linea[2:6]), linea[6] == "1"))
+
+    def cuadro_en(self, desde_us, x, y, ancho, alto, limite=3.0):
+        """The first drawn frame at or after `desde_us` that changed pixels in the rectangle:
+        its microsecond, or None within `limite` seconds."""
+        fin = time.time() + limite
+        while time.time() < fin:
+            for t, mx, my, man, mal, _ in self.marcas():
+                if t >= desde_us and mx < x + ancho and x < mx + man and my < y + alto and y < my + mal:
+                    return t
+            time.sleep(0.01)
+        return None
+
+    def cuadro_tras(self, desde_us, limite=3.0):
+        """The first drawn frame at or after `desde_us` in which the region differs from its
+        picture: its microsecond, or None within `limite` seconds."""
+        fin = time.time() + limite
+        while time.time() < fin:
+            for m in self.marcas():
+                if m[0] >= desde_us and m[5]:
+                    return m[0]
+            time.sleep(0.01)
+        return None
+
+    def cuadros(self, segundos):
+        """The frames drawn in `segundos` with no key: their times (changes closer than 2 ms
+        are one frame)."""
+        self.marcas()
+        time.sleep(segundos)
+        tiempos = []
+        for m in self.marcas():
+            if not tiempos or m[0] - tiempos[-1] > 2000:
+                tiempos.append(m[0])
+        return tiempos
+
+    def cerrar(self):
+        self.proceso.stdin.close()
+        self.proceso.wait(10)
+
+
+def cuadros_en_reposo(vigia, pid, segundos=5.0):
+    """The window at rest: frames drawn a second, the interval between them (p50, p99 in ms)
+    and the CPU time of the program's processes per frame (ms), the idle frame of a run."""
+    c0 = cpu_segundos(pid)
+    t0 = time.time()
+    tiempos = vigia.cuadros(segundos)
+    cpu = cpu_segundos(pid) - c0
+    intervalos = [(b - a) / 1000 for a, b in zip(tiempos, tiempos[1:])]
+    return {"por_segundo": len(tiempos) / (time.time() - t0),
+            "p50": percentil(intervalos, 50) if intervalos else float("nan"),
+            "p99": percentil(intervalos, 99) if intervalos else float("nan"),
+            "cpu_ms": cpu * 1000 / len(tiempos) if tiempos else float("nan"),
+            "cpu_por_segundo": cpu / segundos}
+
+
+def texto_reposo(r):
+    """One line for cuadros_en_reposo."""
+    cpu = f"{r['cpu_por_segundo'] * 100:.0f} % de un núcleo"
+    if r["por_segundo"] == 0:
+        return f"ningún cuadro en 5 s ({cpu})"
+    return (f"{r['por_segundo']:.1f} cuadros/s, intervalo p50 {r['p50']:.0f} p99 {r['p99']:.0f} ms,"
+            f" CPU {r['cpu_ms']:.0f} ms por cuadro ({cpu})")

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""The relay of server tracks beside curl fetching the same file from the fake account server
-directly, and beside nginx as a caching reverse proxy of the fake (what one would set up
-instead of the relay). For a 5 MB and a 100 MB track on loopback, and a 5 MB track that the
-fake sends at about 4 MB/s (an account server over the internet), alternating rounds of:
-  directo        curl from the fake's media path
+"""The relay of server tracks beside curl fetching the same file from the origin directly, and
+beside nginx as a caching reverse proxy of the same origin (what one would set up instead of the
+relay). The origin is nginx serving the track as a static file (sendfile from the page cache),
+so that it is not what limits a miss and the relay's own cost shows; the fake account server's
+media path builds each answer in memory and was the bottleneck. For a 5 MB and a 100 MB track on
+loopback, and a 5 MB track that the origin sends at 4 MB/s (an account server over the
+internet), alternating rounds of:
+  directo        curl from the origin's media path
   fallo          curl through the relay with the cache entry removed first (fetched and cached)
   acierto        curl through the relay with the entry cached
   local          curl of the same cached file as a local file of our media server
@@ -36,9 +39,18 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import banco  # noqa: E402
 from banco import arnes  # noqa: E402
 
-# (name, seconds of silent MP3 at about 4 KB a second, rounds, bytes the fake sends every 16 ms
-# or none for as fast as it can)
-TAMANOS = [("5 MB", 1250, 30, None), ("100 MB", 25000, 12, None), ("5 MB 4/s", 1250, 6, 65536)]
+# (name, bytes of the track, rounds, the origin's rate limit or none for as fast as it can)
+TAMANOS = [("5 MB", 5_000_000, 30, None), ("100 MB", 100_000_000, 12, None), ("5 MB 4/s", 5_000_000, 6, "4m")]
+
+
+def mp3_escribir(ruta, tamano):
+    """A silent MP3 of about `tamano` bytes: an ID3 tag and 32 kbit/s mono frames."""
+    cuadro = bytes([0xFF, 0xFB, 0x10, 0xC0]) + bytes(100)
+    titulo = b"\x03Pista de prueba"
+    etiqueta = b"TIT2" + len(titulo).to_bytes(4, "big") + b"\x00\x00" + titulo
+    with open(ruta, "wb") as f:
+        f.write(b"ID3\x04\x00\x00" + len(etiqueta).to_bytes(4, "big") + etiqueta)
+        f.write(cuadro * (tamano // len(cuadro)))
 
 
 def curl(url, ronda=None, cache=None):
@@ -57,60 +69,87 @@ def curl(url, ronda=None, cache=None):
     return tam / total / 1e6, inicio * 1000, tam
 
 
-class NginxCache:
-    """nginx as a caching reverse proxy of the fake, on a free loopback port, with its cache in
-    `carpeta` (run as this user: as root its workers would otherwise drop to nobody)."""
-
-    def __init__(self, carpeta, origen):
-        self.carpeta = carpeta
-        self.cache = os.path.join(carpeta, "cache")
-        os.makedirs(self.cache)
-        puerto = banco.puerto_libre()
-        self.base = f"http://127.0.0.1:{puerto}"
-        usuario = ""
-        if os.geteuid() == 0:
-            usuario = f"user {pwd.getpwuid(os.geteuid()).pw_name} {grp.getgrgid(os.getegid()).gr_name};"
-        conf = os.path.join(carpeta, "nginx.conf")
-        with open(conf, "w") as f:
-            f.write(f"""{usuario}
+def nginx_arrancar(carpeta, servidor, http=""):
+    """nginx on a free loopback port with one `server` block of its own (and `http`, more of the
+    http block), run as this user (as root its workers would otherwise drop to nobody); answers
+    (process, base address)."""
+    os.makedirs(carpeta, exist_ok=True)
+    puerto = banco.puerto_libre()
+    usuario = ""
+    if os.geteuid() == 0:
+        usuario = f"user {pwd.getpwuid(os.geteuid()).pw_name} {grp.getgrgid(os.getegid()).gr_name};"
+    conf = os.path.join(carpeta, "nginx.conf")
+    with open(conf, "w") as f:
+        f.write(f"""{usuario}
 worker_processes auto;
 pid {carpeta}/nginx.pid;
 error_log {carpeta}/error.log;
 events {{ worker_connections 1024; }}
 http {{
   access_log off;
+  sendfile on;
   client_body_temp_path {carpeta}/cuerpo;
   proxy_temp_path {carpeta}/proxy;
   fastcgi_temp_path {carpeta}/fastcgi;
   uwsgi_temp_path {carpeta}/uwsgi;
   scgi_temp_path {carpeta}/scgi;
-  proxy_cache_path {self.cache} levels=1:2 keys_zone=relevo:10m max_size=4g inactive=1h use_temp_path=off;
+{http}
   server {{
     listen 127.0.0.1:{puerto};
+{servidor}
+  }}
+}}
+""")
+    proceso = subprocess.Popen([banco.nginx_programa(), "-p", carpeta, "-c", conf, "-g", "daemon off;"])
+    fin = time.time() + 10
+    while True:
+        try:
+            socket.create_connection(("127.0.0.1", puerto), 0.5).close()
+            return proceso, f"http://127.0.0.1:{puerto}"
+        except OSError:
+            if proceso.poll() is not None or time.time() > fin:
+                raise SystemExit("nginx no arrancó")
+            time.sleep(0.05)
+
+
+class Origen:
+    """The account server's media path as nginx serving files: /player/media?f=NAME answers
+    the file NAME of `carpeta` with ranges, at `lento`'s rate when that argument is 1."""
+
+    def __init__(self, carpeta, archivos):
+        self.proceso, self.base = nginx_arrancar(os.path.join(carpeta, "nginx-origen"), f"""
+    types {{ audio/mpeg mp3; }}
+    location = /player/media {{
+      root {archivos};
+      limit_rate $tasa;
+      add_header Cache-Control no-store;
+      try_files /$arg_f =404;
+    }}""", "  map $arg_lento $tasa { default 0; 1 4m; }")
+
+    def cerrar(self):
+        self.proceso.terminate()
+        self.proceso.wait(10)
+
+
+class NginxCache:
+    """nginx as a caching reverse proxy of the origin, with its cache in `carpeta`."""
+
+    def __init__(self, carpeta, origen):
+        self.cache = os.path.join(carpeta, "cache")
+        os.makedirs(self.cache)
+        zona = f"  proxy_cache_path {self.cache} levels=1:2 keys_zone=relevo:10m max_size=4g inactive=1h use_temp_path=off;"
+        self.proceso, self.base = nginx_arrancar(carpeta, f"""
     location / {{
       proxy_pass {origen};
       proxy_http_version 1.1;
       proxy_cache relevo;
       proxy_cache_valid 200 1h;
-      # The fake says no-store, as the account server does; the relay keeps tracks all the same.
+      # The origin says no-store, as the account server does; the relay keeps tracks all the same.
       proxy_ignore_headers Cache-Control Expires Set-Cookie;
       # A key of each round's own: every miss is a miss.
       proxy_cache_key $request_uri|$http_x_ronda;
       add_header X-Cache $upstream_cache_status always;
-    }}
-  }}
-}}
-""")
-        self.proceso = subprocess.Popen([banco.nginx_programa(), "-p", carpeta, "-c", conf, "-g", "daemon off;"])
-        fin = time.time() + 10
-        while True:
-            try:
-                socket.create_connection(("127.0.0.1", puerto), 0.5).close()
-                break
-            except OSError:
-                if self.proceso.poll() is not None or time.time() > fin:
-                    raise SystemExit("nginx no arrancó")
-                time.sleep(0.05)
+    }}""", zona)
 
     def vaciar(self):
         for entrada in os.listdir(self.cache):
@@ -131,34 +170,32 @@ def main():
     programa = banco.programa("bench", "relevo", "bench_relevo", construir="bench_relevo")
     carpeta = tempfile.mkdtemp(prefix="rk-bench-relevo-")
     audio = os.path.join(carpeta, "audio")
+    archivos = os.path.join(carpeta, "origen")
     os.makedirs(audio)
-    # A large track is made on the first request for it: the control calls may wait long.
-    falsa = arnes.CuentaFalsa(limite_control=600)
+    os.makedirs(archivos)
     relevo = subprocess.Popen([programa, audio], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     base = relevo.stdout.readline().strip()
-    nginx = None
+    origen = nginx = None
     try:
-        nginx = NginxCache(os.path.join(carpeta, "nginx"), falsa.base)
+        for nombre, tamano, _, _ in TAMANOS:
+            mp3_escribir(os.path.join(archivos, f"{tamano}.mp3"), tamano)
+        origen = Origen(carpeta, archivos)
+        nginx = NginxCache(os.path.join(carpeta, "nginx"), origen.base)
         print(f"{banco.maquina()} (al empezar)")
         print(f"{'pista':>9} {'modo':>14} {'MB/s':>8} {'TTFB p50 ms':>12}")
         rondas_nginx = iter(range(1 << 30))
-        for nombre, segundos, rondas, goteo in TAMANOS:
-            falsa.control("DELETE", "/reglas")
-            falsa.sembrar(catalogo={"n": 1, "videos": 0, "segundos": segundos})
-            if goteo:
-                falsa.regla(ruta="/player/media", metodo="GET", veces=0,
-                            goteo={"bytes": goteo, "intervalo_ms": 16})
-            ruta = falsa.control("GET", "/catalogo")[0]["path"]
-            directo = f"{falsa.base}{ruta}&token=token-bar"
+        for nombre, tamano, rondas, tasa in TAMANOS:
+            ruta = f"/player/media?f={tamano}.mp3" + ("&lento=1" if tasa else "")
+            directo = f"{origen.base}{ruta}&token=token-bar"
             por_nginx = f"{nginx.base}{ruta}&token=token-bar"
-            relevo.stdin.write(f"{falsa.base} token-bar {ruta}\n")
+            relevo.stdin.write(f"{origen.base} token-bar {ruta}\n")
             relevo.stdin.flush()
             por_relevo = relevo.stdout.readline().strip()
             if not por_relevo.startswith("http"):
                 raise SystemExit(por_relevo)
             entrada = os.path.join(audio, hashlib.sha256(ruta.encode()).hexdigest() + ".audio")
             local = base + "/" + urllib.parse.quote(entrada, safe="/")
-            curl(directo)  # the fake makes the file and all read it from the page cache
+            curl(directo)  # all read the file from the page cache
 
             modos = ("directo", "fallo", "acierto", "local", "nginx fallo", "nginx acierto")
             cifras = {m: ([], []) for m in modos}
@@ -213,9 +250,9 @@ def main():
     finally:
         relevo.stdin.close()
         relevo.wait(10)
-        if nginx:
-            nginx.cerrar()
-        falsa.cerrar()
+        for n in (nginx, origen):
+            if n:
+                n.cerrar()
         shutil.rmtree(carpeta, ignore_errors=True)
 
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,6 +39,9 @@ struct Version {
 struct OpcionesActualizador {
   comun::DesviosRed desvios;
   std::string clave_publicador{kClavePublicador};  // Base64 text, trimmed before decoding
+  // The application's per-user cache folder, or none when it cannot be determined (the
+  // start-up step gives the directory resolver; none here: downloads have nowhere to go).
+  std::function<std::optional<std::filesystem::path>()> carpeta_cache;
 };
 
 struct DescargaLista {

@@ -1,7 +1,10 @@
 #include "app/actualizaciones_comandos.h"
 
 #include "actualizaciones/comprobacion.h"
+#include "actualizaciones/descarga.h"
 #include "actualizaciones/estado_actualizador.h"
+#include "actualizaciones/instalador.h"
+#include "shell/shell.h"
 
 namespace rk::app {
 namespace {
@@ -23,18 +26,49 @@ PasoAsincrono version_comprobar(const Argumentos& a, const shell::Llamada&) {
   });
 }
 
+// The try-lock before the pool; the transfer and its progress on it; the flag released
+// whatever the body's outcome (a body dropped before it ran: al_cancelar).
+PasoAsincrono version_descargar(const Argumentos& a, const shell::Llamada&) {
+  auto estado = a.actualizador();
+  if (auto reservada = actualizaciones::descarga_reservar(*estado); !reservada)
+    return Contestacion::fallo(reservada.error());
+  shell::Canal canal = a.canal("onProgress");
+  return CuerpoBloqueante([estado, canal] {
+    struct Liberar {
+      actualizaciones::EstadoActualizador& e;
+      ~Liberar() { e.descargando.exchange(false); }
+    } liberar{*estado};
+    comun::CanalProgreso progreso = [canal](const nlohmann::json& m) { canal.enviar(m); };
+    auto r = actualizaciones::actualizacion_descargar(*estado, progreso);
+    return r ? Contestacion::ok(nullptr) : Contestacion::fallo(r.error());
+  });
+}
+
+// `silenciosa` is read by the row and changes nothing: the steps are the same.
+PasoAsincrono version_instalar(const Argumentos& a, const shell::Llamada&) {
+  auto descarga = actualizaciones::descarga_lista_copiar(*a.actualizador());
+  if (!descarga) return Contestacion::fallo(descarga.error());
+  shell::Shell* shell = a.manejador();
+  return CuerpoBloqueante([descarga = std::move(*descarga), shell] {
+    auto r = actualizaciones::instalador_abrir(
+        descarga, [shell](const std::string& ruta) { return shell->abrir_con_sistema(ruta); });
+    return r ? Contestacion::ok(nlohmann::json{{"instaladorAbierto", true}}) : Contestacion::fallo(r.error());
+  });
+}
+
 }  // namespace
 
 std::vector<Comando> actualizaciones_comandos(const Proveedores&) {
   Comando descargar = con_texto_cancelado(
-      fila_tarea("version_descargar", {arg::manejador(), arg::upd(), arg::canal("onProgress")}),
+      fila_tarea("version_descargar", {arg::manejador(), arg::upd(), arg::canal("onProgress")}, version_descargar),
       "La descarga no pudo completarse");
   descargar.al_cancelar = [](const Argumentos& a) { a.actualizador()->descargando.store(false); };
   return {
       con_texto_cancelado(fila_tarea("version_comprobar", {arg::upd()}, version_comprobar),
                           "No se pudo completar la comprobación"),
       std::move(descargar),
-      con_texto_cancelado(fila_tarea("version_instalar", {arg::manejador(), arg::upd(), arg::booleano_op("silenciosa")}),
+      con_texto_cancelado(fila_tarea("version_instalar", {arg::manejador(), arg::upd(), arg::booleano_op("silenciosa")},
+                                     version_instalar),
                           "No se pudo abrir la actualización"),
       fila_ui("version_cancelar", {arg::upd()},
               [](const Argumentos& a, const shell::Llamada&) {

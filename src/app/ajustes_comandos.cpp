@@ -31,14 +31,7 @@ Contestacion ajustes_responder(const comun::Resultado<comun::Ajustes>& resultado
   return Contestacion::registro(*resultado);
 }
 
-Contestacion ajustes_leer(EstadoApp& estado) {
-  comun::Ajustes copia;
-  {
-    std::lock_guard<std::mutex> l(estado.cerrojo_ajustes);
-    copia = estado.ajustes;
-  }
-  return ajustes_responder(copia);
-}
+Contestacion ajustes_leer(EstadoApp& estado) { return ajustes_responder(comun::ajustes_clonar(estado)); }
 
 Contestacion ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo) {
   bool carpetas_cambiaron;

@@ -1,6 +1,7 @@
 #include "app/aplicacion.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -68,18 +69,16 @@ void abrir_descriptores_estandar() {
 
 void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma opciones) {
   abrir_descriptores_estandar();
+  // Texts of a whole catalogue (tens of MB) come and go: a fixed threshold keeps every
+  // block this large in a mapping of its own, given back to the system when freed, instead
+  // of raising the threshold and leaving the next ones as holes in the heap.
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) std::abort();
   shell::Constructor constructor;
   // Occupies its name only: no commands, no page script.
   constructor.plugin({"dispositivo", [](shell::Shell&) { return comun::Resultado<void>(); }});
   constructor.oyente_ventana(ventana_evento_atender);
-  if (opciones.comandos_extra) {
-    constructor.manejador_comandos([extra = opciones.comandos_extra](shell::Llamada l) {
-      return extra(l) || comando_despachar(std::move(l));
-    });
-  } else {
-    constructor.manejador_comandos(comando_despachar);
-  }
+  constructor.manejador_comandos(comando_despachar);
   constructor.gancho_inicio([servicios = std::move(opciones.servicios), clave = std::move(opciones.clave_firma)](
                                 shell::Shell& s) { return aplicacion_preparar(s, servicios, clave); });
 

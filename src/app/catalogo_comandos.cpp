@@ -1,5 +1,7 @@
 #include "app/catalogo_comandos.h"
 
+#include <malloc.h>
+
 #include "app/estados.h"
 #include "catalogo/carpetas_revisar.h"
 #include "catalogo/catalogo_compacto.h"
@@ -44,7 +46,11 @@ PasoAsincrono catalogo_local(const Argumentos& a, const shell::Llamada&) {
                            pendiente = std::get<catalogo::EscaneoPendiente>(std::move(paso))]() mutable {
     comun::CanalProgreso progreso = [canal](const nlohmann::json& m) { canal.enviar(m); };
     auto c = catalogo::catalogo_local_escanear(entorno_de(*estado), std::move(pendiente), progreso);
-    return en_texto(c, compacto);
+    Contestacion r = en_texto(c, compacto);
+    // A scan leaves its working memory free but spread over the threads' heaps; a kiosk
+    // with little memory wants it back.
+    malloc_trim(0);
+    return r;
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/estados.h"
 #include "ondal/anuncios.h"
+#include "ondal/cola_pedidos.h"
 #include "ondal/creditos.h"
 #include "ondal/sesion_servidor.h"
 #include "ondal/tarifas.h"
@@ -57,6 +58,28 @@ PasoAsincrono ondal_guardar_tarifas(const Argumentos& a, const shell::Llamada&) 
   });
 }
 
+// Guests' requests: the session is taken on the worker, the request waits on the blocking pool.
+PasoAsincrono ondal_cola(const Argumentos& a, const shell::Llamada&) {
+  auto s = ondal::sesion_servidor_obtener(a.app());
+  if (!s) return Contestacion::fallo(s.error());
+  return CuerpoBloqueante([s = std::move(*s)] {
+    auto r = ondal::cola_consultar(s);
+    return r ? Contestacion::ok(std::move(*r)) : Contestacion::fallo(r.error());
+  });
+}
+
+// The state is checked before the session, so a bad one needs no account.
+PasoAsincrono ondal_cola_estado(const Argumentos& a, const shell::Llamada&) {
+  const std::string& nuevo = a.texto("nuevo");
+  if (!ondal::estado_pedido_valido(nuevo)) return Contestacion::fallo(ondal::kTextoEstadoPedidoInvalido);
+  auto s = ondal::sesion_servidor_obtener(a.app());
+  if (!s) return Contestacion::fallo(s.error());
+  return CuerpoBloqueante([s = std::move(*s), id = a.entero("id"), nuevo] {
+    auto r = ondal::pedido_estado_enviar(s, id, nuevo);
+    return r ? Contestacion::ok(nullptr) : Contestacion::fallo(r.error());
+  });
+}
+
 PasoAsincrono ondal_anuncios(const Argumentos& a, const shell::Llamada&) {
   auto s = ondal::sesion_servidor_obtener(a.app());
   if (!s) return Contestacion::fallo(s.error());
@@ -84,8 +107,8 @@ std::vector<Comando> cobro_comandos(const Proveedores&) {
       fila_tarea("ondal_tarifas", {arg::app()}, ondal_tarifas),
       fila_tarea("ondal_guardar_tarifas", {arg::app(), arg::registro("tarifas", ondal::tarifas_leer_valor)},
                  ondal_guardar_tarifas),
-      fila_tarea("ondal_cola", {arg::app()}),
-      fila_tarea("ondal_cola_estado", {arg::app(), arg::entero("id"), arg::texto("nuevo")}),
+      fila_tarea("ondal_cola", {arg::app()}, ondal_cola),
+      fila_tarea("ondal_cola_estado", {arg::app(), arg::entero("id"), arg::texto("nuevo")}, ondal_cola_estado),
       fila_tarea("ondal_anuncios", {arg::app()}, ondal_anuncios),
   };
 }

@@ -74,13 +74,18 @@ std::filesystem::path cache_temporal_privada(const std::filesystem::path& tempor
   return propia;
 }
 
+std::optional<std::filesystem::path> carpeta_cache_resolver(const EntornoDirectorios& e) {
+  auto cache = base(e.xdg_cache, e.home, ".cache");
+  if (!cache) return std::nullopt;
+  return *cache / kIdentificadorApp;
+}
+
 Directorios directorios_resolver(const EntornoDirectorios& e) {
   Directorios d;
   auto config = base(e.xdg_config, e.home, ".config");
   d.config = config ? *config / kIdentificadorApp : std::filesystem::path(".");
-  auto cache = base(e.xdg_cache, e.home, ".cache");
-  if (cache) {
-    d.cache = *cache / kIdentificadorApp;
+  if (auto cache = carpeta_cache_resolver(e)) {
+    d.cache = *cache;
   } else {
     std::filesystem::path temporal = e.tmpdir && !e.tmpdir->empty() ? *e.tmpdir : "/tmp";
     d.cache = cache_temporal_privada(temporal);

@@ -28,6 +28,10 @@ struct Directorios {
 // Creates nothing except that private folder.
 Directorios directorios_resolver(const EntornoDirectorios& entorno);
 
+// The cache folder alone, without that fallback: none when neither variable gives one (the
+// update download uses no other folder).
+std::optional<std::filesystem::path> carpeta_cache_resolver(const EntornoDirectorios& entorno);
+
 // The private cache folder inside a shared temporary directory: "<tmp>/<id>-<uid>", made
 // with mode 0700 and accepted only when it is a real folder (not a link) owned by us, closed
 // to others if it was not; otherwise a fresh unique folder beside it.

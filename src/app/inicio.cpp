@@ -145,6 +145,7 @@ comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::Des
   OpcionesInicio o;
   o.entorno = EntornoDirectorios::del_proceso();
   o.actualizador.desvios = servicios;
+  o.actualizador.carpeta_cache = [entorno = o.entorno] { return carpeta_cache_resolver(entorno); };
   if (!clave_firma.empty()) o.actualizador.clave_publicador = clave_firma;
   o.shell = &shell;
   o.destinos.actualizador = [&](std::shared_ptr<actualizaciones::EstadoActualizador> e) {

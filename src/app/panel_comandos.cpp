@@ -2,29 +2,76 @@
 
 #include "app/estados.h"
 #include "ondal/bloqueadas.h"
+#include "ondal/comandos_remotos.h"
+#include "ondal/control_bar.h"
+#include "ondal/favoritos.h"
+#include "ondal/historial.h"
 
 namespace rk::app {
 namespace {
 
+template <class T>
+Contestacion registro_o_fallo(const comun::Resultado<T>& r) {
+  return r ? Contestacion::registro(*r) : Contestacion::fallo(r.error());
+}
+
+Contestacion ondal_control(const Argumentos& a, const shell::Llamada&) {
+  return registro_o_fallo(ondal::ondal_control(a.app()));
+}
+
+Contestacion ondal_guardar_control(const Argumentos& a, const shell::Llamada&) {
+  ondal::ControlBar control{a.texto("anuncio"), a.booleano("anuncioActivo"), a.booleano("mantenimiento"),
+                            a.entero("umbralBajo")};
+  return registro_o_fallo(ondal::ondal_guardar_control(a.app(), control));
+}
+
+Contestacion ondal_historial(const Argumentos& a, const shell::Llamada&) {
+  return registro_o_fallo(ondal::ondal_historial(a.app(), a.texto("periodo"), a.texto("orden")));
+}
+
+Contestacion ondal_bloquear(const Argumentos& a, const shell::Llamada&) {
+  return registro_o_fallo(ondal::ondal_bloquear(a.app(), a.texto("title")));
+}
+
 Contestacion ondal_desbloquear(const Argumentos& a, const shell::Llamada&) {
-  auto r = ondal::ondal_desbloquear(a.app(), a.entero("id"));
-  if (!r) return Contestacion::fallo(r.error());
-  return Contestacion::registro(*r);
+  return registro_o_fallo(ondal::ondal_desbloquear(a.app(), a.entero("id")));
+}
+
+Contestacion ondal_comando(const Argumentos& a, const shell::Llamada&) {
+  auto r = ondal::ondal_comando(a.app(), a.texto("command"), a.entero("value"), a.texto_opcional("sesion"));
+  return r ? Contestacion::ok() : Contestacion::fallo(r.error());
+}
+
+Contestacion ondal_favorito(const Argumentos& a, const shell::Llamada&) {
+  return registro_o_fallo(ondal::ondal_favorito(a.app(), a.texto("path")));
+}
+
+// The session is read on the worker; only the request goes to the blocking pool.
+PasoAsincrono ondal_equipos(const Argumentos& a, const shell::Llamada&) {
+  auto url = ondal::equipos_url(a.app());
+  if (!url) return Contestacion::fallo(url.error());
+  return CuerpoBloqueante([url = *url] {
+    auto r = ondal::ondal_equipos(url);
+    return r ? Contestacion::ok(std::move(*r)) : Contestacion::fallo(r.error());
+  });
 }
 
 }  // namespace
 
 std::vector<Comando> panel_comandos(const Proveedores&) {
   return {
-      fila_red("ondal_control", {arg::app()}),
-      fila_red("ondal_guardar_control", {arg::app(), arg::texto("anuncio"), arg::booleano("anuncioActivo"),
-                                         arg::booleano("mantenimiento"), arg::entero("umbralBajo")}),
-      fila_red("ondal_historial", {arg::app(), arg::texto("periodo"), arg::texto("orden")}),
-      fila_red("ondal_bloquear", {arg::app(), arg::texto("title")}),
+      fila_red("ondal_control", {arg::app()}, ondal_control),
+      fila_red("ondal_guardar_control",
+               {arg::app(), arg::texto("anuncio"), arg::booleano("anuncioActivo"), arg::booleano("mantenimiento"),
+                arg::entero("umbralBajo")},
+               ondal_guardar_control),
+      fila_red("ondal_historial", {arg::app(), arg::texto("periodo"), arg::texto("orden")}, ondal_historial),
+      fila_red("ondal_bloquear", {arg::app(), arg::texto("title")}, ondal_bloquear),
       fila_red("ondal_desbloquear", {arg::app(), arg::entero("id")}, ondal_desbloquear),
-      fila_red("ondal_comando", {arg::app(), arg::texto("command"), arg::entero("value"), arg::texto_op("sesion")}),
-      fila_red("ondal_favorito", {arg::app(), arg::texto("path")}),
-      fila_tarea("ondal_equipos", {arg::app()}),
+      fila_red("ondal_comando", {arg::app(), arg::texto("command"), arg::entero("value"), arg::texto_op("sesion")},
+               ondal_comando),
+      fila_red("ondal_favorito", {arg::app(), arg::texto("path")}, ondal_favorito),
+      fila_tarea("ondal_equipos", {arg::app()}, ondal_equipos),
   };
 }
 

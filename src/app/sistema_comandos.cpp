@@ -3,7 +3,12 @@
 #include <string>
 #include <utility>
 
+#include "app/otras_plataformas.h"
+#include "app/pantalla_completa.h"
+#include "app/sistema_energia.h"
+#include "app/estados.h"
 #include "comun/proceso.h"
+#include "red_linux/wifi.h"
 
 namespace rk::app {
 
@@ -11,13 +16,49 @@ std::vector<Comando> sistema_comandos(const Proveedores&) {
   return {
       fila_ui("wifi_ajustes_sistema", {}, [](const Argumentos&, const shell::Llamada&) { return wifi_ajustes_sistema(); }),
       fila_tarea("wifi_operacion",
-                 {arg::app(), arg::texto("accion"), arg::texto_op("ssid"), arg::texto_op("bssid"), arg::texto_op("clave")}),
-      fila_tarea("sistema_accion", {arg::manejador(), arg::texto("accion")}),
-      fila_tarea("ventana_pantalla_completa", {arg::ventana()}),
-      fila_tarea("permisos_operacion", {arg::texto("accion"), arg::texto_op("permiso")}),
-      fila_tarea("pantallas_inalambricas", {arg::texto("accion"), arg::texto_op("url")}),
-      fila_tarea("dispositivo_kiosco", {arg::booleano("activar")}),
+                 {arg::app(), arg::texto("accion"), arg::texto_op("ssid"), arg::texto_op("bssid"), arg::texto_op("clave")},
+                 wifi_operacion),
+      fila_tarea("sistema_accion", {arg::manejador(), arg::texto("accion")}, sistema_accion),
+      fila_tarea("ventana_pantalla_completa", {arg::ventana()},
+                 [](const Argumentos& a, const shell::Llamada& l) -> PasoAsincrono {
+                   return CuerpoBloqueante(
+                       [shell = l.shell, ventana = a.ventana()] { return pantalla_completa_alternar(shell, ventana); });
+                 }),
+      fila_tarea("permisos_operacion", {arg::texto("accion"), arg::texto_op("permiso")},
+                 [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+                   return permisos_responder(a.texto("accion"), a.texto_opcional("permiso"));
+                 }),
+      fila_tarea("pantallas_inalambricas", {arg::texto("accion"), arg::texto_op("url")},
+                 [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
+                   return pantallas_responder(a.texto("accion"), a.texto_opcional("url"));
+                 }),
+      // Nothing to pin on a desktop.
+      fila_tarea("dispositivo_kiosco", {arg::booleano("activar")},
+                 [](const Argumentos&, const shell::Llamada&) -> PasoAsincrono { return Contestacion::ok(nullptr); }),
   };
+}
+
+PasoAsincrono wifi_operacion(const Argumentos& a, const shell::Llamada&) {
+  const std::string& accion = a.texto("accion");
+  if (!red_linux::wifi_accion_valida(accion)) return Contestacion::fallo(red_linux::kTextoAccionRedInvalida);
+  // nmcli may take seconds (a rescan, a 25 s bring-up): everything from the sweep on waits
+  // on the blocking pool.
+  red_linux::PeticionWifi p{accion, a.texto_opcional("ssid").value_or(""), a.texto_opcional("bssid").value_or(""),
+                            a.texto_opcional("clave").value_or("")};
+  return CuerpoBloqueante([carpeta = a.app().carpeta_cache, p = std::move(p)] {
+    auto r = red_linux::wifi_operar(carpeta, p);
+    return r ? Contestacion::ok(red_linux::estado_wifi_json(*r)) : Contestacion::fallo(r.error());
+  });
+}
+
+PasoAsincrono sistema_accion(const Argumentos& a, const shell::Llamada&) {
+  const std::string& accion = a.texto("accion");
+  if (accion == "cerrar") {
+    aplicacion_salir(a.manejador(), 0);
+    return Contestacion::ok(nullptr);
+  }
+  if (accion == "apagar") return CuerpoBloqueante(apagado_solicitar);
+  return Contestacion::fallo(kTextoAccionNoPermitida);
 }
 
 Contestacion wifi_ajustes_sistema() {

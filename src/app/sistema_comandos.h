@@ -17,4 +17,11 @@ inline constexpr const char* kTextoSinPanelRedes =
 // stays on the UI thread: nothing is waited for).
 Contestacion wifi_ajustes_sistema();
 
+// wifi_operacion: an unknown action is refused at once; the others run on the blocking pool.
+PasoAsincrono wifi_operacion(const Argumentos& a, const shell::Llamada& llamada);
+
+// sistema_accion: "cerrar" quits with code 0, "apagar" asks systemd to power off on the
+// blocking pool; any other text is refused.
+PasoAsincrono sistema_accion(const Argumentos& a, const shell::Llamada& llamada);
+
 }  // namespace rk::app

@@ -17,7 +17,8 @@ struct CerrarDir {
 
 // Works on the path's bytes; a folder's handle is open only while its own entries are read
 // and its sub-folders walked, so the depth of the tree bounds the open handles.
-void recorrer(std::string& carpeta, std::vector<std::filesystem::path>& lista) {
+template <class Lista>
+void recorrer(std::string& carpeta, Lista& lista) {
   std::unique_ptr<DIR, CerrarDir> dir(::opendir(carpeta.c_str()));
   if (!dir) return;
   const int fd = ::dirfd(dir.get());
@@ -49,6 +50,11 @@ void recorrer(std::string& carpeta, std::vector<std::filesystem::path>& lista) {
 }  // namespace
 
 void carpeta_recorrer(const std::filesystem::path& carpeta, std::vector<std::filesystem::path>& lista) {
+  std::string ruta = carpeta.native();
+  recorrer(ruta, lista);
+}
+
+void carpeta_recorrer(const std::filesystem::path& carpeta, std::vector<std::string>& lista) {
   std::string ruta = carpeta.native();
   recorrer(ruta, lista);
 }

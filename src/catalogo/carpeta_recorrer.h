@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace rk::catalogo {
@@ -9,5 +10,7 @@ namespace rk::catalogo {
 // symbolic link is followed, so the walk cannot loop. Folders and entries that cannot be
 // read contribute nothing.
 void carpeta_recorrer(const std::filesystem::path& carpeta, std::vector<std::filesystem::path>& lista);
+// The same with the paths as plain text (no path object per file: a large library has many).
+void carpeta_recorrer(const std::filesystem::path& carpeta, std::vector<std::string>& lista);
 
 }  // namespace rk::catalogo

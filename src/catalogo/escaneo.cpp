@@ -4,18 +4,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
 
+#include "catalogo/cache_pendiente.h"
 #include "catalogo/caratulas.h"
 #include "catalogo/carpeta_recorrer.h"
 #include "catalogo/escaneo_lector.h"
 #include "catalogo/etiquetas.h"
 #include "catalogo/extensiones.h"
+#include "catalogo/flujo_archivo.h"
+#include "catalogo/huella.h"
 #include "catalogo/orden.h"
-#include "catalogo/ruta_texto.h"
 #include "catalogo/zip_karaoke.h"
 #include "comun/utf8.h"
 
@@ -29,19 +32,67 @@ constexpr const char* kFaseLista = "Biblioteca lista";
 constexpr std::chrono::milliseconds kIntervaloProgreso{80};
 constexpr std::size_t kCadaCuantos = 32;
 
-// A file found by the walk and the configured folder it was found under.
+// A file found by the walk (its path as the system gives it) and the configured folder it
+// was found under. Paths stay text: a path object per file costs the parsing of every
+// component, many times over in a large library.
 struct Candidato {
-  std::filesystem::path ruta;
+  std::string ruta;
   std::size_t carpeta;
 };
 
+// The folder that holds the file ("/" for a file in the root).
+std::string_view carpeta_de_texto(std::string_view ruta) {
+  const auto barra = ruta.rfind('/');
+  if (barra == std::string_view::npos) return {};
+  return barra == 0 ? ruta.substr(0, 1) : ruta.substr(0, barra);
+}
+
+std::string_view nombre_de_texto(std::string_view ruta) {
+  const auto barra = ruta.rfind('/');
+  return barra == std::string_view::npos ? ruta : ruta.substr(barra + 1);
+}
+
+// The name without its last extension ("a.b.mp3" gives "a.b"; a name starting with its only
+// dot keeps it).
+std::string_view sin_extension(std::string_view nombre) {
+  const auto punto = nombre.rfind('.');
+  return punto == std::string_view::npos || punto == 0 ? nombre : nombre.substr(0, punto);
+}
+
 // What is read of one candidate away from the scan's thread.
 struct Lectura {
-  std::optional<Pista> pista;  // a zip's track, or the media track without its folder cover
+  std::optional<Pista> pista;  // a zip's track, or the media track with its cover if decided
   bool zip = false;
-  bool portada_decidida = false;  // the tag picture was already stored (or tried)
-  std::string imagen;             // else the first picture of the chosen tag, for the scan to decide
+  // The tag picture could not be decided by the reader: the scan stores it (under the
+  // media file's fingerprint) while the covers counter allows, else takes the folder's.
   bool con_imagen = false;
+  std::string imagen;
+  std::string huella;
+  std::optional<std::string> portada_carpeta;
+};
+
+// Folder covers looked up once per folder and shared by the readers; two readers asking for
+// the same new folder at once both look it up and store the same cover.
+class PortadasCarpeta {
+ public:
+  PortadasCarpeta(const std::filesystem::path& cache, CachePendiente& pendiente) : cache_(cache), pendiente_(pendiente) {}
+  std::optional<std::string> de(const std::string& archivo) {
+    const std::string carpeta(carpeta_de_texto(archivo));
+    {
+      std::lock_guard<std::mutex> l(m_);
+      auto it = hechas_.find(carpeta);
+      if (it != hechas_.end()) return it->second;
+    }
+    auto portada = caratula_carpeta_buscar(archivo, cache_, &pendiente_);
+    std::lock_guard<std::mutex> l(m_);
+    return hechas_.try_emplace(carpeta, std::move(portada)).first->second;
+  }
+
+ private:
+  const std::filesystem::path& cache_;
+  CachePendiente& pendiente_;
+  std::mutex m_;
+  std::unordered_map<std::string, std::optional<std::string>> hechas_;
 };
 
 // The covers counter as the readers see it. Whether track i may store its tag picture
@@ -53,13 +104,13 @@ struct Cuota {
   std::atomic<std::size_t> con_caratula{0};
 };
 
-std::optional<std::uint64_t> tamano_de(const std::filesystem::path& ruta) {
+std::optional<std::uint64_t> tamano_de(const std::string& ruta) {
   struct stat st {};
   if (::stat(ruta.c_str(), &st) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-bool es_regular(const std::filesystem::path& ruta) {
+bool es_regular(const std::string& ruta) {
   struct stat st {};
   return ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -77,50 +128,68 @@ std::string categoria_de(const std::string& archivo, const std::string& carpeta,
 
 Lectura leer_candidato(std::size_t i, const Candidato& c, const std::vector<std::string>& carpetas,
                        const std::vector<std::string>& categorias_propias, const std::filesystem::path& cache,
-                       const Cuota& cuota) {
+                       const Cuota& cuota, PortadasCarpeta& portadas, CachePendiente& pendiente) {
   Lectura l;
-  const std::string ext = extension_minusculas(c.ruta);
+  const std::string ext = extension_de_texto(c.ruta);
   if (extension_es_zip(ext)) {
     l.zip = true;
-    l.pista = zip_karaoke_leer(c.ruta, cache);
+    l.pista = zip_karaoke_leer(
+        c.ruta, cache, [&portadas](const std::filesystem::path& a) { return portadas.de(a.native()); }, &pendiente);
     return l;
   }
   const bool video = extension_es_video(ext);
   Pista p;
-  p.ruta = ruta_texto(c.ruta);
+  p.ruta = comun::utf8_reparado(c.ruta);
   p.id = "l:" + p.ruta;
-  p.titulo = ruta_texto(c.ruta.stem());
+  p.titulo = comun::utf8_reparado(sin_extension(nombre_de_texto(c.ruta)));
   p.tipo = video ? "video" : "audio";
   p.origen = "local";
-  p.tamano = tamano_de(c.ruta).value_or(0);
-  p.categoria = categoria_de(c.ruta.native(), carpetas[c.carpeta], categorias_propias[c.carpeta]);
+  p.categoria = categoria_de(c.ruta, carpetas[c.carpeta], categorias_propias[c.carpeta]);
 
-  Etiquetas e = etiquetas_leer(c.ruta);
+  // A file with a reader is opened once: its size, its fingerprint and its tags come from
+  // that one opening. One without (wma, most video) is only measured.
+  Etiquetas e;
+  std::optional<std::string> huella;
+  if (etiquetas_legibles(ext)) {
+    FlujoArchivo flujo(c.ruta);
+    if (flujo.isOpen()) {
+      p.tamano = static_cast<std::uint64_t>(flujo.metadatos().st_size);
+      e = etiquetas_leer(flujo, ext);
+      if (e.imagen) huella = huella_texto(p.ruta, flujo.metadatos());
+    } else {
+      p.tamano = tamano_de(c.ruta).value_or(0);
+    }
+  } else {
+    p.tamano = tamano_de(c.ruta).value_or(0);
+  }
   p.duracion = e.duracion;
   if (!e.titulo.empty()) p.titulo = std::move(e.titulo);
   p.artista = e.artista.empty() ? p.categoria : std::move(e.artista);
   p.album = std::move(e.album);
   p.genero = std::move(e.genero);
-  if (!e.imagenes.empty()) {
+  if (e.imagen) {
     // Taken before the counter, which grows first: an upper bound of the covers before i.
     const std::size_t tomados = cuota.tomados.load(std::memory_order_acquire);
     const std::size_t con_caratula = cuota.con_caratula.load(std::memory_order_acquire);
     if (con_caratula >= kEscaneoCaratulasMaximas) {
       // Spent: no tag picture is stored any more.
     } else if (con_caratula + (i - tomados) < kEscaneoCaratulasMaximas) {
-      p.portada = caratula_incrustada_guardar(c.ruta, e.imagenes.front(), cache);
-      l.portada_decidida = true;
+      p.portada = caratula_incrustada_guardar_huella(*huella, *e.imagen, cache, &pendiente);
     } else {
       l.con_imagen = true;
-      l.imagen = std::move(e.imagenes.front());
+      l.imagen = std::move(*e.imagen);
+      l.huella = std::move(*huella);
     }
   }
+  // The folder's cover, when the tag gave none or may give none.
+  if (!p.portada) l.portada_carpeta = portadas.de(c.ruta);
 
   if (!video) {
-    std::filesystem::path grafico = c.ruta;
-    grafico.replace_extension("cdg");
+    const std::string_view nombre = nombre_de_texto(c.ruta);
+    std::string grafico = c.ruta.substr(0, c.ruta.size() - nombre.size());
+    grafico.append(sin_extension(nombre)).append(".cdg");
     if (es_regular(grafico)) {
-      p.cdg = ruta_texto(grafico);
+      p.cdg = comun::utf8_reparado(grafico);
       p.karaoke = true;
     }
   }
@@ -131,8 +200,9 @@ Lectura leer_candidato(std::size_t i, const Candidato& c, const std::vector<std:
 std::size_t hilos_de(const OpcionesEscaneo& o, std::size_t candidatos) {
   if (o.hilos) return o.hilos;
   if (candidatos < 64) return 1;
+  // Every core of the machine, up to eight: a scan runs while the page waits for it.
   const std::size_t maquina = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp<std::size_t>(maquina, 1, 4);
+  return std::clamp<std::size_t>(maquina, 1, 8);
 }
 
 }  // namespace
@@ -152,10 +222,10 @@ Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::
     struct stat st {};
     if (::stat(carpeta.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
     categorias_propias[k] = categoria_de_carpeta(carpeta);
-    std::vector<std::filesystem::path> archivos;
+    std::vector<std::string> archivos;
     carpeta_recorrer(carpeta, archivos);
     for (auto& a : archivos) {
-      const std::string ext = extension_minusculas(a);
+      const std::string ext = extension_de_texto(a);
       if (extension_es_zip(ext) || extension_es_audio(ext) || extension_es_video(ext))
         candidatos.push_back({std::move(a), k});
     }
@@ -168,8 +238,11 @@ Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::
   ritmo.marcar();
 
   Cuota cuota;
+  // Covers and karaoke extractions take their names together at the end.
+  CachePendiente pendiente;
+  PortadasCarpeta portadas(carpeta_cache, pendiente);
   auto leer = [&](std::size_t i) {
-    return leer_candidato(i, candidatos[i], carpetas, categorias_propias, carpeta_cache, cuota);
+    return leer_candidato(i, candidatos[i], carpetas, categorias_propias, carpeta_cache, cuota, portadas, pendiente);
   };
   const std::size_t hilos = hilos_de(opciones, n);
   std::optional<LectorAdelantado<Lectura>> adelantado;
@@ -184,8 +257,6 @@ Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::
   std::vector<Pista> pistas;
   pistas.reserve(n);
   std::size_t con_caratula = 0;
-  // Every track of a folder gets the same folder cover: look it up once per folder.
-  std::unordered_map<std::string, std::optional<std::string>> caratulas_carpeta;
   for (std::size_t i = 0; i < n; ++i) {
     if (i % kCadaCuantos == 0 || ritmo.vencido()) {
       enviar(kFaseLeer, i, n);
@@ -196,14 +267,9 @@ Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::
       if (l.pista) pistas.push_back(std::move(*l.pista));
     } else {
       Pista& p = *l.pista;
-      const std::filesystem::path& ruta = candidatos[i].ruta;
-      if (!l.portada_decidida && l.con_imagen && con_caratula < kEscaneoCaratulasMaximas)
-        p.portada = caratula_incrustada_guardar(ruta, l.imagen, carpeta_cache);
-      if (!p.portada) {
-        auto [it, nueva] = caratulas_carpeta.try_emplace(ruta.parent_path().native());
-        if (nueva) it->second = caratula_carpeta_buscar(ruta, carpeta_cache);
-        p.portada = it->second;
-      }
+      if (l.con_imagen && con_caratula < kEscaneoCaratulasMaximas)
+        p.portada = caratula_incrustada_guardar_huella(l.huella, l.imagen, carpeta_cache, &pendiente);
+      if (!p.portada) p.portada = std::move(l.portada_carpeta);
       if (p.portada) ++con_caratula;
       pistas.push_back(std::move(p));
     }
@@ -211,6 +277,13 @@ Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::
     cuota.tomados.store(i + 1, std::memory_order_release);
   }
   adelantado.reset();
+  // What could not be put in place is not there: no cover, no karaoke track.
+  if (const auto fallidos = pendiente.publicar(); !fallidos.empty()) {
+    std::erase_if(pistas, [&](const Pista& p) { return fallidos.count(p.ruta) || (p.cdg && fallidos.count(*p.cdg)); });
+    for (auto& p : pistas) {
+      if (p.portada && fallidos.count(*p.portada)) p.portada.reset();
+    }
+  }
   enviar(kFaseLista, n, n);
 
   Catalogo catalogo;

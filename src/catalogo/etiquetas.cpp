@@ -15,7 +15,6 @@
 #include <taglib/opusfile.h>
 #include <taglib/tdebuglistener.h>
 #include <taglib/textidentificationframe.h>
-#include <taglib/tfilestream.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
@@ -30,6 +29,7 @@
 
 #include "catalogo/adts.h"
 #include "catalogo/extensiones.h"
+#include "catalogo/flujo_archivo.h"
 #include "comun/utf8.h"
 
 namespace rk::catalogo {
@@ -37,11 +37,16 @@ namespace {
 
 enum class TipoEtiqueta { id3v2, id3v1, vorbis, mp4, ape, info };
 
+std::string bytes(const TagLib::ByteVector& v) { return std::string(v.data(), v.size()); }
+
 // The four keys of the chosen tag: title, artist, album, genre, each the first item's
-// text (none when absent or not text), plus the tag's pictures.
+// text (none when absent or not text), plus the tag's first picture.
 struct Campos {
   std::array<std::optional<TagLib::String>, 4> valores;
-  std::vector<std::string> imagenes;
+  std::optional<std::string> imagen;
+  void imagen_ofrecer(const TagLib::ByteVector& v) {
+    if (!imagen) imagen = bytes(v);
+  }
 };
 
 // One tag found in the file, read only if it is the chosen one.
@@ -49,8 +54,6 @@ struct Candidata {
   TipoEtiqueta tipo;
   std::function<Campos()> leer;
 };
-
-std::string bytes(const TagLib::ByteVector& v) { return std::string(v.data(), v.size()); }
 
 // TagLib prints parse complaints on stderr; damaged files are expected here.
 class SilencioTagLib : public TagLib::DebugListener {
@@ -94,7 +97,7 @@ Campos de_id3v2(TagLib::ID3v2::Tag* tag) {
   auto it = mapa.find("APIC");
   if (it != mapa.end()) {
     for (auto* marco : it->second) {
-      if (auto* foto = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(marco)) c.imagenes.push_back(bytes(foto->picture()));
+      if (auto* foto = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(marco)) c.imagen_ofrecer(foto->picture());
     }
   }
   return c;
@@ -119,7 +122,7 @@ void vorbis_valores(TagLib::Ogg::XiphComment* tag, Campos& c) {
     if (l.isEmpty()) return std::nullopt;
     return l.front();
   });
-  for (auto* foto : tag->pictureList()) c.imagenes.push_back(bytes(foto->data()));
+  for (auto* foto : tag->pictureList()) c.imagen_ofrecer(foto->data());
 }
 
 Campos de_mp4(TagLib::MP4::Tag* tag) {
@@ -135,7 +138,7 @@ Campos de_mp4(TagLib::MP4::Tag* tag) {
   });
   auto it = mapa.find("covr");
   if (it != mapa.end()) {
-    for (const auto& foto : it->second.toCoverArtList()) c.imagenes.push_back(bytes(foto.data()));
+    for (const auto& foto : it->second.toCoverArtList()) c.imagen_ofrecer(foto.data());
   }
   return c;
 }
@@ -154,7 +157,7 @@ Campos de_ape(TagLib::APE::Tag* tag) {
     if (item.type() != TagLib::APE::Item::Binary || !clave.upper().startsWith("COVER ART")) continue;
     const TagLib::ByteVector datos = item.binaryData();
     const int cero = datos.find('\0');
-    if (cero >= 0) c.imagenes.push_back(bytes(datos.mid(static_cast<unsigned>(cero) + 1)));
+    if (cero >= 0) c.imagen_ofrecer(datos.mid(static_cast<unsigned>(cero) + 1));
   }
   return c;
 }
@@ -187,7 +190,7 @@ struct Abierto {
   std::unique_ptr<TagLib::ID3v1::Tag> id3v1_crudo;
 };
 
-using AbridorMedio = Lectura (*)(TagLib::FileStream& flujo, const std::filesystem::path& ruta, Abierto& a);
+using AbridorMedio = Lectura (*)(TagLib::IOStream& flujo, const std::filesystem::path& ruta, Abierto& a);
 
 // Takes ownership of a freshly made file object and answers it with its own type.
 template <class F, class... Args>
@@ -197,7 +200,7 @@ F& guardar(Abierto& a, Args&&... args) {
   return *f;
 }
 
-Lectura abrir_mpeg(TagLib::FileStream& flujo, const std::filesystem::path&, Abierto& a) {
+Lectura abrir_mpeg(TagLib::IOStream& flujo, const std::filesystem::path&, Abierto& a) {
   auto& f = guardar<TagLib::MPEG::File>(a, &flujo, TagLib::ID3v2::FrameFactory::instance());
   Lectura l{f.isValid(), segundos(f.audioProperties()), TipoEtiqueta::id3v2, {}};
   if (f.hasID3v2Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v2, [&f] { return de_id3v2(f.ID3v2Tag()); }});
@@ -208,7 +211,7 @@ Lectura abrir_mpeg(TagLib::FileStream& flujo, const std::filesystem::path&, Abie
 
 // TagLib has no AAC reader: the length comes from the frames, the tags from an ID3v2 block
 // at the start (and an ID3v1 block at the end).
-Lectura abrir_adts(TagLib::FileStream& flujo, const std::filesystem::path& ruta, Abierto& a) {
+Lectura abrir_adts(TagLib::IOStream& flujo, const std::filesystem::path& ruta, Abierto& a) {
   const auto duracion = adts_duracion(ruta);
   if (!duracion) return {};
   auto& f = guardar<ArchivoCrudo>(a, &flujo);
@@ -229,7 +232,7 @@ Lectura abrir_adts(TagLib::FileStream& flujo, const std::filesystem::path& ruta,
   return l;
 }
 
-Lectura abrir_wav(TagLib::FileStream& flujo, const std::filesystem::path&, Abierto& a) {
+Lectura abrir_wav(TagLib::IOStream& flujo, const std::filesystem::path&, Abierto& a) {
   auto& f = guardar<TagLib::RIFF::WAV::File>(a, &flujo);
   Lectura l{f.isValid(), segundos(f.audioProperties()), TipoEtiqueta::id3v2, {}};
   if (f.hasID3v2Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v2, [&f] { return de_id3v2(f.ID3v2Tag()); }});
@@ -237,21 +240,21 @@ Lectura abrir_wav(TagLib::FileStream& flujo, const std::filesystem::path&, Abier
   return l;
 }
 
-Lectura abrir_aiff(TagLib::FileStream& flujo, const std::filesystem::path&, Abierto& a) {
+Lectura abrir_aiff(TagLib::IOStream& flujo, const std::filesystem::path&, Abierto& a) {
   auto& f = guardar<TagLib::RIFF::AIFF::File>(a, &flujo);
   Lectura l{f.isValid(), segundos(f.audioProperties()), TipoEtiqueta::id3v2, {}};
   if (f.hasID3v2Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v2, [&f] { return de_id3v2(f.tag()); }});
   return l;
 }
 
-Lectura abrir_mp4(TagLib::FileStream& flujo, const std::filesystem::path&, Abierto& a) {
+Lectura abrir_mp4(TagLib::IOStream& flujo, const std::filesystem::path&, Abierto& a) {
   auto& f = guardar<TagLib::MP4::File>(a, &flujo);
   Lectura l{f.isValid(), segundos(f.audioProperties()), TipoEtiqueta::mp4, {}};
   if (f.hasMP4Tag()) l.etiquetas.push_back({TipoEtiqueta::mp4, [&f] { return de_mp4(f.tag()); }});
   return l;
 }
 
-Lectura abrir_flac(TagLib::FileStream& flujo, const std::filesystem::path&, Abierto& a) {
+Lectura abrir_flac(TagLib::IOStream& flujo, const std::filesystem::path&, Abierto& a) {
   auto& f = guardar<TagLib::FLAC::File>(a, &flujo, TagLib::ID3v2::FrameFactory::instance());
   Lectura l{f.isValid(), segundos(f.audioProperties()), TipoEtiqueta::vorbis, {}};
   if (f.hasID3v2Tag()) l.etiquetas.push_back({TipoEtiqueta::id3v2, [&f] { return de_id3v2(f.ID3v2Tag()); }});
@@ -259,7 +262,7 @@ Lectura abrir_flac(TagLib::FileStream& flujo, const std::filesystem::path&, Abie
   if (f.hasXiphComment() || !f.pictureList().isEmpty()) {
     l.etiquetas.push_back({TipoEtiqueta::vorbis, [&f] {
                              Campos c;
-                             for (auto* foto : f.pictureList()) c.imagenes.push_back(bytes(foto->data()));
+                             for (auto* foto : f.pictureList()) c.imagen_ofrecer(foto->data());
                              if (f.hasXiphComment()) vorbis_valores(f.xiphComment(), c);
                              return c;
                            }});
@@ -270,7 +273,7 @@ Lectura abrir_flac(TagLib::FileStream& flujo, const std::filesystem::path&, Abie
 
 // Ogg Vorbis and Opus: the Vorbis comments are the only tag.
 template <class F>
-Lectura abrir_ogg(TagLib::FileStream& flujo, const std::filesystem::path&, Abierto& a) {
+Lectura abrir_ogg(TagLib::IOStream& flujo, const std::filesystem::path&, Abierto& a) {
   auto& f = guardar<F>(a, &flujo);
   Lectura l{f.isValid(), segundos(f.audioProperties()), TipoEtiqueta::vorbis, {}};
   if (f.isValid() && f.tag()) l.etiquetas.push_back({TipoEtiqueta::vorbis, [&f] {
@@ -281,7 +284,7 @@ Lectura abrir_ogg(TagLib::FileStream& flujo, const std::filesystem::path&, Abier
   return l;
 }
 
-Lectura abrir_ape(TagLib::FileStream& flujo, const std::filesystem::path&, Abierto& a) {
+Lectura abrir_ape(TagLib::IOStream& flujo, const std::filesystem::path&, Abierto& a) {
   auto& f = guardar<TagLib::APE::File>(a, &flujo);
   Lectura l{f.isValid(), segundos(f.audioProperties()), TipoEtiqueta::ape, {}};
   if (f.hasAPETag()) l.etiquetas.push_back({TipoEtiqueta::ape, [&f] { return de_ape(f.APETag()); }});
@@ -303,17 +306,13 @@ AbridorMedio abridor_de(std::string_view ext) {
   return it == tabla.end() ? nullptr : it->second;
 }
 
-Etiquetas leer(const std::filesystem::path& ruta, const std::string& ext) {
+Etiquetas leer(FlujoArchivo& flujo, AbridorMedio abrir) {
   Etiquetas e;
-  const AbridorMedio abrir = abridor_de(ext);
-  if (!abrir) return e;
-
-  TagLib::FileStream flujo(ruta.c_str(), true);
-  if (!flujo.isOpen()) return e;
+  if (!abrir || !flujo.isOpen()) return e;
 
   // Keeps the file object alive while the chosen tag is read below.
   Abierto abierto;
-  const Lectura l = abrir(flujo, ruta, abierto);
+  const Lectura l = abrir(flujo, flujo.name(), abierto);
   if (!l.valido) return e;
   e.leido = true;
   e.duracion = l.duracion;
@@ -337,20 +336,29 @@ Etiquetas leer(const std::filesystem::path& ruta, const std::string& ext) {
   e.artista = textos[1];
   e.album = textos[2];
   e.genero = textos[3];
-  e.imagenes = std::move(campos.imagenes);
+  e.imagen = std::move(campos.imagen);
   return e;
 }
 
 }  // namespace
 
-Etiquetas etiquetas_leer(const std::filesystem::path& archivo) {
+bool etiquetas_legibles(std::string_view extension) { return abridor_de(extension) != nullptr; }
+
+Etiquetas etiquetas_leer(FlujoArchivo& flujo, std::string_view extension) {
   silenciar_taglib();
   try {
-    return leer(archivo, extension_minusculas(archivo));
+    return leer(flujo, abridor_de(extension));
   } catch (const std::exception&) {
     // A reader failure on a damaged file means "no tags", never a failed scan.
     return {};
   }
+}
+
+Etiquetas etiquetas_leer(const std::filesystem::path& archivo) {
+  const std::string ext = extension_minusculas(archivo);
+  if (!abridor_de(ext)) return {};
+  FlujoArchivo flujo(archivo);
+  return etiquetas_leer(flujo, ext);
 }
 
 }  // namespace rk::catalogo

@@ -1,9 +1,12 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace rk::catalogo {
+
+class FlujoArchivo;
 
 // What the tags of one media file give the scan.
 struct Etiquetas {
@@ -12,7 +15,7 @@ struct Etiquetas {
   std::string artista;     // trimmed; may be empty
   std::string album;
   std::string genero;
-  std::vector<std::string> imagenes;  // picture bytes of the chosen tag, in order
+  std::optional<std::string> imagen;  // the bytes of the chosen tag's first picture
   bool leido = false;      // the file was read as its type (tags or not)
 };
 
@@ -21,5 +24,9 @@ struct Etiquetas {
 // Vorbis comments, ape an APE tag; every other extension (wma, alac, most video) gives
 // nothing. Of the chosen tag only the first item of each key counts.
 Etiquetas etiquetas_leer(const std::filesystem::path& archivo);
+// True when the extension (lower case) has a reader, so that its files are worth opening.
+bool etiquetas_legibles(std::string_view extension);
+// The same from a file already opened, whose extension (lower case) is given.
+Etiquetas etiquetas_leer(FlujoArchivo& flujo, std::string_view extension);
 
 }  // namespace rk::catalogo

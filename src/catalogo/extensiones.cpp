@@ -14,9 +14,8 @@ constexpr std::array<std::string_view, 12> kAudio = {"mp3", "m4a", "aac", "wav",
 constexpr std::array<std::string_view, 10> kVideo = {"mp4", "m4v", "mkv", "avi", "mov",
                                                      "mpg", "wmv", "flv", "webm", "mpeg"};
 
-}  // namespace
-
-std::optional<std::string> ultimo_componente(std::string_view ruta) {
+// The last meaningful component as a view into the path.
+std::optional<std::string_view> ultimo_componente_vista(std::string_view ruta) {
   std::optional<std::string_view> ultimo;
   std::size_t i = 0;
   while (i < ruta.size()) {
@@ -28,15 +27,25 @@ std::optional<std::string> ultimo_componente(std::string_view ruta) {
     i = fin + 1;
   }
   if (!ultimo || *ultimo == "." || *ultimo == "..") return std::nullopt;
+  return ultimo;
+}
+
+}  // namespace
+
+std::optional<std::string> ultimo_componente(std::string_view ruta) {
+  const auto ultimo = ultimo_componente_vista(ruta);
+  if (!ultimo) return std::nullopt;
   return std::string(*ultimo);
 }
 
-std::string extension_minusculas(const std::filesystem::path& ruta) {
-  const auto nombre = ultimo_componente(ruta.native());
+std::string extension_minusculas(const std::filesystem::path& ruta) { return extension_de_texto(ruta.native()); }
+
+std::string extension_de_texto(std::string_view ruta) {
+  const auto nombre = ultimo_componente_vista(ruta);
   if (!nombre) return {};
   const std::size_t punto = nombre->rfind('.');
-  if (punto == std::string::npos || punto == 0) return {};
-  std::string ext = nombre->substr(punto + 1);
+  if (punto == std::string_view::npos || punto == 0) return {};
+  const std::string_view ext = nombre->substr(punto + 1);
   if (!comun::utf8_valido(ext)) return {};
   return comun::ascii_minusculas(ext);
 }

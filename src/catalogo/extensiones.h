@@ -9,6 +9,8 @@ namespace rk::catalogo {
 // Lower-cased (ASCII letters only) extension of the path's last component; empty when
 // there is none ('.mp3', 'tema.', '/', '..', or an extension that is not UTF-8).
 std::string extension_minusculas(const std::filesystem::path& ruta);
+// The same for a path held as text.
+std::string extension_de_texto(std::string_view ruta);
 
 // Exact comparison of an already lower-cased extension with the kept kinds.
 bool extension_es_audio(std::string_view ext);

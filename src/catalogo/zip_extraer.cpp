@@ -9,7 +9,9 @@
 #include <random>
 #include <string>
 
+#include "catalogo/cache_pendiente.h"
 #include "catalogo/zip_nombre.h"
+#include "comun/archivo_atomico.h"
 #include "comun/descriptor.h"
 
 namespace rk::catalogo {
@@ -46,7 +48,8 @@ std::optional<Temporal> temporal_crear(const std::filesystem::path& carpeta) {
 
 std::optional<std::filesystem::path> zip_entrada_extraer(const ZipArchivo& archivo,
                                                          std::string_view nombre,
-                                                         const std::filesystem::path& carpeta) {
+                                                         const std::filesystem::path& carpeta,
+                                                         CachePendiente* pendiente) {
   std::string archivo_nombre = zip_nombre_archivo(nombre);
   if (archivo_nombre.empty()) return std::nullopt;
   std::filesystem::path destino = carpeta / archivo_nombre;
@@ -58,12 +61,21 @@ std::optional<std::filesystem::path> zip_entrada_extraer(const ZipArchivo& archi
   if (!abierta) return std::nullopt;
 
   auto temporal = temporal_crear(carpeta);
+  if (!temporal && errno == ENOENT && comun::carpeta_crear(carpeta)) temporal = temporal_crear(carpeta);
   if (!temporal) return std::nullopt;
   const int fd = temporal->fd.fd();
   auto escribir = [fd](const unsigned char* p, std::size_t n) {
     return comun::escribir_todo(fd, std::string_view(reinterpret_cast<const char*>(p), n)).ok();
   };
   bool bien = archivo.entrada_leer(*abierta, escribir).ok();
+  if (bien && pendiente) {
+    // Flushed and renamed with the scan's other files.
+    if (temporal->fd.cerrar().ok()) {
+      pendiente->anotar(temporal->ruta, destino);
+      return destino;
+    }
+    bien = false;
+  }
   // The rename must not publish a file whose blocks are not on disk yet: after a crash the
   // reuse test would take a truncated file for a finished one.
   bien = bien && ::fsync(fd) == 0;

@@ -1,33 +1,22 @@
 #include "catalogo/zip_karaoke.h"
 
-#include <sys/stat.h>
-
 #include <string>
 
+#include "catalogo/cache_pendiente.h"
 #include "catalogo/caratulas.h"
 #include "catalogo/etiquetas.h"
 #include "catalogo/extensiones.h"
+#include "catalogo/flujo_archivo.h"
 #include "catalogo/huella.h"
 #include "catalogo/ruta_texto.h"
 #include "catalogo/titulo_limpiar.h"
 #include "catalogo/zip_archivo.h"
 #include "catalogo/zip_extraer.h"
-#include "comun/archivo_atomico.h"
 
 namespace rk::catalogo {
 
-namespace {
-
-std::uint64_t tamano_de(const std::filesystem::path& ruta) {
-  struct stat st {};
-  if (::stat(ruta.c_str(), &st) != 0) return 0;
-  return static_cast<std::uint64_t>(st.st_size);
-}
-
-}  // namespace
-
-std::optional<Pista> zip_karaoke_leer(const std::filesystem::path& zip,
-                                      const std::filesystem::path& carpeta_cache) {
+std::optional<Pista> zip_karaoke_leer(const std::filesystem::path& zip, const std::filesystem::path& carpeta_cache,
+                                      const PortadaCarpeta& portada_carpeta, CachePendiente* pendiente) {
   auto archivo = ZipArchivo::abrir(zip);
   if (!archivo || archivo->cantidad() == 0) return std::nullopt;
 
@@ -46,11 +35,9 @@ std::optional<Pista> zip_karaoke_leer(const std::filesystem::path& zip,
   auto huella = huella_archivo(zip);
   if (!huella) return std::nullopt;
   std::filesystem::path carpeta = carpeta_cache / "karaoke" / huella_hash(*huella);
-  if (!comun::carpeta_crear(carpeta)) return std::nullopt;
-
-  auto ruta_medio = zip_entrada_extraer(*archivo, *medio, carpeta);
+  auto ruta_medio = zip_entrada_extraer(*archivo, *medio, carpeta, pendiente);
   if (!ruta_medio) return std::nullopt;
-  auto ruta_grafico = zip_entrada_extraer(*archivo, *grafico, carpeta);
+  auto ruta_grafico = zip_entrada_extraer(*archivo, *grafico, carpeta, pendiente);
   if (!ruta_grafico) return std::nullopt;
 
   Pista p;
@@ -59,15 +46,18 @@ std::optional<Pista> zip_karaoke_leer(const std::filesystem::path& zip,
   p.titulo = titulo_limpiar(ruta_texto(ruta_medio->stem()));
   p.tipo = extension_es_video(extension_minusculas(*ruta_medio)) ? "video" : "audio";
   p.origen = "local";
-  p.portada = caratula_carpeta_buscar(zip, carpeta_cache);
+  p.portada = portada_carpeta ? portada_carpeta(zip) : caratula_carpeta_buscar(zip, carpeta_cache, pendiente);
   p.cdg = ruta_texto(*ruta_grafico);
-  p.tamano = tamano_de(*ruta_medio);
+  // Read where the content is now (a temporary file until the scan publishes it), as the
+  // extension of its final name says.
+  FlujoArchivo flujo(pendiente ? pendiente->lectura(*ruta_medio) : *ruta_medio);
+  p.tamano = flujo.isOpen() ? static_cast<std::uint64_t>(flujo.metadatos().st_size) : 0;
   p.karaoke = true;
   p.categoria = categoria_de_carpeta(zip.parent_path());
 
   // Only the title and the artist come from the tags; an archive track has no album, genre,
   // duration or tag picture.
-  Etiquetas etiquetas = etiquetas_leer(*ruta_medio);
+  Etiquetas etiquetas = etiquetas_leer(flujo, extension_minusculas(*ruta_medio));
   if (!etiquetas.artista.empty()) p.artista = etiquetas.artista;
   if (!etiquetas.titulo.empty()) p.titulo = etiquetas.titulo;
   if (p.artista.empty()) p.artista = p.categoria;

@@ -19,6 +19,8 @@ namespace rk::comun {
 
 // The maker's account service, used while the operator has named no other.
 inline constexpr std::string_view kServidorPredeterminado = "https://ondal.rukcantarel.com";
+// Its host, the official server's: the customer screen's TV page lives there.
+inline constexpr std::string_view kServidorOficialHost = kServidorPredeterminado.substr(sizeof("https://") - 1);
 
 // One advertising slide; every field is required.
 struct Publicidad {

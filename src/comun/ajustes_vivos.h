@@ -15,4 +15,10 @@ struct AjustesVivos {
   Ajustes ajustes;
 };
 
+// A copy of the whole record, the lock held only while it is made.
+inline Ajustes ajustes_clonar(AjustesVivos& vivos) {
+  std::lock_guard<std::mutex> l(vivos.cerrojo_ajustes);
+  return vivos.ajustes;
+}
+
 }  // namespace rk::comun

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string_view>
 
 #include "comun/descriptor.h"
 #include "comun/error_sistema.h"
@@ -20,33 +19,72 @@ void sincronizar_carpeta(const std::filesystem::path& carpeta) {
   if (d) ::fsync(d.fd());  // some filesystems refuse fsync on folders; durability only
 }
 
+std::filesystem::path carpeta_de(const std::filesystem::path& destino) {
+  std::filesystem::path carpeta = destino.parent_path();
+  return carpeta.empty() ? std::filesystem::path(".") : carpeta;
+}
+
+struct Temporal {
+  Descriptor d;
+  std::filesystem::path ruta;
+};
+
+// A new, uniquely named temporary file beside `destino`, holding `contenido`.
+Resultado<Temporal> temporal_escribir(const std::filesystem::path& destino, std::string_view contenido, mode_t modo) {
+  const std::filesystem::path carpeta = carpeta_de(destino);
+  const std::string nombre = destino.filename().string();
+  Temporal t;
+  for (int intento = 0; intento < 16 && !t.d; ++intento) {
+    t.ruta = carpeta / ("." + nombre + "." + id_aleatorio_hex(16) + ".tmp");
+    t.d = Descriptor(::open(t.ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, modo));
+    if (!t.d && errno != EEXIST) return fallo_sistema(errno);
+  }
+  if (!t.d) return fallo_sistema(EEXIST);
+  if (auto hecho = escribir_todo(t.d.fd(), contenido); !hecho) {
+    ::unlink(t.ruta.c_str());
+    return hecho.fallo();
+  }
+  return t;
+}
+
 }  // namespace
 
 Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, std::string_view contenido, mode_t modo) {
-  std::filesystem::path carpeta = destino.parent_path();
-  if (carpeta.empty()) carpeta = ".";
-  const std::string nombre = destino.filename().string();
-
-  Descriptor d;
-  std::filesystem::path temporal;
-  for (int intento = 0; intento < 16 && !d; ++intento) {
-    temporal = carpeta / ("." + nombre + "." + id_aleatorio_hex(16) + ".tmp");
-    d = Descriptor(::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, modo));
-    if (!d && errno != EEXIST) return fallo_sistema(errno);
-  }
-  if (!d) return fallo_sistema(EEXIST);
-
-  auto hecho = escribir_todo(d.fd(), contenido);
-  if (hecho && ::fsync(d.fd()) != 0) hecho = fallo_sistema(errno);
-  if (auto cerrado = d.cerrar(); hecho && !cerrado) hecho = cerrado;
-  if (hecho && ::rename(temporal.c_str(), destino.c_str()) != 0) hecho = fallo_sistema(errno);
+  auto t = temporal_escribir(destino, contenido, modo);
+  if (!t) return t.fallo();
+  Resultado<void> hecho;
+  if (::fsync(t->d.fd()) != 0) hecho = fallo_sistema(errno);
+  if (auto cerrado = t->d.cerrar(); hecho && !cerrado) hecho = cerrado;
+  if (hecho && ::rename(t->ruta.c_str(), destino.c_str()) != 0) hecho = fallo_sistema(errno);
   if (!hecho) {
-    ::unlink(temporal.c_str());
+    ::unlink(t->ruta.c_str());
     return hecho;
   }
   // The new file is in place; a failed folder flush only weakens durability.
-  sincronizar_carpeta(carpeta);
+  sincronizar_carpeta(carpeta_de(destino));
   return {};
+}
+
+Resultado<std::filesystem::path> archivo_temporal_escribir(const std::filesystem::path& destino,
+                                                            std::string_view contenido, mode_t modo) {
+  auto t = temporal_escribir(destino, contenido, modo);
+  if (!t) return t.fallo();
+  if (auto cerrado = t->d.cerrar(); !cerrado) {
+    ::unlink(t->ruta.c_str());
+    return cerrado.fallo();
+  }
+  return std::move(t->ruta);
+}
+
+Resultado<void> archivo_temporal_publicar(const std::filesystem::path& temporal, const std::filesystem::path& destino) {
+  Resultado<void> hecho;
+  {
+    Descriptor d(::open(temporal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!d || ::fdatasync(d.fd()) != 0) hecho = fallo_sistema(errno);
+  }
+  if (hecho && ::rename(temporal.c_str(), destino.c_str()) != 0) hecho = fallo_sistema(errno);
+  if (!hecho) ::unlink(temporal.c_str());
+  return hecho;
 }
 
 namespace {

@@ -76,11 +76,24 @@ void equipo_bloquear(EstadoEquipo& estado, std::string motivo) {
   if (estado.emitir) estado.emitir("equipo:bloqueado", informe);
 }
 
+std::uint64_t equipo_uptime(const EstadoEquipo& estado) {
+  auto transcurrido = std::chrono::steady_clock::now() - estado.inicio;
+  if (transcurrido.count() < 0) return 0;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(transcurrido).count());
+}
+
+nlohmann::json equipo_estado_consultar(const std::shared_ptr<EstadoEquipo>& estado) {
+  if (!estado) return {{"baneado", false}, {"registrado", false}};
+  nlohmann::json informe = informe_equipo_construir(*estado);
+  informe.erase("comando");
+  informe.erase("comandoId");
+  return informe;
+}
+
 nlohmann::json informe_equipo_construir(EstadoEquipo& estado) {
   std::lock_guard<std::mutex> l(estado.cerrojo);
   const Disco& d = estado.disco;
   nlohmann::json informe = d.estado.is_object() ? d.estado : nlohmann::json::object();
-  auto transcurrido = std::chrono::steady_clock::now() - estado.inicio;
   informe["id"] = d.id;
   informe["nombre"] = d.nombre;
   informe["so"] = d.so;
@@ -88,9 +101,7 @@ nlohmann::json informe_equipo_construir(EstadoEquipo& estado) {
   informe["registrado"] = !d.sesion.empty();
   informe["baneado"] = d.baneado;
   informe["motivo"] = d.motivo;
-  informe["uptime"] = transcurrido.count() < 0
-                          ? std::uint64_t{0}
-                          : static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(transcurrido).count());
+  informe["uptime"] = equipo_uptime(estado);
   return informe;
 }
 

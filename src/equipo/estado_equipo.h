@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -60,6 +61,15 @@ void equipo_bloquear(EstadoEquipo& estado, std::string motivo);
 // The device state for the page: the stored reply (when an object) with id, nombre, so,
 // tipoId, registrado, baneado, motivo and uptime (whole seconds since `inicio`) set over it.
 nlohmann::json informe_equipo_construir(EstadoEquipo& estado);
+
+// Whole seconds since `inicio`; 0 when the clock reads earlier.
+std::uint64_t equipo_uptime(const EstadoEquipo& estado);
+
+// The answer of equipo_estado: the device state without `comando` and `comandoId` (a remote
+// command reaches the page only with the heartbeat that brought it), or {baneado: false,
+// registrado: false} before the identity exists (a null `estado`). Never waits for a
+// heartbeat in flight.
+nlohmann::json equipo_estado_consultar(const std::shared_ptr<EstadoEquipo>& estado);
 
 // Set-once process-wide identity: the first call wins, later ones change nothing.
 bool estado_equipo_fijar(std::shared_ptr<EstadoEquipo> estado);

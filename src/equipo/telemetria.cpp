@@ -21,7 +21,7 @@ LectorTelemetria::LectorTelemetria(std::filesystem::path raiz, Reloj reloj)
 
 TelemetriaSistema LectorTelemetria::tomar() {
   TelemetriaSistema t = TelemetriaSistema::object();
-  t["arquitectura"] = "x86_64";
+  t["arquitectura"] = kArquitectura;
 
   {
     std::lock_guard cerrojo(cerrojo_sistema_);

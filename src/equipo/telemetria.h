@@ -22,6 +22,9 @@ namespace rk::equipo {
 // ram_disponible_mb, cpu_nucleos, cpu_pct, red_tipo.
 using TelemetriaSistema = nlohmann::json;
 
+// The only architecture the program is built for, as the snapshot and the registration name it.
+inline constexpr const char* kArquitectura = "x86_64";
+
 // Takes snapshots from the Linux sources below one root folder ("/" for the real system;
 // tests give a tree of fixture files). Keeps, each behind its own lock, the CPU readings
 // between snapshots, so the system's use is measured over the time between two of them,

@@ -36,7 +36,14 @@ inline auto descripcion_json(std::type_identity<RespuestaBloqueadas>) {
 // POSTs the body by the common procedure and reads the reply's list of blocked songs
 // ("Respuesta del servidor ilegible: {}" when it does not fit).
 comun::Resultado<std::vector<Bloqueada>> bloqueadas_enviar(std::string url, const nlohmann::json& cuerpo,
-                                                           const OpcionesCliente& opciones = {});
+                                                           const OpcionesCliente& opciones = {},
+                                                           Reenvio reenvio = Reenvio::siempre);
+
+// ondal_bloquear: blocks the title as given (neither trimmed nor checked) and answers the
+// account's blocked songs after it. A block carries no request id, so it is sent again only
+// when it never left.
+comun::Resultado<std::vector<Bloqueada>> ondal_bloquear(comun::AjustesVivos& estado, const std::string& title,
+                                                        const OpcionesCliente& opciones = {});
 
 // ondal_desbloquear: lifts the block `id` and answers the account's blocked songs after it.
 comun::Resultado<std::vector<Bloqueada>> ondal_desbloquear(comun::AjustesVivos& estado, std::int64_t id,

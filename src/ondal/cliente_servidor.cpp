@@ -35,6 +35,11 @@ std::string texto_ilegible(std::string_view descripcion) {
   return "Respuesta del servidor ilegible: " + std::string(descripcion);
 }
 
+comun::Resultado<void> direccion_servidor_permitida(const comun::DireccionHttp& d) {
+  if (d.esquema == "https" || host_local(d.host)) return {};
+  return comun::Fallo{"dirección rechazada: " + d.host + " sólo se admite con https"};
+}
+
 std::string texto_registro_ilegible(std::string_view descripcion) {
   return texto_ilegible("Failed to read JSON: " + std::string(descripcion));
 }
@@ -49,12 +54,7 @@ comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const
   p.redirecciones_max = 5;
   p.ca_archivo = opciones.ca_archivo;
   p.cabeceras = {{"Accept", "application/json"}};
-  // The token travels in the query or the body: plain http only where it cannot leave
-  // this machine or its network, and the same on every redirect.
-  p.direccion_permitida = [](const comun::DireccionHttp& d) -> comun::Resultado<void> {
-    if (d.esquema == "https" || host_local(d.host)) return {};
-    return comun::Fallo{"dirección rechazada: " + d.host + " sólo se admite con https"};
-  };
+  p.direccion_permitida = direccion_servidor_permitida;
   equipo::cabeceras_equipo_agregar(p, equipo_de(opciones));
   return p;
 }
@@ -119,16 +119,17 @@ comun::Resultado<nlohmann::json> servidor_get_json(std::string url, const Opcion
   return json_de(servidor_enviar(peticion_servidor("GET", std::move(url), opciones), opciones));
 }
 
-comun::Resultado<nlohmann::json> servidor_post_json(std::string url, const nlohmann::json& cuerpo,
-                                                    const OpcionesCliente& opciones, Reenvio reenvio) {
-  return json_de(servidor_enviar(peticion_post_json(std::move(url), cuerpo, opciones), opciones, reenvio));
-}
-
-comun::PeticionHttp peticion_post_json(std::string url, const nlohmann::json& cuerpo, const OpcionesCliente& opciones) {
+comun::PeticionHttp peticion_post_json(std::string url, const nlohmann::json& cuerpo,
+                                       const OpcionesCliente& opciones) {
   comun::PeticionHttp p = peticion_servidor("POST", std::move(url), opciones);
   p.cabeceras.emplace_back("Content-Type", "application/json");
   p.cuerpo = cuerpo_json(cuerpo);
   return p;
+}
+
+comun::Resultado<nlohmann::json> servidor_post_json(std::string url, const nlohmann::json& cuerpo,
+                                                    const OpcionesCliente& opciones, Reenvio reenvio) {
+  return json_de(servidor_enviar(peticion_post_json(std::move(url), cuerpo, opciones), opciones, reenvio));
 }
 
 }  // namespace rk::ondal

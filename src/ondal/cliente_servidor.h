@@ -22,13 +22,9 @@
 // request with peticion_servidor, send it with servidor_enviar and read the body themselves;
 // a body that does not fit answers "Respuesta del servidor ilegible: {}" (texto_ilegible):
 //
-//   comun::PeticionHttp p = peticion_servidor("POST", base + "/api/cantarel/bloquear");
-//   p.cabeceras.emplace_back("Content-Type", "application/json");
-//   p.cuerpo = cuerpo_json(cuerpo);
-//   auto r = servidor_enviar(p);                       // retries, status texts, bans
-//   if (!r) return Fallo{r.error()};
-//   auto leida = comun::json_leer<MiRespuesta>(r->cuerpo);
-//   if (!leida) return Fallo{texto_ilegible(leida.error())};
+//   auto r = servidor_enviar(peticion_post_json(base + "/api/cantarel/bloquear", cuerpo));
+//   if (!r) return Fallo{r.error()};                   // retries, status texts, bans
+//   auto leida = respuesta_leer<MiRespuesta>(*r);      // "…ilegible: Failed to read JSON: …"
 //
 // A typed reply read straight into its record, with the reader's text when it does not fit:
 //
@@ -91,6 +87,10 @@ std::shared_ptr<equipo::EstadoEquipo> equipo_de(const OpcionesCliente& opciones)
 bool servidor_reintentar(const comun::FalloHttp& fallo, int intento, const OpcionesCliente& opciones,
                          Reenvio reenvio = Reenvio::siempre);
 
+// The address rule of every hop of a request to the account server: the token travels in
+// the query or the body, so plain http only towards a local host (host_local).
+comun::Resultado<void> direccion_servidor_permitida(const comun::DireccionHttp& direccion);
+
 // A request to the account server with the common agent, time-outs, Accept header, address
 // rule and identity headers. Add a body, headers or a streaming sink before sending.
 comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const OpcionesCliente& opciones = {});
@@ -103,6 +103,11 @@ comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp
                                                        const OpcionesCliente& opciones = {},
                                                        Reenvio reenvio = Reenvio::siempre);
 
+// A POST of the body as compact JSON with object members in key order (the same bytes on
+// every attempt), ready for servidor_enviar.
+comun::PeticionHttp peticion_post_json(std::string url, const nlohmann::json& cuerpo,
+                                       const OpcionesCliente& opciones = {});
+
 // GET, and the reply read as one JSON value.
 comun::Resultado<nlohmann::json> servidor_get_json(std::string url, const OpcionesCliente& opciones = {});
 // POST of the body as compact JSON with object members in key order (the same bytes on every
@@ -110,10 +115,6 @@ comun::Resultado<nlohmann::json> servidor_get_json(std::string url, const Opcion
 comun::Resultado<nlohmann::json> servidor_post_json(std::string url, const nlohmann::json& cuerpo,
                                                     const OpcionesCliente& opciones = {},
                                                     Reenvio reenvio = Reenvio::siempre);
-
-// A POST of the body as compact JSON with object members in key order, ready to send.
-comun::PeticionHttp peticion_post_json(std::string url, const nlohmann::json& cuerpo,
-                                       const OpcionesCliente& opciones = {});
 
 // "Respuesta del servidor ilegible: Failed to read JSON: {}": a typed reply that does not read.
 std::string texto_registro_ilegible(std::string_view descripcion);
@@ -142,6 +143,16 @@ bool cuerpo_error_guardar(comun::RespuestaHttp& fallida, std::string_view pieza,
 
 // "Respuesta del servidor ilegible: {}".
 std::string texto_ilegible(std::string_view descripcion);
+
+// A reply's body read straight into the record T; a body that does not fit answers
+// "Respuesta del servidor ilegible: Failed to read JSON: {}" with the reader's description
+// and position.
+template <class T>
+comun::Resultado<T> respuesta_leer(const comun::RespuestaHttp& respuesta) {
+  auto leida = comun::json_leer<T>(respuesta.cuerpo);
+  if (!leida) return comun::Fallo{texto_ilegible("Failed to read JSON: " + leida.error())};
+  return std::move(*leida);
+}
 
 // Compact JSON, object members in key order: the form of every request body.
 std::string cuerpo_json(const nlohmann::json& valor);

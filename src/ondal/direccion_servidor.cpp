@@ -48,9 +48,14 @@ bool host_local(std::string_view host) {
 }
 
 std::string servidor_normalizar(std::string_view servidor) {
+  std::string base = servidor_base(servidor);
+  if (base.empty()) return std::string(comun::kServidorPredeterminado);
+  return base;
+}
+
+std::string servidor_base(std::string_view servidor) {
   std::string_view t = comun::recortar_unicode(servidor);
   while (!t.empty() && t.back() == '/') t.remove_suffix(1);
-  if (t.empty()) return std::string(comun::kServidorPredeterminado);
   if (t.size() < 7 || ascii_minusculas(t.substr(0, 7)) != "http://") return std::string(t);
 
   std::string_view resto = t.substr(7);

@@ -7,12 +7,15 @@
 namespace rk::ondal {
 
 // The base address for requests (no trailing '/'), from the settings' `servidor`:
-// trimmed (Unicode white space), every trailing '/' removed, the default server
-// (comun::kServidorPredeterminado) when nothing is left. An "http://" address (scheme in any
-// letter case) stays on http only when its host is local (host_local); any other http
-// address becomes "https://" and the rest unchanged. Any other text (https, another scheme, no scheme) passes on as it
-// is.
+// servidor_base, or the default server (comun::kServidorPredeterminado) when that is empty.
 std::string servidor_normalizar(std::string_view servidor);
+
+// The same rule without a default: trimmed (Unicode white space), every trailing '/'
+// removed, empty when nothing is left. An "http://" address (scheme in any letter case)
+// stays on http only when its host is local (host_local); any other http address becomes
+// "https://" and the rest unchanged. Any other text (https, another scheme, no scheme)
+// passes on as it is.
+std::string servidor_base(std::string_view servidor);
 
 // Whether plain http may carry a token to this host: "localhost", a name ending in
 // ".local", "::1", or a loopback, private or link-local IPv4 address written in canonical

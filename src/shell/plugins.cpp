@@ -208,7 +208,7 @@ void poner_pantalla_completa(LlamadaPlugin& l) {
   const json& valor = valor_de(l);
   if (!valor.is_boolean())
     return l.r.rechazar(texto_args_invalidos("value", l.cmd, texto_falta_clave(l.cmd, "value")));
-  valor.get<bool>() ? gtk_window_fullscreen(l.objetivo->ventana) : gtk_window_unfullscreen(l.objetivo->ventana);
+  Shell::Impl::pantalla_completa_poner(*l.objetivo, valor.get<bool>());
   l.r.resolver(nullptr);
 }
 
@@ -270,10 +270,7 @@ const std::unordered_map<std::string_view, ManejadorPlugin>& manejadores() {
       {"plugin:window|set_position", {poner_par, true}},
       {"plugin:window|set_size", {poner_par, true}},
       {"plugin:window|is_fullscreen",
-       {[](LlamadaPlugin& l) {
-          GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(l.objetivo->ventana));
-          l.r.resolver(gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_FULLSCREEN));
-        },
+       {[](LlamadaPlugin& l) { l.r.resolver(Shell::Impl::pantalla_completa_leer(*l.objetivo)); },
         true}},
       {"plugin:window|title",
        {[](LlamadaPlugin& l) {

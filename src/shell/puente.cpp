@@ -3,9 +3,60 @@
 #include <charconv>
 
 #include "comun/json_registro.h"
+#include "comun/utf8.h"
 
 namespace rk::shell {
 using nlohmann::json;
+
+namespace {
+
+void escape_u(std::string& s, char32_t unidad) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const char escape[6] = {'\\', 'u', kHex[(unidad >> 12) & 15], kHex[(unidad >> 8) & 15], kHex[(unidad >> 4) & 15],
+                          kHex[unidad & 15]};
+  s.append(escape, 6);
+}
+
+// Appends JSON text with every character beyond ASCII written as a \u escape (outside strings
+// valid JSON has none). A text of one-byte characters is what WebKit hands across without
+// widening it to two bytes a character on each side of the process boundary.
+// The length of that text, so that a big answer is laid out once, not grown and copied.
+std::size_t largo_ascii(std::string_view json) {
+  std::size_t largo = 0;
+  for (std::size_t i = 0; i < json.size();) {
+    if (static_cast<unsigned char>(json[i]) < 0x80) {
+      ++largo;
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    i += comun::utf8_siguiente(json, i, cp);
+    largo += cp != comun::kUtf8Invalido && cp > 0xFFFF ? 12 : 6;
+  }
+  return largo;
+}
+
+void anadir_ascii(std::string& s, std::string_view json) {
+  std::size_t i = 0;
+  while (i < json.size()) {
+    std::size_t fin = i;
+    while (fin < json.size() && static_cast<unsigned char>(json[fin]) < 0x80) ++fin;
+    s.append(json.data() + i, fin - i);
+    if (fin == json.size()) break;
+    char32_t cp = 0;
+    i = fin + comun::utf8_siguiente(json, fin, cp);
+    if (cp == comun::kUtf8Invalido) cp = 0xFFFD;
+    if (cp > 0xFFFF) {
+      cp -= 0x10000;
+      escape_u(s, 0xD800 + (cp >> 10));
+      escape_u(s, 0xDC00 + (cp & 0x3FF));
+    } else {
+      escape_u(s, cp);
+    }
+  }
+}
+
+}  // namespace
 
 comun::Resultado<MensajePagina> puente_mensaje_leer(std::string_view json_texto, std::string_view uri_vista,
                                                     std::string_view clave_vista, std::string_view origen) {
@@ -29,22 +80,22 @@ comun::Resultado<MensajePagina> puente_mensaje_leer(std::string_view json_texto,
 
 std::string puente_sobre_ok(const json& valor) {
   std::string s = "{\"ok\":true,\"value\":";
-  s += valor.dump(-1, ' ', false, json::error_handler_t::replace);
+  s += valor.dump(-1, ' ', true, json::error_handler_t::replace);
   s += '}';
   return s;
 }
 
 std::string puente_sobre_ok_texto(std::string_view valor_json) {
   std::string s;
-  s.reserve(valor_json.size() + 20);
+  s.reserve(largo_ascii(valor_json) + 20);
   s += "{\"ok\":true,\"value\":";
-  s += valor_json;
+  anadir_ascii(s, valor_json);
   s += '}';
   return s;
 }
 
 std::string puente_sobre_error(std::string_view texto) {
-  return "{\"ok\":false,\"error\":" + json(std::string(texto)).dump(-1, ' ', false, json::error_handler_t::replace) + "}";
+  return "{\"ok\":false,\"error\":" + json(std::string(texto)).dump(-1, ' ', true, json::error_handler_t::replace) + "}";
 }
 
 std::string texto_comando_no_encontrado(std::string_view comando) {

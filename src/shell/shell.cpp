@@ -74,6 +74,14 @@ gboolean al_configurar(GtkWidget* w, GdkEventConfigure* ev, gpointer) {
   return FALSE;
 }
 
+gboolean al_cambiar_estado(GtkWidget* w, GdkEventWindowState* ev, gpointer) {
+  auto* v = static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(w), "rk-ventana"));
+  if (!v || !(ev->changed_mask & GDK_WINDOW_STATE_FULLSCREEN)) return FALSE;
+  bool ahora = ev->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
+  if (v->pantalla_completa_pedida == ahora) v->pantalla_completa_pedida.reset();
+  return FALSE;
+}
+
 gboolean al_foco(GtkWidget* w, GdkEvent*, gpointer) {
   auto* v = static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(w), "rk-ventana"));
   auto* impl = static_cast<Shell::Impl*>(g_object_get_data(G_OBJECT(w), "rk-impl"));
@@ -115,8 +123,14 @@ gboolean al_recibir_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitSc
   auto contestar = [js, reply](std::shared_ptr<std::string> sobre) {
     en_hilo_ui([js, reply, sobre] {
       // The envelope crosses as text and the page parses it: faster than a built object for
-      // big answers, and the only way object members keep the order we wrote them in.
-      JSCValue* r = jsc_value_new_string(js, sobre->c_str());
+      // big answers, and the only way object members keep the order we wrote them in. It is
+      // all ASCII, which WebKit takes from the bytes as they are: one copy, one byte a
+      // character (a C string would be widened to UTF-16 first).
+      GBytes* bytes = g_bytes_new_with_free_func(
+          sobre->data(), sobre->size(), [](gpointer p) { delete static_cast<std::shared_ptr<std::string>*>(p); },
+          new std::shared_ptr<std::string>(sobre));
+      JSCValue* r = jsc_value_new_string_from_bytes(js, bytes);
+      g_bytes_unref(bytes);
       webkit_script_message_reply_return_value(reply, r);
       g_object_unref(r);
       webkit_script_message_reply_unref(reply);
@@ -193,8 +207,11 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
   }
   gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(vista));
 
+  std::string pagina = cfg.pagina;
+  if (!pagina.empty() && pagina.front() == '/') pagina.erase(0, 1);
+  pagina = origen() + "/" + pagina;
   gchar* clave = g_uuid_string_random();
-  auto* v = new VentanaNativa{cfg.etiqueta, win, vista, clave};
+  auto* v = new VentanaNativa(cfg.etiqueta, win, vista, clave, pagina);
   g_free(clave);
   webkit_user_content_manager_register_script_message_handler_with_reply(contenido, "rk", nullptr);
   g_signal_connect(contenido, "script-message-with-reply-received::rk", G_CALLBACK(al_recibir_mensaje), v);
@@ -210,18 +227,18 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
   g_signal_connect(w, "delete-event", G_CALLBACK(al_pedir_cierre), w);
   g_signal_connect(w, "destroy", G_CALLBACK(al_destruir), nullptr);
   g_signal_connect(w, "configure-event", G_CALLBACK(al_configurar), nullptr);
+  g_signal_connect(w, "window-state-event", G_CALLBACK(al_cambiar_estado), nullptr);
   g_signal_connect(w, "focus-in-event", G_CALLBACK(al_foco), nullptr);
   g_signal_connect(w, "focus-out-event", G_CALLBACK(al_foco), nullptr);
   g_signal_connect(vista, "decide-policy", G_CALLBACK(al_decidir_politica), this);
   g_signal_connect(vista, "close", G_CALLBACK(al_cerrar_vista), nullptr);
+  recuperacion_conectar(*v);
 
   g_object_unref(contenido);  // the view holds it now
 
-  std::string pagina = cfg.pagina;
-  if (!pagina.empty() && pagina.front() == '/') pagina.erase(0, 1);
-  webkit_web_view_load_uri(vista, (origen() + "/" + pagina).c_str());
+  webkit_web_view_load_uri(vista, pagina.c_str());
   if (cfg.visible) gtk_widget_show_all(w);
-  if (cfg.pantalla_completa) gtk_window_fullscreen(win);
+  if (cfg.pantalla_completa) pantalla_completa_poner(*v, true);
   return v;
 }
 
@@ -302,13 +319,21 @@ Shell::~Shell() {
 }
 
 int Shell::ejecutar() {
+  impl_->en_marcha = true;
   int codigo = g_application_run(G_APPLICATION(impl_->app), 0, nullptr);
+  impl_->en_marcha = false;
   return impl_->codigo_salida.value_or(codigo);
 }
 
 void Shell::salir(int codigo) {
   impl_->codigo_salida = codigo;
   g_application_quit(G_APPLICATION(impl_->app));
+}
+
+bool Shell::pedir_salida(int codigo) {
+  if (!impl_->en_marcha) return false;
+  en_hilo_ui([this, codigo] { salir(codigo); });
+  return true;
 }
 
 const ContextoGenerado& Shell::contexto() const { return impl_->ctx; }
@@ -402,22 +427,36 @@ comun::Resultado<Canal> Shell::canal(const std::string& ventana, const nlohmann:
                });
 }
 
+bool Shell::Impl::pantalla_completa_leer(const VentanaNativa& v) {
+  if (v.pantalla_completa_pedida) return *v.pantalla_completa_pedida;
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(v.ventana));
+  return gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_FULLSCREEN);
+}
+
+void Shell::Impl::pantalla_completa_poner(VentanaNativa& v, bool valor) {
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(v.ventana));
+  bool real = gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_FULLSCREEN);
+  if (real == valor) {
+    v.pantalla_completa_pedida.reset();
+  } else {
+    v.pantalla_completa_pedida = valor;
+  }
+  valor ? gtk_window_fullscreen(v.ventana) : gtk_window_unfullscreen(v.ventana);
+}
+
 std::optional<bool> Shell::ventana_en_pantalla_completa(const std::string& etiqueta) const {
   VentanaNativa* v = impl_->buscar(etiqueta);
   if (!v) return std::nullopt;
-  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(v->ventana));
-  return gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_FULLSCREEN);
+  return Impl::pantalla_completa_leer(*v);
 }
 
 comun::Resultado<void> Shell::ventana_poner_pantalla_completa(const std::string& etiqueta, bool valor) {
   VentanaNativa* v = impl_->buscar(etiqueta);
   if (!v) return comun::Fallo{kTextoNoEsVentana};
-  if (valor) {
-    gtk_window_fullscreen(v->ventana);
-  } else {
-    gtk_window_unfullscreen(v->ventana);
-  }
+  Impl::pantalla_completa_poner(*v, valor);
   return {};
 }
+
+comun::Resultado<void> Shell::abrir_con_sistema(const std::string& ruta) { return impl_->abridor->abrir(ruta); }
 
 }  // namespace rk::shell

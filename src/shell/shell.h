@@ -56,8 +56,11 @@ class Shell : public VentanasAbiertas {
   ~Shell() override;
   // Runs the event loop; returns its exit code.
   int ejecutar();
-  // Asks the loop to end with this code.
+  // Asks the loop to end with this code. UI thread only.
   void salir(int codigo);
+  // The same from any thread: posts the request to the loop. False when it cannot be
+  // delivered because the loop is not running.
+  bool pedir_salida(int codigo);
 
   const ContextoGenerado& contexto() const;
   bool es_ventana_simple(const std::string& etiqueta) override;
@@ -82,9 +85,14 @@ class Shell : public VentanasAbiertas {
   comun::Resultado<Canal> canal(const std::string& ventana, const nlohmann::json& valor, std::string_view clave,
                                 std::string_view comando);
 
-  // Full screen of a window; none / kTextoNoEsVentana when there is no such window.
+  // Full screen of a window (UI thread only); none / kTextoNoEsVentana when there is no such
+  // window. A state just asked for reads as such until the window manager confirms it.
   std::optional<bool> ventana_en_pantalla_completa(const std::string& etiqueta) const;
   comun::Resultado<void> ventana_poner_pantalla_completa(const std::string& etiqueta, bool valor);
+
+  // Opens a file with the desktop's default program for it, through the same opener as the
+  // page's addresses; does not wait for the program. Callable from any thread.
+  comun::Resultado<void> abrir_con_sistema(const std::string& ruta);
 
   struct Impl;
 

@@ -3,14 +3,17 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <vector>
 
 #include "shell/dialogos.h"
+#include "shell/perdidas_pagina.h"
 #include "shell/shell.h"
 
 namespace rk::shell {
@@ -19,8 +22,28 @@ struct VentanaNativa {
   std::string etiqueta;
   GtkWindow* ventana = nullptr;
   WebKitWebView* vista = nullptr;
-  std::string clave;  // bridge key of this view's top frame
+  std::string clave;   // bridge key of this view's top frame
+  std::string pagina;  // the address first loaded, for a page lost before it committed
+  // Full screen as last asked of the window manager, until it confirms that state: the
+  // manager answers later, and a second toggle must see what the first one asked for.
+  std::optional<bool> pantalla_completa_pedida;
+
+  // A lost web process: its losses, the pending reload and the script that tells the page
+  // it comes back from a loss (kept until that page has loaded).
+  PerdidasPagina perdidas;
+  guint recarga = 0;
+  WebKitUserScript* guion_recuperacion = nullptr;
+  enum class Recuperando { No, Pedida, Confirmada } recuperando = Recuperando::No;
+
+  VentanaNativa(std::string e, GtkWindow* w, WebKitWebView* v, std::string c, std::string p)
+      : etiqueta(std::move(e)), ventana(w), vista(v), clave(std::move(c)), pagina(std::move(p)) {}
+  VentanaNativa(const VentanaNativa&) = delete;
+  VentanaNativa& operator=(const VentanaNativa&) = delete;
+  ~VentanaNativa();
 };
+
+// Listens for the loss of the view's web process (every reason) and loads its page again.
+void recuperacion_conectar(VentanaNativa& v);
 
 struct Shell::Impl : PiezasShell {
   ContextoGenerado ctx;
@@ -32,6 +55,7 @@ struct Shell::Impl : PiezasShell {
   bool automatizado = false;
   bool con_gpu = true;
   bool iniciado = false;
+  std::atomic<bool> en_marcha{false};  // the event loop is running
   std::optional<int> codigo_salida;
   Shell* dueno = nullptr;
 
@@ -44,6 +68,10 @@ struct Shell::Impl : PiezasShell {
     auto it = ventanas.find(etiqueta);
     return it == ventanas.end() ? nullptr : it->second;
   }
+  // Full screen of a window: the state last asked for while the window manager has not
+  // confirmed it, else the window's own. UI thread only.
+  static bool pantalla_completa_leer(const VentanaNativa& v);
+  static void pantalla_completa_poner(VentanaNativa& v, bool valor);
   // Runs a script in one view, or in every view when etiqueta is empty. UI thread only.
   void evaluar(const std::string& etiqueta, const std::string& script);
   void atender_mensaje(VentanaNativa& v, const std::string& texto, Respuesta respuesta);

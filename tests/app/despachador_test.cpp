@@ -171,19 +171,23 @@ TEST_F(Despacho, VentanaQueNoEsDeLaPagina) {
   EXPECT_EQ(r.valor, "current webview is not a WebviewWindow");
 }
 
-TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
-  EXPECT_EQ(error_de("equipo_estado", json::object()), kTextoNoDisponible);
-  EXPECT_NE(error_de("ondal_folio", json::object()), kTextoNoDisponible);  // its argument error comes first
+TEST_F(Despacho, NingunComandoPendiente) {
   auto pendientes = comandos_pendientes();
-  EXPECT_EQ(pendientes.size(), 23u);
+  EXPECT_EQ(pendientes.size(), 0u);
   for (const char* hecho : {"url_local", "stream_base", "portadas_estado", "version_cancelar", "wifi_ajustes_sistema",
                             "ajustes_leer", "ajustes_guardar", "publicidad_importar", "fondo_importar",
                             "catalogo_local", "vc_api", "ondal_desbloquear", "ondal_entrar", "ondal_salir",
                             "ondal_probar", "ondal_estado", "ondal_catalogo", "stream_remoto", "descargar_pista",
                             "descargas_lista", "descargas_borrar", "audio_cache_estado", "audio_cache_vaciar",
-                            "pista_exportar", "ondal_credito", "ondal_reiniciar_creditos", "ondal_monedas",
-                            "ondal_folio", "ondal_moneda_teclado", "ondal_tarifas", "ondal_guardar_tarifas",
-                            "ondal_anuncios", "version_comprobar"})
+                            "pista_exportar", "version_comprobar", "sistema_accion", "ventana_pantalla_completa",
+                            "permisos_operacion", "pantallas_inalambricas", "dispositivo_kiosco", "version_descargar",
+                            "version_instalar", "wifi_operacion", "ondal_control", "ondal_guardar_control",
+                            "ondal_historial", "ondal_bloquear", "ondal_favorito", "ondal_comando", "ondal_equipos",
+                            "equipo_estado", "equipo_latido", "equipo_ubicacion",
+                            "ondal_credito", "ondal_reiniciar_creditos", "ondal_monedas", "ondal_folio",
+                            "ondal_moneda_teclado", "ondal_tarifas", "ondal_guardar_tarifas", "ondal_anuncios",
+                            "portada_buscar", "portada_guardada", "portadas_limpiar", "ondal_cola",
+                            "ondal_cola_estado"})
     EXPECT_EQ(std::count(pendientes.begin(), pendientes.end(), hecho), 0) << hecho;
 }
 
@@ -193,6 +197,34 @@ TEST_F(Despacho, ComprobarVersionRechazadaDuranteUnaDescarga) {
   auto r = llamar("version_comprobar").esperar();
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.valor, "Espera a que termine la descarga actual.");
+}
+
+// No location provider on this platform: the page's switch shows this sentence and stays off.
+TEST_F(Despacho, UbicacionSiempreRechazada) {
+  auto r = llamar("equipo_ubicacion").esperar();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.valor,
+            "La ubicación debe estar disponible y autorizada en el sistema. Este equipo no ofrece un proveedor de "
+            "ubicación compatible.");
+}
+
+// The download's try-lock is taken by the command before the pool and left to the running
+// download; the installer start needs a download of this run.
+TEST_F(Despacho, DescargaEInstaladorSinEstadoPrevio) {
+  upd_->descargando = true;
+  auto r = llamar("version_descargar", {{"onProgress", "__CHANNEL__:1"}}).esperar();
+  EXPECT_EQ(r.valor, "Ya hay una descarga en curso.");
+  EXPECT_TRUE(upd_->descargando);
+  upd_->descargando = false;
+  upd_->cancelar = true;
+  r = llamar("version_descargar", {{"onProgress", "__CHANNEL__:1"}}).esperar();
+  EXPECT_EQ(r.valor, "Primero comprueba si hay una nueva versión.");
+  EXPECT_FALSE(upd_->descargando);
+  EXPECT_FALSE(upd_->cancelar);  // cleared at the start of every download
+  for (const json& silenciosa : {json(true), json(false), json(nullptr)}) {
+    r = llamar("version_instalar", {{"silenciosa", silenciosa}}).esperar();
+    EXPECT_EQ(r.valor, "Primero descarga la actualización.") << silenciosa;
+  }
 }
 
 TEST_F(Despacho, RegistroLeidoPorSuLector) {
@@ -436,7 +468,10 @@ TEST_F(Despacho, ComandosInternos) {
   struct stat sub{}, enlace{};
   ::lstat((p / "sub").c_str(), &sub);
   ::lstat((p / "enlace.png").c_str(), &enlace);
-  espera_ = 90;
+  comun::RespuestaHttp pausa;
+  pausa.estado = 429;
+  pausa.cabeceras = {{"Retry-After", "90"}};
+  portadas_->pausa_registrar("https://musicbrainz.org/ws/2/", pausa);
   auto r = llamar("portadas_estado").esperar().valor;
   EXPECT_EQ(r["imagenes"], 4);  // a, b, c and the link itself
   EXPECT_EQ(r["bytes"], 3 + 2 + 1 + 4 + 1 + 5 + sub.st_size + enlace.st_size);

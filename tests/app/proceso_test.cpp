@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "app/sistema_comandos.h"
 #include "comun/descriptor.h"
 #include "support/archivos_prueba.h"
 #include "support/medios_temporal.h"
+#include "support/path_falso.h"
 
 namespace rk {
 namespace {
@@ -23,12 +23,6 @@ using namespace std::chrono_literals;
 // PATH holds only a folder of fake programs (plus /bin for the shell they are written in).
 class ConPathFalso : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* p = std::getenv("PATH");
-    path_ = p ? p : "";
-    setenv("PATH", (t_.ruta().string() + ":/usr/bin:/bin").c_str(), 1);
-  }
-  void TearDown() override { setenv("PATH", path_.c_str(), 1); }
   // Waits for a file a detached program writes; false when it never appears.
   bool aparece(const fs::path& ruta) {
     for (int i = 0; i < 500; ++i) {
@@ -38,7 +32,7 @@ class ConPathFalso : public ::testing::Test {
     return false;
   }
   pruebas::CarpetaTemporal t_{"rk-proceso"};
-  std::string path_;
+  pruebas::PathFalso path_{t_.ruta()};
 };
 
 TEST_F(ConPathFalso, EjecutarCapturaAmbasSalidasYElCodigo) {

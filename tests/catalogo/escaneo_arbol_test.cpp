@@ -187,6 +187,32 @@ TEST_F(EscaneoArbol, LecturaEnParaleloDaElMismoCatalogo) {
   for (std::size_t hilos : {2u, 4u, 7u}) EXPECT_EQ(escanear(carpetas, nullptr, hilos), en_linea) << hilos;
 }
 
+TEST_F(EscaneoArbol, LoEscritoEnLaCacheEstaEnSuSitioAlVolver) {
+  // A first scan writes the covers and the karaoke extractions under temporary names and
+  // renames them all at its end: whatever the catalogue names is there when it returns, and
+  // nothing temporary is left behind.
+  for (std::size_t hilos : {1u, 3u}) {
+    SCOPED_TRACE(hilos);
+    const fs::path nueva = tmp_->ruta() / ("cache-" + std::to_string(hilos));
+    CanalGrabado canal;
+    OpcionesEscaneo o;
+    o.hilos = hilos;
+    const Catalogo c = catalogo_escanear({musica().string()}, nueva, canal.canal(), o);
+    std::size_t en_cache = 0;
+    for (const auto& p : c.pistas) {
+      for (const auto& ruta : {std::optional<std::string>(p.ruta), p.portada, p.cdg}) {
+        if (!ruta || ruta->rfind(nueva.string(), 0) != 0) continue;
+        ++en_cache;
+        EXPECT_TRUE(fs::is_regular_file(*ruta)) << *ruta;
+        EXPECT_GT(fs::file_size(*ruta), 0u) << *ruta;
+      }
+    }
+    EXPECT_EQ(en_cache, 4u);  // y.mp3's and Rock/AC's covers, the zip's audio and graphics
+    for (const auto& e : fs::recursive_directory_iterator(nueva))
+      EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+  }
+}
+
 TEST(EscaneoNombres, BytesQueNoSonUtf8SeReemplazanEnLosTextos) {
   // The file is still reached through its real bytes; only the texts are repaired.
   pruebas::CarpetaTemporal tmp;

@@ -61,8 +61,7 @@ TEST_P(ConEtiquetas, LeeTextosPrimeraImagenYDuracion) {
   EXPECT_EQ(e.artista, "Artista Ñandú");  // trimmed
   EXPECT_EQ(e.album, "Álbum");
   EXPECT_EQ(e.genero, "Cumbia");
-  ASSERT_EQ(e.imagenes.size(), 1u);
-  EXPECT_EQ(e.imagenes[0], *esperado.imagen);
+  EXPECT_EQ(e.imagen, esperado.imagen);
   EXPECT_NEAR(e.duracion, kSegundos, kTolerancia);
 }
 
@@ -75,7 +74,7 @@ TEST_P(SinEtiquetas, NoLeeNadaAunqueElContenedorTengaMetadatos) {
   EXPECT_EQ(e.artista, "");
   EXPECT_EQ(e.album, "");
   EXPECT_EQ(e.genero, "");
-  EXPECT_TRUE(e.imagenes.empty());
+  EXPECT_FALSE(e.imagen);
   EXPECT_EQ(e.duracion, 0.0);
 }
 
@@ -109,7 +108,7 @@ TEST(EtiquetasMedio, ArchivosTruncadosOBasuraNoDanEtiquetas) {
       const Etiquetas e = etiquetas_leer(r);
       EXPECT_EQ(e.titulo, "") << corte;
       EXPECT_EQ(e.artista, "") << corte;
-      EXPECT_TRUE(e.imagenes.empty()) << corte;
+      EXPECT_FALSE(e.imagen) << corte;
     }
     // Cut anywhere else: whatever is read, nothing breaks.
     for (std::size_t parte : {2, 3, 5}) {
@@ -122,7 +121,7 @@ TEST(EtiquetasMedio, ArchivosTruncadosOBasuraNoDanEtiquetas) {
     const Etiquetas e = etiquetas_leer(b);
     EXPECT_EQ(e.titulo, "");
     EXPECT_EQ(e.artista, "");
-    EXPECT_TRUE(e.imagenes.empty());
+    EXPECT_FALSE(e.imagen);
   }
 }
 

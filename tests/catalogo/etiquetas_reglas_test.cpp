@@ -161,19 +161,17 @@ TEST(EtiquetasReglas, LasImagenesSonLasDeLaEtiquetaElegida) {
   }
   const Etiquetas e = etiquetas_leer(ruta);
   EXPECT_EQ(e.titulo, "Con ID3v2");
-  EXPECT_TRUE(e.imagenes.empty());
+  EXPECT_FALSE(e.imagen);
 }
 
-TEST(EtiquetasReglas, VariasImagenesEnSuOrden) {
+TEST(EtiquetasReglas, DeVariasImagenesLaPrimera) {
   CarpetaTemporal tmp;
   const auto ruta = tmp / "tema.mp3";
   const std::string primera = pruebas::imagen_bytes("\x89PNG", 300), segunda = pruebas::imagen_bytes("GIF8", 400);
   ASSERT_TRUE(pruebas::medio_crear(ruta, 1.0, {"T", "", "", "", primera}).ok());
   ASSERT_TRUE(pruebas::medio_etiquetar(ruta, {"T", "", "", "", segunda}).ok());
   const Etiquetas e = etiquetas_leer(ruta);
-  ASSERT_EQ(e.imagenes.size(), 2u);
-  EXPECT_EQ(e.imagenes[0], primera);
-  EXPECT_EQ(e.imagenes[1], segunda);
+  EXPECT_EQ(e.imagen, primera);
 }
 
 // ADTS frame of `largo` bytes (no CRC) at 44100 Hz with one raw data block.

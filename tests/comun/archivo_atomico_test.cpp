@@ -67,6 +67,34 @@ TEST_F(ArchivoAtomico, FallosDevuelvenElTextoDelSistemaYNoTocanNada) {
   }
 }
 
+TEST_F(ArchivoAtomico, EnDosMitadesElNombreLlegaAlPublicar) {
+  const fs::path destino = carpeta_ / "portada.jpg";
+  auto temporal = archivo_temporal_escribir(destino, "imagen", 0640);
+  ASSERT_TRUE(temporal.ok()) << temporal.error();
+  // Hidden beside the destination, whole, with the mode asked for; the name is still free.
+  EXPECT_EQ(temporal->parent_path(), carpeta_);
+  EXPECT_EQ(temporal->filename().string().rfind(".portada.jpg.", 0), 0u) << *temporal;
+  EXPECT_EQ(archivo_leer(*temporal), "imagen");
+  struct stat st {};
+  ASSERT_EQ(::stat(temporal->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_FALSE(fs::exists(destino));
+  ASSERT_TRUE(archivo_temporal_publicar(*temporal, destino).ok());
+  EXPECT_EQ(archivo_leer(destino), "imagen");
+  EXPECT_EQ(entradas(), 1u);
+
+  // A publication that fails (a folder in the way) takes the temporary file away.
+  const fs::path ocupado = carpeta_ / "ocupado";
+  fs::create_directories(ocupado / "dentro");
+  auto otro = archivo_temporal_escribir(ocupado, "x", 0644);
+  ASSERT_TRUE(otro.ok());
+  EXPECT_FALSE(archivo_temporal_publicar(*otro, ocupado).ok());
+  EXPECT_FALSE(fs::exists(*otro));
+  EXPECT_EQ(entradas(), 2u);
+  // With no folder to write in, nothing is made.
+  EXPECT_EQ(archivo_temporal_escribir(carpeta_ / "no" / "x.jpg", "x", 0644).numero(), ENOENT);
+}
+
 TEST_F(ArchivoAtomico, CarpetaCrearConAncestros) {
   EXPECT_TRUE(carpeta_crear(carpeta_ / "a" / "b" / "c").ok());
   EXPECT_TRUE(fs::is_directory(carpeta_ / "a" / "b" / "c"));

@@ -4,6 +4,7 @@ import base64
 import json
 import os
 import shutil
+import signal
 import socket
 import stat
 import subprocess
@@ -277,6 +278,17 @@ class Hogar:
             f.write("#!/bin/sh\n" + cuerpo)
         os.chmod(ruta, os.stat(ruta).st_mode | stat.S_IEXEC)
 
+    def nmcli_falso(self, escenario):
+        """Puts the fake nmcli (tests/fakes/nmcli.py) first on the program's PATH with this
+        scenario; its call log (registro.jsonl) and state (estado.json) go beside it, in
+        `self.bin`. Answers its path."""
+        ruta = os.path.join(self.bin, "nmcli")
+        shutil.copy(os.path.join(_FAKES, "nmcli.py"), ruta)
+        os.chmod(ruta, 0o700)
+        with open(os.path.join(self.bin, "escenario.json"), "w") as f:
+            json.dump(escenario, f)
+        return ruta
+
     def carpeta(self, *partes):
         """A new folder below the home (with its parents); answers its path."""
         ruta = os.path.join(self.raiz, *partes)
@@ -322,16 +334,30 @@ class ErrorWebDriver(Exception):
 class Sesion:
     """A W3C WebDriver session on the program started by WebKitWebDriver."""
 
-    def __init__(self, pantalla, hogar, programa, args=()):
+    def __init__(self, pantalla, hogar, programa, args=(), registro=None, objetivo=None):
+        """`args`: the program's command line. `registro`: a file that gets the standard error of
+        WebKitWebDriver and of the program it starts (the program's own log lines); by default it
+        is dropped. `objetivo`: the inspector address ("127.0.0.1:port") of a program already
+        running, to attach to it instead of starting one (`ProgramaInspeccionado`)."""
+        self.id = None
         self.puerto = puerto_libre()
-        self.driver = subprocess.Popen(
-            ["WebKitWebDriver", f"--port={self.puerto}"], env=hogar.entorno(pantalla.display),
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        orden = ["WebKitWebDriver", f"--port={self.puerto}"] + ([f"--target={objetivo}"] if objetivo else [])
+        salida = open(registro, "ab") if registro else subprocess.DEVNULL
+        try:
+            self.driver = subprocess.Popen(orden, env=hogar.entorno(pantalla.display),
+                                           stdout=subprocess.DEVNULL, stderr=salida)
+        finally:
+            if registro:
+                salida.close()
         esperar(self._vivo, 15, que="WebKitWebDriver")
-        cap = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": programa, "args": list(args)},
-            "timeouts": {"script": 60000}}}}
-        self.id = self._pedir("POST", "/session", cap)["sessionId"]
+        opciones = {"timeouts": {"script": 60000}}
+        if not objetivo:
+            opciones["webkitgtk:browserOptions"] = {"binary": programa, "args": list(args)}
+        try:
+            self.id = self._pedir("POST", "/session", {"capabilities": {"alwaysMatch": opciones}})["sessionId"]
+        except BaseException:
+            terminar(self.driver)
+            raise
 
     def _vivo(self):
         try:
@@ -492,7 +518,7 @@ def centro_abrir(sesion, seccion=None):
     """Opens the settings screen with M, as the operator does, and then the section
     `seccion` (its navigation id after aj-nav-) when given."""
     sesion.pulsar("m")
-    sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 10, "el Centro de control")
+    sesion.esperar_script("return !!document.querySelector('#vista-ajustes')", 30, "el Centro de control")
     if seccion:
         sesion.clic(sesion.buscar(f"#aj-nav-{seccion}"))
 
@@ -532,6 +558,123 @@ def esperar_fin(pid, limite=15.0, que="el fin del proceso"):
             # reaped between the open and the read: gone all the same
             return True
     esperar(terminado, limite, 0.2, que)
+
+
+def terminar(proceso, limite=10):
+    """Asks a child process to end, kills it when it does not within the limit, and reaps it."""
+    if proceso.poll() is not None:
+        return
+    proceso.terminate()
+    try:
+        proceso.wait(limite)
+    except subprocess.TimeoutExpired:
+        proceso.kill()
+        proceso.wait()
+
+
+def arbol(pid):
+    """A process and all its descendants."""
+    hijos = {}
+    for d in os.listdir("/proc"):
+        if not d.isdigit():
+            continue
+        try:
+            with open(f"/proc/{d}/stat") as f:
+                hijos.setdefault(int(f.read().rsplit(")", 1)[1].split()[1]), []).append(int(d))
+        except (OSError, IndexError, ValueError):
+            continue
+    todos, pendientes = [], [pid]
+    while pendientes:
+        p = pendientes.pop()
+        todos.append(p)
+        pendientes.extend(hijos.get(p, []))
+    return todos
+
+
+def procesos_web(pid):
+    """The WebKitWebProcess processes below a process (its pages' web processes)."""
+    web = []
+    for p in arbol(pid):
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                if f.read().startswith("WebKitWebProces"):
+                    web.append(p)
+        except OSError:
+            pass
+    return web
+
+
+class ProgramaInspeccionado:
+    """The real program started as a desktop would, with WebKit's inspector server on a loopback
+    port, so that WebDriver sessions attach to it (WebKitWebDriver --target). A session ends
+    when the page's web process is lost; a new one attaches to the same program and sees the
+    page that came back. `registro` gets the program's standard error."""
+
+    def __init__(self, pantalla, hogar, programa=None, registro=None):
+        self.pantalla, self.hogar = pantalla, hogar
+        self.objetivo = f"127.0.0.1:{puerto_libre()}"
+        self.registro = registro
+        entorno = hogar.entorno(pantalla.display)
+        entorno["WEBKIT_INSPECTOR_SERVER"] = self.objetivo
+        salida = open(registro, "ab") if registro else subprocess.DEVNULL
+        try:
+            self.proceso = subprocess.Popen([programa or PROGRAMA], env=entorno, stdout=subprocess.DEVNULL,
+                                            stderr=salida)
+        finally:
+            if registro:
+                salida.close()
+        self._sesion = None
+
+    def sesion(self, limite=30.0):
+        """A session on the program (the one still open, else a new one, tried until the
+        program's inspector answers)."""
+        if self._sesion:
+            try:
+                self._sesion.ejecutar("return 1")
+                return self._sesion
+            except ErrorWebDriver:
+                self._sesion.cerrar()
+                self._sesion = None
+
+        def intento():
+            if self.proceso.poll() is not None:
+                raise AssertionError(f"el programa terminó con {self.proceso.returncode}")
+            try:
+                return Sesion(self.pantalla, self.hogar, None, objetivo=self.objetivo)
+            except (ErrorWebDriver, AssertionError, OSError):
+                return None
+        self._sesion = esperar(intento, limite, 0.5, "una sesión de WebDriver en el programa")
+        return self._sesion
+
+    def procesos_web(self):
+        return procesos_web(self.proceso.pid)
+
+    def matar_paginas(self):
+        """kill -9 of the program's web processes, as a crash or the kernel would; answers
+        once they are gone."""
+        web = self.procesos_web()
+        if not web:
+            raise AssertionError("el programa no tiene proceso web")
+        for pid in web:
+            os.kill(pid, signal.SIGKILL)
+        esperar(lambda: not set(web) & set(self.procesos_web()), 10, 0.05, "el proceso web muerto")
+
+    def log(self):
+        if not self.registro:
+            return ""
+        with open(self.registro, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.cerrar()
+
+    def cerrar(self):
+        if self._sesion:
+            self._sesion.cerrar()
+        terminar(self.proceso)
 
 
 def ventana_x(pantalla, titulo="RukCantarel", limite=20.0):

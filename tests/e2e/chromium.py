@@ -55,12 +55,7 @@ class Controlador:
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def cerrar(self):
-        self.proceso.terminate()
-        try:
-            self.proceso.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proceso.kill()
-            self.proceso.wait()
+        arnes.terminar(self.proceso)
 
 
 class SesionChromium(arnes.Sesion):

@@ -1,14 +1,53 @@
 // The real shell and page with a command handler made for exercising the bridge.
+#include <map>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "app/contexto_generado.h"
 #include "app/ventana_regla.h"
+#include "catalogo/pista_json.h"
 #include "shell/shell.h"
 
 namespace {
 
 using nlohmann::json;
+
+// A catalogue of about `bytes` bytes written by the catalogue's own writer, as the catalogue
+// commands answer: records with accents and numbers. Made once per size.
+const std::string& catalogo_prueba(std::size_t bytes) {
+  static std::mutex m;
+  static std::map<std::size_t, std::string> hechos;
+  std::lock_guard<std::mutex> l(m);
+  auto [it, nuevo] = hechos.try_emplace(bytes);
+  if (!nuevo) return it->second;
+  static const char* const kGeneros[] = {"Cumbia", "Norteño", "Bolero", "Electrónica", "Clásica", "Salsa"};
+  rk::catalogo::Catalogo c;
+  std::size_t total = 0;
+  for (std::size_t i = 0; total < bytes; ++i) {
+    rk::catalogo::Pista p;
+    const std::string genero = kGeneros[i % 6];
+    const std::string artista = "Artista Peña " + std::to_string(i % 997) + " y Los Güeros";
+    p.titulo = "Canción número " + std::to_string(i) + " (versión año " + std::to_string(1960 + i % 60) + ")";
+    p.artista = artista;
+    p.album = "Álbum " + std::to_string(i / 12);
+    p.genero = genero;
+    p.duracion = 120.5 + static_cast<double>(i % 300) * 0.731;
+    p.tipo = i % 20 ? "audio" : "video";
+    p.origen = "local";
+    p.ruta = "/música/" + genero + "/" + artista + "/" + std::to_string(i) + " - Canción.mp3";
+    p.id = "l:" + p.ruta;
+    if (i % 3 == 0) p.portada = "/caché/carátulas/" + std::to_string(1000000007ull * i % 0xffffffffull) + ".jpg";
+    p.tamano = 3000000 + i * 7919 % 5000000;
+    p.categoria = genero;
+    total += rk::catalogo::pista_a_json(p).size() + 1;
+    c.pistas.push_back(std::move(p));
+  }
+  for (const char* g : kGeneros) c.categorias.push_back({g, std::nullopt, c.pistas.size() / 6});
+  it->second = rk::catalogo::catalogo_a_json(c);
+  return it->second;
+}
 
 bool atender(rk::shell::Llamada l) {
   const json& a = l.args;
@@ -21,8 +60,7 @@ bool atender(rk::shell::Llamada l) {
     return true;
   }
   if (l.comando == "prueba_grande") {
-    std::size_t n = a.value("bytes", 1000);
-    l.respuesta.resolver(json{{"datos", std::string(n, 'x')}});
+    l.respuesta.resolver_texto(catalogo_prueba(a.value("bytes", std::size_t{1000})));
     return true;
   }
   if (l.comando == "prueba_canal") {

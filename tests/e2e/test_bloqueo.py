@@ -53,7 +53,7 @@ class BloqueoDelServidor(unittest.TestCase):
             texto = sesion.esperar_script(
                 "const p = document.querySelector('#pantalla-bloqueo'); return p && p.innerText",
                 que="la pantalla de bloqueo")
-            self.assertIn("Equipo bloqueado", texto)
+            self.assertIn("Este equipo está bloqueado", texto)
             self.assertIn(MOTIVO, texto)
             self.assertIn("Barra de pruebas", texto)
             time.sleep(0.5)

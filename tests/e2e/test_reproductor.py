@@ -1,8 +1,12 @@
 """The page's player in the real web view: tracks of a generated folder play through the local
 media server, in order, shuffled and repeated; errors are shown and retried; the equaliser
 reaches the audio graph. The player is mounted by a test-only page of the test program."""
+import http.server
 import os
+import re
 import shutil
+import threading
+import time
 import unittest
 
 import arnes
@@ -11,6 +15,52 @@ pantalla = arnes.pantalla_compartida()
 
 ERROR_PISTA = "Esta pista no se pudo reproducir (formato o conexión)."
 TITULOS = ("Primera", "Segunda", "Tercera")
+
+
+class FuenteQueSeAtasca:
+    """A tiny HTTP server that answers every request for its one file (ranges too) with the
+    head and the first bytes, then sends nothing more and keeps the connection open: a source
+    that stalls without an error. `pedidos` holds (time, Range header) of each request."""
+
+    PRIMEROS = 8 * 1024
+
+    def __init__(self, archivo):
+        with open(archivo, "rb") as f:
+            datos = f.read()
+        fuente = self
+        self.pedidos = []
+        self.soltar = threading.Event()
+
+        class Manejador(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *_):
+                pass
+
+            def do_GET(self):
+                rango = self.headers.get("Range")
+                fuente.pedidos.append((time.time(), rango))
+                m = re.match(r"bytes=(\d+)-", rango or "")
+                desde = int(m.group(1)) if m else 0
+                self.send_response(206 if m else 200)
+                self.send_header("Content-Type", "audio/mpeg")
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Accept-Ranges", "bytes")
+                self.send_header("Content-Length", str(len(datos) - desde))
+                if m:
+                    self.send_header("Content-Range", f"bytes {desde}-{len(datos) - 1}/{len(datos)}")
+                self.end_headers()
+                self.wfile.write(datos[desde:desde + FuenteQueSeAtasca.PRIMEROS])
+                self.wfile.flush()
+                fuente.soltar.wait(120)
+
+        self.servidor = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Manejador)
+        self.servidor.daemon_threads = True
+        self.url = f"http://127.0.0.1:{self.servidor.server_address[1]}/lenta.mp3"
+        threading.Thread(target=self.servidor.serve_forever, daemon=True).start()
+
+    def cerrar(self):
+        self.soltar.set()
+        self.servidor.shutdown()
+        self.servidor.server_close()
 
 
 class Reproductor(unittest.TestCase):
@@ -63,9 +113,10 @@ class Reproductor(unittest.TestCase):
             raise AssertionError(f"{que}: último estado {ultimo.get('e')}") from None
         return ultimo["e"]
 
-    def esperar_sonando(self, pista_id, que):
+    def esperar_sonando(self, pista_id, que, limite=20):
         return self.esperar_estado(
-            lambda e: e["actual"] == pista_id and e["sonando"] and e["tiempo"] > 0.2 and not e["preparando"], que)
+            lambda e: e["actual"] == pista_id and e["sonando"] and e["tiempo"] > 0.2 and not e["preparando"], que,
+            limite)
 
     def encolar_todas(self, ids):
         for titulo in TITULOS:
@@ -158,6 +209,29 @@ class Reproductor(unittest.TestCase):
         # the charge had succeeded: the retry does not run it again
         self.assertEqual([c["id"] for c in r["cobros"]], [s])
         self.assertEqual(r["iniciadas"], [s])
+
+    def test_fuente_que_se_atasca_se_reintenta_una_vez_y_pasa_a_la_siguiente(self):
+        ids = self.abrir()
+        lenta = FuenteQueSeAtasca(os.path.join(self.musica, "1 Primera #á.mp3"))
+        self.addCleanup(lenta.cerrar)
+        self.sesion.ejecutar("window.__banco.directa('lenta', arguments[0])", lenta.url)
+        s = ids["Segunda"]
+        self.assertTrue(self.hacer("encolar", "lenta"))
+        self.assertTrue(self.hacer("encolar", s))
+        self.hacer("irA", 0)
+        # stuck on its first bytes, loaded once more, stuck again: the track's error and the next
+        e = self.esperar_sonando(s, "la siguiente suena tras el atasco", limite=60)
+        self.assertEqual(e["cola"], ["lenta", s])
+        r = self.registro()
+        self.assertIn(ERROR_PISTA, r["errores"])
+        # the retry kept the request: the start was charged once
+        self.assertEqual([c["id"] for c in r["cobros"]], ["lenta", s])
+        contadores = self.sesion.ejecutar("return window.__rkReproductor.contadores()")
+        self.assertEqual((contadores["atascos"], contadores["reintentos"], contadores["saltos"]), (2, 1, 1))
+        # the source was asked again after the first stall, not only by the element's own probes
+        primero = lenta.pedidos[0][0]
+        self.assertTrue(any(t - primero > 5 for t, _ in lenta.pedidos), lenta.pedidos)
+        self.assertNotIn("The operation was aborted.", r["errores"])
 
     def test_ecualizador_cambia_la_ganancia_del_filtro(self):
         ids = self.abrir()

@@ -36,7 +36,7 @@ class VentanaPrincipal(unittest.TestCase):
             for ruta in ("/ajustes", "/index.html?pantalla=1"):
                 html = sesion.ejecutar_async(
                     "fetch(arguments[0]).then(r => r.text()).then(arguments[1])", ruta)
-                self.assertIn('<div id="root"></div>', html, ruta)
+                self.assertIn('<div id="root">', html, ruta)
             xid = arnes.ventana_x(pantalla)
             geo = pantalla.x("xdotool", "getwindowgeometry", xid)
             self.assertIn("Geometry: 1280x820", geo)

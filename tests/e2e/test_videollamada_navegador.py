@@ -82,6 +82,20 @@ class LlamadaDeTres(unittest.TestCase):
             self.assertGreater(despues[x["peer"]], x["tiempo"], "el video remoto no avanza")
         return antes
 
+    def pulsar_control(self, s, nombre):
+        """Clicks a button of the bottom bar, which hides 5 s after the last pointer move: on a
+        loaded machine it may hide between the move and the click, so move and try again."""
+        for intento in range(5):
+            s.ejecutar("document.querySelector('.vc-llamada').dispatchEvent("
+                       "new PointerEvent('pointermove', {bubbles: true}))")
+            s.esperar_script("return !document.querySelector('.vc-llamada.sin-controles')",
+                             que="la barra de la llamada a la vista")
+            try:
+                return s.clic(s.boton(nombre))
+            except arnes.ErrorWebDriver as e:
+                if "intercepted" not in str(e) or intento == 4:
+                    raise
+
     def captura(self, s, nombre):
         os.makedirs(arnes.ARTEFACTOS, exist_ok=True)
         with open(os.path.join(arnes.ARTEFACTOS, nombre), "wb") as f:
@@ -120,9 +134,7 @@ class LlamadaDeTres(unittest.TestCase):
         self.captura(a, "videollamada-tres.png")
 
         self.cuenta("bar")
-        a.ejecutar("document.querySelector('.vc-llamada').dispatchEvent("
-                   "new PointerEvent('pointermove', {bubbles: true}))")
-        a.clic(a.boton("Salir de la llamada"))
+        self.pulsar_control(a, "Salir de la llamada")
         a.clic(a.boton("Terminar para todos"))
         a.esperar_script("return !document.querySelector('.vc-llamada') && "
                          "!!document.querySelector('[role=dialog][aria-label=Videollamadas]')", que="el hub de A")

@@ -15,7 +15,7 @@
 #include "comun/json_escritor.h"
 #include "comun/json_lector.h"
 #include "equipo/cpu_proceso.h"
-#include "sistema_falso.h"
+#include "support/sistema_falso.h"
 
 namespace rk::equipo {
 namespace {

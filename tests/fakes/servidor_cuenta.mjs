@@ -31,7 +31,10 @@ async function principal() {
   const carpeta = fs.mkdtempSync(path.join(os.tmpdir(), 'ruk-cuenta-falsa-'));
   const medios = path.join(carpeta, 'medios');
   fs.mkdirSync(medios);
-  const cert = certificadosCrear(path.join(carpeta, 'certificados'));
+  // Besides loopback, a public-looking name that tests route here (CONNECT_TO), so a client
+  // that upgrades http to https for public hosts can be seen doing it.
+  const cert = certificadosCrear(path.join(carpeta, 'certificados'),
+    ['IP:127.0.0.1', 'DNS:localhost', 'DNS:cuenta.ondal.example']);
 
   const modelo = new Modelo();
   const almacen = new AlmacenMedios(medios);

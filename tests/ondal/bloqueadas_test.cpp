@@ -32,10 +32,10 @@ TEST(Desbloquear, EnviaIdYTokenYLeeLaLista) {
       {R"({"otro":1,"bloqueadas":[]})", {}, nullptr},
       {R"({"bloqueadas":[{"id":"5"}]})",
        {},
-       "Respuesta del servidor ilegible: invalid type: string \"5\", expected i64"},
-      {R"({"bloqueadas":[{"id":1.5}]})", {}, "Respuesta del servidor ilegible: invalid type"},
-      {R"({"bloqueadas":null})", {}, "Respuesta del servidor ilegible: invalid type: unit value"},
-      {R"({"bloqueadas":[],"bloqueadas":[]})", {}, "Respuesta del servidor ilegible: duplicate field `bloqueadas`"},
+       "Respuesta del servidor ilegible: Failed to read JSON: invalid type: string \"5\", expected i64"},
+      {R"({"bloqueadas":[{"id":1.5}]})", {}, "Respuesta del servidor ilegible: Failed to read JSON: invalid type"},
+      {R"({"bloqueadas":null})", {}, "Respuesta del servidor ilegible: Failed to read JSON: invalid type: unit value"},
+      {R"({"bloqueadas":[],"bloqueadas":[]})", {}, "Respuesta del servidor ilegible: Failed to read JSON: duplicate field `bloqueadas`"},
       {"<html>", {}, "Respuesta del servidor ilegible: "},
   };
   for (const auto& c : casos) {

@@ -76,7 +76,11 @@ TEST(ServidorNormalizar, ReglaDeLaDireccionBase) {
       {"http://2130706433", "https://2130706433"},
       {"http://0177.0.0.1", "https://0177.0.0.1"},
   };
-  for (const auto& c : casos) EXPECT_EQ(servidor_normalizar(c.entrada), c.base) << c.entrada;
+  for (const auto& c : casos) {
+    EXPECT_EQ(servidor_normalizar(c.entrada), c.base) << c.entrada;
+    // The heartbeat's address: the same rule, but nothing in place of an empty address.
+    EXPECT_EQ(servidor_base(c.entrada), c.base == def ? "" : c.base) << c.entrada;
+  }
 }
 
 TEST(UrlComponenteCodificar, ByteAByte) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "shell/comandos.h"
 #include "shell/puente.h"
 
@@ -43,6 +45,35 @@ TEST(Puente, Sobres) {
   EXPECT_EQ(json::parse(puente_sobre_error("Falló \"x\"\n")), (json{{"ok", false}, {"error", "Falló \"x\"\n"}}));
   // Invalid UTF-8 from a file name must not break the answer.
   EXPECT_NO_THROW(json::parse(puente_sobre_ok(json("a\xff" "b"))));
+}
+
+TEST(Puente, SobresSoloConAscii) {
+  // Every envelope crosses as ASCII (what WebKit takes without widening it) and reads back as
+  // the same value: accents, a character beyond the basic plane (a surrogate pair) and
+  // ill-formed bytes (each subpart one U+FFFD).
+  struct Caso {
+    std::string texto, leido;
+  } casos[] = {
+      {"Canción Ñandú", "Canción Ñandú"},
+      {"ü€\xF0\x9F\x8E\xB5 y ASCII", "ü€\xF0\x9F\x8E\xB5 y ASCII"},
+      {"a\xff" "b\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+  };
+  auto ascii = [](const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.leido);
+    const std::string en_texto = puente_sobre_ok_texto("{\"t\":\"" + c.texto + "\",\"n\":[1,2.5]}");
+    EXPECT_TRUE(ascii(en_texto)) << en_texto;
+    EXPECT_EQ(json::parse(en_texto), (json{{"ok", true}, {"value", {{"t", c.leido}, {"n", {1, 2.5}}}}}));
+    const std::string valor = puente_sobre_ok(json{{"t", c.texto}});
+    EXPECT_TRUE(ascii(valor)) << valor;
+    EXPECT_EQ(json::parse(valor)["value"]["t"], c.leido);
+    const std::string error = puente_sobre_error(c.texto);
+    EXPECT_TRUE(ascii(error)) << error;
+    EXPECT_EQ(json::parse(error)["error"], c.leido);
+  }
+  EXPECT_EQ(puente_sobre_ok_texto(R"(["é"])"), R"({"ok":true,"value":["\u00e9"]})");
 }
 
 TEST(Puente, ArgumentoCanal) {

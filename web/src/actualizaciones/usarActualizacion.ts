@@ -1,36 +1,277 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Progreso } from '../puente/progreso';
+import type { ConsultaVersion } from '../tipos/version';
+import { versionCancelar, versionComprobar, versionDescargar, versionInstalar } from '../puente/comandos';
+import { textoDeError as textoError } from '../comun/errores';
+import { EVENTO_COMPROBAR_VERSION, eventoEscuchar } from '../comun/eventos';
+
+export type FaseActualizacion =
+  | 'inicial'
+  | 'comprobando'
+  | 'disponible'
+  | 'descargando'
+  | 'cancelando'
+  | 'lista'
+  | 'abriendo';
 
 export interface EstadoActualizacion {
-  consulta: unknown;
-  fase: string;
+  consulta: ConsultaVersion | null;
+  fase: FaseActualizacion;
   error: string;
   mensaje: string;
   abierto: boolean;
-  progreso: Progreso | null;
-  comprobar: () => Promise<void>;
+  progreso: Progreso;
+  comprobar: (manual?: boolean) => Promise<void>;
   descargar: () => Promise<void>;
   cancelar: () => Promise<void>;
-  abrir: () => Promise<void>;
+  abrir: (silenciosa?: boolean) => Promise<void>;
   cerrar: () => void;
 }
 
-const NO_DISPONIBLE = 'Las actualizaciones todavía no están disponibles en esta versión.';
-const rechazar = () => Promise.reject(NO_DISPONIBLE);
+// "1" when the night update is on; anything else (or no storage) is off.
+export const CLAVE_AUTO_ACTUALIZAR = 'ruk-auto-actualizar';
 
-// Placeholder of the update hook: no version checks run in this build, and every operation
-// says so.
-export function usarActualizacion(_activo: boolean): EstadoActualizacion {
-  return {
-    consulta: null,
-    fase: 'inactiva',
-    error: '',
-    mensaje: '',
-    abierto: false,
-    progreso: null,
-    comprobar: rechazar,
-    descargar: rechazar,
-    cancelar: rechazar,
-    abrir: rechazar,
-    cerrar: () => {},
-  };
+export const PRIMERA_COMPROBACION_MS = 2_500;
+export const CADA_COMPROBACION_MS = 21_600_000;
+export const POSPONER_COMPROBACION_MS = 15_000;
+export const POSPONER_DIALOGO_MS = 1_500;
+export const TIC_NOCHE_MS = 60_000;
+export const ENTRE_COMPROBACIONES_NOCHE_MS = 7_200_000;
+
+const FASE_DESCARGA = 'Descargando actualización';
+
+export function progresoInicial(total: number | null = null): Progreso {
+  return { fase: FASE_DESCARGA, actual: 0, total, unidad: 'bytes' };
+}
+
+export function actualizacionNocturna(): boolean {
+  try {
+    return window.localStorage.getItem(CLAVE_AUTO_ACTUALIZAR) === '1';
+  } catch {
+    return false;
+  }
+}
+
+export function fijarActualizacionNocturna(activa: boolean): void {
+  try {
+    window.localStorage.setItem(CLAVE_AUTO_ACTUALIZAR, activa ? '1' : '0');
+  } catch {
+    // a storage that cannot be written keeps the night update as it was
+  }
+}
+
+// Another dialog (or the hidden window) puts a scheduled check or an automatic opening off.
+function hayDialogo(): boolean {
+  return document.querySelector('[role="dialog"], [role="alertdialog"]') !== null;
+}
+
+function puedeMostrarse(): boolean {
+  return document.visibilityState !== 'hidden' && !hayDialogo();
+}
+
+// Music plays through the player's video element: the first one of the document.
+function sonandoMusica(): boolean {
+  const v = document.querySelector('video');
+  return v !== null && !v.paused;
+}
+
+interface Visible {
+  consulta: ConsultaVersion | null;
+  fase: FaseActualizacion;
+  error: string;
+  mensaje: string;
+  abierto: boolean;
+  progreso: Progreso;
+}
+
+const INICIAL: Visible = {
+  consulta: null,
+  fase: 'inicial',
+  error: '',
+  mensaje: '',
+  abierto: false,
+  progreso: progresoInicial(),
+};
+
+// The page side of the self-update: the only caller of the four update commands. Checks run by
+// themselves (2.5 s after `activo` turns on, then every six hours, put off while the window is
+// hidden or a dialog shows); a download starts only when the operator asks, or at night when the
+// night update is on, which also starts the installer once per downloaded version.
+export function usarActualizacion(activo: boolean): EstadoActualizacion {
+  const [visible, setVisible] = useState<Visible>(INICIAL);
+  // The same state, current at once for operations and timers that run between renders.
+  const actual = useRef<Visible>(INICIAL);
+  const montado = useRef(true);
+  const ocupado = useRef(false);
+  const descartada = useRef('');
+  const temporizadorDialogo = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const ultimaNoche = useRef(0);
+  // The version whose installer the night job already started (one start per package).
+  const iniciadaDeNoche = useRef('');
+
+  const cambiar = useCallback((parcial: Partial<Visible>) => {
+    if (!montado.current) return;
+    actual.current = { ...actual.current, ...parcial };
+    setVisible(actual.current);
+  }, []);
+
+  const quitarTemporizadorDialogo = useCallback(() => {
+    if (temporizadorDialogo.current !== null) clearTimeout(temporizadorDialogo.current);
+    temporizadorDialogo.current = null;
+  }, []);
+
+  const abrirCuandoSePueda = useCallback(() => {
+    quitarTemporizadorDialogo();
+    const intentar = () => {
+      temporizadorDialogo.current = null;
+      if (!montado.current) return;
+      if (puedeMostrarse()) cambiar({ abierto: true });
+      else temporizadorDialogo.current = setTimeout(intentar, POSPONER_DIALOGO_MS);
+    };
+    intentar();
+  }, [cambiar, quitarTemporizadorDialogo]);
+
+  const comprobar = useCallback(
+    async (manual = false) => {
+      if (actual.current.fase === 'lista') {
+        if (manual) cambiar({ abierto: true });
+        return;
+      }
+      if (ocupado.current) return;
+      quitarTemporizadorDialogo();
+      ocupado.current = true;
+      cambiar({ fase: 'comprobando', error: '', mensaje: '' });
+      try {
+        const consulta = await versionComprobar();
+        if (!montado.current) return;
+        const oferta = consulta.disponible;
+        if (oferta) {
+          cambiar({ consulta, fase: 'disponible', mensaje: 'Nueva versión disponible.' });
+          if (manual) cambiar({ abierto: true });
+          else if (oferta.version !== descartada.current && !actualizacionNocturna()) abrirCuandoSePueda();
+        } else {
+          cambiar({ consulta, fase: 'inicial', mensaje: 'Tienes la versión más reciente.' });
+        }
+      } catch (e) {
+        cambiar({ error: textoError(e), fase: 'inicial' });
+      } finally {
+        ocupado.current = false;
+      }
+    },
+    [abrirCuandoSePueda, cambiar, quitarTemporizadorDialogo],
+  );
+
+  const descargar = useCallback(async () => {
+    if (ocupado.current) return;
+    ocupado.current = true;
+    const tamano = actual.current.consulta?.disponible?.tamano ?? null;
+    cambiar({ fase: 'descargando', error: '', mensaje: '', progreso: progresoInicial(tamano) });
+    try {
+      await versionDescargar((p) => cambiar({ progreso: p }));
+      cambiar({ fase: 'lista', mensaje: 'Descarga verificada. Lista para instalar.' });
+    } catch (e) {
+      cambiar({ fase: 'disponible', error: textoError(e) });
+    } finally {
+      ocupado.current = false;
+    }
+  }, [cambiar]);
+
+  const cancelar = useCallback(async () => {
+    cambiar({ fase: 'cancelando' });
+    try {
+      await versionCancelar();
+    } catch (e) {
+      if (actual.current.fase === 'cancelando') cambiar({ fase: 'descargando', error: textoError(e) });
+    }
+  }, [cambiar]);
+
+  const abrir = useCallback(
+    async (silenciosa = false) => {
+      if (ocupado.current) return;
+      ocupado.current = true;
+      cambiar({ fase: 'abriendo', error: '' });
+      try {
+        await versionInstalar(silenciosa === true);
+        cambiar({ mensaje: 'Instalador abierto. Sigue los pasos del sistema para completar la actualización.' });
+      } catch (e) {
+        cambiar({ error: textoError(e) });
+      } finally {
+        cambiar({ fase: 'lista' });
+        ocupado.current = false;
+      }
+    },
+    [cambiar],
+  );
+
+  const cerrar = useCallback(() => {
+    const fase = actual.current.fase;
+    if (fase === 'descargando') {
+      void cancelar();
+      return;
+    }
+    if (fase === 'cancelando' || fase === 'abriendo') return;
+    descartada.current = actual.current.consulta?.disponible?.version ?? '';
+    cambiar({ abierto: false });
+  }, [cambiar, cancelar]);
+
+  // The operations as the timers see them: always the latest.
+  const ops = useRef({ comprobar, descargar, abrir });
+  ops.current = { comprobar, descargar, abrir };
+
+  useEffect(() => {
+    montado.current = true;
+    return () => {
+      montado.current = false;
+      quitarTemporizadorDialogo();
+    };
+  }, [quitarTemporizadorDialogo]);
+
+  // The schedule, the settings' event and the night job, while enabled.
+  useEffect(() => {
+    if (!activo) return;
+    let pospuesta: ReturnType<typeof setTimeout> | null = null;
+    const programada = () => {
+      if (pospuesta !== null) clearTimeout(pospuesta);
+      pospuesta = null;
+      if (puedeMostrarse()) void ops.current.comprobar(false);
+      else pospuesta = setTimeout(programada, POSPONER_COMPROBACION_MS);
+    };
+    const primera = setTimeout(programada, PRIMERA_COMPROBACION_MS);
+    const cadaSeisHoras = setInterval(programada, CADA_COMPROBACION_MS);
+
+    const alPedir = () => {
+      if (actual.current.fase === 'lista') cambiar({ abierto: true });
+      else void ops.current.comprobar(true);
+    };
+    const dejarDeEscuchar = eventoEscuchar(EVENTO_COMPROBAR_VERSION, alPedir);
+
+    const noche = setInterval(() => {
+      if (!actualizacionNocturna()) return;
+      const hora = new Date().getHours();
+      if (hora < 3 || hora >= 6) return;
+      if (sonandoMusica()) return;
+      const { fase, consulta } = actual.current;
+      if (fase === 'inicial' && Date.now() - ultimaNoche.current > ENTRE_COMPROBACIONES_NOCHE_MS) {
+        ultimaNoche.current = Date.now();
+        void ops.current.comprobar(false);
+      } else if (fase === 'disponible') {
+        void ops.current.descargar();
+      } else if (fase === 'lista') {
+        const version = consulta?.disponible?.version ?? '';
+        if (iniciadaDeNoche.current === version) return;
+        iniciadaDeNoche.current = version;
+        void ops.current.abrir(true);
+      }
+    }, TIC_NOCHE_MS);
+
+    return () => {
+      clearTimeout(primera);
+      clearInterval(cadaSeisHoras);
+      clearInterval(noche);
+      if (pospuesta !== null) clearTimeout(pospuesta);
+      dejarDeEscuchar();
+    };
+  }, [activo, cambiar]);
+
+  return { ...visible, comprobar, descargar, cancelar, abrir, cerrar };
 }

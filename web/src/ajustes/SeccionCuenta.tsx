@@ -3,7 +3,7 @@ import { ondalEntrar, ondalProbar } from '../puente/comandos';
 import { numeroEsMx } from '../comun/formato';
 import { creditosFijar } from '../cuenta/almacenCuenta';
 import { usarCuenta } from '../cuenta/usarCuenta';
-import { BotonAccion, Icono, TarjetaAjuste } from './componentes';
+import { BotonAccion, Campo, CampoTexto, Icono, TarjetaAjuste } from './componentes';
 import type { Centro } from './centro';
 import type { Perfil } from '../tipos/cuenta';
 import { SERVIDOR_PREDETERMINADO, validarDireccionServidor } from '../comun/servidorCuenta';
@@ -113,18 +113,16 @@ export function SeccionCuenta({ c }: { c: Centro }) {
     <div className="aj-cuenta">
       <TarjetaAjuste titulo="Servidor Ondal" texto="La dirección que conecta esta cantarel con tu catálogo." icono="cloud">
         <form className="aj-form" onSubmit={aplicarServidor}>
-          <label className="aj-campo">
-            <span>Dirección del servidor</span>
-            <input
-              id="aj-direccion"
-              type="url"
-              required
-              spellCheck={false}
-              placeholder={SERVIDOR_PREDETERMINADO}
-              value={cuenta.direccion}
-              onChange={(e) => cuenta.setDireccion(e.target.value)}
-            />
-          </label>
+          <CampoTexto
+            etiqueta="Dirección del servidor"
+            id="aj-direccion"
+            type="url"
+            required
+            spellCheck={false}
+            placeholder={SERVIDOR_PREDETERMINADO}
+            valor={cuenta.direccion}
+            onChange={cuenta.setDireccion}
+          />
           {direccionCambiada && (
             <p className="aj-nota advertencia">
               <Icono nombre="exclamation-triangle" /> Al aplicar otra dirección, tendrás que volver a vincular tu cuenta.
@@ -211,19 +209,16 @@ export function SeccionCuenta({ c }: { c: Centro }) {
             <form className="aj-form" onSubmit={vincular}>
               {cuenta.metodoAcceso === 'cuenta' ? (
                 <>
-                  <label className="aj-campo">
-                    <span>Usuario</span>
-                    <input
-                      required
-                      autoComplete="username"
-                      placeholder="Tu usuario de Ondal"
-                      disabled={ocupada}
-                      value={cuenta.usuario}
-                      onChange={(e) => cuenta.setUsuario(e.target.value)}
-                    />
-                  </label>
-                  <label className="aj-campo">
-                    <span>Contraseña</span>
+                  <CampoTexto
+                    etiqueta="Usuario"
+                    required
+                    autoComplete="username"
+                    placeholder="Tu usuario de Ondal"
+                    disabled={ocupada}
+                    valor={cuenta.usuario}
+                    onChange={cuenta.setUsuario}
+                  />
+                  <Campo etiqueta="Contraseña">
                     <span className="aj-campo-clave">
                       <input
                         required
@@ -244,22 +239,20 @@ export function SeccionCuenta({ c }: { c: Centro }) {
                         <Icono nombre={cuenta.mostrarClave ? 'eye-slash' : 'eye'} />
                       </button>
                     </span>
-                  </label>
+                  </Campo>
                 </>
               ) : (
-                <label className="aj-campo">
-                  <span>Token del dispositivo</span>
-                  <input
-                    required
-                    type="password"
-                    autoComplete="off"
-                    spellCheck={false}
-                    placeholder="Pega el token de tu panel"
-                    disabled={ocupada}
-                    value={cuenta.token}
-                    onChange={(e) => cuenta.setToken(e.target.value)}
-                  />
-                </label>
+                <CampoTexto
+                  etiqueta="Token del dispositivo"
+                  required
+                  type="password"
+                  autoComplete="off"
+                  spellCheck={false}
+                  placeholder="Pega el token de tu panel"
+                  disabled={ocupada}
+                  valor={cuenta.token}
+                  onChange={cuenta.setToken}
+                />
               )}
               <div className="aj-botones">
                 <BotonAccion

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from 'react';
 import { preguntar } from '../shell';
-import { CajaBusqueda, Icono, TarjetaAjuste } from './componentes';
+import { CajaBusqueda, CampoLista, CampoTexto, Icono, TarjetaAjuste } from './componentes';
 import { numeroEsMx } from '../comun/formato';
 import { textoBusqueda } from '../catalogo/busqueda';
 import type { Pista } from '../tipos/catalogo';
@@ -121,32 +121,26 @@ function TarjetaElegir({ pistas, d }: { pistas: readonly Pista[]; d: EstadoDesca
         </button>
       </div>
       {modo === 'genero' ? (
-        <label className="aj-campo">
-          <span>Género</span>
-          <select id="dl-genero" aria-label="Género" value={genero} onChange={(e) => setGenero(e.target.value)}>
-            <option value="">Elige un género…</option>
-            {generos.map((g) => (
-              <option key={g.nombre} value={g.nombre}>
-                {g.nombre} ({numeroEsMx(g.total)})
-              </option>
-            ))}
-          </select>
-        </label>
+        <CampoLista
+          etiqueta="Género"
+          id="dl-genero"
+          valor={genero}
+          opciones={[['', 'Elige un género…'], ...generos.map((g) => [g.nombre, `${g.nombre} (${numeroEsMx(g.total)})`] as const)]}
+          onChange={setGenero}
+        />
       ) : (
         <>
-          <label className="aj-campo">
-            <span>Artista</span>
-            <input
-              id="dl-artista"
-              type="text"
-              placeholder="Escribe el nombre del artista…"
-              value={consulta}
-              onChange={(e) => {
-                setConsulta(e.target.value);
-                setArtista(null);
-              }}
-            />
-          </label>
+          <CampoTexto
+            etiqueta="Artista"
+            id="dl-artista"
+            type="text"
+            placeholder="Escribe el nombre del artista…"
+            valor={consulta}
+            onChange={(texto) => {
+              setConsulta(texto);
+              setArtista(null);
+            }}
+          />
           {chips.length > 0 && (
             <div className="dl-chips" role="group" aria-label="Artistas">
               {chips.map((a) => (

@@ -1,7 +1,7 @@
 import { abrirDialogo } from '../shell';
 import { fondoImportar } from '../puente/comandos';
 import { fondoIncluido, fondosIncluidos } from './apariencia';
-import { BotonEleccion, Icono, MarcaEleccion, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { BotonEleccion, CampoLista, Icono, MarcaEleccion, MensajeTarjeta, TarjetaAjuste } from './componentes';
 import { usarEdicion } from './usarEdicion';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
@@ -9,6 +9,11 @@ interface Props {
   ajustes: Ajustes;
   onGuardar: (p: AjustesParciales) => Promise<void>;
 }
+
+const AJUSTES_FONDO: readonly (readonly [string, string])[] = [
+  ['cover', 'Llenar toda la pantalla'],
+  ['contain', 'Mostrar la imagen completa'],
+];
 
 export function idFondo(ruta: string): string {
   return ruta === '' ? 'original' : ruta;
@@ -73,13 +78,13 @@ export function TarjetaFondo({ ajustes, onGuardar }: Props) {
           </span>
         )}
       </div>
-      <label className="aj-campo">
-        <span>Ajuste del fondo</span>
-        <select value={ajustes.fondoAjuste || 'cover'} disabled={ocupado} onChange={(e) => guardar({ fondoAjuste: e.target.value })}>
-          <option value="cover">Llenar toda la pantalla</option>
-          <option value="contain">Mostrar la imagen completa</option>
-        </select>
-      </label>
+      <CampoLista
+        etiqueta="Ajuste del fondo"
+        valor={ajustes.fondoAjuste || 'cover'}
+        opciones={AJUSTES_FONDO}
+        disabled={ocupado}
+        onChange={(fondoAjuste) => guardar({ fondoAjuste })}
+      />
       <p className="aj-pie-nota">
         Los fondos incluidos están disponibles sin conexión. Para un fondo personalizado se guarda una copia en este equipo:
         PNG, JPG, WEBP o GIF de hasta 12 MB.

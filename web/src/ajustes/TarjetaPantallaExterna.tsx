@@ -9,7 +9,7 @@ import {
   type EntradaPantalla,
 } from '../pantalla/ventanaPantalla';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
-import { Icono, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { CampoLista, Icono, MensajeTarjeta, TarjetaAjuste } from './componentes';
 import type { Aviso } from './usarEdicion';
 
 export const SONDEO_VENTANA_MS = 2000;
@@ -142,22 +142,18 @@ export function TarjetaPantallaExterna({ ajustes, onGuardar }: Props) {
         </div>
       </div>
 
-      <label className="aj-campo">
-        <span>Pantalla de salida</span>
-        <select
-          id="pe-salida"
-          value={seleccion}
-          disabled={ocupado !== ''}
-          onChange={(e) => setSeleccion(e.target.value)}
-        >
-          <option value="">Selecciona una pantalla</option>
-          {salidas.map((s) => (
-            <option key={s.id} value={s.id} disabled={s.actual}>
-              {s.actual ? `${s.nombre} (pantalla de la cantarel)` : s.nombre}
-            </option>
-          ))}
-        </select>
-      </label>
+      <CampoLista
+        etiqueta="Pantalla de salida"
+        id="pe-salida"
+        valor={seleccion}
+        opciones={[
+          ['', 'Selecciona una pantalla'],
+          ...salidas.map((s) => [s.id, s.actual ? `${s.nombre} (pantalla de la cantarel)` : s.nombre] as const),
+        ]}
+        desactivadas={new Set(salidas.filter((s) => s.actual).map((s) => s.id))}
+        disabled={ocupado !== ''}
+        onChange={setSeleccion}
+      />
 
       <div className="aj-botones">
         <button

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { CampoLista, CampoTexto, MensajeTarjeta, TarjetaAjuste } from './componentes';
 import { usarEdicion } from './usarEdicion';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
@@ -17,39 +17,67 @@ export function enteroEnRango(texto: string, max: number): number | null {
   return n;
 }
 
+const UNIDADES_PRECIO: readonly (readonly [string, string])[] = [
+  ['creditos', 'Créditos'],
+  ['mxn', 'Pesos mexicanos · MXN'],
+];
+
+// The two times the card edits, each a whole number of seconds saved when its field is left.
+interface CampoSegundos {
+  clave: 'precioDuracionSegundos' | 'portadaReposoSegundos';
+  porOmision: number;
+  max: number;
+  etiqueta: string;
+  nombre: string;
+  error: string;
+  ayuda: string;
+}
+
+const CAMPOS_SEGUNDOS: readonly CampoSegundos[] = [
+  {
+    clave: 'precioDuracionSegundos',
+    porOmision: 5,
+    max: 300,
+    etiqueta: 'Alternar precios y saldo · segundos',
+    nombre: 'Tiempo de precios y saldo',
+    error: 'Usa un número entero de 0 a 300 segundos para los precios.',
+    ayuda: '5 segundos por defecto. 0 mantiene únicamente los créditos disponibles.',
+  },
+  {
+    clave: 'portadaReposoSegundos',
+    porOmision: 10,
+    max: 3600,
+    etiqueta: 'Inactividad para portada grande · segundos',
+    nombre: 'Tiempo de inactividad',
+    error: 'Usa un número entero de 0 a 3600 segundos para el reposo.',
+    ayuda: '10 segundos por defecto. 0 desactiva la previsualización. No interrumpe la música ni los modales abiertos.',
+  },
+];
+
 export function TarjetaPresentacion({ ajustes, onGuardar }: Props) {
-  const precios = ajustes.precioDuracionSegundos ?? 5;
-  const reposo = ajustes.portadaReposoSegundos ?? 10;
-  const [textoPrecios, setTextoPrecios] = useState(String(precios));
-  const [textoReposo, setTextoReposo] = useState(String(reposo));
+  const guardados = (a: Ajustes) => CAMPOS_SEGUNDOS.map((c) => String(a[c.clave] ?? c.porOmision));
+  const actuales = guardados(ajustes);
+  const [textos, setTextos] = useState(actuales);
   const { aviso, fijarAviso, intentar } = usarEdicion(ajustes, onGuardar);
 
-  useEffect(() => {
-    setTextoPrecios(String(precios));
-    setTextoReposo(String(reposo));
-  }, [precios, reposo]);
+  // A stored change of either time shows both as stored.
+  const clave = actuales.join('\u0000');
+  useEffect(() => setTextos(clave.split('\u0000')), [clave]);
 
   const guardar = async (parcial: AjustesParciales) => {
     if (await intentar(() => onGuardar(parcial))) fijarAviso({ texto: 'Presentación guardada.', tipo: 'exito' });
   };
 
-  const salirPrecios = () => {
-    const n = enteroEnRango(textoPrecios, 300);
+  const escribir = (i: number, texto: string) => setTextos((t) => t.map((v, j) => (j === i ? texto : v)));
+  const salir = (i: number) => {
+    const c = CAMPOS_SEGUNDOS[i];
+    const n = enteroEnRango(textos[i], c.max);
     if (n == null) {
-      fijarAviso({ texto: 'Usa un número entero de 0 a 300 segundos para los precios.', tipo: 'error' });
-      setTextoPrecios(String(precios));
+      fijarAviso({ texto: c.error, tipo: 'error' });
+      escribir(i, actuales[i]);
       return;
     }
-    void guardar({ precioDuracionSegundos: n });
-  };
-  const salirReposo = () => {
-    const n = enteroEnRango(textoReposo, 3600);
-    if (n == null) {
-      fijarAviso({ texto: 'Usa un número entero de 0 a 3600 segundos para el reposo.', tipo: 'error' });
-      setTextoReposo(String(reposo));
-      return;
-    }
-    void guardar({ portadaReposoSegundos: n });
+    void guardar({ [c.clave]: n });
   };
 
   return (
@@ -59,46 +87,29 @@ export function TarjetaPresentacion({ ajustes, onGuardar }: Props) {
       icono="display"
     >
       <div className="tarifas-campos">
-        <label className="aj-campo">
-          <span>Mostrar precios en</span>
-          <select
-            aria-label="Unidad de los precios"
-            value={ajustes.precioUnidad || 'creditos'}
-            onChange={(e) => void guardar({ precioUnidad: e.target.value })}
-          >
-            <option value="creditos">Créditos</option>
-            <option value="mxn">Pesos mexicanos · MXN</option>
-          </select>
-          <small>MXN utiliza la denominación y los créditos por moneda configurados en Ondal. La tarifa vigente aplica a canciones y videos.</small>
-        </label>
-        <label className="aj-campo">
-          <span>Alternar precios y saldo · segundos</span>
-          <input
+        <CampoLista
+          etiqueta="Mostrar precios en"
+          nombre="Unidad de los precios"
+          valor={ajustes.precioUnidad || 'creditos'}
+          opciones={UNIDADES_PRECIO}
+          onChange={(precioUnidad) => void guardar({ precioUnidad })}
+          ayuda="MXN utiliza la denominación y los créditos por moneda configurados en Ondal. La tarifa vigente aplica a canciones y videos."
+        />
+        {CAMPOS_SEGUNDOS.map((c, i) => (
+          <CampoTexto
+            key={c.clave}
+            etiqueta={c.etiqueta}
+            aria-label={c.nombre}
             type="number"
-            aria-label="Tiempo de precios y saldo"
             min={0}
-            max={300}
+            max={c.max}
             step={1}
-            value={textoPrecios}
-            onChange={(e) => setTextoPrecios(e.target.value)}
-            onBlur={salirPrecios}
+            valor={textos[i]}
+            onChange={(texto) => escribir(i, texto)}
+            onBlur={() => salir(i)}
+            ayuda={c.ayuda}
           />
-          <small>5 segundos por defecto. 0 mantiene únicamente los créditos disponibles.</small>
-        </label>
-        <label className="aj-campo">
-          <span>Inactividad para portada grande · segundos</span>
-          <input
-            type="number"
-            aria-label="Tiempo de inactividad"
-            min={0}
-            max={3600}
-            step={1}
-            value={textoReposo}
-            onChange={(e) => setTextoReposo(e.target.value)}
-            onBlur={salirReposo}
-          />
-          <small>10 segundos por defecto. 0 desactiva la previsualización. No interrumpe la música ni los modales abiertos.</small>
-        </label>
+        ))}
       </div>
       <MensajeTarjeta aviso={aviso} />
     </TarjetaAjuste>

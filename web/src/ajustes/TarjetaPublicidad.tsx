@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { abrirDialogo } from '../shell';
 import { publicidadImportar } from '../puente/comandos';
-import { FilaInterruptor, Icono, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { CampoLista, CampoTexto, FilaInterruptor, Icono, MensajeTarjeta, TarjetaAjuste } from './componentes';
 import { usarEdicion } from './usarEdicion';
 import { agregarImportados, comoPublicidades, MAXIMO_ANUNCIOS, moverAnuncio } from './listaPublicidad';
 import { publicidadesPredeterminadas } from './predeterminados';
@@ -13,7 +13,11 @@ interface Props {
   onGuardar: (p: AjustesParciales) => Promise<void>;
 }
 
-const INTERVALOS = [3, 5, 8, 10, 15, 20, 30, 60];
+const INTERVALOS: readonly (readonly [number, string])[] = [3, 5, 8, 10, 15, 20, 30, 60].map((n) => [n, `${n} segundos`]);
+const AJUSTES_IMAGEN: readonly (readonly [string, string])[] = [
+  ['cover', 'Llenar el recuadro'],
+  ['contain', 'Mostrar imagen completa'],
+];
 
 export function TarjetaPublicidad({ ajustes, onGuardar }: Props) {
   // Taken once: edits stay here until saved, whatever the record does meanwhile.
@@ -79,31 +83,20 @@ export function TarjetaPublicidad({ ajustes, onGuardar }: Props) {
               disabled={ocupado}
               onChange={(v) => guardarAjuste({ publicidadActiva: v })}
             />
-            <label className="aj-campo">
-              <span>Tiempo por imagen</span>
-              <select
-                value={ajustes.publicidadIntervalo || 8}
-                disabled={ocupado}
-                onChange={(e) => guardarAjuste({ publicidadIntervalo: Number(e.target.value) })}
-              >
-                {INTERVALOS.map((n) => (
-                  <option key={n} value={n}>
-                    {n} segundos
-                  </option>
-                ))}
-              </select>
-            </label>
-            <label className="aj-campo">
-              <span>Ajuste de imagen</span>
-              <select
-                value={ajustes.publicidadAjuste === 'contain' ? 'contain' : 'cover'}
-                disabled={ocupado}
-                onChange={(e) => guardarAjuste({ publicidadAjuste: e.target.value })}
-              >
-                <option value="cover">Llenar el recuadro</option>
-                <option value="contain">Mostrar imagen completa</option>
-              </select>
-            </label>
+            <CampoLista
+              etiqueta="Tiempo por imagen"
+              valor={ajustes.publicidadIntervalo || 8}
+              opciones={INTERVALOS}
+              disabled={ocupado}
+              onChange={(publicidadIntervalo) => guardarAjuste({ publicidadIntervalo })}
+            />
+            <CampoLista
+              etiqueta="Ajuste de imagen"
+              valor={ajustes.publicidadAjuste === 'contain' ? 'contain' : 'cover'}
+              opciones={AJUSTES_IMAGEN}
+              disabled={ocupado}
+              onChange={(publicidadAjuste) => guardarAjuste({ publicidadAjuste })}
+            />
           </div>
           <div className="ad-carrusel" aria-label="Vista previa del carrusel">
             <CarruselPublicidad ajustes={vista} />
@@ -146,14 +139,13 @@ export function TarjetaPublicidad({ ajustes, onGuardar }: Props) {
                   <PiezaPublicidad anuncio={p} ajuste={ajustes.publicidadAjuste} />
                 </div>
                 <div className="ad-editor-campos">
-                  <label className="aj-campo">
-                    <span>Título</span>
-                    <input value={p.titulo} maxLength={100} onChange={(e) => cambiar(i, { titulo: e.target.value })} />
-                  </label>
-                  <label className="aj-campo">
-                    <span>Subtítulo</span>
-                    <input value={p.subtitulo} maxLength={160} onChange={(e) => cambiar(i, { subtitulo: e.target.value })} />
-                  </label>
+                  <CampoTexto etiqueta="Título" maxLength={100} valor={p.titulo} onChange={(titulo) => cambiar(i, { titulo })} />
+                  <CampoTexto
+                    etiqueta="Subtítulo"
+                    maxLength={160}
+                    valor={p.subtitulo}
+                    onChange={(subtitulo) => cambiar(i, { subtitulo })}
+                  />
                   <div className="ad-editor-acciones">
                     <label className="ad-activo">
                       <input type="checkbox" checked={p.activo} onChange={(e) => cambiar(i, { activo: e.target.checked })} /> Activo

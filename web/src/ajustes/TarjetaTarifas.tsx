@@ -30,6 +30,37 @@ const textosDe = (t: Tarifas): Textos => ({
   denominacionMoneda: String(t.denominacionMoneda),
 });
 
+// The number fields and the limits the form checks before a save (the server has its own).
+const CAMPOS: { campo: CampoNumero; titulo: string; nombre: string; min: number; max: number; paso: number; nota: string }[] = [
+  {
+    campo: 'costoCredito',
+    titulo: 'Precio por canción · créditos',
+    nombre: 'Precio por canción en créditos',
+    min: 1,
+    max: 100,
+    paso: 1,
+    nota: 'Créditos descontados al iniciar cada canción.',
+  },
+  {
+    campo: 'valorMoneda',
+    titulo: 'Valor de cada moneda · créditos',
+    nombre: 'Créditos por moneda',
+    min: 1,
+    max: 1000,
+    paso: 1,
+    nota: 'Créditos que entrega el servidor por cada moneda.',
+  },
+  {
+    campo: 'denominacionMoneda',
+    titulo: 'Denominación de la moneda',
+    nombre: 'Denominación de la moneda',
+    min: 0.01,
+    max: 100000,
+    paso: 0.01,
+    nota: 'Valor de referencia para mostrar el precio equivalente.',
+  },
+];
+
 interface Mensaje {
   texto: string;
   fallo: boolean;
@@ -107,51 +138,23 @@ export function TarjetaTarifas({ ajustes }: { ajustes: Ajustes }) {
       ) : (
         <form className="aj-form" onSubmit={(e) => void guardar(e)}>
           <div className="tarifas-campos">
-            <label className="aj-campo">
-              <span>Precio por canción · créditos</span>
-              <input
-                type="number"
-                aria-label="Precio por canción en créditos"
-                required
-                min={1}
-                max={100}
-                step={1}
-                disabled={bloqueada}
-                value={textos.costoCredito}
-                onChange={(e) => editar('costoCredito', e.target.value)}
-              />
-              <small>Créditos descontados al iniciar cada canción.</small>
-            </label>
-            <label className="aj-campo">
-              <span>Valor de cada moneda · créditos</span>
-              <input
-                type="number"
-                aria-label="Créditos por moneda"
-                required
-                min={1}
-                max={1000}
-                step={1}
-                disabled={bloqueada}
-                value={textos.valorMoneda}
-                onChange={(e) => editar('valorMoneda', e.target.value)}
-              />
-              <small>Créditos que entrega el servidor por cada moneda.</small>
-            </label>
-            <label className="aj-campo">
-              <span>Denominación de la moneda</span>
-              <input
-                type="number"
-                aria-label="Denominación de la moneda"
-                required
-                min={0.01}
-                max={100000}
-                step={0.01}
-                disabled={bloqueada}
-                value={textos.denominacionMoneda}
-                onChange={(e) => editar('denominacionMoneda', e.target.value)}
-              />
-              <small>Valor de referencia para mostrar el precio equivalente.</small>
-            </label>
+            {CAMPOS.map((c) => (
+              <label key={c.campo} className="aj-campo">
+                <span>{c.titulo}</span>
+                <input
+                  type="number"
+                  aria-label={c.nombre}
+                  required
+                  min={c.min}
+                  max={c.max}
+                  step={c.paso}
+                  disabled={bloqueada}
+                  value={textos[c.campo]}
+                  onChange={(e) => editar(c.campo, e.target.value)}
+                />
+                <small>{c.nota}</small>
+              </label>
+            ))}
             <label className="aj-campo">
               <span>Divisa</span>
               <select

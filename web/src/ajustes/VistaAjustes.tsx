@@ -18,8 +18,9 @@ import { TarjetaSkins } from './TarjetaSkins';
 import { TarjetaTeclas } from './TarjetaTeclas';
 import { TarjetaPantallaExterna } from './TarjetaPantallaExterna';
 import { TarjetaPublicidad } from './TarjetaPublicidad';
-import { TarjetaPendiente } from './TarjetaPendiente';
 import { TarjetaTarifas } from './TarjetaTarifas';
+import { TarjetaEquipo } from './TarjetaEquipo';
+import { TarjetaActualizaciones } from './TarjetaActualizaciones';
 import { TarjetaDescargas } from './TarjetaDescargas';
 import './ajustes.css';
 
@@ -320,7 +321,7 @@ function Seccion({ id, c }: { id: IdSeccion; c: Centro }) {
     case 'publicidad':
       return <TarjetaPublicidad ajustes={c.efectivo} onGuardar={c.guardarParcial} />;
     case 'actualizaciones':
-      return <TarjetaPendiente titulo="Actualizaciones" icono="cloud-arrow-down" />;
+      return <TarjetaActualizaciones {...c.raiz.estadoVersion} />;
     case 'sonido':
       return <SeccionSonido />;
     case 'pantallas':
@@ -328,6 +329,6 @@ function Seccion({ id, c }: { id: IdSeccion; c: Centro }) {
     case 'tarifas':
       return <TarjetaTarifas ajustes={c.efectivo} />;
     case 'equipo':
-      return <TarjetaPendiente titulo="Equipo y telemetría" icono="pc-display" />;
+      return <TarjetaEquipo ajustes={c.efectivo} onGuardar={c.guardarParcial} />;
   }
 }

@@ -116,12 +116,24 @@ describe('orden de lo que se muestra', () => {
     await screen.findByLabelText('Rockola');
     expect(shellFalso.llamadasDe('catalogo_local')).toHaveLength(1);
     act(() => shellFalso.emitirEvento('equipo:bloqueado', { baneado: true, motivo: 'Adeudo pendiente', nombre: 'Barra 1' }));
-    expect(screen.getByRole('heading', { name: 'Equipo bloqueado' })).toBeInTheDocument();
+    expect(screen.getByRole('heading', { name: 'Este equipo está bloqueado' })).toBeInTheDocument();
     expect(screen.getByText('Adeudo pendiente')).toBeInTheDocument();
     expect(screen.queryByLabelText('Rockola')).toBeNull();
     act(() => shellFalso.emitirEvento('equipo:estado', { baneado: false }));
     expect(await screen.findByLabelText('Rockola')).toBeInTheDocument();
     await waitFor(() => expect(shellFalso.llamadasDe('catalogo_local')).toHaveLength(2));
+  });
+
+  it('un equipo que guardó el bloqueo arranca en la pantalla de bloqueo, aun sin servidor', async () => {
+    programaLocal({ fuente: 'servidor', token: 'tok' });
+    shellFalso.retener('ajustes_leer');
+    shellFalso.responder('equipo_estado', { id: 'eq-1', baneado: true, motivo: 'Adeudo pendiente' });
+    shellFalso.fallar('equipo_latido', 'No se pudo enviar el latido. Revisa la conexión con Ondal.');
+    render(<VistaRaiz />);
+    // Before the settings are read, in place of the loading screen.
+    expect(await screen.findByRole('heading', { name: 'Este equipo está bloqueado' })).toBeInTheDocument();
+    expect(screen.getByText('Adeudo pendiente')).toBeInTheDocument();
+    expect(screen.queryByRole('heading', { name: 'Preparando tu cantarel' })).toBeNull();
   });
 
   it('el catálogo del servidor sin conexión muestra el aviso y Reintentar vuelve a cargar', async () => {
@@ -138,7 +150,8 @@ describe('orden de lo que se muestra', () => {
     const aviso = await screen.findByText(/Sin internet: usando tu catálogo guardado/);
     expect(aviso).toHaveClass('kv-sin-internet');
     expect(aviso).toHaveAttribute('role', 'status');
-    expect(shellFalso.llamadasDe('equipo_latido')[0].json).toEqual({ metricas: {}, ubicacion: null });
+    // The catalogue loader's own heartbeat, beside the device hook's.
+    expect(shellFalso.llamadasDe('equipo_latido').map((l) => l.json)).toContainEqual({ metricas: {}, ubicacion: null });
     await userEvent.click(screen.getByRole('button', { name: 'Reintentar' }));
     await waitFor(() => expect(shellFalso.llamadasDe('ondal_catalogo')).toHaveLength(2));
   });

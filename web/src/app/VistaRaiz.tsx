@@ -8,12 +8,13 @@ import { VistaAjustes } from '../ajustes/VistaAjustes';
 import { ajustesLeer, archivosApartados, ondalEntrar } from '../puente/comandos';
 import { AvisoArchivosApartados } from '../ajustes/archivosApartados';
 import { textoDeError } from '../comun/errores';
+import { AvisoPantalla } from '../comun/AvisoPantalla';
 import { baseLocalObtener } from '../reproductor/medios';
 import { progresoInicial, usarCatalogo } from '../catalogo/usarCatalogo';
 import { VistaCantarel } from '../cantarel/VistaCantarel';
 import { PantallaEntrar } from '../sesion/PantallaEntrar';
 import { PantallaBloqueo } from '../equipo/PantallaBloqueo';
-import { usarEstadoEquipo } from '../equipo/usarEstadoEquipo';
+import { usarEquipo } from '../equipo/usarEquipo';
 import { PanelBar } from '../bar/PanelBar';
 import { CentroVideollamadas } from '../videollamada/CentroVideollamadas';
 import { DialogoActualizacion } from '../actualizaciones/DialogoActualizacion';
@@ -23,6 +24,7 @@ import { creditosFijar } from '../cuenta/almacenCuenta';
 import { usarSondeosCuenta } from '../cuenta/sondeosCuenta';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { PantallaCarga } from './PantallaCarga';
+import { AvisoRecuperacion } from './AvisoRecuperacion';
 import { usarTeclasGlobales, type Vista } from './usarTeclasGlobales';
 import { usarApariencia } from './usarApariencia';
 
@@ -55,7 +57,7 @@ export function VistaRaiz() {
   const cat = usarCatalogo(refAjustes, terminarInicio, releerCuenta);
   const { cargarCatalogo, setProgreso } = cat;
 
-  const dispositivo = usarEstadoEquipo(ajustes);
+  const dispositivo = usarEquipo(ajustes);
   const estadoVersion = usarActualizacion(ajustes !== null);
 
   // ---- start ----
@@ -141,7 +143,14 @@ export function VistaRaiz() {
 
   // ---- render: the first case that applies ----
   if (dispositivo.equipo?.baneado === true) {
-    return <PantallaBloqueo equipo={dispositivo.equipo} onRevisar={dispositivo.actualizar} error={dispositivo.error} />;
+    return (
+      <PantallaBloqueo
+        equipo={dispositivo.equipo}
+        onRevisar={dispositivo.actualizar}
+        error={dispositivo.error}
+        teclado={tecladoEfectivo(ajustes)}
+      />
+    );
   }
   if (!ajustes) {
     return <PantallaCarga progreso={cat.progreso} error={errorInicio} onReintentar={() => void iniciar()} />;
@@ -185,14 +194,14 @@ export function VistaRaiz() {
       </div>
       {iniciando && vista === 'cantarel' && <PantallaCarga progreso={cat.progreso} />}
       {avisoApartados}
+      <AvisoRecuperacion visible={vista === 'cantarel'} />
       {sinInternet && (
-        <div className="kv-sin-internet" role="status">
-          <i className="bi bi-wifi-off" aria-hidden="true" /> Sin internet: usando tu catálogo guardado y las canciones ya
-          descargadas.
+        <AvisoPantalla clase="kv-sin-internet" icono="wifi-off">
+          Sin internet: usando tu catálogo guardado y las canciones ya descargadas.
           <button type="button" onClick={() => void cargarCatalogo(false)}>
             Reintentar
           </button>
-        </div>
+        </AvisoPantalla>
       )}
       {vista === 'ajustes' && (
         <VistaAjustes
@@ -212,14 +221,18 @@ export function VistaRaiz() {
           apartados={apartados}
         />
       )}
-      {vista === 'bar' && <PanelBar onVolver={() => setVista('ajustes')} ajustes={ajustes} />}
+      {vista === 'bar' && <PanelBar onVolver={() => setVista('ajustes')} onCreditos={creditosFijar} ajustes={ajustes} />}
       <CentroVideollamadas teclado={tecladoEfectivo(ajustes)} />
-      <DialogoActualizacion estado={estadoVersion} skin={ajustes.skin || 'sotaval'} />
+      <DialogoActualizacion
+        estado={estadoVersion}
+        skin={ajustes.skin || 'sotaval'}
+        teclado={tecladoEfectivo(ajustes)}
+      />
       <DialogoPermisos ajustes={ajustes} onGuardar={guardarAjustes} />
       {avisoGuardado && vista === 'cantarel' && (
-        <div className="kv-toast" role="alert" onClick={() => setAvisoGuardado(null)}>
+        <AvisoPantalla clase="kv-toast" rol="alert" onCerrar={() => setAvisoGuardado(null)}>
           {avisoGuardado}
-        </div>
+        </AvisoPantalla>
       )}
     </div>
   );

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { EVENTO_VIDEOLLAMADA, eventoEmitir } from '../comun/eventos';
-import { BotonWifi } from '../sistema/BotonWifi';
+import { DialogoWifi } from '../sistema/DialogoWifi';
 import { ControlesRapidos } from '../sistema/ControlesRapidos';
 import { BotonInformacion } from '../sesion/BotonInformacion';
 import { tecladoEfectivo } from '../teclado/teclas';
@@ -29,7 +29,7 @@ export function BotonesCabecera({ v, brillo, onBrillo }: { v: ContextoVista; bri
   const { estado } = v.rep;
   return (
     <>
-      <BotonWifi />
+      <DialogoWifi teclado={tecladoEfectivo(v.ajustes)} />
       <button
         type="button"
         className="kv-wifi vc-boton"

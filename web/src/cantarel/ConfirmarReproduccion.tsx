@@ -1,4 +1,4 @@
-import { useId } from 'react';
+import { useId, useState } from 'react';
 import type { Teclado } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { usarDialogo } from '../comun/usarDialogo';
@@ -15,7 +15,11 @@ interface Props {
   costo: number;
   // The keys in force: a cabinet may move and accept with keys of its own.
   teclado: Teclado;
-  onConfirmar: () => void;
+  // Other things the guest may do with the same track instead, each with its own "yes" button
+  // after the main one (queue and VIP while a song plays): a cabinet without the queue keys
+  // reaches them with the arrows.
+  otras?: readonly AccionConfirmar[];
+  onConfirmar: (accion: AccionConfirmar) => void;
   onCancelar: () => void;
 }
 
@@ -49,13 +53,17 @@ export function textoCosto(costo: number): string {
 // focus starts on "Cancelar", so an Enter pressed twice by mistake plays nothing; the arrows
 // (and the operator's moving keys) go from one button to the other, as Tab does, so a cabinet
 // with arrows and one button can still say yes.
-export function ConfirmarReproduccion({ solicitud, costo, teclado, onConfirmar, onCancelar }: Props) {
+export function ConfirmarReproduccion({ solicitud, costo, teclado, otras = [], onConfirmar, onCancelar }: Props) {
   const { refPanel, propsFondo } = usarDialogo<HTMLDivElement>(true, onCancelar, {
     alTeclear: (e, panel) => teclaEnDialogo(e, panel, teclado, 'orden'),
   });
   const id = useId();
   const t = TEXTOS[solicitud.accion];
   const { pista } = solicitud;
+  const acciones = [solicitud.accion, ...otras.filter((a) => a !== solicitud.accion)];
+  // With several choices the detail line tells what the focused one does.
+  const [enfocada, setEnfocada] = useState<AccionConfirmar | null>(null);
+  const detalle = TEXTOS[enfocada ?? solicitud.accion].detalle;
   return (
     <div className="kv-modal-fondo em-fondo" {...propsFondo}>
       <div
@@ -77,19 +85,27 @@ export function ConfirmarReproduccion({ solicitud, costo, teclado, onConfirmar, 
           {pista.artista && <p className="em-pista-artista">{pista.artista}</p>}
         </div>
         <p className="em-detalle" id={`${id}-detalle`}>
-          {t.detalle}
+          {detalle}
         </p>
         <p className={costo === 0 ? 'em-costo em-costo-libre' : 'em-costo'}>
           {costo !== 0 && <i className="bi bi-coin" aria-hidden="true" />}
           {textoCosto(costo)}
         </p>
-        <div className="em-botones">
-          <button type="button" className="em-boton em-cancelar" onClick={onCancelar}>
+        <div className={acciones.length > 1 ? 'em-botones em-botones-lista' : 'em-botones'}>
+          <button type="button" className="em-boton em-cancelar" onClick={onCancelar} onFocus={() => setEnfocada(null)}>
             Cancelar
           </button>
-          <button type="button" className="em-boton em-aceptar" onClick={onConfirmar}>
-            {t.boton}
-          </button>
+          {acciones.map((a) => (
+            <button
+              key={a}
+              type="button"
+              className="em-boton em-aceptar"
+              onClick={() => onConfirmar(a)}
+              onFocus={() => setEnfocada(a)}
+            >
+              {TEXTOS[a].boton}
+            </button>
+          ))}
         </div>
       </div>
     </div>

@@ -152,6 +152,48 @@ describe('confirmation', () => {
     expect(document.querySelector('.kv-aviso')).toHaveTextContent('Añadida a la cola: Tema 1');
   });
 
+  it('while a song plays, the play confirmation also queues and puts next, reached with the arrows', async () => {
+    const u = userEvent.setup();
+    await montar();
+    const botones = () => within(screen.getByRole('alertdialog')).getAllByRole('button').map((b) => b.textContent);
+    // Nothing plays yet: play or cancel.
+    await accion('aceptar');
+    expect(botones()).toEqual(['Cancelar', 'Sí, reproducir']);
+    fireEvent.click(screen.getByRole('button', { name: 'Sí, reproducir' }));
+    await waitFor(() => expect(document.querySelector('.kv-aviso')).toHaveTextContent('Reproduciendo: Tema 1'));
+    act(() => {
+      document.querySelector('video.kv-motor-audio')!.dispatchEvent(new Event('play'));
+    });
+    // The song on the air has no other choice than playing again.
+    await accion('aceptar');
+    expect(botones()).toEqual(['Cancelar', 'Sí, reproducir']);
+    await u.keyboard('{Escape}');
+
+    // Another one: queue it with the arrows and Enter; the detail line follows the focus.
+    await accion('bajar');
+    await accion('aceptar');
+    expect(botones()).toEqual(['Cancelar', 'Sí, reproducir', 'Sí, añadir a la cola', 'Sí, dar prioridad VIP']);
+    expect(document.activeElement).toHaveTextContent('Cancelar');
+    const detalle = () => document.querySelector('.em-detalle')?.textContent;
+    expect(detalle()).toBe('Reemplazará la canción actual.');
+    await u.keyboard('{ArrowDown}{ArrowDown}');
+    expect(document.activeElement).toHaveTextContent('Sí, añadir a la cola');
+    expect(detalle()).toBe('Se añadirá al final de la cola.');
+    await u.keyboard('{Enter}');
+    expect(document.querySelector('.kv-aviso')).toHaveTextContent('Añadida a la cola: Tema 2');
+    expect(vista().dataset.colaTotal).toBe('2');
+
+    // And the next one goes next: ← goes round from "Cancelar" to the last button.
+    await accion('bajar');
+    await accion('aceptar');
+    await u.keyboard('{ArrowLeft}');
+    expect(document.activeElement).toHaveTextContent('Sí, dar prioridad VIP');
+    expect(detalle()).toBe('Será la siguiente, sin interrumpir la música.');
+    await u.keyboard('{Enter}');
+    expect(document.querySelector('.kv-aviso')).toHaveTextContent('Prioridad VIP: Tema 3 será la siguiente.');
+    expect(document.querySelector('.kv-pie-titulo-texto')).toHaveTextContent('Tema 1');
+  });
+
   it('queues once, and VIP of the track already playing is refused', async () => {
     await montar();
     await accion('aceptar');
@@ -213,6 +255,8 @@ describe('confirmation', () => {
 describe('remote commands', () => {
   it.each([
     ['volume:150', 1],
+    ['volume:250', 1],
+    ['volume:35', 0.35],
     ['volume:25', 0.25],
     ['volume:abc', 0.9],
     ['volume:-5', 0],

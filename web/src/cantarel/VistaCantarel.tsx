@@ -4,13 +4,14 @@ import type { Categoria, Pista } from '../tipos/catalogo';
 import type { Progreso } from '../puente/progreso';
 import { ondalCredito, ondalFavorito, streamRemoto } from '../puente/comandos';
 import { textoDeError } from '../comun/errores';
+import { AvisoPantalla } from '../comun/AvisoPantalla';
 import { indiceCatalogo } from '../catalogo/indice';
 import { crearBusqueda } from '../catalogo/coincidencias';
 import { textoClave } from '../catalogo/normalizar';
 import { usarReproductor } from '../reproductor/usarReproductor';
 import { baseLocalObtener, urlPista } from '../reproductor/medios';
 import { MotorAudio } from '../reproductor/MotorAudio';
-import { reproduccionContar } from '../equipo/uso';
+import { contarReproduccion } from '../equipo/uso';
 import { usarDescargas } from '../descargas/usarDescargas';
 import { espacioPublicidadServidor } from '../cobro/publicidadServidor';
 import { ColaServidor } from '../cobro/ColaServidor';
@@ -108,7 +109,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       creditosFijar(await ondalCredito(p.ruta, solicitud));
     },
     alIniciar: (p) => {
-      reproduccionContar();
+      contarReproduccion();
       mostrarAviso(`Reproduciendo: ${p.titulo}`);
       setSesion((s) => (s.length >= MAX_SESION ? [...s.slice(s.length - MAX_SESION + 1), p] : [...s, p]));
     },
@@ -262,12 +263,12 @@ export function VistaCantarel(props: PropsVistaCantarel) {
     [cambiar, bloqueMover, abrirConfirmacion, abrirExplorador, abrirBuscador],
   );
 
-  const confirmar = useCallback(() => {
+  const confirmar = useCallback((accion: AccionConfirmar) => {
     const s = refVivo.current.e.solicitud;
     cambiar({ solicitud: null });
     if (!s) return;
     const r = refRep.current;
-    const { pista, accion } = s;
+    const { pista } = s;
     if (accion === 'vip') {
       mostrarAviso(
         r.encolarVip(pista)
@@ -438,6 +439,10 @@ export function VistaCantarel(props: PropsVistaCantarel) {
 
   const costo = (s: SolicitudReproduccion) =>
     s.pista.origen === 'servidor' && ajustes.cobrarCredito ? costoCredito(cuenta) : 0;
+  // While another song plays, a play may go to the queue or next instead: the only way there on a
+  // cabinet without the queue keys.
+  const otrasAcciones = (s: SolicitudReproduccion): AccionConfirmar[] =>
+    s.accion === 'tocar' && estado.sonando && estado.actual?.id !== s.pista.id ? ['cola', 'vip'] : [];
 
   return (
     <section
@@ -458,9 +463,9 @@ export function VistaCantarel(props: PropsVistaCantarel) {
           <CabeceraCantarel v={ctx} brillo={brillo} onBrillo={setBrillo} />
         )}
         {mensaje && (
-          <div className="kv-anuncio" role="status">
-            <i className="bi bi-megaphone-fill" aria-hidden="true" /> {mensaje}
-          </div>
+          <AvisoPantalla clase="kv-anuncio" icono="megaphone-fill">
+            {mensaje}
+          </AvisoPantalla>
         )}
         {skin === 'sotaval' && <CuerpoSotaval v={ctx} />}
         {skin === 'brindex' && <CuerpoBrindex v={ctx} />}
@@ -483,15 +488,16 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       <PantallaReposo ajustes={ajustes} pista={estado.actual} sonando={estado.sonando} activa={activa} base={base} />
 
       {aviso && (
-        <div key={aviso.n} className="kv-aviso" role="status" onClick={() => setAviso(null)}>
+        <AvisoPantalla key={aviso.n} clase="kv-aviso" onCerrar={() => setAviso(null)}>
           {aviso.texto}
-        </div>
+        </AvisoPantalla>
       )}
       {e.solicitud && (
         <ConfirmarReproduccion
           solicitud={e.solicitud}
           costo={costo(e.solicitud)}
           teclado={tecladoEfectivo(ajustes)}
+          otras={otrasAcciones(e.solicitud)}
           onConfirmar={confirmar}
           onCancelar={() => cambiar({ solicitud: null })}
         />

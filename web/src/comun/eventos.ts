@@ -1,5 +1,6 @@
 import type { AnuncioServidor } from '../tipos/cobro';
 import type { AjustesEcualizador } from '../tipos/ecualizador';
+import type { InformeEquipo } from '../tipos/equipo';
 import type { Portada } from '../tipos/portadas';
 import type { IdAccion } from '../tipos/teclado';
 
@@ -41,24 +42,29 @@ export const EVENTO_ECUALIZADOR = evento<AjustesEcualizador>('ruk-eq-cambio');
 // The media query of server media addresses changed: screens rebuild their addresses.
 export const EVENTO_SESION_MULTIMEDIA = evento<string>('ruk:sesion-multimedia');
 
-// A cover was found online. Heard by the artist cards; sent by the online cover lookup, which
-// is still to be built.
+// A cover was found online. Heard by the artist cards; sent by the page's cover lookup.
 export const EVENTO_PORTADA_DISPONIBLE = evento<{ artista: string; album: string; portada: Portada }>(
   'rukcantarel:portada-disponible',
 );
 
-// The online cover cache was emptied. Heard by the cards and the first skin's cover; sent by the
-// covers card of the settings, which is still to be built.
+// The online cover cache was emptied. Heard by the cover lookup, the cards and the first skin's
+// cover; sent by the covers card of the settings.
 export const EVENTO_PORTADAS_LIMPIADAS = evento('rukcantarel:portadas-limpiadas');
 
 // A remote command for the jukebox ("play_pause", "next", "volume:N", "permisos"). Heard by the
-// jukebox screen; sent by the device-state hook once per new command of a heartbeat, which is
-// still to be built.
+// jukebox screen; sent by the device-state hook once per new command of a heartbeat.
 export const EVENTO_COMANDO_EQUIPO = evento<string>('ruk:comando-equipo');
 
-// Opens the permissions dialog. Sent by the jukebox for the remote command "permisos" (and by
-// the device card to come); heard by the permissions dialog, which is still to be built.
+// Every device state the device-state hook applied; heard by the device card.
+export const EVENTO_EQUIPO_ESTADO = evento<InformeEquipo>('ruk:equipo-estado');
+
+// Opens the permissions dialog. Sent by the jukebox for the remote command "permisos" and by the
+// device card; heard by the permissions dialog, which is still to be built.
 export const EVENTO_ABRIR_PERMISOS = evento('ruk-abrir-permisos');
+
+// Check for an update now (in the phase "lista": show the downloaded one). Sent by the settings'
+// updates card; heard by the update hook.
+export const EVENTO_COMPROBAR_VERSION = evento('ruk:comprobar-version');
 
 export function eventoEmitir<D>(e: EventoVentana<D>, ...[d]: [D] extends [void] ? [] : [D]): void {
   window.dispatchEvent(new CustomEvent(e.nombre, { detail: d }));

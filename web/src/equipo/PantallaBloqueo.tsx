@@ -1,55 +1,115 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { VentanaWeb } from '../shell';
 import type { InformeEquipo } from '../tipos/equipo';
+import type { Teclado } from '../tipos/ajustes';
+import { teclaEnDialogo } from '../teclado/teclasDialogo';
+import { tecladoPredeterminado } from '../teclado/teclas';
+import { DialogoWifi } from '../sistema/DialogoWifi';
+import './equipo.css';
 
 export interface PropsPantallaBloqueo {
   equipo: InformeEquipo;
   onRevisar: () => Promise<unknown>;
   error: string;
+  // The operator's keys, so a cabinet's arrows and accept key reach both buttons.
+  teclado?: Teclado;
 }
 
-// The blocked screen, in its plain form: nothing plays while the administrator keeps the
-// device blocked.
-export function PantallaBloqueo({ equipo, onRevisar, error }: PropsPantallaBloqueo) {
-  const [revisando, setRevisando] = useState(false);
-
-  useEffect(() => {
-    for (const m of Array.from(document.querySelectorAll<HTMLMediaElement>('audio, video'))) {
-      try {
-        m.pause();
-        m.removeAttribute('src');
-        m.load();
-      } catch {
-        // a media element that cannot be emptied is left as it is
-      }
+// Nothing plays or buffers while the administrator keeps the device blocked.
+function detenerMedios(): void {
+  for (const m of Array.from(document.querySelectorAll<HTMLMediaElement>('audio, video'))) {
+    try {
+      m.pause();
+      m.removeAttribute('src');
+      m.load();
+    } catch {
+      // a media element that cannot be emptied is left as it is
     }
-    new VentanaWeb('pantalla').cerrar().catch(() => {});
-  }, []);
+  }
+  new VentanaWeb('pantalla').cerrar().catch(() => {});
+}
+
+// In place of every other view while the device state says it is blocked; it goes away only
+// when an accepted heartbeat brings a state that is not.
+export function PantallaBloqueo({ equipo, onRevisar, error, teclado }: PropsPantallaBloqueo) {
+  const [revisando, setRevisando] = useState(false);
+  const refBoton = useRef<HTMLButtonElement>(null);
+
+  useEffect(detenerMedios, []);
+  useLayoutEffect(() => refBoton.current?.focus(), []);
+  // The button gave up the focus while disabled; a cabinet's keys need it back.
+  useEffect(() => {
+    const activo = document.activeElement;
+    if (!revisando && (!activo || activo === document.body)) refBoton.current?.focus();
+  }, [revisando]);
 
   const revisar = () => {
+    if (revisando) return;
     setRevisando(true);
     onRevisar()
       .catch(() => {})
       .finally(() => setRevisando(false));
   };
 
+  const alTeclear = (e: KeyboardEvent<HTMLElement>) => {
+    // The Wi-Fi dialog handles its own keys.
+    if (e.target instanceof Element && e.target.closest('[role="dialog"]')) return;
+    teclaEnDialogo(e.nativeEvent, e.currentTarget, teclado ?? tecladoPredeterminado(), 'orden');
+  };
+
   return (
-    <main id="pantalla-bloqueo" className="bloqueo" data-ranura="bloqueo" aria-labelledby="bloqueo-titulo">
-      <h1 id="bloqueo-titulo">Equipo bloqueado</h1>
-      <p>{equipo.motivo || 'El administrador bloqueó este equipo.'}</p>
-      {(equipo.nombre || equipo.id) && (
-        <p className="bloqueo-equipo">
-          {equipo.nombre} {equipo.id ? `· ${equipo.id}` : ''}
+    <main
+      id="pantalla-bloqueo"
+      className="equipo-baneado"
+      data-ranura="bloqueo"
+      aria-labelledby="bloqueo-titulo"
+      onKeyDown={alTeclear}
+    >
+      <div className="ban-ambiente" aria-hidden="true" />
+      <header className="ban-cabecera">
+        <img src="/rukcantarel-pro-logo.png" alt="RukCantarel Pro" width={100} />
+        <div className="ban-estado">
+          Estado del equipo <DialogoWifi teclado={teclado ?? tecladoPredeterminado()} />
+        </div>
+      </header>
+      <section className="ban-tarjeta">
+        <i className="bi bi-shield-lock ban-escudo" aria-hidden="true" />
+        <p className="ban-etiqueta">ACCESO SUSPENDIDO</p>
+        <h1 id="bloqueo-titulo">Este equipo está bloqueado</h1>
+        <p className="ban-texto">
+          El administrador de Ondal suspendió el acceso de este dispositivo. Ponte en contacto con él para revisar el
+          motivo y recuperar el acceso.
         </p>
-      )}
-      <button type="button" className="btn-oro" onClick={revisar} disabled={revisando}>
-        Volver a comprobar acceso
-      </button>
-      {error && (
-        <p className="bloqueo-error" role="alert">
-          {error}
+        <div className="ban-motivo">
+          <span>Motivo del bloqueo</span>
+          <strong>{equipo.motivo || 'Acceso suspendido por el administrador.'}</strong>
+        </div>
+        <div className="ban-id">
+          <span>Equipo</span>
+          <strong>{equipo.nombre || 'RukCantarel'}</strong>
+          <code>{equipo.id}</code>
+        </div>
+        <button
+          type="button"
+          className="aj-btn aj-btn-primario"
+          ref={refBoton}
+          onClick={revisar}
+          disabled={revisando}
+          aria-busy={revisando || undefined}
+        >
+          <i className={`bi bi-arrow-repeat${revisando ? ' girando' : ''}`} aria-hidden="true" />
+          <span>{revisando ? 'Comprobando estado…' : 'Volver a comprobar acceso'}</span>
+        </button>
+        {error && (
+          <p className="ban-error" role="status">
+            {error}
+          </p>
+        )}
+        <p className="ban-nota">
+          El bloqueo afecta a este equipo. Las otras sesiones de tu cuenta conservan su propio estado.
         </p>
-      )}
+      </section>
+      <footer className="ban-pie">RUKCANTAREL · CENTRO DE SEGURIDAD ONDAL</footer>
     </main>
   );
 }

@@ -9,13 +9,14 @@ import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 import type { PropsVistaAjustes } from '../ajustes/centro';
 import { VistaAjustes } from '../ajustes/VistaAjustes';
 import { cuentaEstado, cuentaSuscribir } from '../cuenta/almacenCuenta';
+import { progresoInicial, type EstadoActualizacion } from '../actualizaciones/usarActualizacion';
 
 export function ajustesDe(cambios: Partial<Ajustes> = {}): Ajustes {
   return { ...ajustesPredeterminados(), ...cambios };
 }
 
-const versionQuieta = {
-  consulta: null, fase: 'inactiva', error: '', mensaje: '', abierto: false, progreso: null,
+const versionQuieta: EstadoActualizacion = {
+  consulta: null, fase: 'inicial', error: '', mensaje: '', abierto: false, progreso: progresoInicial(),
   comprobar: async () => {}, descargar: async () => {}, cancelar: async () => {}, abrir: async () => {}, cerrar: () => {},
 };
 

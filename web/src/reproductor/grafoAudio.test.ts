@@ -1,6 +1,6 @@
 import { act, renderHook } from '@testing-library/react';
 import { ecualizadorGuardar, ecualizadorLeer } from './ecualizador';
-import { cadenaAudioCrear, cadenasAudio, fundidoAplicar, grafoAudioConstruir, usarGrafoAudio } from './grafoAudio';
+import { cadenaAudioCrear, cadenasAudio, fuenteSoltar, fundidoAplicar, grafoAudioConstruir, usarGrafoAudio } from './grafoAudio';
 import { EVENTO_ECUALIZADOR, eventoEscuchar } from '../comun/eventos';
 
 // ---- a small Web Audio stand-in: parameters jump to their target, nodes record links ----
@@ -185,8 +185,43 @@ describe('grafo del elemento', () => {
     expect(ctx.fuentes).toBe(1);
     expect(ctx.state).toBe('running');
     expect(g1?.analizador).toMatchObject({ fftSize: 2048, smoothingTimeConstant: 0.76 });
-    const salida = [...cadenasAudio()].at(-1)?.fundido as unknown as NodoFalso;
+    const cadena = [...cadenasAudio()].at(-1)!;
+    const salida = cadena.fundido as unknown as NodoFalso;
     expect(salida.conexiones).toEqual([ctx.destination, g1?.analizador]);
+    // every node after the source works in stereo whatever the track brings, so a track
+    // with another channel count never rebuilds them on the audio thread
+    const { bajos, medios, agudos, compresor, compensacion, fundido } = cadena;
+    for (const nodo of [bajos, medios, agudos, compresor, compensacion, fundido, g1!.analizador!]) {
+      expect(nodo).toMatchObject({ channelCount: 2, channelCountMode: 'explicit', channelInterpretation: 'speakers' });
+    }
+  });
+
+  // A track with another channel count rebuilds the source's format in the web view: the
+  // audio thread must not pull the source meanwhile, or the page's web process aborts.
+  it.each([
+    ['con cadena', false],
+    ['sin cadena', true],
+  ])('la fuente se desenchufa antes de otra carga y vuelve al sonar (%s)', async (_, sinCadena) => {
+    if (sinCadena) {
+      vi.stubGlobal('AudioContext', class extends ContextoFalso {
+        romperCadena = true;
+      });
+    }
+    const v = elemento();
+    const g = await grafoAudioConstruir(v);
+    const fuente = g?.fuente as unknown as NodoFalso;
+    const conectada = [...fuente.conexiones];
+    expect(conectada).toHaveLength(sinCadena ? 2 : 1);
+    fuenteSoltar(v);
+    fuenteSoltar(v);
+    expect(fuente.conexiones).toEqual([]);
+    v.dispatchEvent(new Event('playing'));
+    expect(fuente.conexiones).toEqual(conectada);
+    // playing again (after a pause) changes nothing
+    v.dispatchEvent(new Event('playing'));
+    expect(fuente.conexiones).toEqual(conectada);
+    // an element without a graph yet has nothing to unplug
+    expect(() => fuenteSoltar(elemento())).not.toThrow();
   });
 
   it('sin cadena la fuente va directa a la salida; sin AudioContext o fuera del documento no hay grafo', async () => {

@@ -55,8 +55,22 @@ function alCambiarEcualizador(detalle: AjustesEcualizador): void {
   for (const c of cadenas) cadenaAplicar(c, ajustes);
 }
 
+// Every node of the graph works in stereo whatever the track brings. Left to follow their
+// input, the nodes rebuild their per-channel state on the audio thread each time the source
+// comes back with another channel count (a mono video after a stereo song, see fuenteSoltar),
+// one more chance for that thread to die in a switch. Mono is spread to both sides, as a
+// speaker would.
+export const CANALES_GRAFO = 2;
+
+export function canalesFijar<T extends AudioNode>(nodo: T): T {
+  nodo.channelCount = CANALES_GRAFO;
+  nodo.channelCountMode = 'explicit';
+  nodo.channelInterpretation = 'speakers';
+  return nodo;
+}
+
 function filtro(ctx: BaseAudioContext, tipo: BiquadFilterType, frecuencia: number, q?: number): BiquadFilterNode {
-  const f = ctx.createBiquadFilter();
+  const f = canalesFijar(ctx.createBiquadFilter());
   f.type = tipo;
   f.frequency.value = frecuencia;
   if (q !== undefined) f.Q.value = q;
@@ -69,9 +83,9 @@ export function cadenaAudioCrear(ctx: BaseAudioContext, fuente: AudioNode): Cade
     bajos: filtro(ctx, 'lowshelf', 110),
     medios: filtro(ctx, 'peaking', 1500, 0.9),
     agudos: filtro(ctx, 'highshelf', 6000),
-    compresor: ctx.createDynamicsCompressor(),
-    compensacion: ctx.createGain(),
-    fundido: ctx.createGain(),
+    compresor: canalesFijar(ctx.createDynamicsCompressor()),
+    compensacion: canalesFijar(ctx.createGain()),
+    fundido: canalesFijar(ctx.createGain()),
   };
   fuente.connect(cadena.bajos);
   cadena.bajos.connect(cadena.medios);
@@ -110,11 +124,46 @@ export interface GrafoAudio {
 
 const grafos = new WeakMap<HTMLMediaElement, GrafoAudio>();
 const salidas = new WeakMap<HTMLMediaElement, AudioNode>();
+// The chain's first node, where the source goes in (none when the chain could not be built).
+const entradas = new WeakMap<HTMLMediaElement, AudioNode>();
+const fuentesSueltas = new WeakSet<object>();
 const interesados = new WeakMap<HTMLMediaElement, Set<(g: GrafoAudio) => void>>();
 
 function claseContexto(): typeof AudioContext | null {
   const w = window as Window & { webkitAudioContext?: typeof AudioContext };
   return window.AudioContext ?? w.webkitAudioContext ?? null;
+}
+
+// The audio thread pulls the element's source while it is connected. When the element loads
+// a track with another channel count than the last (a mono video or song, then a stereo one),
+// the web view rebuilds the source's format under it, and a pull in the middle of that aborts
+// the page's web process; the graph's own channel count plays no part. So the source is
+// unplugged before the element loads another track and plugged back once that one plays.
+export function fuenteSoltar(medio: object): void {
+  const g = grafos.get(medio as HTMLMediaElement);
+  if (!g?.fuente || fuentesSueltas.has(medio)) return;
+  fuentesSueltas.add(medio);
+  try {
+    g.fuente.disconnect();
+  } catch {
+    // a closed context: nothing pulls it any more
+  }
+}
+
+function fuenteVolver(medio: HTMLMediaElement, g: GrafoAudio): void {
+  if (!g.fuente || !fuentesSueltas.has(medio) || grafos.get(medio) !== g) return;
+  fuentesSueltas.delete(medio);
+  try {
+    const entrada = entradas.get(medio);
+    if (entrada) {
+      g.fuente.connect(entrada);
+    } else {
+      g.fuente.connect(g.contexto.destination);
+      if (g.analizador) g.fuente.connect(g.analizador);
+    }
+  } catch {
+    // a closed context
+  }
 }
 
 function completar(medio: HTMLMediaElement, g: GrafoAudio): void {
@@ -123,19 +172,24 @@ function completar(medio: HTMLMediaElement, g: GrafoAudio): void {
     g.fuente = fuente;
     let salida: AudioNode;
     try {
-      salida = cadenaAudioCrear(g.contexto, fuente).fundido;
+      const cadena = cadenaAudioCrear(g.contexto, fuente);
+      entradas.set(medio, cadena.bajos);
+      salida = cadena.fundido;
     } catch {
       fuente.disconnect();
       salida = fuente;
     }
     salidas.set(medio, salida);
     salida.connect(g.contexto.destination);
+    medio.addEventListener('playing', () => fuenteVolver(medio, g));
   }
   if (!g.analizador) {
-    const a = g.contexto.createAnalyser();
+    const a = canalesFijar(g.contexto.createAnalyser());
     a.fftSize = 2048;
     a.smoothingTimeConstant = 0.76;
-    (salidas.get(medio) ?? g.fuente).connect(a);
+    const desde = salidas.get(medio) ?? g.fuente;
+    // an unplugged source gets its analyser back when it is plugged in again
+    if (!(desde === g.fuente && fuentesSueltas.has(medio))) desde.connect(a);
     g.analizador = a;
   }
   for (const avisar of interesados.get(medio) ?? []) avisar(g);
@@ -177,6 +231,8 @@ function soltar(medio: HTMLMediaElement): void {
   if (!g) return;
   grafos.delete(medio);
   salidas.delete(medio);
+  entradas.delete(medio);
+  fuentesSueltas.delete(medio);
   try {
     g.fuente?.disconnect();
     g.analizador?.disconnect();

@@ -1,8 +1,18 @@
-import { ERROR_PISTA, MotorReproductor, type ElementoMedio, type OpcionesReproductor, type Repetir } from './motor';
-import { fundidoAplicar } from './grafoAudio';
+import {
+  ATASCO_MS,
+  ATASCO_SIN_DATOS_MS,
+  ERROR_PISTA,
+  MotorReproductor,
+  SALTO_TRAS_ATASCO_MS,
+  type ElementoMedio,
+  type OpcionesReproductor,
+  type Repetir,
+  type SesionReproductor,
+} from './motor';
+import { fuenteSoltar, fundidoAplicar } from './grafoAudio';
 import { pistaDePrueba } from '../pruebas/pistas';
 
-vi.mock('./grafoAudio', () => ({ fundidoAplicar: vi.fn() }));
+vi.mock('./grafoAudio', () => ({ fundidoAplicar: vi.fn(), fuenteSoltar: vi.fn() }));
 
 const pista = (id: string) => pistaDePrueba(id, { id, titulo: `Título ${id}` });
 
@@ -10,6 +20,7 @@ const pista = (id: string) => pistaDePrueba(id, { id, titulo: `Título ${id}` })
 class MedioFalso extends EventTarget {
   src = '';
   paused = true;
+  readyState = 4;
   currentTime = 0;
   duration = NaN;
   volume = 1;
@@ -51,7 +62,10 @@ class MedioFalso extends EventTarget {
   }
 }
 
-const calma = () => new Promise<void>((r) => setTimeout(r, 0));
+const calma = async () => {
+  if (vi.isFakeTimers()) await vi.advanceTimersByTimeAsync(0);
+  else await new Promise<void>((r) => setTimeout(r, 0));
+};
 
 interface Banco {
   motor: MotorReproductor;
@@ -91,6 +105,7 @@ const ids = (b: Banco) => b.motor.instantanea().cola.map((p) => p.id);
 
 beforeEach(() => {
   vi.mocked(fundidoAplicar).mockClear();
+  vi.mocked(fuenteSoltar).mockClear();
   vi.restoreAllMocks();
 });
 
@@ -251,6 +266,19 @@ describe('operaciones de la cola', () => {
     expect(b.cambios.at(-1)).toBeNull();
   });
 
+  it('cada carga de otra fuente, y el vaciado, desenchufan antes la fuente del grafo', async () => {
+    const b = banco();
+    const fuentesAlSoltar: string[] = [];
+    vi.mocked(fuenteSoltar).mockImplementation((m) => void fuentesAlSoltar.push((m as MedioFalso).src));
+    await conCola(b, ['a', 'b'], 0);
+    b.motor.siguiente();
+    await calma();
+    b.motor.limpiarCola();
+    await calma();
+    expect(fuentesAlSoltar).toEqual(['', 'http://x/m/a.mp3', 'http://x/m/b.mp3']);
+    expect(vi.mocked(fuenteSoltar).mock.calls.every(([m]) => m === b.medio)).toBe(true);
+  });
+
   it('limpiarCola detiene y deja todo en cero', async () => {
     const b = banco();
     await conCola(b, ['a', 'b'], 0);
@@ -318,10 +346,10 @@ describe('arranque, cobro y reintento', () => {
     b.medio.rechazo = new DOMException('Sin permiso', 'NotAllowedError');
     b.motor.tocar(pista('a'));
     await calma();
-    expect(b.motor.instantanea().error).toBe('Sin permiso');
+    expect(b.motor.instantanea().error).toBe(ERROR_PISTA);
     b.motor.tocar(pista('a'));
     await calma();
-    expect(b.motor.instantanea().error).toBe('Sin permiso');
+    expect(b.motor.instantanea().error).toBe(ERROR_PISTA);
     b.medio.rechazo = null;
     b.motor.alternar();
     await calma();
@@ -403,6 +431,212 @@ describe('arranque, cobro y reintento', () => {
     // the step had succeeded: not asked again
     expect(b.cobros).toHaveLength(1);
     expect(b.medio.play).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('textos de la vista web', () => {
+  const aborto = () => new DOMException('The operation was aborted.', 'AbortError');
+  const noPermitido = () => new DOMException('The request is not allowed by the user agent.', 'NotAllowedError');
+
+  // play() rejects with the web view's own English texts: a guest reads the track's text, and
+  // an interrupted play() (a pause arriving during it) is no failure at all.
+  it.each([
+    ['un play() interrumpido al arrancar', 'arranque', aborto, null],
+    ['un play() rechazado al arrancar', 'arranque', noPermitido, ERROR_PISTA],
+    ['un play() interrumpido al continuar', 'alternar', aborto, null],
+    ['un play() rechazado al continuar', 'alternar', noPermitido, ERROR_PISTA],
+  ] as const)('%s', async (_, cuando, rechazo, error) => {
+    const b = banco();
+    if (cuando === 'alternar') {
+      await conCola(b, ['a'], 0);
+      b.motor.alternar();
+    }
+    b.medio.play.mockImplementationOnce(() => Promise.reject(rechazo()));
+    if (cuando === 'arranque') b.motor.tocar(pista('a'));
+    else b.motor.alternar();
+    await calma();
+    expect(b.motor.instantanea()).toMatchObject({ error, preparando: false, sonando: false });
+    b.medio.play.mockClear();
+    b.motor.alternar();
+    await calma();
+    // an interruption leaves it paused, ready to go on; a failure retries
+    expect(b.medio.play).toHaveBeenCalledTimes(1);
+    expect(b.motor.instantanea()).toMatchObject({ error: null, sonando: true });
+  });
+});
+
+describe('arranque atascado', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  const esperar = (ms: number) => vi.advanceTimersByTimeAsync(ms);
+
+  it('se recarga una vez en la misma posición sin cobrar ni avisar otra vez; atascado de nuevo, da el error y pasa a la siguiente', async () => {
+    const b = banco();
+    await conCola(b, ['a', 'b'], 0);
+    await esperar(0);
+    b.medio.avanzar(0.4, 30);
+    await esperar(ATASCO_MS - 1000);
+    expect(b.medio.fuentes).toEqual(['http://x/m/a.mp3']);
+    await esperar(2000);
+    // loaded again, the position is set once the new load has its metadata
+    expect(b.medio.fuentes).toEqual(['http://x/m/a.mp3', 'http://x/m/a.mp3']);
+    expect(b.motor.instantanea()).toMatchObject({ preparando: true, tiempo: 0.4 });
+    b.medio.currentTime = 0;
+    b.medio.dispatchEvent(new Event('loadedmetadata'));
+    await esperar(0);
+    expect(b.medio.currentTime).toBe(0.4);
+    expect(b.motor.instantanea()).toMatchObject({ preparando: false, sonando: true, error: null, actual: { id: 'a' } });
+    expect(b.cobros).toHaveLength(1);
+    expect(b.iniciadas).toEqual(['a']);
+
+    await esperar(ATASCO_MS + 1000);
+    expect(b.motor.instantanea()).toMatchObject({ error: ERROR_PISTA, sonando: false, actual: { id: 'a' } });
+    expect(b.medio.paused).toBe(true);
+    await esperar(SALTO_TRAS_ATASCO_MS);
+    expect(b.motor.instantanea()).toMatchObject({ error: null, sonando: true, actual: { id: 'b' } });
+    expect(b.cobros.map((c) => c.id)).toEqual(['a', 'b']);
+    expect(b.motor.contadores()).toMatchObject({ inicios: 3, atascos: 2, reintentos: 1, saltos: 1, retomadas: 0 });
+  });
+
+  it('un play() que nunca contesta también se recarga y luego se salta; con "todas" la última vuelve a la primera', async () => {
+    const b = banco({ repetir: 'todas' });
+    b.medio.play.mockImplementation(() => {
+      b.medio.paused = false;
+      return new Promise<void>(() => {});
+    });
+    await conCola(b, ['a', 'b'], 1);
+    await esperar(ATASCO_MS + 1000);
+    expect(b.medio.fuentes).toHaveLength(2);
+    expect(b.motor.instantanea().preparando).toBe(true);
+    await esperar(ATASCO_MS + 1000);
+    expect(b.motor.instantanea()).toMatchObject({ error: ERROR_PISTA, preparando: false });
+    // nothing is busy any more: the guest can move on at once, or it moves on by itself
+    await esperar(SALTO_TRAS_ATASCO_MS);
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'a' }, preparando: true });
+    expect(b.iniciadas).toEqual([]);
+  });
+
+  it('mientras el elemento no sabe nada de la fuente espera más; una página ocupada no cuenta como atasco', async () => {
+    const b = banco();
+    b.medio.readyState = 0;
+    await conCola(b, ['a', 'b'], 0);
+    await esperar(ATASCO_MS * 2);
+    expect(b.medio.fuentes).toHaveLength(1);
+    await esperar(ATASCO_SIN_DATOS_MS - ATASCO_MS * 2 + 1000);
+    expect(b.medio.fuentes).toHaveLength(2);
+
+    // a page held for ten seconds checks once in that time: that is one check, not ten
+    b.medio.readyState = 4;
+    b.medio.dispatchEvent(new Event('loadedmetadata'));
+    await esperar(1000);
+    vi.setSystemTime(Date.now() + 10_000);
+    await esperar(2000);
+    expect(b.motor.contadores().atascos).toBe(1);
+    await esperar(ATASCO_MS);
+    expect(b.motor.contadores()).toMatchObject({ atascos: 2, reintentos: 1, saltos: 1 });
+  });
+
+  it('una búsqueda que no termina espera el plazo largo y luego se recarga en la misma posición', async () => {
+    const b = banco();
+    await conCola(b, ['a', 'b'], 0);
+    await esperar(0);
+    b.medio.avanzar(26, 90);
+    Object.assign(b.medio, { seeking: true });
+    await esperar(ATASCO_MS * 2);
+    expect(b.medio.fuentes).toHaveLength(1);
+    await esperar(ATASCO_SIN_DATOS_MS - ATASCO_MS * 2 + 1000);
+    expect(b.medio.fuentes).toHaveLength(2);
+    expect(b.motor.instantanea()).toMatchObject({ preparando: true, tiempo: 26, actual: { id: 'a' } });
+    expect(b.motor.contadores()).toMatchObject({ atascos: 1, reintentos: 1 });
+  });
+
+  it.each([
+    ['pausada por el huésped', (b: Banco) => b.motor.alternar()],
+    ['avanzando', (b: Banco) => setInterval(() => b.medio.avanzar(b.medio.currentTime + 1, 300), 1000)],
+    ['al final', (b: Banco) => Object.assign(b.medio, { ended: true })],
+    ['con el archivo fallado', (b: Banco) => b.medio.fallar()],
+  ])('no se toca una pista %s', async (_, hacer) => {
+    const b = banco();
+    await conCola(b, ['a', 'b'], 0);
+    await esperar(0);
+    hacer(b);
+    await esperar(ATASCO_MS * 4);
+    expect(b.medio.fuentes).toEqual(['http://x/m/a.mp3']);
+    expect(b.motor.instantanea().actual?.id).toBe('a');
+    expect(b.motor.contadores().atascos).toBe(0);
+  });
+});
+
+describe('sesión tras perder la página', () => {
+  const sesion = (parcial: Partial<SesionReproductor>): SesionReproductor => ({
+    cola: [pista('a'), pista('b'), pista('c')],
+    indice: 1,
+    tiempo: 42,
+    sonando: true,
+    solicitud: 's-1',
+    cobrada: true,
+    retomadas: 0,
+    ...parcial,
+  });
+
+  // A motor that takes up the session before it has an element, as the page does.
+  function retomado(s: SesionReproductor, extra: Partial<OpcionesReproductor> = {}) {
+    const cobros: { id: string; solicitud: string }[] = [];
+    const iniciadas: string[] = [];
+    const motor = new MotorReproductor({
+      urlDe: (p) => `http://x${p.ruta}`,
+      antesDeReproducir: async (p, solicitud) => {
+        cobros.push({ id: p.id, solicitud });
+      },
+      alIniciar: (p) => iniciadas.push(p.id),
+      ...extra,
+    });
+    motor.retomar(s);
+    const medio = new MedioFalso();
+    motor.conectar(medio as unknown as ElementoMedio);
+    return { motor, medio, cobros, iniciadas };
+  }
+
+  it('sigue la misma pista en la misma posición sin cobrarla ni anunciarla otra vez', async () => {
+    const r = retomado(sesion({}));
+    await calma();
+    expect(r.medio.fuentes).toEqual(['http://x/m/b.mp3']);
+    expect(r.medio.play).not.toHaveBeenCalled();
+    r.medio.dispatchEvent(new Event('loadedmetadata'));
+    await calma();
+    expect(r.medio.currentTime).toBe(42);
+    expect(r.motor.instantanea()).toMatchObject({ indice: 1, actual: { id: 'b' }, sonando: true, preparando: false });
+    expect(r.cobros).toEqual([]);
+    expect(r.iniciadas).toEqual([]);
+    expect(r.motor.sesion()).toMatchObject({ solicitud: 's-1', cobrada: true, retomadas: 1, sonando: true });
+    // once it played on well past where it was resumed, a later loss resumes it again
+    r.medio.avanzar(42 + 25, 200);
+    expect(r.motor.sesion().retomadas).toBe(0);
+    // the queue goes on as before
+    r.medio.terminar();
+    await calma();
+    expect(r.motor.instantanea().actual?.id).toBe('c');
+    expect(r.cobros).toHaveLength(1);
+  });
+
+  it.each([
+    ['un arranque sin cobrar cobra con la misma solicitud', { cobrada: false }, 'b', [{ id: 'b', solicitud: 's-1' }], true],
+    ['una pista que perdió la página dos veces seguidas deja paso a la siguiente', { retomadas: 1 }, 'c', [{ id: 'c' }], true],
+    ['una pausada vuelve pausada en su posición', { sonando: false }, 'b', [], false],
+  ] as const)('%s', async (_, parcial, actual, cobros, suena) => {
+    const r = retomado(sesion(parcial));
+    await calma();
+    r.medio.dispatchEvent(new Event('loadedmetadata'));
+    await calma();
+    expect(r.motor.instantanea()).toMatchObject({ actual: { id: actual }, sonando: suena, preparando: false });
+    expect(r.cobros).toMatchObject(cobros);
+    expect(r.medio.play).toHaveBeenCalledTimes(suena ? 1 : 0);
+    if (actual === 'b') expect(r.medio.currentTime).toBe(42);
   });
 });
 

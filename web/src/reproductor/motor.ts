@@ -2,7 +2,7 @@ import type { Pista } from '../tipos/catalogo';
 import { textoDeError } from '../comun/errores';
 import { nuevoUuid } from '../comun/uuid';
 import { gananciaFundido } from './fundido';
-import { fundidoAplicar } from './grafoAudio';
+import { fuenteSoltar, fundidoAplicar } from './grafoAudio';
 
 // The page's playback engine: the queue, the position in it, the modes, and the start of a
 // track (address, pre-play step, play) on the one media element the host owns.
@@ -10,6 +10,21 @@ import { fundidoAplicar } from './grafoAudio';
 export type Repetir = 'no' | 'una' | 'todas';
 
 export const ERROR_PISTA = 'Esta pista no se pudo reproducir (formato o conexión).';
+
+// A start whose position has not moved for this long while it should play is stuck: the
+// element may wait for ever on a source that stalled without an error. Before the element
+// knows anything of the source it gets longer: the first start on a busy machine loads the
+// decoders for many seconds.
+export const ATASCO_MS = 6000;
+export const ATASCO_SIN_DATOS_MS = 20000;
+const VIGILANCIA_MS = 1000;
+const TIENE_METADATOS = 1; // HTMLMediaElement.HAVE_METADATA
+// How long the error of a stuck track stays before the next one starts, so it is read.
+export const SALTO_TRAS_ATASCO_MS = 1500;
+// A track that lost the page this many times in a row, each time before it got this far past
+// where it was resumed, is not resumed again: it may be what kills the page.
+const RETOMADAS_MAXIMAS = 2;
+const RETOMADA_LEJOS_S = 20;
 
 export interface OpcionesReproductor {
   urlDe: (pista: Pista) => string | Promise<string>;
@@ -73,7 +88,34 @@ export type ElementoMedio = Pick<
   | 'muted'
   | 'error'
   | 'src'
+  | 'seeking'
+  | 'ended'
+  | 'readyState'
 >;
+
+// What a page that comes back after losing its web process needs to play on: the queue, the
+// current track and position, and whether its start had been charged.
+export interface SesionReproductor {
+  cola: Pista[];
+  indice: number;
+  tiempo: number;
+  sonando: boolean;
+  solicitud: string | null;
+  cobrada: boolean;
+  retomadas: number;
+}
+
+// Counted for the soak benchmark and diagnostics: starts, stuck starts, their retries and
+// skips, and resumes after a lost page; `ultimoInicio` is when the last start began to play
+// (epoch ms, 0 for none), which times a page's recovery.
+export interface ContadoresReproductor {
+  inicios: number;
+  atascos: number;
+  reintentos: number;
+  saltos: number;
+  retomadas: number;
+  ultimoInicio: number;
+}
 
 export function repetirLeer(v: unknown): Repetir {
   return v === 'una' || v === 'todas' ? v : 'no';
@@ -93,10 +135,60 @@ interface Peticion {
   id: string;
   solicitud: string;
   permiso: Promise<unknown> | null;
+  cobrada: boolean; // the pre-play step succeeded
+  iniciada: boolean; // alIniciar was called for it
+  reintentada: boolean; // a stuck start was loaded again once
+  retomadas: number; // pages lost in a row while it played
+  retomadaDesde: number; // the position it was last resumed from
 }
 
 interface Arranque {
   vivo: boolean;
+}
+
+// The next start goes on from a position instead of the beginning: a stuck start loaded
+// again, or the track that played when the page was lost.
+interface Reanudar {
+  tiempo: number;
+  sonar: boolean;
+  avisar: boolean;
+}
+
+// The web view's own play() texts are English and mean nothing to a guest.
+function esAborto(e: unknown): boolean {
+  return (e as { name?: unknown } | null)?.name === 'AbortError';
+}
+
+function esperarMetadatos(medio: ElementoMedio): Promise<void> {
+  return new Promise((resolver, rechazar) => {
+    const listo = () => {
+      quitar();
+      resolver();
+    };
+    const fallo = () => {
+      quitar();
+      rechazar(new Error(ERROR_PISTA));
+    };
+    const quitar = () => {
+      medio.removeEventListener('loadedmetadata', listo);
+      medio.removeEventListener('error', fallo);
+    };
+    medio.addEventListener('loadedmetadata', listo);
+    medio.addEventListener('error', fallo);
+  });
+}
+
+function nuevaPeticionDe(id: string, solicitud = nuevoUuid()): Peticion {
+  return {
+    id,
+    solicitud,
+    permiso: null,
+    cobrada: false,
+    iniciada: false,
+    reintentada: false,
+    retomadas: 0,
+    retomadaDesde: 0,
+  };
 }
 
 const REINTENTOS_AZAR = 8;
@@ -115,6 +207,21 @@ export class MotorReproductor implements OperacionesReproductor {
   private claveIniciada: string | null = null;
   private idAvisado: string | null = null;
   private fundidoSeg = 0;
+  private reanudar: Reanudar | null = null;
+  // The player asked the element to play and nobody paused it since: the watchdog's time.
+  private debeSonar = false;
+  // The position last seen, since when, and how many checks saw it still: a page busy for a
+  // while checks less often, and only checks that saw no progress count.
+  private vigia: { tiempo: number; desde: number; vueltas: number } | null = null;
+  private salto: ReturnType<typeof setTimeout> | null = null;
+  private cuentas: ContadoresReproductor = {
+    inicios: 0,
+    atascos: 0,
+    reintentos: 0,
+    saltos: 0,
+    retomadas: 0,
+    ultimoInicio: 0,
+  };
 
   constructor(opciones: OpcionesReproductor) {
     this.opciones = opciones;
@@ -167,15 +274,18 @@ export class MotorReproductor implements OperacionesReproductor {
       ['durationchange', () => this.alDuracion()],
       ['loadedmetadata', () => this.alDuracion()],
       ['ended', () => this.alTerminar()],
-      ['error', () => this.cambiar({ error: ERROR_PISTA })],
+      ['error', () => this.alFallar()],
     ];
     for (const [nombre, fn] of oyentes) medio.addEventListener(nombre, fn);
+    const vigilancia = setInterval(() => this.vigilar(), VIGILANCIA_MS);
     this.aplicarSonido();
     this.revisar();
     return () => {
       for (const [nombre, fn] of oyentes) medio.removeEventListener(nombre, fn);
+      clearInterval(vigilancia);
       if (this.medio !== medio) return;
       this.medio = null;
+      this.vigia = null;
       // A start cut short here runs again when an element comes back.
       if (this.arranque?.vivo && this.ocupado) {
         this.arranque.vivo = false;
@@ -205,7 +315,13 @@ export class MotorReproductor implements OperacionesReproductor {
     this.cambiar({ duracion: Number.isFinite(d) && d > 0 ? d : 0 });
   }
 
+  private alFallar(): void {
+    this.debeSonar = false;
+    this.cambiar({ error: ERROR_PISTA, sonando: false });
+  }
+
   private alTerminar(): void {
+    this.debeSonar = false;
     this.terminado = true;
     if (this.e.repetir === 'una' && this.e.actual) this.nuevaPeticion(this.e.indice);
     else this.avanzar(true);
@@ -239,8 +355,14 @@ export class MotorReproductor implements OperacionesReproductor {
     if (this.arranque) this.arranque.vivo = false;
     const arranque: Arranque = { vivo: true };
     this.arranque = arranque;
+    this.saltoCancelar();
+    this.debeSonar = false;
+    this.vigia = null;
+    const reanudar = this.reanudar;
+    this.reanudar = null;
     medio.pause();
     if (!pista) {
+      fuenteSoltar(medio);
       medio.removeAttribute('src');
       medio.load();
       this.ocupado = false;
@@ -248,14 +370,19 @@ export class MotorReproductor implements OperacionesReproductor {
       return;
     }
     this.ocupado = true;
-    this.cambiar({ preparando: true, error: null, tiempo: 0, duracion: 0 });
-    if (!this.peticion || this.peticion.id !== pista.id) {
-      this.peticion = { id: pista.id, solicitud: nuevoUuid(), permiso: null };
-    }
-    void this.correr(arranque, medio, pista, this.peticion);
+    this.cambiar({ preparando: true, error: null, tiempo: reanudar?.tiempo ?? 0, duracion: 0 });
+    if (!this.peticion || this.peticion.id !== pista.id) this.peticion = nuevaPeticionDe(pista.id);
+    void this.correr(arranque, medio, pista, this.peticion, reanudar);
   }
 
-  private async correr(arranque: Arranque, medio: ElementoMedio, pista: Pista, peticion: Peticion): Promise<void> {
+  private async correr(
+    arranque: Arranque,
+    medio: ElementoMedio,
+    pista: Pista,
+    peticion: Peticion,
+    reanudar: Reanudar | null,
+  ): Promise<void> {
+    let cargada = false;
     try {
       const url = await this.opciones.urlDe(pista);
       if (!arranque.vivo) return;
@@ -269,11 +396,26 @@ export class MotorReproductor implements OperacionesReproductor {
       }
       await peticion.permiso;
       if (!arranque.vivo) return;
+      peticion.cobrada = true;
       this.terminado = false;
+      cargada = true;
+      fuenteSoltar(medio);
       medio.src = url;
       medio.load();
+      const sonar = !reanudar || reanudar.sonar;
+      this.debeSonar = sonar;
+      if (reanudar && reanudar.tiempo > 0) {
+        await esperarMetadatos(medio);
+        if (!arranque.vivo) return;
+        medio.currentTime = reanudar.tiempo;
+      }
+      if (!sonar) return;
       await medio.play();
       if (!arranque.vivo) return;
+      this.cuentas.inicios += 1;
+      this.cuentas.ultimoInicio = Date.now();
+      if (reanudar && !reanudar.avisar) return;
+      peticion.iniciada = true;
       try {
         this.opciones.alIniciar?.(pista);
       } catch (e) {
@@ -282,9 +424,14 @@ export class MotorReproductor implements OperacionesReproductor {
       }
     } catch (e) {
       if (!arranque.vivo) return;
+      this.debeSonar = false;
+      // A play() cut short by a pause is no failure: the element just stays paused.
+      if (cargada && esAborto(e) && !medio.error) return;
       medio.pause();
-      // A source the element could not play says so in its own words, not in play()'s.
-      this.cambiar({ error: medio.error ? ERROR_PISTA : textoDeError(e) });
+      // What the element could not play says so in the player's words, never in the web
+      // view's own (play() rejects with English texts).
+      // Said here, not left to the pause event: a failed load may send none.
+      this.cambiar({ error: cargada || medio.error ? ERROR_PISTA : textoDeError(e), sonando: false });
     } finally {
       if (arranque.vivo) {
         this.ocupado = false;
@@ -304,6 +451,108 @@ export class MotorReproductor implements OperacionesReproductor {
 
   private recargar(): void {
     this.recargas += 1;
+    this.revisar();
+  }
+
+  // ---- the stuck-start watchdog ----
+
+  private vigilar(): void {
+    const m = this.medio;
+    // Paused counts only once the start is over: during one, the player itself holds the
+    // element paused until the position is set.
+    if (!m || !this.debeSonar || !this.e.actual || (m.paused && !this.ocupado) || m.ended) {
+      this.vigia = null;
+      return;
+    }
+    const t = m.currentTime;
+    const ahora = Date.now();
+    if (!this.vigia || this.vigia.tiempo !== t) {
+      this.vigia = { tiempo: t, desde: ahora, vueltas: 0 };
+      return;
+    }
+    this.vigia.vueltas += 1;
+    // A seek gets the longer time too: it may be slow, but one that never ends (seen when a
+    // lost page resumes its track on a loaded machine) is as stuck as a start.
+    const limite = m.readyState >= TIENE_METADATOS && !m.seeking ? ATASCO_MS : ATASCO_SIN_DATOS_MS;
+    if (ahora - this.vigia.desde < limite || this.vigia.vueltas * VIGILANCIA_MS < limite) return;
+    this.vigia = null;
+    this.alAtascarse(t);
+  }
+
+  // A start that does not move is loaded once more at the same position (same request: no
+  // second charge); stuck again, it ends like a track that failed and the queue goes on.
+  private alAtascarse(tiempo: number): void {
+    const pista = this.e.actual;
+    const p = this.peticion;
+    const m = this.medio;
+    if (!pista || !m) return;
+    this.cuentas.atascos += 1;
+    if (p && p.id === pista.id && !p.reintentada) {
+      p.reintentada = true;
+      this.cuentas.reintentos += 1;
+      this.reanudar = { tiempo, sonar: true, avisar: !p.iniciada };
+      this.recargar();
+      return;
+    }
+    if (this.arranque) this.arranque.vivo = false;
+    this.debeSonar = false;
+    this.ocupado = false;
+    m.pause();
+    this.cuentas.saltos += 1;
+    this.cambiar({ error: ERROR_PISTA, preparando: false });
+    this.saltoCancelar();
+    this.salto = setTimeout(() => {
+      this.salto = null;
+      this.avanzar(true);
+    }, SALTO_TRAS_ATASCO_MS);
+  }
+
+  private saltoCancelar(): void {
+    if (this.salto !== null) clearTimeout(this.salto);
+    this.salto = null;
+  }
+
+  // ---- a page that comes back after losing its web process ----
+
+  contadores = (): ContadoresReproductor => ({ ...this.cuentas });
+
+  sesion = (): SesionReproductor => {
+    const { cola, indice, tiempo, sonando, actual } = this.e;
+    const p = this.peticion && actual && this.peticion.id === actual.id ? this.peticion : null;
+    return {
+      cola,
+      indice,
+      tiempo,
+      sonando: sonando || this.ocupado,
+      solicitud: p?.solicitud ?? null,
+      cobrada: !!p?.cobrada,
+      // a resumed track that played on well is no suspect any more
+      retomadas: p && tiempo - p.retomadaDesde < RETOMADA_LEJOS_S ? p.retomadas : 0,
+    };
+  };
+
+  // Takes up a saved session: the same queue and track, from the same position, without
+  // charging a start that had been charged. A track that lost the page again and again is
+  // left behind for the next one.
+  retomar(s: SesionReproductor): void {
+    const actual = s.indice >= 0 && s.indice < s.cola.length ? s.cola[s.indice] : null;
+    this.cuentas.retomadas += 1;
+    this.cambiar({ cola: s.cola, indice: actual ? s.indice : -1 });
+    if (!actual) return;
+    if (s.sonando && s.retomadas + 1 >= RETOMADAS_MAXIMAS) {
+      this.avanzar(true);
+      return;
+    }
+    const p = nuevaPeticionDe(actual.id, s.solicitud ?? undefined);
+    p.retomadas = s.retomadas + 1;
+    p.retomadaDesde = Math.max(0, s.tiempo);
+    if (s.cobrada) {
+      p.permiso = Promise.resolve();
+      p.cobrada = true;
+      p.iniciada = true;
+    }
+    this.peticion = p;
+    this.reanudar = { tiempo: Math.max(0, s.tiempo), sonar: s.sonando, avisar: !p.iniciada };
     this.revisar();
   }
 
@@ -382,8 +631,15 @@ export class MotorReproductor implements OperacionesReproductor {
     if (this.terminado) this.nuevaPeticion(this.e.indice);
     else if (this.e.error) this.recargar();
     else if (medio.paused) {
-      medio.play().catch((e: unknown) => this.cambiar({ error: medio.error ? ERROR_PISTA : textoDeError(e) }));
-    } else medio.pause();
+      this.debeSonar = true;
+      medio.play().catch((e: unknown) => {
+        this.debeSonar = false;
+        if (!esAborto(e) || medio.error) this.cambiar({ error: ERROR_PISTA });
+      });
+    } else {
+      this.debeSonar = false;
+      medio.pause();
+    }
   };
 
   siguiente = (): void => this.avanzar(false);

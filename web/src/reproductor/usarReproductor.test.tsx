@@ -21,7 +21,11 @@ beforeEach(() => {
   vi.spyOn(HTMLMediaElement.prototype, 'pause').mockImplementation(() => {});
   vi.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(() => {});
 });
-afterEach(() => vi.restoreAllMocks());
+afterEach(() => {
+  vi.restoreAllMocks();
+  delete (window as { __rkRecuperada?: unknown }).__rkRecuperada;
+  sessionStorage.clear();
+});
 
 describe('usarReproductor', () => {
   it('el anfitrión da el elemento oculto; los ajustes mandan y la pista suena', async () => {
@@ -44,5 +48,40 @@ describe('usarReproductor', () => {
     expect(video.getAttribute('src')).toBe('http://127.0.0.1:9/t//m/a b.mp3');
     expect(alIniciar).toHaveBeenCalledWith(pista);
     expect(reproductor.estado).toMatchObject({ actual: pista, preparando: false, error: null });
+  });
+
+  // The queue of the page that was lost, written by the player as it went.
+  function sesionPerdida() {
+    const b = { ...pista, id: 'b', titulo: 'B', ruta: '/m/b.mp3' };
+    sessionStorage.setItem('ruk-reproductor-cola', JSON.stringify([pista, b]));
+    sessionStorage.setItem(
+      'ruk-reproductor-posicion',
+      JSON.stringify({ indice: 1, tiempo: 0, sonando: true, solicitud: 's-1', cobrada: true, retomadas: 0 }),
+    );
+  }
+
+  it('sólo la página que el programa volvió a cargar tras perderla retoma la cola, y una sola vez', async () => {
+    sesionPerdida();
+    const primera = render(<Anfitrion alIniciar={vi.fn()} />);
+    await act(async () => {});
+    expect(reproductor.estado).toMatchObject({ cola: [], indice: -1 });
+    primera.unmount();
+
+    sesionPerdida();
+    Object.defineProperty(window, '__rkRecuperada', {
+      value: Object.freeze({ motivo: 'fallo', recientes: 1, minutos: 10, espera: 0 }),
+      configurable: true,
+    });
+    const segunda = render(<Anfitrion alIniciar={vi.fn()} />);
+    await act(async () => {});
+    expect(reproductor.estado).toMatchObject({ indice: 1, actual: { id: 'b' }, preparando: false, error: null });
+    expect(segunda.container.querySelector('video')?.getAttribute('src')).toBe('http://127.0.0.1:9/t//m/b.mp3');
+    const diagnostico = (window as { __rkReproductor?: { contadores: () => unknown } }).__rkReproductor;
+    expect(diagnostico?.contadores()).toMatchObject({ retomadas: 1, inicios: 1 });
+    segunda.unmount();
+    // a second player of the same page starts empty
+    render(<Anfitrion alIniciar={vi.fn()} />);
+    await act(async () => {});
+    expect(reproductor.estado.cola).toEqual([]);
   });
 });

@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
+import { recuperacionPagina } from '../shell';
 import { usarGrafoAudio } from './grafoAudio';
 import {
   MotorReproductor,
@@ -6,6 +7,7 @@ import {
   type OperacionesReproductor,
   type OpcionesReproductor,
 } from './motor';
+import { sesionLeer, sesionSeguir } from './sesionGuardada';
 
 export type { EstadoReproductor, OpcionesReproductor, OperacionesReproductor, Repetir } from './motor';
 export { ERROR_PISTA } from './motor';
@@ -14,17 +16,42 @@ export interface Reproductor extends OperacionesReproductor {
   estado: EstadoReproductor;
 }
 
+// The first player of a page that the shell brought back after losing its web process takes
+// up the saved session; the marker is one object per page, so it is taken up once.
+const recuperacionesUsadas = new WeakSet<object>();
+
+function motorCrear(opciones: OpcionesReproductor): MotorReproductor {
+  const motor = new MotorReproductor(opciones);
+  const recuperacion = recuperacionPagina();
+  if (recuperacion && !recuperacionesUsadas.has(recuperacion)) {
+    recuperacionesUsadas.add(recuperacion);
+    const sesion = sesionLeer();
+    if (sesion) motor.retomar(sesion);
+  }
+  return motor;
+}
+
 // The player of the jukebox. The host owns the hidden media element (`MotorAudio`) and hands
 // it here once it exists; volume, mute, shuffle, repeat and fade follow the options whenever
 // they change, and the host saves the player's own changes back to the settings.
 export function usarReproductor(medio: HTMLMediaElement | null, opciones: OpcionesReproductor): Reproductor {
   const ref = useRef<MotorReproductor | null>(null);
-  ref.current ??= new MotorReproductor(opciones);
+  ref.current ??= motorCrear(opciones);
   const motor = ref.current;
   // Callbacks are read when they are called, so the latest ones always count.
   motor.opciones = opciones;
 
   useEffect(() => motor.conectar(medio), [motor, medio]);
+  useEffect(() => sesionSeguir(motor), [motor]);
+  // For automation and benchmarks from outside the bundle, like window.__rkCatalogo.
+  useEffect(() => {
+    (window as unknown as { __rkReproductor?: unknown }).__rkReproductor = {
+      estado: motor.instantanea,
+      contadores: motor.contadores,
+      encolar: motor.encolar,
+      irA: motor.irA,
+    };
+  }, [motor]);
   usarGrafoAudio(medio);
 
   const { volumen, silenciado, aleatorio, repetir, fundidoSeg } = opciones;

@@ -97,6 +97,25 @@ export function etiquetaVentanaActual(): string {
   return (window as unknown as { __rkVentana?: string }).__rkVentana ?? 'main';
 }
 
+// After the window's web process was lost (a crash, the memory limit, a kill), the shell loads
+// the page again with this marker, so the page knows to pick up where it was. `recientes`
+// counts the losses of the last `minutos` minutes, this one included; `espera` is how many
+// seconds the shell waited before loading it.
+export interface RecuperacionPagina {
+  motivo: string;
+  recientes: number;
+  minutos: number;
+  espera: number;
+}
+
+export function recuperacionPagina(): RecuperacionPagina | null {
+  const r = (window as unknown as { __rkRecuperada?: unknown }).__rkRecuperada;
+  if (!r || typeof r !== 'object') return null;
+  const { motivo, recientes, minutos, espera } = r as Record<string, unknown>;
+  if (typeof motivo !== 'string' || ![recientes, minutos, espera].every(Number.isInteger)) return null;
+  return r as RecuperacionPagina;
+}
+
 export function ventanaActual(): VentanaWeb {
   return new VentanaWeb(etiquetaVentanaActual());
 }
@@ -144,7 +163,7 @@ export async function preguntar(texto: string, titulo?: string): Promise<boolean
   return r === 'Ok';
 }
 
-export function abrirUrl(url: string): Promise<void> {
+export function abrirExterno(url: string): Promise<void> {
   return invoke('plugin:opener|open_url', { url });
 }
 

@@ -9,6 +9,11 @@ export interface InformeEquipo {
   motivo?: string;
   uptime?: number;
   mediaQuery?: string;
+  // A remote command of the operator panel and its id, only in a heartbeat's answer and event.
+  comando?: string;
+  comandoId?: string | number;
+  // The server's time of the last heartbeat it accepted.
+  ultimoLatido?: string;
   [otro: string]: unknown;
 }
 
@@ -20,4 +25,19 @@ export interface Ubicacion {
   precision: number;
   // The provider's name.
   fuente: string;
+}
+
+// The page's usage figures that each heartbeat carries as `metricas`.
+export interface MetricasUso {
+  reproducciones: number;
+  // Whole seconds during which the player's media element was playing.
+  segundos: number;
+  interacciones: number;
+  errores: number;
+  // Length of the play queue the jukebox shows; 0 while it is not mounted.
+  cola: number;
+  sonando: boolean;
+  fuente: 'local' | 'servidor';
+  // Whole seconds since the page was loaded.
+  sesionSegundos: number;
 }

@@ -14,6 +14,7 @@ interface Registro {
   cobros: { id: string; solicitud: string }[];
   iniciadas: string[];
   cambios: (string | null)[];
+  errores: string[];
   rechazarCobro: string | null;
 }
 
@@ -31,7 +32,10 @@ export function BancoReproductor() {
   const [error, setError] = useState<string | null>(null);
   const [medio, setMedio] = useState<HTMLVideoElement | null>(null);
   const [ondasActivas, setOndasActivas] = useState(true);
-  const registro = useRef<Registro>({ cobros: [], iniciadas: [], cambios: [], rechazarCobro: null });
+  const registro = useRef<Registro>({ cobros: [], iniciadas: [], cambios: [], errores: [], rechazarCobro: null });
+  // Tracks a test plays from an address of its own (a server that stalls, say), by id.
+  const directas = useRef(new Map<string, Pista>());
+  const direcciones = useRef(new Map<string, string>());
 
   useEffect(() => {
     Promise.all([ajustesLeer(), baseLocalObtener(), catalogoLocal(true)])
@@ -43,7 +47,7 @@ export function BancoReproductor() {
   }, []);
 
   const r = usarReproductor(medio, {
-    urlDe: (p) => urlPista(p, ajustes ?? { servidor: '', token: '' }),
+    urlDe: (p) => direcciones.current.get(p.id) ?? urlPista(p, ajustes ?? { servidor: '', token: '' }),
     antesDeReproducir: async (p, solicitud) => {
       registro.current.cobros.push({ id: p.id, solicitud });
       if (registro.current.rechazarCobro) throw registro.current.rechazarCobro;
@@ -59,8 +63,12 @@ export function BancoReproductor() {
 
   const ref = useRef<Reproductor>(r);
   ref.current = r;
+  const errorActual = r.estado.error;
   useEffect(() => {
-    const porId = (id: string) => pistas.find((p) => p.id === id) ?? null;
+    if (errorActual) registro.current.errores.push(errorActual);
+  }, [errorActual]);
+  useEffect(() => {
+    const porId = (id: string) => directas.current.get(id) ?? pistas.find((p) => p.id === id) ?? null;
     window.__banco = {
       listo: !!ajustes && !!medio,
       error,
@@ -75,6 +83,11 @@ export function BancoReproductor() {
         const r = ref.current as unknown as Record<string, (x?: unknown) => unknown>;
         const valor = typeof arg === 'string' ? porId(arg) : arg;
         return r[op](valor) ?? null;
+      },
+      directa: (id: string, url: string) => {
+        directas.current.set(id, { ...pistas[0], id, titulo: id, ruta: `/directa/${id}` });
+        direcciones.current.set(id, url);
+        return id;
       },
       ondasActivas: setOndasActivas,
       cuadrosDibujados: () => cuadros,

@@ -1,4 +1,4 @@
-#include "sistema_falso.h"
+#include "support/sistema_falso.h"
 
 #include <cstdlib>
 

@@ -1,0 +1,17 @@
+#pragma once
+// ventana_pantalla_completa: the calling window between full screen and windowed.
+#include <string>
+
+#include "app/contestacion.h"
+
+namespace rk::shell {
+class Shell;
+}
+
+namespace rk::app {
+
+// Reads the window's state and sets the opposite on the UI thread, and answers the new
+// state. Blocks until the UI thread has done it, so it never runs there.
+Contestacion pantalla_completa_alternar(shell::Shell* shell, const std::string& ventana);
+
+}  // namespace rk::app

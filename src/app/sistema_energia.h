@@ -1,0 +1,24 @@
+#pragma once
+// Quitting the program and asking the system to power off (sistema_accion).
+#include "app/contestacion.h"
+
+namespace rk::shell {
+class Shell;
+}
+
+namespace rk::app {
+
+inline constexpr const char* kTextoAccionNoPermitida = "Acción no permitida.";
+inline constexpr const char* kTextoApagadoNoSolicitado = "No se pudo solicitar el apagado: ";
+inline constexpr const char* kTextoApagadoNoAutorizado =
+    "El sistema no autorizó el apagado. Revisa los permisos de RukCantarel.";
+
+// Asks the event loop to end with this code and returns at once. When the request cannot
+// be delivered (no loop running) the process ends here with the code, after the same
+// clean-up as a normal end.
+void aplicacion_salir(shell::Shell* shell, int codigo);
+
+// "systemctl poweroff", waited for: blocks, so it runs on the blocking pool.
+Contestacion apagado_solicitar();
+
+}  // namespace rk::app

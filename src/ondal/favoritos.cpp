@@ -1,0 +1,22 @@
+#include "ondal/favoritos.h"
+
+#include "ondal/direccion_servidor.h"
+#include "ondal/sesion_servidor.h"
+
+namespace rk::ondal {
+
+comun::Resultado<std::vector<std::string>> ondal_favorito(comun::AjustesVivos& estado, const std::string& path,
+                                                          const OpcionesCliente& opciones) {
+  auto sesion = sesion_servidor_obtener(estado);
+  if (!sesion) return comun::Fallo{sesion.error()};
+  const nlohmann::json cuerpo = {{"path", path}, {"token", sesion->token}};
+  auto r = servidor_enviar(
+      peticion_post_json(servidor_normalizar(sesion->servidor) + "/api/cantarel/favorito", cuerpo, opciones),
+      opciones, Reenvio::si_nunca_salio);
+  if (!r) return comun::Fallo{r.error()};
+  auto leida = respuesta_leer<RespuestaFavoritos>(*r);
+  if (!leida) return comun::Fallo{leida.error()};
+  return std::move(leida->favoritos);
+}
+
+}  // namespace rk::ondal

@@ -1,0 +1,16 @@
+#include "red_linux/nmcli.h"
+
+#include "comun/proceso.h"
+#include "comun/utf8.h"
+
+namespace rk::red_linux {
+
+comun::Resultado<std::string> nmcli_ejecutar(const std::vector<std::string>& argumentos) {
+  // English words ("enabled") and no translated output whatever the system's language.
+  auto fin = comun::proceso_ejecutar("nmcli", argumentos, {"LC_ALL=C"});
+  if (!fin) return comun::Fallo{kTextoNmcliAusente};
+  if (fin->codigo != 0) return comun::Fallo{kTextoNmcliFallo};
+  return std::string(comun::recortar_final_unicode(comun::utf8_reparado(fin->salida)));
+}
+
+}  // namespace rk::red_linux

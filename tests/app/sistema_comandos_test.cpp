@@ -1,0 +1,245 @@
+// Power-off, quit and the commands answered for other platforms, through the dispatcher as
+// the page calls them. systemctl is always a fake first on PATH: every test that may reach
+// it first checks that the lookup finds the fake, so no test can power this machine off.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apoyo_despacho.h"
+#include "app/otras_plataformas.h"
+#include "app/sistema_energia.h"
+#include "comun/ajustes.h"
+#include "comun/proceso.h"
+#include "red_linux/nmcli.h"
+#include "red_linux/wifi.h"
+#include "shell/puente.h"
+#include "support/archivos_prueba.h"
+#include "support/nmcli_falso.h"
+#include "support/path_falso.h"
+
+namespace rk::app {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// The shell's answer to a missing required key.
+std::string falta(const char* comando, const char* clave) {
+  return shell::texto_args_invalidos(clave, comando, shell::texto_falta_clave(comando, clave));
+}
+
+class Sistema : public prueba::Despacho {
+ protected:
+  // A fake systemctl that appends its arguments to a log and exits with `codigo`.
+  void systemctl_falso(int codigo) {
+    pruebas::guion_poner(bin_.ruta(), "systemctl",
+                         "printf '%s\\n' \"$*\" >> '" + registro_.string() + "'; exit " + std::to_string(codigo));
+    ASSERT_EQ(comun::programa_buscar("systemctl"), (bin_ / "systemctl").string());
+  }
+  std::string registro() { return pruebas::archivo_leer(registro_); }
+
+  pruebas::CarpetaTemporal bin_{"rk-bin"};
+  fs::path registro_ = bin_ / "systemctl.log";
+};
+
+TEST_F(Sistema, AccionesQueNoSonCerrarNiApagarSeRechazan) {
+  // A refused action never reaches systemctl.
+  pruebas::PathFalso path(bin_.ruta());
+  systemctl_falso(0);
+  for (const char* accion : {"Cerrar", "salir", "", "APAGAR", "apagar "}) {
+    SCOPED_TRACE(accion);
+    EXPECT_EQ(error_de("sistema_accion", {{"accion", accion}}), kTextoAccionNoPermitida);
+  }
+  EXPECT_EQ(registro(), "");
+  EXPECT_EQ(error_de("sistema_accion", json::object()), falta("sistema_accion", "accion"));
+}
+
+TEST_F(Sistema, ApagarPideAlSistemaYDiceSiNoPudo) {
+  pruebas::PathFalso path(bin_.ruta());
+  systemctl_falso(0);
+  auto r = llamar("sistema_accion", {{"accion", "apagar"}}).esperar();
+  EXPECT_TRUE(r.ok) << r.valor;
+  EXPECT_TRUE(r.valor.is_null());
+  EXPECT_EQ(registro(), "poweroff\n");
+
+  systemctl_falso(1);
+  EXPECT_EQ(error_de("sistema_accion", {{"accion", "apagar"}}), kTextoApagadoNoAutorizado);
+  EXPECT_EQ(registro(), "poweroff\npoweroff\n");
+}
+
+TEST_F(Sistema, ApagarSinSystemctlDaLaRazonDelSistema) {
+  // Only the empty folder on PATH: the real systemctl cannot be found either.
+  pruebas::PathFalso path(bin_.ruta(), "");
+  ASSERT_EQ(comun::programa_buscar("systemctl"), std::nullopt);
+  EXPECT_EQ(error_de("sistema_accion", {{"accion", "apagar"}}),
+            std::string(kTextoApagadoNoSolicitado) + "No such file or directory (os error 2)");
+}
+
+TEST_F(Sistema, PermisosTodosNoAplicaTrasRevisarAccionYLuegoPermiso) {
+  const json todos = {{"archivos", "no_aplica"},      {"bluetooth", "no_aplica"},      {"camara", "no_aplica"},
+                      {"microfono", "no_aplica"},     {"notificaciones", "no_aplica"}, {"redes_cercanas", "no_aplica"},
+                      {"ubicacion", "no_aplica"}};
+  struct Caso {
+    json args;
+    std::optional<std::string> error;  // none: the map of every key
+  };
+  const std::vector<Caso> casos = {
+      {{{"accion", "permisos_estado"}}, {}},
+      {{{"accion", "permisos_app"}, {"permiso", nullptr}}, {}},
+      {{{"accion", "permiso_pedir"}, {"permiso", "camara"}}, {}},
+      {{{"accion", "permiso_pedir"}, {"permiso", ""}}, {}},
+      {{{"accion", "permiso_pedir"}, {"permiso", "redes_cercanas"}}, {}},
+      {{{"accion", "permiso_pedir"}, {"permiso", "gps"}}, kTextoPermisoDesconocido},
+      {{{"accion", "permiso_pedir"}, {"permiso", "Camara"}}, kTextoPermisoDesconocido},
+      {{{"accion", "Permisos_estado"}}, kTextoPermisosAccionInvalida},
+      {{{"accion", ""}}, kTextoPermisosAccionInvalida},
+      // The action is judged first.
+      {{{"accion", "pedir"}, {"permiso", "gps"}}, kTextoPermisosAccionInvalida},
+      {json::object(), falta("permisos_operacion", "accion")},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.args.dump());
+    auto r = llamar("permisos_operacion", c.args).esperar();
+    if (c.error) {
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.valor, *c.error);
+    } else {
+      EXPECT_TRUE(r.ok) << r.valor;
+      EXPECT_EQ(r.valor.dump(), todos.dump());
+    }
+  }
+  auto mal = llamar("permisos_operacion", {{"accion", "permiso_pedir"}, {"permiso", 3}}).esperar();
+  EXPECT_FALSE(mal.ok);
+  EXPECT_NE(mal.valor.get<std::string>().find("invalid args `permiso` for command `permisos_operacion`"),
+            std::string::npos);
+}
+
+TEST_F(Sistema, PantallasSoloAbrenLaPaginaDeTvOficial) {
+  ASSERT_EQ(comun::kServidorOficialHost, "ondal.rukcantarel.com");
+  ASSERT_EQ(pantalla_tv_prefijo(), "https://ondal.rukcantarel.com/tv/");
+  const json linux = {{"abierta", false},
+                      {"externas", json::array()},
+                      {"instalacionDesatendida", false},
+                      {"sdk", 0},
+                      {"segundaPantalla", false}};
+  struct Caso {
+    std::string accion;
+    json url;  // null: not sent
+    bool acepta;
+  };
+  const std::vector<Caso> casos = {
+      {"capacidades", nullptr, true},
+      {"pantallas_estado", nullptr, true},
+      {"pantalla_inalambrica", "x", true},
+      {"segunda_pantalla_estado", nullptr, true},
+      {"segunda_pantalla_cerrar", "http://otro/", true},
+      {"segunda_pantalla_cerrar", nullptr, true},
+      {"segunda_pantalla_abrir", "https://ondal.rukcantarel.com/tv/bar-7?x=1", true},
+      {"segunda_pantalla_abrir", "https://ondal.rukcantarel.com/tv/", true},
+      {"segunda_pantalla_abrir", "http://ondal.rukcantarel.com/tv/bar-7", false},
+      {"segunda_pantalla_abrir", "https://otro.example/tv/bar-7", false},
+      {"segunda_pantalla_abrir", "https://ondal.rukcantarel.com.otro.example/tv/", false},
+      {"segunda_pantalla_abrir", "HTTPS://ondal.rukcantarel.com/tv/x", false},
+      {"segunda_pantalla_abrir", " https://ondal.rukcantarel.com/tv/x", false},
+      {"segunda_pantalla_abrir", "https://ondal.rukcantarel.com/tv", false},
+      {"segunda_pantalla_abrir", nullptr, false},
+  };
+  for (const auto& c : casos) {
+    json args = {{"accion", c.accion}};
+    if (!c.url.is_null()) args["url"] = c.url;
+    SCOPED_TRACE(args.dump());
+    auto r = llamar("pantallas_inalambricas", args).esperar();
+    if (c.acepta) {
+      EXPECT_TRUE(r.ok) << r.valor;
+      EXPECT_EQ(r.valor.dump(), linux.dump());
+    } else {
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.valor, kTextoPantallaDireccionInvalida);
+    }
+  }
+  EXPECT_EQ(error_de("pantallas_inalambricas", {{"accion", "Capacidades"}, {"url", "x"}}), kTextoPantallasAccionInvalida);
+}
+
+TEST_F(Sistema, KioscoContestaNullYPideUnBooleano) {
+  for (bool activar : {true, false}) {
+    auto r = llamar("dispositivo_kiosco", {{"activar", activar}}).esperar();
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.valor.is_null());
+  }
+  EXPECT_EQ(error_de("dispositivo_kiosco", json::object()), falta("dispositivo_kiosco", "activar"));
+  EXPECT_NE(error_de("dispositivo_kiosco", {{"activar", "si"}}).find("invalid args `activar`"), std::string::npos);
+}
+
+// wifi_operacion as the page sends it: which actions reach nmcli, and the sweep of stale
+// credential files that every accepted action (and only those) runs first.
+TEST_F(Sistema, WifiAccionesYBarrido) {
+  pruebas::NmcliFalso nmcli;
+  nmcli.escenario({{"radio", "disabled"},
+                   {"redes", json::array({{{"ssid", "Casa"}, {"bssid", "AA:01"}, {"seguridad", "WPA2"}}})}});
+  const fs::path vieja = t_.ruta() / ".wifi-00000000000000aa";
+  auto envejecer = [&] {
+    pruebas::archivo_escribir(vieja, "802-11-wireless-security.psk:x\n");
+    std::timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    t.tv_sec -= 300;
+    std::timespec tiempos[2] = {t, t};
+    ASSERT_EQ(::utimensat(AT_FDCWD, vieja.c_str(), tiempos, AT_SYMLINK_NOFOLLOW), 0);
+  };
+  struct Caso {
+    json args;
+    std::optional<std::string> error;  // none: the state with the radio off and one network
+    bool barre;
+    std::size_t corridas;  // nmcli runs
+  };
+  const std::vector<Caso> casos = {
+      {{{"accion", "wifi"}}, {}, true, 2},
+      {{{"accion", "autorizar"}, {"ssid", nullptr}}, {}, true, 2},
+      {{{"accion", "permisos_app"}}, red_linux::kTextoAccionSoloOtros, true, 0},
+      {{{"accion", "ubicacion_ajustes"}}, red_linux::kTextoAccionSoloOtros, true, 0},
+      {{{"accion", "Wifi"}}, red_linux::kTextoAccionRedInvalida, false, 0},
+      {{{"accion", ""}}, red_linux::kTextoAccionRedInvalida, false, 0},
+      {json::object(), falta("wifi_operacion", "accion"), false, 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.args.dump());
+    envejecer();
+    nmcli.olvidar_registro();
+    auto r = llamar("wifi_operacion", c.args).esperar();
+    if (c.error) {
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.valor, *c.error);
+    } else {
+      ASSERT_TRUE(r.ok) << r.valor;
+      EXPECT_EQ(r.valor["activo"], false);
+      EXPECT_EQ(r.valor["redes"].size(), 1u);
+      EXPECT_EQ(r.valor["ssid"], "");
+    }
+    EXPECT_EQ(fs::exists(vieja), !c.barre);
+    EXPECT_EQ(nmcli.registro().size(), c.corridas);
+  }
+
+  // "activar" switches the radio on, then lists.
+  nmcli.olvidar_registro();
+  auto r = llamar("wifi_operacion", {{"accion", "activar"}}).esperar();
+  ASSERT_TRUE(r.ok) << r.valor;
+  EXPECT_EQ(r.valor["activo"], true);
+  EXPECT_EQ(nmcli.llamadas().front(), (std::vector<std::string>{"radio", "wifi", "on"}));
+
+  // Without nmcli the actions that run it say so; the others keep their own answer.
+  nmcli.quitar();
+  for (const char* accion : {"wifi", "autorizar", "activar", "conectar"}) {
+    EXPECT_EQ(error_de("wifi_operacion", {{"accion", accion}, {"ssid", "Casa"}}), red_linux::kTextoNmcliAusente)
+        << accion;
+  }
+  EXPECT_EQ(error_de("wifi_operacion", {{"accion", "permisos_app"}}), red_linux::kTextoAccionSoloOtros);
+}
+
+}  // namespace
+}  // namespace rk::app

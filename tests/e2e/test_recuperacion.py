@@ -1,0 +1,95 @@
+"""A lost page comes back: with a track playing in the real jukebox, the page's web process is
+killed (kill -9, as a crash or the kernel would); the program loads the page again and the same
+queue plays on from where it was. Losses that repeat wait longer and the operator is told.
+How soon it plays again is measured by bench/resistencia/recuperacion.py.
+
+The program runs as a desktop starts it, with WebKit's inspector server on, and WebDriver
+sessions attach to it: a session ends with the web process it drove."""
+import os
+import unittest
+
+import arnes
+from arnes import ABAJO, ENTER, TAB
+
+pantalla = arnes.pantalla_compartida()
+
+TITULOS = ("Alba", "Brisa", "Cumbre")
+ESTADO = """const r = window.__rkReproductor;
+            const m = document.querySelector('video.kv-motor-audio');
+            if (!r || !m || !document.querySelector('#pantalla-cantarel')) return null;
+            const e = r.estado();
+            return {cola: e.cola.map((p) => p.titulo), actual: e.actual && e.actual.titulo,
+                    sonando: e.sonando && !m.paused, tiempo: m.currentTime, preparando: e.preparando,
+                    error: e.error, filas: document.querySelectorAll('.kv-fila').length,
+                    dialogo: (document.querySelector('[role=alertdialog] h2') || {}).textContent || null,
+                    alerta: (document.querySelector('.kv-aviso-recuperacion') || {}).textContent || null};"""
+
+
+class Recuperacion(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.hogar = cls.enterClassContext(arnes.Hogar())
+        musica = cls.hogar.carpeta("Música")
+        for n, titulo in enumerate(TITULOS):
+            arnes.ffmpeg("-f", "lavfi", "-i", f"sine=frequency={400 + 60 * n}:duration=90", "-c:a", "libmp3lame",
+                         "-b:a", "64k", "-metadata", f"title={titulo}", "-metadata", f"artist=Artista {titulo}",
+                         os.path.join(musica, f"{titulo}.mp3"))
+        cls.hogar.ajustes_escribir({"fuente": "local", "carpetas": [musica], "repetir": "todas",
+                                    "volumen": 0.6, "portadaReposoSegundos": 0})
+        cls.registro = os.path.join(cls.hogar.raiz, "programa.log")
+        cls.programa = cls.enterClassContext(
+            arnes.ProgramaInspeccionado(pantalla, cls.hogar, registro=cls.registro))
+
+    def estado(self):
+        try:
+            return self.programa.sesion().ejecutar(ESTADO)
+        except arnes.ErrorWebDriver:
+            return None  # the page is being loaded again
+
+    def esperar(self, condicion, que, limite=30):
+        return arnes.esperar_estado(self.estado, condicion, limite, 0.1, que)
+
+    def test_pagina_perdida_vuelve_y_la_cola_sigue(self):
+        s = self.programa.sesion()
+        self.esperar(lambda e: e["filas"] >= 3, "la rockola con sus canciones", 60)
+        # A guest plays the first song and queues the next two, with keys.
+        s.pulsar(ENTER)
+        self.esperar(lambda e: e["dialogo"] == "Reproducir canción", "la confirmación")
+        s.pulsar(TAB, ENTER)
+        self.esperar(lambda e: e["dialogo"] is None and e["sonando"] and not e["preparando"], "la primera sonando")
+        for _ in range(2):
+            s.pulsar(ABAJO, "q")
+            self.esperar(lambda e: e["dialogo"] == "Añadir a la cola", "la confirmación de la cola")
+            s.pulsar(TAB, ENTER)
+            self.esperar(lambda e: e["dialogo"] is None, "la confirmación cerrada")
+        antes = self.esperar(lambda e: len(e["cola"]) == 3 and e["sonando"] and e["tiempo"] > 4, "tres en cola, sonando")
+        self.assertEqual(antes["actual"], TITULOS[0])
+
+        # First loss: back at once, the same queue and track from about the same position. (How
+        # soon is measured by bench/resistencia/recuperacion.py, not asserted on a busy machine.)
+        self.programa.matar_paginas()
+        despues = self.esperar(lambda e: e["sonando"] and not e["preparando"] and e["tiempo"] > 0.5,
+                               "la página de vuelta y sonando", 60)
+        self.assertEqual((despues["cola"], despues["actual"], despues["error"]), (antes["cola"], TITULOS[0], None))
+        self.assertGreaterEqual(despues["tiempo"], antes["tiempo"] - 2.5)
+        self.assertIsNone(despues["alerta"])
+        t1 = despues["tiempo"]
+        self.esperar(lambda e: e["tiempo"] > t1 + 1, "la música que avanza")
+        self.assertIn("se perdió el proceso de la página de la ventana main", self.programa.log())
+        self.assertIn("se vuelve a cargar en 0 s", self.programa.log())
+
+        # A second loss soon after waits a little, goes on with the next song (the same one
+        # losing the page twice is left behind) and tells the operator.
+        self.programa.matar_paginas()
+        otra = self.esperar(lambda e: e["sonando"] and not e["preparando"] and e["tiempo"] > 0.5,
+                            "la página de vuelta otra vez", 60)
+        self.assertEqual((otra["cola"], otra["actual"]), (antes["cola"], TITULOS[1]))
+        self.assertIn("Pasó 2 veces en los últimos 10 minutos", otra["alerta"] or "")
+        self.assertIn("se vuelve a cargar en 5 s", self.programa.log())
+        # nothing of the web view's own reached the screen
+        texto = self.programa.sesion().ejecutar("return document.body.innerText")
+        self.assertNotIn("aborted", texto)
+
+
+if __name__ == "__main__":
+    unittest.main()

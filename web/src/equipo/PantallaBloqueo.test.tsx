@@ -1,0 +1,67 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { shellFalso } from '../pruebas/shellFalso';
+import type { InformeEquipo } from '../tipos/equipo';
+import { PantallaBloqueo } from './PantallaBloqueo';
+
+beforeEach(() => shellFalso.reiniciar());
+
+const bloqueado = (cambios: Partial<InformeEquipo> = {}): InformeEquipo => ({
+  id: 'a1b2c3d4e5f6',
+  nombre: '',
+  baneado: true,
+  motivo: '',
+  ...cambios,
+});
+
+describe('pantalla de bloqueo', () => {
+  it.each([
+    ['', 'Acceso suspendido por el administrador.'],
+    ['Adeudo pendiente', 'Adeudo pendiente'],
+  ])('motivo "%s" se lee "%s"; sin nombre dice RukCantarel', (motivo, texto) => {
+    render(<PantallaBloqueo equipo={bloqueado({ motivo })} onRevisar={() => Promise.resolve()} error="" />);
+    expect(screen.getByRole('heading', { name: 'Este equipo está bloqueado' })).toBeInTheDocument();
+    expect(screen.getByText('Motivo del bloqueo').nextSibling).toHaveTextContent(texto);
+    expect(screen.getByText('RukCantarel')).toBeInTheDocument();
+    expect(screen.getByText('a1b2c3d4e5f6')).toBeInTheDocument();
+  });
+
+  it('para y vacía cada medio y cierra la ventana de video al mostrarse', () => {
+    const medio = document.createElement('video');
+    medio.src = 'http://127.0.0.1:1/x.mp4';
+    document.body.appendChild(medio);
+    const pausa = vi.spyOn(medio, 'pause');
+    render(<PantallaBloqueo equipo={bloqueado()} onRevisar={() => Promise.resolve()} error="" />);
+    expect(pausa).toHaveBeenCalled();
+    expect(medio.hasAttribute('src')).toBe(false);
+    expect(shellFalso.llamadasDe('plugin:window|close').map((l) => l.args.label)).toEqual(['pantalla']);
+    medio.remove();
+  });
+
+  it('la comprobación no se puede pedir dos veces; al terminar, mal o bien, vuelve el botón', async () => {
+    let terminar: (v?: unknown) => void = () => {};
+    const onRevisar = vi.fn(() => new Promise((_, rechazar) => (terminar = rechazar)));
+    const { rerender } = render(<PantallaBloqueo equipo={bloqueado()} onRevisar={onRevisar} error="" />);
+    const boton = screen.getByRole('button', { name: 'Volver a comprobar acceso' });
+    expect(document.activeElement).toBe(boton);
+    fireEvent.click(boton);
+    expect(boton).toBeDisabled();
+    expect(boton).toHaveTextContent('Comprobando estado…');
+    expect(boton.querySelector('.girando')).not.toBeNull();
+    fireEvent.click(boton);
+    expect(onRevisar).toHaveBeenCalledTimes(1);
+    await act(async () => terminar(new Error('sin red')));
+    rerender(<PantallaBloqueo equipo={bloqueado()} onRevisar={onRevisar} error="No se pudo enviar el latido." />);
+    expect(boton).toBeEnabled();
+    expect(boton).toHaveTextContent('Volver a comprobar acceso');
+    expect(screen.getByRole('status')).toHaveTextContent('No se pudo enviar el latido.');
+  });
+
+  it('con sólo las flechas se llega al botón', () => {
+    render(<PantallaBloqueo equipo={bloqueado()} onRevisar={() => Promise.resolve()} error="" />);
+    const boton = screen.getByRole('button', { name: 'Volver a comprobar acceso' });
+    (document.activeElement as HTMLElement).blur();
+    fireEvent.keyDown(screen.getByRole('main'), { key: 'ArrowDown' });
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowDown' });
+    expect(document.activeElement).toBe(boton);
+  });
+});

@@ -1,4 +1,0 @@
-// Slot of the header's Wi-Fi button (system integration).
-export function BotonWifi() {
-  return null;
-}
