@@ -1,5 +1,5 @@
 // Figures for the online covers' disk cache:
-// 1. finding the saved cover of an artist and album, as portada_guardada does on the UI thread
+// 1. portada_guardada, the saved cover of an artist and album as the UI thread finds it
 //    (normalise both texts, the generic test, the key, cache_portada_leer, the image's status),
 //    in a folder of 10,000 records with their images: p50 and p99 over 20,000 lookups, hits
 //    and misses mixed; the goal is a p99 under 1 ms;
@@ -23,6 +23,7 @@
 
 #include "portadas/cache_leer.h"
 #include "portadas/clave.h"
+#include "portadas/guardadas.h"
 #include "portadas/recortar.h"
 #include "portadas/textos.h"
 
@@ -74,7 +75,7 @@ double percentil(std::vector<double> v, double p) {
   return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
 }
 
-void busquedas(const fs::path& carpeta) {
+void busquedas(const fs::path& cache) {
   std::mt19937 azar(7);
   std::vector<double> us;
   us.reserve(kBusquedas);
@@ -83,14 +84,7 @@ void busquedas(const fs::path& carpeta) {
     // One lookup in ten asks for a record that is not there.
     const int i = static_cast<int>(azar() % (kRegistros + kRegistros / 10));
     const auto t0 = Reloj::now();
-    const std::string a = texto_portada_normalizar(artista(i));
-    const std::string b = texto_portada_normalizar(album(i));
-    bool hallada = false;
-    if (!artista_generico(a)) {
-      auto c = cache_portada_leer(carpeta, portada_clave(a, b));
-      struct stat st;
-      hallada = c && c->resultado && ::stat(c->resultado->ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    }
+    const bool hallada = portada_guardada(cache, artista(i), album(i)).has_value();
     us.push_back(std::chrono::duration<double, std::micro>(Reloj::now() - t0).count());
     halladas += hallada;
   }
@@ -162,8 +156,8 @@ void recortes(const fs::path& carpeta) {
 
 int main(int argc, char** argv) {
   const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::path("/var/tmp/rk-bench-portadas");
-  carpeta_llenar(base / "registros");
-  busquedas(base / "registros");
+  carpeta_llenar(carpeta_portadas(base / "cache"));
+  busquedas(base / "cache");
   recortes(base / "recorte" / "portadas-online");
   fs::remove_all(base);
   return 0;

@@ -78,13 +78,7 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma 
   // Occupies its name only: no commands, no page script.
   constructor.plugin({"dispositivo", [](shell::Shell&) { return comun::Resultado<void>(); }});
   constructor.oyente_ventana(ventana_evento_atender);
-  if (opciones.comandos_extra) {
-    constructor.manejador_comandos([extra = opciones.comandos_extra](shell::Llamada l) {
-      return extra(l) || comando_despachar(std::move(l));
-    });
-  } else {
-    constructor.manejador_comandos(comando_despachar);
-  }
+  constructor.manejador_comandos(comando_despachar);
   constructor.gancho_inicio([servicios = std::move(opciones.servicios), clave = std::move(opciones.clave_firma)](
                                 shell::Shell& s) { return aplicacion_preparar(s, servicios, clave); });
 

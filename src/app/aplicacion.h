@@ -9,7 +9,7 @@ namespace rk::app {
 
 // What a build hands the program through its constructor. The shipped program passes none
 // of it (no setting or environment variable can); the test variant (tests/e2e) sends the
-// outside services to its fakes and adds a probe command.
+// outside services to its fakes.
 struct OpcionesPrograma {
   // Where requests to the outside services go: the fakes' CA and CONNECT_TO routes that keep
   // the services' real host names.
@@ -17,8 +17,6 @@ struct OpcionesPrograma {
   // The key update offers are checked with (Base64 of the 32 bytes): the fake update server's.
   // Empty: the build's publisher key.
   std::string clave_firma;
-  // Commands answered before the application's own; false for a name that is not one of them.
-  shell::ManejadorComandos comandos_extra;
 };
 
 // Prepares the process (standard descriptors, SIGPIPE), assembles the shell, builds the

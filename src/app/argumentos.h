@@ -17,6 +17,9 @@
 namespace rk::actualizaciones {
 struct EstadoActualizador;
 }
+namespace rk::portadas {
+class ServicioPortadas;
+}
 
 namespace rk::app {
 
@@ -60,8 +63,8 @@ struct Proveedores {
       canal;
   // "http://127.0.0.1:{port}/{token}" of the local media server, started on first use.
   std::function<std::string()> medios_base;
-  // Longest remaining pause of the cover services, in whole seconds.
-  std::function<std::uint64_t(const shell::Llamada&)> portadas_espera;
+  // The process-wide state of the online covers (searches, cleanup, pauses).
+  std::function<std::shared_ptr<portadas::ServicioPortadas>(const shell::Llamada&)> portadas_servicio;
 };
 
 using Valor = std::variant<std::monostate, std::string, bool, std::int64_t, std::uint8_t, std::vector<std::string>,

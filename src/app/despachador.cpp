@@ -154,9 +154,8 @@ Proveedores proveedores_programa() {
     return l.shell->canal(l.ventana, valor, clave, comando);
   };
   p.medios_base = [] { return stream::url_base_local(); };
-  p.portadas_espera = [](const shell::Llamada& l) {
-    auto servicio = l.shell ? l.shell->estado<portadas::ServicioPortadas>() : nullptr;
-    return servicio ? servicio->espera_segundos() : std::uint64_t{0};
+  p.portadas_servicio = [](const shell::Llamada& l) {
+    return l.shell ? l.shell->estado<portadas::ServicioPortadas>() : nullptr;
   };
   return p;
 }

@@ -18,6 +18,7 @@
 #include "actualizaciones/estado_actualizador.h"
 #include "app/despachador.h"
 #include "app/estados.h"
+#include "portadas/servicio_portadas.h"
 #include "shell/puente.h"
 #include "support/medios_temporal.h"
 
@@ -75,7 +76,7 @@ class Despacho : public ::testing::Test {
       });
     };
     prov_.medios_base = [] { return std::string("http://127.0.0.1:4321/0123456789abcdef01234567"); };
-    prov_.portadas_espera = [this](const shell::Llamada&) { return espera_; };
+    prov_.portadas_servicio = [this](const shell::Llamada&) { return portadas_; };
     despachador_ = std::make_unique<Despachador>(OpcionesDespacho{prov_, &tareas_});
   }
   ~Despacho() override { tareas_.apagar(); }
@@ -104,7 +105,13 @@ class Despacho : public ::testing::Test {
   pruebas::CarpetaTemporal t_{"rk-despacho"};
   std::shared_ptr<EstadoApp> app_ = std::make_shared<EstadoApp>();
   std::shared_ptr<EstadoActualizador> upd_ = std::make_shared<EstadoActualizador>();
-  std::uint64_t espera_ = 0;
+  // A cover service whose clock stands still, so a pause reads whole seconds; it reaches no
+  // outside service (no routes: the tests that search use their own fakes).
+  std::shared_ptr<portadas::ServicioPortadas> portadas_ = [] {
+    portadas::OpcionesPortadas o;
+    o.ahora = [t = portadas::RelojPortadas::now()] { return t; };
+    return std::make_shared<portadas::ServicioPortadas>(std::move(o));
+  }();
   std::mutex m_;
   std::vector<nlohmann::json> mensajes_;
   std::shared_ptr<std::atomic<std::uint64_t>> orden_ = std::make_shared<std::atomic<std::uint64_t>>(0);

@@ -172,10 +172,10 @@ TEST_F(Despacho, VentanaQueNoEsDeLaPagina) {
 }
 
 TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
-  EXPECT_EQ(error_de("portadas_limpiar", json::object()), kTextoNoDisponible);
+  EXPECT_EQ(error_de("ondal_cola", json::object()), kTextoNoDisponible);
   EXPECT_NE(error_de("ondal_folio", json::object()), kTextoNoDisponible);  // its argument error comes first
   auto pendientes = comandos_pendientes();
-  EXPECT_EQ(pendientes.size(), 13u);
+  EXPECT_EQ(pendientes.size(), 10u);
   for (const char* hecho : {"url_local", "stream_base", "portadas_estado", "version_cancelar", "wifi_ajustes_sistema",
                             "ajustes_leer", "ajustes_guardar", "publicidad_importar", "fondo_importar",
                             "catalogo_local", "vc_api", "ondal_desbloquear", "ondal_entrar", "ondal_salir",
@@ -185,7 +185,8 @@ TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
                             "permisos_operacion", "pantallas_inalambricas", "dispositivo_kiosco", "version_descargar",
                             "version_instalar", "wifi_operacion", "ondal_control", "ondal_guardar_control",
                             "ondal_historial", "ondal_bloquear", "ondal_favorito", "ondal_comando", "ondal_equipos",
-                            "equipo_estado", "equipo_latido", "equipo_ubicacion"})
+                            "equipo_estado", "equipo_latido", "equipo_ubicacion", "portada_buscar",
+                            "portada_guardada", "portadas_limpiar"})
     EXPECT_EQ(std::count(pendientes.begin(), pendientes.end(), hecho), 0) << hecho;
 }
 
@@ -466,7 +467,10 @@ TEST_F(Despacho, ComandosInternos) {
   struct stat sub{}, enlace{};
   ::lstat((p / "sub").c_str(), &sub);
   ::lstat((p / "enlace.png").c_str(), &enlace);
-  espera_ = 90;
+  comun::RespuestaHttp pausa;
+  pausa.estado = 429;
+  pausa.cabeceras = {{"Retry-After", "90"}};
+  portadas_->pausa_registrar("https://musicbrainz.org/ws/2/", pausa);
   auto r = llamar("portadas_estado").esperar().valor;
   EXPECT_EQ(r["imagenes"], 4);  // a, b, c and the link itself
   EXPECT_EQ(r["bytes"], 3 + 2 + 1 + 4 + 1 + 5 + sub.st_size + enlace.st_size);

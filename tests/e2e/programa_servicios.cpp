@@ -7,27 +7,16 @@
 // --ca may come more than once (the CAs of several fakes, joined into one file); --conectar
 // once per CONNECT_TO route; --clave-firma is the public key the fake update server signs its
 // offers with. The shipped program reads no arguments and injects nothing.
-// One test-only command sends a request through the program's own cover service, until the
-// cover commands themselves exist: "prueba_portadas_pedir" {url, imagen} answers the JSON the
-// service gave (imagen false) or the stored image's path, null for a 404 (imagen true).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/aplicacion.h"
-#include "app/estados.h"
-#include "portadas/acceso.h"
-#include "portadas/cache_leer.h"
-#include "portadas/servicio_portadas.h"
-#include "shell/shell.h"
 
 namespace {
-
-using nlohmann::json;
 
 [[noreturn]] void uso(const std::string& motivo) {
   std::fprintf(stderr, "%s\nuso: rukcantarel_servicios_prueba [--ca ARCHIVO]... [--conectar HOST:PUERTO:HOST:PUERTO]... "
@@ -47,27 +36,6 @@ std::string cas_unir(const std::vector<std::string>& cas) {
   return unidas;
 }
 
-bool atender(rk::shell::Llamada l) {
-  if (l.comando != "prueba_portadas_pedir") return false;
-  auto servicio = l.shell->estado<rk::portadas::ServicioPortadas>();
-  auto app = l.shell->estado<rk::app::EstadoApp>();
-  const std::string url = l.args.value("url", "");
-  const bool imagen = l.args.value("imagen", false);
-  std::thread([servicio, carpeta = rk::portadas::carpeta_portadas(app->carpeta_cache), url, imagen, r = l.respuesta] {
-    const std::uint64_t n = servicio->generacion.load();
-    if (imagen) {
-      auto f = rk::portadas::imagen_descargar(*servicio, url, carpeta, "prueba", n);
-      if (!f) return r.rechazar(f.error());
-      r.resolver(*f ? json((*f)->string()) : json(nullptr));
-      return;
-    }
-    auto v = rk::portadas::metadatos_pedir(*servicio, url, n);
-    if (!v) return r.rechazar(v.error());
-    r.resolver(std::move(*v));
-  }).detach();
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +50,5 @@ int main(int argc, char** argv) {
     else uso("opción desconocida: " + a);
   }
   opciones.servicios.ca_archivo = cas_unir(cas);
-  opciones.comandos_extra = atender;
   rk::app::aplicacion_ejecutar(tabla_recursos_web(), std::move(opciones));
 }

@@ -86,27 +86,37 @@ class ProgramaDeServicios(unittest.TestCase):
     def setUp(self):
         self.falsas.reiniciar()
         self.actualizaciones.reiniciar()
+        # Stored outcomes would answer without a request.
+        self.assertEqual(self.sesion.invocar("portadas_limpiar"), {"ok": True, "value": None})
 
-    def pedir(self, url, imagen=False):
-        return self.sesion.invocar("prueba_portadas_pedir", {"url": url, "imagen": imagen})
+    def buscar(self, artista, album=""):
+        return self.sesion.invocar("portada_buscar", {"artista": artista, "album": album})
 
-    def test_las_peticiones_llegan_a_la_falsa_con_los_nombres_reales(self):
-        r = self.pedir("https://www.wikidata.org/w/api.php?action=wbsearchentities&search=Ana"
-                       "&language=es&uselang=es&format=json&limit=5")
+    def test_portada_buscar_contesta_la_foto_sembrada_con_los_nombres_reales(self):
+        r = self.buscar("Ana Lucía")
         self.assertTrue(r["ok"], r)
-        self.assertEqual(r["value"]["search"][0]["id"], "Q5001")
-
-        r = self.pedir("https://coverartarchive.org/release-group/0f1e2d3c-4b5a-4697-8877-665544332211/front-500",
-                       imagen=True)
-        self.assertTrue(r["ok"], r)
+        p = r["value"]
         carpeta = os.path.join(self.hogar.cache, arnes.CARPETA_PROGRAMA, "portadas-online")
-        self.assertEqual(os.path.dirname(r["value"]), carpeta)
-        with open(r["value"], "rb") as f:
+        self.assertEqual(os.path.dirname(p["ruta"]), carpeta)
+        with open(p["ruta"], "rb") as f:
             self.assertEqual(f.read(3), b"\xff\xd8\xff")
+        self.assertEqual({k: v for k, v in p.items() if k != "ruta"}, {
+            "titulo": "Ana Lucía", "artista": "Ana Lucía", "tipo": "artista", "fuente": "Wikimedia Commons",
+            "pagina": "https://commons.wikimedia.org/wiki/File%3AAna%20Luc%C3%ADa%20en%20vivo.jpg",
+            "autor": "Fotógrafo Uno", "licencia": "CC BY-SA 4.0",
+            "licenciaUrl": "https://creativecommons.org/licenses/by-sa/4.0"})
 
         vistos = [(e["anfitrion"], e["sni"]) for e in self.falsas.registro()]
-        self.assertEqual(vistos, [("www.wikidata.org", "www.wikidata.org"), ("coverartarchive.org", "coverartarchive.org"),
-                                  ("archive.org", "archive.org"), ("ia800100.us.archive.org", "ia800100.us.archive.org")])
+        self.assertEqual(vistos, [("www.wikidata.org", "www.wikidata.org"), ("www.wikidata.org", "www.wikidata.org"),
+                                  ("commons.wikimedia.org", "commons.wikimedia.org"),
+                                  ("upload.wikimedia.org", "upload.wikimedia.org")])
+        self.assertLessEqual(len(vistos), 13)
+
+        # Fresh now: answered again without a request, and saved for portada_guardada.
+        self.assertEqual(self.buscar("ANA LUCIA"), r)
+        self.assertEqual(len(self.falsas.registro()), len(vistos))
+        self.assertEqual(self.sesion.invocar("portada_guardada", {"artista": "Ana Lucía", "album": ""}), r)
+        self.assertEqual(self.sesion.invocar("portadas_estado")["value"]["imagenes"], 1)
 
     def test_nada_de_lo_que_manda_sale_de_loopback(self):
         # The counter counts: one datagram to another machine shows up on it.
@@ -116,23 +126,22 @@ class ProgramaDeServicios(unittest.TestCase):
         arnes.esperar(lambda: paquetes_salidos() > antes, 5, que="el contador de la salida")
 
         antes = paquetes_salidos()
-        # The services, a host that is not one of them (the catch-all route takes it to the fake,
-        # whose certificate does not name it), a refused redirect to another host and the
-        # page's own start: all on loopback.
-        self.assertTrue(self.pedir("https://musicbrainz.org/ws/2/release-group/?query=artist%3A%22Ana%22"
-                                   "&fmt=json&limit=25")["ok"])
-        otro = self.pedir("https://servicio-desconocido.example/w/api.php")
-        self.assertEqual(otro, {"ok": False, "error": "No hay conexión con el servicio de imágenes. "
-                                                      "Se conservan las portadas guardadas."})
+        # A search through Wikidata, MusicBrainz and the archive's redirects, a refused redirect
+        # to another host, and the page's own start: all on loopback.
+        r = self.buscar("Los Relámpagos")
+        self.assertTrue(r["ok"], r)
+        self.assertEqual(r["value"]["fuente"], "Cover Art Archive / MusicBrainz")
+        self.sesion.invocar("portadas_limpiar")
         self.falsas.regla(anfitrion="coverartarchive.org", redirigir="otro")
-        self.assertEqual(self.pedir("https://coverartarchive.org/release-group/x/front-500", imagen=True),
+        self.assertEqual(self.buscar("Los Relámpagos"),
                          {"ok": False, "error": "La imagen redirigió a un origen inesperado."})
         self.sesion.esperar_script("return !!document.querySelector('#pantalla-cantarel, #pantalla-entrar')")
         self.assertEqual(self.sesion.invocar("portadas_estado")["ok"], True)
         self.assertTrue(self.sesion.invocar("version_comprobar")["ok"])
         self.assertEqual(paquetes_salidos(), antes)
         self.assertEqual({e["anfitrion"] for e in self.falsas.registro()},
-                         {"musicbrainz.org", "coverartarchive.org"})
+                         {"www.wikidata.org", "musicbrainz.org", "coverartarchive.org", "archive.org",
+                          "ia800100.us.archive.org"})
 
     def test_version_comprobar_contesta_la_oferta_firmada(self):
         oferta = self.actualizaciones.oferta(version="1.3.0", notas=["Búsqueda más rápida."])["oferta"]
@@ -170,13 +179,14 @@ class ProgramaDeServicios(unittest.TestCase):
             self.assertEqual(f.read().splitlines(), [paquete])
 
     def test_una_pausa_pedida_se_ve_en_portadas_estado(self):
-        # The command reads the same cover service the requests went through.
+        # Commons asks for a pause: the Wikidata step fails, MusicBrainz finds the album's cover,
+        # and the command reads the same cover service the requests went through.
         self.falsas.regla(anfitrion="commons.wikimedia.org", estado=429, cabeceras={"Retry-After": "45"})
-        r = self.pedir("https://commons.wikimedia.org/w/api.php?action=query&prop=imageinfo&titles=File%3AX.jpg"
-                       "&format=json")
-        self.assertEqual(r, {"ok": False, "error": "El servicio de imágenes pidió una pausa. Se reintentará más tarde."})
+        r = self.buscar("Ana Lucía")
+        self.assertTrue(r["ok"], r)
+        self.assertEqual((r["value"]["titulo"], r["value"]["fuente"]), ("Mar y sol", "Cover Art Archive / MusicBrainz"))
         espera = self.sesion.invocar("portadas_estado")["value"]["esperaSegundos"]
-        self.assertIn(espera, (43, 44), "45 s asked, a moment ago")
+        self.assertTrue(30 <= espera <= 44, f"45 s asked, a few seconds ago: {espera}")
 
 
 if __name__ == "__main__":

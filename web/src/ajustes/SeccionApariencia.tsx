@@ -2,7 +2,7 @@ import { BotonEleccion, FilaInterruptor, Icono, MarcaEleccion, TarjetaAjuste } f
 import type { Centro } from './centro';
 import { TarjetaFondo } from './TarjetaFondo';
 import { TarjetaPresentacion } from './TarjetaPresentacion';
-import { TarjetaPendiente } from './TarjetaPendiente';
+import { TarjetaPortadas } from './TarjetaPortadas';
 
 const TEMAS = [
   { id: 'clasico', nombre: 'Original', texto: 'Los colores del skin y del fondo que elegiste' },
@@ -69,7 +69,7 @@ export function SeccionApariencia({ c }: { c: Centro }) {
         </button>
       </TarjetaAjuste>
       <TarjetaFondo ajustes={c.efectivo} onGuardar={c.guardarParcial} />
-      <TarjetaPendiente titulo="Portadas e imágenes en línea" icono="images" />
+      <TarjetaPortadas ajustes={c.efectivo} onGuardar={c.guardarParcial} />
       <div className="aj-rejilla-2">
         <TarjetaIluminacion c={c} />
         <TarjetaMovimiento c={c} />

@@ -63,7 +63,9 @@ function PortadaVista({ v }: { v: ContextoVista }) {
   }, [delArtista, pistaElegida, fuente, ajustes, sesionMedios]);
 
   const buscada = delArtista ? delArtista.primera : pistaElegida;
-  const online = usarPortadaOnline(buscada, ajustes.portadasOnline !== false);
+  // Asked only when the library has no cover that loads: the guest's own covers come first.
+  const sinPropia = !local || local === falloLocal;
+  const online = usarPortadaOnline(buscada, ajustes.portadasOnline !== false && sinPropia);
   const urlOnline = online.portada && v.base ? `${v.base}/${rutaCodificar(online.portada.ruta)}` : '';
 
   let src = SIN_PORTADA;

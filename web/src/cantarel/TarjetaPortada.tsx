@@ -13,6 +13,7 @@ import { rutaCodificar, urlRecurso } from '../reproductor/medios';
 import { datosDePortada } from '../portadas/datosDePortada';
 import type { Portada } from '../tipos/portadas';
 import { CreditosPortada } from '../portadas/CreditosPortada';
+import { esPortada } from '../portadas/buscarPortadaEnPagina';
 import './tarjetas.css';
 
 export const SIN_PORTADA = '/artista-sin-portada.png';
@@ -32,10 +33,6 @@ export interface PropsTarjetaPortada {
   base: string;
   onElegir: () => void;
   seleccionada?: boolean;
-}
-
-function esPortada(valor: unknown): valor is Portada {
-  return typeof valor === 'object' && valor !== null && typeof (valor as { ruta?: unknown }).ruta === 'string';
 }
 
 // The card of an artist or a track: its own cover, else the cover found online earlier and

@@ -36,14 +36,13 @@ export const EVENTO_ECUALIZADOR = evento<AjustesEcualizador>('ruk-eq-cambio');
 // The media query of server media addresses changed: screens rebuild their addresses.
 export const EVENTO_SESION_MULTIMEDIA = evento<string>('ruk:sesion-multimedia');
 
-// A cover was found online. Heard by the artist cards; sent by the online cover lookup, which
-// is still to be built.
+// A cover was found online. Heard by the artist cards; sent by the page's cover lookup.
 export const EVENTO_PORTADA_DISPONIBLE = evento<{ artista: string; album: string; portada: Portada }>(
   'rukcantarel:portada-disponible',
 );
 
-// The online cover cache was emptied. Heard by the cards and the first skin's cover; sent by the
-// covers card of the settings, which is still to be built.
+// The online cover cache was emptied. Heard by the cover lookup, the cards and the first skin's
+// cover; sent by the covers card of the settings.
 export const EVENTO_PORTADAS_LIMPIADAS = evento('rukcantarel:portadas-limpiadas');
 
 // A remote command for the jukebox ("play_pause", "next", "volume:N", "permisos"). Heard by the
