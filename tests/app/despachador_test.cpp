@@ -172,10 +172,10 @@ TEST_F(Despacho, VentanaQueNoEsDeLaPagina) {
 }
 
 TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
-  EXPECT_EQ(error_de("ondal_cola", json::object()), kTextoNoDisponible);
+  EXPECT_EQ(error_de("ondal_anuncios", json::object()), kTextoNoDisponible);
   EXPECT_NE(error_de("ondal_folio", json::object()), kTextoNoDisponible);  // its argument error comes first
   auto pendientes = comandos_pendientes();
-  EXPECT_EQ(pendientes.size(), 10u);
+  EXPECT_EQ(pendientes.size(), 8u);
   for (const char* hecho : {"url_local", "stream_base", "portadas_estado", "version_cancelar", "wifi_ajustes_sistema",
                             "ajustes_leer", "ajustes_guardar", "publicidad_importar", "fondo_importar",
                             "catalogo_local", "vc_api", "ondal_desbloquear", "ondal_entrar", "ondal_salir",
@@ -186,7 +186,7 @@ TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
                             "version_instalar", "wifi_operacion", "ondal_control", "ondal_guardar_control",
                             "ondal_historial", "ondal_bloquear", "ondal_favorito", "ondal_comando", "ondal_equipos",
                             "equipo_estado", "equipo_latido", "equipo_ubicacion", "portada_buscar",
-                            "portada_guardada", "portadas_limpiar"})
+                            "portada_guardada", "portadas_limpiar", "ondal_cola", "ondal_cola_estado"})
     EXPECT_EQ(std::count(pendientes.begin(), pendientes.end(), hecho), 0) << hecho;
 }
 

@@ -1,0 +1,124 @@
+"""Guests' requests and ambient music in the real program against the fake account server: a
+request filed on the server plays at the next poll without a charge and is reported
+"sonando", then "tocada" when the guest skips it for the next request; with ambient music
+and the kiosk flag set by the account's remote configuration, an idle jukebox starts a song
+of the configured genre by itself after about 12 s and nothing else changes for the guest."""
+import json
+import os
+import time
+import unittest
+import urllib.parse
+
+import arnes
+
+pantalla = arnes.pantalla_compartida()
+
+# The player's current entry and the media element, as the guest hears them.
+SONANDO = """
+const r = window.__rkReproductor;
+const m = document.querySelector('video.kv-motor-audio');
+const e = r && r.estado();
+const a = e && e.actual;
+return {actual: a && {id: a.id, titulo: a.titulo, ruta: a.ruta, pedidoId: a.pedidoId ?? null,
+                      sinCobro: a.sinCobro ?? null, origen: a.origen},
+        cola: e ? e.cola.map((p) => p.id) : [], error: e ? e.error : null, preparando: e ? e.preparando : false,
+        tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true,
+        lista: !!document.querySelector('#pantalla-cantarel .kv-fila-elegida')};
+"""
+
+
+class PedidosYAmbiente(unittest.TestCase):
+    def setUp(self):
+        self.falsa = arnes.CuentaFalsa()
+        self.addCleanup(self.falsa.cerrar)
+        self.falsa.sembrar(catalogo={"n": 6, "videos": 0, "segundos": 60})
+        self.catalogo = self.falsa.control("GET", "/catalogo")
+        self.hogar = arnes.Hogar()
+        self.addCleanup(self.hogar.borrar)
+        self.config = self.hogar.config_programa()
+
+    def iniciar(self):
+        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
+                                     "usuario": "bar", "portadaReposoSegundos": 0, "volumen": 0.3})
+        self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola")
+        self.addCleanup(self.sesion.cerrar)
+        self.esperar(lambda v: v["lista"], "la lista de la rockola", 90)
+
+    def vista(self):
+        return self.sesion.ejecutar(SONANDO)
+
+    def esperar(self, condicion, que, limite=30):
+        return arnes.esperar_estado(self.vista, condicion, limite, 0.1, que)
+
+    def suena(self, condicion, que, limite=40):
+        """Waits until the current entry matches, its start is over and the media element
+        really plays it."""
+        return self.esperar(lambda v: v["actual"] and condicion(v["actual"]) and not v["pausado"]
+                            and not v["preparando"]
+                            and v["tiempo"] > 0.3 and v["error"] is None, que, limite)
+
+    def informes(self, pedido):
+        pedidos = self.falsa.control("GET", "/estado")["pedidos"]
+        return [i["estado"] for p in pedidos if p["id"] == pedido["id"] for i in p["informes"]]
+
+    def ajustes_guardados(self):
+        with open(os.path.join(self.config, "ajustes.json")) as f:
+            return json.load(f)
+
+    def test_pedido_suena_sin_cobro_y_se_informa_al_saltarlo(self):
+        self.iniciar()
+        self.esperar(lambda v: v["actual"] is None, "la rockola callada")
+        primero = self.falsa.control("POST", "/pedidos", {"indice": 2, "sin_cobro": True})
+        segundo = self.falsa.control("POST", "/pedidos", {"indice": 5, "sin_cobro": True})
+        consultas_antes = len(self.falsa.registro("/api/cantarel/cola"))
+
+        v = self.suena(lambda a: a["pedidoId"] == primero["id"], "el primer pedido sonando")
+        self.assertEqual(v["actual"]["titulo"], self.catalogo[1]["title"])
+        self.assertEqual(v["actual"]["ruta"], primero["ruta"])
+        # The second request waits behind it in the queue.
+        self.assertEqual(len(v["cola"]), 2)
+        self.assertTrue(v["cola"][1].endswith(f"#{segundo['id']}"), v["cola"])
+        arnes.esperar(lambda: self.informes(primero) == ["sonando"], 10, 0.2, "el informe «sonando»")
+
+        # Taken by the first poll after it was filed: its report came before any second poll.
+        registro = self.falsa.registro("/api/cantarel/")
+        consultas = [e for e in registro if e["ruta"] == "/api/cantarel/cola"][consultas_antes:]
+        informe = next(e for e in registro if e["ruta"] == f"/api/cantarel/cola/{primero['id']}/estado")
+        self.assertEqual(informe["json"], {"estado": "sonando", "token": "token-bar"})
+        self.assertTrue(consultas and consultas[0]["t"] <= informe["t"])
+        self.assertTrue(len(consultas) < 2 or informe["t"] <= consultas[1]["t"], (consultas, informe))
+        self.assertEqual(self.falsa.registro("/api/cantarel/credito"), [])
+
+        # The guest skips it: the first is over, the second sounds.
+        self.sesion.pulsar("n")
+        self.suena(lambda a: a["pedidoId"] == segundo["id"], "el segundo pedido sonando")
+        arnes.esperar(lambda: self.informes(primero) == ["sonando", "tocada"]
+                      and self.informes(segundo) == ["sonando"], 10, 0.2, "los informes del salto")
+        self.assertEqual(self.falsa.registro("/api/cantarel/credito"), [])
+
+    def test_ambiente_y_quiosco_por_la_configuracion_remota(self):
+        genero = self.catalogo[2]["genero"]
+        self.falsa.sembrar(cuentas=[{"usuario": "bar", "configApp": {
+            "version": 1, "ambiente": {"activo": True, "genero": genero}, "kiosco": True}}])
+        self.iniciar()
+        tam = self.sesion.ejecutar("return [window.outerWidth, window.outerHeight]")
+        arnes.esperar(lambda: self.ajustes_guardados().get("ambienteActivo") is True, 30, 0.1,
+                      "el ambiente encendido por la configuración remota")
+        encendido = time.monotonic()
+        guardados = self.ajustes_guardados()
+        self.assertEqual((guardados["ambienteGenero"], guardados["kiosco"]), (genero, True))
+
+        v = self.suena(lambda a: "#amb" in a["id"], "una canción de ambiente", 60)
+        pasados = time.monotonic() - encendido
+        self.assertGreaterEqual(pasados, 11, "el ambiente esperó unos 12 s de silencio")
+        a = v["actual"]
+        self.assertEqual((a["origen"], a["sinCobro"], a["pedidoId"]), ("servidor", True, None))
+        self.assertIn(f"/{genero}/", urllib.parse.unquote(a["ruta"]))
+        self.assertEqual(self.falsa.registro("/api/cantarel/credito"), [])
+        # Nothing to pin on a desktop: the window and the jukebox stay as they were.
+        self.assertEqual(self.sesion.ejecutar("return [window.outerWidth, window.outerHeight]"), tam)
+        self.assertIsNone(self.sesion.ejecutar("return document.fullscreenElement"))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,130 @@
+import type { Pista } from '../tipos/catalogo';
+import type { PedidoServidor } from '../tipos/cobro';
+import type { EstadoReproductor, OperacionesReproductor } from '../reproductor/usarReproductor';
+
+// Guests' requests and ambient music as the jukebox's player meets them: which entry a request
+// becomes, where the player takes it, which reports a change of song sends, and which server
+// songs may fill a silence.
+
+export const SONDEO_PEDIDOS_MS = 8_000;
+export const TICK_AMBIENTE_MS = 3_000;
+export const OCIO_AMBIENTE_MS = 12_000;
+
+export type EstadoPedido = 'sonando' | 'tocada';
+
+// Nothing to play: no current entry, or the current one ran to its end and nothing starts.
+export function reproductorOcioso(e: EstadoReproductor): boolean {
+  if (!e.actual) return true;
+  return e.duracion > 0 && e.tiempo >= e.duracion - 1 && !e.sonando && !e.preparando;
+}
+
+// Idle at the end of the queue: what ambient music waits for.
+export function ociosoAlFinal(e: EstadoReproductor): boolean {
+  return reproductorOcioso(e) && e.indice >= e.cola.length - 1;
+}
+
+const texto = (v: unknown) => (typeof v === 'string' ? v : '');
+
+// The request's id and song path, or null when the item could be neither reported back nor
+// played: an id that is not a whole JSON number (one beyond 2^53 would come back as another
+// request's number) or a path that is not a text.
+function pedidoValido(item: unknown): { id: number; ruta: string; p: PedidoServidor } | null {
+  if (item === null || typeof item !== 'object') return null;
+  const p = item as PedidoServidor;
+  if (typeof p.id !== 'number' || !Number.isSafeInteger(p.id) || typeof p.ruta !== 'string') return null;
+  return { id: p.id, ruta: p.ruta, p };
+}
+
+// The queue entry of a request: the catalogue's track with that path, or a plain server track
+// with the request's own title and artist. Two requests of one song are two entries.
+export function entradaDePedido(item: unknown, pistas: readonly Pista[]): Pista | null {
+  const v = pedidoValido(item);
+  if (!v) return null;
+  const { id, ruta, p } = v;
+  const pista = pistas.find((x) => x.ruta === ruta);
+  const artista = texto(p.artista) || 'Música';
+  const base: Pista = pista ?? {
+    id: `r:${ruta}`,
+    titulo: '',
+    artista,
+    album: '',
+    genero: '',
+    duracion: 0,
+    tipo: 'audio',
+    origen: 'servidor',
+    ruta,
+    portada: null,
+    cdg: null,
+    tamano: 0,
+    karaoke: false,
+    categoria: artista,
+  };
+  return {
+    ...base,
+    id: `${base.id}#${id}`,
+    titulo: base.titulo || texto(p.titulo),
+    sinCobro: p.sin_cobro === true,
+    pedidoId: id,
+  };
+}
+
+// Offers each new request to the player in list order: play now while it is idle, else play
+// next for a priority request, else at the end of the queue. An accepted request's id enters
+// `entregados` and is never offered again; a refused one waits for the next fetch. After a
+// play now the player is no longer idle, so the rest of the list queues behind it.
+export function pedidosOfrecer(
+  items: readonly unknown[],
+  pistas: readonly Pista[],
+  rep: Pick<OperacionesReproductor, 'tocar' | 'encolar' | 'encolarVip'>,
+  ocioso: boolean,
+  entregados: Set<number>,
+): void {
+  for (const item of items) {
+    const entrada = entradaDePedido(item, pistas);
+    if (!entrada || entrada.pedidoId === undefined || entregados.has(entrada.pedidoId)) continue;
+    let aceptado: boolean;
+    if (ocioso) {
+      aceptado = rep.tocar(entrada);
+      if (aceptado) ocioso = false;
+    } else if ((item as PedidoServidor).prioridad === true) {
+      aceptado = rep.encolarVip(entrada);
+    } else {
+      aceptado = rep.encolar(entrada);
+    }
+    if (aceptado) entregados.add(entrada.pedidoId);
+  }
+}
+
+// The reports owed when the current entry goes from `previa` to `nueva`: "tocada" for a request
+// that stopped being current, then "sonando" for one that became current.
+export function informesDeCambio(previa: Pista | null, nueva: Pista | null): [number, EstadoPedido][] {
+  const informes: [number, EstadoPedido][] = [];
+  if (previa?.id === nueva?.id) return informes;
+  if (previa?.pedidoId !== undefined) informes.push([previa.pedidoId, 'tocada']);
+  if (nueva?.pedidoId !== undefined) informes.push([nueva.pedidoId, 'sonando']);
+  return informes;
+}
+
+function rutaDecodificada(ruta: string): string | null {
+  try {
+    return decodeURIComponent(ruta);
+  } catch {
+    return null;
+  }
+}
+
+// The server's audio tracks, narrowed to the genre's folder ("/Género/" in the decoded path)
+// when a genre is set and some track lies under it.
+export function candidatosAmbiente(pistas: readonly Pista[], genero: string): Pista[] {
+  const todos = pistas.filter((p) => p.origen === 'servidor' && p.tipo === 'audio');
+  const g = genero.trim();
+  if (!g) return todos;
+  const carpeta = `/${g}/`;
+  const delGenero = todos.filter((p) => rutaDecodificada(p.ruta)?.includes(carpeta) ?? false);
+  return delGenero.length > 0 ? delGenero : todos;
+}
+
+// The ambient copy of a track: its own queue entry each time, never charged.
+export function entradaAmbiente(pista: Pista, ahora: number): Pista {
+  return { ...pista, id: `${pista.id}#amb${ahora}`, sinCobro: true };
+}
