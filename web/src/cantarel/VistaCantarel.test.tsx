@@ -117,13 +117,19 @@ describe('keys', () => {
     await act(async () => vi.advanceTimersByTime(750));
     const guardado = vi.mocked(p.onGuardarPreferencias).mock.calls[0][0] as Partial<Ajustes>;
     expect(guardado).toMatchObject({ brilloCantarel: 60 });
-    // Moved again while that save is on its way; then its echo arrives.
+    // Moved again while that save is on its way (a second save goes too, and a third move);
+    // then their echoes arrive, in order.
     fireEvent.change(brillo(), { target: { value: '45' } });
+    await act(async () => vi.advanceTimersByTime(750));
+    const segundo = vi.mocked(p.onGuardarPreferencias).mock.calls[1][0] as Partial<Ajustes>;
+    fireEvent.change(brillo(), { target: { value: '40' } });
     await accion('volumenBajar');
-    const conEco = { ...p.ajustes, ...guardado };
-    rerender(<VistaCantarel {...{ ...p, ajustes: conEco }} />);
-    await act(async () => {});
-    expect(marco()).toBe('brightness(0.45)');
+    for (const eco of [guardado, segundo]) {
+      rerender(<VistaCantarel {...{ ...p, ajustes: { ...p.ajustes, ...eco } }} />);
+      await act(async () => {});
+      expect(marco()).toBe('brightness(0.4)');
+    }
+    const conEco = { ...p.ajustes, ...segundo };
     expect(screen.getByRole('slider', { name: 'Volumen de la música' })).toHaveValue(String(Math.round(((guardado.volumen as number) - 0.05) * 100)));
     // The operator sets other levels in the settings: the jukebox follows them.
     rerender(<VistaCantarel {...{ ...p, ajustes: { ...conEco, brilloCantarel: 80, volumen: 0.3 } }} />);

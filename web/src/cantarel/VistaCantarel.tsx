@@ -71,6 +71,8 @@ export function brilloDeAjustes(valor: unknown): number {
   return typeof valor === 'number' && Number.isFinite(valor) ? Math.min(100, Math.max(35, valor)) : 100;
 }
 
+const MAX_ECOS = 8;
+
 // What the jukebox saves of its own levels.
 interface PreferenciasGuardadas {
   brilloCantarel: number;
@@ -139,10 +141,17 @@ export function VistaCantarel(props: PropsVistaCantarel) {
   const refRep = useRef(rep);
   refRep.current = rep;
 
-  // The levels follow the settings when they change, but not the echo of our own save: it comes
-  // back a moment later, and a level the guest moved since must not jump back to it.
-  const eco = useRef<PreferenciasGuardadas | null>(null);
-  const propio = (clave: keyof PreferenciasGuardadas, valor: unknown) => eco.current !== null && eco.current[clave] === valor;
+  // The levels follow the settings when they change, but not the echoes of our own saves: each
+  // comes back a moment later (in order, several may be on their way), and a level the guest
+  // moved since must not jump back to it.
+  const ecos = useRef<Partial<Record<keyof PreferenciasGuardadas, unknown[]>>>({});
+  const propio = (clave: keyof PreferenciasGuardadas, valor: unknown) => {
+    const lista = ecos.current[clave] ?? [];
+    const i = lista.indexOf(valor);
+    if (i < 0) return false;
+    ecos.current[clave] = lista.slice(i + 1);
+    return true;
+  };
   useEffect(() => {
     if (!propio('volumen', ajustes.volumen) && ajustes.volumen !== undefined) refRep.current.setVolumen(ajustes.volumen);
   }, [ajustes.volumen]);
@@ -407,14 +416,18 @@ export function VistaCantarel(props: PropsVistaCantarel) {
   useEffect(() => {
     if (!difieren) return;
     const t = setTimeout(() => {
-      eco.current = {
+      const guardadas: PreferenciasGuardadas = {
         brilloCantarel: brillo,
         volumen: estado.volumen,
         silenciado: estado.silenciado,
         aleatorio: estado.aleatorio,
         repetir: estado.repetir,
       };
-      refProps.current.onGuardarPreferencias({ ...eco.current });
+      // A save that failed never echoes: keep only the last few.
+      for (const [clave, valor] of Object.entries(guardadas) as [keyof PreferenciasGuardadas, unknown][]) {
+        ecos.current[clave] = [...(ecos.current[clave] ?? []).slice(-(MAX_ECOS - 1)), valor];
+      }
+      refProps.current.onGuardarPreferencias({ ...guardadas });
     }, ESPERA_PREFERENCIAS);
     return () => clearTimeout(t);
   }, [difieren, brillo, estado.volumen, estado.silenciado, estado.aleatorio, estado.repetir]);
