@@ -1,11 +1,62 @@
 #include "app/cobro_comandos.h"
 
 #include "app/estados.h"
+#include "ondal/anuncios.h"
 #include "ondal/cola_pedidos.h"
+#include "ondal/creditos.h"
 #include "ondal/sesion_servidor.h"
+#include "ondal/tarifas.h"
 
 namespace rk::app {
 namespace {
+
+template <class T>
+Contestacion registro_o_fallo(const comun::Resultado<T>& r) {
+  return r ? Contestacion::registro(*r) : Contestacion::fallo(r.error());
+}
+
+Contestacion saldo_o_fallo(const comun::Resultado<std::int64_t>& r) {
+  return r ? Contestacion::ok(*r) : Contestacion::fallo(r.error());
+}
+
+// The asynchronous commands take the session on their worker and wait on the blocking pool.
+PasoAsincrono ondal_credito(const Argumentos& a, const shell::Llamada&) {
+  auto s = ondal::sesion_servidor_obtener(a.app());
+  if (!s) return Contestacion::fallo(s.error());
+  return CuerpoBloqueante([s = std::move(*s), t = a.texto("t"), solicitud = a.texto("solicitud")] {
+    return saldo_o_fallo(ondal::credito_cobrar(s, t, solicitud));
+  });
+}
+
+PasoAsincrono ondal_reiniciar_creditos(const Argumentos& a, const shell::Llamada&) {
+  auto s = ondal::sesion_servidor_obtener(a.app());
+  if (!s) return Contestacion::fallo(s.error());
+  return CuerpoBloqueante([s = std::move(*s), solicitud = a.texto("solicitud")] {
+    return saldo_o_fallo(ondal::creditos_reiniciar(s, solicitud));
+  });
+}
+
+PasoAsincrono ondal_moneda_teclado(const Argumentos& a, const shell::Llamada&) {
+  auto e = ondal::entrada_preparar(a.app(), a.byte("canal"));
+  if (!e) return Contestacion::fallo(e.error());
+  return CuerpoBloqueante([e = std::move(*e), solicitud = a.texto("solicitud")] {
+    return registro_o_fallo(ondal::entrada_enviar(e, solicitud));
+  });
+}
+
+PasoAsincrono ondal_tarifas(const Argumentos& a, const shell::Llamada&) {
+  auto s = ondal::sesion_servidor_obtener(a.app());
+  if (!s) return Contestacion::fallo(s.error());
+  return CuerpoBloqueante([s = std::move(*s)] { return registro_o_fallo(ondal::tarifas_consultar(s)); });
+}
+
+PasoAsincrono ondal_guardar_tarifas(const Argumentos& a, const shell::Llamada&) {
+  auto s = ondal::sesion_servidor_obtener(a.app());
+  if (!s) return Contestacion::fallo(s.error());
+  return CuerpoBloqueante([s = std::move(*s), t = a.registro<ondal::Tarifas>("tarifas")] {
+    return registro_o_fallo(ondal::tarifas_guardar_enviar(s, t));
+  });
+}
 
 // Guests' requests: the session is taken on the worker, the request waits on the blocking pool.
 PasoAsincrono ondal_cola(const Argumentos& a, const shell::Llamada&) {
@@ -29,20 +80,36 @@ PasoAsincrono ondal_cola_estado(const Argumentos& a, const shell::Llamada&) {
   });
 }
 
+PasoAsincrono ondal_anuncios(const Argumentos& a, const shell::Llamada&) {
+  auto s = ondal::sesion_servidor_obtener(a.app());
+  if (!s) return Contestacion::fallo(s.error());
+  return CuerpoBloqueante([s = std::move(*s)] {
+    auto r = ondal::anuncios_consultar(s);
+    return r ? Contestacion::ok(std::move(*r)) : Contestacion::fallo(r.error());
+  });
+}
+
 }  // namespace
 
 std::vector<Comando> cobro_comandos(const Proveedores&) {
   return {
-      fila_tarea("ondal_credito", {arg::app(), arg::texto("t"), arg::texto("solicitud")}),
-      fila_tarea("ondal_reiniciar_creditos", {arg::app(), arg::texto("solicitud")}),
-      fila_red("ondal_monedas", {arg::app()}),
-      fila_red("ondal_folio", {arg::app(), arg::texto("code")}),
-      fila_tarea("ondal_moneda_teclado", {arg::app(), arg::byte("canal"), arg::texto("solicitud")}),
-      fila_tarea("ondal_tarifas", {arg::app()}),
-      fila_tarea("ondal_guardar_tarifas", {arg::app(), arg::registro_pendiente("tarifas")}),
+      fila_tarea("ondal_credito", {arg::app(), arg::texto("t"), arg::texto("solicitud")}, ondal_credito),
+      fila_tarea("ondal_reiniciar_creditos", {arg::app(), arg::texto("solicitud")}, ondal_reiniciar_creditos),
+      // Synchronous for the page (one call at a time, in order), but never on the UI thread.
+      fila_red("ondal_monedas", {arg::app()},
+               [](const Argumentos& a, const shell::Llamada&) { return registro_o_fallo(ondal::ondal_monedas(a.app())); }),
+      fila_red("ondal_folio", {arg::app(), arg::texto("code")},
+               [](const Argumentos& a, const shell::Llamada&) {
+                 return registro_o_fallo(ondal::ondal_folio(a.app(), a.texto("code")));
+               }),
+      fila_tarea("ondal_moneda_teclado", {arg::app(), arg::byte("canal"), arg::texto("solicitud")},
+                 ondal_moneda_teclado),
+      fila_tarea("ondal_tarifas", {arg::app()}, ondal_tarifas),
+      fila_tarea("ondal_guardar_tarifas", {arg::app(), arg::registro("tarifas", ondal::tarifas_leer_valor)},
+                 ondal_guardar_tarifas),
       fila_tarea("ondal_cola", {arg::app()}, ondal_cola),
       fila_tarea("ondal_cola_estado", {arg::app(), arg::entero("id"), arg::texto("nuevo")}, ondal_cola_estado),
-      fila_tarea("ondal_anuncios", {arg::app()}),
+      fila_tarea("ondal_anuncios", {arg::app()}, ondal_anuncios),
   };
 }
 

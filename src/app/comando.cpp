@@ -53,10 +53,4 @@ CuerpoAsincrono en_bloqueo(std::function<Contestacion(const Argumentos&)> cuerpo
   };
 }
 
-namespace arg {
-Parametro registro_pendiente(const char* k) {
-  return registro(k, [](const nlohmann::json& v) { return comun::Resultado<nlohmann::json>(v); });
-}
-}  // namespace arg
-
 }  // namespace rk::app

@@ -99,8 +99,6 @@ Parametro registro(const char* k, Lector leer) {
             return std::any(std::move(r).valor());
           }};
 }
-// A record whose reader comes with its feature: until then any JSON value is taken.
-Parametro registro_pendiente(const char* k);
 }  // namespace arg
 
 }  // namespace rk::app

@@ -40,6 +40,10 @@ comun::Resultado<void> direccion_servidor_permitida(const comun::DireccionHttp& 
   return comun::Fallo{"dirección rechazada: " + d.host + " sólo se admite con https"};
 }
 
+std::string texto_registro_ilegible(std::string_view descripcion) {
+  return texto_ilegible("Failed to read JSON: " + std::string(descripcion));
+}
+
 comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const OpcionesCliente& opciones) {
   comun::PeticionHttp p;
   p.metodo = std::move(metodo);

@@ -26,6 +26,10 @@
 //   if (!r) return Fallo{r.error()};                   // retries, status texts, bans
 //   auto leida = respuesta_leer<MiRespuesta>(*r);      // "…ilegible: Failed to read JSON: …"
 //
+// A typed reply read straight into its record, with the reader's text when it does not fit:
+//
+//   auto r = registro_de<Tarifas>(servidor_enviar(peticion_post_json(url, cuerpo, opciones), opciones));
+//
 // A streamed body (the relay, downloads) sets `p.al_cabeza` / `p.al_cuerpo` and usually
 // "Accept-Encoding: identity"; it may call comun::http_enviar itself when a retry would
 // re-send bytes already handed on, and then answers its failures with the two
@@ -111,6 +115,19 @@ comun::Resultado<nlohmann::json> servidor_get_json(std::string url, const Opcion
 comun::Resultado<nlohmann::json> servidor_post_json(std::string url, const nlohmann::json& cuerpo,
                                                     const OpcionesCliente& opciones = {},
                                                     Reenvio reenvio = Reenvio::siempre);
+
+// "Respuesta del servidor ilegible: Failed to read JSON: {}": a typed reply that does not read.
+std::string texto_registro_ilegible(std::string_view descripcion);
+
+// A typed reply read straight into its record T: a body that does not fit answers
+// "Respuesta del servidor ilegible: Failed to read JSON: {}" with the reader's text.
+template <class T>
+comun::Resultado<T> registro_de(comun::Resultado<comun::RespuestaHttp> respuesta) {
+  if (!respuesta) return comun::Fallo{respuesta.error()};
+  auto leida = comun::json_leer<T>(respuesta->cuerpo);
+  if (!leida) return comun::Fallo{texto_registro_ilegible(leida.error())};
+  return std::move(*leida);
+}
 
 // The text of a failure without a reply: "No se pudo conectar con el servidor: {}".
 std::string error_servidor_traducir(const comun::FalloHttp& fallo);

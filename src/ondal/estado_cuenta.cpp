@@ -30,15 +30,12 @@ comun::Resultado<Perfil> ondal_probar(comun::AjustesVivos& estado, std::string_v
 comun::Resultado<RespuestaEstado> ondal_estado(comun::AjustesVivos& estado, const OpcionesCliente& opciones) {
   auto sesion = sesion_servidor_obtener(estado);
   if (!sesion) return comun::Fallo{sesion.error()};
-  auto r = servidor_enviar(peticion_servidor("GET",
-                                             servidor_normalizar(sesion->servidor) + "/api/cantarel/estado?token=" +
-                                                 url_componente_codificar(sesion->token),
-                                             opciones),
-                           opciones);
-  if (!r) return comun::Fallo{r.error()};
-  auto leida = comun::json_leer<RespuestaEstado>(r->cuerpo);
-  if (!leida) return comun::Fallo{texto_ilegible("Failed to read JSON: " + leida.error())};
-  return std::move(*leida);
+  return registro_de<RespuestaEstado>(
+      servidor_enviar(peticion_servidor("GET",
+                                        servidor_normalizar(sesion->servidor) + "/api/cantarel/estado?token=" +
+                                            url_componente_codificar(sesion->token),
+                                        opciones),
+                      opciones));
 }
 
 }  // namespace rk::ondal

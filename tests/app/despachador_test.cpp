@@ -171,11 +171,9 @@ TEST_F(Despacho, VentanaQueNoEsDeLaPagina) {
   EXPECT_EQ(r.valor, "current webview is not a WebviewWindow");
 }
 
-TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
-  EXPECT_EQ(error_de("ondal_anuncios", json::object()), kTextoNoDisponible);
-  EXPECT_NE(error_de("ondal_folio", json::object()), kTextoNoDisponible);  // its argument error comes first
+TEST_F(Despacho, NingunComandoPendiente) {
   auto pendientes = comandos_pendientes();
-  EXPECT_EQ(pendientes.size(), 8u);
+  EXPECT_EQ(pendientes.size(), 0u);
   for (const char* hecho : {"url_local", "stream_base", "portadas_estado", "version_cancelar", "wifi_ajustes_sistema",
                             "ajustes_leer", "ajustes_guardar", "publicidad_importar", "fondo_importar",
                             "catalogo_local", "vc_api", "ondal_desbloquear", "ondal_entrar", "ondal_salir",
@@ -185,8 +183,11 @@ TEST_F(Despacho, PendientesRespondenTrasLeerArgumentos) {
                             "permisos_operacion", "pantallas_inalambricas", "dispositivo_kiosco", "version_descargar",
                             "version_instalar", "wifi_operacion", "ondal_control", "ondal_guardar_control",
                             "ondal_historial", "ondal_bloquear", "ondal_favorito", "ondal_comando", "ondal_equipos",
-                            "equipo_estado", "equipo_latido", "equipo_ubicacion", "portada_buscar",
-                            "portada_guardada", "portadas_limpiar", "ondal_cola", "ondal_cola_estado"})
+                            "equipo_estado", "equipo_latido", "equipo_ubicacion",
+                            "ondal_credito", "ondal_reiniciar_creditos", "ondal_monedas", "ondal_folio",
+                            "ondal_moneda_teclado", "ondal_tarifas", "ondal_guardar_tarifas", "ondal_anuncios",
+                            "portada_buscar", "portada_guardada", "portadas_limpiar", "ondal_cola",
+                            "ondal_cola_estado"})
     EXPECT_EQ(std::count(pendientes.begin(), pendientes.end(), hecho), 0) << hecho;
 }
 

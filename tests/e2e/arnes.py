@@ -57,6 +57,16 @@ def biblioteca_generar(carpeta, biblioteca, segundos=40):
 ABAJO, ARRIBA, DERECHA, IZQUIERDA = "\ue015", "\ue013", "\ue014", "\ue012"
 ENTER, TAB, ESCAPE = "\ue007", "\ue004", "\ue00c"
 
+# Run in the page: every passing notice of the jukebox from then on, in window.__avisos.
+OBSERVAR_AVISOS = """
+window.__avisos = [];
+new MutationObserver((cambios) => cambios.forEach((c) => c.addedNodes.forEach((n) => {
+  if (n.nodeType !== 1) return;
+  const avisos = n.matches('.kv-aviso') ? [n] : n.querySelectorAll('.kv-aviso');
+  avisos.forEach((a) => window.__avisos.push(a.textContent));
+}))).observe(document.body, {childList: true, subtree: true});
+"""
+
 # The program's own folder under the configuration and cache folders.
 CARPETA_PROGRAMA = "com.borvane.rukcantarel"
 

@@ -58,14 +58,6 @@ return kv && {
 
 # Every notice shown since the page loaded: each lasts a few seconds, so a slow read could
 # miss one that was there.
-OBSERVAR_AVISOS = """
-window.__avisos = [];
-new MutationObserver((cambios) => cambios.forEach((c) => c.addedNodes.forEach((n) => {
-  if (n.nodeType !== 1) return;
-  const avisos = n.matches('.kv-aviso') ? [n] : n.querySelectorAll('.kv-aviso');
-  avisos.forEach((a) => window.__avisos.push(a.textContent));
-}))).observe(document.body, {childList: true, subtree: true});
-"""
 
 
 class Gabinete(unittest.TestCase):
@@ -86,7 +78,7 @@ class Gabinete(unittest.TestCase):
         self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola")
         self.addCleanup(self.sesion.cerrar)
         self.esperar_vista(lambda v: v["elegida"] is not None, "la lista de la rockola", 60)
-        self.sesion.ejecutar(OBSERVAR_AVISOS)
+        self.sesion.ejecutar(arnes.OBSERVAR_AVISOS)
         arnes.ventana_tamano(pantalla, self.sesion, 1280, 820)
 
     def vista(self):

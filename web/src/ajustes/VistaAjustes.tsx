@@ -18,7 +18,7 @@ import { TarjetaSkins } from './TarjetaSkins';
 import { TarjetaTeclas } from './TarjetaTeclas';
 import { SeccionPantallas } from './SeccionPantallas';
 import { TarjetaPublicidad } from './TarjetaPublicidad';
-import { TarjetaPendiente } from './TarjetaPendiente';
+import { TarjetaTarifas } from './TarjetaTarifas';
 import { TarjetaEquipo } from './TarjetaEquipo';
 import { TarjetaActualizaciones } from './TarjetaActualizaciones';
 import { TarjetaDescargas } from './TarjetaDescargas';
@@ -327,7 +327,7 @@ function Seccion({ id, c }: { id: IdSeccion; c: Centro }) {
     case 'pantallas':
       return <SeccionPantallas ajustes={c.efectivo} onGuardar={c.guardarParcial} />;
     case 'tarifas':
-      return <TarjetaPendiente titulo="Monedas y tarifas" icono="cash-coin" />;
+      return <TarjetaTarifas ajustes={c.efectivo} />;
     case 'equipo':
       return <TarjetaEquipo ajustes={c.efectivo} onGuardar={c.guardarParcial} />;
   }

@@ -8,6 +8,7 @@ import { EVENTO_ATAJO, eventoEscuchar } from '../comun/eventos';
 import { tecladoEfectivo } from '../teclado/teclas';
 import type { IdAccion } from '../teclado/acciones';
 import type { Reproductor } from '../reproductor/usarReproductor';
+import { usarSenalMonedero } from '../cobro/senalMonedero';
 
 export interface PropsOperacionesCantarel {
   ajustes: Ajustes;
@@ -20,12 +21,10 @@ export interface PropsOperacionesCantarel {
   onRestablecer: () => void;
 }
 
-// The operator's actions: coins, the coin history, the ranking, saving a copy, the reset and
-// closing or powering off. Their dialogs come with the operator panel; until then the keys
-// of these actions do nothing.
-const DEL_OPERADOR: ReadonlySet<string> = new Set([
-  'monedero1', 'monedero2', 'historial', 'ranking', 'comprar', 'reiniciar', 'cerrar', 'apagar',
-]);
+// The operator's actions: the coin history, the ranking, saving a copy, the reset and closing
+// or powering off. Their dialogs come with the operator panel; until then the keys of these
+// actions do nothing.
+const DEL_OPERADOR: ReadonlySet<string> = new Set(['historial', 'ranking', 'comprar', 'reiniciar', 'cerrar', 'apagar']);
 
 const volumenLimitar = (v: number) => Math.min(1, Math.max(0, Math.round(v * 1000) / 1000));
 
@@ -39,11 +38,17 @@ async function pantallaCompletaAlternar(): Promise<void> {
 }
 
 // The one receiver of the key actions of the jukebox: while the jukebox is shown it carries
-// out the playback and volume actions on the player and hands every browsing action to the
-// view's navigation.
+// out the playback and volume actions on the player, registers the coin acceptors' signals
+// and hands every browsing action to the view's navigation.
 export function OperacionesCantarel(props: PropsOperacionesCantarel) {
   const ref = useRef(props);
   ref.current = props;
+  const senalMonedero = usarSenalMonedero({
+    ahora: () => performance.now(),
+    token: () => ref.current.ajustes.token,
+    intervalo: () => tecladoEfectivo(ref.current.ajustes).intervaloMonedero,
+    aviso: (t) => ref.current.onAviso(t),
+  });
 
   useEffect(() => {
     const alAtajo = (accion: IdAccion) => {
@@ -66,6 +71,10 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
         case 'siguiente':
           p.rep.siguiente();
           return;
+        case 'monedero1':
+        case 'monedero2':
+          senalMonedero(accion);
+          return;
         case 'pantallaCompleta':
           pantallaCompletaAlternar().catch((err: unknown) =>
             ref.current.onAviso(`No se pudo cambiar la pantalla: ${textoDeError(err)}`),
@@ -76,7 +85,7 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
       }
     };
     return eventoEscuchar(EVENTO_ATAJO, alAtajo);
-  }, []);
+  }, [senalMonedero]);
 
   return null;
 }

@@ -11,7 +11,8 @@ import { montarVistaCantarel, propsVistaCantarel } from '../pruebas/arnesCantare
 import { pistaDePrueba } from '../pruebas/pistas';
 import { VistaCantarel, type PropsVistaCantarel } from './VistaCantarel';
 import { textoCosto } from './ConfirmarReproduccion';
-import { tarifasEnUsoFijar } from '../cuenta/almacenCuenta';
+import { cuentaEstado, tarifasEnUsoFijar } from '../cuenta/almacenCuenta';
+import { publicidadServidorReiniciar } from '../cobro/publicidadServidor';
 import { EVENTO_ABRIR_PERMISOS, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
 
 const pista = (n: number, artista: string, extra: Partial<Pista> = {}) =>
@@ -387,5 +388,53 @@ describe('skins', () => {
     await montar(props({ ajustes: conSkin('brindex') }));
     fireEvent.click(screen.getAllByRole('button', { name: 'Favorito' })[0]);
     expect(document.querySelector('.kv-aviso')).toHaveTextContent('Los favoritos del servidor sólo aplican al catálogo en línea.');
+  });
+});
+
+describe('paid play', () => {
+  const deServidor = (extra: Partial<Pista> = {}) => pista(1, 'Beto', { origen: 'servidor', ruta: '/player/media?f=a.mp3', ...extra });
+  const tocar = async (p: Pista, ajustes: Partial<Ajustes> = {}) => {
+    await montar(props({ pistas: [p], fuente: 'servidor', ajustes: { ...props().ajustes, fuente: 'servidor', token: 't', ...ajustes } }));
+    await accion('aceptar');
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Sí, reproducir' })));
+  };
+  const reproduciendo = () =>
+    waitFor(() => expect(document.querySelector('.kv-pie-titulo-texto')).toHaveTextContent('Tema 1'));
+
+  beforeEach(() => {
+    publicidadServidorReiniciar();
+    shellFalso.responder('stream_remoto', 'http://127.0.0.1:9/relevo/a');
+    shellFalso.responder('ondal_anuncios', { cada: 0, anuncios: [] });
+    shellFalso.responder('ondal_credito', 41);
+  });
+
+  it.each<[string, Partial<Pista>, Partial<Ajustes>, boolean]>([
+    ['a server track is charged', {}, {}, true],
+    ['a free request is not', { sinCobro: true }, {}, false],
+    ['a local track is not', { origen: 'local', ruta: '/m/a.mp3' }, {}, false],
+    ['nothing is charged with charging off', {}, { cobrarCredito: false }, false],
+  ])('%s, and every start waits for the advertising slot first', async (_, extra, ajustes, cobrada) => {
+    await tocar(deServidor(extra), ajustes);
+    await reproduciendo();
+    const orden = shellFalso.llamadas.map((l) => l.cmd).filter((c) => c === 'ondal_anuncios' || c === 'ondal_credito');
+    expect(orden).toEqual(cobrada ? ['ondal_anuncios', 'ondal_credito'] : ['ondal_anuncios']);
+    if (cobrada) {
+      expect(shellFalso.llamadasDe('ondal_credito')[0].args).toEqual({ t: '/player/media?f=a.mp3', solicitud: expect.any(String) });
+      expect(cuentaEstado().creditos).toBe(41);
+    }
+  });
+
+  it("a refused charge shows the server's text; play/pause retries it with the same id", async () => {
+    shellFalso.fallar('ondal_credito', 'Saldo insuficiente.');
+    await tocar(deServidor());
+    await waitFor(() => expect(document.querySelector('.kv-aviso')).toHaveTextContent('Saldo insuficiente.'));
+    expect(document.querySelector('.kv-pie-error')).toHaveTextContent('Saldo insuficiente.');
+    shellFalso.responder('ondal_credito', 3);
+    await accion('pausa');
+    await waitFor(() => expect(document.querySelector('.kv-aviso')).toHaveTextContent('Reproduciendo: Tema 1'));
+    const [primera, segunda] = shellFalso.llamadasDe('ondal_credito').map((l) => l.args.solicitud);
+    expect(segunda).toBe(primera);
+    expect(shellFalso.llamadasDe('ondal_anuncios')).toHaveLength(1);
+    expect(cuentaEstado().creditos).toBe(3);
   });
 });

@@ -5,7 +5,7 @@ import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { olvidarBaseMedios } from '../reproductor/medios';
 import { shellFalso } from '../pruebas/shellFalso';
 import { montarVistaCantarel, propsVistaCantarel } from '../pruebas/arnesCantarel';
-import { cuentaEstado } from '../cuenta/almacenCuenta';
+import { cuentaEstado, pedidosFijar } from '../cuenta/almacenCuenta';
 import { comandoRemoto } from './remoto';
 import { VistaCantarel, type PropsVistaCantarel } from './VistaCantarel';
 import { EVENTO_CONFIG_REMOTA, eventoEscuchar } from '../comun/eventos';
@@ -83,10 +83,13 @@ describe('estado de la cuenta en la rockola', () => {
     expect(estados()).toBe(1);
   });
 
-  it('con la fuente local no se pide nada', async () => {
+  it('con la fuente local no se pide nada, y el código de pedidos se va', async () => {
+    pedidosFijar('https://bar.mx/pedir/abc123');
     await montar(props({ fuente: 'local' }));
     await avanzar(60_000);
     expect(estados()).toBe(0);
+    expect(cuentaEstado().pedidosUrl).toBeNull();
+    expect(document.querySelector('.kv-qr-pedidos')).toBeNull();
   });
 
   it('el sondeo: a los 4 s y cada 15 s; sus órdenes llegan al reproductor y un fallo se calla', async () => {

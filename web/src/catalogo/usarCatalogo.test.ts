@@ -3,7 +3,8 @@ import { shellFalso } from '../pruebas/shellFalso';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Progreso } from '../puente/progreso';
-import { cuentaEstado } from '../cuenta/almacenCuenta';
+import { cuentaEstado, tarifasEnUsoFijar } from '../cuenta/almacenCuenta';
+import type { Tarifas } from '../tipos/tarifas';
 import { usarCatalogo } from './usarCatalogo';
 import { categoriasAgrupar, cuadros, pistaDeServidor, siguienteCuadro, TRABAJO_POR_CUADRO_MS } from './servidor';
 
@@ -263,6 +264,47 @@ describe('carga del catálogo', () => {
     expect(cuentaEstado().favoritos).toEqual(['/player/media?a']);
     expect(cuentaEstado().tarifasServidor?.costoCredito).toBe(4);
     expect(cuentaEstado().tarifasEnUso?.costoCredito).toBe(4);
+  });
+
+  it.each<[string, Tarifas | null, string, Partial<Tarifas>]>([
+    ['sin tarifas previas', null, 'admin', { denominacionMoneda: 5, moneda: 'MXN', editable: true }],
+    [
+      'con tarifas en uso de otra cuenta',
+      { costoCredito: 8, valorMoneda: 2, monedasActivas: false, denominacionMoneda: 20, moneda: 'USD', editable: true },
+      'bar',
+      { denominacionMoneda: 20, moneda: 'USD', editable: false },
+    ],
+  ])('las tarifas en uso salen del catálogo al instante (%s)', async (_, previas, rol, esperadas) => {
+    if (previas) tarifasEnUsoFijar(previas);
+    shellFalso.responder('equipo_latido', { baneado: false });
+    shellFalso.responder('ondal_catalogo', servidor([], { perfil: { creditos: 1, rol, monedas: true } }));
+    shellFalso.responder('ondal_tarifas', () => new Promise(() => {}));
+    const { result } = montar({ fuente: 'servidor', token: 't' });
+    await act(async () => {
+      await expect(result.current.cargarCatalogo()).resolves.toBe(true);
+    });
+    expect(cuentaEstado().tarifasEnUso).toEqual({ costoCredito: 3, valorMoneda: 10, monedasActivas: true, ...esperadas });
+    expect(cuentaEstado().tarifasServidor).toBeNull();
+  });
+
+  it('las tarifas que llegan tras una carga más nueva no cuentan', async () => {
+    const t = (costoCredito: number): Tarifas => ({
+      costoCredito, valorMoneda: 1, monedasActivas: true, denominacionMoneda: 5, moneda: 'MXN', editable: false,
+    });
+    shellFalso.responder('equipo_latido', { baneado: false });
+    shellFalso.responder('ondal_catalogo', servidor([]));
+    const tarifas = shellFalso.retener('ondal_tarifas');
+    const { result } = montar({ fuente: 'servidor', token: 't' });
+    for (let i = 0; i < 2; i++) {
+      await act(async () => {
+        await expect(result.current.cargarCatalogo()).resolves.toBe(true);
+      });
+    }
+    expect(tarifas).toHaveLength(2);
+    await act(() => tarifas[1].resolver(t(7)));
+    await act(() => tarifas[0].resolver(t(6)));
+    expect(cuentaEstado().tarifasServidor?.costoCredito).toBe(7);
+    expect(cuentaEstado().tarifasEnUso?.costoCredito).toBe(7);
   });
 
   it('el catálogo local llega en columnas y se reconstruye pista por pista', async () => {

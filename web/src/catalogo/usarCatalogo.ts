@@ -102,7 +102,7 @@ export function usarCatalogo(
             if (vigente()) tarifasFijar(t);
           })
           .catch(() => {});
-        const previas = cuentaEstado().tarifasServidor;
+        const previas = cuentaEstado().tarifasEnUso;
         tarifasEnUsoFijar({
           costoCredito: r.costoCredito ?? 0,
           valorMoneda: r.valorMoneda ?? 0,

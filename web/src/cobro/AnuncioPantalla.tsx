@@ -1,4 +1,35 @@
-// Slot of the full-screen server advertisement (paid play); no advertisement is shown yet.
+import { useEffect, useState, type CSSProperties } from 'react';
+import { EVENTO_ANUNCIO, eventoEscuchar, type DetalleAnuncio } from '../comun/eventos';
+import './cobro.css';
+
+const segundosDe = (a: DetalleAnuncio) => (typeof a.duracion === 'number' && Number.isFinite(a.duracion) ? a.duracion : 0);
+
+// The server advertisement over the whole window while a song start waits for it: each new
+// one replaces the one on show; it ends after its seconds, or at once when its image fails.
 export function AnuncioPantalla() {
-  return null;
+  const [anuncio, setAnuncio] = useState<DetalleAnuncio | null>(null);
+
+  useEffect(() => eventoEscuchar(EVENTO_ANUNCIO, (d) => setAnuncio(d)), []);
+
+  useEffect(() => {
+    if (!anuncio) return;
+    const t = setTimeout(() => {
+      anuncio.fin();
+      setAnuncio((a) => (a === anuncio ? null : a));
+    }, segundosDe(anuncio) * 1000);
+    return () => clearTimeout(t);
+  }, [anuncio]);
+
+  if (!anuncio) return null;
+  const terminar = () => {
+    anuncio.fin();
+    setAnuncio((a) => (a === anuncio ? null : a));
+  };
+  const titulo = typeof anuncio.titulo === 'string' && anuncio.titulo ? anuncio.titulo : 'Anuncio';
+  return (
+    <div className="anuncio-pantalla" role="img" aria-label={titulo}>
+      <img src={anuncio.url} alt="" onError={terminar} />
+      <div className="anuncio-barra" style={{ '--anuncio-segundos': `${segundosDe(anuncio)}s` } as CSSProperties} />
+    </div>
+  );
 }

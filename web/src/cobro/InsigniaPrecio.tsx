@@ -1,5 +1,7 @@
+import { useEffect, useState } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Tarifas } from '../tipos/tarifas';
+import './cobro.css';
 
 export interface PropsInsigniaPrecio {
   ajustes: Ajustes;
@@ -11,7 +13,69 @@ export interface PropsInsigniaPrecio {
   activa: boolean;
 }
 
-// Slot of the footer's price badge (paid play): balance and prices come with that subsystem.
-export function InsigniaPrecio(_props: PropsInsigniaPrecio) {
-  return null;
+const PERIODO_PREDETERMINADO = 5;
+const PERIODO_MAXIMO = 300;
+const digitos = new Intl.NumberFormat('es-MX');
+const pesos = new Intl.NumberFormat('es-MX', { style: 'currency', currency: 'MXN' });
+
+// What `cantidad` credits cost as the guest reads it: pesos at the server's coin value
+// ("— MXN" when the tariffs cannot say), or credits written plainly.
+export function textoPrecio(cantidad: number, unidad: string, tarifas: Tarifas | null): string {
+  if (unidad === 'mxn') {
+    const t = tarifas;
+    if (!t || t.moneda !== 'MXN' || !(t.valorMoneda > 0) || !(t.denominacionMoneda > 0)) return '— MXN';
+    return `${pesos.format((cantidad * t.denominacionMoneda) / t.valorMoneda)} MXN`;
+  }
+  return `${cantidad} ${cantidad === 1 ? 'crédito' : 'créditos'}`;
+}
+
+// Seconds between prices and balance: 5 when unset, within 0..300.
+export function periodoInsignia(valor: unknown): number {
+  const n = typeof valor === 'number' && Number.isFinite(valor) ? valor : PERIODO_PREDETERMINADO;
+  return Math.min(PERIODO_MAXIMO, Math.max(0, n));
+}
+
+// The footer's badge: with the server's music it alternates the price of a play with the
+// balance (prices first; only the balance with a period of 0); with local music, the size of
+// the library.
+export function InsigniaPrecio({ ajustes, tarifas, creditos, costo, local, pistas, activa }: PropsInsigniaPrecio) {
+  const periodo = periodoInsignia(ajustes.precioDuracionSegundos);
+  const [conSaldo, setConSaldo] = useState(false);
+
+  useEffect(() => {
+    setConSaldo(false);
+    if (local || !activa || periodo <= 0) return;
+    const t = setInterval(() => setConSaldo((s) => !s), periodo * 1000);
+    return () => clearInterval(t);
+  }, [periodo, local, activa]);
+
+  if (local) {
+    return (
+      <div className="kv-estado">
+        <span className="kv-local">LOCAL · {digitos.format(pistas)} pistas</span>
+      </div>
+    );
+  }
+  if (periodo <= 0 || conSaldo) {
+    return (
+      <div className="kv-estado">
+        <span className="kv-marca">{digitos.format(creditos)} créditos</span>
+      </div>
+    );
+  }
+  const precio = textoPrecio(ajustes.cobrarCredito ? costo : 0, ajustes.precioUnidad || 'creditos', tarifas);
+  return (
+    <div className="kv-estado">
+      <div className="kv-precios" role="group" aria-label={`Precio canción ${precio}. Precio video ${precio}.`}>
+        <span>
+          <small>Precio canción</small>
+          <b>{precio}</b>
+        </span>
+        <span>
+          <small>Precio video</small>
+          <b>{precio}</b>
+        </span>
+      </div>
+    </div>
+  );
 }

@@ -1,5 +1,5 @@
 import type { MouseEvent, ReactNode } from 'react';
-import { abrirUrl } from '../shell';
+import { abrirExterno } from '../shell';
 import { enAplicacion } from './plataforma';
 
 interface Props {
@@ -13,7 +13,7 @@ export function EnlaceExterno({ url, children, className }: Props) {
   const alPulsar = (e: MouseEvent<HTMLAnchorElement>) => {
     if (!enAplicacion()) return;
     e.preventDefault();
-    abrirUrl(url).catch(() => {});
+    abrirExterno(url).catch(() => {});
   };
   return (
     <a href={url} target="_blank" rel="noopener noreferrer" className={className} onClick={alPulsar}>

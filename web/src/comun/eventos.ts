@@ -1,3 +1,4 @@
+import type { AnuncioServidor } from '../tipos/cobro';
 import type { AjustesEcualizador } from '../tipos/ecualizador';
 import type { InformeEquipo } from '../tipos/equipo';
 import type { Portada } from '../tipos/portadas';
@@ -26,6 +27,11 @@ export const EVENTO_CONFIG_REMOTA = evento<unknown>('ruk-config-remota');
 
 // Opens the video-call hub (the jukebox header's "Videollamadas" button).
 export const EVENTO_VIDEOLLAMADA = evento('ruk:videollamada');
+
+// A server advertisement due before a song start, with `fin` to end the start's wait. Sent by the
+// advertising slot, shown by the jukebox's overlay.
+export type DetalleAnuncio = AnuncioServidor & { fin: () => void };
+export const EVENTO_ANUNCIO = evento<DetalleAnuncio>('ruk-anuncio');
 
 // A key action for the jukebox's operations, sent by the global keys and the idle screen.
 export const EVENTO_ATAJO = evento<IdAccion>('rukcantarel:atajo');

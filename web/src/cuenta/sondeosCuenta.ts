@@ -20,7 +20,8 @@ export const SONDEO_TARIFAS_MS = 60_000;
 // The account's background work for the whole page, run by the root view: the server tariffs
 // of one account are forgotten when the account or the server changes, and while an account
 // is connected and the music comes from the server the tariffs are read again every minute
-// (not while the window is hidden).
+// (not while the window is hidden). The poll starts over with every new token, server or
+// source, and an answer that comes after its poll stopped is dropped.
 export function usarSondeosCuenta(ajustes: Ajustes | null): void {
   const claveCuenta = ajustes ? `${ajustes.token}\u0000${ajustes.servidor}` : null;
   const previa = useRef(claveCuenta);
@@ -30,9 +31,12 @@ export function usarSondeosCuenta(ajustes: Ajustes | null): void {
   }, [claveCuenta]);
 
   const conTarifas = !!ajustes?.token && ajustes.fuente === 'servidor';
-  usarSondeo(conTarifas ? 'tarifas' : null, { cada: SONDEO_TARIFAS_MS, soloVisible: true }, () => {
+  const claveTarifas = conTarifas ? `${claveCuenta}\u0000${ajustes.fuente}` : null;
+  usarSondeo(claveTarifas, { cada: SONDEO_TARIFAS_MS, soloVisible: true }, (vigente) => {
     ondalTarifas()
-      .then(tarifasFijar)
+      .then((t) => {
+        if (vigente()) tarifasFijar(t);
+      })
       .catch(() => {});
   });
 }
@@ -41,7 +45,7 @@ export function usarSondeosCuenta(ajustes: Ajustes | null): void {
 // source or the token changes (balance, message, ordering address, remote configuration), and
 // while the operator panel may drive the jukebox a poll at 4 s and every 15 s whose remote
 // command goes to `alComando`. Failures change nothing; with the local source or no token
-// the favourites are emptied and nothing is read.
+// the favourites and the ordering address are emptied and nothing is read.
 export function usarEstadoCuenta(
   fuente: 'local' | 'servidor',
   ajustes: Ajustes,
@@ -49,7 +53,9 @@ export function usarEstadoCuenta(
 ): void {
   const servidor = fuente === 'servidor' && !!ajustes.token;
   useEffect(() => {
-    if (!servidor) favoritosFijar([]);
+    if (servidor) return;
+    favoritosFijar([]);
+    pedidosFijar(null);
   }, [servidor]);
 
   usarSondeo(servidor ? ajustes.token : null, { alInicio: true }, (vigente) => {

@@ -163,7 +163,7 @@ export async function preguntar(texto: string, titulo?: string): Promise<boolean
   return r === 'Ok';
 }
 
-export function abrirUrl(url: string): Promise<void> {
+export function abrirExterno(url: string): Promise<void> {
   return invoke('plugin:opener|open_url', { url });
 }
 

@@ -1,0 +1,96 @@
+// The credit and tariff commands as the page calls them: arguments, the session check before
+// anything is sent, and the answers' shapes, against the fake account server.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "apoyo_despacho.h"
+#include "support/cuenta_falsa.h"
+
+namespace rk::app {
+namespace {
+
+using nlohmann::json;
+using prueba::Despacho;
+
+class Cobro : public Despacho {
+ protected:
+  Cobro() {
+    app_->ajustes.servidor = falsa_.base();
+    app_->ajustes.token = "token-bar";
+  }
+  json valor_de(const std::string& comando, json args = json::object()) {
+    auto r = llamar(comando, std::move(args)).esperar();
+    EXPECT_TRUE(r.ok) << comando << ": " << r.valor;
+    return r.valor;
+  }
+  pruebas::CuentaFalsa falsa_;
+};
+
+const json kTarifas = {{"costoCredito", 2},   {"valorMoneda", 5}, {"monedasActivas", true},
+                       {"denominacionMoneda", 10}, {"moneda", "MXN"}};
+
+TEST_F(Cobro, RespuestasComoLasRecibeLaPagina) {
+  auto pista = falsa_.control("GET", "/catalogo").at(0)["path"].get<std::string>();
+  EXPECT_EQ(valor_de("ondal_credito", {{"t", pista}, {"solicitud", "s-1"}}), 99);
+  EXPECT_EQ(valor_de("ondal_monedas"), (json{{"agregado", 4}, {"creditos", 103}}));
+  EXPECT_EQ(valor_de("ondal_folio", {{"code", "FOLIO-50"}}), (json{{"agregado", 50}, {"creditos", 153}}));
+  app_->ajustes.teclado.monedero2Unidades = 3;
+  EXPECT_EQ(valor_de("ondal_moneda_teclado", {{"canal", 2}, {"solicitud", "m-1"}}),
+            (json{{"agregado", 12}, {"creditos", 165}}));
+  EXPECT_EQ(valor_de("ondal_reiniciar_creditos", {{"solicitud", "r-1"}}), 0);
+  EXPECT_EQ(valor_de("ondal_tarifas"), (json{{"costoCredito", 1}, {"valorMoneda", 4}, {"monedasActivas", true},
+                                             {"denominacionMoneda", 10.0}, {"moneda", "MXN"}, {"editable", false}}));
+  app_->ajustes.token = "token-admin";
+  json guardadas = valor_de("ondal_guardar_tarifas", {{"tarifas", kTarifas}});
+  EXPECT_EQ(guardadas["costoCredito"], 2);
+  EXPECT_EQ(guardadas["editable"], true);
+}
+
+// Argument faults are the dispatcher's texts; a channel that fits a byte but is neither 1
+// nor 2 is refused after the account check; without an account nothing is sent.
+TEST_F(Cobro, ArgumentosCanalesYCuenta) {
+  struct Caso {
+    const char* comando;
+    json args;
+    const char* error;
+  } casos[] = {
+      {"ondal_moneda_teclado", {{"canal", 0}, {"solicitud", "a"}}, "Monedero inválido"},
+      {"ondal_moneda_teclado", {{"canal", 3}, {"solicitud", "a"}}, "Monedero inválido"},
+      {"ondal_moneda_teclado", {{"canal", 256}, {"solicitud", "a"}},
+       "invalid args `canal` for command `ondal_moneda_teclado`: invalid value: integer `256`, expected u8"},
+      {"ondal_moneda_teclado", {{"canal", 1.5}, {"solicitud", "a"}},
+       "invalid args `canal` for command `ondal_moneda_teclado`: invalid type: floating point `1.5`, expected u8"},
+      {"ondal_moneda_teclado", {{"canal", -1}, {"solicitud", "a"}},
+       "invalid args `canal` for command `ondal_moneda_teclado`: invalid value: integer `-1`, expected u8"},
+      {"ondal_moneda_teclado", {{"canal", 1}}, "invalid args `solicitud` for command `ondal_moneda_teclado`: command ondal_moneda_teclado missing required key solicitud"},
+      {"ondal_credito", {{"t", "x"}}, "invalid args `solicitud` for command `ondal_credito`: command ondal_credito missing required key solicitud"},
+      {"ondal_folio", {{"code", 5}},
+       "invalid args `code` for command `ondal_folio`: invalid type: integer `5`, expected a string"},
+      {"ondal_guardar_tarifas", json::object(), "invalid args `tarifas` for command `ondal_guardar_tarifas`: command ondal_guardar_tarifas missing required key tarifas"},
+      {"ondal_guardar_tarifas", {{"tarifas", {{"costoCredito", 1}}}},
+       "invalid args `tarifas` for command `ondal_guardar_tarifas`: missing field `valorMoneda`"},
+      {"ondal_guardar_tarifas", {{"tarifas", json::parse(R"({"costoCredito":5.0,"valorMoneda":4,"monedasActivas":true,"denominacionMoneda":10,"moneda":"MXN"})")}},
+       "invalid args `tarifas` for command `ondal_guardar_tarifas`: invalid type: floating point `5.0`, expected i64"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(error_de(c.comando, c.args), c.error) << c.comando << " " << c.args;
+
+  for (const char* token : {"", "   "}) {
+    app_->ajustes.token = token;
+    const json todos[][2] = {
+        {"ondal_credito", {{"t", "x"}, {"solicitud", "s"}}},
+        {"ondal_reiniciar_creditos", {{"solicitud", "s"}}},
+        {"ondal_monedas", json::object()},
+        {"ondal_folio", {{"code", "FOLIO-10"}}},
+        {"ondal_moneda_teclado", {{"canal", 3}, {"solicitud", "s"}}},
+        {"ondal_tarifas", json::object()},
+        {"ondal_guardar_tarifas", {{"tarifas", kTarifas}}},
+    };
+    for (const auto& t : todos)
+      EXPECT_EQ(error_de(t[0].get<std::string>(), t[1]), "Primero conecta tu cuenta del servidor en Ajustes.") << t[0];
+  }
+  EXPECT_TRUE(falsa_.registro("/api/cantarel/").empty());
+}
+
+}  // namespace
+}  // namespace rk::app

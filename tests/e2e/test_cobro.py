@@ -1,0 +1,175 @@
+"""Paid play in the real program against the fake account server: a server track starts
+only after one charge carrying the start's request id; a refused charge shows the server's
+text and play/pause retries it with the same id; a coin key adds credits with its notice; a
+server advertisement holds a start back while it shows; the ordering QR shows in each skin.
+Everything a guest does here goes through the arrows and Enter."""
+import json
+import socket
+import threading
+import unittest
+
+import arnes
+from arnes import ABAJO, DERECHA, ENTER
+
+pantalla = arnes.pantalla_compartida()
+
+VISTA = """
+const kv = document.querySelector('#pantalla-cantarel');
+const m = document.querySelector('video.kv-motor-audio');
+const d = document.querySelector('[role=alertdialog]');
+const a = document.activeElement;
+const anuncio = document.querySelector('.anuncio-pantalla');
+const qr = document.querySelector('.kv-qr-pedidos img');
+const r = qr && qr.getBoundingClientRect();
+return kv && {
+  skin: kv.dataset.skin, seleccion: Number(kv.dataset.seleccion),
+  elegida: (kv.querySelector('.kv-fila-elegida .kv-fila-titulo-texto') || {}).textContent || null,
+  dialogo: d && d.querySelector('h2').textContent,
+  foco: a && d && d.contains(a) ? a.textContent.trim() : null,
+  avisos: window.__avisos || [],
+  pie: (document.querySelector('.kv-pie-titulo-texto') || {}).textContent || null,
+  saldo: (document.querySelector('.kv-estado .kv-marca') || {}).textContent || null,
+  anuncio: anuncio && anuncio.getAttribute('aria-label'),
+  qr: qr && {ancho: qr.naturalWidth, alto: Math.round(r.height), visible: r.width > 0 && r.bottom <= innerHeight},
+  tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true};
+"""
+
+
+class ServidorMudo:
+    """A loopback port that accepts connections and never answers: an advertisement image
+    from it neither loads nor fails while the test looks."""
+
+    def __init__(self):
+        self.socket = socket.socket()
+        self.socket.bind(("127.0.0.1", 0))
+        self.socket.listen(8)
+        self.puerto = self.socket.getsockname()[1]
+        self.conexiones = []
+        threading.Thread(target=self._aceptar, daemon=True).start()
+
+    def _aceptar(self):
+        try:
+            while True:
+                self.conexiones.append(self.socket.accept()[0])
+        except OSError:
+            pass
+
+    def cerrar(self):
+        self.socket.close()
+        for c in self.conexiones:
+            c.close()
+
+
+class CobroEnLaRockola(unittest.TestCase):
+    def setUp(self):
+        self.falsa = arnes.CuentaFalsa()
+        self.addCleanup(self.falsa.cerrar)
+        self.falsa.sembrar(catalogo={"n": 6, "videos": 0, "segundos": 40})
+        self.hogar = arnes.Hogar()
+        self.addCleanup(self.hogar.borrar)
+        self.hogar.config_programa()
+        self.rutas = {p["title"]: p["path"] for p in self.falsa.control("GET", "/catalogo")}
+
+    def iniciar(self, **ajustes):
+        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
+                                     "usuario": "bar", "portadaReposoSegundos": 0, "precioDuracionSegundos": 0,
+                                     "volumen": 0.3, **ajustes})
+        self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola")
+        self.addCleanup(self.sesion.cerrar)
+        self.esperar(lambda v: v["elegida"] is not None, "la lista de la rockola", 90)
+        self.sesion.ejecutar(arnes.OBSERVAR_AVISOS)
+        arnes.ventana_tamano(pantalla, self.sesion, 1280, 820)
+
+    def vista(self):
+        return self.sesion.ejecutar(VISTA)
+
+    def esperar(self, condicion, que, limite=30):
+        return arnes.esperar_estado(self.vista, condicion, limite, 0.1, que)
+
+    def tocar_elegida(self):
+        """Plays the chosen row as a cabinet does: Enter, → to "Sí, reproducir", Enter."""
+        titulo = self.vista()["elegida"]
+        self.sesion.pulsar(ENTER)
+        self.esperar(lambda v: v["dialogo"] == "Reproducir canción" and v["foco"] == "Cancelar", "la confirmación")
+        self.sesion.pulsar(DERECHA)
+        self.esperar(lambda v: (v["foco"] or "").startswith("Sí, "), "el foco en «Sí, reproducir»")
+        self.sesion.pulsar(ENTER)
+        self.esperar(lambda v: v["dialogo"] is None, "la confirmación cerrada")
+        return titulo
+
+    def sonando(self, titulo, limite=40):
+        return self.esperar(lambda v: v["pie"] == titulo and not v["pausado"] and v["tiempo"] > 0.3,
+                            f"«{titulo}» sonando", limite)
+
+    def cobros(self):
+        return [(r["n"], json.loads(r["cuerpo"])) for r in self.falsa.registro("/api/cantarel/credito")
+                if r["metodo"] == "POST"]
+
+    def test_cobro_rechazado_moneda_y_reintento_con_la_misma_solicitud(self):
+        self.falsa.sembrar(cuentas=[{"usuario": "bar", "creditos": 0}])
+        self.iniciar(teclado={"asignaciones": {"monedero1": "Digit1"}})
+        titulo = self.tocar_elegida()
+        self.esperar(lambda v: "Saldo insuficiente." in v["avisos"], "el texto del servidor")
+        v = self.vista()
+        self.assertTrue(v["pausado"])
+        self.assertEqual(v["tiempo"], 0)
+        [(_, primero)] = self.cobros()
+        self.assertEqual(list(primero), ["solicitud", "t", "token"])
+        self.assertEqual(primero["t"], self.rutas[titulo])
+
+        # A coin of channel 1: the server's credits and the new balance.
+        self.sesion.pulsar("1")
+        v = self.esperar(lambda v: "Monedero 1: +4 créditos · Saldo 4" in v["avisos"], "el aviso del monedero")
+        self.assertEqual(v["saldo"], "4 créditos")
+        [entrada] = [json.loads(r["cuerpo"]) for r in self.falsa.registro("/api/cantarel/entrada")]
+        self.assertEqual({k: entrada[k] for k in ("canal", "unidades")}, {"canal": 1, "unidades": 1})
+
+        # Play/pause retries the same start: the same request id, and now it plays.
+        self.sesion.pulsar(" ")
+        self.sonando(titulo)
+        cobros = self.cobros()
+        self.assertEqual([c["solicitud"] for _, c in cobros], [primero["solicitud"]] * 2)
+        self.esperar(lambda v: v["saldo"] == "3 créditos", "el saldo tras el cobro")
+        # The address is checked (HEAD) before the charge; the media itself only after it.
+        medios = [r["n"] for r in self.falsa.registro("/player/media") if r["metodo"] == "GET"]
+        self.assertTrue(medios and min(medios) > cobros[-1][0], "el medio se pidió antes del cobro")
+        self.sesion.guardar_vista("cobro-saldo.png")
+
+    def test_un_anuncio_del_servidor_retiene_el_arranque(self):
+        mudo = ServidorMudo()
+        self.addCleanup(mudo.cerrar)
+        self.falsa.sembrar(anuncios={"cada": 2, "anuncios": [
+            {"url": "http://127.0.0.1:1/fuera.png", "duracion": 1, "titulo": "Sin https"},
+            {"url": f"https://127.0.0.1:{mudo.puerto}/promo.png", "duracion": 4, "titulo": "Promo de la casa"}]})
+        self.iniciar()
+        # The first and second starts have no advertisement; the third waits for it.
+        for n in range(3):
+            if n:
+                self.sesion.pulsar(ABAJO)
+                self.esperar(lambda v, n=n: v["seleccion"] == n, "la fila siguiente")
+            titulo = self.tocar_elegida()
+            if n < 2:
+                self.sonando(titulo)
+                self.assertIsNone(self.vista()["anuncio"])
+        v = self.esperar(lambda v: v["anuncio"] == "Promo de la casa", "el anuncio en pantalla")
+        self.assertEqual(len(self.cobros()), 2)  # the slot comes before the charge
+        self.sesion.guardar_vista("cobro-anuncio.png")
+        v = self.sonando(titulo, 60)
+        self.assertIsNone(v["anuncio"])
+        self.assertEqual(len(self.cobros()), 3)
+
+    def test_el_codigo_de_pedidos_en_cada_skin(self):
+        self.iniciar()
+        for skin in ("sotaval", "brindex", "quelmar"):
+            with self.subTest(skin=skin):
+                if self.vista()["skin"] != skin:
+                    arnes.skin_elegir(self.sesion, skin)
+                v = self.esperar(lambda v: v["skin"] == skin and v["qr"], f"el código en {skin}")
+                self.assertEqual(v["qr"]["ancho"], 360)
+                self.assertTrue(v["qr"]["visible"])
+                self.assertGreaterEqual(v["qr"]["alto"], 44)
+                self.sesion.guardar_vista(f"pedidos-{skin}-1280x820.png")
+
+
+if __name__ == "__main__":
+    unittest.main()

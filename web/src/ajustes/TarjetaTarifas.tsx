@@ -1,0 +1,220 @@
+import { useCallback, useEffect, useState, type FormEvent } from 'react';
+import type { Ajustes } from '../tipos/ajustes';
+import type { Tarifas } from '../tipos/tarifas';
+import { ondalGuardarTarifas, ondalTarifas } from '../puente/comandos';
+import { textoDeError } from '../comun/errores';
+import { tarifasFijar } from '../cuenta/almacenCuenta';
+import { Icono, TarjetaAjuste } from './componentes';
+
+export const MONEDAS = ['MXN', 'USD', 'COP', 'ARS', 'EUR'] as const;
+
+// What one song costs in money: the coin's value times the credits per song over the credits
+// per coin, as currency of the record's `moneda` ("—" when it cannot be worked out).
+export function precioEquivalente(t: Tarifas): string {
+  const d = (t.denominacionMoneda * t.costoCredito) / t.valorMoneda;
+  if (!Number.isFinite(d) || !(t.valorMoneda > 0)) return '—';
+  try {
+    return new Intl.NumberFormat('es-MX', { style: 'currency', currency: t.moneda }).format(d);
+  } catch {
+    // Not a currency code the formatter knows: the amount alone; the code is shown beside it.
+    return new Intl.NumberFormat('es-MX', { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(d);
+  }
+}
+
+type CampoNumero = 'costoCredito' | 'valorMoneda' | 'denominacionMoneda';
+type Textos = Record<CampoNumero, string>;
+
+const textosDe = (t: Tarifas): Textos => ({
+  costoCredito: String(t.costoCredito),
+  valorMoneda: String(t.valorMoneda),
+  denominacionMoneda: String(t.denominacionMoneda),
+});
+
+// The number fields and the limits the form checks before a save (the server has its own).
+const CAMPOS: { campo: CampoNumero; titulo: string; nombre: string; min: number; max: number; paso: number; nota: string }[] = [
+  {
+    campo: 'costoCredito',
+    titulo: 'Precio por canción · créditos',
+    nombre: 'Precio por canción en créditos',
+    min: 1,
+    max: 100,
+    paso: 1,
+    nota: 'Créditos descontados al iniciar cada canción.',
+  },
+  {
+    campo: 'valorMoneda',
+    titulo: 'Valor de cada moneda · créditos',
+    nombre: 'Créditos por moneda',
+    min: 1,
+    max: 1000,
+    paso: 1,
+    nota: 'Créditos que entrega el servidor por cada moneda.',
+  },
+  {
+    campo: 'denominacionMoneda',
+    titulo: 'Denominación de la moneda',
+    nombre: 'Denominación de la moneda',
+    min: 0.01,
+    max: 100000,
+    paso: 0.01,
+    nota: 'Valor de referencia para mostrar el precio equivalente.',
+  },
+];
+
+interface Mensaje {
+  texto: string;
+  fallo: boolean;
+}
+
+// The account's tariffs, global to the server: read when the card shows and whenever the
+// account changes, edited and saved by an administrator; every answer also sets the page's
+// copies.
+export function TarjetaTarifas({ ajustes }: { ajustes: Ajustes }) {
+  const [tarifas, setTarifas] = useState<Tarifas | null>(null);
+  // What each number field holds as typed; the copy has its value as a number.
+  const [textos, setTextos] = useState<Textos | null>(null);
+  const [ocupada, setOcupada] = useState(false);
+  const [mensaje, setMensaje] = useState<Mensaje | null>(null);
+
+  const tomar = useCallback((t: Tarifas) => {
+    setTarifas(t);
+    setTextos(textosDe(t));
+    tarifasFijar(t);
+  }, []);
+
+  const consultar = useCallback(async () => {
+    setOcupada(true);
+    setMensaje(null);
+    try {
+      tomar(await ondalTarifas());
+    } catch (e) {
+      setMensaje({ texto: textoDeError(e), fallo: true });
+    } finally {
+      setOcupada(false);
+    }
+  }, [tomar]);
+
+  useEffect(() => {
+    if (ajustes.token) void consultar();
+  }, [ajustes.token, ajustes.servidor, consultar]);
+
+  const editar = (campo: CampoNumero, texto: string) => {
+    setTextos((t) => (t ? { ...t, [campo]: texto } : t));
+    setTarifas((t) => (t ? { ...t, [campo]: Number(texto) } : t));
+  };
+
+  const guardar = async (e: FormEvent<HTMLFormElement>) => {
+    e.preventDefault();
+    if (!tarifas || ocupada || !tarifas.editable || !e.currentTarget.checkValidity()) return;
+    setOcupada(true);
+    setMensaje(null);
+    try {
+      tomar(await ondalGuardarTarifas(tarifas));
+      setMensaje({ texto: 'Tarifas guardadas y verificadas en el servidor Ondal.', fallo: false });
+    } catch (err) {
+      setMensaje({ texto: textoDeError(err), fallo: true });
+    } finally {
+      setOcupada(false);
+    }
+  };
+
+  const bloqueada = ocupada || !tarifas?.editable;
+  return (
+    <TarjetaAjuste
+      titulo="Monedas y precio por canción"
+      texto="Tarifas globales del servidor Ondal. Se aplican a las cantarels y al reproductor web que usan este servidor."
+      icono="cash-coin"
+      clase="tarifas-tarjeta"
+    >
+      {!ajustes.token ? (
+        <p className="aj-ayuda">Conecta una cuenta Ondal para consultar las tarifas.</p>
+      ) : !tarifas || !textos ? (
+        <div className="aj-botones">
+          <button type="button" className="aj-btn" disabled={ocupada} onClick={() => void consultar()}>
+            <Icono nombre={ocupada ? 'arrow-repeat' : 'cloud-download'} clase={ocupada ? 'girando' : ''} />
+            <span>{ocupada ? 'Consultando servidor…' : 'Volver a consultar'}</span>
+          </button>
+        </div>
+      ) : (
+        <form className="aj-form" onSubmit={(e) => void guardar(e)}>
+          <div className="tarifas-campos">
+            {CAMPOS.map((c) => (
+              <label key={c.campo} className="aj-campo">
+                <span>{c.titulo}</span>
+                <input
+                  type="number"
+                  aria-label={c.nombre}
+                  required
+                  min={c.min}
+                  max={c.max}
+                  step={c.paso}
+                  disabled={bloqueada}
+                  value={textos[c.campo]}
+                  onChange={(e) => editar(c.campo, e.target.value)}
+                />
+                <small>{c.nota}</small>
+              </label>
+            ))}
+            <label className="aj-campo">
+              <span>Divisa</span>
+              <select
+                disabled={bloqueada}
+                value={tarifas.moneda}
+                onChange={(e) => setTarifas({ ...tarifas, moneda: e.target.value })}
+              >
+                {!MONEDAS.some((m) => m === tarifas.moneda) && <option value={tarifas.moneda}>{tarifas.moneda}</option>}
+                {MONEDAS.map((m) => (
+                  <option key={m} value={m}>
+                    {m}
+                  </option>
+                ))}
+              </select>
+            </label>
+            <label className="tarifas-completa tarifas-casilla">
+              <input
+                type="checkbox"
+                disabled={bloqueada}
+                checked={tarifas.monedasActivas === true}
+                onChange={(e) => setTarifas({ ...tarifas, monedasActivas: e.target.checked })}
+              />
+              <span>Habilitar monedas en el servidor</span>
+            </label>
+          </div>
+          <div className="tarifas-resumen">
+            <span>Precio equivalente por canción</span>
+            <strong>
+              {precioEquivalente(tarifas)} <small>{tarifas.moneda}</small>
+            </strong>
+            <p>El cobro se hace en créditos. Añadir a la cola no descuenta saldo; se cobra al empezar la reproducción.</p>
+          </div>
+          {!tarifas.editable && (
+            <p className="aj-nota info">
+              <Icono nombre="shield-lock" /> Tu cuenta puede consultar las tarifas. Para cambiarlas, inicia sesión como
+              administrador.
+            </p>
+          )}
+          <div className="aj-botones">
+            <button type="submit" className="aj-btn aj-btn-primario" disabled={bloqueada}>
+              <Icono nombre={ocupada ? 'arrow-repeat' : 'cloud-upload'} clase={ocupada ? 'girando' : ''} />
+              <span>{ocupada ? 'Guardando…' : 'Guardar tarifas en Ondal'}</span>
+            </button>
+            <button type="button" className="aj-btn" disabled={ocupada} onClick={() => void consultar()}>
+              <Icono nombre="arrow-clockwise" />
+              <span>Consultar de nuevo</span>
+            </button>
+          </div>
+        </form>
+      )}
+      {mensaje &&
+        (mensaje.fallo ? (
+          <p className="ad-error" role="alert">
+            <Icono nombre="exclamation-circle" /> {mensaje.texto}
+          </p>
+        ) : (
+          <p className="aj-ayuda" role="status">
+            <Icono nombre="check2-circle" /> {mensaje.texto}
+          </p>
+        ))}
+    </TarjetaAjuste>
+  );
+}

@@ -1,0 +1,49 @@
+import type { PanelBar } from './usarPanelBar';
+import { Icono } from '../ajustes/componentes';
+import { TarjetaBar, Vacio } from './piezas';
+
+export function SeccionBloqueadas({ p }: { p: PanelBar }) {
+  const bloqueadas = p.control?.bloqueadas ?? [];
+  const ocupado = p.ocupado !== '';
+  return (
+    <TarjetaBar titulo="Canciones bloqueadas" subtitulo={`${bloqueadas.length} restricciones`} icono="shield-x">
+      <form
+        className="bar-formulario bar-formulario-linea"
+        aria-label="Bloquear canción"
+        onSubmit={(e) => {
+          e.preventDefault();
+          p.bloquear();
+        }}
+      >
+        <label className="bar-campo">
+          <span>Título de la canción</span>
+          <input
+            type="text"
+            required
+            maxLength={255}
+            placeholder="Escribe el título exacto"
+            value={p.titulo}
+            onChange={(e) => p.fijar({ titulo: e.target.value })}
+          />
+        </label>
+        <button type="submit" className="bar-btn bar-btn-principal" disabled={ocupado}>
+          <Icono nombre="slash-circle" /> <span>Bloquear canción</span>
+        </button>
+      </form>
+      {bloqueadas.length === 0 ? (
+        <Vacio>No hay canciones bloqueadas para esta cuenta.</Vacio>
+      ) : (
+        <ul className="bar-lista bar-bloqueadas">
+          {bloqueadas.map((b) => (
+            <li key={b.id}>
+              <span className="bar-lista-texto">{b.title}</span>
+              <button type="button" className="bar-btn bar-btn-chico" disabled={ocupado} onClick={() => p.desbloquear(b)}>
+                <Icono nombre="unlock" /> <span>Desbloquear</span>
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+    </TarjetaBar>
+  );
+}

@@ -1,0 +1,77 @@
+import type { PanelBar } from './usarPanelBar';
+import { umbralDeTexto } from './reglas';
+import { Icono } from '../ajustes/componentes';
+import { TarjetaBar } from './piezas';
+
+function Interruptor(props: { titulo: string; texto: string; activo: boolean; onChange: (v: boolean) => void }) {
+  return (
+    <label className="bar-interruptor">
+      <input type="checkbox" role="switch" checked={props.activo} onChange={(e) => props.onChange(e.target.checked)} />
+      <span className="bar-interruptor-textos">
+        <strong>{props.titulo}</strong>
+        <small>{props.texto}</small>
+      </span>
+    </label>
+  );
+}
+
+export function SeccionControl({ p }: { p: PanelBar }) {
+  const guardando = p.ocupado === 'control';
+  return (
+    <TarjetaBar titulo="Mensajes y operación" subtitulo="Cambios del bar en Ondal" icono="megaphone">
+      <form
+        className="bar-formulario bar-formulario-control"
+        aria-label="Mensajes y operación"
+        noValidate={false}
+        onSubmit={(e) => {
+          e.preventDefault();
+          if (umbralDeTexto(p.umbral) === null) {
+            e.currentTarget.reportValidity();
+            return;
+          }
+          p.guardarControl();
+        }}
+      >
+        <label className="bar-campo">
+          <span>Anuncio del establecimiento</span>
+          <textarea
+            rows={3}
+            maxLength={140}
+            placeholder="Mensaje para los clientes de tu bar"
+            value={p.mensaje}
+            onChange={(e) => p.fijar({ mensaje: e.target.value })}
+          />
+        </label>
+        <Interruptor
+          titulo="Mostrar anuncio en la cantarel"
+          texto="Se muestra en la franja superior del reproductor."
+          activo={p.mostrarMensaje}
+          onChange={(v) => p.fijar({ mostrarMensaje: v })}
+        />
+        <Interruptor
+          titulo="Modo de mantenimiento"
+          texto="Informa que el bar se encuentra temporalmente en mantenimiento."
+          activo={p.mantenimiento}
+          onChange={(v) => p.fijar({ mantenimiento: v })}
+        />
+        <label className="bar-campo bar-campo-corto">
+          <span>Umbral de aviso de saldo bajo</span>
+          <input
+            type="number"
+            min="0"
+            max="1000"
+            step="1"
+            inputMode="numeric"
+            value={p.umbral}
+            onChange={(e) => p.fijar({ umbral: e.target.value })}
+          />
+        </label>
+        <div className="bar-botones">
+          <button type="submit" className="bar-btn bar-btn-principal" disabled={p.ocupado !== ''}>
+            <Icono nombre="cloud-arrow-up" /> <span>{guardando ? 'Guardando…' : 'Guardar configuración del bar'}</span>
+          </button>
+        </div>
+      </form>
+    </TarjetaBar>
+  );
+}

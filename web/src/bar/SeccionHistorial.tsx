@@ -1,0 +1,42 @@
+import type { PanelBar } from './usarPanelBar';
+import { ListaConFecha, TarjetaBar } from './piezas';
+
+export const PERIODOS = ['7', '30', '90'] as const;
+
+export function SeccionHistorial({ p }: { p: PanelBar }) {
+  const reproducciones = p.historial?.reproducciones ?? [];
+  const creditos = p.historial?.creditos ?? [];
+  return (
+    <TarjetaBar
+      titulo="Historial de actividad"
+      icono="clock-history"
+      extra={
+        <label className="bar-campo bar-periodo">
+          <span>Periodo del historial</span>
+          <select value={p.periodo} onChange={(e) => p.cambiarPeriodo(e.target.value)}>
+            {PERIODOS.map((d) => (
+              <option key={d} value={d}>{`Últimos ${d} días`}</option>
+            ))}
+          </select>
+        </label>
+      }
+    >
+      <div className="bar-columnas">
+        <div>
+          <h3>Reproducciones</h3>
+          <ListaConFecha
+            filas={reproducciones.map((r) => ({ texto: r.pista, fecha: r.fecha }))}
+            vacio="Todavía no hay reproducciones."
+          />
+        </div>
+        <div>
+          <h3>Entradas de créditos</h3>
+          <ListaConFecha
+            filas={creditos.map((c) => ({ texto: `+${c.cantidad} créditos`, fecha: c.fecha }))}
+            vacio="Todavía no hay entradas de créditos."
+          />
+        </div>
+      </div>
+    </TarjetaBar>
+  );
+}

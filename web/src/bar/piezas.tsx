@@ -1,0 +1,50 @@
+import type { ReactNode } from 'react';
+import { Icono } from '../ajustes/componentes';
+
+export interface PropsTarjetaBar {
+  titulo: string;
+  subtitulo?: string;
+  icono: string;
+  clase?: string;
+  // Beside the title (a link button, a count).
+  extra?: ReactNode;
+  children?: ReactNode;
+}
+
+// One card of the panel, titled for the screen reader as well.
+export function TarjetaBar({ titulo, subtitulo, icono, clase = '', extra, children }: PropsTarjetaBar) {
+  return (
+    <section className={`bar-card${clase ? ` ${clase}` : ''}`} aria-label={titulo}>
+      <header className="bar-card-cabecera">
+        <span className="bar-card-icono">
+          <Icono nombre={icono} />
+        </span>
+        <div className="bar-card-titulos">
+          <h2>{titulo}</h2>
+          {subtitulo && <p>{subtitulo}</p>}
+        </div>
+        {extra}
+      </header>
+      {children}
+    </section>
+  );
+}
+
+export function Vacio({ children }: { children: ReactNode }) {
+  return <p className="bar-vacio">{children}</p>;
+}
+
+// Entries worded by the server, each with its date; the empty text when there are none.
+export function ListaConFecha({ filas, vacio }: { filas: { texto: string; fecha: string }[]; vacio: string }) {
+  if (filas.length === 0) return <Vacio>{vacio}</Vacio>;
+  return (
+    <ul className="bar-lista">
+      {filas.map((f, i) => (
+        <li key={i}>
+          <span className="bar-lista-texto">{f.texto}</span>
+          <span className="bar-lista-fecha">{f.fecha}</span>
+        </li>
+      ))}
+    </ul>
+  );
+}

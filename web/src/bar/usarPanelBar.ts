@@ -1,0 +1,244 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { abrirExterno } from '../shell';
+import {
+  equipoEstado,
+  ondalBloquear,
+  ondalComando,
+  ondalControl,
+  ondalDesbloquear,
+  ondalEquipos,
+  ondalFolio,
+  ondalGuardarControl,
+  ondalHistorial,
+  ondalMonedas,
+} from '../puente/comandos';
+import { textoDeError } from '../comun/errores';
+import type { Perfil } from '../tipos/cuenta';
+import type { Bloqueada, Historial, PanelControl, SesionEquipo } from '../tipos/panel';
+import { direccionAdministracion, equipoPredeterminado, sesionesDe, umbralDeTexto } from './reglas';
+
+export type Seccion = 'resumen' | 'control' | 'historial' | 'biblioteca' | 'equipos';
+export type Operacion = 'comando' | 'moneda' | 'folio' | 'control' | 'bloquear' | 'desbloquear';
+export type ComandoRemoto = 'play_pause' | 'next' | 'volume';
+
+export const TEXTO_SIN_EQUIPO = 'Selecciona un equipo vinculado para enviar el comando.';
+
+const PERIODO_INICIAL = '30';
+const UMBRAL_INICIAL = '5';
+
+export interface PanelBarEstado {
+  control: PanelControl | null;
+  historial: Historial | null;
+  sesiones: SesionEquipo[];
+  seccion: Seccion;
+  periodo: string;
+  cargando: boolean;
+  ocupado: Operacion | '';
+  error: string;
+  aviso: string;
+  folio: string;
+  titulo: string;
+  mensaje: string;
+  mostrarMensaje: boolean;
+  mantenimiento: boolean;
+  // The number field as typed; read with umbralDeTexto.
+  umbral: string;
+  volumen: number;
+  equipo: string;
+  // When the state last changed: the online marks are measured against it, so they follow each
+  // new drawing of the panel and no timer.
+  ahora: number;
+}
+
+export interface PanelBar extends PanelBarEstado {
+  fijar: (cambio: Partial<Pick<PanelBarEstado, 'seccion' | 'folio' | 'titulo' | 'mensaje' | 'mostrarMensaje' | 'mantenimiento' | 'umbral' | 'volumen' | 'equipo'>>) => void;
+  cambiarPeriodo: (periodo: string) => void;
+  actualizar: () => void;
+  comando: (c: ComandoRemoto) => void;
+  registrarMoneda: () => void;
+  canjearFolio: () => void;
+  guardarControl: () => void;
+  bloquear: () => void;
+  desbloquear: (b: Bloqueada) => void;
+  administrar: () => void;
+}
+
+const INICIAL: PanelBarEstado = {
+  control: null,
+  historial: null,
+  sesiones: [],
+  seccion: 'resumen',
+  periodo: PERIODO_INICIAL,
+  cargando: false,
+  ocupado: '',
+  error: '',
+  aviso: '',
+  folio: '',
+  titulo: '',
+  mensaje: '',
+  mostrarMensaje: false,
+  mantenimiento: false,
+  umbral: UMBRAL_INICIAL,
+  volumen: 50,
+  equipo: '',
+  ahora: 0,
+};
+
+// The operator panel's state: the load of its four commands and the operations, one at a time.
+export function usarPanelBar(servidor: string | undefined, onCreditos: (creditos: number) => void): PanelBar {
+  const [e, setEstado] = useState<PanelBarEstado>(() => ({ ...INICIAL, ahora: Date.now() }));
+  const setE = useCallback(
+    (cambiar: (a: PanelBarEstado) => PanelBarEstado) => setEstado((a) => ({ ...cambiar(a), ahora: Date.now() })),
+    [],
+  );
+  const fijar = useCallback((cambio: Partial<PanelBarEstado>) => setE((a) => ({ ...a, ...cambio })), [setE]);
+  const montado = useRef(true);
+  const refEstado = useRef(e);
+  refEstado.current = e;
+  const refCreditos = useRef(onCreditos);
+  refCreditos.current = onCreditos;
+  // Only the newest load may apply its answers: a slow load of another period finishing last
+  // would put that period's history under the label chosen since.
+  const cargaActual = useRef(0);
+  // Read before React draws again: a second click in the same frame is ignored too.
+  const ocupadoAhora = useRef<Operacion | ''>('');
+
+  useEffect(() => {
+    montado.current = true;
+    return () => {
+      montado.current = false;
+    };
+  }, []);
+
+  const publicarPerfil = (perfil: Perfil) => {
+    if (typeof perfil.creditos === 'number') refCreditos.current(perfil.creditos);
+  };
+
+  const cargar = useCallback(async (periodo: string) => {
+    const n = ++cargaActual.current;
+    setE((a) => ({ ...a, cargando: true, error: '' }));
+    const vigente = () => montado.current && n === cargaActual.current;
+    try {
+      const [control, historial, equipos, estado] = await Promise.all([
+        ondalControl(),
+        ondalHistorial(periodo, 'newest'),
+        ondalEquipos(),
+        equipoEstado(),
+      ]);
+      if (!vigente()) return;
+      const sesiones = sesionesDe(equipos);
+      const perfil = control.perfil ?? {};
+      publicarPerfil(perfil);
+      const mensaje = typeof perfil.mensaje === 'string' ? perfil.mensaje : '';
+      setE((a) => ({
+        ...a,
+        equipo: equipoPredeterminado(a.equipo, estado, sesiones),
+        control,
+        historial,
+        sesiones,
+        mensaje,
+        mostrarMensaje: mensaje !== '',
+        mantenimiento: perfil.mantenimiento === true,
+        umbral: String(typeof perfil.umbralBajo === 'number' ? perfil.umbralBajo : 5),
+      }));
+    } catch (err) {
+      if (vigente()) fijar({ error: textoDeError(err) });
+    } finally {
+      if (vigente()) fijar({ cargando: false });
+    }
+  }, [fijar, setE]);
+
+  useEffect(() => {
+    void cargar(PERIODO_INICIAL);
+  }, [cargar]);
+
+  const operar = useCallback(
+    async (nombre: Operacion, trabajo: () => Promise<Partial<PanelBarEstado> | void>) => {
+      if (ocupadoAhora.current) return;
+      ocupadoAhora.current = nombre;
+      fijar({ ocupado: nombre, error: '', aviso: '' });
+      try {
+        const cambio = await trabajo();
+        if (montado.current && cambio) fijar(cambio);
+      } catch (err) {
+        if (montado.current) fijar({ error: textoDeError(err) });
+      } finally {
+        ocupadoAhora.current = '';
+        if (montado.current) fijar({ ocupado: '' });
+      }
+    },
+    [fijar],
+  );
+
+  // The answered balance goes to the jukebox and into the profile the panel shows.
+  const conSaldo = (creditos: number): Partial<PanelBarEstado> => {
+    refCreditos.current(creditos);
+    const c = refEstado.current.control;
+    return c ? { control: { ...c, perfil: { ...c.perfil, creditos } } } : {};
+  };
+
+  const conBloqueadas = (bloqueadas: Bloqueada[]): PanelControl => ({
+    ...(refEstado.current.control ?? { perfil: {}, recientes: [], ahora: null }),
+    bloqueadas,
+  });
+
+  return {
+    ...e,
+    fijar,
+    cambiarPeriodo: (periodo) => {
+      fijar({ periodo });
+      void cargar(periodo);
+    },
+    actualizar: () => {
+      if (refEstado.current.cargando || ocupadoAhora.current) return;
+      void cargar(refEstado.current.periodo);
+    },
+    comando: (c) =>
+      void operar('comando', async () => {
+        const { equipo, volumen } = refEstado.current;
+        if (!equipo) throw new Error(TEXTO_SIN_EQUIPO);
+        await ondalComando(c, c === 'volume' ? volumen : 50, equipo);
+        return { aviso: 'Comando enviado al equipo seleccionado. Lo recibirá en su próximo latido.' };
+      }),
+    registrarMoneda: () =>
+      void operar('moneda', async () => {
+        const r = await ondalMonedas();
+        return { ...conSaldo(r.creditos), aviso: `Se agregaron ${r.agregado} créditos a tu cuenta.` };
+      }),
+    canjearFolio: () =>
+      void operar('folio', async () => {
+        const codigo = refEstado.current.folio.trim();
+        if (!codigo) return;
+        const r = await ondalFolio(codigo);
+        return { ...conSaldo(r.creditos), folio: '', aviso: `Folio canjeado: +${r.agregado} créditos.` };
+      }),
+    guardarControl: () =>
+      void operar('control', async () => {
+        const { mensaje, mostrarMensaje, mantenimiento, umbral } = refEstado.current;
+        const umbralBajo = umbralDeTexto(umbral);
+        if (umbralBajo === null) return;
+        const perfil = await ondalGuardarControl({ anuncio: mensaje, anuncioActivo: mostrarMensaje, mantenimiento, umbralBajo });
+        publicarPerfil(perfil);
+        const c = refEstado.current.control;
+        return {
+          control: c ? { ...c, perfil } : { perfil, bloqueadas: [], recientes: [], ahora: null },
+          aviso: 'Configuración del bar guardada en Ondal.',
+        };
+      }),
+    bloquear: () =>
+      void operar('bloquear', async () => {
+        const lista = await ondalBloquear(refEstado.current.titulo.trim());
+        return { control: conBloqueadas(lista), titulo: '', aviso: 'Canción bloqueada para esta cuenta.' };
+      }),
+    desbloquear: (b) =>
+      void operar('desbloquear', async () => {
+        const lista = await ondalDesbloquear(b.id);
+        return { control: conBloqueadas(lista), aviso: 'Canción desbloqueada.' };
+      }),
+    administrar: () => {
+      abrirExterno(direccionAdministracion(servidor)).catch((err: unknown) => {
+        if (montado.current) fijar({ error: textoDeError(err) });
+      });
+    },
+  };
+}

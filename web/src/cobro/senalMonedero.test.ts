@@ -1,0 +1,69 @@
+import { shellFalso } from '../pruebas/shellFalso';
+import { cuentaEstado } from '../cuenta/almacenCuenta';
+import { crearSenalMonedero, type AccionMonedero } from './senalMonedero';
+
+let reloj = 0;
+let avisos: string[] = [];
+const senal = (token = 'tok') =>
+  crearSenalMonedero({ ahora: () => reloj, token: () => token, intervalo: () => 250, aviso: (t) => avisos.push(t) });
+
+beforeEach(() => {
+  shellFalso.reiniciar();
+  reloj = 0;
+  avisos = [];
+});
+
+describe('señales del monedero', () => {
+  it.each<[string, [AccionMonedero, number][], number[]]>([
+    ['un canal a 0, 100, 200 y 300 ms cuenta dos', [['monedero1', 0], ['monedero1', 100], ['monedero1', 200], ['monedero1', 300]], [1, 1]],
+    ['dos canales a 10 ms cuentan los dos', [['monedero1', 0], ['monedero2', 10]], [1, 2]],
+    ['justo a 250 ms cuenta', [['monedero2', 0], ['monedero2', 249], ['monedero2', 250]], [2, 2]],
+  ])('%s', async (_, senales, canales) => {
+    shellFalso.responder('ondal_moneda_teclado', (a: Record<string, unknown>) => ({ agregado: 4, creditos: 4 * (a.canal as number) }));
+    const s = senal();
+    for (const [accion, t] of senales) {
+      reloj = t;
+      s(accion);
+    }
+    await shellFalso.esperar();
+    const llamadas = shellFalso.llamadasDe('ondal_moneda_teclado');
+    expect(llamadas.map((l) => l.args.canal)).toEqual(canales);
+    expect(new Set(llamadas.map((l) => l.args.solicitud)).size).toBe(canales.length);
+  });
+
+  it('una petición tras otra, en orden; la que falla no detiene a la siguiente y nada se reenvía', async () => {
+    const retenidas = shellFalso.retener('ondal_moneda_teclado');
+    const s = senal();
+    s('monedero1');
+    reloj = 10;
+    s('monedero2');
+    reloj = 300;
+    s('monedero1');
+    await shellFalso.esperar();
+    // The second waits for the first to settle.
+    expect(retenidas).toHaveLength(1);
+    await retenidas[0].resolver({ agregado: 4, creditos: 104 });
+    expect(retenidas).toHaveLength(2);
+    expect(retenidas[1].args.canal).toBe(2);
+    await retenidas[1].rechazar('No se pudo conectar con el servidor: x');
+    expect(retenidas).toHaveLength(3);
+    await retenidas[2].resolver({ agregado: 8, creditos: 12345 });
+    expect(avisos).toEqual([
+      'Monedero 1: +4 créditos · Saldo 104',
+      'No se registró la moneda: No se pudo conectar con el servidor: x',
+      'Monedero 1: +8 créditos · Saldo 12345',
+    ]);
+    expect(cuentaEstado().creditos).toBe(12345);
+    expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(3);
+  });
+
+  it('sin cuenta avisa y no pide nada; la señal cuenta para el intervalo', async () => {
+    const s = senal('');
+    s('monedero1');
+    reloj = 100;
+    s('monedero1');
+    await shellFalso.esperar();
+    expect(avisos).toEqual(['Conecta una cuenta Ondal para registrar monedas.']);
+    expect(shellFalso.llamadas).toHaveLength(0);
+  });
+});
