@@ -1,14 +1,21 @@
-import { useEffect, useRef } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
-import { ventanaPantallaCompleta } from '../puente/comandos';
+import type { Historial } from '../tipos/panel';
+import { guardarDialogo } from '../shell';
+import { ondalHistorial, ondalReiniciarCreditos, pistaExportar, sistemaAccion, ventanaPantallaCompleta } from '../puente/comandos';
+import type { Progreso } from '../puente/progreso';
 import { textoDeError } from '../comun/errores';
 import { enAplicacion } from '../comun/plataforma';
+import { nuevoUuid } from '../comun/uuid';
 import { EVENTO_ATAJO, eventoEscuchar } from '../comun/eventos';
 import { tecladoEfectivo } from '../teclado/teclas';
 import type { IdAccion } from '../teclado/acciones';
 import type { Reproductor } from '../reproductor/usarReproductor';
 import { usarSenalMonedero } from '../cobro/senalMonedero';
+import { creditosFijar } from '../cuenta/almacenCuenta';
+import { DialogoOperaciones } from './DialogoOperaciones';
+import { esDialogoOperacion, extensionGuardar, nombreSugerido, rankingDeSesion, type DialogoOperacion } from './operaciones';
 
 export interface PropsOperacionesCantarel {
   ajustes: Ajustes;
@@ -21,10 +28,7 @@ export interface PropsOperacionesCantarel {
   onRestablecer: () => void;
 }
 
-// The operator's actions: the coin history, the ranking, saving a copy, the reset and closing
-// or powering off. Their dialogs come with the operator panel; until then the keys of these
-// actions do nothing.
-const DEL_OPERADOR: ReadonlySet<string> = new Set(['historial', 'ranking', 'comprar', 'reiniciar', 'cerrar', 'apagar']);
+const SOLO_ESCRITORIO = 'Esta acción está disponible en la aplicación de escritorio.';
 
 const volumenLimitar = (v: number) => Math.min(1, Math.max(0, Math.round(v * 1000) / 1000));
 
@@ -37,9 +41,10 @@ async function pantallaCompletaAlternar(): Promise<void> {
   else await document.documentElement.requestFullscreen();
 }
 
-// The one receiver of the key actions of the jukebox: while the jukebox is shown it carries
-// out the playback and volume actions on the player, registers the coin acceptors' signals
-// and hands every browsing action to the view's navigation.
+// The one receiver of the key actions of the jukebox: while the jukebox is shown and none of
+// its dialogs is open it carries out the playback and volume actions on the player, registers
+// the coin acceptors' signals, opens the operator's dialogs (close, power off, save a copy,
+// reset, coin history, ranking) and hands every browsing action to the view's navigation.
 export function OperacionesCantarel(props: PropsOperacionesCantarel) {
   const ref = useRef(props);
   ref.current = props;
@@ -50,10 +55,80 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
     aviso: (t) => ref.current.onAviso(t),
   });
 
+  const [abierto, setAbierto] = useState<DialogoOperacion | null>(null);
+  const refAbierto = useRef(abierto);
+  refAbierto.current = abierto;
+  const [ocupado, setOcupado] = useState(false);
+  const refOcupado = useRef(false);
+  const [error, setError] = useState('');
+  const [historial, setHistorial] = useState<Historial | null>(null);
+  const [pistaGuardar, setPistaGuardar] = useState<Pista | null>(null);
+  const [progreso, setProgreso] = useState<Progreso | null>(null);
+  const [vaciarCola, setVaciarCola] = useState(true);
+  const [saldoCero, setSaldoCero] = useState(false);
+  const refSolicitud = useRef(nuevoUuid());
+
+  const ocupar = (v: boolean) => {
+    refOcupado.current = v;
+    setOcupado(v);
+  };
+
+  const abrir = useCallback((d: DialogoOperacion) => {
+    setError('');
+    setProgreso(null);
+    setHistorial(null);
+    setAbierto(d);
+  }, []);
+
+  const cerrar = useCallback(() => {
+    if (refOcupado.current) return;
+    setAbierto(null);
+  }, []);
+
+  // One task at a time; a failure stays in the dialog and nothing after it runs.
+  const tarea = async (cuerpo: () => Promise<void>) => {
+    if (refOcupado.current) return;
+    ocupar(true);
+    setError('');
+    try {
+      await cuerpo();
+    } catch (err) {
+      setError(textoDeError(err));
+    } finally {
+      ocupar(false);
+    }
+  };
+
+  // The coin history (and the ranking it holds) while one of those dialogs is open with an
+  // account; an answer that comes after the dialog closed or the account changed is dropped.
+  const token = props.ajustes.token;
+  const conHistorial = (abierto === 'historial' || abierto === 'ranking') && !!token;
+  useEffect(() => {
+    if (!conHistorial) return;
+    let vigente = true;
+    ocupar(true);
+    setHistorial(null);
+    setError('');
+    ondalHistorial('30', 'newest')
+      .then((h) => {
+        if (vigente) setHistorial(h);
+      })
+      .catch((err: unknown) => {
+        if (vigente) setError(textoDeError(err));
+      })
+      .finally(() => {
+        if (vigente) ocupar(false);
+      });
+    return () => {
+      vigente = false;
+      ocupar(false);
+    };
+  }, [conHistorial, token]);
+
   useEffect(() => {
     const alAtajo = (accion: IdAccion) => {
       const p = ref.current;
-      if (!p.activa || typeof accion !== 'string') return;
+      if (!p.activa || refAbierto.current || typeof accion !== 'string') return;
       const paso = tecladoEfectivo(p.ajustes).pasoVolumen / 100;
       switch (accion) {
         case 'volumenSubir':
@@ -80,12 +155,94 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
             ref.current.onAviso(`No se pudo cambiar la pantalla: ${textoDeError(err)}`),
           );
           return;
+        case 'reiniciar':
+          if (p.rep.estado.preparando) {
+            p.onAviso('Espera a que termine de iniciar la canción.');
+            return;
+          }
+          setVaciarCola(true);
+          setSaldoCero(false);
+          refSolicitud.current = nuevoUuid();
+          abrir('reiniciar');
+          return;
+        case 'comprar':
+          if (!p.pista) {
+            p.onAviso('Selecciona la canción que quieres guardar.');
+            return;
+          }
+          setPistaGuardar(p.pista);
+          abrir('comprar');
+          return;
         default:
-          if (!DEL_OPERADOR.has(accion)) p.onNavegar(accion);
+          if (esDialogoOperacion(accion)) abrir(accion);
+          else p.onNavegar(accion);
       }
     };
     return eventoEscuchar(EVENTO_ATAJO, alAtajo);
-  }, [senalMonedero]);
+  }, [senalMonedero, abrir]);
 
-  return null;
+  if (!abierto) return null;
+
+  const sistema = (accion: 'cerrar' | 'apagar') =>
+    tarea(async () => {
+      if (!enAplicacion()) throw new Error(SOLO_ESCRITORIO);
+      await sistemaAccion(accion);
+      setAbierto(null);
+    });
+
+  const guardar = () =>
+    tarea(async () => {
+      const pista = pistaGuardar;
+      if (!pista) return;
+      const extension = extensionGuardar(pista);
+      const destino = await guardarDialogo({
+        title: 'Guardar canción',
+        defaultPath: nombreSugerido(pista),
+        filters: [{ name: 'Archivo multimedia', extensions: [extension] }],
+      });
+      if (!destino) return;
+      setProgreso({ fase: 'Preparando archivo', actual: 0, total: null, unidad: 'bytes' });
+      const guardada = await pistaExportar(pista, destino, setProgreso);
+      setAbierto(null);
+      ref.current.onAviso(`Canción guardada en ${guardada}`);
+    });
+
+  const restablecerTodo = () =>
+    tarea(async () => {
+      const p = ref.current;
+      // A retry after a failed reset sends the same request id: the server counts it once.
+      if (saldoCero) creditosFijar(await ondalReiniciarCreditos(refSolicitud.current));
+      if (vaciarCola) p.rep.limpiarCola();
+      p.onRestablecer();
+      setAbierto(null);
+      p.onAviso('Cantarel restablecida.');
+    });
+
+  const confirmar = () => {
+    if (abierto === 'cerrar' || abierto === 'apagar') void sistema(abierto);
+    else if (abierto === 'comprar') void guardar();
+    else if (abierto === 'reiniciar') void restablecerTodo();
+  };
+
+  const rol = props.ajustes.rol;
+  return (
+    <DialogoOperaciones
+      abierto={abierto}
+      ocupado={ocupado}
+      error={error}
+      teclado={tecladoEfectivo(props.ajustes)}
+      conCuenta={!!token}
+      puedeReiniciarSaldo={rol === 'admin' || rol === 'bar'}
+      historial={historial}
+      ranking={historial ? historial.populares : rankingDeSesion(props.sesion)}
+      pista={pistaGuardar}
+      progreso={progreso}
+      vaciarCola={vaciarCola}
+      saldoCero={saldoCero}
+      onVaciarCola={setVaciarCola}
+      onSaldoCero={setSaldoCero}
+      onCerrar={cerrar}
+      onConfirmar={confirmar}
+    />
+  );
 }

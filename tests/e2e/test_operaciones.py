@@ -1,0 +1,184 @@
+"""The operator's dialogs of the jukebox in the real program, against the fake account server
+and a fake systemctl first on PATH: power-off from its key, the reset that zeroes the balance
+and empties the queue, a copy of a server track saved through the native save dialog with
+progress, and the ranking of the account. Every dialog is driven with the arrows and Enter."""
+import json
+import os
+import re
+import shutil
+import time
+import unittest
+import urllib.parse
+
+import arnes
+from arnes import ABAJO, DERECHA, ENTER
+
+pantalla = arnes.pantalla_compartida()
+
+VISTA = """
+const kv = document.querySelector('#pantalla-cantarel');
+const op = document.querySelector('.op-modal');
+const a = document.activeElement;
+const conf = document.querySelector('.em-confirmar');
+let foco = null;
+if (a && op && op.contains(a)) foco = a.getAttribute('aria-label') || (a.closest('label') || a).textContent.trim();
+if (a && conf && conf.contains(a)) foco = a.textContent.trim();
+return kv && {
+  seleccion: Number(kv.dataset.seleccion), cola: Number(kv.dataset.colaTotal),
+  elegida: (kv.querySelector('.kv-fila-elegida .kv-fila-titulo-texto') || {}).textContent || null,
+  dialogo: op && op.querySelector('h2').textContent, confirmar: conf && conf.querySelector('h2').textContent,
+  foco, marcada: a && a.type === 'checkbox' ? a.checked : null,
+  error: op && (op.querySelector('.op-error') || {}).textContent || null,
+  ranking: op ? [...op.querySelectorAll('.op-ranking li')].map((li) => li.textContent) : [],
+  avisos: window.__avisos || [], progresos: window.__progresos || [],
+  saldo: (document.querySelector('.kv-estado .kv-marca') || {}).textContent || null};
+"""
+
+# Every text the save's progress line shows, as it changes.
+VIGILAR_PROGRESO = """
+window.__progresos = [];
+setInterval(() => {
+  const p = document.querySelector('.op-progreso span');
+  if (p && window.__progresos[window.__progresos.length - 1] !== p.textContent) window.__progresos.push(p.textContent);
+}, 10);
+"""
+
+UUID = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
+
+
+def ventanas():
+    return set(pantalla.x("xdotool", "search", "--onlyvisible", "--name", ".", comprobar=False).split())
+
+
+class Operaciones(unittest.TestCase):
+    def setUp(self):
+        self.falsa = arnes.CuentaFalsa()
+        self.addCleanup(self.falsa.cerrar)
+        self.falsa.sembrar(catalogo={"n": 6, "videos": 0, "segundos": 40})
+        self.hogar = arnes.Hogar()
+        self.addCleanup(self.hogar.borrar)
+        self.hogar.config_programa()
+
+    def iniciar(self, asignaciones):
+        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
+                                     "usuario": "bar", "rol": "bar", "cobrarCredito": False,
+                                     "portadaReposoSegundos": 0, "precioDuracionSegundos": 0, "volumen": 0.3,
+                                     "teclado": {"asignaciones": asignaciones}})
+        self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola")
+        self.addCleanup(self.sesion.cerrar)
+        self.esperar(lambda v: v["elegida"] is not None, "la lista de la rockola", 90)
+        self.sesion.ejecutar(arnes.OBSERVAR_AVISOS + VIGILAR_PROGRESO)
+        arnes.ventana_tamano(pantalla, self.sesion, 1280, 820)
+
+    def vista(self):
+        return self.sesion.ejecutar(VISTA)
+
+    def esperar(self, condicion, que, limite=30):
+        return arnes.esperar_estado(self.vista, condicion, limite, 0.1, que)
+
+    def abrir(self, tecla, titulo):
+        """Opens a dialog with its key: the focus starts on its close button."""
+        self.sesion.pulsar(tecla)
+        return self.esperar(lambda v: v["dialogo"] == titulo and v["foco"] == "Cerrar diálogo", f"«{titulo}»")
+
+    def ir_a(self, foco):
+        """→ until the focus is on `foco` (the controls come in order, round the ends)."""
+        for _ in range(8):
+            if self.vista()["foco"] == foco:
+                return
+            antes = self.vista()["foco"]
+            self.sesion.pulsar(DERECHA)
+            self.esperar(lambda v, antes=antes: v["foco"] != antes, "el foco en el siguiente control")
+        self.fail(f"el foco nunca llegó a «{foco}»")
+
+    def encolar_elegida(self):
+        titulo = self.vista()["elegida"]
+        self.sesion.pulsar("q")
+        self.esperar(lambda v: v["confirmar"] == "Añadir a la cola" and v["foco"] == "Cancelar", "la confirmación")
+        self.sesion.pulsar(DERECHA)
+        self.esperar(lambda v: (v["foco"] or "").startswith("Sí, "), "el foco en «Sí, añadir a la cola»")
+        self.sesion.pulsar(ENTER)
+        self.esperar(lambda v: v["confirmar"] is None, "la confirmación cerrada")
+        return titulo
+
+    def test_apagar_con_su_tecla_llega_a_systemctl(self):
+        registro = os.path.join(self.hogar.raiz, "systemctl.log")
+        self.hogar.falso("systemctl", f'printf "%s\\n" "$*" >> "{registro}"\nexit 0\n')
+        ruta = self.hogar.entorno(pantalla.display)["PATH"]
+        self.assertEqual(shutil.which("systemctl", path=ruta), os.path.join(self.hogar.bin, "systemctl"),
+                         "systemctl falso no es el primero del PATH")
+        self.iniciar({"apagar": "Digit7"})
+        self.abrir("7", "¿Apagar la computadora?")
+        self.ir_a("Cancelar")
+        self.ir_a("Sí, apagar computadora")
+        self.sesion.guardar_vista("operaciones-apagar.png")
+        self.sesion.pulsar(ENTER)
+        self.esperar(lambda v: v["dialogo"] is None, "el diálogo cerrado")
+        with open(registro) as f:
+            self.assertEqual(f.read(), "poweroff\n")
+
+    def test_restablecer_pone_el_saldo_en_cero_y_vacia_la_cola(self):
+        self.iniciar({"reiniciar": "Digit8"})
+        self.encolar_elegida()
+        self.sesion.pulsar(ABAJO)
+        self.esperar(lambda v: v["seleccion"] == 1, "la fila siguiente")
+        self.encolar_elegida()
+        self.esperar(lambda v: v["cola"] >= 2, "dos en la cola")
+
+        self.abrir("8", "Restablecer la cantarel")
+        self.ir_a("Poner en cero el saldo de esta cuenta en Ondal")
+        self.sesion.pulsar(ENTER)
+        self.esperar(lambda v: v["marcada"] is True, "la casilla del saldo marcada")
+        self.ir_a("Confirmar restablecimiento")
+        self.sesion.guardar_vista("operaciones-restablecer.png")
+        self.sesion.pulsar(ENTER)
+        v = self.esperar(lambda v: "Cantarel restablecida." in v["avisos"], "«Cantarel restablecida.»")
+        self.assertIsNone(v["dialogo"])
+        self.assertEqual(v["cola"], 0)
+        self.esperar(lambda v: v["saldo"] == "0 créditos", "el saldo en cero")
+        [pedido] = [r for r in self.falsa.registro("/api/cantarel/reiniciar") if r["metodo"] == "POST"]
+        cuerpo = json.loads(pedido["cuerpo"])
+        self.assertRegex(cuerpo["solicitud"], UUID)
+
+    def test_guardar_una_copia_con_el_selector_nativo(self):
+        self.iniciar({"comprar": "Digit9"})
+        titulo = self.vista()["elegida"]
+        [pista] = [p for p in self.falsa.control("GET", "/catalogo") if p["title"] == titulo]
+        medio = self.falsa.control("GET", "/medio?ruta=" + urllib.parse.quote(pista["path"], safe=""))
+        # The copy comes slowly enough for its progress to show.
+        self.falsa.regla(ruta="/player/media", metodo="GET", goteo={"bytes": 16384, "intervalo_ms": 60}, veces=0)
+        destino = os.path.join(self.hogar.carpeta("Copias"), "copia.mp3")
+
+        self.abrir("9", "Guardar una copia de la canción")
+        self.ir_a("Elegir carpeta y guardar")
+        antes = ventanas()
+        self.sesion.pulsar(ENTER)
+        nuevas = arnes.esperar(lambda: ventanas() - antes or None, 15, que="el cuadro para guardar")
+        selector = sorted(nuevas)[0]
+        time.sleep(1)
+        pantalla.x("xdotool", "windowactivate", "--sync", selector, comprobar=False)
+        pantalla.x("xdotool", "key", "--clearmodifiers", "ctrl+a")
+        pantalla.x("xdotool", "type", "--delay", "20", destino)
+        time.sleep(0.3)
+        pantalla.x("xdotool", "key", "Return")
+        arnes.esperar(lambda: selector not in ventanas(), 15, que="el cuadro para guardar cerrado")
+
+        v = self.esperar(lambda v: f"Canción guardada en {destino}" in v["avisos"], "«Canción guardada en …»", 90)
+        self.assertIsNone(v["dialogo"])
+        self.assertEqual(os.path.getsize(destino), medio["tamano"])
+        self.assertTrue(any(" de " in p for p in v["progresos"]), v["progresos"])
+
+    def test_el_ranking_del_servidor(self):
+        self.falsa.sembrar(historial=[{"usuario": "bar", "pista": "Canción 003"}] * 3 +
+                           [{"usuario": "bar", "pista": "Canción 001"}])
+        self.iniciar({})
+        self.abrir("r", "Ranking de canciones")
+        v = self.esperar(lambda v: v["ranking"], "las más tocadas")
+        self.assertEqual(v["ranking"], ["1Canción 0033 veces", "2Canción 0011 vez"])
+        self.sesion.guardar_vista("operaciones-ranking.png")
+        self.sesion.pulsar("r")
+        self.esperar(lambda v: v["dialogo"] is None, "el ranking cerrado con su tecla")
+
+
+if __name__ == "__main__":
+    unittest.main()
