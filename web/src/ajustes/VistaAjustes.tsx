@@ -16,7 +16,7 @@ import { SeccionApariencia } from './SeccionApariencia';
 import { SeccionSonido } from './SeccionSonido';
 import { TarjetaSkins } from './TarjetaSkins';
 import { TarjetaTeclas } from './TarjetaTeclas';
-import { TarjetaPantallaExterna } from './TarjetaPantallaExterna';
+import { SeccionPantallas } from './SeccionPantallas';
 import { TarjetaPublicidad } from './TarjetaPublicidad';
 import { TarjetaTarifas } from './TarjetaTarifas';
 import { TarjetaEquipo } from './TarjetaEquipo';
@@ -325,7 +325,7 @@ function Seccion({ id, c }: { id: IdSeccion; c: Centro }) {
     case 'sonido':
       return <SeccionSonido />;
     case 'pantallas':
-      return <TarjetaPantallaExterna ajustes={c.efectivo} onGuardar={c.guardarParcial} />;
+      return <SeccionPantallas ajustes={c.efectivo} onGuardar={c.guardarParcial} />;
     case 'tarifas':
       return <TarjetaTarifas ajustes={c.efectivo} />;
     case 'equipo':

@@ -51,6 +51,7 @@ export function BotonesCabecera({ v, brillo, onBrillo }: { v: ContextoVista; bri
         onSilenciado={v.rep.setSilenciado}
         onBrillo={onBrillo}
         onPausa={v.rep.alternar}
+        teclado={tecladoEfectivo(v.ajustes)}
       />
     </>
   );

@@ -106,6 +106,39 @@ describe('keys', () => {
     });
   });
 
+  it('the echo of a save does not take back a level moved since; a change from elsewhere is followed', async () => {
+    vi.useFakeTimers();
+    const p = props();
+    const { rerender } = await montar(p);
+    const marco = () => document.querySelector<HTMLElement>('.kv-marco')!.style.filter;
+    fireEvent.click(screen.getByRole('button', { name: 'Controles rápidos' }));
+    const brillo = () => screen.getByRole('slider', { name: 'Brillo de la cantarel' });
+    fireEvent.change(brillo(), { target: { value: '60' } });
+    await accion('volumenBajar');
+    await act(async () => vi.advanceTimersByTime(750));
+    const guardado = vi.mocked(p.onGuardarPreferencias).mock.calls[0][0] as Partial<Ajustes>;
+    expect(guardado).toMatchObject({ brilloCantarel: 60 });
+    // Moved again while that save is on its way (a second save goes too, and a third move);
+    // then their echoes arrive, in order.
+    fireEvent.change(brillo(), { target: { value: '45' } });
+    await act(async () => vi.advanceTimersByTime(750));
+    const segundo = vi.mocked(p.onGuardarPreferencias).mock.calls[1][0] as Partial<Ajustes>;
+    fireEvent.change(brillo(), { target: { value: '40' } });
+    await accion('volumenBajar');
+    for (const eco of [guardado, segundo]) {
+      rerender(<VistaCantarel {...{ ...p, ajustes: { ...p.ajustes, ...eco } }} />);
+      await act(async () => {});
+      expect(marco()).toBe('brightness(0.4)');
+    }
+    const conEco = { ...p.ajustes, ...segundo };
+    expect(screen.getByRole('slider', { name: 'Volumen de la música' })).toHaveValue(String(Math.round(((guardado.volumen as number) - 0.05) * 100)));
+    // The operator sets other levels in the settings: the jukebox follows them.
+    rerender(<VistaCantarel {...{ ...p, ajustes: { ...conEco, brilloCantarel: 80, volumen: 0.3 } }} />);
+    await act(async () => {});
+    expect(marco()).toBe('brightness(0.8)');
+    expect(screen.getByRole('slider', { name: 'Volumen de la música' })).toHaveValue('30');
+  });
+
   it('nothing is saved on the first display', async () => {
     vi.useFakeTimers();
     const p = props();

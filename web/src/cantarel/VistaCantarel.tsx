@@ -71,6 +71,17 @@ export function brilloDeAjustes(valor: unknown): number {
   return typeof valor === 'number' && Number.isFinite(valor) ? Math.min(100, Math.max(35, valor)) : 100;
 }
 
+const MAX_ECOS = 8;
+
+// What the jukebox saves of its own levels.
+interface PreferenciasGuardadas {
+  brilloCantarel: number;
+  volumen: number;
+  silenciado: boolean;
+  aleatorio: boolean;
+  repetir: string;
+}
+
 const repetirDe = (v: unknown) => (v === 'una' || v === 'todas' ? v : 'no');
 
 // The screen guests use all night: the catalogue in the chosen skin, browsed with keys or
@@ -90,6 +101,12 @@ export function VistaCantarel(props: PropsVistaCantarel) {
   const [sesion, setSesion] = useState<Pista[]>([]);
   const brilloAjuste = brilloDeAjustes(ajustes.brilloCantarel);
   const [brillo, setBrillo] = useState(brilloAjuste);
+  const [nivelesIniciales] = useState(() => ({
+    volumen: ajustes.volumen,
+    silenciado: ajustes.silenciado,
+    aleatorio: ajustes.aleatorio,
+    repetir: ajustes.repetir,
+  }));
   const [medio, setMedio] = useState<HTMLVideoElement | null>(null);
 
   const refProps = useRef(props);
@@ -113,15 +130,40 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       mostrarAviso(`Reproduciendo: ${p.titulo}`);
       setSesion((s) => (s.length >= MAX_SESION ? [...s.slice(s.length - MAX_SESION + 1), p] : [...s, p]));
     },
-    volumen: ajustes.volumen,
-    silenciado: ajustes.silenciado,
-    aleatorio: ajustes.aleatorio,
-    repetir: ajustes.repetir,
+    // The levels start from the settings; later changes of the settings follow below.
+    volumen: nivelesIniciales.volumen,
+    silenciado: nivelesIniciales.silenciado,
+    aleatorio: nivelesIniciales.aleatorio,
+    repetir: nivelesIniciales.repetir,
     fundidoSeg: ajustes.fundidoSeg ?? 0,
   });
   const { estado } = rep;
   const refRep = useRef(rep);
   refRep.current = rep;
+
+  // The levels follow the settings when they change, but not the echoes of our own saves: each
+  // comes back a moment later (in order, several may be on their way), and a level the guest
+  // moved since must not jump back to it.
+  const ecos = useRef<Partial<Record<keyof PreferenciasGuardadas, unknown[]>>>({});
+  const propio = (clave: keyof PreferenciasGuardadas, valor: unknown) => {
+    const lista = ecos.current[clave] ?? [];
+    const i = lista.indexOf(valor);
+    if (i < 0) return false;
+    ecos.current[clave] = lista.slice(i + 1);
+    return true;
+  };
+  useEffect(() => {
+    if (!propio('volumen', ajustes.volumen) && ajustes.volumen !== undefined) refRep.current.setVolumen(ajustes.volumen);
+  }, [ajustes.volumen]);
+  useEffect(() => {
+    if (!propio('silenciado', ajustes.silenciado) && ajustes.silenciado !== undefined) refRep.current.setSilenciado(ajustes.silenciado);
+  }, [ajustes.silenciado]);
+  useEffect(() => {
+    if (!propio('aleatorio', ajustes.aleatorio) && ajustes.aleatorio !== undefined) refRep.current.setAleatorio(ajustes.aleatorio);
+  }, [ajustes.aleatorio]);
+  useEffect(() => {
+    if (!propio('repetir', ajustes.repetir) && ajustes.repetir !== undefined) refRep.current.setRepetir(ajustes.repetir);
+  }, [ajustes.repetir]);
 
   usarProyeccion(medio, estado.actual, ajustes, base);
   const { rutas: descargas, descargasRefrescar } = usarDescargas();
@@ -362,7 +404,9 @@ export function VistaCantarel(props: PropsVistaCantarel) {
   );
 
   // ---- preferences saved 700 ms after the last change ----
-  useEffect(() => setBrillo(brilloAjuste), [brilloAjuste]);
+  useEffect(() => {
+    if (!propio('brilloCantarel', brilloAjuste)) setBrillo(brilloAjuste);
+  }, [brilloAjuste]);
   const difieren =
     brillo !== brilloAjuste ||
     estado.volumen !== ajustes.volumen ||
@@ -371,17 +415,20 @@ export function VistaCantarel(props: PropsVistaCantarel) {
     estado.repetir !== repetirDe(ajustes.repetir);
   useEffect(() => {
     if (!difieren) return;
-    const t = setTimeout(
-      () =>
-        refProps.current.onGuardarPreferencias({
-          brilloCantarel: brillo,
-          volumen: estado.volumen,
-          silenciado: estado.silenciado,
-          aleatorio: estado.aleatorio,
-          repetir: estado.repetir,
-        }),
-      ESPERA_PREFERENCIAS,
-    );
+    const t = setTimeout(() => {
+      const guardadas: PreferenciasGuardadas = {
+        brilloCantarel: brillo,
+        volumen: estado.volumen,
+        silenciado: estado.silenciado,
+        aleatorio: estado.aleatorio,
+        repetir: estado.repetir,
+      };
+      // A save that failed never echoes: keep only the last few.
+      for (const [clave, valor] of Object.entries(guardadas) as [keyof PreferenciasGuardadas, unknown][]) {
+        ecos.current[clave] = [...(ecos.current[clave] ?? []).slice(-(MAX_ECOS - 1)), valor];
+      }
+      refProps.current.onGuardarPreferencias({ ...guardadas });
+    }, ESPERA_PREFERENCIAS);
     return () => clearTimeout(t);
   }, [difieren, brillo, estado.volumen, estado.silenciado, estado.aleatorio, estado.repetir]);
 

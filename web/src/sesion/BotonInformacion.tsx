@@ -7,6 +7,7 @@ import { usarDialogo } from '../comun/usarDialogo';
 import type { Teclado } from '../tipos/ajustes';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import { DESARROLLADOR_INCLUIDO, desarrolladorCombinar, filasContacto, type Desarrollador } from './contacto';
+import '../comun/dialogo.css';
 import './informacion.css';
 
 export const URL_CREDITOS_PORTADAS = `${SERVIDOR_PREDETERMINADO}/portadas/creditos`;
@@ -57,16 +58,16 @@ export function BotonInformacion({ teclado }: { teclado: Teclado }) {
         <i className="bi bi-info-circle" aria-hidden="true" />
       </button>
       {abierto && (
-        <div className="op-fondo wifi-fondo" {...propsFondo}>
-          <div ref={refPanel} className="op-modal info-modal" role="dialog" aria-modal="true" aria-labelledby="info-titulo">
-            <header className="info-cabecera">
+        <div className="rk-capa op-fondo info-capa" {...propsFondo}>
+          <div ref={refPanel} className="rk-dialogo info-modal" role="dialog" aria-modal="true" aria-labelledby="info-titulo">
+            <header className="rk-dialogo-cabecera">
               <div>
-                <span className="tk-ceja">INFORMACIÓN</span>
+                <span className="rk-dialogo-ceja">INFORMACIÓN</span>
                 <h2 id="info-titulo">
                   <i className="bi bi-info-circle" aria-hidden="true" /> Sobre RukCantarel
                 </h2>
               </div>
-              <button type="button" className="tk-quitar" aria-label="Cerrar información" onClick={cerrar}>
+              <button type="button" className="rk-dialogo-cerrar" aria-label="Cerrar información" onClick={cerrar}>
                 <i className="bi bi-x-lg" aria-hidden="true" />
               </button>
             </header>

@@ -6,6 +6,7 @@ import type { Teclado } from '../tipos/ajustes';
 import type { EstadoWifi, Red } from '../tipos/sistema';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import { TecladoClave } from './TecladoClave';
+import '../comun/dialogo.css';
 import './wifi.css';
 
 // The title-bar Wi-Fi button and its dialog: the adapter's state, the networks it hears,
@@ -130,16 +131,16 @@ export function DialogoWifi({ teclado }: { teclado: Teclado }) {
         <i className="bi bi-wifi" aria-hidden="true" />
       </button>
       {abierto && (
-        <div className="wifi-capa" {...propsFondo}>
-          <div ref={refPanel} className="wifi-modal" role="dialog" aria-modal="true" aria-labelledby="wifi-titulo">
-            <header className="wifi-cabecera">
+        <div className="rk-capa wifi-capa" {...propsFondo}>
+          <div ref={refPanel} className="rk-dialogo wifi-modal" role="dialog" aria-modal="true" aria-labelledby="wifi-titulo">
+            <header className="rk-dialogo-cabecera">
               <div>
-                <span className="wifi-ceja">CONECTIVIDAD DEL EQUIPO</span>
+                <span className="rk-dialogo-ceja">CONECTIVIDAD DEL EQUIPO</span>
                 <h2 id="wifi-titulo">
                   <i className="bi bi-wifi" aria-hidden="true" /> Wi-Fi
                 </h2>
               </div>
-              <button type="button" className="wifi-cerrar" aria-label="Cerrar redes Wi-Fi" disabled={ocupado} onClick={cerrar}>
+              <button type="button" className="rk-dialogo-cerrar" aria-label="Cerrar redes Wi-Fi" disabled={ocupado} onClick={cerrar}>
                 <i className="bi bi-x-lg" aria-hidden="true" />
               </button>
             </header>
@@ -158,10 +159,10 @@ export function DialogoWifi({ teclado }: { teclado: Teclado }) {
               <div className="wifi-aviso">
                 {estado.permisoTexto && <p>{estado.permisoTexto}</p>}
                 <div className="wifi-acciones">
-                  <button type="button" className="wifi-btn" disabled={ocupado} onClick={() => void pedir('autorizar')}>
+                  <button type="button" className="rk-dialogo-btn" disabled={ocupado} onClick={() => void pedir('autorizar')}>
                     Permitir acceso
                   </button>
-                  <button type="button" className="wifi-btn" disabled={ocupado} onClick={() => void pedir('permisos_app')}>
+                  <button type="button" className="rk-dialogo-btn" disabled={ocupado} onClick={() => void pedir('permisos_app')}>
                     Permisos de la app
                   </button>
                 </div>
@@ -170,14 +171,14 @@ export function DialogoWifi({ teclado }: { teclado: Teclado }) {
             {estado?.localizacion === false && (
               <div className="wifi-aviso">
                 <p>Activa la ubicación del sistema para detectar redes cercanas.</p>
-                <button type="button" className="wifi-btn" disabled={ocupado} onClick={() => void pedir('ubicacion_ajustes')}>
+                <button type="button" className="rk-dialogo-btn" disabled={ocupado} onClick={() => void pedir('ubicacion_ajustes')}>
                   Activar ubicación
                 </button>
               </div>
             )}
 
             {estado?.activo === false && (
-              <button type="button" className="wifi-btn wifi-btn-primario" disabled={ocupado} onClick={() => void pedir('activar')}>
+              <button type="button" className="rk-dialogo-btn primario" disabled={ocupado} onClick={() => void pedir('activar')}>
                 Activar Wi-Fi
               </button>
             )}
@@ -250,7 +251,7 @@ export function DialogoWifi({ teclado }: { teclado: Teclado }) {
                     )}
                     <button
                       type="submit"
-                      className="wifi-btn wifi-btn-primario"
+                      className="rk-dialogo-btn primario"
                       disabled={ocupado || (elegida.protegida && clave === '')}
                     >
                       {ocupado ? 'Conectando…' : 'Conectar a la red'}
@@ -267,7 +268,7 @@ export function DialogoWifi({ teclado }: { teclado: Teclado }) {
               </p>
             )}
             {error && (
-              <p className="wifi-error" role="alert">
+              <p className="rk-dialogo-error wifi-error" role="alert">
                 {error}
               </p>
             )}
@@ -282,14 +283,14 @@ export function DialogoWifi({ teclado }: { teclado: Teclado }) {
             )}
 
             <footer className="wifi-acciones">
-              <button type="button" className="wifi-btn" disabled={ocupado} onClick={() => void pedir('wifi')}>
+              <button type="button" className="rk-dialogo-btn" disabled={ocupado} onClick={() => void pedir('wifi')}>
                 Actualizar redes
               </button>
-              <button type="button" className="wifi-btn" onClick={ajustesSistema}>
+              <button type="button" className="rk-dialogo-btn" onClick={ajustesSistema}>
                 Ajustes de red del sistema ↗
               </button>
             </footer>
-            <p className="wifi-nota">
+            <p className="rk-dialogo-nota">
               La contraseña se entrega al sistema para conectar. RukCantarel no la conserva ni la envía a Ondal.
             </p>
           </div>
