@@ -127,7 +127,7 @@ export function TarjetaTarifas({ ajustes }: { ajustes: Ajustes }) {
       clase="tarifas-tarjeta"
     >
       {!ajustes.token ? (
-        <p className="aj-ayuda">Conecta una cuenta Ondal para consultar las tarifas.</p>
+        <p className="aj-parrafo">Conecta una cuenta Ondal para consultar las tarifas.</p>
       ) : !tarifas || !textos ? (
         <div className="aj-botones">
           <button type="button" className="aj-btn" disabled={ocupada} onClick={() => void consultar()}>
@@ -207,11 +207,11 @@ export function TarjetaTarifas({ ajustes }: { ajustes: Ajustes }) {
       )}
       {mensaje &&
         (mensaje.fallo ? (
-          <p className="ad-error" role="alert">
+          <p className="aj-mensaje error" role="alert">
             <Icono nombre="exclamation-circle" /> {mensaje.texto}
           </p>
         ) : (
-          <p className="aj-ayuda" role="status">
+          <p className="aj-mensaje" role="status">
             <Icono nombre="check2-circle" /> {mensaje.texto}
           </p>
         ))}
