@@ -452,6 +452,16 @@ class Sesion:
     def teclas(self, elemento, texto):
         return self._pedir("POST", f"/element/{elemento}/value", {"text": texto}, sesion=True)
 
+    def reemplazar(self, css, texto):
+        """Replaces what a field holds with `texto` by keys alone (End, Backspace, then the text).
+        WebDriver's clear sets the value from script, which a controlled React field does not
+        see: the next render puts the old text back under the typed one."""
+        campo = self.buscar(css)
+        largo = len(self.ejecutar("return document.querySelector(arguments[0]).value", css) or "")
+        self.teclas(campo, "\ue010" + "\ue003" * largo + texto)
+        esperar(lambda: self.ejecutar("return document.querySelector(arguments[0]).value === arguments[1]",
+                                      css, texto), 10, 0.1, f"el campo {css} con {texto!r}")
+
     def esperar_script(self, script, limite=20.0, que="script"):
         def intento():
             try:

@@ -10,13 +10,6 @@ import arnes
 pantalla = arnes.pantalla_compartida()
 
 
-def reemplazar(sesion, css, texto):
-    """Empties a field (WebDriver's clear) and types the text into it."""
-    campo = sesion.buscar(css)
-    sesion._pedir("POST", f"/element/{campo}/clear", {}, sesion=True)
-    sesion.teclas(campo, texto)
-
-
 def boton(sesion, texto, dentro="#vista-ajustes"):
     """The enabled button whose text holds `texto`."""
     r = arnes.esperar(lambda: sesion.ejecutar(
@@ -52,7 +45,7 @@ class Sesion(unittest.TestCase):
 
     def escribir_entrada(self, sesion, usuario, clave):
         sesion.clic(sesion.buscar(".is-avanzado summary"))
-        reemplazar(sesion, "input[name=servidor]", self.falsa.base)
+        sesion.reemplazar("input[name=servidor]", self.falsa.base)
         sesion.teclas(sesion.buscar("input[name=usuario]"), usuario)
         sesion.teclas(sesion.buscar("input[name=clave]"), clave)
         sesion.clic(sesion.buscar(".is-entrar"))
@@ -153,7 +146,7 @@ class Sesion(unittest.TestCase):
             arnes.centro_abrir(sesion, "cuenta")
 
             # Linking with a device token at another address: nothing is saved before the check.
-            reemplazar(sesion, "#aj-direccion", self.falsa.base + "/")
+            sesion.reemplazar("#aj-direccion", self.falsa.base + "/")
             sesion.clic(boton(sesion, "Token de dispositivo"))
             sesion.teclas(sesion.buscar(".aj-acceso input[type=password]"), "  token-admin ")
             sesion.clic(boton(sesion, "Vincular cuenta"))

@@ -45,20 +45,15 @@ class TarjetaDeTarifas(unittest.TestCase):
             return t if t and t["precio"] and condicion(t) else None
         return arnes.esperar(mirar, 30, 0.2, que)
 
-    def escribir(self, sesion, css, texto):
-        e = sesion.buscar(css)
-        sesion._pedir("POST", f"/element/{e}/clear", {}, sesion=True)
-        sesion.teclas(e, texto)
-
     def test_el_administrador_guarda_y_ve_lo_que_guardo_el_servidor(self):
         sesion = self.abrir("admin")
         try:
             t = self.tarjeta(sesion, lambda t: not t["precio"]["apagado"], "las tarifas editables")
             self.assertEqual([t["precio"]["valor"], t["valor"]["valor"], t["denominacion"]["valor"], t["divisa"]["valor"]],
                              ["1", "4", "10", "MXN"])
-            self.escribir(sesion, PRECIO, "3")
-            self.escribir(sesion, VALOR, "6")
-            self.escribir(sesion, DENOMINACION, "12.5")
+            sesion.reemplazar(PRECIO, "3")
+            sesion.reemplazar(VALOR, "6")
+            sesion.reemplazar(DENOMINACION, "12.5")
             sesion.clic(sesion.buscar('.tarifas-tarjeta select option[value="USD"]'))
             sesion.clic(sesion.buscar(".tarifas-tarjeta input[type=checkbox]"))
             sesion.clic(sesion.buscar(".tarifas-tarjeta button[type=submit]"))
