@@ -98,6 +98,17 @@ export function VistaCantarel(props: PropsVistaCantarel) {
   const cuenta = usarCuenta();
   const { favoritos, mensaje, pedidosUrl } = cuenta;
   const [base, setBase] = useState('');
+
+  // The page's own background lies wholly under the jukebox's, yet WebKit paints it again under
+  // every repainted region (a pattern drawn from SVG, with no GPU): a plain colour meanwhile.
+  useEffect(() => {
+    if (!activa) return;
+    const raiz = document.documentElement;
+    raiz.dataset.rockola = 'visible';
+    return () => {
+      delete raiz.dataset.rockola;
+    };
+  }, [activa]);
   const [sesion, setSesion] = useState<Pista[]>([]);
   const brilloAjuste = brilloDeAjustes(ajustes.brilloCantarel);
   const [brillo, setBrillo] = useState(brilloAjuste);
