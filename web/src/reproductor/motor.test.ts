@@ -1,5 +1,6 @@
 import {
   ATASCO_MS,
+  ATASCO_PRIMER_ARRANQUE_MS,
   ATASCO_SIN_DATOS_MS,
   ERROR_PISTA,
   MotorReproductor,
@@ -525,9 +526,9 @@ describe('arranque atascado', () => {
     const b = banco();
     b.medio.readyState = 0;
     await conCola(b, ['a', 'b'], 0);
-    await esperar(ATASCO_MS * 2);
+    await esperar(ATASCO_SIN_DATOS_MS - 2000);
     expect(b.medio.fuentes).toHaveLength(1);
-    await esperar(ATASCO_SIN_DATOS_MS - ATASCO_MS * 2 + 1000);
+    await esperar(3000);
     expect(b.medio.fuentes).toHaveLength(2);
 
     // a page held for ten seconds checks once in that time: that is one check, not ten
@@ -541,15 +542,45 @@ describe('arranque atascado', () => {
     expect(b.motor.contadores()).toMatchObject({ atascos: 2, reintentos: 1, saltos: 1 });
   });
 
+  it.each([
+    ['el primer arranque de la página, que carga los decodificadores', false, ATASCO_PRIMER_ARRANQUE_MS],
+    ['un arranque después de otro que sonó', true, ATASCO_SIN_DATOS_MS],
+  ])('sin datos de la fuente, %s se recarga a su plazo y no antes', async (_, antesSono, limite) => {
+    const b = banco();
+    // the element never learns anything of the source and its play() never answers
+    const atascar = () => {
+      b.medio.readyState = 0;
+      b.medio.play.mockImplementation(() => {
+        b.medio.paused = false;
+        return new Promise<void>(() => {});
+      });
+    };
+    if (antesSono) {
+      await conCola(b, ['a', 'b'], 0);
+      atascar();
+      b.motor.irA(1);
+    } else {
+      atascar();
+      await conCola(b, ['a', 'b'], 0);
+    }
+    await esperar(0);
+    const cargas = b.medio.fuentes.length;
+    await esperar(limite - 1000);
+    expect(b.medio.fuentes).toHaveLength(cargas);
+    await esperar(2000);
+    expect(b.medio.fuentes).toHaveLength(cargas + 1);
+    expect(b.motor.contadores()).toMatchObject({ atascos: 1, reintentos: 1 });
+  });
+
   it('una búsqueda que no termina espera el plazo largo y luego se recarga en la misma posición', async () => {
     const b = banco();
     await conCola(b, ['a', 'b'], 0);
     await esperar(0);
     b.medio.avanzar(26, 90);
     Object.assign(b.medio, { seeking: true });
-    await esperar(ATASCO_MS * 2);
+    await esperar(ATASCO_SIN_DATOS_MS - 2000);
     expect(b.medio.fuentes).toHaveLength(1);
-    await esperar(ATASCO_SIN_DATOS_MS - ATASCO_MS * 2 + 1000);
+    await esperar(3000);
     expect(b.medio.fuentes).toHaveLength(2);
     expect(b.motor.instantanea()).toMatchObject({ preparando: true, tiempo: 26, actual: { id: 'a' } });
     expect(b.motor.contadores()).toMatchObject({ atascos: 1, reintentos: 1 });
