@@ -13,7 +13,7 @@ import {
 import { fuenteSoltar, fundidoAplicar } from './grafoAudio';
 import { pistaDePrueba } from '../pruebas/pistas';
 
-vi.mock('./grafoAudio', () => ({ fundidoAplicar: vi.fn(), fuenteSoltar: vi.fn() }));
+vi.mock('./grafoAudio', () => ({ fundidoAplicar: vi.fn(), fuenteSoltar: vi.fn(() => Promise.resolve()) }));
 
 const pista = (id: string) => pistaDePrueba(id, { id, titulo: `Título ${id}` });
 
@@ -270,7 +270,10 @@ describe('operaciones de la cola', () => {
   it('cada carga de otra fuente, y el vaciado, desenchufan antes la fuente del grafo', async () => {
     const b = banco();
     const fuentesAlSoltar: string[] = [];
-    vi.mocked(fuenteSoltar).mockImplementation((m) => void fuentesAlSoltar.push((m as MedioFalso).src));
+    vi.mocked(fuenteSoltar).mockImplementation((m) => {
+      fuentesAlSoltar.push((m as MedioFalso).src);
+      return Promise.resolve();
+    });
     await conCola(b, ['a', 'b'], 0);
     b.motor.siguiente();
     await calma();
@@ -278,6 +281,21 @@ describe('operaciones de la cola', () => {
     await calma();
     expect(fuentesAlSoltar).toEqual(['', 'http://x/m/a.mp3', 'http://x/m/b.mp3']);
     expect(vi.mocked(fuenteSoltar).mock.calls.every(([m]) => m === b.medio)).toBe(true);
+  });
+
+  it('el elemento no carga la pista nueva hasta que la fuente quedó suelta', async () => {
+    const b = banco();
+    await conCola(b, ['a', 'b', 'c'], 0);
+    const esperas: (() => void)[] = [];
+    vi.mocked(fuenteSoltar).mockImplementationOnce(() => new Promise<void>((r) => esperas.push(r)));
+    b.motor.siguiente();
+    await calma();
+    expect(b.medio.src).toBe('http://x/m/a.mp3');
+    expect(esperas).toHaveLength(1);
+    esperas[0]();
+    await calma();
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'b' }, sonando: true });
+    expect(b.medio.src).toBe('http://x/m/b.mp3');
   });
 
   it('limpiarCola detiene y deja todo en cero', async () => {

@@ -364,7 +364,7 @@ export class MotorReproductor implements OperacionesReproductor {
     this.reanudar = null;
     medio.pause();
     if (!pista) {
-      fuenteSoltar(medio);
+      void fuenteSoltar(medio);
       medio.removeAttribute('src');
       medio.load();
       this.ocupado = false;
@@ -401,7 +401,8 @@ export class MotorReproductor implements OperacionesReproductor {
       peticion.cobrada = true;
       this.terminado = false;
       cargada = true;
-      fuenteSoltar(medio);
+      await fuenteSoltar(medio);
+      if (!arranque.vivo) return;
       medio.src = url;
       medio.load();
       const sonar = !reanudar || reanudar.sonar;
