@@ -424,6 +424,26 @@ def crecimiento(muestras, clave, campo, desde_min=10):
     return base, ultimo, (ultimo - base) / base * 100 if base else 0.0
 
 
+def crecimiento_mediano(muestras, clave, campo, desde_min=10, ventana=5):
+    """The same change between the medians of the `ventana` samples from minute 10 on and of
+    the last ones: a web process's memory swings by a tenth with what the screen shows at the
+    sampled instant, and one sample at each end measures that swing as much as any growth."""
+    def valor(f):
+        d = f[clave]
+        if d is None:
+            return None
+        if clave in ("web", "red"):
+            vals = [m[campo] for m in d.values() if m]
+            return sum(vals) if vals else None
+        return d[campo]
+    serie = [(f["min"], valor(f)) for f in muestras if valor(f) is not None]
+    desde = [v for t, v in serie if t >= desde_min][:ventana]
+    if not desde or len(serie) < 2 * ventana:
+        return None
+    base, ultimo = sorted(desde)[len(desde) // 2], sorted(v for _, v in serie[-ventana:])[ventana // 2]
+    return base, ultimo, (ultimo - base) / base * 100 if base else 0.0
+
+
 def resumen(muestras, pagina, prog, par, inicio):
     log = prog.log()
     perdidas = log.count("se perdió el proceso de la página")
@@ -450,6 +470,13 @@ def resumen(muestras, pagina, prog, par, inicio):
         partes = []
         for campo in ("rss", "fds", "hilos"):
             g = crecimiento(muestras, clave, campo)
+            partes.append(f"{campo} {g[0]:.0f} → {g[1]:.0f} ({g[2]:+.1f} %)" if g else f"{campo} -")
+        print(f"  {nombre:<20} " + "; ".join(partes))
+    print("mismo crecimiento entre medianas de 5 muestras (minuto 10 en adelante, y las últimas)")
+    for clave, nombre in (("fondo", "fondo"), ("web", "proceso(s) web"), ("red", "proceso de red")):
+        partes = []
+        for campo in ("rss", "fds", "hilos"):
+            g = crecimiento_mediano(muestras, clave, campo)
             partes.append(f"{campo} {g[0]:.0f} → {g[1]:.0f} ({g[2]:+.1f} %)" if g else f"{campo} -")
         print(f"  {nombre:<20} " + "; ".join(partes))
     fondo, web = crecimiento(muestras, "fondo", "rss"), crecimiento(muestras, "web", "rss")
