@@ -406,8 +406,8 @@ def imprimir_fila(f):
         print(f"{cabeza}{cifras(m)} ({pid or '-':>6}){cola}", flush=True)
 
 
-def crecimiento(muestras, clave, campo, desde_min=10):
-    """(value near minute 10, last value, % change) of one figure; web processes: summed."""
+def serie(muestras, clave, campo):
+    """(minute, value) of one figure across the samples; web processes: summed."""
     def valor(f):
         d = f[clave]
         if d is None:
@@ -416,11 +416,16 @@ def crecimiento(muestras, clave, campo, desde_min=10):
             vals = [m[campo] for m in d.values() if m]
             return sum(vals) if vals else None
         return d[campo]
-    serie = [(f["min"], valor(f)) for f in muestras if valor(f) is not None]
-    if not serie:
+    return [(f["min"], valor(f)) for f in muestras if valor(f) is not None]
+
+
+def crecimiento(muestras, clave, campo, desde_min=10):
+    """(value near minute 10, last value, % change) of one figure."""
+    s = serie(muestras, clave, campo)
+    if not s:
         return None
-    base = next((v for t, v in serie if t >= desde_min), serie[0][1])
-    ultimo = serie[-1][1]
+    base = next((v for t, v in s if t >= desde_min), s[0][1])
+    ultimo = s[-1][1]
     return base, ultimo, (ultimo - base) / base * 100 if base else 0.0
 
 
@@ -428,19 +433,11 @@ def crecimiento_mediano(muestras, clave, campo, desde_min=10, ventana=5):
     """The same change between the medians of the `ventana` samples from minute 10 on and of
     the last ones: a web process's memory swings by a tenth with what the screen shows at the
     sampled instant, and one sample at each end measures that swing as much as any growth."""
-    def valor(f):
-        d = f[clave]
-        if d is None:
-            return None
-        if clave in ("web", "red"):
-            vals = [m[campo] for m in d.values() if m]
-            return sum(vals) if vals else None
-        return d[campo]
-    serie = [(f["min"], valor(f)) for f in muestras if valor(f) is not None]
-    desde = [v for t, v in serie if t >= desde_min][:ventana]
-    if not desde or len(serie) < 2 * ventana:
+    s = serie(muestras, clave, campo)
+    desde = [v for t, v in s if t >= desde_min][:ventana]
+    if not desde or len(s) < 2 * ventana:
         return None
-    base, ultimo = sorted(desde)[len(desde) // 2], sorted(v for _, v in serie[-ventana:])[ventana // 2]
+    base, ultimo = sorted(desde)[len(desde) // 2], sorted(v for _, v in s[-ventana:])[ventana // 2]
     return base, ultimo, (ultimo - base) / base * 100 if base else 0.0
 
 
