@@ -151,7 +151,10 @@ window.__bancoPagina = window.__bancoPagina || String(Math.random());
 const e = r.estado();
 return {pagina: window.__bancoPagina, contadores: r.contadores(), actual: e.actual && e.actual.ruta,
         indice: e.indice, cola: e.cola.length, tiempo: m.currentTime, sonando: e.sonando && !m.paused,
-        preparando: e.preparando, error: e.error,
+        preparando: e.preparando, error: e.error, pausado: m.paused, listo: m.readyState, red: m.networkState,
+        buscando: m.seeking, terminado: m.ended, fallo: m.error ? m.error.code : 0,
+        nodos: document.getElementsByTagName('*').length,
+        medios: document.querySelectorAll('video, audio, img, canvas').length,
         texto: (document.querySelector('.kv-aviso') || {}).textContent || ''};
 """
 
@@ -179,7 +182,13 @@ return {cola: r.estado().cola.length};
 
 
 class Pagina:
-    """Reads the page every SONDEO_S seconds and keeps the tallies across page losses."""
+    """Reads the page every SONDEO_S seconds and keeps the tallies across page losses.
+
+    The music's progress between two good readings is the element's position change (a new
+    track counts from its start), never more than the wall time between them, spread over that
+    time: a reading slowed by the loaded machine neither loses music nor invents it. A still
+    stretch runs from the first reading that saw a current track not moving to the last one
+    that still saw it so; one that ends the run still stuck counts too."""
 
     def __init__(self, inspeccionado):
         self.prog = inspeccionado
@@ -187,15 +196,18 @@ class Pagina:
         self.ultimos, self.pagina = {}, None
         self.paginas = 0
         self.previo = None           # (ruta, tiempo) of the last reading with a track
-        self.quieto_desde = None     # wall time since which a current track has not moved
-        self.sin_arreglo = 0         # stuck stretches longer than ATASCO_SIN_ARREGLO_S
+        self.leido = None            # wall time of the last good reading
+        self.quieto = None           # {desde, hasta, antes, ahora}: the open still stretch
+        self.sin_arreglo = 0         # still stretches longer than ATASCO_SIN_ARREGLO_S
+        self.quietudes = []          # still stretches of a few seconds or more, for the log
         self.sonando_por_minuto = {}
         self.silencio_s = 0.0
         self.silencio_mayor = 0.0
         self.racha = 0.0
         self.textos_ajenos = set()
-        self.caidas = []             # wall time at which a reading failed after a good one
-        self.vueltas = []            # seconds from such a failure to music moving again
+        self.lectura_mayor = 0.0     # the slowest reading (s)
+        self.fallidas = 0            # readings that got no answer
+        self.vueltas = []            # seconds from a lost page to music moving again
         self._caida = None
 
     def contadores(self):
@@ -204,54 +216,94 @@ class Pagina:
             total[k] += self.ultimos.get(k, 0)
         return total
 
+    def _repartir(self, desde, hasta, segundos, inicio):
+        """Spreads seconds of music over the wall interval [desde, hasta] by minute."""
+        largo = hasta - desde
+        t = desde
+        while t < hasta - 1e-6:
+            minuto = int((t - inicio) // 60)
+            borde = min(hasta, inicio + (minuto + 1) * 60)
+            parte = segundos * (borde - t) / largo if largo > 0 else segundos
+            self.sonando_por_minuto[minuto] = self.sonando_por_minuto.get(minuto, 0.0) + parte
+            t = borde
+
+    def _cerrar_quieto(self, inicio, motivo):
+        q = self.quieto
+        self.quieto = None
+        if not q:
+            return
+        largo = q["hasta"] - q["desde"]
+        if largo > ATASCO_SIN_ARREGLO_S:
+            self.sin_arreglo += 1
+        if largo >= 6:
+            self.quietudes.append((q["desde"] - inicio, largo, motivo, q["antes"], q["ahora"]))
+            print(f"  quieta {largo:.0f} s desde el minuto {(q['desde'] - inicio) / 60:.1f} ({motivo}): "
+                  f"{estado_breve(q['antes'])} -> {estado_breve(q['ahora'])}", flush=True)
+
     def leer(self, inicio):
         ahora = time.time()
         try:
             v = self.prog.sesion(limite=5).ejecutar(LEER)
         except (arnes.ErrorWebDriver, AssertionError, OSError):
             v = None
-        minuto = int((ahora - inicio) // 60)
-        avance = 0.0
+        self.lectura_mayor = max(self.lectura_mayor, time.time() - ahora)
         if v is None:
+            self.fallidas += 1
             if self._caida is None and self.previo is not None:
                 self._caida = ahora
-        else:
-            if v["pagina"] != self.pagina:
-                if ANTERIOR and self.pagina is not None:
-                    self.prog.sesion(limite=5).ejecutar(GRAFO_ANTERIOR)
-                for k in self.sumas:
-                    self.sumas[k] += self.ultimos.get(k, 0)
-                self.pagina, self.ultimos = v["pagina"], {}
-                self.paginas += 1
-                self.previo = None
-                # the time the page was gone is silence, not a stuck start
-                self.quieto_desde = None
-            self.ultimos = v["contadores"]
-            if v["texto"] and any(w in v["texto"] for w in ("operation", "aborted", "Error", "The ")):
-                self.textos_ajenos.add(v["texto"])
-            if v["actual"]:
-                if self.previo and self.previo[0] == v["actual"]:
-                    avance = max(0.0, v["tiempo"] - self.previo[1])
-                elif self.previo:
-                    avance = v["tiempo"]
-                self.previo = (v["actual"], v["tiempo"])
-            if avance > 0.05:
-                if self._caida is not None:
-                    self.vueltas.append(ahora - self._caida)
-                    self._caida = None
-                if self.quieto_desde and ahora - self.quieto_desde > ATASCO_SIN_ARREGLO_S:
-                    self.sin_arreglo += 1
-                self.quieto_desde = None
-            elif v["actual"] and self.quieto_desde is None:
-                self.quieto_desde = ahora
-        self.sonando_por_minuto[minuto] = self.sonando_por_minuto.get(minuto, 0.0) + min(avance, 2 * SONDEO_S)
+            return None
+        avance = 0.0
+        if v["pagina"] != self.pagina:
+            if ANTERIOR and self.pagina is not None:
+                self.prog.sesion(limite=5).ejecutar(GRAFO_ANTERIOR)
+            for k in self.sumas:
+                self.sumas[k] += self.ultimos.get(k, 0)
+            self.pagina, self.ultimos = v["pagina"], {}
+            self.paginas += 1
+            self.previo = None
+            # the time the page was gone is silence, not a stuck start
+            self._cerrar_quieto(inicio, "página perdida")
+        self.ultimos = v["contadores"]
+        if v["texto"] and any(w in v["texto"] for w in ("operation", "aborted", "Error", "The ")):
+            self.textos_ajenos.add(v["texto"])
+        if v["actual"]:
+            if self.previo and self.previo[0] == v["actual"]:
+                avance = max(0.0, v["tiempo"] - self.previo[1])
+            elif self.previo:
+                avance = v["tiempo"]
+            self.previo = (v["actual"], v["tiempo"])
+        lapso = ahora - self.leido if self.leido is not None else SONDEO_S
+        desde = self.leido if self.leido is not None else ahora - SONDEO_S
+        self.leido = ahora
+        avance = min(avance, lapso + 0.5)
+        self._repartir(desde, ahora, min(avance, lapso), inicio)
         if avance > 0.05:
+            if self._caida is not None:
+                self.vueltas.append(ahora - self._caida)
+                self._caida = None
+            self._cerrar_quieto(inicio, "siguió")
             self.racha = 0.0
         else:
-            self.silencio_s += SONDEO_S
-            self.racha += SONDEO_S
+            self.silencio_s += lapso
+            self.racha += lapso
             self.silencio_mayor = max(self.silencio_mayor, self.racha)
+            if v["actual"]:
+                if self.quieto is None:
+                    self.quieto = {"desde": ahora, "hasta": ahora, "antes": v, "ahora": v}
+                else:
+                    self.quieto["hasta"], self.quieto["ahora"] = ahora, v
         return v
+
+    def terminar(self, inicio):
+        self._cerrar_quieto(inicio, "seguía quieta al final")
+
+
+def estado_breve(v):
+    pista = os.path.basename(v["actual"] or "-")[:24]
+    c = v["contadores"]
+    return (f"[{pista} t={v['tiempo']:.2f} pausado={int(v['pausado'])} listo={v['listo']} red={v['red']} "
+            f"buscando={int(v['buscando'])} fin={int(v['terminado'])} fallo={v['fallo']} prep={int(v['preparando'])} "
+            f"error={bool(v['error'])} inicios={c['inicios']} atascos={c['atascos']}]")
 
 
 def nucleos_mostrar(carpeta):
@@ -303,10 +355,10 @@ def main():
             inicio = time.time()
             fin = inicio + MINUTOS * 60
             proxima_muestra, proxima_tecla = inicio, inicio + TECLA_S
-            muestras = []
+            muestras, ultima = [], None
             imprimir_cabecera()
             while time.time() < fin:
-                pagina.leer(inicio)
+                ultima = pagina.leer(inicio) or ultima
                 ahora = time.time()
                 if ahora >= proxima_tecla:
                     proxima_tecla += TECLA_S
@@ -320,10 +372,12 @@ def main():
                             "web": {p: leer_proceso(p) for p in prog.procesos_web()},
                             "red": {p: leer_proceso(p) for p in banco.arbol(prog.proceso.pid)
                                     if nombre_proceso(p).startswith("WebKitNetworkP")},
-                            "par": par.muestra(), "cont": pagina.contadores()}
+                            "par": par.muestra(), "cont": pagina.contadores(),
+                            "nodos": f"{ultima['nodos']}/{ultima['medios']}" if ultima else "-"}
                     muestras.append(fila)
                     imprimir_fila(fila)
                 time.sleep(max(0.0, SONDEO_S - (time.time() - ahora)))
+            pagina.terminar(inicio)
             resumen(muestras, pagina, prog, par, inicio)
         finally:
             if par:
@@ -338,7 +392,7 @@ def cifras(m):
 
 def imprimir_cabecera():
     print(f"\n{'min':>5} | {'fondo MB':>7} {'fds':>4} {'hil':>4} | {'web MB':>7} {'fds':>4} {'hil':>4} {'(pid)':>8} | "
-          f"{'red MB':>7} {'fds':>4} {'hil':>4} | {'ffplay':>7} {'fds':>4} {'hil':>4} | inicios atascos retomadas")
+          f"{'red MB':>7} {'fds':>4} {'hil':>4} | {'ffplay':>7} {'fds':>4} {'hil':>4} | inicios atascos retomadas nodos/medios")
 
 
 def imprimir_fila(f):
@@ -347,13 +401,13 @@ def imprimir_fila(f):
     c = f["cont"]
     for n, (pid, m) in enumerate(webs):
         cabeza = f"{f['min']:5.1f} | {cifras(f['fondo'])} | " if n == 0 else f"{'':5} | {'':17} | "
-        cola = (f" | {cifras(red)} | {cifras(f['par'])} | {c['inicios']:7d} {c['atascos']:7d} {c['retomadas']:8d}"
+        cola = (f" | {cifras(red)} | {cifras(f['par'])} | {c['inicios']:7d} {c['atascos']:7d} {c['retomadas']:8d} {f['nodos']}"
                 if n == 0 else "")
         print(f"{cabeza}{cifras(m)} ({pid or '-':>6}){cola}", flush=True)
 
 
-def crecimiento(muestras, clave, campo, desde_min=10):
-    """(value near minute 10, last value, % change) of one figure; web processes: summed."""
+def serie(muestras, clave, campo):
+    """(minute, value) of one figure across the samples; web processes: summed."""
     def valor(f):
         d = f[clave]
         if d is None:
@@ -362,11 +416,28 @@ def crecimiento(muestras, clave, campo, desde_min=10):
             vals = [m[campo] for m in d.values() if m]
             return sum(vals) if vals else None
         return d[campo]
-    serie = [(f["min"], valor(f)) for f in muestras if valor(f) is not None]
-    if not serie:
+    return [(f["min"], valor(f)) for f in muestras if valor(f) is not None]
+
+
+def crecimiento(muestras, clave, campo, desde_min=10):
+    """(value near minute 10, last value, % change) of one figure."""
+    s = serie(muestras, clave, campo)
+    if not s:
         return None
-    base = next((v for t, v in serie if t >= desde_min), serie[0][1])
-    ultimo = serie[-1][1]
+    base = next((v for t, v in s if t >= desde_min), s[0][1])
+    ultimo = s[-1][1]
+    return base, ultimo, (ultimo - base) / base * 100 if base else 0.0
+
+
+def crecimiento_mediano(muestras, clave, campo, desde_min=10, ventana=5):
+    """The same change between the medians of the `ventana` samples from minute 10 on and of
+    the last ones: a web process's memory swings by a tenth with what the screen shows at the
+    sampled instant, and one sample at each end measures that swing as much as any growth."""
+    s = serie(muestras, clave, campo)
+    desde = [v for t, v in s if t >= desde_min][:ventana]
+    if not desde or len(s) < 2 * ventana:
+        return None
+    base, ultimo = sorted(desde)[len(desde) // 2], sorted(v for _, v in s[-ventana:])[ventana // 2]
     return base, ultimo, (ultimo - base) / base * 100 if base else 0.0
 
 
@@ -385,8 +456,10 @@ def resumen(muestras, pagina, prog, par, inicio):
     print(f"procesos web perdidos                   {perdidas}")
     print(f"páginas recuperadas                     {c['retomadas']}  (páginas vistas {pagina.paginas}; "
           f"de la pérdida a la música: {', '.join(f'{s:.1f} s' for s in pagina.vueltas) or '-'})")
-    print(f"minutos en silencio                     {len(silenciosos)}  {silenciosos or ''}")
+    print(f"minutos en silencio                     {len(silenciosos)}  "
+          + ", ".join(f"{m} ({pagina.sonando_por_minuto.get(m, 0.0):.0f} s sonando)" for m in silenciosos))
     print(f"segundos sin avance (suma, mayor racha) {pagina.silencio_s:.0f} s, {pagina.silencio_mayor:.0f} s")
+    print(f"lecturas de la página sin respuesta     {pagina.fallidas}  (la más lenta {pagina.lectura_mayor:.1f} s)")
     print(f"textos de la vista web en pantalla      {len(pagina.textos_ajenos)}  {sorted(pagina.textos_ajenos) or ''}")
     print(f"\ncrecimiento del minuto 10 al {minutos}  (valor, último, %)")
     for clave, nombre in (("fondo", "fondo"), ("web", "proceso(s) web"), ("red", "proceso de red"),
@@ -394,6 +467,13 @@ def resumen(muestras, pagina, prog, par, inicio):
         partes = []
         for campo in ("rss", "fds", "hilos"):
             g = crecimiento(muestras, clave, campo)
+            partes.append(f"{campo} {g[0]:.0f} → {g[1]:.0f} ({g[2]:+.1f} %)" if g else f"{campo} -")
+        print(f"  {nombre:<20} " + "; ".join(partes))
+    print("mismo crecimiento entre medianas de 5 muestras (minuto 10 en adelante, y las últimas)")
+    for clave, nombre in (("fondo", "fondo"), ("web", "proceso(s) web"), ("red", "proceso de red")):
+        partes = []
+        for campo in ("rss", "fds", "hilos"):
+            g = crecimiento_mediano(muestras, clave, campo)
             partes.append(f"{campo} {g[0]:.0f} → {g[1]:.0f} ({g[2]:+.1f} %)" if g else f"{campo} -")
         print(f"  {nombre:<20} " + "; ".join(partes))
     fondo, web = crecimiento(muestras, "fondo", "rss"), crecimiento(muestras, "web", "rss")

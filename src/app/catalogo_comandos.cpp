@@ -1,7 +1,5 @@
 #include "app/catalogo_comandos.h"
 
-#include <malloc.h>
-
 #include "app/estados.h"
 #include "catalogo/carpetas_revisar.h"
 #include "catalogo/catalogo_compacto.h"
@@ -22,11 +20,10 @@ catalogo::EntornoCatalogoLocal entorno_de(EstadoApp& estado) {
 
 // The catalogue as text straight from our writer: no JSON tree of a whole library. The
 // page's own load asks for the columns form (same tracks, a third of the bytes to cross),
-// kept for the catalogue it was written from.
-Contestacion en_texto(const std::shared_ptr<const catalogo::Catalogo>& c, bool compacto) {
-  static catalogo::ColumnasGuardadas columnas;
+// which is how the catalogue is kept.
+Contestacion en_texto(const catalogo::CatalogoGuardado& c, bool compacto) {
   Contestacion r;
-  r.texto = compacto ? *columnas.de(c) : catalogo::catalogo_a_json(*c);
+  r.texto = compacto ? *c : catalogo::catalogo_plano(c);
   return r;
 }
 
@@ -39,18 +36,13 @@ PasoAsincrono catalogo_local(const Argumentos& a, const shell::Llamada&) {
   bool compacto = a.booleano_opcional("compacto").value_or(false);
   // Even the cached answer is written on the blocking pool: a large library's text takes
   // a while and the workers stay free for other commands.
-  if (auto* listo = std::get_if<std::shared_ptr<const catalogo::Catalogo>>(&paso))
+  if (auto* listo = std::get_if<catalogo::CatalogoGuardado>(&paso))
     return CuerpoBloqueante([c = std::move(*listo), compacto] { return en_texto(c, compacto); });
   shell::Canal canal = a.canal("onProgress");
   return CuerpoBloqueante([estado, canal, compacto,
                            pendiente = std::get<catalogo::EscaneoPendiente>(std::move(paso))]() mutable {
     comun::CanalProgreso progreso = [canal](const nlohmann::json& m) { canal.enviar(m); };
-    auto c = catalogo::catalogo_local_escanear(entorno_de(*estado), std::move(pendiente), progreso);
-    Contestacion r = en_texto(c, compacto);
-    // A scan leaves its working memory free but spread over the threads' heaps; a kiosk
-    // with little memory wants it back.
-    malloc_trim(0);
-    return r;
+    return en_texto(catalogo::catalogo_local_escanear(entorno_de(*estado), std::move(pendiente), progreso), compacto);
   });
 }
 

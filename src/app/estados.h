@@ -10,9 +10,6 @@
 #include "actualizaciones/estado_actualizador.h"
 #include "comun/ajustes_vivos.h"
 
-namespace rk::catalogo {
-struct Catalogo;
-}
 
 namespace rk::app {
 
@@ -39,7 +36,8 @@ struct EstadoApp : comun::AjustesVivos {
   std::function<void(const std::vector<std::string>&)> al_cambiar_carpetas;
 
   std::mutex cerrojo_catalogo;
-  std::shared_ptr<const catalogo::Catalogo> catalogo;  // the last local scan, or none
+  // The last local scan in columns (catalogo::CatalogoGuardado), or none.
+  std::shared_ptr<const std::string> catalogo;
   // Bumped, under cerrojo_catalogo, each time the music folders change. A scan reads it
   // before it reads the folders and stores its result only if it is still the same, so an
   // older scan can never become the cached catalogue.

@@ -1,12 +1,15 @@
 #include "catalogo/catalogo_compacto.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "catalogo/pista_json.h"
 #include "comun/json_escritor.h"
+#include "comun/json_lector.h"
+#include "comun/json_registro.h"
 
 namespace rk::catalogo {
 namespace {
@@ -137,17 +140,115 @@ std::string catalogo_a_json_compacto(const Catalogo& catalogo) {
   return e.tomar();
 }
 
-std::shared_ptr<const std::string> ColumnasGuardadas::de(const std::shared_ptr<const Catalogo>& catalogo) {
-  std::lock_guard bloqueo(cerrojo_);
-  // Same owner: the very catalogue the text was written from (a weak pointer keeps its
-  // control block, so no other catalogue can take its place).
-  bool mismo = !catalogo_.owner_before(catalogo) && !catalogo.owner_before(catalogo_);
-  if (!mismo || !texto_) {
-    texto_.reset();
-    texto_ = std::make_shared<const std::string>(catalogo_a_json_compacto(*catalogo));
-    catalogo_ = catalogo;
+namespace {
+
+// The columns as read, before they are joined into tracks.
+struct Leidas {
+  std::vector<std::string> cadenas, titulo, ruta_nombre, portada_nombre, cdg_nombre;
+  std::vector<std::optional<std::string>> id;  // none: "l:" + ruta
+  std::vector<std::int64_t> artista, album, genero, tipo, origen, ruta, portada, cdg, categoria;
+  std::vector<double> duracion;
+  std::vector<std::uint64_t> tamano, karaoke;
+  std::uint64_t total = 0;
+  std::vector<Categoria> categorias;
+};
+
+bool leer_ids(comun::LectorJson& l, std::vector<std::optional<std::string>>& d) {
+  if (!l.arreglo_abrir()) return false;
+  for (bool hay;;) {
+    if (!l.arreglo_siguiente(hay)) return false;
+    if (!hay) return true;
+    if (l.mirar() == '"') {
+      if (!l.leer_texto(d.emplace_back().emplace())) return false;
+      continue;
+    }
+    std::uint64_t cero = 1;
+    if (!comun::json_numero_leer(l, cero)) return false;
+    if (cero != 0) return l.fallar("id column: a string or 0");
+    d.emplace_back();
   }
-  return texto_;
+}
+
+bool leer_columnas(comun::LectorJson& l, Leidas& c) {
+  if (l.mirar() != '{') return l.tipo_invalido("the columns object");
+  if (!l.objeto_abrir()) return false;
+  for (bool hay;;) {
+    std::string_view clave;
+    if (!l.objeto_siguiente(hay, clave)) return false;
+    if (!hay) return l.terminar();
+    bool ok = clave == "cadenas"          ? comun::json_leer_en(l, c.cadenas)
+              : clave == "total"          ? comun::json_leer_en(l, c.total)
+              : clave == "id"             ? leer_ids(l, c.id)
+              : clave == "titulo"         ? comun::json_leer_en(l, c.titulo)
+              : clave == "artista"        ? comun::json_leer_en(l, c.artista)
+              : clave == "album"          ? comun::json_leer_en(l, c.album)
+              : clave == "genero"         ? comun::json_leer_en(l, c.genero)
+              : clave == "duracion"       ? comun::json_leer_en(l, c.duracion)
+              : clave == "tipo"           ? comun::json_leer_en(l, c.tipo)
+              : clave == "origen"         ? comun::json_leer_en(l, c.origen)
+              : clave == "rutaCarpeta"    ? comun::json_leer_en(l, c.ruta)
+              : clave == "rutaNombre"     ? comun::json_leer_en(l, c.ruta_nombre)
+              : clave == "portadaCarpeta" ? comun::json_leer_en(l, c.portada)
+              : clave == "portadaNombre"  ? comun::json_leer_en(l, c.portada_nombre)
+              : clave == "cdgCarpeta"     ? comun::json_leer_en(l, c.cdg)
+              : clave == "cdgNombre"      ? comun::json_leer_en(l, c.cdg_nombre)
+              : clave == "tamano"         ? comun::json_leer_en(l, c.tamano)
+              : clave == "karaoke"        ? comun::json_leer_en(l, c.karaoke)
+              : clave == "categoria"      ? comun::json_leer_en(l, c.categoria)
+              : clave == "categorias"     ? comun::json_leer_en(l, c.categorias)
+                                          : l.saltar();
+    if (!ok) return false;
+  }
+}
+
+}  // namespace
+
+comun::Resultado<Catalogo> catalogo_de_columnas(std::string_view texto) {
+  Leidas c;
+  comun::LectorJson lector(texto);
+  if (!leer_columnas(lector, c)) return comun::Fallo{lector.error()};
+  const std::size_t n = c.total;
+  for (std::size_t largo : {c.id.size(), c.titulo.size(), c.artista.size(), c.album.size(), c.genero.size(),
+                            c.duracion.size(), c.tipo.size(), c.origen.size(), c.ruta.size(), c.ruta_nombre.size(),
+                            c.portada.size(), c.portada_nombre.size(), c.cdg.size(), c.cdg_nombre.size(),
+                            c.tamano.size(), c.karaoke.size(), c.categoria.size()}) {
+    if (largo != n) return comun::Fallo{"columns of different lengths"};
+  }
+  bool fuera = false;
+  auto cadena = [&](std::int64_t k) -> const std::string& {
+    static const std::string vacia;
+    if (k < 0 || static_cast<std::uint64_t>(k) >= c.cadenas.size()) {
+      fuera = true;
+      return vacia;
+    }
+    return c.cadenas[static_cast<std::size_t>(k)];
+  };
+  auto ruta = [&](std::int64_t k, std::string& nombre) -> std::optional<std::string> {
+    if (k == kNinguna) return std::nullopt;
+    return cadena(k) + nombre;
+  };
+  Catalogo r;
+  r.pistas.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    Pista& p = r.pistas[i];
+    p.ruta = cadena(c.ruta[i]) + c.ruta_nombre[i];
+    p.id = c.id[i] ? std::move(*c.id[i]) : "l:" + p.ruta;
+    p.titulo = std::move(c.titulo[i]);
+    p.artista = cadena(c.artista[i]);
+    p.album = cadena(c.album[i]);
+    p.genero = cadena(c.genero[i]);
+    p.duracion = c.duracion[i];
+    p.tipo = cadena(c.tipo[i]);
+    p.origen = cadena(c.origen[i]);
+    p.portada = ruta(c.portada[i], c.portada_nombre[i]);
+    p.cdg = ruta(c.cdg[i], c.cdg_nombre[i]);
+    p.tamano = c.tamano[i];
+    p.karaoke = c.karaoke[i] == 1;
+    p.categoria = cadena(c.categoria[i]);
+  }
+  if (fuera) return comun::Fallo{"a column points outside the shared texts"};
+  r.categorias = std::move(c.categorias);
+  return r;
 }
 
 }  // namespace rk::catalogo

@@ -19,25 +19,22 @@
 // c is a position in cadenas. A path is cut after its last "/" (the folder keeps it).
 
 #include <memory>
-#include <mutex>
 #include <string>
+#include <string_view>
 
 #include "catalogo/pista.h"
+#include "comun/resultado.h"
 
 namespace rk::catalogo {
 
 std::string catalogo_a_json_compacto(const Catalogo& catalogo);
 
-// The columns text of the catalogue last asked for, written once: a stored catalogue never
-// changes, and the page loads the same one again after every settings change or unblock.
-class ColumnasGuardadas {
- public:
-  std::shared_ptr<const std::string> de(const std::shared_ptr<const Catalogo>& catalogo);
+// The tracks and categories back from the columns text (exactly those it was written from).
+comun::Resultado<Catalogo> catalogo_de_columnas(std::string_view texto);
 
- private:
-  std::mutex cerrojo_;
-  std::weak_ptr<const Catalogo> catalogo_;
-  std::shared_ptr<const std::string> texto_;
-};
+// A stored catalogue is kept as its columns text alone: a third of the memory of the tracks
+// as records, and the very answer the page's own load asks for, written once. The rare
+// plain form is rebuilt from it.
+using CatalogoGuardado = std::shared_ptr<const std::string>;
 
 }  // namespace rk::catalogo

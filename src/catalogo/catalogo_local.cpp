@@ -1,11 +1,13 @@
 #include "catalogo/catalogo_local.h"
 
+#include <malloc.h>
+
 #include "catalogo/pista_json.h"
+#include "comun/fatal.h"
 
 namespace rk::catalogo {
 
-std::variant<std::shared_ptr<const Catalogo>, EscaneoPendiente> catalogo_local_preparar(const EntornoCatalogoLocal& e,
-                                                                                       bool recargar) {
+std::variant<CatalogoGuardado, EscaneoPendiente> catalogo_local_preparar(const EntornoCatalogoLocal& e, bool recargar) {
   EscaneoPendiente p;
   {
     std::lock_guard bloqueo(e.cerrojo_catalogo);
@@ -19,12 +21,18 @@ std::variant<std::shared_ptr<const Catalogo>, EscaneoPendiente> catalogo_local_p
   return p;
 }
 
-std::shared_ptr<const Catalogo> catalogo_local_escanear(const EntornoCatalogoLocal& e, EscaneoPendiente pendiente,
-                                                        const comun::CanalProgreso& canal) {
-  auto nuevo = std::make_shared<const Catalogo>(
-      catalogo_escanear(pendiente.carpetas, e.carpeta_cache, canal, e.opciones));
+CatalogoGuardado catalogo_local_escanear(const EntornoCatalogoLocal& e, EscaneoPendiente pendiente,
+                                         const comun::CanalProgreso& canal) {
+  CatalogoGuardado nuevo;
+  {
+    const Catalogo escaneado = catalogo_escanear(pendiente.carpetas, e.carpeta_cache, canal, e.opciones);
+    nuevo = std::make_shared<const std::string>(catalogo_a_json_compacto(escaneado));
+  }
+  // The records and the scan's working memory are spread over the reading threads' heaps:
+  // a kiosk with little memory wants them back.
+  malloc_trim(0);
   if (e.carpetas_leer() != pendiente.carpetas) return nuevo;
-  std::shared_ptr<const Catalogo> anterior;
+  CatalogoGuardado anterior;
   {
     std::lock_guard bloqueo(e.cerrojo_catalogo);
     // A save whose new folders the comparison above just missed shows here; one that
@@ -35,16 +43,23 @@ std::shared_ptr<const Catalogo> catalogo_local_escanear(const EntornoCatalogoLoc
   return nuevo;  // the replaced catalogue is freed here, outside the lock
 }
 
-std::string catalogo_local(const EntornoCatalogoLocal& e, bool recargar, const comun::CanalProgreso& canal) {
-  auto paso = catalogo_local_preparar(e, recargar);
-  std::shared_ptr<const Catalogo> c;
-  if (auto* listo = std::get_if<std::shared_ptr<const Catalogo>>(&paso)) c = std::move(*listo);
-  else c = catalogo_local_escanear(e, std::move(std::get<EscaneoPendiente>(paso)), canal);
+std::string catalogo_plano(const CatalogoGuardado& catalogo) {
+  auto c = catalogo_de_columnas(*catalogo);
+  // Our own text, written from a catalogue a moment ago: it always reads back.
+  if (!c) comun::fatal("catalogo_plano: " + c.fallo().texto);
   return catalogo_a_json(*c);
 }
 
-void catalogo_soltar(std::shared_ptr<const Catalogo>& catalogo) {
-  std::shared_ptr<const Catalogo> suelto = std::move(catalogo);
+std::string catalogo_local(const EntornoCatalogoLocal& e, bool recargar, const comun::CanalProgreso& canal) {
+  auto paso = catalogo_local_preparar(e, recargar);
+  CatalogoGuardado c;
+  if (auto* listo = std::get_if<CatalogoGuardado>(&paso)) c = std::move(*listo);
+  else c = catalogo_local_escanear(e, std::move(std::get<EscaneoPendiente>(paso)), canal);
+  return catalogo_plano(c);
+}
+
+void catalogo_soltar(CatalogoGuardado& catalogo) {
+  CatalogoGuardado suelto = std::move(catalogo);
   catalogo = nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "catalogo/catalogo_compacto.h"
 #include "catalogo/escaneo.h"
 #include "catalogo/pista.h"
 #include "comun/progreso.h"
@@ -24,7 +25,7 @@ struct EntornoCatalogoLocal {
   std::function<std::vector<std::string>()> carpetas_leer;
   // The catalogue lock and the slot it guards (never held together with the settings lock).
   std::mutex& cerrojo_catalogo;
-  std::shared_ptr<const Catalogo>& catalogo;
+  CatalogoGuardado& catalogo;
   // Guarded by the catalogue lock; the settings save raises it when it empties the slot
   // after changing the folders. A scan stores its result only while it still holds the
   // value read before the folders were.
@@ -40,18 +41,20 @@ struct EscaneoPendiente {
 
 // The quick part: the cached catalogue when there is one and no rescan is asked for,
 // else the scan to run.
-std::variant<std::shared_ptr<const Catalogo>, EscaneoPendiente> catalogo_local_preparar(const EntornoCatalogoLocal& e,
-                                                                                       bool recargar);
+std::variant<CatalogoGuardado, EscaneoPendiente> catalogo_local_preparar(const EntornoCatalogoLocal& e, bool recargar);
 
 // The blocking part (run it on the blocking pool): scans, stores the result when the
-// folders are still those it scanned, and answers the result either way.
-std::shared_ptr<const Catalogo> catalogo_local_escanear(const EntornoCatalogoLocal& e, EscaneoPendiente pendiente,
-                                                        const comun::CanalProgreso& canal);
+// folders are still those it scanned, and answers the result (in columns) either way.
+CatalogoGuardado catalogo_local_escanear(const EntornoCatalogoLocal& e, EscaneoPendiente pendiente,
+                                         const comun::CanalProgreso& canal);
 
-// Both parts in line; answers the catalogue's JSON text.
+// The plain JSON form of a stored catalogue ({"pistas":[...],"categorias":[...]}).
+std::string catalogo_plano(const CatalogoGuardado& catalogo);
+
+// Both parts in line; answers the catalogue's plain JSON text.
 std::string catalogo_local(const EntornoCatalogoLocal& e, bool recargar, const comun::CanalProgreso& canal);
 
 // Empties a catalogue slot; the catalogue itself is freed once its last reader lets go.
-void catalogo_soltar(std::shared_ptr<const Catalogo>& catalogo);
+void catalogo_soltar(CatalogoGuardado& catalogo);
 
 }  // namespace rk::catalogo

@@ -21,9 +21,7 @@ class AjustesComandos : public ::testing::Test {
   }
   // A cached catalogue stand-in: only whether it is still there matters here.
   void catalogo_en_cache() {
-    auto marca = std::make_shared<int>(1);
-    estado_.catalogo =
-        std::shared_ptr<const catalogo::Catalogo>(marca, reinterpret_cast<const catalogo::Catalogo*>(marca.get()));
+    estado_.catalogo = std::make_shared<const std::string>("{}");
   }
   comun::Ajustes con_carpetas(std::vector<std::string> carpetas) {
     comun::Ajustes a = estado_.ajustes;

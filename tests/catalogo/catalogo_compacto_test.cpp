@@ -113,19 +113,40 @@ TEST(CatalogoCompacto, DevuelveLoMismoQueLaFormaPlana) {
   EXPECT_EQ(plano_de_compacto(catalogo_a_json_compacto(c)), ordered_json::parse(catalogo_a_json(c)));
 }
 
-TEST(CatalogoCompacto, ElTextoSeEscribeUnaVezPorCatalogo) {
-  ColumnasGuardadas columnas;
-  auto a = std::make_shared<const Catalogo>(Catalogo{{pista("/m/a.mp3", "Ana", "Ana")}, {}});
-  auto otra = std::make_shared<const Catalogo>(*a);
-  auto texto = columnas.de(a);
-  EXPECT_EQ(*texto, catalogo_a_json_compacto(*a));
-  EXPECT_EQ(columnas.de(a), texto);
-  auto de_otra = columnas.de(otra);
-  EXPECT_NE(de_otra, texto);  // equal content, yet another catalogue
-  EXPECT_EQ(*de_otra, *texto);
-  otra.reset();
-  auto b = std::make_shared<const Catalogo>(Catalogo{{pista("/m/b.mp3", "Bea", "Bea")}, {}});
-  EXPECT_EQ(*columnas.de(b), catalogo_a_json_compacto(*b));
+// The stored form is the columns text: reading it back gives the very catalogue written.
+TEST(CatalogoCompacto, LasColumnasDevuelvenElCatalogo) {
+  Catalogo c;
+  Pista a = pista("/m/Rock/a.mp3", "Ana", "Rock");
+  a.titulo = "Canci\xC3\xB3n \"uno\"\n";
+  a.duracion = 0.1 + 0.2;
+  a.tamano = 18446744073709551615ull;
+  Pista b = pista("sin-barra.mp4", "", "Sin artista");
+  b.id = "x:otro";
+  b.portada = "/c/caratulas/f.jpg";
+  b.cdg = "b.cdg";
+  b.karaoke = true;
+  b.duracion = 180;
+  c.pistas = {a, b, a};
+  c.categorias = {{"Rock", std::nullopt, 2}, {"Sin artista", "/c/caratulas/f.jpg", 1}};
+  for (const Catalogo& caso : {c, Catalogo{}}) {
+    auto leido = catalogo_de_columnas(catalogo_a_json_compacto(caso));
+    ASSERT_TRUE(leido) << leido.fallo().texto;
+    EXPECT_EQ(*leido, caso);
+  }
+}
+
+TEST(CatalogoCompacto, ColumnasQueNoCuadranSonUnFallo) {
+  const std::string bien = catalogo_a_json_compacto({{pista("/m/a.mp3", "Ana", "Ana")}, {}});
+  auto cambiar = [&](const std::string& de, const std::string& a) {
+    std::string t = bien;
+    t.replace(t.find(de), de.size(), a);
+    return t;
+  };
+  for (const std::string& texto : {cambiar("\"total\":1", "\"total\":2"), cambiar("\"artista\":[0]", "\"artista\":[9]"),
+                                   cambiar("\"id\":[0]", "\"id\":[3]"), bien.substr(0, bien.size() - 1),
+                                   std::string("[]")}) {
+    EXPECT_FALSE(catalogo_de_columnas(texto)) << texto;
+  }
 }
 
 }  // namespace

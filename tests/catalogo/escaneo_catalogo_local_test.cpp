@@ -56,7 +56,7 @@ class CatalogoLocal : public ::testing::Test {
   int lecturas_ = 0;
   std::function<void(int)> al_leer_;
   std::mutex cerrojo_catalogo_;
-  std::shared_ptr<const Catalogo> catalogo_;
+  CatalogoGuardado catalogo_;
   std::uint64_t generacion_ = 0;
 };
 

@@ -1,6 +1,14 @@
 import { act, renderHook } from '@testing-library/react';
 import { ecualizadorGuardar, ecualizadorLeer } from './ecualizador';
-import { cadenaAudioCrear, cadenasAudio, fuenteSoltar, fundidoAplicar, grafoAudioConstruir, usarGrafoAudio } from './grafoAudio';
+import {
+  SOLTAR_ESPERA_MAXIMA_MS,
+  cadenaAudioCrear,
+  cadenasAudio,
+  fuenteSoltar,
+  fundidoAplicar,
+  grafoAudioConstruir,
+  usarGrafoAudio,
+} from './grafoAudio';
 import { EVENTO_ECUALIZADOR, eventoEscuchar } from '../comun/eventos';
 
 // ---- a small Web Audio stand-in: parameters jump to their target, nodes record links ----
@@ -212,8 +220,8 @@ describe('grafo del elemento', () => {
     const fuente = g?.fuente as unknown as NodoFalso;
     const conectada = [...fuente.conexiones];
     expect(conectada).toHaveLength(sinCadena ? 2 : 1);
-    fuenteSoltar(v);
-    fuenteSoltar(v);
+    void fuenteSoltar(v);
+    void fuenteSoltar(v);
     expect(fuente.conexiones).toEqual([]);
     v.dispatchEvent(new Event('playing'));
     expect(fuente.conexiones).toEqual(conectada);
@@ -222,6 +230,56 @@ describe('grafo del elemento', () => {
     expect(fuente.conexiones).toEqual(conectada);
     // an element without a graph yet has nothing to unplug
     expect(() => fuenteSoltar(elemento())).not.toThrow();
+  });
+
+  // The audio thread applies a disconnect only at a later render quantum: until its clock has
+  // moved past a few, it may still pull the source, and the element must not load yet.
+  it('soltar la fuente contesta cuando el reloj del audio pasó unos cuantos cuantos, o al segundo, o al instante parado', async () => {
+    vi.useFakeTimers();
+    try {
+      const v = elemento();
+      await grafoAudioConstruir(v);
+      const ctx = ContextoFalso.creados[0];
+      const soltar = () => {
+        const r = { listo: false };
+        void fuenteSoltar(v).then(() => {
+          r.listo = true;
+        });
+        return r;
+      };
+      const pasar = (ms: number) => vi.advanceTimersByTimeAsync(ms);
+
+      let r = soltar();
+      await pasar(100);
+      expect(r.listo).toBe(false);
+      ctx.currentTime += 0.005; // under three quanta of 128 frames at 44.1 kHz
+      await pasar(10);
+      expect(r.listo).toBe(false);
+      ctx.currentTime += 0.005;
+      await pasar(10);
+      expect(r.listo).toBe(true);
+      // already unplugged: nothing to wait for
+      r = soltar();
+      await pasar(0);
+      expect(r.listo).toBe(true);
+
+      // an audio thread that never runs holds the load a second at most
+      v.dispatchEvent(new Event('playing'));
+      r = soltar();
+      await pasar(SOLTAR_ESPERA_MAXIMA_MS - 50);
+      expect(r.listo).toBe(false);
+      await pasar(100);
+      expect(r.listo).toBe(true);
+
+      // a context that does not run pulls nothing
+      v.dispatchEvent(new Event('playing'));
+      ctx.state = 'suspended';
+      r = soltar();
+      await pasar(0);
+      expect(r.listo).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('sin cadena la fuente va directa a la salida; sin AudioContext o fuera del documento no hay grafo', async () => {

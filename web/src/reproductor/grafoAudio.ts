@@ -139,15 +139,39 @@ function claseContexto(): typeof AudioContext | null {
 // the web view rebuilds the source's format under it, and a pull in the middle of that aborts
 // the page's web process; the graph's own channel count plays no part. So the source is
 // unplugged before the element loads another track and plugged back once that one plays.
-export function fuenteSoltar(medio: object): void {
+// The audio thread applies a disconnect only at the start of a later render quantum, and a
+// loaded machine may leave it unscheduled for a while: the answer settles once the context's
+// clock has moved a few quanta past the disconnect (or at once when the context does not run,
+// or after a second at most), and only then may the element load.
+const QUANTO = 128;
+const QUANTOS_SOLTAR = 3;
+const SOLTAR_PASO_MS = 5;
+export const SOLTAR_ESPERA_MAXIMA_MS = 1000;
+
+function hiloAudioAlDia(ctx: BaseAudioContext): Promise<void> {
+  if (ctx.state !== 'running') return Promise.resolve();
+  const meta = ctx.currentTime + (QUANTOS_SOLTAR * QUANTO) / ctx.sampleRate;
+  const limite = Date.now() + SOLTAR_ESPERA_MAXIMA_MS;
+  return new Promise((listo) => {
+    const mirar = () => {
+      if (ctx.state !== 'running' || ctx.currentTime >= meta || Date.now() >= limite) listo();
+      else setTimeout(mirar, SOLTAR_PASO_MS);
+    };
+    mirar();
+  });
+}
+
+export function fuenteSoltar(medio: object): Promise<void> {
   const g = grafos.get(medio as HTMLMediaElement);
-  if (!g?.fuente || fuentesSueltas.has(medio)) return;
+  if (!g?.fuente || fuentesSueltas.has(medio)) return Promise.resolve();
   fuentesSueltas.add(medio);
   try {
     g.fuente.disconnect();
   } catch {
     // a closed context: nothing pulls it any more
+    return Promise.resolve();
   }
+  return hiloAudioAlDia(g.contexto);
 }
 
 function fuenteVolver(medio: HTMLMediaElement, g: GrafoAudio): void {

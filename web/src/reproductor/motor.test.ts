@@ -1,5 +1,6 @@
 import {
   ATASCO_MS,
+  ATASCO_PRIMER_ARRANQUE_MS,
   ATASCO_SIN_DATOS_MS,
   ERROR_PISTA,
   MotorReproductor,
@@ -12,7 +13,7 @@ import {
 import { fuenteSoltar, fundidoAplicar } from './grafoAudio';
 import { pistaDePrueba } from '../pruebas/pistas';
 
-vi.mock('./grafoAudio', () => ({ fundidoAplicar: vi.fn(), fuenteSoltar: vi.fn() }));
+vi.mock('./grafoAudio', () => ({ fundidoAplicar: vi.fn(), fuenteSoltar: vi.fn(() => Promise.resolve()) }));
 
 const pista = (id: string) => pistaDePrueba(id, { id, titulo: `Título ${id}` });
 
@@ -269,7 +270,10 @@ describe('operaciones de la cola', () => {
   it('cada carga de otra fuente, y el vaciado, desenchufan antes la fuente del grafo', async () => {
     const b = banco();
     const fuentesAlSoltar: string[] = [];
-    vi.mocked(fuenteSoltar).mockImplementation((m) => void fuentesAlSoltar.push((m as MedioFalso).src));
+    vi.mocked(fuenteSoltar).mockImplementation((m) => {
+      fuentesAlSoltar.push((m as MedioFalso).src);
+      return Promise.resolve();
+    });
     await conCola(b, ['a', 'b'], 0);
     b.motor.siguiente();
     await calma();
@@ -277,6 +281,21 @@ describe('operaciones de la cola', () => {
     await calma();
     expect(fuentesAlSoltar).toEqual(['', 'http://x/m/a.mp3', 'http://x/m/b.mp3']);
     expect(vi.mocked(fuenteSoltar).mock.calls.every(([m]) => m === b.medio)).toBe(true);
+  });
+
+  it('el elemento no carga la pista nueva hasta que la fuente quedó suelta', async () => {
+    const b = banco();
+    await conCola(b, ['a', 'b', 'c'], 0);
+    const esperas: (() => void)[] = [];
+    vi.mocked(fuenteSoltar).mockImplementationOnce(() => new Promise<void>((r) => esperas.push(r)));
+    b.motor.siguiente();
+    await calma();
+    expect(b.medio.src).toBe('http://x/m/a.mp3');
+    expect(esperas).toHaveLength(1);
+    esperas[0]();
+    await calma();
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'b' }, sonando: true });
+    expect(b.medio.src).toBe('http://x/m/b.mp3');
   });
 
   it('limpiarCola detiene y deja todo en cero', async () => {
@@ -525,9 +544,9 @@ describe('arranque atascado', () => {
     const b = banco();
     b.medio.readyState = 0;
     await conCola(b, ['a', 'b'], 0);
-    await esperar(ATASCO_MS * 2);
+    await esperar(ATASCO_SIN_DATOS_MS - 2000);
     expect(b.medio.fuentes).toHaveLength(1);
-    await esperar(ATASCO_SIN_DATOS_MS - ATASCO_MS * 2 + 1000);
+    await esperar(3000);
     expect(b.medio.fuentes).toHaveLength(2);
 
     // a page held for ten seconds checks once in that time: that is one check, not ten
@@ -541,15 +560,45 @@ describe('arranque atascado', () => {
     expect(b.motor.contadores()).toMatchObject({ atascos: 2, reintentos: 1, saltos: 1 });
   });
 
+  it.each([
+    ['el primer arranque de la página, que carga los decodificadores', false, ATASCO_PRIMER_ARRANQUE_MS],
+    ['un arranque después de otro que sonó', true, ATASCO_SIN_DATOS_MS],
+  ])('sin datos de la fuente, %s se recarga a su plazo y no antes', async (_, antesSono, limite) => {
+    const b = banco();
+    // the element never learns anything of the source and its play() never answers
+    const atascar = () => {
+      b.medio.readyState = 0;
+      b.medio.play.mockImplementation(() => {
+        b.medio.paused = false;
+        return new Promise<void>(() => {});
+      });
+    };
+    if (antesSono) {
+      await conCola(b, ['a', 'b'], 0);
+      atascar();
+      b.motor.irA(1);
+    } else {
+      atascar();
+      await conCola(b, ['a', 'b'], 0);
+    }
+    await esperar(0);
+    const cargas = b.medio.fuentes.length;
+    await esperar(limite - 1000);
+    expect(b.medio.fuentes).toHaveLength(cargas);
+    await esperar(2000);
+    expect(b.medio.fuentes).toHaveLength(cargas + 1);
+    expect(b.motor.contadores()).toMatchObject({ atascos: 1, reintentos: 1 });
+  });
+
   it('una búsqueda que no termina espera el plazo largo y luego se recarga en la misma posición', async () => {
     const b = banco();
     await conCola(b, ['a', 'b'], 0);
     await esperar(0);
     b.medio.avanzar(26, 90);
     Object.assign(b.medio, { seeking: true });
-    await esperar(ATASCO_MS * 2);
+    await esperar(ATASCO_SIN_DATOS_MS - 2000);
     expect(b.medio.fuentes).toHaveLength(1);
-    await esperar(ATASCO_SIN_DATOS_MS - ATASCO_MS * 2 + 1000);
+    await esperar(3000);
     expect(b.medio.fuentes).toHaveLength(2);
     expect(b.motor.instantanea()).toMatchObject({ preparando: true, tiempo: 26, actual: { id: 'a' } });
     expect(b.motor.contadores()).toMatchObject({ atascos: 1, reintentos: 1 });

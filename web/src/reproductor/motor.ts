@@ -13,10 +13,12 @@ export const ERROR_PISTA = 'Esta pista no se pudo reproducir (formato o conexió
 
 // A start whose position has not moved for this long while it should play is stuck: the
 // element may wait for ever on a source that stalled without an error. Before the element
-// knows anything of the source it gets longer: the first start on a busy machine loads the
-// decoders for many seconds.
+// knows anything of the source (or while it seeks) it gets longer, and the page's first start
+// longer still: on a busy machine that one loads the decoders for many seconds. Both tries of
+// a stuck track and the skip stay well under half a minute of silence.
 export const ATASCO_MS = 6000;
-export const ATASCO_SIN_DATOS_MS = 20000;
+export const ATASCO_SIN_DATOS_MS = 10000;
+export const ATASCO_PRIMER_ARRANQUE_MS = 20000;
 const VIGILANCIA_MS = 1000;
 const TIENE_METADATOS = 1; // HTMLMediaElement.HAVE_METADATA
 // How long the error of a stuck track stays before the next one starts, so it is read.
@@ -362,7 +364,7 @@ export class MotorReproductor implements OperacionesReproductor {
     this.reanudar = null;
     medio.pause();
     if (!pista) {
-      fuenteSoltar(medio);
+      void fuenteSoltar(medio);
       medio.removeAttribute('src');
       medio.load();
       this.ocupado = false;
@@ -399,7 +401,8 @@ export class MotorReproductor implements OperacionesReproductor {
       peticion.cobrada = true;
       this.terminado = false;
       cargada = true;
-      fuenteSoltar(medio);
+      await fuenteSoltar(medio);
+      if (!arranque.vivo) return;
       medio.src = url;
       medio.load();
       const sonar = !reanudar || reanudar.sonar;
@@ -473,7 +476,9 @@ export class MotorReproductor implements OperacionesReproductor {
     this.vigia.vueltas += 1;
     // A seek gets the longer time too: it may be slow, but one that never ends (seen when a
     // lost page resumes its track on a loaded machine) is as stuck as a start.
-    const limite = m.readyState >= TIENE_METADATOS && !m.seeking ? ATASCO_MS : ATASCO_SIN_DATOS_MS;
+    const conDatos = m.readyState >= TIENE_METADATOS && !m.seeking;
+    let limite = ATASCO_MS;
+    if (!conDatos) limite = this.cuentas.inicios === 0 ? ATASCO_PRIMER_ARRANQUE_MS : ATASCO_SIN_DATOS_MS;
     if (ahora - this.vigia.desde < limite || this.vigia.vueltas * VIGILANCIA_MS < limite) return;
     this.vigia = null;
     this.alAtascarse(t);
