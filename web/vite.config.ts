@@ -1,4 +1,5 @@
 import { defineConfig } from 'vitest/config';
+import type { Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 
 // Test-only pages, built only into the end-to-end test program (never the shipped page).
@@ -9,9 +10,31 @@ const PAGINAS_PRUEBA = {
   videollamadas: 'pruebas-e2e/videollamadas.html',
 };
 
+// The main page's stylesheets load without holding the first paint: WebKit paints nothing while a
+// sheet in the head is pending, and index.html carries the loading screen's own rules. Each one's
+// media turns to "all" once it has loaded or failed; the page renders nothing else before that
+// (`hojasCargadas` in src/app/montaje.tsx, same attribute).
+const MARCA_HOJA = 'data-hoja-pagina';
+function hojasSinBloqueo(): Plugin {
+  return {
+    name: 'hojas-sin-bloqueo',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler: (html, { path }) =>
+        path !== '/index.html'
+          ? html
+          : html.replace(
+              /<link rel="stylesheet"/g,
+              `<link ${MARCA_HOJA} media="print" onload="this.media='all'" onerror="this.media='all'" rel="stylesheet"`,
+            ),
+    },
+  };
+}
+
 // The page is served from the program's own scheme, so paths are absolute from its root.
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), hojasSinBloqueo()],
   base: '/',
   build: {
     outDir: process.env.RUK_WEB_OUT || 'dist',

@@ -94,6 +94,10 @@ std::string puente_sobre_ok_texto(std::string_view valor_json) {
   return s;
 }
 
+bool puente_sobre_como_rechazo(std::string_view sobre) {
+  return sobre.size() >= kSobreGrande && sobre.find('\0') == std::string_view::npos;
+}
+
 std::string puente_sobre_error(std::string_view texto) {
   return "{\"ok\":false,\"error\":" + json(std::string(texto)).dump(-1, ' ', true, json::error_handler_t::replace) + "}";
 }

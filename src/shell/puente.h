@@ -27,6 +27,11 @@ std::string puente_sobre_ok(const nlohmann::json& valor);
 std::string puente_sobre_error(std::string_view texto);
 // For a result already written as JSON text.
 std::string puente_sobre_ok_texto(std::string_view valor_json);
+// From this size an envelope reaches the page as the message of a refusal, which WebKit
+// carries in far fewer copies than a returned value; the page reads the envelope from it.
+inline constexpr std::size_t kSobreGrande = 64 * 1024;
+// Whether this envelope goes that way: a big one that a C string carries whole.
+bool puente_sobre_como_rechazo(std::string_view sobre);
 
 // The shell's argument texts.
 std::string texto_comando_no_encontrado(std::string_view comando);

@@ -10,7 +10,10 @@ constexpr const char* kComun = R"JS(
   var manejador = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.rk;
   if (!manejador) return;
   function llamar(cmd, args) {
-    return manejador.postMessage({ cmd: cmd, args: args, clave: window.__rkClave }).then(function (r) {
+    return manejador.postMessage({ cmd: cmd, args: args, clave: window.__rkClave }).catch(function (e) {
+      if (e instanceof Error && e.message.indexOf('{"ok":') === 0) return e.message;
+      throw e;
+    }).then(function (r) {
       var s = typeof r === 'string' ? JSON.parse(r) : r;
       if (s && s.ok) return s.value;
       throw (s && s.error) || 'Respuesta inválida del programa.';

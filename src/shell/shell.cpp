@@ -122,17 +122,25 @@ gboolean al_recibir_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitSc
   webkit_script_message_reply_ref(reply);
   auto contestar = [js, reply](std::shared_ptr<std::string> sobre) {
     en_hilo_ui([js, reply, sobre] {
-      // The envelope crosses as text and the page parses it: faster than a built object for
-      // big answers, and the only way object members keep the order we wrote them in. It is
-      // all ASCII, which WebKit takes from the bytes as they are: one copy, one byte a
-      // character (a C string would be widened to UTF-16 first).
-      GBytes* bytes = g_bytes_new_with_free_func(
-          sobre->data(), sobre->size(), [](gpointer p) { delete static_cast<std::shared_ptr<std::string>*>(p); },
-          new std::shared_ptr<std::string>(sobre));
-      JSCValue* r = jsc_value_new_string_from_bytes(js, bytes);
-      g_bytes_unref(bytes);
-      webkit_script_message_reply_return_value(reply, r);
-      g_object_unref(r);
+      if (puente_sobre_como_rechazo(*sobre)) {
+        // A big envelope crosses as the text of a refusal: WebKit copies it once into its own
+        // string and the page finds it as an Error's message. A returned value is copied,
+        // hashed and encoded again several times on this side first, and every copy of many
+        // megabytes costs fresh memory pages on both sides of the process boundary.
+        webkit_script_message_reply_return_error_message(reply, sobre->c_str());
+      } else {
+        // The envelope crosses as text and the page parses it: faster than a built object,
+        // and the only way object members keep the order we wrote them in. It is all ASCII,
+        // which WebKit takes from the bytes as they are: one byte a character (a C string
+        // would be widened to UTF-16 first).
+        GBytes* bytes = g_bytes_new_with_free_func(
+            sobre->data(), sobre->size(), [](gpointer p) { delete static_cast<std::shared_ptr<std::string>*>(p); },
+            new std::shared_ptr<std::string>(sobre));
+        JSCValue* r = jsc_value_new_string_from_bytes(js, bytes);
+        g_bytes_unref(bytes);
+        webkit_script_message_reply_return_value(reply, r);
+        g_object_unref(r);
+      }
       webkit_script_message_reply_unref(reply);
       g_object_unref(js);
     });

@@ -30,6 +30,34 @@ class Puente(unittest.TestCase):
             with self.subTest(cmd=cmd):
                 self.assertEqual(self.sesion.invocar(cmd, args), esperado)
 
+    def test_respuestas_grandes_y_a_la_vez(self):
+        # Big answers take another way through WebKit than small ones: each call still gets its
+        # own value whole (accents, a character beyond the basic plane), errors stay plain text.
+        r = self.sesion.ejecutar_async(
+            """const listo = arguments[0];
+               const texto = (n) => 'Canción ñandú 🎵 ' + n + ' '.repeat(40);
+               const grande = (n) => Array.from({length: 3000}, (_, i) => ({t: texto(n), i}));
+               const eco = (n) => window.__rk.invoke('prueba_eco', {valor: grande(n)});
+               Promise.allSettled([
+                 eco(1), window.__rk.invoke('prueba_grande', {bytes: 300000}), eco(2),
+                 window.__rk.invoke('prueba_error', {}), window.__rk.invoke('prueba_eco', {valor: 'é'}), eco(3),
+               ]).then((rs) => listo(rs.map((x, k) => {
+                 if (x.status === 'rejected') return {error: String(x.reason)};
+                 const v = x.value;
+                 if (k === 1) return {pistas: v.pistas.length, titulo: v.pistas[7].titulo, json: JSON.stringify(v).length};
+                 if (!Array.isArray(v)) return {valor: v};
+                 return {largo: v.length, bien: v.every((e, i) => e.i === i && e.t === texto([1, 0, 2, 0, 0, 3][k])),
+                         json: JSON.stringify(v).length};
+               })));""")
+        self.assertEqual([x.get("error") for x in r], [None, None, None, "No se pudo: prueba", None, None])
+        for k in (0, 2, 5):
+            self.assertEqual(r[k]["largo"], 3000)
+            self.assertTrue(r[k]["bien"], k)
+            self.assertGreater(r[k]["json"], 128 * 1024)
+        self.assertEqual(r[1]["titulo"], "Canción número 7 (versión año 1967)")
+        self.assertGreater(r[1]["json"], 250000)
+        self.assertEqual(r[4], {"valor": "é"})
+
     def test_sin_clave_de_la_ventana_se_rechaza(self):
         r = self.sesion.ejecutar_async(
             """window.webkit.messageHandlers.rk.postMessage({cmd: 'prueba_eco', args: {valor: 1}})

@@ -76,6 +76,24 @@ TEST(Puente, SobresSoloConAscii) {
   EXPECT_EQ(puente_sobre_ok_texto(R"(["é"])"), R"({"ok":true,"value":["\u00e9"]})");
 }
 
+TEST(Puente, SobresGrandesCruzanComoRechazo) {
+  // Only a big envelope takes the refusal's text, and only when a C string carries it whole.
+  const std::string grande = puente_sobre_ok_texto("\"" + std::string(kSobreGrande, 'a') + "\"");
+  std::string con_nulo = grande;
+  con_nulo[kSobreGrande / 2] = '\0';
+  struct Caso {
+    std::string sobre;
+    bool rechazo;
+  } casos[] = {
+      {puente_sobre_ok(json{{"a", 1}}), false},
+      {std::string(kSobreGrande - 1, ' '), false},
+      {std::string(kSobreGrande, ' '), true},
+      {grande, true},
+      {con_nulo, false},
+  };
+  for (const auto& c : casos) EXPECT_EQ(puente_sobre_como_rechazo(c.sobre), c.rechazo) << c.sobre.size();
+}
+
 TEST(Puente, ArgumentoCanal) {
   struct Caso {
     json valor;

@@ -25,3 +25,6 @@ opaco "$aqui/artista-sin-portada.svg" "$publico/artista-sin-portada.png"
 rsvg-convert "$aqui/ondal-logo.svg" -o "$tmp/o.png"
 convert "$tmp/o.png" -depth 8 "PNG32:$publico/ondal-logo.png"
 cp "$aqui/fondo-clasico.svg" "$publico/fondo.svg"
+# The loading screen's logo at about twice the size it is shown: the full one takes long to
+# decode, and the first frame waits for it.
+convert "$publico/rukcantarel-pro-logo.png" -resize 600x -strip -depth 8 "PNG32:$publico/rukcantarel-pro-logo-carga.png"

@@ -2,6 +2,6 @@
 import './shell';
 import 'bootstrap-icons/font/bootstrap-icons.css';
 import './app/estilos.css';
-import { montarPagina } from './app/montaje';
+import { hojasCargadas, montarPagina } from './app/montaje';
 
-montarPagina();
+void hojasCargadas().then(() => montarPagina());

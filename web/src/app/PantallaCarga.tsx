@@ -15,7 +15,7 @@ export function PantallaCarga({ progreso, error, onReintentar }: PropsPantallaCa
   return (
     <div className="carga-inicio" role="status" aria-live="polite">
       <div className="carga-panel">
-        <img className="carga-logo" src="/rukcantarel-pro-logo.png" alt="RukCantarel Pro" />
+        <img className="carga-logo" src="/rukcantarel-pro-logo-carga.png" alt="RukCantarel Pro" />
         <div className="carga-producto">RUKCANTAREL</div>
         <h1 className="carga-titulo">{hayError ? 'No se pudo iniciar' : 'Preparando tu cantarel'}</h1>
         <p className="carga-fase">{hayError ? error : progreso.fase}</p>

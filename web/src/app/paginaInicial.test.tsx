@@ -15,4 +15,13 @@ describe('la página inicial', () => {
     expect(estatica?.childNodes).toHaveLength(1);
     expect(estatica?.firstChild?.isEqualNode(container.firstChild)).toBe(true);
   });
+
+  // The page's stylesheet may come after the first frame: a class styled only there would change
+  // the screen when it lands.
+  it('trae las reglas de cada clase de la pantalla de carga', () => {
+    const reglas = Array.from(pagina.querySelectorAll('head style'), (e) => e.textContent).join('\n');
+    const clases = new Set(Array.from(pagina.querySelectorAll('#root [class]'), (e) => Array.from(e.classList)).flat());
+    expect(clases.size).toBeGreaterThan(5);
+    for (const clase of clases) expect(reglas, clase).toMatch(new RegExp(`\\.${clase}[\\s,.{:]`));
+  });
 });

@@ -16,6 +16,20 @@ describe('enviar', () => {
     expect(postMessage.mock.calls[0][0]).toMatchObject({ cmd: 'ajustes_leer', args: {} });
   });
 
+  it('lee el sobre grande que llega como mensaje de un rechazo; otro rechazo queda igual', async () => {
+    const valor = { pistas: [{ titulo: 'Canción 🎵', n: 1 }] };
+    const otro = new Error('WebKit: sin manejador');
+    const postMessage = vi
+      .fn()
+      .mockRejectedValueOnce(new Error(JSON.stringify({ ok: true, value: valor })))
+      .mockRejectedValueOnce(new Error(JSON.stringify({ ok: false, error: 'No se pudo: prueba' })))
+      .mockRejectedValueOnce(otro);
+    window.webkit = { messageHandlers: { rk: { postMessage } } };
+    await expect(enviar('catalogo_local', {})).resolves.toEqual(valor);
+    await expect(enviar('catalogo_local', {})).rejects.toBe('No se pudo: prueba');
+    await expect(enviar('catalogo_local', {})).rejects.toBe(otro);
+  });
+
   it('sin el programa de escritorio rechaza con un texto claro', async () => {
     await expect(enviar('x', {})).rejects.toBe('La aplicación de escritorio no está disponible.');
   });
