@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 
 #include "catalogo/cache_pendiente.h"
 #include "catalogo/caratulas.h"
@@ -19,6 +17,7 @@
 #include "catalogo/flujo_archivo.h"
 #include "catalogo/huella.h"
 #include "catalogo/orden.h"
+#include "catalogo/portadas_carpeta.h"
 #include "catalogo/zip_karaoke.h"
 #include "comun/utf8.h"
 
@@ -39,13 +38,6 @@ struct Candidato {
   std::string ruta;
   std::size_t carpeta;
 };
-
-// The folder that holds the file ("/" for a file in the root).
-std::string_view carpeta_de_texto(std::string_view ruta) {
-  const auto barra = ruta.rfind('/');
-  if (barra == std::string_view::npos) return {};
-  return barra == 0 ? ruta.substr(0, 1) : ruta.substr(0, barra);
-}
 
 std::string_view nombre_de_texto(std::string_view ruta) {
   const auto barra = ruta.rfind('/');
@@ -69,30 +61,6 @@ struct Lectura {
   std::string imagen;
   std::string huella;
   std::optional<std::string> portada_carpeta;
-};
-
-// Folder covers looked up once per folder and shared by the readers; two readers asking for
-// the same new folder at once both look it up and store the same cover.
-class PortadasCarpeta {
- public:
-  PortadasCarpeta(const std::filesystem::path& cache, CachePendiente& pendiente) : cache_(cache), pendiente_(pendiente) {}
-  std::optional<std::string> de(const std::string& archivo) {
-    const std::string carpeta(carpeta_de_texto(archivo));
-    {
-      std::lock_guard<std::mutex> l(m_);
-      auto it = hechas_.find(carpeta);
-      if (it != hechas_.end()) return it->second;
-    }
-    auto portada = caratula_carpeta_buscar(archivo, cache_, &pendiente_);
-    std::lock_guard<std::mutex> l(m_);
-    return hechas_.try_emplace(carpeta, std::move(portada)).first->second;
-  }
-
- private:
-  const std::filesystem::path& cache_;
-  CachePendiente& pendiente_;
-  std::mutex m_;
-  std::unordered_map<std::string, std::optional<std::string>> hechas_;
 };
 
 // The covers counter as the readers see it. Whether track i may store its tag picture
@@ -240,7 +208,8 @@ Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::
   Cuota cuota;
   // Covers and karaoke extractions take their names together at the end.
   CachePendiente pendiente;
-  PortadasCarpeta portadas(carpeta_cache, pendiente);
+  PortadasCarpeta portadas(
+      [&](const std::string& archivo) { return caratula_carpeta_buscar(archivo, carpeta_cache, &pendiente); });
   auto leer = [&](std::size_t i) {
     return leer_candidato(i, candidatos[i], carpetas, categorias_propias, carpeta_cache, cuota, portadas, pendiente);
   };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace rk::catalogo {
 namespace {
@@ -21,11 +22,24 @@ std::size_t leer_en(int fd, char* destino, std::size_t largo, long desde) {
   return leidos;
 }
 
+// Windows of finished streams, kept for the thread's next files: a fresh 8 KiB block per
+// file made the allocator sort its free lists every time, a good part of a scan's CPU.
+thread_local std::vector<std::string> ventanas_libres;
+
 }  // namespace
 
 FlujoArchivo::FlujoArchivo(std::string ruta) : ruta_(std::move(ruta)), fd_(::open(ruta_.c_str(), O_RDONLY | O_CLOEXEC)) {
   if (fd_ && ::fstat(fd_.fd(), &metadatos_) != 0) fd_ = comun::Descriptor();
   if (fd_) tamano_ = static_cast<long>(metadatos_.st_size);
+  if (fd_ && !ventanas_libres.empty()) {
+    ventana_ = std::move(ventanas_libres.back());
+    ventanas_libres.pop_back();
+    ventana_.clear();
+  }
+}
+
+FlujoArchivo::~FlujoArchivo() {
+  if (ventana_.capacity() >= kVentana && ventanas_libres.size() < 4) ventanas_libres.push_back(std::move(ventana_));
 }
 
 TagLib::ByteVector FlujoArchivo::readBlock(unsigned long largo) {

@@ -20,6 +20,9 @@ class FlujoArchivo : public TagLib::IOStream {
   // Opens the file read-only (links followed); a failure leaves the stream closed.
   explicit FlujoArchivo(std::string ruta);
   explicit FlujoArchivo(const std::filesystem::path& ruta) : FlujoArchivo(ruta.native()) {}
+  ~FlujoArchivo() override;
+  FlujoArchivo(const FlujoArchivo&) = delete;
+  FlujoArchivo& operator=(const FlujoArchivo&) = delete;
 
   // The opened file's metadata (valid while open).
   const struct stat& metadatos() const { return metadatos_; }

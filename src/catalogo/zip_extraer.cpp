@@ -69,7 +69,8 @@ std::optional<std::filesystem::path> zip_entrada_extraer(const ZipArchivo& archi
   };
   bool bien = archivo.entrada_leer(*abierta, escribir).ok();
   if (bien && pendiente) {
-    // Flushed and renamed with the scan's other files.
+    // Flushed and renamed with the scan's other files; the disk starts on it now.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (temporal->fd.cerrar().ok()) {
       pendiente->anotar(temporal->ruta, destino);
       return destino;

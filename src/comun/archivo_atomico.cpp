@@ -69,6 +69,9 @@ Resultado<std::filesystem::path> archivo_temporal_escribir(const std::filesystem
                                                             std::string_view contenido, mode_t modo) {
   auto t = temporal_escribir(destino, contenido, modo);
   if (!t) return t.fallo();
+  // The disk starts on it now rather than when it is flushed with the others: that flush
+  // then has little left to wait for.
+  ::sync_file_range(t->d.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
   if (auto cerrado = t->d.cerrar(); !cerrado) {
     ::unlink(t->ruta.c_str());
     return cerrado.fallo();

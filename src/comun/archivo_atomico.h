@@ -26,7 +26,7 @@ Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, s
 // The same in two halves, for a writer that publishes many files together (a scan's covers)
 // and flushes them at once (syncfs) before renaming them, instead of a disk round trip each.
 // First half: `contenido` in a new temporary file beside `destino`, named and created as
-// above, not flushed. Answers the temporary file's path; a failure leaves nothing.
+// above, its writing to disk started but not waited for. Answers the temporary file's path; a failure leaves nothing.
 Resultado<std::filesystem::path> archivo_temporal_escribir(const std::filesystem::path& destino,
                                                             std::string_view contenido, mode_t modo = 0644);
 // Second half for one file (also one written otherwise), when it was not flushed with the

@@ -35,7 +35,7 @@ TEST_F(EscaneoCaratulas, CadaCarpetaConSuPropiaImagen) {
   archivo_escribir(m / "A" / "cover.jpg", pruebas::imagen_bytes("\xFF\xD8\xFF", 500));
   archivo_escribir(m / "B" / "Portada.PNG", pruebas::imagen_bytes("\x89PNG", 500));
   archivo_escribir(m / "A" / "sub" / "folder.jpg", pruebas::imagen_bytes("\xFF\xD8\xFF", 700));
-  for (std::size_t hilos : {1u, 3u}) {
+  for (std::size_t hilos : {1u, 3u, 8u}) {
     const Catalogo c = escanear({m.string(), (m / "A").string()}, hilos);
     ASSERT_EQ(c.pistas.size(), 9u);
     for (const auto& p : c.pistas) {
