@@ -21,8 +21,7 @@ PasoAsincrono version_comprobar(const Argumentos& a, const shell::Llamada&) {
   if (auto permitida = actualizaciones::comprobacion_permitida(*estado); !permitida)
     return Contestacion::fallo(permitida.error());
   return CuerpoBloqueante([estado] {
-    auto r = actualizaciones::version_comprobar(*estado);
-    return r ? Contestacion::registro(*r) : Contestacion::fallo(r.error());
+    return Contestacion::de_registro(actualizaciones::version_comprobar(*estado));
   });
 }
 

@@ -10,21 +10,12 @@
 namespace rk::app {
 namespace {
 
-template <class T>
-Contestacion registro_o_fallo(const comun::Resultado<T>& r) {
-  return r ? Contestacion::registro(*r) : Contestacion::fallo(r.error());
-}
-
-Contestacion saldo_o_fallo(const comun::Resultado<std::int64_t>& r) {
-  return r ? Contestacion::ok(*r) : Contestacion::fallo(r.error());
-}
-
 // The asynchronous commands take the session on their worker and wait on the blocking pool.
 PasoAsincrono ondal_credito(const Argumentos& a, const shell::Llamada&) {
   auto s = ondal::sesion_servidor_obtener(a.app());
   if (!s) return Contestacion::fallo(s.error());
   return CuerpoBloqueante([s = std::move(*s), t = a.texto("t"), solicitud = a.texto("solicitud")] {
-    return saldo_o_fallo(ondal::credito_cobrar(s, t, solicitud));
+    return Contestacion::de(ondal::credito_cobrar(s, t, solicitud));
   });
 }
 
@@ -32,7 +23,7 @@ PasoAsincrono ondal_reiniciar_creditos(const Argumentos& a, const shell::Llamada
   auto s = ondal::sesion_servidor_obtener(a.app());
   if (!s) return Contestacion::fallo(s.error());
   return CuerpoBloqueante([s = std::move(*s), solicitud = a.texto("solicitud")] {
-    return saldo_o_fallo(ondal::creditos_reiniciar(s, solicitud));
+    return Contestacion::de(ondal::creditos_reiniciar(s, solicitud));
   });
 }
 
@@ -40,21 +31,23 @@ PasoAsincrono ondal_moneda_teclado(const Argumentos& a, const shell::Llamada&) {
   auto e = ondal::entrada_preparar(a.app(), a.byte("canal"));
   if (!e) return Contestacion::fallo(e.error());
   return CuerpoBloqueante([e = std::move(*e), solicitud = a.texto("solicitud")] {
-    return registro_o_fallo(ondal::entrada_enviar(e, solicitud));
+    return Contestacion::de_registro(ondal::entrada_enviar(e, solicitud));
   });
 }
 
 PasoAsincrono ondal_tarifas(const Argumentos& a, const shell::Llamada&) {
   auto s = ondal::sesion_servidor_obtener(a.app());
   if (!s) return Contestacion::fallo(s.error());
-  return CuerpoBloqueante([s = std::move(*s)] { return registro_o_fallo(ondal::tarifas_consultar(s)); });
+  return CuerpoBloqueante([s = std::move(*s)] {
+    return Contestacion::de_registro(ondal::tarifas_consultar(s));
+  });
 }
 
 PasoAsincrono ondal_guardar_tarifas(const Argumentos& a, const shell::Llamada&) {
   auto s = ondal::sesion_servidor_obtener(a.app());
   if (!s) return Contestacion::fallo(s.error());
   return CuerpoBloqueante([s = std::move(*s), t = a.registro<ondal::Tarifas>("tarifas")] {
-    return registro_o_fallo(ondal::tarifas_guardar_enviar(s, t));
+    return Contestacion::de_registro(ondal::tarifas_guardar_enviar(s, t));
   });
 }
 
@@ -63,8 +56,7 @@ PasoAsincrono ondal_cola(const Argumentos& a, const shell::Llamada&) {
   auto s = ondal::sesion_servidor_obtener(a.app());
   if (!s) return Contestacion::fallo(s.error());
   return CuerpoBloqueante([s = std::move(*s)] {
-    auto r = ondal::cola_consultar(s);
-    return r ? Contestacion::ok(std::move(*r)) : Contestacion::fallo(r.error());
+    return Contestacion::de(ondal::cola_consultar(s));
   });
 }
 
@@ -84,8 +76,7 @@ PasoAsincrono ondal_anuncios(const Argumentos& a, const shell::Llamada&) {
   auto s = ondal::sesion_servidor_obtener(a.app());
   if (!s) return Contestacion::fallo(s.error());
   return CuerpoBloqueante([s = std::move(*s)] {
-    auto r = ondal::anuncios_consultar(s);
-    return r ? Contestacion::ok(std::move(*r)) : Contestacion::fallo(r.error());
+    return Contestacion::de(ondal::anuncios_consultar(s));
   });
 }
 
@@ -97,10 +88,12 @@ std::vector<Comando> cobro_comandos(const Proveedores&) {
       fila_tarea("ondal_reiniciar_creditos", {arg::app(), arg::texto("solicitud")}, ondal_reiniciar_creditos),
       // Synchronous for the page (one call at a time, in order), but never on the UI thread.
       fila_red("ondal_monedas", {arg::app()},
-               [](const Argumentos& a, const shell::Llamada&) { return registro_o_fallo(ondal::ondal_monedas(a.app())); }),
+               [](const Argumentos& a, const shell::Llamada&) {
+                 return Contestacion::de_registro(ondal::ondal_monedas(a.app()));
+               }),
       fila_red("ondal_folio", {arg::app(), arg::texto("code")},
                [](const Argumentos& a, const shell::Llamada&) {
-                 return registro_o_fallo(ondal::ondal_folio(a.app(), a.texto("code")));
+                 return Contestacion::de_registro(ondal::ondal_folio(a.app(), a.texto("code")));
                }),
       fila_tarea("ondal_moneda_teclado", {arg::app(), arg::byte("canal"), arg::texto("solicitud")},
                  ondal_moneda_teclado),

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "comun/json_registro.h"
+#include "comun/resultado.h"
 
 namespace rk::app {
 
@@ -23,6 +24,16 @@ struct Contestacion {
     Contestacion res = ok(comun::json_a_valor(r));
     res.texto = comun::json_escribir(r);
     return res;
+  }
+  // A command's result as its answer: the value (or the record, in its declared order) or the
+  // result's error.
+  template <class T>
+  static Contestacion de(comun::Resultado<T>&& r) {
+    return r ? ok(std::move(*r)) : fallo(r.error());
+  }
+  template <class T>
+  static Contestacion de_registro(const comun::Resultado<T>& r) {
+    return r ? registro(*r) : fallo(r.error());
   }
   bool es_ok() const { return valor.has_value() || texto.has_value(); }
 };

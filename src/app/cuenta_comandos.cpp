@@ -17,18 +17,15 @@ Contestacion vc_api(const Argumentos& a, const shell::Llamada&) {
 }
 
 Contestacion ondal_entrar(const Argumentos& a) {
-  auto r = ondal::ondal_entrar(a.app(), a.texto("usuario"), a.texto("clave"));
-  return r ? Contestacion::registro(*r) : Contestacion::fallo(r.error());
+  return Contestacion::de_registro(ondal::ondal_entrar(a.app(), a.texto("usuario"), a.texto("clave")));
 }
 
 Contestacion ondal_probar(const Argumentos& a) {
-  auto r = ondal::ondal_probar(a.app(), a.texto("servidor"), a.texto("token"));
-  return r ? Contestacion::registro(*r) : Contestacion::fallo(r.error());
+  return Contestacion::de_registro(ondal::ondal_probar(a.app(), a.texto("servidor"), a.texto("token")));
 }
 
 Contestacion ondal_estado(const Argumentos& a) {
-  auto r = ondal::ondal_estado(a.app());
-  return r ? Contestacion::registro(*r) : Contestacion::fallo(r.error());
+  return Contestacion::de_registro(ondal::ondal_estado(a.app()));
 }
 
 // ondal_catalogo {onProgress}: the download, the copy and the settings update on the

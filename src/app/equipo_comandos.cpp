@@ -18,15 +18,13 @@ Contestacion equipo_estado(const Argumentos&, const shell::Llamada&) {
 PasoAsincrono equipo_latido(const Argumentos& a, const shell::Llamada&) {
   return CuerpoBloqueante([ajustes = comun::ajustes_clonar(a.app()), metricas = a.json("metricas"),
                            ubicacion = a.json_opcional("ubicacion").value_or(nullptr)] {
-    auto r = ondal::latido_enviar(equipo::estado_equipo(), ajustes, metricas, ubicacion);
-    return r ? Contestacion::ok(std::move(*r)) : Contestacion::fallo(r.error());
+    return Contestacion::de(ondal::latido_enviar(equipo::estado_equipo(), ajustes, metricas, ubicacion));
   });
 }
 
 // equipo_ubicacion: on the pool like any provider query would be; here it always refuses.
 Contestacion equipo_ubicacion(const Argumentos&) {
-  auto r = equipo::ubicacion_obtener();
-  return r ? Contestacion::ok(std::move(*r)) : Contestacion::fallo(r.error());
+  return Contestacion::de(equipo::ubicacion_obtener());
 }
 
 }  // namespace

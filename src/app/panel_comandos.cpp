@@ -10,31 +10,26 @@
 namespace rk::app {
 namespace {
 
-template <class T>
-Contestacion registro_o_fallo(const comun::Resultado<T>& r) {
-  return r ? Contestacion::registro(*r) : Contestacion::fallo(r.error());
-}
-
 Contestacion ondal_control(const Argumentos& a, const shell::Llamada&) {
-  return registro_o_fallo(ondal::ondal_control(a.app()));
+  return Contestacion::de_registro(ondal::ondal_control(a.app()));
 }
 
 Contestacion ondal_guardar_control(const Argumentos& a, const shell::Llamada&) {
   ondal::ControlBar control{a.texto("anuncio"), a.booleano("anuncioActivo"), a.booleano("mantenimiento"),
                             a.entero("umbralBajo")};
-  return registro_o_fallo(ondal::ondal_guardar_control(a.app(), control));
+  return Contestacion::de_registro(ondal::ondal_guardar_control(a.app(), control));
 }
 
 Contestacion ondal_historial(const Argumentos& a, const shell::Llamada&) {
-  return registro_o_fallo(ondal::ondal_historial(a.app(), a.texto("periodo"), a.texto("orden")));
+  return Contestacion::de_registro(ondal::ondal_historial(a.app(), a.texto("periodo"), a.texto("orden")));
 }
 
 Contestacion ondal_bloquear(const Argumentos& a, const shell::Llamada&) {
-  return registro_o_fallo(ondal::ondal_bloquear(a.app(), a.texto("title")));
+  return Contestacion::de_registro(ondal::ondal_bloquear(a.app(), a.texto("title")));
 }
 
 Contestacion ondal_desbloquear(const Argumentos& a, const shell::Llamada&) {
-  return registro_o_fallo(ondal::ondal_desbloquear(a.app(), a.entero("id")));
+  return Contestacion::de_registro(ondal::ondal_desbloquear(a.app(), a.entero("id")));
 }
 
 Contestacion ondal_comando(const Argumentos& a, const shell::Llamada&) {
@@ -43,7 +38,7 @@ Contestacion ondal_comando(const Argumentos& a, const shell::Llamada&) {
 }
 
 Contestacion ondal_favorito(const Argumentos& a, const shell::Llamada&) {
-  return registro_o_fallo(ondal::ondal_favorito(a.app(), a.texto("path")));
+  return Contestacion::de_registro(ondal::ondal_favorito(a.app(), a.texto("path")));
 }
 
 // The session is read on the worker; only the request goes to the blocking pool.
@@ -51,8 +46,7 @@ PasoAsincrono ondal_equipos(const Argumentos& a, const shell::Llamada&) {
   auto url = ondal::equipos_url(a.app());
   if (!url) return Contestacion::fallo(url.error());
   return CuerpoBloqueante([url = *url] {
-    auto r = ondal::ondal_equipos(url);
-    return r ? Contestacion::ok(std::move(*r)) : Contestacion::fallo(r.error());
+    return Contestacion::de(ondal::ondal_equipos(url));
   });
 }
 

@@ -18,8 +18,7 @@ PasoAsincrono stream_remoto(const Argumentos& a, const shell::Llamada&) {
   auto sesion = ondal::sesion_servidor_obtener(a.app());
   if (!sesion) return Contestacion::fallo(sesion.error());
   return CuerpoBloqueante([s = std::move(*sesion), ruta = a.texto("ruta")] {
-    auto r = stream::remoto_preparar(s.servidor, s.token, ruta);
-    return r ? Contestacion::ok(std::move(*r)) : Contestacion::fallo(r.error());
+    return Contestacion::de(stream::remoto_preparar(s.servidor, s.token, ruta));
   });
 }
 

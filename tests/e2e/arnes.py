@@ -301,6 +301,11 @@ class Hogar:
         os.makedirs(carpeta, exist_ok=True)
         return carpeta
 
+    def ajustes_leer(self):
+        """What ajustes.json holds now (what the program saved)."""
+        with open(os.path.join(self.config, CARPETA_PROGRAMA, "ajustes.json")) as f:
+            return json.load(f)
+
     def ajustes_escribir(self, ajustes):
         """Writes ajustes.json before the program starts; answers its path."""
         ruta = os.path.join(self.config_programa(), "ajustes.json")

@@ -4,7 +4,6 @@ quick controls move the player's volume and the brightness with the arrow keys (
 ajustes.json a moment later) and toggle full screen; "Revisar permisos" in the device card and a
 remote "permisos" command each open the dialog, where nothing applies on this desktop."""
 import atexit
-import json
 import os
 import unittest
 
@@ -49,10 +48,6 @@ class PermisosYControles(unittest.TestCase):
         self.falsa.cerrar()
         self.hogar.borrar()
 
-    def guardados(self):
-        with open(self.ajustes) as f:
-            return json.load(f)
-
     def permisos(self, sesion, que):
         d = arnes.esperar_estado(lambda: sesion.ejecutar(PERMISOS),
                                  lambda d: all(f[1] == "No aplica" for f in d["filas"]), 45, 0.2, que)
@@ -68,7 +63,7 @@ class PermisosYControles(unittest.TestCase):
         sesion = arnes.abrir(pantalla, self.hogar, listo="#pantalla-cantarel .kv-controles-rapidos", limite=60)
         try:
             # The first start asks once and, with nothing that applies, only records it.
-            arnes.esperar(lambda: self.guardados().get("permisosPreguntados") is True, 20, 0.2,
+            arnes.esperar(lambda: self.hogar.ajustes_leer().get("permisosPreguntados") is True, 20, 0.2,
                           "permisosPreguntados guardado")
             self.assertIsNone(sesion.ejecutar("return document.querySelector('.perm-modal')"))
 

@@ -1,7 +1,6 @@
 """The account session in the real program against the fake account server: the login
 screen, a refused login, the settings' account card and the remote commands of the panel."""
 import json
-import os
 import time
 import unittest
 
@@ -30,15 +29,10 @@ class Sesion(unittest.TestCase):
     def setUp(self):
         self.hogar = arnes.Hogar()
         self.falsa = arnes.CuentaFalsa()
-        self.ajustes = os.path.join(self.hogar.config, arnes.CARPETA_PROGRAMA, "ajustes.json")
 
     def tearDown(self):
         self.falsa.cerrar()
         self.hogar.borrar()
-
-    def guardados(self):
-        with open(self.ajustes) as f:
-            return json.load(f)
 
     def abrir(self):
         return arnes.abrir(pantalla, self.hogar, "#pantalla-entrar", 30, "la pantalla de entrada")
@@ -57,7 +51,7 @@ class Sesion(unittest.TestCase):
             sesion.esperar_script(
                 "return !document.querySelector('#pantalla-entrar') && !!document.querySelector('#pantalla-cantarel')",
                 30, "la rockola tras entrar")
-            guardado = self.guardados()
+            guardado = self.hogar.ajustes_leer()
             self.assertEqual(guardado["servidor"], self.falsa.base)
             self.assertEqual(guardado["fuente"], "servidor")
             self.assertEqual((guardado["usuario"], guardado["rol"]), ("bar", "bar"))
@@ -89,7 +83,7 @@ class Sesion(unittest.TestCase):
                 "return ['servidor', 'usuario', 'clave'].map(n => document.querySelector(`input[name=${n}]`).value)")
             self.assertEqual(campos, [self.falsa.base, "bar", ""])
             # The new address was saved before the login, with no account.
-            guardado = self.guardados()
+            guardado = self.hogar.ajustes_leer()
             self.assertEqual((guardado["servidor"], guardado["token"]), (self.falsa.base, ""))
             sesion.guardar_vista("entrar-rechazada.png")
         finally:
@@ -151,7 +145,7 @@ class Sesion(unittest.TestCase):
             sesion.teclas(sesion.buscar(".aj-acceso input[type=password]"), "  token-admin ")
             sesion.clic(boton(sesion, "Vincular cuenta"))
             aviso_ajustes(sesion, "Cuenta vinculada. Tu catálogo se está actualizando.")
-            guardado = self.guardados()
+            guardado = self.hogar.ajustes_leer()
             self.assertEqual((guardado["servidor"], guardado["token"], guardado["usuario"], guardado["rol"],
                               guardado["fuente"]), (self.falsa.base, "token-admin", "admin", "admin", "servidor"))
             verificada = self.falsa.registro("/api/cantarel/verificar")
@@ -164,7 +158,7 @@ class Sesion(unittest.TestCase):
 
             sesion.clic(boton(sesion, "Cerrar sesión"))
             aviso_ajustes(sesion, "Sesión cerrada. Puedes vincular otra cuenta cuando quieras.")
-            guardado = self.guardados()
+            guardado = self.hogar.ajustes_leer()
             self.assertEqual((guardado["servidor"], guardado["token"], guardado["fuente"]), (self.falsa.base, "", "local"))
         finally:
             sesion.cerrar()
