@@ -84,7 +84,7 @@ class PermisosYControles(unittest.TestCase):
             sesion.pulsar(*[IZQUIERDA] * 70)
             n = self.niveles(sesion, lambda n: n["filtro"] == "brightness(0.35)", "el brillo en 35")
             self.assertIn("35%", n["panel"])
-            guardados = arnes.esperar_estado(self.guardados, lambda a: a.get("brilloCantarel") == 35, 10, 0.1,
+            guardados = arnes.esperar_estado(self.hogar.ajustes_leer, lambda a: a.get("brilloCantarel") == 35, 10, 0.1,
                                              "los niveles guardados")
             self.assertAlmostEqual(guardados["volumen"], 0.8)
             self.assertEqual(os.stat(self.ajustes).st_mode & 0o777, 0o600)
