@@ -119,7 +119,9 @@ class CobroEnLaRockola(unittest.TestCase):
 
         # A coin of channel 1: the server's credits and the new balance.
         self.sesion.pulsar("1")
-        v = self.esperar(lambda v: "Monedero 1: +4 créditos · Saldo 4" in v["avisos"], "el aviso del monedero")
+        # The notice and the balance are drawn by separate renders: wait for both.
+        v = self.esperar(lambda v: "Monedero 1: +4 créditos · Saldo 4" in v["avisos"] and v["saldo"] != "0 créditos",
+                         "el aviso del monedero y el saldo nuevo")
         self.assertEqual(v["saldo"], "4 créditos")
         [entrada] = [json.loads(r["cuerpo"]) for r in self.falsa.registro("/api/cantarel/entrada")]
         self.assertEqual({k: entrada[k] for k in ("canal", "unidades")}, {"canal": 1, "unidades": 1})
