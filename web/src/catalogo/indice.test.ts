@@ -36,6 +36,19 @@ describe('índice del catálogo', () => {
     expect(i.artistas.map((a) => a.nombre)).toEqual(['¡Ay!', 'Éxitos del Ayer', 'Ñu', 'Sin artista']);
   });
 
+  it('guarda una sola vez cada pista local; las del servidor quedan como llegaron', () => {
+    const local = pista({ ruta: '/m/Cumbia/Los Tigres/a.mp3', artista: 'Los Tigres', genero: '', categoria: 'Cumbia' });
+    const servidor = pista({ origen: 'servidor', ruta: '/m.mp3?f=Cumbia', artista: 'Música', categoria: 'Música' });
+    const igual = pista({ artista: 'Ana', genero: 'Rock', categoria: 'Ana' });
+    const i = indiceCatalogo([local, servidor, igual]);
+    expect(i.normalizadas[0]).toBe(local);
+    expect(local).toMatchObject({ artista: 'Los Tigres', genero: '', categoria: 'Los Tigres' });
+    expect(i.normalizadas[1]).not.toBe(servidor);
+    expect(servidor).toMatchObject({ artista: 'Música', genero: '', categoria: 'Música' });
+    expect(i.normalizadas[1]).toMatchObject({ artista: '', categoria: 'Sin artista' });
+    expect(i.normalizadas[2]).toBe(igual);
+  });
+
   it('se calcula una vez por catálogo, con las claves de búsqueda en segundo plano', async () => {
     const lista = Array.from({ length: 2 * PISTAS_POR_BLOQUE + 1 }, (_, n) => catalogo[n % 4]);
     const i = indiceCatalogo(lista);

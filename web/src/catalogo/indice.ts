@@ -37,6 +37,18 @@ function memo(f: (t: string) => string): (t: string) => string {
   };
 }
 
+// A local track is read through the index only, so its own record takes the names shown
+// instead of living on beside a copy (with a big library nearly every track differs in its
+// category alone: tens of MB). A server track keeps its fields as they came: the downloads
+// and the queue of requests read them.
+function enSitio(propia: Pista, normalizada: Pista): Pista {
+  if (normalizada === propia || propia.origen === 'servidor') return normalizada;
+  propia.artista = normalizada.artista;
+  propia.genero = normalizada.genero;
+  propia.categoria = normalizada.categoria;
+  return propia;
+}
+
 export function indiceCatalogo(pistas: readonly Pista[]): IndiceCatalogo {
   const hecho = hechos.get(pistas);
   if (hecho) return hecho;
@@ -48,7 +60,7 @@ export function indiceCatalogo(pistas: readonly Pista[]): IndiceCatalogo {
   const clavesCategoria: string[] = new Array(total);
   const letras: string[] = new Array(total);
   for (let i = 0; i < total; i++) {
-    const p = n.pista(pistas[i]);
+    const p = enSitio(pistas[i], n.pista(pistas[i]));
     normalizadas[i] = p;
     clavesGenero[i] = n.clave(p.genero || SIN_GENERO);
     clavesCategoria[i] = n.clave(p.categoria ?? '');
