@@ -3,7 +3,7 @@ import type { Pista } from '../tipos/catalogo';
 // The search rule shared by the search dialog and the jukebox list's filter.
 
 const RE_MARCAS = /[\u0300-\u036f]/g;
-const RE_FUERA_LATIN1 = /[^\u0000-\u00ff]/;
+const RE_FUERA_LATIN1 = /[\u0100-\uffff]/;
 const RE_LATIN1_ACENTOS = /[\u00c0-\u00ff]/g;
 // The Latin-1 letters without their marks, as the decomposition gives them.
 const SIN_MARCAS = new Map(
