@@ -1,4 +1,15 @@
-import { useId, useLayoutEffect, useMemo, useRef, useState, type FormEvent, type MouseEvent } from 'react';
+import {
+  memo,
+  useCallback,
+  useDeferredValue,
+  useId,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type FormEvent,
+  type MouseEvent,
+} from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { crearBusqueda } from '../catalogo/coincidencias';
@@ -50,13 +61,12 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
     caret.current = { inicio: 0, fin: campo.value.length };
   }, []);
 
+  // The field shows a typed letter in the key's own frame; the matches follow in the next
+  // one. Together, every letter waited for the search and for a repaint of the whole dialog.
+  const consulta = useDeferredValue(texto);
   const buscar = useMemo(() => crearBusqueda(pistas), [pistas]);
-  const posiciones = useMemo(() => buscar(texto), [buscar, texto]);
+  const posiciones = useMemo(() => buscar(consulta), [buscar, consulta]);
   const total = posiciones.length;
-  const primeras = useMemo(
-    () => posiciones.slice(0, PORTADAS_BUSQUEDA).map((i) => pistas[i]),
-    [posiciones, pistas],
-  );
   const vacio = texto.trim() === '';
 
   const recordarCaret = () => {
@@ -96,8 +106,18 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
 
   const aplicar = (e: FormEvent) => {
     e.preventDefault();
-    if (total > 0) onAplicar(texto.trim());
+    // The matches shown may still be those of the text before the last key.
+    if (buscar(texto).length > 0) onAplicar(texto.trim());
   };
+
+  const refTexto = useRef(texto);
+  refTexto.current = texto;
+  const refAplicar = useRef(onAplicar);
+  refAplicar.current = onAplicar;
+  const elegir = useCallback((p: Pista) => refAplicar.current(refTexto.current.trim(), p), []);
+  const refEscribir = useRef(escribir);
+  refEscribir.current = escribir;
+  const alTecla = useCallback((t: string, boton: HTMLElement) => refEscribir.current(t, false, boton), []);
 
   const teclas = simbolos ? TECLAS_SIMBOLOS : TECLAS_LETRAS;
 
@@ -174,19 +194,7 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
               </button>
             </div>
 
-            <div className={simbolos ? 'em-teclas em-teclas-simbolos' : 'em-teclas'}>
-              {teclas.map((t) => (
-                <button
-                  key={t}
-                  type="button"
-                  className="em-tecla"
-                  onMouseDown={sinQuitarFoco}
-                  onClick={(e) => escribir(t, false, e.currentTarget)}
-                >
-                  {t}
-                </button>
-              ))}
-            </div>
+            <TeclasBuscador teclas={teclas} simbolos={simbolos} onTecla={alTecla} />
             <button
               type="button"
               className="em-tecla em-espacio"
@@ -202,35 +210,15 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
             </button>
           </form>
 
-          <section className="em-resultados" aria-labelledby={`${id}-resultados`}>
-            <div className="em-resultados-cabecera">
-              <h3 id={`${id}-resultados`}>{vacio ? 'Tu catálogo' : 'Resultados'}</h3>
-              <span className="em-cuenta" role="status" aria-live="polite">
-                {numeroEsMx(total)} canciones
-              </span>
-            </div>
-            {total === 0 ? (
-              <div className="em-vacio em-sin-coincidencias">
-                <i className="bi bi-search" aria-hidden="true" />
-                <p className="em-vacio-titulo">Sin coincidencias</p>
-                <p>Prueba otra canción o artista.</p>
-              </div>
-            ) : (
-              <div className="em-rejilla em-rejilla-resultados">
-                {primeras.map((p) => (
-                  <TarjetaPortada
-                    key={p.id}
-                    pista={p}
-                    nombre={p.titulo}
-                    detalle={p.artista || p.categoria || SIN_ARTISTA}
-                    ajustes={ajustes}
-                    base={base}
-                    onElegir={() => onAplicar(texto.trim(), p)}
-                  />
-                ))}
-              </div>
-            )}
-          </section>
+          <ResultadosBuscador
+            idTitulo={`${id}-resultados`}
+            vacio={consulta.trim() === ''}
+            posiciones={posiciones}
+            pistas={pistas}
+            ajustes={ajustes}
+            base={base}
+            onElegir={elegir}
+          />
         </div>
 
         <div className="em-pie">
@@ -243,3 +231,86 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
     </div>
   );
 }
+
+interface PropsTeclas {
+  teclas: readonly string[];
+  simbolos: boolean;
+  onTecla: (t: string, boton: HTMLElement) => void;
+}
+
+// The key grid stays as it is while a guest types.
+const TeclasBuscador = memo(function TeclasBuscador({ teclas, simbolos, onTecla }: PropsTeclas) {
+  return (
+    <div className={simbolos ? 'em-teclas em-teclas-simbolos' : 'em-teclas'}>
+      {teclas.map((t) => (
+        <button
+          key={t}
+          type="button"
+          className="em-tecla"
+          onMouseDown={sinQuitarFoco}
+          onClick={(e) => onTecla(t, e.currentTarget)}
+        >
+          {t}
+        </button>
+      ))}
+    </div>
+  );
+});
+
+interface PropsResultados {
+  idTitulo: string;
+  vacio: boolean;
+  posiciones: readonly number[];
+  pistas: Pista[];
+  ajustes: Ajustes;
+  base: string;
+  onElegir: (p: Pista) => void;
+}
+
+// The count and the covers of the first matches, rendered again only when the matches change.
+const ResultadosBuscador = memo(function ResultadosBuscador({
+  idTitulo,
+  vacio,
+  posiciones,
+  pistas,
+  ajustes,
+  base,
+  onElegir,
+}: PropsResultados) {
+  const total = posiciones.length;
+  const primeras = useMemo(
+    () => posiciones.slice(0, PORTADAS_BUSQUEDA).map((i) => pistas[i]),
+    [posiciones, pistas],
+  );
+  return (
+    <section className="em-resultados" aria-labelledby={idTitulo}>
+      <div className="em-resultados-cabecera">
+        <h3 id={idTitulo}>{vacio ? 'Tu catálogo' : 'Resultados'}</h3>
+        <span className="em-cuenta" role="status" aria-live="polite">
+          {numeroEsMx(total)} canciones
+        </span>
+      </div>
+      {total === 0 ? (
+        <div className="em-vacio em-sin-coincidencias">
+          <i className="bi bi-search" aria-hidden="true" />
+          <p className="em-vacio-titulo">Sin coincidencias</p>
+          <p>Prueba otra canción o artista.</p>
+        </div>
+      ) : (
+        <div className="em-rejilla em-rejilla-resultados">
+          {primeras.map((p) => (
+            <TarjetaPortada
+              key={p.id}
+              pista={p}
+              nombre={p.titulo}
+              detalle={p.artista || p.categoria || SIN_ARTISTA}
+              ajustes={ajustes}
+              base={base}
+              onElegir={() => onElegir(p)}
+            />
+          ))}
+        </div>
+      )}
+    </section>
+  );
+});
