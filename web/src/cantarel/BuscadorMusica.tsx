@@ -1,7 +1,7 @@
 import {
   memo,
   useCallback,
-  useDeferredValue,
+  useEffect,
   useId,
   useLayoutEffect,
   useMemo,
@@ -37,6 +37,25 @@ const PORTADAS_BUSQUEDA = 60;
 // A key button never takes the focus from the field when pressed with the pointer.
 const sinQuitarFoco = (e: MouseEvent) => e.preventDefault();
 
+// The field shows a typed letter in the key's own frame and the matches follow once that frame
+// is drawn: together, every letter waited for the search and for a repaint of the whole dialog.
+// Keys faster than frames skip the matches of the texts in between.
+function usarTrasCuadro(valor: string): string {
+  const [tras, setTras] = useState(valor);
+  useEffect(() => {
+    if (tras === valor) return;
+    let espera = 0;
+    const cuadro = requestAnimationFrame(() => {
+      espera = window.setTimeout(() => setTras(valor), 0);
+    });
+    return () => {
+      cancelAnimationFrame(cuadro);
+      clearTimeout(espera);
+    };
+  }, [valor, tras]);
+  return tras;
+}
+
 // The search dialog: guests type on the on-screen keyboard, watch the count of matching
 // songs and pick one of the first covers; the text becomes the jukebox list's filter.
 export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplicar }: PropsBuscadorMusica) {
@@ -61,9 +80,7 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
     caret.current = { inicio: 0, fin: campo.value.length };
   }, []);
 
-  // The field shows a typed letter in the key's own frame; the matches follow in the next
-  // one. Together, every letter waited for the search and for a repaint of the whole dialog.
-  const consulta = useDeferredValue(texto);
+  const consulta = usarTrasCuadro(texto);
   const buscar = useMemo(() => crearBusqueda(pistas), [pistas]);
   const posiciones = useMemo(() => buscar(consulta), [buscar, consulta]);
   const total = posiciones.length;
