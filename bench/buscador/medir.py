@@ -80,10 +80,9 @@ const [tecla, esperado, conFlechas, listo] = arguments;
 const panel = document.querySelector('.em-buscador');
 // The count the new text must show, from the page's kept search keys.
 const q = esperado.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase().trim();
-const claves = window.__rkCatalogo.indice().busquedas();
+const marcas = window.__rkCatalogo.indice().busquedas().coincidencias(q);
 let n = 0;
-if (q === '') n = claves.length;
-else for (const c of claves) if (c.includes(q)) n++;
+for (let i = 0; i < marcas.length; i++) n += marcas[i];
 const campo = panel.querySelector('input');
 const boton = (t) => {
   if (t === '\\b') return panel.querySelector('button[aria-label="Borrar carácter"]');
