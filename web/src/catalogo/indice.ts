@@ -1,5 +1,6 @@
 import type { Pista } from '../tipos/catalogo';
 import { claveBusqueda, textoBusqueda } from './busqueda';
+import { siguienteCuadro } from '../comun/cuadro';
 import { conteosAgrupar, letraInicial, Normalizador, SIN_ARTISTA, SIN_GENERO, type Conteo } from './normalizar';
 
 // A catalogue made ready for browsing: the normalised tracks and, at the same positions, the
@@ -26,6 +27,7 @@ const porNormalizadas = new WeakMap<readonly Pista[], IndiceCatalogo>();
 let ultimo: IndiceCatalogo | null = null;
 
 const TROZO_BUSQUEDA = 4000;
+const ESPERA_CUADRO_MS = 1000;
 
 function memo(f: (t: string) => string): (t: string) => string {
   const m = new Map<string, string>();
@@ -94,7 +96,9 @@ export function indiceCatalogo(pistas: readonly Pista[]): IndiceCatalogo {
   const seguir = () => {
     if (ultimo === indice && busqueda.paso()) setTimeout(seguir, 0);
   };
-  setTimeout(seguir, 0);
+  // Not before the list made from this index is drawn: a step ahead of that frame would hold
+  // it back (on a busy machine the frame may come well after the usual wait).
+  void siguienteCuadro(ESPERA_CUADRO_MS).then(() => setTimeout(seguir, 0));
   return indice;
 }
 
