@@ -199,6 +199,7 @@ Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::
     categorias_propias[k] = categoria_de_carpeta(carpeta);
     std::vector<std::string> archivos;
     carpeta_recorrer(carpeta, archivos, hilos_de(opciones));
+    candidatos.reserve(candidatos.size() + archivos.size());
     for (auto& a : archivos) {
       const std::string ext = extension_de_texto(a);
       if (extension_es_zip(ext) || extension_es_audio(ext) || extension_es_video(ext))
