@@ -56,6 +56,8 @@ void anadir_ascii(std::string& s, std::string_view json) {
   }
 }
 
+constexpr std::string_view kPrefijoOk = "{\"ok\":true,\"value\":";
+
 }  // namespace
 
 comun::Resultado<MensajePagina> puente_mensaje_leer(std::string_view json_texto, std::string_view uri_vista,
@@ -87,11 +89,45 @@ std::string puente_sobre_ok(const json& valor) {
 
 std::string puente_sobre_ok_texto(std::string_view valor_json) {
   std::string s;
-  s.reserve(largo_ascii(valor_json) + 20);
-  s += "{\"ok\":true,\"value\":";
+  s.reserve(kPrefijoOk.size() + largo_ascii(valor_json) + 1);
+  s += kPrefijoOk;
   anadir_ascii(s, valor_json);
   s += '}';
   return s;
+}
+
+SobreTexto puente_sobre_partir(std::string prefijo, std::string texto, std::string sufijo, std::size_t parte) {
+  SobreTexto s{std::move(prefijo), std::move(texto), std::move(sufijo), {0}};
+  const std::string& t = s.texto;
+  if (parte == 0 || t.size() <= parte || t.find('\0') != std::string::npos) return s;
+  for (std::size_t corte = parte; corte < t.size(); corte = s.cortes.back() + parte) {
+    while (corte < t.size() && static_cast<unsigned char>(t[corte]) >= 0x80) ++corte;
+    if (corte >= t.size()) break;
+    s.cortes.push_back(corte);
+  }
+  return s;
+}
+
+SobreTexto puente_sobre_ok_partir(std::string valor_json, std::size_t parte) {
+  return puente_sobre_partir(std::string(kPrefijoOk), std::move(valor_json), "}", parte);
+}
+
+std::string puente_parte(const SobreTexto& sobre, std::size_t i, std::string_view cabecera) {
+  const bool primera = i == 0, ultima = i + 1 >= sobre.cortes.size();
+  const std::size_t desde = sobre.cortes.at(i), hasta = ultima ? sobre.texto.size() : sobre.cortes[i + 1];
+  const std::string_view trozo = std::string_view(sobre.texto).substr(desde, hasta - desde);
+  std::string s;
+  s.reserve(cabecera.size() + (primera ? sobre.prefijo.size() : 0) + largo_ascii(trozo) +
+            (ultima ? sobre.sufijo.size() : 0));
+  s += cabecera;
+  if (primera) s += sobre.prefijo;
+  anadir_ascii(s, trozo);
+  if (ultima) s += sobre.sufijo;
+  return s;
+}
+
+std::string puente_cabecera_partes(std::uint64_t id, std::size_t partes) {
+  return std::string(kCabeceraPartes) + std::to_string(id) + ":" + std::to_string(partes) + "\n";
 }
 
 bool puente_sobre_como_rechazo(std::string_view sobre) {

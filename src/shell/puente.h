@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "comun/resultado.h"
 
@@ -32,6 +33,35 @@ std::string puente_sobre_ok_texto(std::string_view valor_json);
 inline constexpr std::size_t kSobreGrande = 64 * 1024;
 // Whether this envelope goes that way: a big one that a C string carries whole.
 bool puente_sobre_como_rechazo(std::string_view sobre);
+
+// A bigger one crosses in parts of about this many bytes: WebKit carries each through its
+// processes while the next one is being prepared, instead of one copy after the other of the
+// whole. The first part comes as the answer, after a header with the count; the page asks
+// for the others all at once and joins them.
+inline constexpr std::size_t kParteSobre = 1024 * 1024;
+inline constexpr std::string_view kCabeceraPartes = "rk:partes:";  // "rk:partes:<id>:<n>\n" + part 0
+inline constexpr std::string_view kMarcaParte = "rk:parte:";       // + part i, i > 0
+inline constexpr const char* kComandoParte = "__rk_parte";          // args {id, indice}
+// The error of a part asked for that is not (or no longer) there.
+inline constexpr const char* kTextoParteAusente = "Respuesta inválida del programa.";
+
+// An envelope as its ASCII text will read: the prefix, the value's JSON text (UTF-8) written
+// in ASCII, the suffix; `cortes` are where each part of `texto` starts.
+struct SobreTexto {
+  std::string prefijo;
+  std::string texto;
+  std::string sufijo;
+  std::vector<std::size_t> cortes{0};
+};
+// Parts of about `parte` bytes, cut only before an ASCII byte, so a character never spans
+// two parts (and each part reads as ASCII the same as the whole would). One part when the
+// text holds a NUL, which a C string would cut.
+SobreTexto puente_sobre_partir(std::string prefijo, std::string texto, std::string sufijo,
+                               std::size_t parte = kParteSobre);
+SobreTexto puente_sobre_ok_partir(std::string valor_json, std::size_t parte = kParteSobre);
+// Part i as ASCII after `cabecera`, with the prefix on the first and the suffix on the last.
+std::string puente_parte(const SobreTexto& sobre, std::size_t i, std::string_view cabecera = {});
+std::string puente_cabecera_partes(std::uint64_t id, std::size_t partes);
 
 // The shell's argument texts.
 std::string texto_comando_no_encontrado(std::string_view comando);

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -110,6 +111,29 @@ void al_iniciar_automatizacion(WebKitWebContext*, WebKitAutomationSession* sesio
   g_signal_connect(sesion, "create-web-view", G_CALLBACK(al_crear_vista_automatizada), impl);
 }
 
+// Hands a whole envelope to the page.
+void responder_sobre(JSCContext* js, WebKitScriptMessageReply* reply, std::shared_ptr<std::string> sobre) {
+  if (puente_sobre_como_rechazo(*sobre)) {
+    // A big envelope crosses as the text of a refusal: WebKit copies it once into its own
+    // string and the page finds it as an Error's message. A returned value is copied,
+    // hashed and encoded again several times on this side first, and every copy of many
+    // megabytes costs fresh memory pages on both sides of the process boundary.
+    webkit_script_message_reply_return_error_message(reply, sobre->c_str());
+    return;
+  }
+  // The envelope crosses as text and the page parses it: faster than a built object,
+  // and the only way object members keep the order we wrote them in. It is all ASCII,
+  // which WebKit takes from the bytes as they are: one byte a character (a C string
+  // would be widened to UTF-16 first).
+  GBytes* bytes = g_bytes_new_with_free_func(
+      sobre->data(), sobre->size(), [](gpointer p) { delete static_cast<std::shared_ptr<std::string>*>(p); },
+      new std::shared_ptr<std::string>(sobre));
+  JSCValue* r = jsc_value_new_string_from_bytes(js, bytes);
+  g_bytes_unref(bytes);
+  webkit_script_message_reply_return_value(reply, r);
+  g_object_unref(r);
+}
+
 gboolean al_recibir_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* reply,
                             gpointer datos) {
   auto* v = static_cast<VentanaNativa*>(datos);
@@ -118,28 +142,20 @@ gboolean al_recibir_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitSc
   gchar* texto = jsc_value_to_json(valor, 0);
   std::string crudo = texto ? texto : "";
   g_free(texto);
+  if (crudo.find(kComandoParte) != std::string::npos &&
+      impl->atender_parte(*v, crudo, jsc_value_get_context(valor), reply))
+    return TRUE;
   JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(valor)));
   webkit_script_message_reply_ref(reply);
-  auto contestar = [js, reply](std::shared_ptr<std::string> sobre) {
-    en_hilo_ui([js, reply, sobre] {
-      if (puente_sobre_como_rechazo(*sobre)) {
-        // A big envelope crosses as the text of a refusal: WebKit copies it once into its own
-        // string and the page finds it as an Error's message. A returned value is copied,
-        // hashed and encoded again several times on this side first, and every copy of many
-        // megabytes costs fresh memory pages on both sides of the process boundary.
-        webkit_script_message_reply_return_error_message(reply, sobre->c_str());
+  auto contestar = [js, reply, impl, etiqueta = v->etiqueta](std::shared_ptr<const SobreTexto> sobre) {
+    en_hilo_ui([js, reply, impl, etiqueta, sobre] {
+      if (sobre->cortes.size() > 1) {
+        // In parts: the page asks for the rest as soon as this one arrives.
+        const std::uint64_t id = impl->sobres_en_partes.guardar(etiqueta, sobre, std::chrono::steady_clock::now());
+        const std::string primera = puente_parte(*sobre, 0, puente_cabecera_partes(id, sobre->cortes.size()));
+        webkit_script_message_reply_return_error_message(reply, primera.c_str());
       } else {
-        // The envelope crosses as text and the page parses it: faster than a built object,
-        // and the only way object members keep the order we wrote them in. It is all ASCII,
-        // which WebKit takes from the bytes as they are: one byte a character (a C string
-        // would be widened to UTF-16 first).
-        GBytes* bytes = g_bytes_new_with_free_func(
-            sobre->data(), sobre->size(), [](gpointer p) { delete static_cast<std::shared_ptr<std::string>*>(p); },
-            new std::shared_ptr<std::string>(sobre));
-        JSCValue* r = jsc_value_new_string_from_bytes(js, bytes);
-        g_bytes_unref(bytes);
-        webkit_script_message_reply_return_value(reply, r);
-        g_object_unref(r);
+        responder_sobre(js, reply, std::make_shared<std::string>(puente_parte(*sobre, 0)));
       }
       webkit_script_message_reply_unref(reply);
       g_object_unref(js);
@@ -147,11 +163,11 @@ gboolean al_recibir_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitSc
   };
   Respuesta respuesta(
       [contestar](bool ok, nlohmann::json valor) {
-        contestar(std::make_shared<std::string>(ok ? puente_sobre_ok(valor)
-                                                   : puente_sobre_error(valor.get<std::string>())));
+        std::string sobre = ok ? puente_sobre_ok(valor) : puente_sobre_error(valor.get<std::string>());
+        contestar(std::make_shared<const SobreTexto>(puente_sobre_partir({}, std::move(sobre), {})));
       },
       [contestar](std::string valor_json) {
-        contestar(std::make_shared<std::string>(puente_sobre_ok_texto(valor_json)));
+        contestar(std::make_shared<const SobreTexto>(puente_sobre_ok_partir(std::move(valor_json))));
       });
   impl->atender_mensaje(*v, crudo, respuesta);
   return TRUE;
@@ -377,6 +393,27 @@ void Shell::Impl::evaluar(const std::string& etiqueta, const std::string& script
     webkit_web_view_evaluate_javascript(v->vista, script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
   }
+}
+
+bool Shell::Impl::atender_parte(VentanaNativa& v, const std::string& texto, JSCContext* js,
+                                WebKitScriptMessageReply* reply) {
+  const char* uri = webkit_web_view_get_uri(v.vista);
+  auto leido = puente_mensaje_leer(texto, uri ? uri : "", v.clave, origen());
+  if (!leido || leido->cmd != kComandoParte || !leido->origen_propio) return false;
+  const nlohmann::json& a = leido->args;
+  auto id = a.find("id");
+  auto indice = a.find("indice");
+  std::optional<std::string> parte;
+  if (id != a.end() && id->is_number_unsigned() && indice != a.end() && indice->is_number_unsigned())
+    parte = sobres_en_partes.tomar(v.etiqueta, id->get<std::uint64_t>(), indice->get<std::size_t>());
+  if (parte) {
+    webkit_script_message_reply_return_error_message(reply, parte->c_str());
+  } else {
+    JSCValue* r = jsc_value_new_string(js, puente_sobre_error(kTextoParteAusente).c_str());
+    webkit_script_message_reply_return_value(reply, r);
+    g_object_unref(r);
+  }
+  return true;
 }
 
 void Shell::Impl::atender_mensaje(VentanaNativa& v, const std::string& texto, Respuesta respuesta) {

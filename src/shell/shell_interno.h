@@ -15,6 +15,7 @@
 #include "shell/dialogos.h"
 #include "shell/perdidas_pagina.h"
 #include "shell/shell.h"
+#include "shell/sobres_en_partes.h"
 
 namespace rk::shell {
 
@@ -58,6 +59,7 @@ struct Shell::Impl : PiezasShell {
   std::atomic<bool> en_marcha{false};  // the event loop is running
   std::optional<int> codigo_salida;
   Shell* dueno = nullptr;
+  SobresEnPartes sobres_en_partes;  // UI thread only
 
   std::string origen() const { return ctx.esquema + "://" + ctx.origen_host; }
   void notificar(const std::string& etiqueta, EventoVentana ev) {
@@ -75,6 +77,9 @@ struct Shell::Impl : PiezasShell {
   // Runs a script in one view, or in every view when etiqueta is empty. UI thread only.
   void evaluar(const std::string& etiqueta, const std::string& script);
   void atender_mensaje(VentanaNativa& v, const std::string& texto, Respuesta respuesta);
+  // A page asking for a part of a big answer (kComandoParte): answered here, with the part
+  // or an error envelope. False for any other message.
+  bool atender_parte(VentanaNativa& v, const std::string& texto, JSCContext* js, WebKitScriptMessageReply* reply);
 };
 
 // Shell commands ("plugin:<name>|<command>"), already checked against the grants.

@@ -41,15 +41,16 @@ class Puente(unittest.TestCase):
                Promise.allSettled([
                  eco(1), window.__rk.invoke('prueba_grande', {bytes: 300000}), eco(2),
                  window.__rk.invoke('prueba_error', {}), window.__rk.invoke('prueba_eco', {valor: 'é'}), eco(3),
+                 window.__rk.invoke('prueba_grande', {bytes: 2500000}),
                ]).then((rs) => listo(rs.map((x, k) => {
                  if (x.status === 'rejected') return {error: String(x.reason)};
                  const v = x.value;
-                 if (k === 1) return {pistas: v.pistas.length, titulo: v.pistas[7].titulo, json: JSON.stringify(v).length};
+                 if (k === 1 || k === 6) return {pistas: v.pistas.length, titulo: v.pistas[7].titulo, json: JSON.stringify(v).length};
                  if (!Array.isArray(v)) return {valor: v};
                  return {largo: v.length, bien: v.every((e, i) => e.i === i && e.t === texto([1, 0, 2, 0, 0, 3][k])),
                          json: JSON.stringify(v).length};
                })));""")
-        self.assertEqual([x.get("error") for x in r], [None, None, None, "No se pudo: prueba", None, None])
+        self.assertEqual([x.get("error") for x in r], [None, None, None, "No se pudo: prueba", None, None, None])
         for k in (0, 2, 5):
             self.assertEqual(r[k]["largo"], 3000)
             self.assertTrue(r[k]["bien"], k)
@@ -57,6 +58,10 @@ class Puente(unittest.TestCase):
         self.assertEqual(r[1]["titulo"], "Canción número 7 (versión año 1967)")
         self.assertGreater(r[1]["json"], 250000)
         self.assertEqual(r[4], {"valor": "é"})
+        # The biggest crosses in parts, joined whole and in order.
+        self.assertEqual(r[6]["titulo"], "Canción número 7 (versión año 1967)")
+        self.assertGreater(r[6]["json"], 2_400_000)
+        self.assertGreater(r[6]["pistas"], 5000)
 
     def test_sin_clave_de_la_ventana_se_rechaza(self):
         r = self.sesion.ejecutar_async(

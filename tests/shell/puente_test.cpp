@@ -94,6 +94,46 @@ TEST(Puente, SobresGrandesCruzanComoRechazo) {
   for (const auto& c : casos) EXPECT_EQ(puente_sobre_como_rechazo(c.sobre), c.rechazo) << c.sobre.size();
 }
 
+TEST(Puente, SobreEnPartesDiceLoMismoQueEntero) {
+  // Joined, the parts are the whole envelope; no part starts inside a character, so each
+  // reads as ASCII the same as the whole (accents, a pair beyond the basic plane, ill-formed
+  // bytes, a long run of non-ASCII bytes).
+  const std::string varios = "Canción Ñandú ü€\xF0\x9F\x8E\xB5 a\xff" "b\xC3";
+  struct Caso {
+    std::string texto;
+    std::size_t parte, partes;
+  } casos[] = {
+      {"\"" + varios + "\"", 4, 0},
+      {"[\"" + varios + "\",\"" + varios + "\",1]", 7, 0},
+      {"\"" + std::string(40, 'a') + "\"", 10, 5},
+      {"\"" + std::string(30, '\xC3') + "\"", 4, 2},
+      {"\"corto\"", kParteSobre, 1},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    SobreTexto s = puente_sobre_ok_partir(c.texto, c.parte);
+    if (c.partes) {
+      EXPECT_EQ(s.cortes.size(), c.partes);
+    } else {
+      EXPECT_GT(s.cortes.size(), 1u);
+    }
+    std::string junto;
+    for (std::size_t i = 0; i < s.cortes.size(); ++i) {
+      if (i > 0) {
+        EXPECT_LT(static_cast<unsigned char>(s.texto[s.cortes[i]]), 0x80);
+      }
+      junto += puente_parte(s, i);
+    }
+    EXPECT_EQ(junto, puente_sobre_ok_texto(c.texto));
+  }
+  // A C string would cut a text with a NUL: it stays one part.
+  EXPECT_EQ(puente_sobre_ok_partir(std::string("\"a\0", 3) + std::string(30, 'b') + "\"", 4).cortes.size(), 1u);
+  // The header and marks the page looks for.
+  SobreTexto s = puente_sobre_partir("", "0123456789", "", 5);
+  EXPECT_EQ(puente_parte(s, 0, puente_cabecera_partes(7, s.cortes.size())), "rk:partes:7:2\n01234");
+  EXPECT_EQ(puente_parte(s, 1, kMarcaParte), "rk:parte:56789");
+}
+
 TEST(Puente, ArgumentoCanal) {
   struct Caso {
     json valor;

@@ -30,6 +30,26 @@ describe('enviar', () => {
     await expect(enviar('catalogo_local', {})).rejects.toBe(otro);
   });
 
+  it('junta un sobre que llega en partes pidiendo las demás a la vez; una parte que falta rechaza con su error', async () => {
+    const sobre = JSON.stringify({ ok: true, value: { pistas: ['Canción 1', 'Canción 2'] } });
+    const cortes = [0, 10, 25, sobre.length];
+    const postMessage = vi.fn((m: { cmd: string; args: { id?: number; indice?: number } }) => {
+      if (m.cmd !== '__rk_parte') return Promise.reject(new Error(`rk:partes:7:3\n${sobre.slice(0, 10)}`));
+      const i = m.args.indice!;
+      if (m.args.id !== 7) return Promise.resolve(JSON.stringify({ ok: false, error: 'Respuesta inválida del programa.' }));
+      return Promise.reject(new Error(`rk:parte:${sobre.slice(cortes[i], cortes[i + 1])}`));
+    });
+    window.webkit = { messageHandlers: { rk: { postMessage } } };
+    await expect(enviar('catalogo_local', {})).resolves.toEqual({ pistas: ['Canción 1', 'Canción 2'] });
+    expect(postMessage.mock.calls.slice(1).map((c) => c[0].args)).toEqual([
+      { id: 7, indice: 1 },
+      { id: 7, indice: 2 },
+    ]);
+
+    postMessage.mockImplementationOnce(() => Promise.reject(new Error('rk:partes:8:2\n{"ok":')));
+    await expect(enviar('catalogo_local', {})).rejects.toBe('Respuesta inválida del programa.');
+  });
+
   it('sin el programa de escritorio rechaza con un texto claro', async () => {
     await expect(enviar('x', {})).rejects.toBe('La aplicación de escritorio no está disponible.');
   });

@@ -19,10 +19,40 @@ declare global {
 }
 
 // A big envelope comes as the message of a refusal (far fewer copies in WebKit than a
-// returned value); any other refusal stays what it was.
+// returned value); a bigger one in parts: the first names its id and their count, and the
+// page asks for the others at once, so WebKit carries them one behind the other. Any other
+// refusal stays what it was.
+const PARTES = 'rk:partes:';
+const PARTE = 'rk:parte:';
+const COMANDO_PARTE = '__rk_parte';
+
 function sobreDeRechazo(e: unknown): string {
-  if (e instanceof Error && e.message.startsWith('{"ok":')) return e.message;
+  if (e instanceof Error && (e.message.startsWith('{"ok":') || e.message.startsWith(PARTES))) return e.message;
   throw e;
+}
+
+function parteDeRechazo(e: unknown): string {
+  if (e instanceof Error && e.message.startsWith(PARTE)) return e.message.slice(PARTE.length);
+  throw e;
+}
+
+// A part that is not there answers an error envelope instead.
+function parteAusente(crudo: unknown): never {
+  const sobre = (typeof crudo === 'string' ? JSON.parse(crudo) : crudo) as Sobre;
+  throw sobre && !sobre.ok ? sobre.error : 'Respuesta inválida del programa.';
+}
+
+async function juntarPartes(manejador: Manejador, primera: string): Promise<string> {
+  const fin = primera.indexOf('\n');
+  const [id, partes] = primera.slice(PARTES.length, fin).split(':').map(Number);
+  const resto = await Promise.all(
+    Array.from({ length: partes - 1 }, (_, i) =>
+      manejador
+        .postMessage({ cmd: COMANDO_PARTE, args: { id, indice: i + 1 }, clave: window.__rkClave })
+        .then(parteAusente, parteDeRechazo),
+    ),
+  );
+  return primera.slice(fin + 1) + resto.join('');
 }
 
 export function enShell(): boolean {
@@ -34,7 +64,8 @@ export async function enviar(cmd: string, args: Record<string, unknown>): Promis
   if (!manejador) throw 'La aplicación de escritorio no está disponible.';
   // Channels and other objects serialise through their toJSON.
   const cuerpo = JSON.parse(JSON.stringify({ cmd, args, clave: window.__rkClave }));
-  const crudo = await manejador.postMessage(cuerpo).catch(sobreDeRechazo);
+  let crudo = await manejador.postMessage(cuerpo).catch(sobreDeRechazo);
+  if (typeof crudo === 'string' && crudo.startsWith(PARTES)) crudo = await juntarPartes(manejador, crudo);
   const sobre = (typeof crudo === 'string' ? JSON.parse(crudo) : crudo) as Sobre;
   if (sobre && sobre.ok) return sobre.value;
   throw sobre && !sobre.ok ? sobre.error : 'Respuesta inválida del programa.';
