@@ -295,7 +295,15 @@ comun::Resultado<std::unique_ptr<Shell>> Constructor::construir(ContextoGenerado
   // Local storage and caches follow the program name, so it must be fixed before WebKit starts.
   g_set_prgname("rukcantarel");
   g_set_application_name(ctx.nombre.c_str());
-  if (!gtk_init_check(nullptr, nullptr)) return comun::Fallo{"no se pudo abrir la pantalla"};
+  const bool con_gpu = hay_nodo_de_render();
+  // Without a GPU nothing of ours draws with GL, yet GTK would load and probe the software
+  // GL driver while it opens the display, before the window can show. Only GTK's own start
+  // reads this, so the programs we start never see it.
+  const bool sin_gl = !con_gpu && !g_getenv("GDK_GL");
+  if (sin_gl) g_setenv("GDK_GL", "disable", TRUE);
+  const bool pantalla = gtk_init_check(nullptr, nullptr);
+  if (sin_gl) g_unsetenv("GDK_GL");
+  if (!pantalla) return comun::Fallo{"no se pudo abrir la pantalla"};
   auto impl = std::make_unique<Shell::Impl>();
   impl->ctx = std::move(ctx);
   static_cast<PiezasShell&>(*impl) = std::move(piezas_);
@@ -304,7 +312,7 @@ comun::Resultado<std::unique_ptr<Shell>> Constructor::construir(ContextoGenerado
   if (!impl->dialogos) impl->dialogos = dialogos_gtk();
   if (!impl->abridor) impl->abridor = abridor_escritorio();
   impl->app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
-  impl->con_gpu = hay_nodo_de_render();
+  impl->con_gpu = con_gpu;
   impl->web = webkit_web_context_new();
   impl->automatizado = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
   if (impl->automatizado) {

@@ -42,12 +42,18 @@ class CatalogoEnLaPagina(unittest.TestCase):
                 """const c = window.__rkCatalogo;
                    return {pistas: c.pistas, categorias: c.categorias, error: c.error,
                            claves: c.pistas.map((p) => Object.keys(p)),
+                           mismas: c.indice().normalizadas.every((p, k) => p === c.pistas[k]),
                            texto: document.querySelector('#pantalla-cantarel').textContent};""")
             # The same command in its plain JSON form, straight through the bridge.
             plano = sesion.invocar("catalogo_local", {"recargar": False, "onProgress": "__CHANNEL__:999999"})
             self.assertTrue(plano["ok"], plano)
             self.assertIsNone(pagina["error"])
-            self.assertEqual(pagina["pistas"], plano["value"]["pistas"])
+            # Local tracks are kept once: the browsing index names them as shown (artist, genre
+            # and category) in the very records the root view holds; the rest is as sent.
+            self.assertTrue(pagina["mismas"])
+            def sin_nombres(pistas):
+                return [{k: v for k, v in p.items() if k not in ("artista", "genero", "categoria")} for p in pistas]
+            self.assertEqual(sin_nombres(pagina["pistas"]), sin_nombres(plano["value"]["pistas"]))
             self.assertEqual(pagina["categorias"], plano["value"]["categorias"])
             orden = ["id", "titulo", "artista", "album", "genero", "duracion", "tipo", "origen", "ruta",
                      "portada", "cdg", "tamano", "karaoke", "categoria"]

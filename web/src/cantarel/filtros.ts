@@ -1,6 +1,6 @@
 import type { Pista } from '../tipos/catalogo';
 import type { IndiceCatalogo } from '../catalogo/indice';
-import { claveCoincide, textoBusqueda } from '../catalogo/busqueda';
+import { textoBusqueda } from '../catalogo/busqueda';
 import { conteosAgrupar, letraInicial, SIN_ARTISTA, SIN_GENERO, textoClave, type Conteo } from '../catalogo/normalizar';
 import type { IdSkin } from './skins';
 import type { EntradaArtista, Pestana } from './navegacion';
@@ -78,7 +78,7 @@ export function filtrar(indice: IndiceCatalogo, f: Filtros): number[] {
   const artista = !cola && f.artista !== null ? textoClave(f.artista) : null;
   const letra = !cola ? f.letra : null;
   const q = !cola ? textoBusqueda(f.busqueda) : '';
-  const busquedas = q !== '' ? indice.busquedas() : null;
+  const coinciden = q !== '' ? indice.busquedas().coincidencias(q) : null;
 
   const candidatas = artista !== null ? posicionesDeCategoria(indice, artista) : null;
   const total = candidatas ? candidatas.length : normalizadas.length;
@@ -86,13 +86,14 @@ export function filtrar(indice: IndiceCatalogo, f: Filtros): number[] {
   for (let j = 0; j < total; j++) {
     const i = candidatas ? candidatas[j] : j;
     const p = normalizadas[i];
-    if (favoritos && !favoritos.has(p.ruta)) continue;
-    if (descargas && !descargas.has(p.ruta)) continue;
+    // An empty set answers without building the whole text of a path kept in parts.
+    if (favoritos && (favoritos.size === 0 || !favoritos.has(p.ruta))) continue;
+    if (descargas && (descargas.size === 0 || !descargas.has(p.ruta))) continue;
     if (tipoBrindex && !pasaTipoBrindex(p, tipoBrindex)) continue;
     if (tipo && !pasaTipo(p, tipo)) continue;
     if (genero !== null && indice.clavesGenero[i] !== genero) continue;
     if (letra !== null && indice.letras[i] !== letra) continue;
-    if (busquedas && !claveCoincide(busquedas[i], q)) continue;
+    if (coinciden && coinciden[i] === 0) continue;
     salida.push(i);
   }
   return salida;
@@ -156,13 +157,25 @@ export function agrupar(indice: IndiceCatalogo, posiciones: readonly number[] | 
 // The artists the arrows move through: all of them, or those of the chosen genre.
 export type Artista = EntradaArtista & Conteo;
 
+// Kept per catalogue and genre key: a guest goes back and forth between the same genres, and
+// each list of a large library is thousands of entries made again otherwise.
+const artistasPorGenero = new WeakMap<IndiceCatalogo, Map<string | null, Artista[]>>();
+
 export function artistasDe(indice: IndiceCatalogo, genero: string | null): Artista[] {
-  let conteos = indice.artistas;
-  if (genero !== null) {
-    const k = textoClave(genero);
-    conteos = conteosAgrupar(indice.normalizadas.filter((_, i) => indice.clavesGenero[i] === k), 'artista');
+  const k = genero === null ? null : textoClave(genero);
+  let hechas = artistasPorGenero.get(indice);
+  if (!hechas) {
+    hechas = new Map();
+    artistasPorGenero.set(indice, hechas);
   }
-  return conteos.map((c) => ({ ...c, clave: textoClave(c.nombre), letra: letraInicial(c.nombre) }));
+  let artistas = hechas.get(k);
+  if (!artistas) {
+    let conteos = indice.artistas;
+    if (k !== null) conteos = conteosAgrupar(indice.normalizadas.filter((_, i) => indice.clavesGenero[i] === k), 'artista');
+    artistas = conteos.map((c) => ({ ...c, clave: textoClave(c.nombre), letra: letraInicial(c.nombre) }));
+    hechas.set(k, artistas);
+  }
+  return artistas;
 }
 
 // The chosen group's position: the one with that key, else the first.

@@ -110,6 +110,10 @@ export interface PropsListaPistas {
   pie?: ReactNode;
 }
 
+// Looking a path up builds the whole text of a path kept in parts (folder and file name), for
+// good; with nothing in the set there is nothing to look up.
+const tieneRuta = (rutas: ReadonlySet<string>, pista: Pista) => rutas.size > 0 && rutas.has(pista.ruta);
+
 // A scrolling list of tracks that keeps the selected row in view.
 export function ListaPistas(p: PropsListaPistas) {
   const caja = useRef<HTMLDivElement>(null);
@@ -129,8 +133,8 @@ export function ListaPistas(p: PropsListaPistas) {
             posicion={i}
             seleccionada={i === p.seleccion}
             sonando={p.enCola ? i === p.sonandoPosicion : pista.id === p.sonandoId}
-            favorito={p.favoritos.has(pista.ruta)}
-            descargada={p.descargas.has(pista.ruta)}
+            favorito={tieneRuta(p.favoritos, pista)}
+            descargada={tieneRuta(p.descargas, pista)}
             estrella={p.estrella}
             quitar={p.enCola}
             quitarDeshabilitado={p.preparando}

@@ -1,5 +1,5 @@
 import type { Pista } from '../tipos/catalogo';
-import { pistaCoincide } from './busqueda';
+import { pistaCoincide, textoBusqueda } from './busqueda';
 import { crearBusqueda } from './coincidencias';
 import { indiceCatalogo } from './indice';
 
@@ -47,6 +47,15 @@ describe('búsqueda de música', () => {
     expect(catalogo.filter((p) => pistaCoincide(p, consulta)).map((p) => p.titulo)).toEqual(titulos);
     const buscar = crearBusqueda(catalogo);
     expect(buscar(consulta).map((i) => catalogo[i].titulo)).toEqual(titulos);
+  });
+
+  it('quita las marcas como la descomposición, también fuera de Latin-1', () => {
+    const decompuesto = (t: string) => t.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase().trim();
+    for (let c = 0; c < 0x250; c++) {
+      const t = ` Aá${String.fromCharCode(c)}Ñ `;
+      expect(textoBusqueda(t)).toBe(decompuesto(t));
+    }
+    expect(textoBusqueda('Ñandú\u0301 Ŝ')).toBe('nandu s');
   });
 
   it('responde lo mismo que la regla en cualquier orden de tecleo y borrado, con o sin índice', () => {

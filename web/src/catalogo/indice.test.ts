@@ -1,5 +1,6 @@
 import type { Pista } from '../tipos/catalogo';
-import { claveCoincide, pistaCoincide, textoBusqueda } from './busqueda';
+import { pistaCoincide, textoBusqueda } from './busqueda';
+import { PISTAS_POR_BLOQUE } from './clavesBusqueda';
 import { indiceCatalogo } from './indice';
 import { pistasNormalizar } from './normalizar';
 
@@ -35,26 +36,44 @@ describe('índice del catálogo', () => {
     expect(i.artistas.map((a) => a.nombre)).toEqual(['¡Ay!', 'Éxitos del Ayer', 'Ñu', 'Sin artista']);
   });
 
+  it('guarda una sola vez cada pista local; las del servidor quedan como llegaron', () => {
+    const local = pista({ ruta: '/m/Cumbia/Los Tigres/a.mp3', artista: 'Los Tigres', genero: '', categoria: 'Cumbia' });
+    const servidor = pista({ origen: 'servidor', ruta: '/m.mp3?f=Cumbia', artista: 'Música', categoria: 'Música' });
+    const igual = pista({ artista: 'Ana', genero: 'Rock', categoria: 'Ana' });
+    const i = indiceCatalogo([local, servidor, igual]);
+    expect(i.normalizadas[0]).toBe(local);
+    expect(local).toMatchObject({ artista: 'Los Tigres', genero: '', categoria: 'Los Tigres' });
+    expect(i.normalizadas[1]).not.toBe(servidor);
+    expect(servidor).toMatchObject({ artista: 'Música', genero: '', categoria: 'Música' });
+    expect(i.normalizadas[1]).toMatchObject({ artista: '', categoria: 'Sin artista' });
+    expect(i.normalizadas[2]).toBe(igual);
+  });
+
   it('se calcula una vez por catálogo, con las claves de búsqueda en segundo plano', async () => {
-    const lista = Array.from({ length: 9001 }, (_, n) => catalogo[n % 4]);
+    const lista = Array.from({ length: 2 * PISTAS_POR_BLOQUE + 1 }, (_, n) => catalogo[n % 4]);
     const i = indiceCatalogo(lista);
     expect(indiceCatalogo(lista)).toBe(i);
     expect(indiceCatalogo([...lista])).not.toBe(i);
     const j = indiceCatalogo(lista.slice(1));
     await new Promise((r) => setTimeout(r, 50));
     const claves = j.busquedas();
-    expect(claves).toHaveLength(9000);
+    expect(claves.hechas).toBe(2 * PISTAS_POR_BLOQUE);
     expect(j.busquedas()).toBe(claves);
-    expect(i.busquedas()).toHaveLength(9001); // an older catalogue still gets its keys when asked
-    expect(claves[0]).toBe(i.busquedas()[1]);
+    // An older catalogue still gets its keys when asked.
+    expect(i.busquedas().hechas).toBe(2 * PISTAS_POR_BLOQUE + 1);
+    const q = textoBusqueda('cumbia');
+    expect([...claves.coincidencias(q)]).toEqual([...i.busquedas().coincidencias(q)].slice(1));
   });
 
-  it.each(['', '  ', 'cancion', 'TRISTE', 'foo_bar', 'foo bar', 'ñu', 'nu', 'sin artista', 'cumbia', 'triste\u0000exitos', 'ay!'])(
-    'la clave guardada coincide como pistaCoincide (%j)',
+  it.each(['', '  ', 'cancion', 'TRISTE', 'foo_bar', 'foo bar', 'ñu', 'nu', 'sin artista', 'cumbia', 'triste\u0000exitos', 'ay!',
+    'tema', 'ma\u0000te', 'e'])(
+    'las claves guardadas coinciden como pistaCoincide (%j)',
     (consulta) => {
-      const i = indiceCatalogo(catalogo);
+      // Titles in more than one block, one holding the separator itself.
+      const lista = [...catalogo, ...Array.from({ length: PISTAS_POR_BLOQUE + 2 }, (_, n) => pista({ titulo: n % 2 ? 'Tema\u0000Tema' : `Tema ${n}` }))];
+      const i = indiceCatalogo(lista);
       const q = textoBusqueda(consulta);
-      expect(i.busquedas().map((k) => claveCoincide(k, q))).toEqual(i.normalizadas.map((p) => pistaCoincide(p, consulta)));
+      expect([...i.busquedas().coincidencias(q)]).toEqual(i.normalizadas.map((p) => (pistaCoincide(p, consulta) ? 1 : 0)));
     },
   );
 

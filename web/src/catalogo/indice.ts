@@ -1,5 +1,5 @@
 import type { Pista } from '../tipos/catalogo';
-import { claveBusqueda, textoBusqueda } from './busqueda';
+import { ClavesBusqueda } from './clavesBusqueda';
 import { conteosAgrupar, letraInicial, Normalizador, SIN_ARTISTA, SIN_GENERO, type Conteo } from './normalizar';
 
 // A catalogue made ready for browsing: the normalised tracks and, at the same positions, the
@@ -13,10 +13,10 @@ export interface IndiceCatalogo {
   letras: string[]; // letraInicial of artista, "Sin artista" when empty
   generos: Conteo[];
   artistas: Conteo[];
-  // The search texts of titulo, artista, genero and categoria per track (see claveCoincide).
-  // Worked out in small steps after the index is made, so the first list is not held back
-  // by it; a search that comes sooner finishes the rest at once.
-  busquedas(): readonly string[];
+  // The search texts of titulo, artista, genero and categoria of every track. Worked out in
+  // small steps after the index is made, so the first list is not held back by it; a search
+  // that comes sooner finishes the rest at once.
+  busquedas(): ClavesBusqueda;
 }
 
 const hechos = new WeakMap<readonly Pista[], IndiceCatalogo>();
@@ -24,8 +24,6 @@ const hechos = new WeakMap<readonly Pista[], IndiceCatalogo>();
 const porNormalizadas = new WeakMap<readonly Pista[], IndiceCatalogo>();
 // Only the newest catalogue's search texts are worked out in the background.
 let ultimo: IndiceCatalogo | null = null;
-
-const TROZO_BUSQUEDA = 4000;
 
 function memo(f: (t: string) => string): (t: string) => string {
   const m = new Map<string, string>();
@@ -39,26 +37,16 @@ function memo(f: (t: string) => string): (t: string) => string {
   };
 }
 
-function clavesDeBusqueda(normalizadas: readonly Pista[]): { todas: () => string[]; paso: () => boolean } {
-  const claves: string[] = [];
-  // Titles are mostly unique; the other three fields repeat across tracks.
-  const repetida = memo(textoBusqueda);
-  const avanzar = (hasta: number) => {
-    for (let i = claves.length; i < hasta; i++) {
-      const p = normalizadas[i];
-      claves.push(claveBusqueda(p, (t) => (t === p.titulo ? textoBusqueda(t) : repetida(t))));
-    }
-  };
-  return {
-    todas: () => {
-      avanzar(normalizadas.length);
-      return claves;
-    },
-    paso: () => {
-      avanzar(Math.min(normalizadas.length, claves.length + TROZO_BUSQUEDA));
-      return claves.length < normalizadas.length;
-    },
-  };
+// A local track is read through the index only, so its own record takes the names shown
+// instead of living on beside a copy (with a big library nearly every track differs in its
+// category alone: tens of MB). A server track keeps its fields as they came: the downloads
+// and the queue of requests read them.
+function enSitio(propia: Pista, normalizada: Pista): Pista {
+  if (normalizada === propia || propia.origen === 'servidor') return normalizada;
+  propia.artista = normalizada.artista;
+  propia.genero = normalizada.genero;
+  propia.categoria = normalizada.categoria;
+  return propia;
 }
 
 export function indiceCatalogo(pistas: readonly Pista[]): IndiceCatalogo {
@@ -72,13 +60,13 @@ export function indiceCatalogo(pistas: readonly Pista[]): IndiceCatalogo {
   const clavesCategoria: string[] = new Array(total);
   const letras: string[] = new Array(total);
   for (let i = 0; i < total; i++) {
-    const p = n.pista(pistas[i]);
+    const p = enSitio(pistas[i], n.pista(pistas[i]));
     normalizadas[i] = p;
     clavesGenero[i] = n.clave(p.genero || SIN_GENERO);
     clavesCategoria[i] = n.clave(p.categoria ?? '');
     letras[i] = letra(p.artista || SIN_ARTISTA);
   }
-  const busqueda = clavesDeBusqueda(normalizadas);
+  const busqueda = new ClavesBusqueda(normalizadas);
   const indice: IndiceCatalogo = {
     normalizadas,
     clavesGenero,
@@ -86,7 +74,7 @@ export function indiceCatalogo(pistas: readonly Pista[]): IndiceCatalogo {
     letras,
     generos: conteosAgrupar(normalizadas, 'genero', n),
     artistas: conteosAgrupar(normalizadas, 'artista', n),
-    busquedas: busqueda.todas,
+    busquedas: () => busqueda.completar(),
   };
   hechos.set(pistas, indice);
   porNormalizadas.set(normalizadas, indice);
