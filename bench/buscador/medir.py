@@ -13,10 +13,14 @@ ways:
   - flechas:  the focus on the on-screen key ("Borrar carácter" to delete), Enter presses it
               (what a cabinet with arrows and one button does; moving the focus is not timed).
 Each keystroke is timed from the key leaving the keyboard to:
-  - cuadro:  the first frame drawn from the page's next animation frame on in which the field
-             differs (what the guest sees);
-  - trabajo: the page's own work, from its key handler to the new text, count and covers in
-             the page and laid out (second column).
+  - cuadro:     the first frame drawn from the page's next animation frame on in which the field
+                differs (what the guest sees);
+  - resultados: the first frame drawn, from the page's next animation frame after the count of
+                the new text is in the page, that changes the results (the matches may follow
+                the letter by a frame);
+  - trabajo:    the page's own work, from its key handler to the new text, its count (as the
+                rule applied to the page's kept keys gives it) and covers in the page and laid
+                out (second column).
 The web view paints on the CPU here (no GPU under Xvfb), and a frame of the window costs what
 it costs whether a key was pressed or not: the frames at rest with the dialog open are
 measured too, with the skin's animations running (the default) and with motion switched off
@@ -74,6 +78,11 @@ def keysym(tecla, con_flechas):
 PREPARAR = """
 const [tecla, esperado, conFlechas, listo] = arguments;
 const panel = document.querySelector('.em-buscador');
+// The count the new text must show, from the page's kept search keys.
+const q = esperado.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase().trim();
+const marcas = window.__rkCatalogo.indice().busquedas().coincidencias(q);
+let n = 0;
+for (let i = 0; i < marcas.length; i++) n += marcas[i];
 const campo = panel.querySelector('input');
 const boton = (t) => {
   if (t === '\\b') return panel.querySelector('button[aria-label="Borrar carácter"]');
@@ -95,48 +104,62 @@ const cuadro = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r
   const paso = {};
   paso.hecho = new Promise((r) => { paso.resolver = r; });
   const igual = () => campo.value.toLowerCase() === esperado;
-  const terminar = () => {
-    void document.body.offsetHeight;
-    paso.fin = ahora();
-    paso.cuenta = panel.querySelector('.em-cuenta')?.textContent ?? '';
-    paso.portadas = panel.querySelectorAll('.em-tarjeta').length;
-    paso.resolver();
+  const contada = () => Number((panel.querySelector('.em-cuenta')?.textContent ?? '').replace(/\D/g, '')) === n;
+  // The text is there with the task that handled the key: React renders a typed letter (input)
+  // and a pressed on-screen key (click) before its listener returns, and the window's own
+  // listener runs after it; else at the commit that brings it. The count and covers are there
+  // at the commit that brings the count (the same task when they come with the text). The
+  // frame that can show either is the one whose animation frame callbacks run next.
+  let pendientes = 2;
+  const listoUno = () => { if (--pendientes === 0) paso.resolver(); };
+  const texto = () => {
+    paso.texto = ahora();
+    requestAnimationFrame(() => { paso.pintar = ahora(); listoUno(); });
   };
-  // The work ends with the task that handled the key: React renders a typed letter (input) and
-  // a pressed on-screen key (click) before its listener returns, and the window's own listener
-  // runs after it. When the text is not there yet, it ends at the commit that brings it. The
-  // frame that can show it is the one whose animation frame callbacks run next.
   const fin = () => {
     void document.body.offsetHeight;
     paso.fin = ahora();
     paso.cuenta = panel.querySelector('.em-cuenta')?.textContent ?? '';
     paso.portadas = panel.querySelectorAll('.em-tarjeta').length;
-    requestAnimationFrame(() => { paso.pintar = ahora(); paso.resolver(); });
+    requestAnimationFrame(() => { paso.pintarResultados = ahora(); listoUno(); });
+  };
+  const mirar = () => {
+    if (!('texto' in paso) && igual()) texto();
+    if ('texto' in paso && !('fin' in paso) && contada()) fin();
+    return 'fin' in paso;
   };
   const alTeclear = () => { if (!('tecla' in paso)) paso.tecla = ahora(); };
   const alCambiar = () => {
-    if ('fin' in paso || !('tecla' in paso)) return;
+    if ('texto' in paso || !('tecla' in paso)) return;
     window.removeEventListener('input', alCambiar);
     window.removeEventListener('click', alCambiar);
-    if (igual()) return fin();
-    const o = new MutationObserver(() => { if (igual()) { o.disconnect(); fin(); } });
+    if (mirar()) return;
+    const o = new MutationObserver(() => { if (mirar()) o.disconnect(); });
     o.observe(panel, {subtree: true, childList: true, characterData: true, attributes: true});
   };
   window.addEventListener('keydown', alTeclear, {capture: true, once: true});
   window.addEventListener('input', alCambiar);
   window.addEventListener('click', alCambiar);
   window.__rkPaso = paso;
-  const r = campo.getBoundingClientRect();
-  listo({region: [Math.max(0, r.left), Math.max(0, r.top), Math.min(innerWidth, r.right) - Math.max(0, r.left),
-                  Math.min(innerHeight, r.bottom) - Math.max(0, r.top)]});
+  const caja = (e) => {
+    const r = e.getBoundingClientRect();
+    return [Math.max(0, r.left), Math.max(0, r.top), Math.min(innerWidth, r.right) - Math.max(0, r.left),
+            Math.min(innerHeight, r.bottom) - Math.max(0, r.top)];
+  };
+  listo({region: caja(campo), resultados: caja(panel.querySelector('.em-resultados'))});
 })().catch((e) => listo({error: String(e)}));
 """
 
 RESULTADO = """
 const listo = arguments[0];
 const paso = window.__rkPaso;
-const limite = setTimeout(() => listo({error: 'el campo no mostró el texto' + ('tecla' in paso ? '' : ': la tecla no llegó')}), 10000);
-paso.hecho.then(() => { clearTimeout(limite); listo({tecla: paso.tecla, fin: paso.fin, pintar: paso.pintar, cuenta: paso.cuenta, portadas: paso.portadas}); });
+const limite = setTimeout(() => listo({error: ('texto' in paso ? 'la cuenta no llegó' : 'el campo no mostró el texto')
+                                          + ('tecla' in paso ? '' : ': la tecla no llegó')}), 10000);
+paso.hecho.then(() => {
+  clearTimeout(limite);
+  listo({tecla: paso.tecla, fin: paso.fin, pintar: paso.pintar, pintarResultados: paso.pintarResultados, cuenta: paso.cuenta,
+         portadas: paso.portadas});
+});
 """
 
 # Back to an empty field, the letters page and the focus in the field, for the next round.
@@ -193,9 +216,15 @@ def ronda(sesion, vigia, lista, con_flechas):
             raise SystemExit(f"{tecla!r} → {esperado!r}: {r['error']}")
         # A space typed or deleted at the end shows nothing without a caret: no frame to wait for.
         visible = not con_flechas or esperado.rstrip() != anterior.rstrip()
-        cuadro = vigia.cuadro_tras(int(r["pintar"] * 1000)) if visible else None
+        # The same query (a space at the end) brings the same results: nothing to draw.
+        otra = esperado.strip() != anterior.strip()
+        cuadro, resultados = vigia.cuadros_tras(int(r["pintar"] * 1000) if visible else None,
+                                                int(r["pintarResultados"] * 1000) if otra else None,
+                                                p["resultados"], limite=3.0 if visible else 1.0)
         vigia.tecla(ks, "soltar")
-        medidas.append({"cuadro": None if cuadro is None else (cuadro - t_tecla) / 1000, "trabajo": r["fin"] - r["tecla"],
+        medidas.append({"cuadro": None if cuadro is None else (cuadro - t_tecla) / 1000,
+                        "resultados": None if resultados is None else (resultados - t_tecla) / 1000,
+                        "trabajo": r["fin"] - r["tecla"],
                         "pagina": r["tecla"] - t_tecla / 1000, "cuenta": r["cuenta"], "portadas": r["portadas"],
                         "visible": visible})
         anterior = esperado
@@ -259,6 +288,7 @@ def main():
             sin = sum(x["cuadro"] is None and x["visible"] for x in m)
             print(f"   {como}:" + (f" ({sin} sin cuadro a la vista)" if sin else ""))
             fila("tecla → cuadro dibujado", [x["cuadro"] for x in m])
+            fila("tecla → resultados dibujados", [x["resultados"] for x in m])
             fila("trabajo de la página", [x["trabajo"] for x in m])
             fila("tecla → página", [x["pagina"] for x in m])
     vistos = [x for x in cuadros if x is not None]

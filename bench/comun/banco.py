@@ -217,6 +217,27 @@ class Vigia:
             time.sleep(0.01)
         return None
 
+    def cuadros_tras(self, desde_us, desde_zona_us, zona, limite=3.0):
+        """Both at once (each call of marcas() takes the changes away): the first frame at or
+        after `desde_us` in which the region differs from its picture (None when `desde_us` is
+        None), and the first at or after `desde_zona_us` that changed pixels in the rectangle
+        `zona` (None when `desde_zona_us` is None); either None when not seen within `limite`."""
+        x, y, ancho, alto = zona
+        region = None
+        en_zona = None
+        fin = time.time() + limite
+        while time.time() < fin:
+            for t, mx, my, man, mal, difiere in self.marcas():
+                if region is None and desde_us is not None and t >= desde_us and difiere:
+                    region = t
+                if (en_zona is None and desde_zona_us is not None and t >= desde_zona_us
+                        and mx < x + ancho and x < mx + man and my < y + alto and y < my + mal):
+                    en_zona = t
+            if (region is not None or desde_us is None) and (en_zona is not None or desde_zona_us is None):
+                break
+            time.sleep(0.01)
+        return region, en_zona
+
     def cuadros(self, segundos):
         """The frames drawn in `segundos` with no key: their times (changes closer than 2 ms
         are one frame)."""

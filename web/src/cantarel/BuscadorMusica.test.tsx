@@ -36,6 +36,8 @@ const tecla = (t: string) => screen.getByRole('button', { name: t });
 const cuenta = () => screen.getByRole('status');
 // The dialog puts the caret back in the next frame.
 const frame = () => act(() => new Promise<void>((r) => requestAnimationFrame(() => r())));
+// The matches follow the text once its frame is drawn.
+const coincidencias = () => act(() => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0))));
 
 describe('buscador de música', () => {
   it('abre con el texto actual seleccionado; una tecla lo reemplaza y el foco sigue en el campo', async () => {
@@ -113,6 +115,7 @@ describe('buscador de música', () => {
     await frame();
     expect(campo()).toHaveValue('LUN');
     expect(screen.getByRole('button', { name: 'Borrar carácter' })).toHaveFocus();
+    await coincidencias();
     expect(cuenta()).toHaveTextContent('1 canciones');
   });
 
@@ -134,13 +137,16 @@ describe('buscador de música', () => {
     const u = userEvent.setup();
     const p = abrir();
     await u.type(campo(), 'espanol');
+    await coincidencias();
     expect(cuenta()).toHaveTextContent('1 canciones');
     expect(screen.getByText('Sol de Invierno')).toBeInTheDocument();
     expect(screen.getByText('Sin artista')).toBeInTheDocument();
     await u.clear(campo());
     await u.type(campo(), 'nandu');
+    await coincidencias();
     expect(screen.getByText('Los Ñandúes')).toBeInTheDocument();
     await u.type(campo(), 'zz');
+    await coincidencias();
     expect(cuenta()).toHaveTextContent('0 canciones');
     expect(screen.getByText('Sin coincidencias')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: /Ver resultados/ })).toBeDisabled();

@@ -1,4 +1,15 @@
-import { useId, useLayoutEffect, useMemo, useRef, useState, type FormEvent, type MouseEvent } from 'react';
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useId,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type FormEvent,
+  type MouseEvent,
+} from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { crearBusqueda } from '../catalogo/coincidencias';
@@ -26,6 +37,25 @@ const PORTADAS_BUSQUEDA = 60;
 // A key button never takes the focus from the field when pressed with the pointer.
 const sinQuitarFoco = (e: MouseEvent) => e.preventDefault();
 
+// The field shows a typed letter in the key's own frame and the matches follow once that frame
+// is drawn: together, every letter waited for the search and for a repaint of the whole dialog.
+// Keys faster than frames skip the matches of the texts in between.
+function usarTrasCuadro(valor: string): string {
+  const [tras, setTras] = useState(valor);
+  useEffect(() => {
+    if (tras === valor) return;
+    let espera = 0;
+    const cuadro = requestAnimationFrame(() => {
+      espera = window.setTimeout(() => setTras(valor), 0);
+    });
+    return () => {
+      cancelAnimationFrame(cuadro);
+      clearTimeout(espera);
+    };
+  }, [valor, tras]);
+  return tras;
+}
+
 // The search dialog: guests type on the on-screen keyboard, watch the count of matching
 // songs and pick one of the first covers; the text becomes the jukebox list's filter.
 export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplicar }: PropsBuscadorMusica) {
@@ -50,13 +80,10 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
     caret.current = { inicio: 0, fin: campo.value.length };
   }, []);
 
+  const consulta = usarTrasCuadro(texto);
   const buscar = useMemo(() => crearBusqueda(pistas), [pistas]);
-  const posiciones = useMemo(() => buscar(texto), [buscar, texto]);
+  const posiciones = useMemo(() => buscar(consulta), [buscar, consulta]);
   const total = posiciones.length;
-  const primeras = useMemo(
-    () => posiciones.slice(0, PORTADAS_BUSQUEDA).map((i) => pistas[i]),
-    [posiciones, pistas],
-  );
   const vacio = texto.trim() === '';
 
   const recordarCaret = () => {
@@ -96,8 +123,18 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
 
   const aplicar = (e: FormEvent) => {
     e.preventDefault();
-    if (total > 0) onAplicar(texto.trim());
+    // The matches shown may still be those of the text before the last key.
+    if (buscar(texto).length > 0) onAplicar(texto.trim());
   };
+
+  const refTexto = useRef(texto);
+  refTexto.current = texto;
+  const refAplicar = useRef(onAplicar);
+  refAplicar.current = onAplicar;
+  const elegir = useCallback((p: Pista) => refAplicar.current(refTexto.current.trim(), p), []);
+  const refEscribir = useRef(escribir);
+  refEscribir.current = escribir;
+  const alTecla = useCallback((t: string, boton: HTMLElement) => refEscribir.current(t, false, boton), []);
 
   const teclas = simbolos ? TECLAS_SIMBOLOS : TECLAS_LETRAS;
 
@@ -174,19 +211,7 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
               </button>
             </div>
 
-            <div className={simbolos ? 'em-teclas em-teclas-simbolos' : 'em-teclas'}>
-              {teclas.map((t) => (
-                <button
-                  key={t}
-                  type="button"
-                  className="em-tecla"
-                  onMouseDown={sinQuitarFoco}
-                  onClick={(e) => escribir(t, false, e.currentTarget)}
-                >
-                  {t}
-                </button>
-              ))}
-            </div>
+            <TeclasBuscador teclas={teclas} simbolos={simbolos} onTecla={alTecla} />
             <button
               type="button"
               className="em-tecla em-espacio"
@@ -202,35 +227,15 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
             </button>
           </form>
 
-          <section className="em-resultados" aria-labelledby={`${id}-resultados`}>
-            <div className="em-resultados-cabecera">
-              <h3 id={`${id}-resultados`}>{vacio ? 'Tu catálogo' : 'Resultados'}</h3>
-              <span className="em-cuenta" role="status" aria-live="polite">
-                {numeroEsMx(total)} canciones
-              </span>
-            </div>
-            {total === 0 ? (
-              <div className="em-vacio em-sin-coincidencias">
-                <i className="bi bi-search" aria-hidden="true" />
-                <p className="em-vacio-titulo">Sin coincidencias</p>
-                <p>Prueba otra canción o artista.</p>
-              </div>
-            ) : (
-              <div className="em-rejilla em-rejilla-resultados">
-                {primeras.map((p) => (
-                  <TarjetaPortada
-                    key={p.id}
-                    pista={p}
-                    nombre={p.titulo}
-                    detalle={p.artista || p.categoria || SIN_ARTISTA}
-                    ajustes={ajustes}
-                    base={base}
-                    onElegir={() => onAplicar(texto.trim(), p)}
-                  />
-                ))}
-              </div>
-            )}
-          </section>
+          <ResultadosBuscador
+            idTitulo={`${id}-resultados`}
+            vacio={consulta.trim() === ''}
+            posiciones={posiciones}
+            pistas={pistas}
+            ajustes={ajustes}
+            base={base}
+            onElegir={elegir}
+          />
         </div>
 
         <div className="em-pie">
@@ -243,3 +248,86 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
     </div>
   );
 }
+
+interface PropsTeclas {
+  teclas: readonly string[];
+  simbolos: boolean;
+  onTecla: (t: string, boton: HTMLElement) => void;
+}
+
+// The key grid stays as it is while a guest types.
+const TeclasBuscador = memo(function TeclasBuscador({ teclas, simbolos, onTecla }: PropsTeclas) {
+  return (
+    <div className={simbolos ? 'em-teclas em-teclas-simbolos' : 'em-teclas'}>
+      {teclas.map((t) => (
+        <button
+          key={t}
+          type="button"
+          className="em-tecla"
+          onMouseDown={sinQuitarFoco}
+          onClick={(e) => onTecla(t, e.currentTarget)}
+        >
+          {t}
+        </button>
+      ))}
+    </div>
+  );
+});
+
+interface PropsResultados {
+  idTitulo: string;
+  vacio: boolean;
+  posiciones: readonly number[];
+  pistas: Pista[];
+  ajustes: Ajustes;
+  base: string;
+  onElegir: (p: Pista) => void;
+}
+
+// The count and the covers of the first matches, rendered again only when the matches change.
+const ResultadosBuscador = memo(function ResultadosBuscador({
+  idTitulo,
+  vacio,
+  posiciones,
+  pistas,
+  ajustes,
+  base,
+  onElegir,
+}: PropsResultados) {
+  const total = posiciones.length;
+  const primeras = useMemo(
+    () => posiciones.slice(0, PORTADAS_BUSQUEDA).map((i) => pistas[i]),
+    [posiciones, pistas],
+  );
+  return (
+    <section className="em-resultados" aria-labelledby={idTitulo}>
+      <div className="em-resultados-cabecera">
+        <h3 id={idTitulo}>{vacio ? 'Tu catálogo' : 'Resultados'}</h3>
+        <span className="em-cuenta" role="status" aria-live="polite">
+          {numeroEsMx(total)} canciones
+        </span>
+      </div>
+      {total === 0 ? (
+        <div className="em-vacio em-sin-coincidencias">
+          <i className="bi bi-search" aria-hidden="true" />
+          <p className="em-vacio-titulo">Sin coincidencias</p>
+          <p>Prueba otra canción o artista.</p>
+        </div>
+      ) : (
+        <div className="em-rejilla em-rejilla-resultados">
+          {primeras.map((p) => (
+            <TarjetaPortada
+              key={p.id}
+              pista={p}
+              nombre={p.titulo}
+              detalle={p.artista || p.categoria || SIN_ARTISTA}
+              ajustes={ajustes}
+              base={base}
+              onElegir={() => onElegir(p)}
+            />
+          ))}
+        </div>
+      )}
+    </section>
+  );
+});
