@@ -37,8 +37,10 @@ bool puente_sobre_como_rechazo(std::string_view sobre);
 // A bigger one crosses in parts of about this many bytes: WebKit carries each through its
 // processes while the next one is being prepared, instead of one copy after the other of the
 // whole. The first part comes as the answer, after a header with the count; the page asks
-// for the others all at once and joins them.
-inline constexpr std::size_t kParteSobre = 1024 * 1024;
+// for the others all at once and joins them. Written in ASCII, a part of text with the usual
+// accents stays under the program's mmap threshold (1 MiB), so its buffer is reused rather
+// than mapped afresh.
+inline constexpr std::size_t kParteSobre = 512 * 1024;
 inline constexpr std::string_view kCabeceraPartes = "rk:partes:";  // "rk:partes:<id>:<n>\n" + part 0
 inline constexpr std::string_view kMarcaParte = "rk:parte:";       // + part i, i > 0
 inline constexpr const char* kComandoParte = "__rk_parte";          // args {id, indice}

@@ -1,4 +1,5 @@
 import type { Pista } from '../tipos/catalogo';
+import { siguienteCuadro } from '../comun/cuadro';
 import { ClavesBusqueda } from './clavesBusqueda';
 import { conteosAgrupar, letraInicial, Normalizador, SIN_ARTISTA, SIN_GENERO, type Conteo } from './normalizar';
 
@@ -24,6 +25,8 @@ const hechos = new WeakMap<readonly Pista[], IndiceCatalogo>();
 const porNormalizadas = new WeakMap<readonly Pista[], IndiceCatalogo>();
 // Only the newest catalogue's search texts are worked out in the background.
 let ultimo: IndiceCatalogo | null = null;
+
+const ESPERA_CUADRO_MS = 1000;
 
 function memo(f: (t: string) => string): (t: string) => string {
   const m = new Map<string, string>();
@@ -82,7 +85,9 @@ export function indiceCatalogo(pistas: readonly Pista[]): IndiceCatalogo {
   const seguir = () => {
     if (ultimo === indice && busqueda.paso()) setTimeout(seguir, 0);
   };
-  setTimeout(seguir, 0);
+  // Not before the list made from this index is drawn: a step ahead of that frame would hold
+  // it back (on a busy machine the frame may come well after the usual wait).
+  void siguienteCuadro(ESPERA_CUADRO_MS).then(() => setTimeout(seguir, 0));
   return indice;
 }
 

@@ -1,4 +1,7 @@
 import type { Categoria, Pista, PistaServidor } from '../tipos/catalogo';
+import { siguienteCuadro } from '../comun/cuadro';
+
+export { siguienteCuadro };
 
 function texto(v: unknown): string {
   return typeof v === 'string' ? v : '';
@@ -26,20 +29,6 @@ export function pistaDeServidor(item: PistaServidor): Pista {
 }
 
 export const TAMANO_TROZO = 256;
-
-// The page draws one frame. A hidden window draws none, so a load there goes on after a
-// short wait instead of stopping until the window shows again.
-export function siguienteCuadro(): Promise<void> {
-  return new Promise((listo) => {
-    const espera = setTimeout(listo, 100);
-    if (typeof requestAnimationFrame === 'function') {
-      requestAnimationFrame(() => {
-        clearTimeout(espera);
-        listo();
-      });
-    }
-  });
-}
 
 // Where the mapping waits for its frame and reads its clock; tests put a frame they release
 // by hand, and a clock of their own, here.

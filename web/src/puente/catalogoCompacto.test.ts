@@ -31,6 +31,30 @@ describe('catálogo local en columnas', () => {
     expect(catalogoDeRespuesta(plano).pistas).toBe(plano.pistas);
   });
 
+  it('las portadas y los CDG de pistas seguidas siguen a su carpeta y su nombre, no a la pista anterior', () => {
+    // Covers as runs: the same folder and name, another name, none, the first again, another folder.
+    const portadas: [number, string][] = [[5, 'a.jpg'], [5, 'a.jpg'], [5, 'b.jpg'], [-1, ''], [5, 'a.jpg'], [8, 'a.jpg']];
+    const total = portadas.length;
+    const columna = <T,>(v: T) => Array.from({ length: total }, () => v);
+    const base = JSON.parse(TEXTO);
+    const r = {
+      ...base,
+      total,
+      ...Object.fromEntries(['id', 'artista', 'album', 'genero', 'tipo', 'origen', 'rutaCarpeta', 'tamano', 'karaoke', 'categoria'].map((k) => [k, columna(0)])),
+      titulo: columna('t'),
+      duracion: columna(1),
+      rutaNombre: portadas.map((_, i) => `${i}.mp3`),
+      portadaCarpeta: portadas.map(([c]) => c),
+      portadaNombre: portadas.map(([, n]) => n),
+      cdgCarpeta: [...portadas].reverse().map(([c]) => c),
+      cdgNombre: [...portadas].reverse().map(([, n]) => n.replace('.jpg', '.cdg')),
+    };
+    const ruta = (c: number, n: string) => (c < 0 ? null : base.cadenas[c] + n);
+    const c = catalogoDeRespuesta(r);
+    expect(c.pistas.map((p) => p.portada)).toEqual(portadas.map(([d, n]) => ruta(d, n)));
+    expect(c.pistas.map((p) => p.cdg)).toEqual([...portadas].reverse().map(([d, n]) => ruta(d, n.replace('.jpg', '.cdg'))));
+  });
+
   it.each([
     [null],
     [{}],

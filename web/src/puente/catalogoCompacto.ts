@@ -14,6 +14,22 @@ function esCompacto(v: unknown): v is CatalogoCompacto {
   return COLUMNAS.every((k) => Array.isArray(c[k]) && (c[k] as unknown[]).length === c.total);
 }
 
+// A path column read in order: the same folder and name as the previous track give the same
+// text (null for -1).
+function compartida(t: string[], carpeta: number[], nombre: string[]): (i: number) => string | null {
+  let c = -1;
+  let n = '';
+  let ruta: string | null = null;
+  return (i) => {
+    if (carpeta[i] !== c || nombre[i] !== n) {
+      c = carpeta[i];
+      n = nombre[i];
+      ruta = c < 0 ? null : t[c] + n;
+    }
+    return ruta;
+  };
+}
+
 // The tracks and categories of either form; the plain form passes as it is.
 export function catalogoDeRespuesta(respuesta: unknown): Catalogo {
   const r = respuesta as Partial<Catalogo> | null;
@@ -24,6 +40,9 @@ export function catalogoDeRespuesta(respuesta: unknown): Catalogo {
   const { id, titulo, artista, album, genero, duracion, tipo, origen, rutaCarpeta, rutaNombre } = c;
   const { portadaCarpeta, portadaNombre, cdgCarpeta, cdgNombre, tamano, karaoke, categoria } = c;
   const pistas: Pista[] = new Array(c.total);
+  // The tracks of one folder come together and share its cover: one text for all of them.
+  const portada = compartida(t, portadaCarpeta, portadaNombre);
+  const cdg = compartida(t, cdgCarpeta, cdgNombre);
   for (let i = 0; i < c.total; i++) {
     const ruta = t[rutaCarpeta[i]] + rutaNombre[i];
     const clave = id[i];
@@ -38,8 +57,8 @@ export function catalogoDeRespuesta(respuesta: unknown): Catalogo {
       tipo: t[tipo[i]],
       origen: t[origen[i]],
       ruta,
-      portada: portadaCarpeta[i] < 0 ? null : t[portadaCarpeta[i]] + portadaNombre[i],
-      cdg: cdgCarpeta[i] < 0 ? null : t[cdgCarpeta[i]] + cdgNombre[i],
+      portada: portada(i),
+      cdg: cdg(i),
       tamano: tamano[i],
       karaoke: karaoke[i] === 1,
       categoria: t[categoria[i]],
