@@ -6,6 +6,7 @@
 // as a rescan), and a power cut still never leaves a short file under a final name, which
 // every later scan would reuse.
 
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -31,9 +32,9 @@ class CachePendiente {
   // while it waits, else `destino` itself.
   std::filesystem::path lectura(const std::filesystem::path& destino) const;
 
-  // Flushes and renames every file noted so far. Answers the destinations (as text) that
-  // could not be published: nothing is under those names.
-  std::unordered_set<std::string> publicar();
+  // Flushes and renames every file noted so far, on up to `hilos` threads. Answers the
+  // destinations (as text) that could not be published: nothing is under those names.
+  std::unordered_set<std::string> publicar(std::size_t hilos = 1);
 
  private:
   mutable std::mutex m_;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@ namespace rk::catalogo {
 // read contribute nothing.
 void carpeta_recorrer(const std::filesystem::path& carpeta, std::vector<std::filesystem::path>& lista);
 // The same with the paths as plain text (no path object per file: a large library has many).
-void carpeta_recorrer(const std::filesystem::path& carpeta, std::vector<std::string>& lista);
+// With more than one thread the folders are listed side by side; the list is the same.
+void carpeta_recorrer(const std::filesystem::path& carpeta, std::vector<std::string>& lista, std::size_t hilos = 1);
 
 }  // namespace rk::catalogo

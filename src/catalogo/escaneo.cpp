@@ -61,6 +61,7 @@ struct Lectura {
   std::string imagen;
   std::string huella;
   std::optional<std::string> portada_carpeta;
+  std::string clave;  // the track's sort key, made here rather than in the serial sort
 };
 
 // The covers counter as the readers see it. Whether track i may store its tag picture
@@ -103,6 +104,7 @@ Lectura leer_candidato(std::size_t i, const Candidato& c, const std::vector<std:
     l.zip = true;
     l.pista = zip_karaoke_leer(
         c.ruta, cache, [&portadas](const std::filesystem::path& a) { return portadas.de(a.native()); }, &pendiente);
+    if (l.pista) l.clave = pista_clave(*l.pista);
     return l;
   }
   const bool video = extension_es_video(ext);
@@ -161,16 +163,21 @@ Lectura leer_candidato(std::size_t i, const Candidato& c, const std::vector<std:
       p.karaoke = true;
     }
   }
+  l.clave = pista_clave(p);
   l.pista = std::move(p);
   return l;
 }
 
-std::size_t hilos_de(const OpcionesEscaneo& o, std::size_t candidatos) {
+// Every core of the machine, up to eight: a scan runs while the page waits for it.
+std::size_t hilos_de(const OpcionesEscaneo& o) {
   if (o.hilos) return o.hilos;
-  if (candidatos < 64) return 1;
-  // Every core of the machine, up to eight: a scan runs while the page waits for it.
   const std::size_t maquina = std::max(1u, std::thread::hardware_concurrency());
   return std::clamp<std::size_t>(maquina, 1, 8);
+}
+
+std::size_t hilos_de(const OpcionesEscaneo& o, std::size_t candidatos) {
+  if (!o.hilos && candidatos < 64) return 1;
+  return hilos_de(o);
 }
 
 }  // namespace
@@ -191,7 +198,8 @@ Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::
     if (::stat(carpeta.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
     categorias_propias[k] = categoria_de_carpeta(carpeta);
     std::vector<std::string> archivos;
-    carpeta_recorrer(carpeta, archivos);
+    carpeta_recorrer(carpeta, archivos, hilos_de(opciones));
+    candidatos.reserve(candidatos.size() + archivos.size());
     for (auto& a : archivos) {
       const std::string ext = extension_de_texto(a);
       if (extension_es_zip(ext) || extension_es_audio(ext) || extension_es_video(ext))
@@ -224,7 +232,9 @@ Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::
   }
 
   std::vector<Pista> pistas;
+  std::vector<std::string> claves;
   pistas.reserve(n);
+  claves.reserve(n);
   std::size_t con_caratula = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (i % kCadaCuantos == 0 || ritmo.vencido()) {
@@ -233,7 +243,10 @@ Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::
     }
     Lectura l = adelantado ? adelantado->tomar(i) : leer(i);
     if (l.zip) {
-      if (l.pista) pistas.push_back(std::move(*l.pista));
+      if (l.pista) {
+        pistas.push_back(std::move(*l.pista));
+        claves.push_back(std::move(l.clave));
+      }
     } else {
       Pista& p = *l.pista;
       if (l.con_imagen && con_caratula < kEscaneoCaratulasMaximas)
@@ -241,14 +254,26 @@ Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::
       if (!p.portada) p.portada = std::move(l.portada_carpeta);
       if (p.portada) ++con_caratula;
       pistas.push_back(std::move(p));
+      claves.push_back(std::move(l.clave));
     }
     cuota.con_caratula.store(con_caratula, std::memory_order_release);
     cuota.tomados.store(i + 1, std::memory_order_release);
   }
   adelantado.reset();
   // What could not be put in place is not there: no cover, no karaoke track.
-  if (const auto fallidos = pendiente.publicar(); !fallidos.empty()) {
-    std::erase_if(pistas, [&](const Pista& p) { return fallidos.count(p.ruta) || (p.cdg && fallidos.count(*p.cdg)); });
+  if (const auto fallidos = pendiente.publicar(hilos); !fallidos.empty()) {
+    std::size_t quedan = 0;
+    for (std::size_t i = 0; i < pistas.size(); ++i) {
+      const Pista& p = pistas[i];
+      if (fallidos.count(p.ruta) || (p.cdg && fallidos.count(*p.cdg))) continue;
+      if (quedan != i) {
+        pistas[quedan] = std::move(pistas[i]);
+        claves[quedan] = std::move(claves[i]);
+      }
+      ++quedan;
+    }
+    pistas.resize(quedan);
+    claves.resize(quedan);
     for (auto& p : pistas) {
       if (p.portada && fallidos.count(*p.portada)) p.portada.reset();
     }
@@ -256,7 +281,7 @@ Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::
   enviar(kFaseLista, n, n);
 
   Catalogo catalogo;
-  pistas_ordenar(pistas);
+  pistas_ordenar(pistas, claves, hilos);
   catalogo.categorias = categorias_construir(pistas);
   catalogo.pistas = std::move(pistas);
   return catalogo;

@@ -61,5 +61,31 @@ TEST(CachePendiente, LoQueNoSePublicaNoQueda) {
   EXPECT_EQ(quedan, std::vector<std::string>{"bloqueado.jpg"});
 }
 
+// A first scan publishes thousands at once, on several threads: each one once, the blocked
+// ones named, no temporary file left behind.
+TEST(CachePendiente, MuchosEnVariosHilos) {
+  pruebas::CarpetaTemporal tmp;
+  CachePendiente pendiente;
+  std::unordered_set<std::string> bloqueados;
+  for (int i = 0; i < 1200; ++i) {
+    const fs::path destino = tmp.ruta() / (std::to_string(i) + ".jpg");
+    if (i % 300 == 7) {
+      fs::create_directories(destino / "dentro");
+      bloqueados.insert(destino.native());
+    }
+    auto temporal = comun::archivo_temporal_escribir(destino, "datos " + std::to_string(i), 0644);
+    ASSERT_TRUE(temporal.ok()) << temporal.error();
+    pendiente.anotar(*temporal, destino);
+  }
+  EXPECT_EQ(pendiente.publicar(4), bloqueados);
+  std::size_t archivos = 0;
+  for (const auto& e : fs::directory_iterator(tmp.ruta())) {
+    if (!e.is_regular_file()) continue;
+    ++archivos;
+    EXPECT_EQ(pruebas::archivo_leer(e.path()), "datos " + e.path().stem().string()) << e.path();
+  }
+  EXPECT_EQ(archivos, 1200u - bloqueados.size());
+}
+
 }  // namespace
 }  // namespace rk::catalogo

@@ -263,5 +263,51 @@ TEST(CarpetaRecorrer, ProfundidadPrimeroSinOcultosNiEnlaces) {
   EXPECT_TRUE(nada.empty());
 }
 
+TEST(CarpetaRecorrer, EnParaleloDaLaMismaListaQueEnSerie) {
+  // Enough nested folders that the threads interleave; links to files and folders (one
+  // making a loop), hidden names, a pipe and a folder that cannot be opened (when not root).
+  pruebas::CarpetaTemporal tmp;
+  const fs::path d = tmp / "d";
+  for (int a = 0; a < 12; ++a) {
+    const fs::path artista = d / ("g" + std::to_string(a % 3)) / ("artista " + std::to_string(a));
+    for (int b = 0; b < 4; ++b) {
+      for (int t = 0; t < 5; ++t) archivo_escribir(artista / ("disco " + std::to_string(b)) / (std::to_string(t) + ".mp3"), "");
+      archivo_escribir(artista / ("disco " + std::to_string(b)) / ".oculto.mp3", "");
+    }
+    archivo_escribir(artista / "suelto.ogg", "");
+  }
+  archivo_escribir(d / "a/b/c/d/e/f/hondo.mp3", "");
+  archivo_escribir(d / "raiz.mp3", "");
+  archivo_escribir(d / ".h/x.mp3", "");
+  archivo_escribir(d / "cerrada/dentro.mp3", "");
+  fs::create_directories(d / "vacia");
+  fs::create_symlink(d / "raiz.mp3", d / "g0" / "enlace.mp3");
+  fs::create_symlink(d, d / "a/b/bucle");
+  fs::create_symlink(d / "g1", d / "enlace_g1");
+  ASSERT_EQ(::mkfifo((d / "g2/tubo").c_str(), 0600), 0);
+  ::chmod((d / "cerrada").c_str(), 0);
+
+  std::vector<std::string> serie = {"previo"};
+  carpeta_recorrer(d, serie, 1);
+  EXPECT_EQ(serie.size(), 1u + 12 * (4 * 5 + 1) + 2 + (::geteuid() == 0 ? 1 : 0));  // root opens any folder
+  for (const fs::path& raiz : {d, fs::path(d.string() + "/")}) {
+    std::vector<std::string> esperada = {"previo"};
+    carpeta_recorrer(raiz, esperada, 1);
+    for (std::size_t hilos : {2u, 3u, 8u}) {
+      for (int vez = 0; vez < 5; ++vez) {
+        std::vector<std::string> lista = {"previo"};
+        carpeta_recorrer(raiz, lista, hilos);
+        ASSERT_EQ(lista, esperada) << raiz << ", " << hilos << " hilos";
+      }
+    }
+  }
+  ::chmod((d / "cerrada").c_str(), 0700);
+
+  std::vector<std::string> nada;
+  carpeta_recorrer(tmp / "no-existe", nada, 4);
+  carpeta_recorrer(d / "raiz.mp3", nada, 4);
+  EXPECT_TRUE(nada.empty());
+}
+
 }  // namespace
 }  // namespace rk::catalogo

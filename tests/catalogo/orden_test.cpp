@@ -89,6 +89,28 @@ TEST(Orden, OrdenarEsEstableYCoincideConLaComparacion) {
   EXPECT_EQ(ids(muchas), ids(esperado));
 }
 
+TEST(Orden, ClavesYHilosDanElOrdenDeLaComparacion) {
+  // Bytes 0 and 1 inside a field and fields that are prefixes of others: the one-string
+  // keys must still order as field by field; enough tracks that the parts are sorted on
+  // several threads and merged, with many equal keys to show the order stays stable.
+  std::mt19937 azar(11);
+  const std::string palabras[] = {"", "a", "A", "ab", std::string("a\0", 2), std::string("a\1", 2), std::string("\0", 1),
+                                  "\1", "\x02", "\xC3\x81", "\xC3\xA1" "b", "\xCE\xA3", "b"};
+  const std::size_t n = std::size(palabras);
+  std::vector<Pista> muchas;
+  for (int i = 0; i < 40000; ++i)
+    muchas.push_back(pista(palabras[azar() % n], palabras[azar() % n], palabras[azar() % n], std::to_string(i)));
+  auto esperado = muchas;
+  std::stable_sort(esperado.begin(), esperado.end(), pista_comparar);
+  std::vector<std::string> claves;
+  for (const auto& p : muchas) claves.push_back(pista_clave(p));
+  for (std::size_t hilos : {1u, 3u, 8u}) {
+    auto ordenadas = muchas;
+    pistas_ordenar(ordenadas, claves, hilos);
+    EXPECT_EQ(ids(ordenadas), ids(esperado)) << hilos << " hilos";
+  }
+}
+
 TEST(Orden, CategoriasPorBytesExactosConPrimeraPortada) {
   std::vector<Pista> pistas = {pista("Rock", "a", "1"), pista("Rock", "a", "2"), pista("rock", "a", "3"),
                                pista("Rock", "a", "4"), pista("Pop", "a", "5"),  pista("Rock", "a", "6")};
