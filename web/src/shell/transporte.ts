@@ -36,10 +36,17 @@ function parteDeRechazo(e: unknown): string {
   throw e;
 }
 
+// An envelope's value, or its error thrown.
+function valorDelSobre(crudo: unknown): unknown {
+  const sobre = (typeof crudo === 'string' ? JSON.parse(crudo) : crudo) as Sobre;
+  if (sobre && sobre.ok) return sobre.value;
+  throw sobre && !sobre.ok ? sobre.error : 'Respuesta inválida del programa.';
+}
+
 // A part that is not there answers an error envelope instead.
 function parteAusente(crudo: unknown): never {
-  const sobre = (typeof crudo === 'string' ? JSON.parse(crudo) : crudo) as Sobre;
-  throw sobre && !sobre.ok ? sobre.error : 'Respuesta inválida del programa.';
+  valorDelSobre(crudo);
+  throw 'Respuesta inválida del programa.';
 }
 
 async function juntarPartes(manejador: Manejador, primera: string): Promise<string> {
@@ -66,7 +73,5 @@ export async function enviar(cmd: string, args: Record<string, unknown>): Promis
   const cuerpo = JSON.parse(JSON.stringify({ cmd, args, clave: window.__rkClave }));
   let crudo = await manejador.postMessage(cuerpo).catch(sobreDeRechazo);
   if (typeof crudo === 'string' && crudo.startsWith(PARTES)) crudo = await juntarPartes(manejador, crudo);
-  const sobre = (typeof crudo === 'string' ? JSON.parse(crudo) : crudo) as Sobre;
-  if (sobre && sobre.ok) return sobre.value;
-  throw sobre && !sobre.ok ? sobre.error : 'Respuesta inválida del programa.';
+  return valorDelSobre(crudo);
 }
