@@ -2,6 +2,7 @@ import { useId, useState, type ReactNode } from 'react';
 import type { Pista } from '../tipos/catalogo';
 import { numeroEsMx } from '../comun/formato';
 import { usarDialogo } from '../comun/usarDialogo';
+import { usarTrasCuadro } from '../comun/usarTrasCuadro';
 import { CarruselPublicidad } from '../publicidad/CarruselPublicidad';
 import { CodigoPedidos } from '../cobro/CodigoPedidos';
 import { tecladoEfectivo } from '../teclado/teclas';
@@ -15,7 +16,12 @@ import { CuadroFormato, LeyendaFormatos, usarMedida } from './piezas';
 
 const temas = (n: number) => `${numeroEsMx(n)} ${n === 1 ? 'tema' : 'temas'}`;
 
-function Carrusel({ v }: { v: ContextoVista }) {
+const mismosGrupos = (a: ContextoVista, b: ContextoVista) => a.grupos === b.grupos && a.grupoIndice === b.grupoIndice;
+
+// The tiles follow the songs a frame later: the frame that answers a key repaints the list
+// alone, not the whole body between it and the tiles.
+function Carrusel({ v: actual }: { v: ContextoVista }) {
+  const v = usarTrasCuadro(actual, mismosGrupos);
   const [ref, { ancho, alto }] = usarMedida<HTMLDivElement>(v.activa);
   const { lado, anchoMosaico, columnas } = carruselBrindex(ancho, alto);
   const porPagina = 2 * columnas;

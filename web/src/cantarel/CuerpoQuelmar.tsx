@@ -1,5 +1,6 @@
 import { useCallback, useRef, useState } from 'react';
 import { numeroEsMx } from '../comun/formato';
+import { usarTrasCuadro } from '../comun/usarTrasCuadro';
 import { urlRecurso } from '../reproductor/medios';
 import { CodigoPedidos } from '../cobro/CodigoPedidos';
 import type { CambioVista, ContextoVista } from './contexto';
@@ -235,7 +236,9 @@ function LineaRuta({ v }: { v: ContextoVista }) {
   );
 }
 
-function Rejilla({ v, ancho, alto }: { v: ContextoVista; ancho: number; alto: number }) {
+// `v` is what the tiles show; `vivo`, the view as it is now, is what a press acts on (the tiles
+// may be a frame behind).
+function Rejilla({ v, vivo, ancho, alto }: { v: ContextoVista; vivo: ContextoVista; ancho: number; alto: number }) {
   const { grupos, grupoIndice: gi, e } = v;
   const { lado, columnas, anchoRejilla } = rejillaQuelmar(ancho, alto);
   const porPagina = 3 * columnas;
@@ -245,8 +248,8 @@ function Rejilla({ v, ancho, alto }: { v: ContextoVista; ancho: number; alto: nu
     if (p >= 0 && p < paginas) v.elegirGrupo(p * porPagina);
   };
   const arrastre = usarArrastre((paso) => irPagina(pagina + paso));
-  const refV = useRef(v);
-  refV.current = v;
+  const refV = useRef(vivo);
+  refV.current = vivo;
   // A second press on the chosen genre turns it into the genre filter.
   const elegir = useCallback((i: number) => {
     const w = refV.current;
@@ -408,13 +411,23 @@ function BarraLetras({ v }: { v: ContextoVista }) {
 }
 
 // Third skin: tiles of artists or genres at the left, the chosen one's songs at the right.
+// What the path line and the tiles show of the choice. While the guest types in the line its
+// field follows every key at once.
+const mismaEleccion = (a: ContextoVista, b: ContextoVista) =>
+  a.e.buscando ||
+  b.e.buscando ||
+  (a.e === b.e && a.grupos === b.grupos && a.listaActual === b.listaActual && a.seleccion === b.seleccion);
+
 export function CuerpoQuelmar({ v }: { v: ContextoVista }) {
   const [ref, { ancho, alto }] = usarMedida<HTMLDivElement>(v.activa);
+  // The path line and the tiles follow the songs a frame later: the frame that answers a key
+  // repaints the list alone, not the whole body between the three.
+  const w = usarTrasCuadro(v, mismaEleccion);
   return (
     <main className="qm-cuerpo">
-      <LineaRuta v={v} />
+      <LineaRuta v={w} />
       <div className="qm-medio" ref={ref}>
-        {v.e.pestana !== 'cola' && <Rejilla v={v} ancho={ancho} alto={alto} />}
+        {w.e.pestana !== 'cola' && <Rejilla v={w} vivo={v} ancho={ancho} alto={alto} />}
         <PanelCanciones v={v} />
       </div>
       <BarraLetras v={v} />

@@ -362,17 +362,20 @@ describe('skins', () => {
     ];
     await montar(props({ pistas: variadas, ajustes: conSkin('quelmar') }));
     fireEvent.click(screen.getByRole('tab', { name: 'GÉNERO' }));
-    const cumbia = screen.getByRole('button', { name: 'Cumbia, 1 canciones' });
+    // The tiles follow a frame later.
+    const cumbia = await screen.findByRole('button', { name: 'Cumbia, 1 canciones' });
     fireEvent.click(cumbia);
     expect(screen.getByRole('tab', { name: 'GÉNERO' })).toHaveAttribute('aria-selected', 'true');
     fireEvent.click(screen.getByRole('button', { name: 'Cumbia, 1 canciones' }));
     expect(screen.getByRole('tab', { name: 'GÉNERO' })).toHaveAttribute('aria-selected', 'false');
-    const ruta = () => document.querySelector('.qm-ruta-texto')?.textContent;
-    expect(ruta()).toBe('Toda la música  ›  Cumbia');
+    // The path line follows the songs a frame later.
+    const ruta = (texto: string) =>
+      waitFor(() => expect(document.querySelector('.qm-ruta-texto')?.textContent).toBe(texto));
+    await ruta('Toda la música  ›  Cumbia');
     fireEvent.click(screen.getByRole('tab', { name: 'GÉNERO' }));
-    expect(ruta()).toBe('Toda la música  ›  Cumbia  ·  toca otra vez un género para abrirlo');
+    await ruta('Toda la música  ›  Cumbia  ·  toca otra vez un género para abrirlo');
     fireEvent.click(screen.getByRole('tab', { name: 'GENERAL' }));
-    expect(ruta()).toBe('Toda la música');
+    await ruta('Toda la música');
   });
 
   it('the loading progress and its retry belong to the first skin', async () => {
