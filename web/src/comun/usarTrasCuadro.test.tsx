@@ -22,7 +22,7 @@ function Padre() {
   return <Eco v={v} />;
 }
 const visto = () => screen.getByRole('paragraph').textContent;
-const cuadro = () => act(() => vi.advanceTimersByTimeAsync(120));
+const cuadros = () => act(() => vi.advanceTimersByTimeAsync(40));
 
 beforeEach(() => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'] }));
 afterEach(() => {
@@ -31,30 +31,33 @@ afterEach(() => {
 });
 
 describe('un valor que llega un cuadro después', () => {
-  it('espera un cuadro, y lo que no cambia la comparación pasa al momento', async () => {
+  it('espera al cuadro que sigue al de ahora, y lo que no cambia la comparación pasa al momento', async () => {
     const { rerender } = render(<Eco v={{ n: 1, texto: 'a' }} />);
     rerender(<Eco v={{ n: 1, texto: 'b' }} />);
     expect(visto()).toBe('1 b');
     rerender(<Eco v={{ n: 2, texto: 'c' }} />);
     expect(visto()).toBe('1 b');
-    await cuadro();
+    await act(() => vi.advanceTimersByTimeAsync(16));
+    expect(visto()).toBe('1 b');
+    await cuadros();
     expect(visto()).toBe('2 c');
   });
 
   it('alcanza el último valor aunque llegue otro mientras se muestra el anterior', async () => {
-    const cuadros: FrameRequestCallback[] = [];
-    vi.spyOn(window, 'requestAnimationFrame').mockImplementation((f) => cuadros.push(f));
+    const pendientes: FrameRequestCallback[] = [];
+    vi.spyOn(window, 'requestAnimationFrame').mockImplementation((f) => pendientes.push(f));
+    const dibujar = () => pendientes.splice(0).forEach((f) => f(0));
     render(<Padre />);
     act(() => fijar({ n: 2, texto: 'b' }));
-    // The frame is drawn; the late value is shown in the same turn as a newer one arrives
+    // A frame is drawn; with the next the late value is shown as a newer one arrives
     // (keys held down).
-    await act(async () => cuadros.splice(0).forEach((f) => f(0)));
+    act(() => dibujar());
     act(() => {
-      vi.advanceTimersByTime(1);
+      dibujar();
       fijar({ n: 3, texto: 'c' });
     });
-    await act(async () => cuadros.splice(0).forEach((f) => f(0)));
-    await cuadro();
+    act(() => dibujar());
+    act(() => dibujar());
     expect(visto()).toBe('3 c');
   });
 });

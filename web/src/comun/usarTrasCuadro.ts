@@ -1,5 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
-import { siguienteCuadro } from './cuadro';
+
+// How long a frame may take before the value goes on without it (ms).
+const ESPERA_SIN_CUADRO = 1000;
 
 // A value that reaches the screen one frame after it changes. Without a GPU WebKit paints, in
 // one frame, the box around everything that changed in it: a row at one side and a sign at the
@@ -18,15 +20,26 @@ export function usarTrasCuadro<T>(valor: T, igual: (a: T, b: T) => boolean): T {
 
   useEffect(() => {
     if (alDia) return;
-    let vigente = true;
-    let tras: ReturnType<typeof setTimeout> | undefined;
-    // The frame that shows the change comes first; the value follows once it has been drawn.
-    void siguienteCuadro().then(() => {
-      if (vigente) tras = setTimeout(() => setMostrado(ultimo.current), 0);
-    });
+    // The value follows in the second frame from now: the first draws what changed before it.
+    // A hidden window draws none; the value then comes after a while all the same.
+    let cuadros = 0;
+    let id = 0;
+    let limite: ReturnType<typeof setTimeout> | undefined;
+    const pedir = () => {
+      id = requestAnimationFrame(paso);
+      limite = setTimeout(paso, ESPERA_SIN_CUADRO);
+    };
+    const paso = () => {
+      cancelAnimationFrame(id);
+      clearTimeout(limite);
+      cuadros += 1;
+      if (cuadros < 2) pedir();
+      else setMostrado(ultimo.current);
+    };
+    pedir();
     return () => {
-      vigente = false;
-      clearTimeout(tras);
+      cancelAnimationFrame(id);
+      clearTimeout(limite);
     };
     // Again for each value shown while a newer one waits.
   }, [alDia, mostrado]);
