@@ -39,14 +39,18 @@ const sinQuitarFoco = (e: MouseEvent) => e.preventDefault();
 
 // The field shows a typed letter in the key's own frame and the matches follow once that frame
 // is drawn: together, every letter waited for the search and for a repaint of the whole dialog.
-// Keys faster than frames skip the matches of the texts in between.
+// The frame is on the screen when the one after it may start (the web view paints the next
+// only then); work begun right after the letter's own animation frame held that frame back
+// until it was done. Keys faster than frames skip the matches of the texts in between.
 function usarTrasCuadro(valor: string): string {
   const [tras, setTras] = useState(valor);
   useEffect(() => {
     if (tras === valor) return;
     let espera = 0;
-    const cuadro = requestAnimationFrame(() => {
-      espera = window.setTimeout(() => setTras(valor), 0);
+    let cuadro = requestAnimationFrame(() => {
+      cuadro = requestAnimationFrame(() => {
+        espera = window.setTimeout(() => setTras(valor), 0);
+      });
     });
     return () => {
       cancelAnimationFrame(cuadro);
