@@ -332,8 +332,11 @@ const ResultadosBuscador = memo(function ResultadosBuscador({
         </div>
       ) : (
         <div className="em-rejilla em-rejilla-resultados">
-          {primeras.map((p) => (
-            <TarjetaResultado key={p.id} pista={p} ajustes={ajustes} base={base} onElegir={onElegir} />
+          {/* A card per place, not per track: new matches take over the cards already laid
+              out (their text and cover change) instead of sixty cards built and torn down on
+              every letter. */}
+          {primeras.map((p, lugar) => (
+            <TarjetaResultado key={lugar} pista={p} ajustes={ajustes} base={base} onElegir={onElegir} />
           ))}
         </div>
       )}
@@ -348,7 +351,7 @@ interface PropsTarjetaResultado {
   onElegir: (p: Pista) => void;
 }
 
-// A match that stays among the first ones while the text changes keeps its card as it is.
+// A match that stays in its place while the text changes keeps its card as it is.
 const TarjetaResultado = memo(function TarjetaResultado({ pista, ajustes, base, onElegir }: PropsTarjetaResultado) {
   return (
     <TarjetaPortada
