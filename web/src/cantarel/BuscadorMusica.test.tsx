@@ -36,9 +36,8 @@ const tecla = (t: string) => screen.getByRole('button', { name: t });
 const cuenta = () => screen.getByRole('status');
 // The dialog puts the caret back in the next frame.
 const frame = () => act(() => new Promise<void>((r) => requestAnimationFrame(() => r())));
-// The matches follow the text once its frame is drawn (when the next frame may start).
-const coincidencias = () =>
-  act(() => new Promise<void>((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 0)))));
+// The matches follow the text once its frame is drawn.
+const coincidencias = () => act(() => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0))));
 
 describe('buscador de música', () => {
   it('abre con el texto actual seleccionado; una tecla lo reemplaza y el foco sigue en el campo', async () => {

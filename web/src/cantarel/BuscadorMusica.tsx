@@ -1,5 +1,6 @@
 import {
   memo,
+  startTransition,
   useCallback,
   useEffect,
   useId,
@@ -39,18 +40,17 @@ const sinQuitarFoco = (e: MouseEvent) => e.preventDefault();
 
 // The field shows a typed letter in the key's own frame and the matches follow once that frame
 // is drawn: together, every letter waited for the search and for a repaint of the whole dialog.
-// The frame is on the screen when the one after it may start (the web view paints the next
-// only then); work begun right after the letter's own animation frame held that frame back
-// until it was done. Keys faster than frames skip the matches of the texts in between.
+// The matches render as a transition, in slices between which the web view gets on with
+// drawing and answering keys: in one piece they held back the letter's own frame and the
+// next key until they were done, and a newer text drops them unfinished. Keys faster than
+// frames skip the matches of the texts in between.
 function usarTrasCuadro(valor: string): string {
   const [tras, setTras] = useState(valor);
   useEffect(() => {
     if (tras === valor) return;
     let espera = 0;
-    let cuadro = requestAnimationFrame(() => {
-      cuadro = requestAnimationFrame(() => {
-        espera = window.setTimeout(() => setTras(valor), 0);
-      });
+    const cuadro = requestAnimationFrame(() => {
+      espera = window.setTimeout(() => startTransition(() => setTras(valor)), 0);
     });
     return () => {
       cancelAnimationFrame(cuadro);
