@@ -58,12 +58,11 @@ describe('keys', () => {
     expect(elegida()).toBe('Tema 2');
     // No artist chosen: right gives the first artist, Ana.
     await accion('derecha');
-    // The cover's column follows the list a frame later.
-    expect(await screen.findByRole('heading', { name: 'Ana' })).toBeInTheDocument();
+    expect(screen.getByRole('heading', { name: 'Ana' })).toBeInTheDocument();
     expect(document.querySelectorAll('.kv-fila')).toHaveLength(2);
     expect(elegida()).toBe('Tema 3');
     await accion('izquierda');
-    expect(await screen.findByRole('heading', { name: 'Carla' })).toBeInTheDocument();
+    expect(screen.getByRole('heading', { name: 'Carla' })).toBeInTheDocument();
     await accion('cola');
     expect(screen.getByText('La cola está vacía.')).toBeInTheDocument();
     await accion('cola');
