@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "catalogo/cache_pendiente.h"
 #include "catalogo/extensiones.h"
 #include "catalogo/huella.h"
 #include "catalogo/ruta_texto.h"
@@ -30,19 +29,20 @@ bool es_archivo_regular(const std::filesystem::path& ruta) {
   return ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Written through a temporary file and a rename: a failure or a crash part-way never leaves a
-// truncated file under the final name, which every later scan would reuse. The cover folder
-// is made the first time it is missing.
-bool escribir(const std::filesystem::path& destino, std::string_view datos, mode_t modo, CachePendiente* pendiente) {
-  auto una = [&]() -> comun::Resultado<void> {
-    if (!pendiente) return comun::archivo_escribir_atomico(destino, datos, modo);
-    auto temporal = comun::archivo_temporal_escribir(destino, datos, modo);
-    if (!temporal) return temporal.fallo();
-    pendiente->anotar(std::move(*temporal), destino);
-    return {};
-  };
-  auto hecho = una();
-  if (!hecho && hecho.numero() == ENOENT && comun::carpeta_crear(destino.parent_path())) hecho = una();
+// An earlier cover under this name is reused when it has the size its source gives. Covers
+// are not flushed as they are written (thousands in a first scan): a power cut may leave a
+// short or empty file under the name, which is then written again.
+bool reutilizable(const std::filesystem::path& destino, std::uint64_t tamano) {
+  struct stat st {};
+  return ::stat(destino.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == tamano;
+}
+
+// Written through a temporary file and a rename, so a failure part-way never leaves a
+// truncated file under the final name. The cover folder is made the first time it is missing.
+bool escribir(const std::filesystem::path& destino, std::string_view datos, mode_t modo) {
+  auto hecho = comun::archivo_escribir_reconstruible(destino, datos, modo);
+  if (!hecho && hecho.numero() == ENOENT && comun::carpeta_crear(destino.parent_path()))
+    hecho = comun::archivo_escribir_reconstruible(destino, datos, modo);
   return hecho.ok();
 }
 
@@ -59,44 +59,40 @@ std::filesystem::path carpeta_caratulas(const std::filesystem::path& carpeta_cac
 
 std::optional<std::string> caratula_incrustada_guardar(const std::filesystem::path& archivo_medio,
                                                        std::string_view datos,
-                                                       const std::filesystem::path& carpeta_cache,
-                                                       CachePendiente* pendiente) {
+                                                       const std::filesystem::path& carpeta_cache) {
   if (datos.size() < kCaratulaMinimaBytes) return std::nullopt;
   const auto huella = huella_archivo(archivo_medio);
   if (!huella) return std::nullopt;
-  return caratula_incrustada_guardar_huella(*huella, datos, carpeta_cache, pendiente);
+  return caratula_incrustada_guardar_huella(*huella, datos, carpeta_cache);
 }
 
 std::optional<std::string> caratula_incrustada_guardar_huella(std::string_view huella, std::string_view datos,
-                                                              const std::filesystem::path& carpeta_cache,
-                                                              CachePendiente* pendiente) {
+                                                              const std::filesystem::path& carpeta_cache) {
   if (datos.size() < kCaratulaMinimaBytes) return std::nullopt;
   const auto destino =
       carpeta_caratulas(carpeta_cache) / (huella_hash(huella) + "." + std::string(extension_de_imagen(datos)));
-  if (!es_archivo_regular(destino) && !escribir(destino, datos, 0666, pendiente)) return std::nullopt;
+  if (!reutilizable(destino, datos.size()) && !escribir(destino, datos, 0666)) return std::nullopt;
   return ruta_texto(destino);
 }
 
-std::optional<std::string> caratula_copiar(const std::filesystem::path& imagen, const std::filesystem::path& carpeta_cache,
-                                           CachePendiente* pendiente) {
+std::optional<std::string> caratula_copiar(const std::filesystem::path& imagen, const std::filesystem::path& carpeta_cache) {
   struct stat st {};
   if (::stat(imagen.c_str(), &st) != 0) return std::nullopt;
   if (static_cast<std::uint64_t>(st.st_size) > kCaratulaCarpetaMaximaBytes) return std::nullopt;
   std::string ext = extension_minusculas(imagen);
   if (ext.empty()) ext = "jpg";
   const auto destino = carpeta_caratulas(carpeta_cache) / (huella_hash(huella_texto(ruta_texto(imagen), st)) + "." + ext);
-  if (!es_archivo_regular(destino)) {
+  if (!reutilizable(destino, static_cast<std::uint64_t>(st.st_size))) {
     if (!S_ISREG(st.st_mode)) return std::nullopt;
     // Judged again on the opened file: it may have grown or been swapped since.
     const auto datos = comun::archivo_leer(imagen, kCaratulaCarpetaMaximaBytes);
-    if (!datos || !escribir(destino, *datos, st.st_mode & 0777, pendiente)) return std::nullopt;
+    if (!datos || !escribir(destino, *datos, st.st_mode & 0777)) return std::nullopt;
   }
   return ruta_texto(destino);
 }
 
 std::optional<std::string> caratula_carpeta_buscar(const std::filesystem::path& archivo,
-                                                   const std::filesystem::path& carpeta_cache,
-                                                   CachePendiente* pendiente) {
+                                                   const std::filesystem::path& carpeta_cache) {
   if (!archivo.has_relative_path()) return std::nullopt;  // a root has no folder
   const std::filesystem::path carpeta = archivo.parent_path();
   if (carpeta.empty()) return std::nullopt;
@@ -104,7 +100,7 @@ std::optional<std::string> caratula_carpeta_buscar(const std::filesystem::path& 
   for (auto nombre : kNombresFijos) {
     const auto candidato = carpeta / nombre;
     // The first fixed name present decides, even when it cannot be copied.
-    if (es_archivo_regular(candidato)) return caratula_copiar(candidato, carpeta_cache, pendiente);
+    if (es_archivo_regular(candidato)) return caratula_copiar(candidato, carpeta_cache);
   }
 
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(carpeta.c_str()), &::closedir);
@@ -119,7 +115,7 @@ std::optional<std::string> caratula_carpeta_buscar(const std::filesystem::path& 
   }
   if (nombres.empty()) return std::nullopt;
   // Byte order of the names: upper-case letters before lower-case ones.
-  return caratula_copiar(carpeta / *std::min_element(nombres.begin(), nombres.end()), carpeta_cache, pendiente);
+  return caratula_copiar(carpeta / *std::min_element(nombres.begin(), nombres.end()), carpeta_cache);
 }
 
 }  // namespace rk::catalogo

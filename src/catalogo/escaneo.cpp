@@ -8,7 +8,6 @@
 #include <system_error>
 #include <thread>
 
-#include "catalogo/cache_pendiente.h"
 #include "catalogo/caratulas.h"
 #include "catalogo/carpeta_recorrer.h"
 #include "catalogo/escaneo_lector.h"
@@ -97,13 +96,13 @@ std::string categoria_de(const std::string& archivo, const std::string& carpeta,
 
 Lectura leer_candidato(std::size_t i, const Candidato& c, const std::vector<std::string>& carpetas,
                        const std::vector<std::string>& categorias_propias, const std::filesystem::path& cache,
-                       const Cuota& cuota, PortadasCarpeta& portadas, CachePendiente& pendiente) {
+                       const Cuota& cuota, PortadasCarpeta& portadas) {
   Lectura l;
   const std::string ext = extension_de_texto(c.ruta);
   if (extension_es_zip(ext)) {
     l.zip = true;
     l.pista = zip_karaoke_leer(
-        c.ruta, cache, [&portadas](const std::filesystem::path& a) { return portadas.de(a.native()); }, &pendiente);
+        c.ruta, cache, [&portadas](const std::filesystem::path& a) { return portadas.de(a.native()); });
     if (l.pista) l.clave = pista_clave(*l.pista);
     return l;
   }
@@ -144,7 +143,7 @@ Lectura leer_candidato(std::size_t i, const Candidato& c, const std::vector<std:
     if (con_caratula >= kEscaneoCaratulasMaximas) {
       // Spent: no tag picture is stored any more.
     } else if (con_caratula + (i - tomados) < kEscaneoCaratulasMaximas) {
-      p.portada = caratula_incrustada_guardar_huella(*huella, *e.imagen, cache, &pendiente);
+      p.portada = caratula_incrustada_guardar_huella(*huella, *e.imagen, cache);
     } else {
       l.con_imagen = true;
       l.imagen = std::move(*e.imagen);
@@ -214,12 +213,9 @@ Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::
   ritmo.marcar();
 
   Cuota cuota;
-  // Covers and karaoke extractions take their names together at the end.
-  CachePendiente pendiente;
-  PortadasCarpeta portadas(
-      [&](const std::string& archivo) { return caratula_carpeta_buscar(archivo, carpeta_cache, &pendiente); });
+  PortadasCarpeta portadas([&](const std::string& archivo) { return caratula_carpeta_buscar(archivo, carpeta_cache); });
   auto leer = [&](std::size_t i) {
-    return leer_candidato(i, candidatos[i], carpetas, categorias_propias, carpeta_cache, cuota, portadas, pendiente);
+    return leer_candidato(i, candidatos[i], carpetas, categorias_propias, carpeta_cache, cuota, portadas);
   };
   const std::size_t hilos = hilos_de(opciones, n);
   std::optional<LectorAdelantado<Lectura>> adelantado;
@@ -250,7 +246,7 @@ Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::
     } else {
       Pista& p = *l.pista;
       if (l.con_imagen && con_caratula < kEscaneoCaratulasMaximas)
-        p.portada = caratula_incrustada_guardar_huella(l.huella, l.imagen, carpeta_cache, &pendiente);
+        p.portada = caratula_incrustada_guardar_huella(l.huella, l.imagen, carpeta_cache);
       if (!p.portada) p.portada = std::move(l.portada_carpeta);
       if (p.portada) ++con_caratula;
       pistas.push_back(std::move(p));
@@ -260,24 +256,6 @@ Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::
     cuota.tomados.store(i + 1, std::memory_order_release);
   }
   adelantado.reset();
-  // What could not be put in place is not there: no cover, no karaoke track.
-  if (const auto fallidos = pendiente.publicar(hilos); !fallidos.empty()) {
-    std::size_t quedan = 0;
-    for (std::size_t i = 0; i < pistas.size(); ++i) {
-      const Pista& p = pistas[i];
-      if (fallidos.count(p.ruta) || (p.cdg && fallidos.count(*p.cdg))) continue;
-      if (quedan != i) {
-        pistas[quedan] = std::move(pistas[i]);
-        claves[quedan] = std::move(claves[i]);
-      }
-      ++quedan;
-    }
-    pistas.resize(quedan);
-    claves.resize(quedan);
-    for (auto& p : pistas) {
-      if (p.portada && fallidos.count(*p.portada)) p.portada.reset();
-    }
-  }
   enviar(kFaseLista, n, n);
 
   Catalogo catalogo;

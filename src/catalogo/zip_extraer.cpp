@@ -9,7 +9,6 @@
 #include <random>
 #include <string>
 
-#include "catalogo/cache_pendiente.h"
 #include "catalogo/zip_nombre.h"
 #include "comun/archivo_atomico.h"
 #include "comun/descriptor.h"
@@ -18,9 +17,10 @@ namespace rk::catalogo {
 
 namespace {
 
-bool archivo_util(const std::filesystem::path& ruta) {
+std::optional<std::uint64_t> tamano_regular(const std::filesystem::path& ruta) {
   struct stat st {};
-  return ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  if (::stat(ruta.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 // A fresh temporary file in carpeta, hidden and unique, created with 0666 reduced by the
@@ -48,14 +48,16 @@ std::optional<Temporal> temporal_crear(const std::filesystem::path& carpeta) {
 
 std::optional<std::filesystem::path> zip_entrada_extraer(const ZipArchivo& archivo,
                                                          std::string_view nombre,
-                                                         const std::filesystem::path& carpeta,
-                                                         CachePendiente* pendiente) {
+                                                         const std::filesystem::path& carpeta) {
   std::string archivo_nombre = zip_nombre_archivo(nombre);
   if (archivo_nombre.empty()) return std::nullopt;
   std::filesystem::path destino = carpeta / archivo_nombre;
-  if (archivo_util(destino)) return destino;
-
   auto posicion = archivo.buscar(nombre);
+  // Extractions are not flushed: a power cut may leave a short file under the name, which
+  // the entry's declared size tells from a finished one.
+  if (const auto tamano = tamano_regular(destino);
+      tamano && *tamano > 0 && (!posicion || *tamano == archivo.entrada(*posicion).descomprimido))
+    return destino;
   if (!posicion) return std::nullopt;
   auto abierta = archivo.entrada_abrir(*posicion);
   if (!abierta) return std::nullopt;
@@ -68,18 +70,6 @@ std::optional<std::filesystem::path> zip_entrada_extraer(const ZipArchivo& archi
     return comun::escribir_todo(fd, std::string_view(reinterpret_cast<const char*>(p), n)).ok();
   };
   bool bien = archivo.entrada_leer(*abierta, escribir).ok();
-  if (bien && pendiente) {
-    // Flushed and renamed with the scan's other files; the disk starts on it now.
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    if (temporal->fd.cerrar().ok()) {
-      pendiente->anotar(temporal->ruta, destino);
-      return destino;
-    }
-    bien = false;
-  }
-  // The rename must not publish a file whose blocks are not on disk yet: after a crash the
-  // reuse test would take a truncated file for a finished one.
-  bien = bien && ::fsync(fd) == 0;
   bien = temporal->fd.cerrar().ok() && bien;
   if (bien) {
     // A directory in the way makes the rename fail, as creating the target would.

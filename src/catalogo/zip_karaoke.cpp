@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "catalogo/cache_pendiente.h"
 #include "catalogo/caratulas.h"
 #include "catalogo/etiquetas.h"
 #include "catalogo/extensiones.h"
@@ -16,7 +15,7 @@
 namespace rk::catalogo {
 
 std::optional<Pista> zip_karaoke_leer(const std::filesystem::path& zip, const std::filesystem::path& carpeta_cache,
-                                      const PortadaCarpeta& portada_carpeta, CachePendiente* pendiente) {
+                                      const PortadaCarpeta& portada_carpeta) {
   auto archivo = ZipArchivo::abrir(zip);
   if (!archivo || archivo->cantidad() == 0) return std::nullopt;
 
@@ -35,9 +34,9 @@ std::optional<Pista> zip_karaoke_leer(const std::filesystem::path& zip, const st
   auto huella = huella_archivo(zip);
   if (!huella) return std::nullopt;
   std::filesystem::path carpeta = carpeta_cache / "karaoke" / huella_hash(*huella);
-  auto ruta_medio = zip_entrada_extraer(*archivo, *medio, carpeta, pendiente);
+  auto ruta_medio = zip_entrada_extraer(*archivo, *medio, carpeta);
   if (!ruta_medio) return std::nullopt;
-  auto ruta_grafico = zip_entrada_extraer(*archivo, *grafico, carpeta, pendiente);
+  auto ruta_grafico = zip_entrada_extraer(*archivo, *grafico, carpeta);
   if (!ruta_grafico) return std::nullopt;
 
   Pista p;
@@ -46,11 +45,9 @@ std::optional<Pista> zip_karaoke_leer(const std::filesystem::path& zip, const st
   p.titulo = titulo_limpiar(ruta_texto(ruta_medio->stem()));
   p.tipo = extension_es_video(extension_minusculas(*ruta_medio)) ? "video" : "audio";
   p.origen = "local";
-  p.portada = portada_carpeta ? portada_carpeta(zip) : caratula_carpeta_buscar(zip, carpeta_cache, pendiente);
+  p.portada = portada_carpeta ? portada_carpeta(zip) : caratula_carpeta_buscar(zip, carpeta_cache);
   p.cdg = ruta_texto(*ruta_grafico);
-  // Read where the content is now (a temporary file until the scan publishes it), as the
-  // extension of its final name says.
-  FlujoArchivo flujo(pendiente ? pendiente->lectura(*ruta_medio) : *ruta_medio);
+  FlujoArchivo flujo(*ruta_medio);
   p.tamano = flujo.isOpen() ? static_cast<std::uint64_t>(flujo.metadatos().st_size) : 0;
   p.karaoke = true;
   p.categoria = categoria_de_carpeta(zip.parent_path());

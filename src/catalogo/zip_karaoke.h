@@ -9,8 +9,6 @@
 
 namespace rk::catalogo {
 
-class CachePendiente;
-
 // One karaoke track from a zip archive: the first media entry (audio or video) and the
 // first .cdg entry, in central-directory order, extracted side by side into
 // <carpeta_cache>/karaoke/<hash of the archive's fingerprint> and reused from there on later
@@ -19,8 +17,7 @@ class CachePendiente;
 // The folder cover of a file, as caratula_carpeta_buscar gives it; a scan hands its own,
 // which looks each folder up once.
 using PortadaCarpeta = std::function<std::optional<std::string>(const std::filesystem::path& archivo)>;
-// With a CachePendiente the extractions take their names when the scan publishes its files.
 std::optional<Pista> zip_karaoke_leer(const std::filesystem::path& zip, const std::filesystem::path& carpeta_cache,
-                                      const PortadaCarpeta& portada_carpeta = {}, CachePendiente* pendiente = nullptr);
+                                      const PortadaCarpeta& portada_carpeta = {});
 
 }  // namespace rk::catalogo

@@ -65,28 +65,13 @@ Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, s
   return {};
 }
 
-Resultado<std::filesystem::path> archivo_temporal_escribir(const std::filesystem::path& destino,
-                                                            std::string_view contenido, mode_t modo) {
+Resultado<void> archivo_escribir_reconstruible(const std::filesystem::path& destino, std::string_view contenido,
+                                               mode_t modo) {
   auto t = temporal_escribir(destino, contenido, modo);
   if (!t) return t.fallo();
-  // The disk starts on it now rather than when it is flushed with the others: that flush
-  // then has little left to wait for.
-  ::sync_file_range(t->d.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
-  if (auto cerrado = t->d.cerrar(); !cerrado) {
-    ::unlink(t->ruta.c_str());
-    return cerrado.fallo();
-  }
-  return std::move(t->ruta);
-}
-
-Resultado<void> archivo_temporal_publicar(const std::filesystem::path& temporal, const std::filesystem::path& destino) {
-  Resultado<void> hecho;
-  {
-    Descriptor d(::open(temporal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!d || ::fdatasync(d.fd()) != 0) hecho = fallo_sistema(errno);
-  }
-  if (hecho && ::rename(temporal.c_str(), destino.c_str()) != 0) hecho = fallo_sistema(errno);
-  if (!hecho) ::unlink(temporal.c_str());
+  Resultado<void> hecho = t->d.cerrar();
+  if (hecho && ::rename(t->ruta.c_str(), destino.c_str()) != 0) hecho = fallo_sistema(errno);
+  if (!hecho) ::unlink(t->ruta.c_str());
   return hecho;
 }
 

@@ -23,17 +23,14 @@ namespace rk::comun {
 Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, std::string_view contenido,
                                          mode_t modo = 0644);
 
-// The same in two halves, for a writer that publishes many files together (a scan's covers)
-// and flushes them at once (syncfs) before renaming them, instead of a disk round trip each.
-// First half: `contenido` in a new temporary file beside `destino`, named and created as
-// above, its writing to disk started but not waited for. Answers the temporary file's path; a failure leaves nothing.
-Resultado<std::filesystem::path> archivo_temporal_escribir(const std::filesystem::path& destino,
-                                                            std::string_view contenido, mode_t modo = 0644);
-// Second half for one file (also one written otherwise), when it was not flushed with the
-// others: waits until its content is on disk, then renames it over `destino`, so a power cut
-// never leaves a short file under that name. A failure removes the temporary file and leaves
-// `destino` as it was.
-Resultado<void> archivo_temporal_publicar(const std::filesystem::path& temporal, const std::filesystem::path& destino);
+// For files that can be made again from their source (a cache): `contenido` in a new
+// temporary file beside `destino`, named and created as above, renamed over `destino`
+// without waiting for the disk. A reader never meets a half-written file under the name, but
+// after a power cut the name may hold a short or empty one, so whoever reuses it first
+// compares its size with the size it expects. A failure removes the temporary file and
+// leaves `destino` as it was. The folder must exist.
+Resultado<void> archivo_escribir_reconstruible(const std::filesystem::path& destino, std::string_view contenido,
+                                               mode_t modo = 0644);
 
 // Removes the temporary files that writers of `destino` killed mid-write left
 // beside it (".{name}.{16 hex}.tmp"). Only for when no writer of that file can be

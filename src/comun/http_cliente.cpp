@@ -228,6 +228,18 @@ struct ListaCurl {
   }
 };
 
+// Any answer but 0 stops the transfer.
+int al_progresar(void* usuario, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+  auto* s = static_cast<Salto*>(usuario);
+  try {
+    if (s->p->seguir()) return 0;
+    s->abandonado = true;
+  } catch (...) {
+    s->excepcion = std::current_exception();
+  }
+  return 1;
+}
+
 // libcurl calls this once the connection is ready, right before it sends the request.
 int al_enviar(void* usuario, char*, char*, int, int) {
   static_cast<Salto*>(usuario)->enviando = true;
@@ -376,6 +388,11 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
     curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, al_enviar);
     curl_easy_setopt(c, CURLOPT_PREREQDATA, &s);
+    if (p.seguir) {
+      curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, al_progresar);
+      curl_easy_setopt(c, CURLOPT_XFERINFODATA, &s);
+      curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
     if (!pide_codificacion) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
     if (!p.ca_archivo.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, p.ca_archivo.c_str());
     if (desvios.l) curl_easy_setopt(c, CURLOPT_CONNECT_TO, desvios.l);

@@ -89,6 +89,9 @@ struct PeticionHttp {
   // instead of into RespuestaHttp::cuerpo; false abandons the transfer.
   std::function<bool(const RespuestaHttp&)> al_cabeza;
   std::function<bool(std::string_view)> al_cuerpo;
+  // Asked about once a second while the transfer runs, waiting for the reply included;
+  // false abandons it like the two above. Empty: never asked.
+  std::function<bool()> seguir;
   // Size of each read from the connection (libcurl's receive buffer); 0: its default of
   // 16 KiB. The body still reaches al_cuerpo in pieces of at most 16 KiB.
   std::size_t pieza_maxima = 0;

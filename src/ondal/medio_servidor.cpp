@@ -88,6 +88,8 @@ comun::Resultado<EntregaMedio> medio_servidor_pedir(const PeticionMedio& peticio
     h.tiempo_inactivo = inactividad;
     h.seguir_redirecciones = false;
     h.pieza_maxima = kPiezaMedio;
+    bool parada = false;
+    if (receptor.seguir) h.seguir = [&] { return !(parada = !receptor.seguir()); };
 
     // What the reply turned out to be, decided from its head.
     std::optional<std::string> error;
@@ -132,7 +134,7 @@ comun::Resultado<EntregaMedio> medio_servidor_pedir(const PeticionMedio& peticio
     if (error) return comun::Fallo{*error};
     if (aceptada) {
       EntregaMedio entrega;
-      if (detenida) {
+      if (detenida || parada) {
         entrega.detenida = true;
       } else if (auto* resp = std::get_if<comun::RespuestaHttp>(&r); resp && resp->cuerpo_leido) {
         entrega.completa = true;
@@ -149,7 +151,8 @@ comun::Resultado<EntregaMedio> medio_servidor_pedir(const PeticionMedio& peticio
     const comun::FalloHttp fallo = std::holds_alternative<comun::FalloHttp>(r)
                                        ? std::get<comun::FalloHttp>(r)
                                        : comun::FalloHttp{"respuesta HTTP no válida", false, false};
-    if (!servidor_reintentar(fallo, intento, opciones)) return comun::Fallo{error_servidor_traducir(fallo)};
+    if (parada || (receptor.seguir && !receptor.seguir()) || !servidor_reintentar(fallo, intento, opciones))
+      return comun::Fallo{error_servidor_traducir(fallo)};
   }
 }
 

@@ -58,6 +58,10 @@ struct ReceptorMedio {
   // Each piece of the body, at most kPiezaMedio bytes; false stops the transfer. Empty: the
   // body is read and thrown away.
   std::function<bool(std::string_view)> al_cuerpo;
+  // Asked about once a second while the request runs (the wait for the head included), and
+  // before another attempt; false stops it: `detenida` once the head was accepted, else the
+  // request fails. Empty: never asked.
+  std::function<bool()> seguir;
 };
 
 // How an accepted reply ended.

@@ -60,7 +60,10 @@ std::chrono::milliseconds Conexion::atasco(Reloj::time_point ahora) const noexce
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds(total));
 }
 
-void Conexion::cortar() noexcept { (void)::shutdown(socket_.fd(), SHUT_RDWR); }
+void Conexion::cortar() noexcept {
+  cortada_.store(true, std::memory_order_relaxed);
+  (void)::shutdown(socket_.fd(), SHUT_RDWR);
+}
 
 void sigpipe_bloquear_en_hilo() {
   sigset_t pipe;

@@ -46,6 +46,8 @@ class Conexion {
   // From any thread, while the object lives: the write waiting now, and every later one,
   // fail at once; the page sees the connection end.
   void cortar() noexcept;
+  // Whether cortar() was called: work that waits elsewhere (the account server) stops too.
+  bool cortada() const noexcept { return cortada_.load(std::memory_order_relaxed); }
 
  private:
   comun::Descriptor socket_;
@@ -57,6 +59,7 @@ class Conexion {
   // (0: not waiting), in steady-clock nanoseconds.
   std::atomic<std::int64_t> esperado_antes_{0};
   std::atomic<std::int64_t> esperando_desde_{0};
+  std::atomic<bool> cortada_{false};
 };
 
 // Blocks SIGPIPE on the calling thread: sendfile has no flag against it, so a thread that

@@ -87,6 +87,7 @@ void servir_del_servidor(Conexion& conexion, const MedioRemoto& medio, const std
     if (!copia) copia.emplace(conexion, std::exchange(parcial, std::nullopt));
     return copia->escribir(pieza);
   };
+  receptor.seguir = [&] { return !conexion.cortada(); };
 
   ondal::PeticionMedio peticion{medio.servidor, medio.token, medio.ruta, std::string(metodo), rango};
   auto fin = ondal::medio_servidor_pedir(peticion, receptor, entorno.cliente, entorno.inactividad);

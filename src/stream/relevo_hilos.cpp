@@ -31,6 +31,7 @@ struct HilosRelevo::Estado {
 
   std::mutex cerrojo;
   std::condition_variable hay_trabajo, vigia_despierta;
+  std::condition_variable hilo_termina;  // a relay thread or the watch ended
   std::deque<Pendiente> cola;
   // Relays running now. An entry leaves before its connection is destroyed, so whoever
   // holds the lock may cut the connection of any entry.
@@ -65,6 +66,7 @@ void hilo_relevo(std::shared_ptr<Estado> e) {
       --e->ociosos;
       if (e->cola.empty()) {
         --e->hilos;
+        e->hilo_termina.notify_all();
         return;
       }
     }
@@ -85,6 +87,12 @@ void hilo_relevo(std::shared_ptr<Estado> e) {
       bloqueo.lock();
       e->en_curso.erase(yo);
     }
+    // Closing: what still waited was turned away, and nothing new comes.
+    if (e->cerrado) {
+      --e->hilos;
+      e->hilo_termina.notify_all();
+      return;
+    }
   }
 }
 
@@ -95,7 +103,7 @@ void vigia(std::shared_ptr<Estado> e) {
   constexpr auto kVuelta = std::chrono::milliseconds(100);
   std::vector<comun::Descriptor> vencidos;
   std::unique_lock bloqueo(e->cerrojo);
-  while (!e->cola.empty()) {
+  while (!e->cola.empty() && !e->cerrado) {
     const auto ahora = Reloj::now();
     while (!e->cola.empty() && e->cola.front().plazo <= ahora) {
       vencidos.push_back(std::move(e->cola.front().socket));
@@ -129,6 +137,7 @@ void vigia(std::shared_ptr<Estado> e) {
     e->vigia_despierta.wait_until(bloqueo, despertar);
   }
   e->vigia = false;
+  e->hilo_termina.notify_all();
 }
 
 }  // namespace
@@ -139,10 +148,25 @@ HilosRelevo::HilosRelevo(OpcionesHilosRelevo opciones) : estado_(std::make_share
   estado_->opciones = opciones;
 }
 
+// Relays copy with what the server gave them (the relay's settings, its cache folder): none
+// may outlive it. Running ones are cut, so their writes to the page and their wait on the
+// account server end within about a second; waiting ones are turned away.
 HilosRelevo::~HilosRelevo() {
-  std::lock_guard bloqueo(estado_->cerrojo);
-  estado_->cerrado = true;
-  estado_->hay_trabajo.notify_all();
+  Estado& e = *estado_;
+  std::vector<comun::Descriptor> esperando;
+  std::unique_lock bloqueo(e.cerrojo);
+  e.cerrado = true;
+  for (auto& p : e.cola) esperando.push_back(std::move(p.socket));
+  e.cola.clear();
+  for (auto& c : e.en_curso) {
+    c.cortada = true;
+    c.conexion->cortar();
+  }
+  e.hay_trabajo.notify_all();
+  e.vigia_despierta.notify_all();
+  e.hilo_termina.wait(bloqueo, [&] { return e.hilos == 0 && !e.vigia; });
+  bloqueo.unlock();
+  rechazar(esperando);
 }
 
 void HilosRelevo::lanzar(comun::Descriptor socket, TrabajoRelevo trabajo) {

@@ -33,8 +33,9 @@ struct OpcionesHilosRelevo {
 // queue, is answered 503 "Servicio de audio ocupado" and closed; while requests wait and
 // every thread is busy, the relays whose pages stopped reading (the longest held first) are
 // cut, one for each waiting request. A thread that finishes waits up to `espera_ociosa` for
-// the next request before it ends, so a play does not pay for a new thread. Work already
-// handed over still runs after the object is gone; idle threads then end at once.
+// the next request before it ends, so a play does not pay for a new thread. Destroying it
+// turns the waiting requests away, cuts the running relays and waits until every thread
+// has ended (about a second when a relay waits on the account server).
 class HilosRelevo {
  public:
   explicit HilosRelevo(OpcionesHilosRelevo opciones = {});

@@ -20,6 +20,7 @@
 #include "app/estados.h"
 #include "portadas/servicio_portadas.h"
 #include "shell/puente.h"
+#include "support/compuerta.h"
 #include "support/medios_temporal.h"
 
 namespace rk::app::prueba {
@@ -44,21 +45,7 @@ struct Envio {
   }
 };
 
-// A latch the blocking bodies wait on, so a test decides when they end.
-struct Compuerta {
-  std::mutex m;
-  std::condition_variable cv;
-  bool abierta = false;
-  void esperar() {
-    std::unique_lock<std::mutex> l(m);
-    cv.wait(l, [&] { return abierta; });
-  }
-  void abrir() {
-    std::lock_guard<std::mutex> l(m);
-    abierta = true;
-    cv.notify_all();
-  }
-};
+using pruebas::Compuerta;
 
 class Despacho : public ::testing::Test {
  protected:

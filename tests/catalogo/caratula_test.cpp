@@ -67,15 +67,22 @@ TEST_F(Caratulas, ImagenDeEtiquetaSeReutilizaYCambiaConElArchivo) {
   const auto primera = caratula_incrustada_guardar(medio, datos, cache());
   ASSERT_TRUE(primera);
 
-  // A rescan finds the file and writes nothing: not even different data replaces it.
+  // A rescan finds the file and writes nothing: not even different data of that size replaces it.
   struct stat antes {};
   ASSERT_EQ(::stat(primera->c_str(), &antes), 0);
-  EXPECT_EQ(caratula_incrustada_guardar(medio, imagen_bytes("\x89PNG", 2000), cache()), primera);
+  EXPECT_EQ(caratula_incrustada_guardar(medio, imagen_bytes("\x89PNGotra", 1000), cache()), primera);
   struct stat despues {};
   ASSERT_EQ(::stat(primera->c_str(), &despues), 0);
   EXPECT_EQ(despues.st_ino, antes.st_ino);
   EXPECT_EQ(despues.st_mtim.tv_nsec, antes.st_mtim.tv_nsec);
   EXPECT_EQ(archivo_leer(*primera), datos);
+
+  // A short or empty file under the name (what a power cut may leave of a write) is written again.
+  for (const std::string& cortado : {datos.substr(0, 300), std::string()}) {
+    archivo_escribir(*primera, cortado);
+    EXPECT_EQ(caratula_incrustada_guardar(medio, datos, cache()), primera);
+    EXPECT_EQ(archivo_leer(*primera), datos);
+  }
 
   // Touching the media file gives a new name; the old cover stays.
   const timespec t1[2] = {{1700000100, 0}, {1700000100, 0}};
@@ -181,6 +188,11 @@ TEST_F(Caratulas, DiezPistasCompartenUnaCopiaQueNoSeReescribe) {
   EXPECT_EQ(caratula_carpeta_buscar(carpeta / "t0.mp3", cache()), *rutas.begin());
   ASSERT_EQ(::stat(rutas.begin()->c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, 1000);
+
+  // A short copy (what a power cut may leave) is copied again.
+  archivo_escribir(*rutas.begin(), "la por");
+  EXPECT_EQ(caratula_carpeta_buscar(carpeta / "t0.mp3", cache()), *rutas.begin());
+  EXPECT_EQ(archivo_leer(*rutas.begin()), "la portada");
 }
 
 TEST_F(Caratulas, SinCarpetaPadreNoHayCaratula) {

@@ -77,22 +77,26 @@ TEST(ZipEntradaExtraer, NombresDeArchivo) {
   }
 }
 
-TEST(ZipEntradaExtraer, ReutilizaSoloUnArchivoNoVacio) {
+TEST(ZipEntradaExtraer, ReutilizaSoloUnArchivoDelTamanoDeLaEntrada) {
   Arreglo a;
   auto zip = a.zip({pruebas::entrada_almacenada("Disco/tema.mp3", "nuevo")});
   ASSERT_TRUE(zip);
 
-  // A non-empty file is taken as it is, even when the archive lacks the name.
+  // A file of the entry's size is taken as it is; a non-empty one also when the archive
+  // lacks the name.
   pruebas::archivo_escribir(a.salida / "tema.mp3", "viejo");
   pruebas::archivo_escribir(a.salida / "otro.cdg", "de antes");
   EXPECT_EQ(zip_entrada_extraer(*zip, "Disco/tema.mp3", a.salida), a.salida / "tema.mp3");
   EXPECT_EQ(zip_entrada_extraer(*zip, "no/esta/otro.cdg", a.salida), a.salida / "otro.cdg");
   EXPECT_EQ(pruebas::archivo_leer(a.salida / "tema.mp3"), "viejo");
 
-  // An empty file is extracted over.
-  pruebas::archivo_escribir(a.salida / "tema.mp3", "");
-  EXPECT_EQ(zip_entrada_extraer(*zip, "Disco/tema.mp3", a.salida), a.salida / "tema.mp3");
-  EXPECT_EQ(pruebas::archivo_leer(a.salida / "tema.mp3"), "nuevo");
+  // An empty file, or one shorter or longer than the entry (what a power cut may leave of
+  // an extraction), is extracted over.
+  for (const char* antes : {"", "nue", "nuevo de antes"}) {
+    pruebas::archivo_escribir(a.salida / "tema.mp3", antes);
+    EXPECT_EQ(zip_entrada_extraer(*zip, "Disco/tema.mp3", a.salida), a.salida / "tema.mp3");
+    EXPECT_EQ(pruebas::archivo_leer(a.salida / "tema.mp3"), "nuevo") << antes;
+  }
 
   // A name the archive does not hold, with nothing in the folder.
   EXPECT_FALSE(zip_entrada_extraer(*zip, "falta.mp3", a.salida));

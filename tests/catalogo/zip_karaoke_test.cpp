@@ -189,13 +189,13 @@ TEST(ZipKaraoke, SegundaLecturaReutilizaYUnCambioDaOtraCarpeta) {
   ASSERT_TRUE(primera);
   fs::path carpeta = k.karaoke_de(zip);
 
-  // Mark the extracted file: a second read must take it as it is.
-  pruebas::archivo_escribir(carpeta / "tema.mp3", "marcado");
+  // Mark the extracted file (same size): a second read must take it as it is.
+  pruebas::archivo_escribir(carpeta / "tema.mp3", "marcad");
   auto segunda = zip_karaoke_leer(zip, k.cache);
   ASSERT_TRUE(segunda);
   EXPECT_EQ(segunda->ruta, primera->ruta);
   EXPECT_EQ(segunda->cdg, primera->cdg);
-  EXPECT_EQ(pruebas::archivo_leer(carpeta / "tema.mp3"), "marcado");
+  EXPECT_EQ(pruebas::archivo_leer(carpeta / "tema.mp3"), "marcad");
   EXPECT_EQ(nombres_en(carpeta), (std::vector<std::string>{"tema.cdg", "tema.mp3"}));
 
   // A touched archive gets a new folder; the old one stays.
@@ -206,7 +206,7 @@ TEST(ZipKaraoke, SegundaLecturaReutilizaYUnCambioDaOtraCarpeta) {
   EXPECT_NE(nueva, carpeta);
   EXPECT_EQ(tercera->ruta, (nueva / "tema.mp3").string());
   EXPECT_EQ(pruebas::archivo_leer(nueva / "tema.mp3"), "sonido");
-  EXPECT_EQ(pruebas::archivo_leer(carpeta / "tema.mp3"), "marcado");
+  EXPECT_EQ(pruebas::archivo_leer(carpeta / "tema.mp3"), "marcad");
 }
 
 TEST(ZipKaraoke, GraficosMalosNoDanPistaYElMedioQueda) {

@@ -67,32 +67,31 @@ TEST_F(ArchivoAtomico, FallosDevuelvenElTextoDelSistemaYNoTocanNada) {
   }
 }
 
-TEST_F(ArchivoAtomico, EnDosMitadesElNombreLlegaAlPublicar) {
+// A rebuildable file comes into place whole, with the mode asked for, and leaves no
+// temporary file behind, whether it succeeds or not.
+TEST_F(ArchivoAtomico, ReconstruibleEnteroONada) {
   const fs::path destino = carpeta_ / "portada.jpg";
-  auto temporal = archivo_temporal_escribir(destino, "imagen", 0640);
-  ASSERT_TRUE(temporal.ok()) << temporal.error();
-  // Hidden beside the destination, whole, with the mode asked for; the name is still free.
-  EXPECT_EQ(temporal->parent_path(), carpeta_);
-  EXPECT_EQ(temporal->filename().string().rfind(".portada.jpg.", 0), 0u) << *temporal;
-  EXPECT_EQ(archivo_leer(*temporal), "imagen");
-  struct stat st {};
-  ASSERT_EQ(::stat(temporal->c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_FALSE(fs::exists(destino));
-  ASSERT_TRUE(archivo_temporal_publicar(*temporal, destino).ok());
+  ASSERT_TRUE(archivo_escribir_reconstruible(destino, "imagen", 0640).ok());
   EXPECT_EQ(archivo_leer(destino), "imagen");
+  struct stat st {};
+  ASSERT_EQ(::stat(destino.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(entradas(), 1u);
+  // Over a short file (what a power cut may leave), the whole content.
+  pruebas::archivo_escribir(destino, "im");
+  ASSERT_TRUE(archivo_escribir_reconstruible(destino, "imagen nueva", 0640).ok());
+  EXPECT_EQ(archivo_leer(destino), "imagen nueva");
   EXPECT_EQ(entradas(), 1u);
 
-  // A publication that fails (a folder in the way) takes the temporary file away.
+  // A folder in the way: it fails and takes the temporary file away.
   const fs::path ocupado = carpeta_ / "ocupado";
   fs::create_directories(ocupado / "dentro");
-  auto otro = archivo_temporal_escribir(ocupado, "x", 0644);
-  ASSERT_TRUE(otro.ok());
-  EXPECT_FALSE(archivo_temporal_publicar(*otro, ocupado).ok());
-  EXPECT_FALSE(fs::exists(*otro));
+  EXPECT_FALSE(archivo_escribir_reconstruible(ocupado, "x", 0644).ok());
+  EXPECT_TRUE(fs::is_directory(ocupado / "dentro"));
   EXPECT_EQ(entradas(), 2u);
   // With no folder to write in, nothing is made.
-  EXPECT_EQ(archivo_temporal_escribir(carpeta_ / "no" / "x.jpg", "x", 0644).numero(), ENOENT);
+  EXPECT_EQ(archivo_escribir_reconstruible(carpeta_ / "no" / "x.jpg", "x", 0644).numero(), ENOENT);
+  EXPECT_EQ(entradas(), 2u);
 }
 
 TEST_F(ArchivoAtomico, CarpetaCrearConAncestros) {

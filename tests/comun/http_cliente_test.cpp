@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <thread>
 
+#include "support/compuerta.h"
 #include "support/servidor_http_prueba.h"
 
 namespace rk::comun {
@@ -29,6 +34,8 @@ ServidorHttpPrueba::Manejador fijo(int estado, std::string cuerpo,
                                    std::vector<std::pair<std::string, std::string>> extra = {}) {
   return [=](const PeticionRecibida&) { return ServidorHttpPrueba::respuesta(estado, cuerpo, extra); };
 }
+
+using pruebas::Compuerta;
 
 const RespuestaHttp& respuesta_de(const ResultadoHttp& r) {
   if (auto* f = std::get_if<FalloHttp>(&r)) ADD_FAILURE() << "sin respuesta: " << f->texto;
@@ -342,6 +349,49 @@ TEST(HttpCliente, SinRedireccionesSinLimiteTotalYConInactividad) {
   auto* f = std::get_if<FalloHttp>(&callada);
   ASSERT_TRUE(f);
   EXPECT_TRUE(f->reintentable);
+}
+
+// A caller that gives up (the page it copies to went away) stops a request still waiting
+// for its head, without waiting for the inactivity limit; a throw there stops it too.
+TEST(HttpCliente, SeguirFalsoAbandonaMientrasEsperaLaCabeza) {
+  Compuerta libre;
+  ServidorHttpPrueba callado([&](const PeticionRecibida&) {
+    libre.esperar();
+    return ServidorHttpPrueba::respuesta(200, "tarde");
+  });
+  struct Caso {
+    const char* nombre;
+    bool lanza;
+  } casos[] = {{"false", false}, {"throw", true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    PeticionHttp p = peticion(callado.base() + "/");
+    p.tiempo_total = 0ms;
+    p.tiempo_inactivo = 60s;
+    std::atomic<bool> seguir{true};
+    p.seguir = [&] {
+      if (!seguir) {
+        if (c.lanza) throw std::runtime_error("cortada");
+        return false;
+      }
+      return true;
+    };
+    auto envio = std::async(std::launch::async, [&] { return http_enviar(p); });
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(envio.wait_for(0s), std::future_status::timeout) << "still waiting for the head";
+    seguir = false;
+    ASSERT_EQ(envio.wait_for(20s), std::future_status::ready) << "it kept waiting";
+    if (c.lanza) {
+      EXPECT_THROW(envio.get(), std::runtime_error);
+    } else {
+      auto r = envio.get();
+      auto* f = std::get_if<FalloHttp>(&r);
+      ASSERT_TRUE(f);
+      EXPECT_TRUE(f->abandonado);
+      EXPECT_FALSE(f->reintentable);
+    }
+  }
+  libre.abrir();
 }
 
 // ---- redirects ----

@@ -9,31 +9,22 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include "cliente_crudo.h"
+#include "support/compuerta.h"
+#include "support/hilos_proceso.h"
 
 namespace rk::stream {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Threads of this process named as the relay names its own.
-int hilos_de_relevo() {
-  int n = 0;
-  for (const auto& t : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream f(t.path() / "comm");
-    std::string nombre;
-    std::getline(f, nombre);
-    n += nombre == "medios-relevo";
-  }
-  return n;
-}
+int hilos_de_relevo() { return pruebas::hilos_llamados("medios-relevo"); }
 
 bool esperar(const std::function<bool()>& c, std::chrono::milliseconds limite = 5s) {
   auto fin = std::chrono::steady_clock::now() + limite;
@@ -54,23 +45,7 @@ Par par() {
   return {comun::Descriptor(fds[0]), comun::Descriptor(fds[1])};
 }
 
-// Something a test releases once.
-struct Compuerta {
-  std::mutex m;
-  std::condition_variable cv;
-  bool abierta = false;
-  void esperar() {
-    std::unique_lock l(m);
-    cv.wait(l, [&] { return abierta; });
-  }
-  void abrir() {
-    {
-      std::lock_guard l(m);
-      abierta = true;
-    }
-    cv.notify_all();
-  }
-};
+using pruebas::Compuerta;
 
 TEST(HilosRelevo, ReusaLosLibresYNuncaPoneUnaPeticionDetrasDeOtra) {
   std::mutex m;
@@ -212,6 +187,40 @@ TEST(HilosRelevo, UnaPaginaQueNoLeeCedeSuHiloAQuienEspera) {
   EXPECT_EQ(cortadas, 1);
   for (auto& m : mudas) m.pagina.cerrar();  // the other one's write fails now
   for (auto& h : hechos) EXPECT_FALSE(h.get());
+}
+
+// Relays use what the server gave them, so none may outlive the pool: closing it turns the
+// waiting request away (it never runs), cuts a relay stuck on a page that reads nothing and
+// one waiting on the account server, and returns only once their threads have ended.
+TEST(HilosRelevo, CerrarCortaLosRelevosYEsperaASusHilos) {
+  OpcionesHilosRelevo o;
+  o.max_hilos = 2;
+  o.envio.espera = 10min;
+  o.atasco = 10min;  // no waiting request takes a thread from them
+  auto hilos = std::make_unique<HilosRelevo>(o);
+  Par muda = par(), servidor = par(), espera = par();
+  std::atomic<bool> escribio{true}, termino_muda{false}, termino_servidor{false}, corrio{false};
+  hilos->lanzar(std::move(muda.relevo), [&](Conexion& c) {
+    escribio = c.escribir(std::string(16 << 20, 'x')).ok();
+    termino_muda = true;
+  });
+  hilos->lanzar(std::move(servidor.relevo), [&](Conexion& c) {
+    while (!c.cortada()) std::this_thread::sleep_for(10ms);  // as the account server's wait asks
+    termino_servidor = true;
+  });
+  ASSERT_TRUE(esperar([] { return hilos_de_relevo() == 2; }));
+  hilos->lanzar(std::move(espera.relevo), [&](Conexion&) { corrio = true; });
+  std::this_thread::sleep_for(100ms);
+
+  auto cierre = std::async(std::launch::async, [&] { hilos.reset(); });
+  ASSERT_EQ(cierre.wait_for(30s), std::future_status::ready) << "closing waited on a page";
+  EXPECT_TRUE(termino_muda.load() && termino_servidor.load()) << "a relay outlived the pool";
+  EXPECT_FALSE(escribio.load());
+  EXPECT_TRUE(esperar([] { return hilos_de_relevo() == 0; }));
+  EXPECT_FALSE(corrio.load());
+  auto l = prueba::leer_hasta_cierre(espera.pagina.fd(), 10s);
+  EXPECT_TRUE(l.cerrada);
+  EXPECT_NE(l.datos.find("503 Service Unavailable"), std::string::npos) << l.datos;
 }
 
 }  // namespace

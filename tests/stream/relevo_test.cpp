@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <regex>
 #include <thread>
 
@@ -24,6 +25,7 @@
 #include "disco_privado.h"
 #include "stream/servidor_medios.h"
 #include "support/archivos_prueba.h"
+#include "support/hilos_proceso.h"
 
 namespace rk::stream {
 namespace {
@@ -545,6 +547,28 @@ TEST_F(RelevoHostil, ElReproductorPasaEntreMilRelevosQueNoLeen) {
     EXPECT_EQ(pedir(id_guardada, "GET", "bytes=0-1").cuerpo, contenido(guardada).substr(0, 2));
   }
   servidor_.reset();
+}
+
+// Closing the server ends a relay still waiting for the account server's reply (its
+// settings and cache folder go with the server) instead of leaving it to the wait's limit.
+TEST_F(Relevo, CerrarElServidorTerminaElRelevoQueEsperaAlServidor) {
+  entorno_.inactividad = 10min;  // far beyond the test's patience
+  servidor_.reset();
+  arrancar();
+  const std::string id = registrar(pista(0));
+  regla({{"ruta", "/player/media"}, {"metodo", "GET"}, {"retraso_ms", 60000}});
+  comun::Descriptor fd = prueba::conectar(servidor_->estado().puerto);
+  prueba::enviar(fd.fd(), peticion(id, "GET", "bytes=0-"));
+  const auto hay_relevo = [] { return pruebas::hilos_llamados("medios-relevo") > 0; };
+  for (int i = 0; i < 1000 && !hay_relevo(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(hay_relevo());
+  std::this_thread::sleep_for(200ms);  // its request is on the way
+
+  auto cierre = std::async(std::launch::async, [&] { servidor_.reset(); });
+  ASSERT_EQ(cierre.wait_for(30s), std::future_status::ready);
+  for (int i = 0; i < 200 && hay_relevo(); ++i) std::this_thread::sleep_for(10ms);  // the thread's own exit
+  EXPECT_FALSE(hay_relevo()) << "a relay outlived the server";
+  EXPECT_TRUE(prueba::leer_hasta_cierre(fd.fd(), 10s).cerrada);
 }
 
 // ---- registration ----
