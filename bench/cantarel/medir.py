@@ -17,7 +17,9 @@ Each step is timed from the key leaving the keyboard to:
   - trabajo: the page's own work, from its key handler to the new selection committed and
              laid out (second column).
 Beside them, "tecla → página": from the key leaving the keyboard to the page's key handler (X,
-the window, the web process and whatever the page's thread was doing first).
+the window, the web process and whatever the page's thread was doing first); and per step the
+CPU time of the program's processes beyond their rate at rest ("CPU") and the area of the
+window drawn again ("área", windows' worth), which a loaded machine disturbs less than times.
 WebKit rounds performance.now() to 1 ms.
 
 Usage: python3 bench/cantarel/medir.py [build folder]   (after `make build`)
@@ -88,9 +90,12 @@ const limite = setTimeout(() => listo({error: 'la selección no cambió' + ('tec
 paso.hecho.then(() => { clearTimeout(limite); listo({tecla: paso.tecla, fin: paso.fin, pintar: paso.pintar}); });
 """
 
-def pasos(sesion, vigia, codigo, n):
+def pasos(sesion, vigia, codigo, n, reposo):
     """n steps of one key; "fila" is ↓ down the list, turning to ↑ at its end and back."""
     medidas = {"cuadro": [], "trabajo": [], "evento": [], "sin_cuadro": 0}
+    vigia.marcas()
+    pid = sesion.driver.pid
+    t0, c0, a0 = time.time(), banco.cpu_segundos(pid), vigia.area
     if codigo == "fila":
         codigo = "ArrowDown"
         filas = True
@@ -117,6 +122,9 @@ def pasos(sesion, vigia, codigo, n):
         medidas["trabajo"].append(r["fin"] - r["tecla"])
         medidas["evento"].append(r["tecla"] - t_tecla / 1000)
         time.sleep(random.uniform(0.02, 0.06))
+    vigia.marcas()
+    medidas["cpu"] = ((banco.cpu_segundos(pid) - c0) - reposo["cpu_por_segundo"] * (time.time() - t0)) * 1000 / n
+    medidas["area"] = (vigia.area - a0) / n / reposo["ventana"]
     return medidas
 
 
@@ -142,7 +150,8 @@ def fila(nombre, m, n):
     extra = f"; {m['sin_cuadro']} sin cuadro a la vista" if m["sin_cuadro"] else ""
     print(f"  {nombre:<22} tecla → cuadro p50 {percentil(c, 50):6.1f} p99 {percentil(c, 99):6.1f} ms"
           f" | trabajo de la página p50 {percentil(t, 50):6.1f} p99 {percentil(t, 99):6.1f} ms"
-          f" | tecla → página p50 {percentil(m['evento'], 50):5.1f} ms  ({n} pasos{extra})")
+          f" | tecla → página p50 {percentil(m['evento'], 50):5.1f} ms"
+          f" | CPU {m['cpu']:5.1f} ms, área {m['area']:.2f} ventanas por paso ({n} pasos{extra})")
 
 
 def main():
@@ -179,11 +188,12 @@ def main():
                     sesion.ejecutar("window.__rkCatalogo.indice().busquedas()")
                     time.sleep(1.5)
                     reposo = banco.cuadros_en_reposo(vigia, sesion.driver.pid)
+                    reposo["ventana"] = sesion.ejecutar("return innerWidth * innerHeight")
                     print(f"{skin}: sin tecla {banco.texto_reposo(reposo)}")
                     despertar(sesion, vigia)
-                    fila("↓ ↑ fila siguiente", pasos(sesion, vigia, "fila", PASOS), PASOS)
-                    fila("→ siguiente artista", pasos(sesion, vigia, "ArrowRight", PASOS_BLOQUE), PASOS_BLOQUE)
-                    fila("← artista anterior", pasos(sesion, vigia, "ArrowLeft", PASOS_BLOQUE), PASOS_BLOQUE)
+                    fila("↓ ↑ fila siguiente", pasos(sesion, vigia, "fila", PASOS, reposo), PASOS)
+                    fila("→ siguiente artista", pasos(sesion, vigia, "ArrowRight", PASOS_BLOQUE, reposo), PASOS_BLOQUE)
+                    fila("← artista anterior", pasos(sesion, vigia, "ArrowLeft", PASOS_BLOQUE, reposo), PASOS_BLOQUE)
             finally:
                 vigia.cerrar()
     print("objetivo: tecla → cuadro p99 < 50 ms")

@@ -164,6 +164,8 @@ class Vigia:
         pantalla.x("xdotool", "windowactivate", "--sync", ventana, comprobar=False)
         self.proceso = subprocess.Popen([programa_vigia, ventana], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         text=True, env={**os.environ, "DISPLAY": pantalla.display})
+        # Pixels of the window changed on the screen so far (every change marcas() saw).
+        self.area = 0
 
     def _orden(self, texto):
         self.proceso.stdin.write(texto + "\n")
@@ -194,6 +196,7 @@ class Vigia:
             if not linea or linea[0] == "fin":
                 return salida
             salida.append((int(linea[1]), *map(int, linea[2:6]), linea[6] == "1"))
+            self.area += int(linea[4]) * int(linea[5])
 
     def cuadro_en(self, desde_us, x, y, ancho, alto, limite=3.0):
         """The first drawn frame at or after `desde_us` that changed pixels in the rectangle:

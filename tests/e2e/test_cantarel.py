@@ -113,8 +113,10 @@ class Cantarel(unittest.TestCase):
             v = self.esperar_vista(lambda v: v["seleccion"] == 2, "la tercera fila elegida")
             self.sesion.pulsar(DERECHA)
             v = self.esperar_vista(lambda v: v["seleccion"] == 0 and v["filas"] < 10, "el primer artista")
-            titulo_vista = self.sesion.ejecutar("return document.querySelector('.kv-titulo-vista').textContent")
-            self.assertNotEqual(titulo_vista, "TODA LA MÚSICA")
+            # The cover's column follows the list a frame later.
+            self.sesion.esperar_script(
+                "return document.querySelector('.kv-titulo-vista').textContent !== 'TODA LA MÚSICA'",
+                que="el artista sobre la portada")
             self.sesion.pulsar(ABAJO)
             v = self.esperar_vista(lambda v: v["seleccion"] == 1, "la segunda canción del artista")
             primera = v["elegida"]

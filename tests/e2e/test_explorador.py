@@ -176,8 +176,9 @@ class Explorador(unittest.TestCase):
         self.sesion.pulsar(ENTER)
         v = self.esperar_vista(lambda v: v["dialogo"] is None and v["filas"] == 3, "los temas del artista")
         self.assertEqual(sorted(v["titulos"]), ["Copa rota", "Paloma del monte", "Sombrero al viento"])
-        self.assertEqual(self.sesion.ejecutar("return document.querySelector('.kv-titulo-vista').textContent"),
-                         "Zenaida Robles")
+        self.sesion.esperar_script(
+            "return document.querySelector('.kv-titulo-vista').textContent === 'Zenaida Robles'",
+            que="el artista sobre la portada")
 
         # Letters: the "abecedario" key; a letter without artists does nothing, ñ picks Ñ.
         self.sesion.pulsar("a")

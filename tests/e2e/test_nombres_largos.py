@@ -163,7 +163,10 @@ class NombresLargos(unittest.TestCase):
                     self.cerrar_dialogo()
                 # One artist chosen: its long name heads the view, the list or the song panel.
                 self.sesion.pulsar(DERECHA, DERECHA)
-                self.esperar("return document.querySelector('#pantalla-cantarel').dataset.seleccion === '0'",
+                # The first skin's cover column follows the list a frame later.
+                self.esperar("const v = document.querySelector('#pantalla-cantarel');"
+                             " const t = document.querySelector('.kv-titulo-vista');"
+                             " return v.dataset.seleccion === '0' && (!t || t.textContent === v.dataset.artista)",
                              "el artista elegido")
                 fallos += self.revisar(f"largos-{skin}-artista", EN_LA_VISTA, ancho, alto)
                 self.abrir_con("f", "Buscar música")

@@ -15,6 +15,7 @@ import { textoClave } from '../catalogo/normalizar';
 import { ListaVacia, ListaVista } from './listas';
 import { FlechaGrande, LeyendaFormatos, usarMedida } from './piezas';
 import { SIN_PORTADA } from './TarjetaPortada';
+import { usarTrasCuadro } from '../comun/usarTrasCuadro';
 
 // The cover the first skin shows: the chosen artist's, else the selected track's; the
 // online cover when there is none; the placeholder last. A failed address is skipped.
@@ -331,16 +332,35 @@ function Controles({ v }: { v: ContextoVista }) {
   );
 }
 
+// What the left column shows of the choice: while it stands, the column needs no new frame of
+// its own.
+const mismaEleccion = (a: ContextoVista, b: ContextoVista) =>
+  a.pistaElegida === b.pistaElegida &&
+  a.seleccion === b.seleccion &&
+  a.listaActual.length === b.listaActual.length &&
+  a.tituloVista === b.tituloVista &&
+  a.e.artista === b.e.artista &&
+  a.e.letra === b.e.letra;
+
+// The cover and the sign follow the list a frame later: the frame that answers a key repaints
+// the rows alone, not the whole body between them and the sign.
+function ColumnaIzquierda({ v }: { v: ContextoVista }) {
+  const w = usarTrasCuadro(v, mismaEleccion);
+  return (
+    <div className="kv-izq">
+      <PanelPortada v={w} />
+      <Rotulo v={w} />
+      <FranjaMedios v={w} />
+    </div>
+  );
+}
+
 // First skin: a large cover at the left, the catalogue at the right.
 export function CuerpoSotaval({ v }: { v: ContextoVista }) {
   const { estado } = v.rep;
   return (
     <main className="kv-cuerpo">
-      <div className="kv-izq">
-        <PanelPortada v={v} />
-        <Rotulo v={v} />
-        <FranjaMedios v={v} />
-      </div>
+      <ColumnaIzquierda v={v} />
       <div className="kv-der">
         <Pestanas v={v} />
         <BloqueLista v={v} />

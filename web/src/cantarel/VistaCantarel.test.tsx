@@ -58,11 +58,12 @@ describe('keys', () => {
     expect(elegida()).toBe('Tema 2');
     // No artist chosen: right gives the first artist, Ana.
     await accion('derecha');
-    expect(screen.getByRole('heading', { name: 'Ana' })).toBeInTheDocument();
+    // The cover's column follows the list a frame later.
+    expect(await screen.findByRole('heading', { name: 'Ana' })).toBeInTheDocument();
     expect(document.querySelectorAll('.kv-fila')).toHaveLength(2);
     expect(elegida()).toBe('Tema 3');
     await accion('izquierda');
-    expect(screen.getByRole('heading', { name: 'Carla' })).toBeInTheDocument();
+    expect(await screen.findByRole('heading', { name: 'Carla' })).toBeInTheDocument();
     await accion('cola');
     expect(screen.getByText('La cola está vacía.')).toBeInTheDocument();
     await accion('cola');
