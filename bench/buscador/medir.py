@@ -30,7 +30,8 @@ case of the four fields of all 100,000 tracks, no kept keys) is timed on the sam
 the same page.
 
 Usage: python3 bench/buscador/medir.py [build folder]   (after `make build`)
-       PULSACIONES=200, BIBLIOTECA=100000 (or 10000), RK_BENCH_ESCANEO=/var/tmp/rk-bench-bibliotecas
+       PULSACIONES=200, BIBLIOTECA=100000 (or 10000), RK_BENCH_ESCANEO=/var/tmp/rk-bench-bibliotecas,
+       DETALLE=1 (one line per keystroke: where its time went, to find the slow ones)
 """
 import os
 import random
@@ -45,6 +46,7 @@ from banco import percentil  # noqa: E402
 
 PULSACIONES = int(os.environ.get("PULSACIONES", "200"))
 BIBLIOTECA = int(os.environ.get("BIBLIOTECA", "100000"))
+DETALLE = os.environ.get("DETALLE", "") not in ("", "0")
 
 # Texts typed and deleted in turn, as a guest looking for songs would (letters and spaces:
 # the accents come off in the search, and a keyboard has no key for Ñ).
@@ -157,8 +159,8 @@ const limite = setTimeout(() => listo({error: ('texto' in paso ? 'la cuenta no l
                                           + ('tecla' in paso ? '' : ': la tecla no llegó')}), 10000);
 paso.hecho.then(() => {
   clearTimeout(limite);
-  listo({tecla: paso.tecla, fin: paso.fin, pintar: paso.pintar, pintarResultados: paso.pintarResultados, cuenta: paso.cuenta,
-         portadas: paso.portadas});
+  listo({tecla: paso.tecla, texto: paso.texto, fin: paso.fin, pintar: paso.pintar, pintarResultados: paso.pintarResultados,
+         cuenta: paso.cuenta, portadas: paso.portadas});
 });
 """
 
@@ -227,6 +229,16 @@ def ronda(sesion, vigia, lista, con_flechas):
                         "trabajo": r["fin"] - r["tecla"],
                         "pagina": r["tecla"] - t_tecla / 1000, "cuenta": r["cuenta"], "portadas": r["portadas"],
                         "visible": visible})
+        if DETALLE:
+            # Page times from the key leaving: handler, text in the field, its animation frame,
+            # count and covers laid out, their animation frame; then the frames drawn.
+            def ms(t):
+                return f"{t - t_tecla / 1000:6.0f}" if t is not None else "     -"
+            print(f"  {'flechas' if con_flechas else 'teclado'} {tecla!r:>5} {esperado!r:<20} página{ms(r['tecla'])}"
+                  f" texto{ms(r['texto'])} cuadro pedido{ms(r['pintar'])} cuenta{ms(r['fin'])}"
+                  f" resultados pedidos{ms(r['pintarResultados'])} | dibujado{ms(None if cuadro is None else cuadro / 1000)}"
+                  f" resultados{ms(None if resultados is None else resultados / 1000)} ({r['portadas']} portadas)",
+                  file=sys.stderr, flush=True)
         anterior = esperado
         time.sleep(random.uniform(0.02, 0.06))
     return medidas

@@ -183,6 +183,36 @@ describe('buscador de música', () => {
     await act(() => shellFalso.esperar());
   });
 
+  it('las portadas siguen a cada texto en su orden, cada una con su carátula, y la elegida es la que se ve', async () => {
+    const u = userEvent.setup();
+    const discos = ['Luna Azul', 'Luna Roja', 'Sol Azul', 'Sol Rojo', 'Luna Verde'].map((titulo, i) =>
+      pista(i, { titulo, artista: `Grupo ${i}`, portada: `/caratulas/${i}.jpg` }),
+    );
+    const p = abrir({ pistas: discos });
+    const tarjetas = () =>
+      [...document.querySelectorAll('.em-tarjeta')].map((t) => [
+        t.querySelector('.em-tarjeta-nombre')?.textContent,
+        t.querySelector('img')?.getAttribute('src')?.replace(/^.*\/caratulas\//, ''),
+      ]);
+    // texto → (título, carátula) de cada tarjeta, en orden del catálogo
+    const casos: [string, string[][]][] = [
+      ['luna', [['Luna Azul', '0.jpg'], ['Luna Roja', '1.jpg'], ['Luna Verde', '4.jpg']]],
+      ['azul', [['Luna Azul', '0.jpg'], ['Sol Azul', '2.jpg']]],
+      ['sol', [['Sol Azul', '2.jpg'], ['Sol Rojo', '3.jpg']]],
+      ['', discos.map((d, i) => [d.titulo, `${i}.jpg`])],
+      ['verde', [['Luna Verde', '4.jpg']]],
+    ];
+    for (const [texto, esperadas] of casos) {
+      await u.clear(campo());
+      if (texto) await u.type(campo(), texto);
+      await coincidencias();
+      expect(tarjetas()).toEqual(esperadas);
+    }
+    await u.click(screen.getByRole('button', { name: /Luna Verde/ }));
+    expect(p.onAplicar).toHaveBeenLastCalledWith('verde', discos[4]);
+    await act(() => shellFalso.esperar());
+  });
+
   it('con 60 o menos invita a elegir una portada; la cuenta usa separador de miles', () => {
     const muchas = Array.from({ length: 1500 }, (_, i) => pista(i, { titulo: i < 60 ? `Luna ${i}` : `Sol ${i}` }));
     abrir({ pistas: muchas, valor: 'luna' });

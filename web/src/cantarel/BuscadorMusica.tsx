@@ -1,5 +1,6 @@
 import {
   memo,
+  startTransition,
   useCallback,
   useEffect,
   useId,
@@ -39,14 +40,17 @@ const sinQuitarFoco = (e: MouseEvent) => e.preventDefault();
 
 // The field shows a typed letter in the key's own frame and the matches follow once that frame
 // is drawn: together, every letter waited for the search and for a repaint of the whole dialog.
-// Keys faster than frames skip the matches of the texts in between.
+// The matches render as a transition, in slices between which the web view gets on with
+// drawing and answering keys: in one piece they held back the letter's own frame and the
+// next key until they were done, and a newer text drops them unfinished. Keys faster than
+// frames skip the matches of the texts in between.
 function usarTrasCuadro(valor: string): string {
   const [tras, setTras] = useState(valor);
   useEffect(() => {
     if (tras === valor) return;
     let espera = 0;
     const cuadro = requestAnimationFrame(() => {
-      espera = window.setTimeout(() => setTras(valor), 0);
+      espera = window.setTimeout(() => startTransition(() => setTras(valor)), 0);
     });
     return () => {
       cancelAnimationFrame(cuadro);
@@ -82,8 +86,12 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
 
   const consulta = usarTrasCuadro(texto);
   const buscar = useMemo(() => crearBusqueda(pistas), [pistas]);
-  const posiciones = useMemo(() => buscar(consulta), [buscar, consulta]);
-  const total = posiciones.length;
+  const coinciden = useMemo(() => buscar(consulta), [buscar, consulta]);
+  const total = coinciden.total;
+  const primeras = useMemo(
+    () => coinciden.primeras(PORTADAS_BUSQUEDA).map((i) => pistas[i]),
+    [coinciden, pistas],
+  );
   const vacio = texto.trim() === '';
 
   const recordarCaret = () => {
@@ -124,7 +132,7 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
   const aplicar = (e: FormEvent) => {
     e.preventDefault();
     // The matches shown may still be those of the text before the last key.
-    if (buscar(texto).length > 0) onAplicar(texto.trim());
+    if (buscar(texto).total > 0) onAplicar(texto.trim());
   };
 
   const refTexto = useRef(texto);
@@ -230,8 +238,8 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
           <ResultadosBuscador
             idTitulo={`${id}-resultados`}
             vacio={consulta.trim() === ''}
-            posiciones={posiciones}
-            pistas={pistas}
+            total={total}
+            primeras={primeras}
             ajustes={ajustes}
             base={base}
             onElegir={elegir}
@@ -277,28 +285,37 @@ const TeclasBuscador = memo(function TeclasBuscador({ teclas, simbolos, onTecla 
 interface PropsResultados {
   idTitulo: string;
   vacio: boolean;
-  posiciones: readonly number[];
-  pistas: Pista[];
+  total: number;
+  primeras: readonly Pista[];
   ajustes: Ajustes;
   base: string;
   onElegir: (p: Pista) => void;
+}
+
+// A letter that leaves the count and the first matches as they were (the next letter of a
+// title already shown) renders nothing again.
+function mismosResultados(a: PropsResultados, b: PropsResultados): boolean {
+  if (a.primeras.length !== b.primeras.length || a.primeras.some((p, i) => p !== b.primeras[i])) return false;
+  return (
+    a.idTitulo === b.idTitulo &&
+    a.vacio === b.vacio &&
+    a.total === b.total &&
+    a.ajustes === b.ajustes &&
+    a.base === b.base &&
+    a.onElegir === b.onElegir
+  );
 }
 
 // The count and the covers of the first matches, rendered again only when the matches change.
 const ResultadosBuscador = memo(function ResultadosBuscador({
   idTitulo,
   vacio,
-  posiciones,
-  pistas,
+  total,
+  primeras,
   ajustes,
   base,
   onElegir,
 }: PropsResultados) {
-  const total = posiciones.length;
-  const primeras = useMemo(
-    () => posiciones.slice(0, PORTADAS_BUSQUEDA).map((i) => pistas[i]),
-    [posiciones, pistas],
-  );
   return (
     <section className="em-resultados" aria-labelledby={idTitulo}>
       <div className="em-resultados-cabecera">
@@ -315,19 +332,35 @@ const ResultadosBuscador = memo(function ResultadosBuscador({
         </div>
       ) : (
         <div className="em-rejilla em-rejilla-resultados">
-          {primeras.map((p) => (
-            <TarjetaPortada
-              key={p.id}
-              pista={p}
-              nombre={p.titulo}
-              detalle={p.artista || p.categoria || SIN_ARTISTA}
-              ajustes={ajustes}
-              base={base}
-              onElegir={() => onElegir(p)}
-            />
+          {/* A card per place, not per track: new matches take over the cards already laid
+              out (their text and cover change) instead of sixty cards built and torn down on
+              every letter. */}
+          {primeras.map((p, lugar) => (
+            <TarjetaResultado key={lugar} pista={p} ajustes={ajustes} base={base} onElegir={onElegir} />
           ))}
         </div>
       )}
     </section>
+  );
+}, mismosResultados);
+
+interface PropsTarjetaResultado {
+  pista: Pista;
+  ajustes: Ajustes;
+  base: string;
+  onElegir: (p: Pista) => void;
+}
+
+// A match that stays in its place while the text changes keeps its card as it is.
+const TarjetaResultado = memo(function TarjetaResultado({ pista, ajustes, base, onElegir }: PropsTarjetaResultado) {
+  return (
+    <TarjetaPortada
+      pista={pista}
+      nombre={pista.titulo}
+      detalle={pista.artista || pista.categoria || SIN_ARTISTA}
+      ajustes={ajustes}
+      base={base}
+      onElegir={() => onElegir(pista)}
+    />
   );
 });

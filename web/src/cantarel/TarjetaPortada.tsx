@@ -97,7 +97,10 @@ export function TarjetaPortada({ pista, nombre, detalle, ajustes, base, onElegir
     <div ref={ref} className={seleccionada ? 'em-tarjeta em-tarjeta-elegida' : 'em-tarjeta'}>
       <button type="button" className="em-tarjeta-boton" aria-pressed={seleccionada} onClick={onElegir}>
         <span className="em-tarjeta-portada">
+          {/* A card given another track takes a new picture: it never shows the cover it had
+              before beside the new name while the new one loads. */}
           <img
+            key={pista?.id ?? nombre}
             src={src}
             alt={`Portada de ${pista?.artista || nombre}`}
             loading="lazy"

@@ -374,7 +374,9 @@ export function VistaCantarel(props: PropsVistaCantarel) {
         // Over the index's kept search keys: the rule itself over every track would hold the
         // window for a good part of a second on a large catalogue.
         const { normalizadas } = indice;
-        const i = crearBusqueda(normalizadas)(texto).findIndex((n) => normalizadas[n].id === pista.id);
+        const coinciden = crearBusqueda(normalizadas)(texto);
+        let i = -1;
+        for (let n = 0; n < normalizadas.length && i < 0; n++) if (normalizadas[n].id === pista.id) i = coinciden.lugar(n);
         sel = Math.max(0, i);
       }
       cambiar({

@@ -1,6 +1,6 @@
 import type { Pista } from '../tipos/catalogo';
 import { pistaCoincide, textoBusqueda } from './busqueda';
-import { crearBusqueda } from './coincidencias';
+import { crearBusqueda, type Coincidencias } from './coincidencias';
 import { indiceCatalogo } from './indice';
 
 function pista(n: number, campos: Partial<Pista>): Pista {
@@ -17,6 +17,9 @@ const catalogo: Pista[] = [
   pista(3, { titulo: 'Canción  Doble', artista: '', genero: '', categoria: 'Sin artista' }),
   pista(4, { titulo: 'Otra', artista: 'Pingüino Azul', genero: 'Balada', categoria: 'Pingüino Azul' }),
 ];
+
+// Every position the answer holds, through its count and its first matches.
+const posiciones = (c: Coincidencias) => c.primeras(c.total);
 
 describe('búsqueda de música', () => {
   // consulta → títulos que coinciden, en orden del catálogo
@@ -46,7 +49,8 @@ describe('búsqueda de música', () => {
   ])('%j', (consulta, titulos) => {
     expect(catalogo.filter((p) => pistaCoincide(p, consulta)).map((p) => p.titulo)).toEqual(titulos);
     const buscar = crearBusqueda(catalogo);
-    expect(buscar(consulta).map((i) => catalogo[i].titulo)).toEqual(titulos);
+    expect(posiciones(buscar(consulta)).map((i) => catalogo[i].titulo)).toEqual(titulos);
+    expect(buscar(consulta).total).toBe(titulos.length);
   });
 
   it('quita las marcas como la descomposición, también fuera de Latin-1', () => {
@@ -86,8 +90,14 @@ describe('búsqueda de música', () => {
       } else texto = '';
       if (texto.length > 6) texto = texto.slice(-3);
       const esperado = grande.flatMap((p, i) => (pistaCoincide(p, texto) ? [i] : []));
-      expect(sinIndice(texto)).toEqual(esperado);
-      expect(conIndice(texto)).toEqual(normalizadas.flatMap((p, i) => (pistaCoincide(p, texto) ? [i] : [])));
+      expect(posiciones(sinIndice(texto))).toEqual(esperado);
+      expect(posiciones(conIndice(texto))).toEqual(normalizadas.flatMap((p, i) => (pistaCoincide(p, texto) ? [i] : [])));
+      // The first few and the place of a track among the matches, as a dialog asks them.
+      const respuesta = sinIndice(texto);
+      expect(respuesta.total).toBe(esperado.length);
+      expect(respuesta.primeras(5)).toEqual(esperado.slice(0, 5));
+      const i = azar(grande.length);
+      expect(respuesta.lugar(i)).toBe(esperado.indexOf(i));
     }
   });
 });
