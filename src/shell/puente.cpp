@@ -1,6 +1,7 @@
 #include "shell/puente.h"
 
 #include <charconv>
+#include <optional>
 
 #include "comun/json_registro.h"
 #include "comun/utf8.h"
@@ -58,6 +59,130 @@ void anadir_ascii(std::string& s, std::string_view json) {
 
 constexpr std::string_view kPrefijoOk = "{\"ok\":true,\"value\":";
 
+// Where the string whose opening quote is at `i` closes, or npos.
+std::size_t cierre_cadena(std::string_view t, std::size_t i) {
+  for (++i; i < t.size(); ++i) {
+    while (i < t.size() && t[i] != '"' && t[i] != '\\') ++i;
+    if (i >= t.size()) break;
+    if (t[i] == '"') return i;
+    ++i;  // the escaped character
+  }
+  return std::string_view::npos;
+}
+
+// The innermost array whose brackets enclose at least half of the text (such arrays nest
+// one in the other): its opening and closing positions. None when there is none or the text
+// is not well nested.
+struct Arreglo {
+  std::size_t abre = 0, cierra = 0;
+};
+std::optional<Arreglo> arreglo_para_partir(std::string_view t) {
+  std::vector<std::size_t> pila;  // open brackets and braces
+  std::optional<Arreglo> elegido;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c == '"') {
+      i = cierre_cadena(t, i);
+      if (i == std::string_view::npos) return std::nullopt;
+    } else if (c == '[' || c == '{') {
+      pila.push_back(i);
+    } else if (c == ']' || c == '}') {
+      if (pila.empty() || t[pila.back()] != (c == ']' ? '[' : '{')) return std::nullopt;
+      const std::size_t largo = i - pila.back();
+      if (c == ']' && largo * 2 >= t.size() && (!elegido || largo < elegido->cierra - elegido->abre))
+        elegido = Arreglo{pila.back(), i};
+      pila.pop_back();
+    }
+  }
+  if (!pila.empty()) return std::nullopt;
+  return elegido;
+}
+
+// The keys (as written) and indices from the top of `t` down to the bracket at `abre`,
+// as JSON array members; none when it is the top itself.
+std::optional<std::string> ruta_hasta(std::string_view t, std::size_t abre) {
+  struct Marco {
+    bool arreglo;
+    std::size_t indice = 0;
+    std::string_view clave;
+    bool espera_clave = true;
+  };
+  std::vector<Marco> pila;
+  for (std::size_t i = 0; i < abre; ++i) {
+    const char c = t[i];
+    if (c == '"') {
+      const std::size_t fin = cierre_cadena(t, i);
+      if (!pila.empty() && !pila.back().arreglo && pila.back().espera_clave) {
+        pila.back().clave = t.substr(i, fin + 1 - i);
+        pila.back().espera_clave = false;
+      }
+      i = fin;
+    } else if (c == '[' || c == '{') {
+      pila.push_back(Marco{c == '['});
+    } else if (c == ']' || c == '}') {
+      pila.pop_back();
+    } else if (c == ',' && !pila.empty()) {
+      ++pila.back().indice;
+      pila.back().espera_clave = true;
+    }
+  }
+  if (pila.empty()) return std::nullopt;
+  std::string ruta;
+  for (const Marco& m : pila) {
+    if (!ruta.empty()) ruta += ',';
+    if (m.arreglo) {
+      ruta += std::to_string(m.indice);
+    } else {
+      ruta += m.clave;
+    }
+  }
+  return ruta;
+}
+
+// Runs of the elements of the array at [abre, cierra] of about `parte` bytes each: where
+// each starts, right after the bracket or a comma between two elements.
+std::vector<std::size_t> tandas_de_elementos(std::string_view t, Arreglo a, std::size_t parte) {
+  std::vector<std::size_t> inicios{a.abre + 1};
+  std::size_t hondo = 0;
+  for (std::size_t i = a.abre + 1; i < a.cierra; ++i) {
+    const char c = t[i];
+    if (c == '"') {
+      i = cierre_cadena(t, i);
+    } else if (c == '[' || c == '{') {
+      ++hondo;
+    } else if (c == ']' || c == '}') {
+      --hondo;
+    } else if (c == ',' && hondo == 0 && i + 1 - inicios.back() >= parte) {
+      inicios.push_back(i + 1);
+    }
+  }
+  return inicios;
+}
+
+// Parts that follow the elements of an array that holds most of the text, when they make
+// more than one run.
+bool partir_por_elementos(SobreTexto& s, std::size_t parte, std::string_view ruta_texto) {
+  const std::string_view t = s.texto;
+  const auto a = arreglo_para_partir(t);
+  if (!a) return false;
+  std::vector<std::size_t> inicios = tandas_de_elementos(t, *a, parte);
+  if (inicios.size() < 2) return false;
+  std::string ruta(ruta_texto);
+  if (a->abre > 0) {
+    const auto abajo = ruta_hasta(t, a->abre);
+    if (!abajo) return false;
+    ruta += (ruta.empty() ? "" : ",") + *abajo;
+  }
+  if (ruta.empty()) return false;  // the envelope itself is never an array
+  s.ruta = "[";
+  anadir_ascii(s.ruta, ruta);
+  s.ruta += ']';
+  s.cierre = a->cierra;
+  s.cortes = {0};
+  s.cortes.insert(s.cortes.end(), inicios.begin(), inicios.end());
+  return true;
+}
+
 }  // namespace
 
 comun::Resultado<MensajePagina> puente_mensaje_leer(std::string_view json_texto, std::string_view uri_vista,
@@ -96,10 +221,12 @@ std::string puente_sobre_ok_texto(std::string_view valor_json) {
   return s;
 }
 
-SobreTexto puente_sobre_partir(std::string prefijo, std::string texto, std::string sufijo, std::size_t parte) {
-  SobreTexto s{std::move(prefijo), std::move(texto), std::move(sufijo), {0}};
+SobreTexto puente_sobre_partir(std::string prefijo, std::string texto, std::string sufijo, std::size_t parte,
+                               std::string_view ruta_texto) {
+  SobreTexto s{std::move(prefijo), std::move(texto), std::move(sufijo), {0}, {}, 0};
   const std::string& t = s.texto;
   if (parte == 0 || t.size() <= parte || t.find('\0') != std::string::npos) return s;
+  if (partir_por_elementos(s, parte, ruta_texto)) return s;
   for (std::size_t corte = parte; corte < t.size(); corte = s.cortes.back() + parte) {
     while (corte < t.size() && static_cast<unsigned char>(t[corte]) >= 0x80) ++corte;
     if (corte >= t.size()) break;
@@ -109,14 +236,36 @@ SobreTexto puente_sobre_partir(std::string prefijo, std::string texto, std::stri
 }
 
 SobreTexto puente_sobre_ok_partir(std::string valor_json, std::size_t parte) {
-  return puente_sobre_partir(std::string(kPrefijoOk), std::move(valor_json), "}", parte);
+  return puente_sobre_partir(std::string(kPrefijoOk), std::move(valor_json), "}", parte, "\"value\"");
 }
 
 std::string puente_parte(const SobreTexto& sobre, std::size_t i, std::string_view cabecera) {
-  const bool primera = i == 0, ultima = i + 1 >= sobre.cortes.size();
-  const std::size_t desde = sobre.cortes.at(i), hasta = ultima ? sobre.texto.size() : sobre.cortes[i + 1];
-  const std::string_view trozo = std::string_view(sobre.texto).substr(desde, hasta - desde);
+  const std::string_view t = sobre.texto;
   std::string s;
+  if (!sobre.ruta.empty()) {
+    // The envelope with the array empty, or a run of its elements as an array.
+    const std::string_view antes = i == 0 ? t.substr(0, sobre.cortes.at(1)) : std::string_view{};
+    const std::string_view despues = i == 0 ? t.substr(sobre.cierre) : std::string_view{};
+    const std::size_t fin = i + 1 < sobre.cortes.size() ? sobre.cortes[i + 1] - 1 : sobre.cierre;
+    const std::string_view tanda = i == 0 ? std::string_view{} : t.substr(sobre.cortes.at(i), fin - sobre.cortes[i]);
+    s.reserve(cabecera.size() + sobre.prefijo.size() + largo_ascii(antes) + largo_ascii(despues) +
+              sobre.sufijo.size() + largo_ascii(tanda) + 2);
+    s += cabecera;
+    if (i == 0) {
+      s += sobre.prefijo;
+      anadir_ascii(s, antes);
+      anadir_ascii(s, despues);
+      s += sobre.sufijo;
+    } else {
+      s += '[';
+      anadir_ascii(s, tanda);
+      s += ']';
+    }
+    return s;
+  }
+  const bool primera = i == 0, ultima = i + 1 >= sobre.cortes.size();
+  const std::size_t desde = sobre.cortes.at(i), hasta = ultima ? t.size() : sobre.cortes[i + 1];
+  const std::string_view trozo = t.substr(desde, hasta - desde);
   s.reserve(cabecera.size() + (primera ? sobre.prefijo.size() : 0) + largo_ascii(trozo) +
             (ultima ? sobre.sufijo.size() : 0));
   s += cabecera;
@@ -126,8 +275,10 @@ std::string puente_parte(const SobreTexto& sobre, std::size_t i, std::string_vie
   return s;
 }
 
-std::string puente_cabecera_partes(std::uint64_t id, std::size_t partes) {
-  return std::string(kCabeceraPartes) + std::to_string(id) + ":" + std::to_string(partes) + "\n";
+std::string puente_cabecera_partes(std::uint64_t id, const SobreTexto& sobre) {
+  std::string s = std::string(kCabeceraPartes) + std::to_string(id) + ":" + std::to_string(sobre.cortes.size());
+  if (!sobre.ruta.empty()) s += ":" + sobre.ruta;
+  return s + "\n";
 }
 
 bool puente_sobre_como_rechazo(std::string_view sobre) {

@@ -37,11 +37,11 @@ bool puente_sobre_como_rechazo(std::string_view sobre);
 // A bigger one crosses in parts of about this many bytes: WebKit carries each through its
 // processes while the next one is being prepared, instead of one copy after the other of the
 // whole. The first part comes as the answer, after a header with the count; the page asks
-// for the others all at once and joins them. Written in ASCII, a part of text with the usual
-// accents stays under the program's mmap threshold (1 MiB), so its buffer is reused rather
-// than mapped afresh.
+// for the others all at once. Written in ASCII, a part of text with the usual accents stays
+// under the program's mmap threshold (1 MiB), so its buffer is reused rather than mapped
+// afresh.
 inline constexpr std::size_t kParteSobre = 512 * 1024;
-inline constexpr std::string_view kCabeceraPartes = "rk:partes:";  // "rk:partes:<id>:<n>\n" + part 0
+inline constexpr std::string_view kCabeceraPartes = "rk:partes:";  // "rk:partes:<id>:<n>[:<ruta>]\n" + part 0
 inline constexpr std::string_view kMarcaParte = "rk:parte:";       // + part i, i > 0
 inline constexpr const char* kComandoParte = "__rk_parte";          // args {id, indice}
 // The error of a part asked for that is not (or no longer) there.
@@ -49,21 +49,33 @@ inline constexpr const char* kTextoParteAusente = "Respuesta inválida del progr
 
 // An envelope as its ASCII text will read: the prefix, the value's JSON text (UTF-8) written
 // in ASCII, the suffix; `cortes` are where each part of `texto` starts.
+//
+// When most of the text is one array (a catalogue's tracks), the parts follow its elements
+// instead: the first is the envelope with that array empty, each other one a run of its
+// elements written as an array of its own, so the page parses each part while the next ones
+// are still on their way rather than the whole text at the end. `ruta` (a JSON array of the
+// keys and indices from the envelope down to the array) says where they go; `cortes[i]`,
+// i > 0, is where run i starts, right after a bracket or a comma; `cierre` is the array's
+// closing bracket. Without `ruta` the parts are pieces of the text to be joined.
 struct SobreTexto {
   std::string prefijo;
   std::string texto;
   std::string sufijo;
   std::vector<std::size_t> cortes{0};
+  std::string ruta;
+  std::size_t cierre = 0;
 };
 // Parts of about `parte` bytes, cut only before an ASCII byte, so a character never spans
 // two parts (and each part reads as ASCII the same as the whole would). One part when the
-// text holds a NUL, which a C string would cut.
+// text holds a NUL, which a C string would cut. `ruta_texto` is where `texto` sits in the
+// envelope (JSON array members, without brackets): empty when `texto` is the envelope.
 SobreTexto puente_sobre_partir(std::string prefijo, std::string texto, std::string sufijo,
-                               std::size_t parte = kParteSobre);
+                               std::size_t parte = kParteSobre, std::string_view ruta_texto = {});
 SobreTexto puente_sobre_ok_partir(std::string valor_json, std::size_t parte = kParteSobre);
-// Part i as ASCII after `cabecera`, with the prefix on the first and the suffix on the last.
+// Part i as ASCII after `cabecera`: with the prefix on the first and the suffix on the last,
+// or the empty envelope first and the runs of elements after it.
 std::string puente_parte(const SobreTexto& sobre, std::size_t i, std::string_view cabecera = {});
-std::string puente_cabecera_partes(std::uint64_t id, std::size_t partes);
+std::string puente_cabecera_partes(std::uint64_t id, const SobreTexto& sobre);
 
 // The shell's argument texts.
 std::string texto_comando_no_encontrado(std::string_view comando);

@@ -152,7 +152,7 @@ gboolean al_recibir_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitSc
       if (sobre->cortes.size() > 1) {
         // In parts: the page asks for the rest as soon as this one arrives.
         const std::uint64_t id = impl->sobres_en_partes.guardar(etiqueta, sobre, std::chrono::steady_clock::now());
-        const std::string primera = puente_parte(*sobre, 0, puente_cabecera_partes(id, sobre->cortes.size()));
+        const std::string primera = puente_parte(*sobre, 0, puente_cabecera_partes(id, *sobre));
         webkit_script_message_reply_return_error_message(reply, primera.c_str());
       } else {
         responder_sobre(js, reply, std::make_shared<std::string>(puente_parte(*sobre, 0)));

@@ -94,20 +94,55 @@ TEST(Puente, SobresGrandesCruzanComoRechazo) {
   for (const auto& c : casos) EXPECT_EQ(puente_sobre_como_rechazo(c.sobre), c.rechazo) << c.sobre.size();
 }
 
+// The value the page puts together from the parts: the joined text parsed, or the empty
+// envelope with each run of elements parsed on its own and put in place.
+json armado(const SobreTexto& s) {
+  std::string junto;
+  for (std::size_t i = 0; i < s.cortes.size(); ++i) {
+    if (i > 0) {
+      EXPECT_LT(static_cast<unsigned char>(s.texto[s.cortes[i]]), 0x80);
+    }
+    const std::string parte = puente_parte(s, i);
+    EXPECT_TRUE(std::all_of(parte.begin(), parte.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    junto += parte;
+  }
+  if (s.ruta.empty()) return json::parse(junto);
+  json sobre = json::parse(puente_parte(s, 0));
+  json* lugar = &sobre;
+  for (const json& k : json::parse(s.ruta)) lugar = k.is_string() ? &lugar->at(k.get<std::string>()) : &lugar->at(k.get<std::size_t>());
+  EXPECT_EQ(*lugar, json::array());
+  for (std::size_t i = 1; i < s.cortes.size(); ++i) {
+    json tanda = json::parse(puente_parte(s, i));
+    EXPECT_TRUE(tanda.is_array() && !tanda.empty()) << tanda;
+    for (json& e : tanda) lugar->push_back(std::move(e));
+  }
+  return sobre;
+}
+
 TEST(Puente, SobreEnPartesDiceLoMismoQueEntero) {
-  // Joined, the parts are the whole envelope; no part starts inside a character, so each
+  // Put together, the parts are the whole envelope; no part starts inside a character, so each
   // reads as ASCII the same as the whole (accents, a pair beyond the basic plane, ill-formed
-  // bytes, a long run of non-ASCII bytes).
+  // bytes, a long run of non-ASCII bytes). When most of the text is one array, the parts are
+  // runs of its elements, wherever it sits, whatever brackets, commas and quotes its strings hold.
   const std::string varios = "Canción Ñandú ü€\xF0\x9F\x8E\xB5 a\xff" "b\xC3";
+  const std::string trampas = R"(\"],[{,}\\)";
+  std::string muchos = "[";
+  for (int i = 0; i < 40; ++i) muchos += (i ? "," : "") + std::string(R"({"t":")") + varios + trampas + R"(","n":[)" + std::to_string(i) + "]}";
+  muchos += "]";
   struct Caso {
     std::string texto;
     std::size_t parte, partes;
+    std::string ruta;  // empty: the parts are pieces of the text
   } casos[] = {
-      {"\"" + varios + "\"", 4, 0},
-      {"[\"" + varios + "\",\"" + varios + "\",1]", 7, 0},
-      {"\"" + std::string(40, 'a') + "\"", 10, 5},
-      {"\"" + std::string(30, '\xC3') + "\"", 4, 2},
-      {"\"corto\"", kParteSobre, 1},
+      {"\"" + varios + "\"", 4, 0, ""},
+      {"[\"" + varios + "\",\"" + varios + "\",1]", 7, 4, R"(["value"])"},
+      {"\"" + std::string(40, 'a') + "\"", 10, 5, ""},
+      {"\"" + std::string(30, '\xC3') + "\"", 4, 2, ""},
+      {"\"corto\"", kParteSobre, 1, ""},
+      {R"({"categorías":[1,2],"pistas":)" + muchos + "}", 200, 0, R"(["value","pistas"])"},
+      {"[0,{\"a\xff\":[[]," + muchos + "]}]", 400, 0, R"(["value",1,"a\ufffd",1])"},
+      {R"({"ok":1,"x":")" + std::string(60, 'x') + R"(","ñ":[1,2,3,4,5,6,7,8]})", 4, 0, ""},  // array not most of it
+      {R"({"a":[")" + std::string(60, 'x') + R"("]})", 4, 0, ""},                              // one element only
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);
@@ -115,23 +150,25 @@ TEST(Puente, SobreEnPartesDiceLoMismoQueEntero) {
     if (c.partes) {
       EXPECT_EQ(s.cortes.size(), c.partes);
     } else {
-      EXPECT_GT(s.cortes.size(), 1u);
+      EXPECT_GT(s.cortes.size(), 2u);
     }
-    std::string junto;
-    for (std::size_t i = 0; i < s.cortes.size(); ++i) {
-      if (i > 0) {
-        EXPECT_LT(static_cast<unsigned char>(s.texto[s.cortes[i]]), 0x80);
-      }
-      junto += puente_parte(s, i);
-    }
-    EXPECT_EQ(junto, puente_sobre_ok_texto(c.texto));
+    EXPECT_EQ(s.ruta, c.ruta);
+    EXPECT_EQ(armado(s), json::parse(puente_sobre_ok_texto(c.texto)));
   }
+  // A whole envelope written by the shell itself.
+  const std::string sobre = puente_sobre_ok(json::parse(puente_sobre_ok_texto(muchos))["value"]);
+  SobreTexto s = puente_sobre_partir("", sobre, "", 300);
+  EXPECT_EQ(s.ruta, R"(["value"])");
+  EXPECT_EQ(armado(s), json::parse(sobre));
   // A C string would cut a text with a NUL: it stays one part.
   EXPECT_EQ(puente_sobre_ok_partir(std::string("\"a\0", 3) + std::string(30, 'b') + "\"", 4).cortes.size(), 1u);
   // The header and marks the page looks for.
-  SobreTexto s = puente_sobre_partir("", "0123456789", "", 5);
-  EXPECT_EQ(puente_parte(s, 0, puente_cabecera_partes(7, s.cortes.size())), "rk:partes:7:2\n01234");
+  s = puente_sobre_partir("", "0123456789", "", 5);
+  EXPECT_EQ(puente_parte(s, 0, puente_cabecera_partes(7, s)), "rk:partes:7:2\n01234");
   EXPECT_EQ(puente_parte(s, 1, kMarcaParte), "rk:parte:56789");
+  s = puente_sobre_ok_partir(R"({"é":[10,20,30]})", 3);
+  EXPECT_EQ(puente_parte(s, 0, puente_cabecera_partes(7, s)), "rk:partes:7:4:[\"value\",\"\\u00e9\"]\n" R"({"ok":true,"value":{"\u00e9":[]}})");
+  EXPECT_EQ(puente_parte(s, 3, kMarcaParte), "rk:parte:[30]");
 }
 
 TEST(Puente, ArgumentoCanal) {

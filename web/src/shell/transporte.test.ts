@@ -50,6 +50,21 @@ describe('enviar', () => {
     await expect(enviar('catalogo_local', {})).rejects.toBe('Respuesta inválida del programa.');
   });
 
+  it('pone cada tanda de elementos en el arreglo que nombra la primera parte, en orden y sin mover las claves', async () => {
+    const tandas = ['[{"t":"Canción 1"},{"t":"a,]\\"["}]', '[{"t":"Ñandú 🎵"}]', '[3,[4]]'];
+    const postMessage = vi.fn((m: { cmd: string; args: { indice?: number } }) => {
+      if (m.cmd !== '__rk_parte')
+        return Promise.reject(new Error('rk:partes:9:4:["value",1,"pistas"]\n{"ok":true,"value":[0,{"z":1,"pistas":[],"a":2}]}'));
+      // The last run arrives first: the order is the parts', not their arrival's.
+      const i = m.args.indice!;
+      return new Promise((_, rechazar) => setTimeout(() => rechazar(new Error(`rk:parte:${tandas[i - 1]}`)), 10 * (4 - i)));
+    });
+    window.webkit = { messageHandlers: { rk: { postMessage } } };
+    const valor = (await enviar('catalogo_local', {})) as [number, Record<string, unknown>];
+    expect(valor).toEqual([0, { z: 1, pistas: [{ t: 'Canción 1' }, { t: 'a,]"[' }, { t: 'Ñandú 🎵' }, 3, [4]], a: 2 }]);
+    expect(Object.keys(valor[1])).toEqual(['z', 'pistas', 'a']);
+  });
+
   it('sin el programa de escritorio rechaza con un texto claro', async () => {
     await expect(enviar('x', {})).rejects.toBe('La aplicación de escritorio no está disponible.');
   });

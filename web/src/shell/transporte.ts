@@ -20,8 +20,10 @@ declare global {
 
 // A big envelope comes as the message of a refusal (far fewer copies in WebKit than a
 // returned value); a bigger one in parts: the first names its id and their count, and the
-// page asks for the others at once, so WebKit carries them one behind the other. Any other
-// refusal stays what it was.
+// page asks for the others at once, so WebKit carries them one behind the other. When the
+// first names a path too, it is the envelope with the array there empty and each other part
+// is a run of that array's elements, parsed as soon as it arrives. Any other refusal stays
+// what it was.
 const PARTES = 'rk:partes:';
 const PARTE = 'rk:parte:';
 const COMANDO_PARTE = '__rk_parte';
@@ -49,17 +51,35 @@ function parteAusente(crudo: unknown): never {
   throw 'Respuesta inválida del programa.';
 }
 
-async function juntarPartes(manejador: Manejador, primera: string): Promise<string> {
+type Ruta = (string | number)[];
+
+// The envelope with the runs of elements put in place of the empty array at `ruta`.
+function rellenar(sobre: unknown, ruta: Ruta, tandas: unknown[][]): unknown {
+  let padre = sobre as Record<string | number, unknown>;
+  for (const clave of ruta.slice(0, -1)) padre = padre[clave] as Record<string | number, unknown>;
+  padre[ruta[ruta.length - 1]] = ([] as unknown[]).concat(...tandas);
+  return sobre;
+}
+
+// The whole envelope: as text when the parts are pieces of it, else already parsed.
+async function juntarPartes(manejador: Manejador, primera: string): Promise<unknown> {
   const fin = primera.indexOf('\n');
-  const [id, partes] = primera.slice(PARTES.length, fin).split(':').map(Number);
-  const resto = await Promise.all(
-    Array.from({ length: partes - 1 }, (_, i) =>
-      manejador
-        .postMessage({ cmd: COMANDO_PARTE, args: { id, indice: i + 1 }, clave: window.__rkClave })
-        .then(parteAusente, parteDeRechazo),
-    ),
-  );
-  return primera.slice(fin + 1) + resto.join('');
+  const [id, partes, ...resto] = primera.slice(PARTES.length, fin).split(':');
+  const pedir = (indice: number) =>
+    manejador
+      .postMessage({ cmd: COMANDO_PARTE, args: { id: Number(id), indice }, clave: window.__rkClave })
+      .then(parteAusente, parteDeRechazo);
+  const otras = Array.from({ length: Number(partes) - 1 }, (_, i) => i + 1);
+  if (resto.length === 0) {
+    const trozos = await Promise.all(otras.map(pedir));
+    return primera.slice(fin + 1) + trozos.join('');
+  }
+  const ruta = JSON.parse(resto.join(':')) as Ruta;
+  const [sobre, tandas] = await Promise.all([
+    Promise.resolve().then((): unknown => JSON.parse(primera.slice(fin + 1))),
+    Promise.all(otras.map((i) => pedir(i).then((t) => JSON.parse(t) as unknown[]))),
+  ]);
+  return rellenar(sobre, ruta, tandas);
 }
 
 export function enShell(): boolean {
