@@ -23,25 +23,53 @@ std::optional<std::uint64_t> tamano_regular(const std::filesystem::path& ruta) {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-// A fresh temporary file in carpeta, hidden and unique, created with 0666 reduced by the
-// file-creation mask like the final file. Its name also keeps a concurrent scan from taking
-// a half-written file for a finished one.
-struct Temporal {
+// Where the entry is written: the target itself while its name is free (one change of the
+// folder instead of two; a reader tells a file still being written by its size), else a
+// fresh temporary file beside it, hidden and unique, renamed over it at the end. Created with
+// 0666 reduced by the file-creation mask like the final file.
+struct Salida {
   comun::Descriptor fd;
   std::filesystem::path ruta;
+  bool temporal = false;
+  struct stat creado {};
 };
-std::optional<Temporal> temporal_crear(const std::filesystem::path& carpeta) {
+std::optional<Salida> salida_crear(const std::filesystem::path& carpeta, const std::filesystem::path& destino) {
+  Salida s;
+  s.fd = comun::Descriptor(::open(destino.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (s.fd) {
+    s.ruta = destino;
+    if (::fstat(s.fd.fd(), &s.creado) != 0) {
+      ::unlink(destino.c_str());
+      return std::nullopt;
+    }
+    return s;
+  }
+  if (errno != EEXIST) return std::nullopt;
   static thread_local std::mt19937_64 azar{std::random_device{}()};
   for (int intento = 0; intento < 16; ++intento) {
     char sufijo[17];
     std::snprintf(sufijo, sizeof sufijo, "%016llx", static_cast<unsigned long long>(azar()));
-    Temporal t;
-    t.ruta = carpeta / (std::string(".extraccion-") + sufijo + ".part");
-    t.fd = comun::Descriptor(::open(t.ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (t.fd) return t;
+    s.ruta = carpeta / (std::string(".extraccion-") + sufijo + ".part");
+    s.fd = comun::Descriptor(::open(s.ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (s.fd) {
+      s.temporal = true;
+      return s;
+    }
     if (errno != EEXIST) return std::nullopt;
   }
   return std::nullopt;
+}
+
+// What a failed extraction wrote goes: its temporary file, or the target while it is still
+// the one it created (a concurrent extraction may have put its own there since).
+void salida_quitar(const Salida& s) {
+  if (s.temporal) {
+    ::unlink(s.ruta.c_str());
+    return;
+  }
+  struct stat ahora {};
+  if (::stat(s.ruta.c_str(), &ahora) == 0 && ahora.st_dev == s.creado.st_dev && ahora.st_ino == s.creado.st_ino)
+    ::unlink(s.ruta.c_str());
 }
 
 }  // namespace
@@ -53,8 +81,8 @@ std::optional<std::filesystem::path> zip_entrada_extraer(const ZipArchivo& archi
   if (archivo_nombre.empty()) return std::nullopt;
   std::filesystem::path destino = carpeta / archivo_nombre;
   auto posicion = archivo.buscar(nombre);
-  // Extractions are not flushed: a power cut may leave a short file under the name, which
-  // the entry's declared size tells from a finished one.
+  // Extractions are not flushed and may be written in place: one still being written, or
+  // cut short by a power failure, is told from a finished one by the entry's declared size.
   if (const auto tamano = tamano_regular(destino);
       tamano && *tamano > 0 && (!posicion || *tamano == archivo.entrada(*posicion).descomprimido))
     return destino;
@@ -62,21 +90,24 @@ std::optional<std::filesystem::path> zip_entrada_extraer(const ZipArchivo& archi
   auto abierta = archivo.entrada_abrir(*posicion);
   if (!abierta) return std::nullopt;
 
-  auto temporal = temporal_crear(carpeta);
-  if (!temporal && errno == ENOENT && comun::carpeta_crear(carpeta)) temporal = temporal_crear(carpeta);
-  if (!temporal) return std::nullopt;
-  const int fd = temporal->fd.fd();
+  auto salida = salida_crear(carpeta, destino);
+  // The archive's own folder is made at its first entry; its parents only when missing.
+  if (!salida && errno == ENOENT &&
+      (::mkdir(carpeta.c_str(), 0777) == 0 || errno == EEXIST || comun::carpeta_crear(carpeta)))
+    salida = salida_crear(carpeta, destino);
+  if (!salida) return std::nullopt;
+  const int fd = salida->fd.fd();
   auto escribir = [fd](const unsigned char* p, std::size_t n) {
     return comun::escribir_todo(fd, std::string_view(reinterpret_cast<const char*>(p), n)).ok();
   };
   bool bien = archivo.entrada_leer(*abierta, escribir).ok();
-  bien = temporal->fd.cerrar().ok() && bien;
-  if (bien) {
+  bien = salida->fd.cerrar().ok() && bien;
+  if (bien && salida->temporal) {
     // A directory in the way makes the rename fail, as creating the target would.
-    bien = ::rename(temporal->ruta.c_str(), destino.c_str()) == 0;
+    bien = ::rename(salida->ruta.c_str(), destino.c_str()) == 0;
   }
   if (!bien) {
-    ::unlink(temporal->ruta.c_str());
+    salida_quitar(*salida);
     return std::nullopt;
   }
   return destino;

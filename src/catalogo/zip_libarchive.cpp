@@ -58,7 +58,7 @@ struct Flujo {
   std::vector<unsigned char> cabecera;
   bool cabecera_dada = false;
   const std::function<std::ptrdiff_t(unsigned char*, std::size_t)>* fuente = nullptr;
-  std::array<unsigned char, 65536> buffer{};
+  std::array<unsigned char, 65536> buffer;  // filled before it is read; not cleared
 };
 
 la_ssize_t flujo_leer(struct archive* a, void* dato, const void** bloque) {
@@ -87,7 +87,7 @@ comun::Resultado<void> zip_libarchive_decodificar(const ZipEntrada& entrada,
                                                   const std::function<std::ptrdiff_t(unsigned char*, std::size_t)>& fuente,
                                                   const ZipDestino& destino) {
   const comun::Fallo ilegible{kTextoZipIlegible};
-  auto flujo = std::make_unique<Flujo>();
+  std::unique_ptr<Flujo> flujo(new Flujo);
   flujo->cabecera = cabecera_local(entrada);
   flujo->fuente = &fuente;
 
@@ -99,12 +99,18 @@ comun::Resultado<void> zip_libarchive_decodificar(const ZipEntrada& entrada,
   int r = archive_read_next_header(a.get(), &ae);
   if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return ilegible;
 
-  std::vector<unsigned char> salida(65536);
+  // Handed on straight from the decoder's own buffer. A zip entry has no holes: every block
+  // starts where the last one ended.
+  std::int64_t esperado = 0;
   for (;;) {
-    la_ssize_t n = archive_read_data(a.get(), salida.data(), salida.size());
-    if (n < 0) return ilegible;
-    if (n == 0) return {};
-    if (!destino(salida.data(), static_cast<std::size_t>(n))) return ilegible;
+    const void* bloque = nullptr;
+    std::size_t n = 0;
+    la_int64_t desde = 0;
+    r = archive_read_data_block(a.get(), &bloque, &n, &desde);
+    if (r == ARCHIVE_EOF) return {};
+    if (r != ARCHIVE_OK || desde != esperado) return ilegible;
+    esperado += static_cast<std::int64_t>(n);
+    if (n > 0 && !destino(static_cast<const unsigned char*>(bloque), n)) return ilegible;
   }
 }
 

@@ -67,6 +67,25 @@ Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, s
 
 Resultado<void> archivo_escribir_reconstruible(const std::filesystem::path& destino, std::string_view contenido,
                                                mode_t modo) {
+  // A free name is written in place: one change of the folder instead of two (a temporary
+  // name and a rename), which counts when a scan writes thousands into one folder. Readers
+  // tell a file still being written by its size, as they tell one cut by a power failure.
+  if (Descriptor d(::open(destino.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, modo)); d) {
+    struct stat nuestro {};
+    Resultado<void> hecho;
+    if (::fstat(d.fd(), &nuestro) != 0) hecho = fallo_sistema(errno);
+    if (hecho) hecho = escribir_todo(d.fd(), contenido);
+    if (auto cerrado = d.cerrar(); hecho && !cerrado) hecho = cerrado;
+    if (!hecho) {
+      // Unless another writer has put its own file under the name meanwhile.
+      struct stat ahora {};
+      if (::stat(destino.c_str(), &ahora) == 0 && ahora.st_dev == nuestro.st_dev && ahora.st_ino == nuestro.st_ino)
+        ::unlink(destino.c_str());
+    }
+    return hecho;
+  } else if (errno != EEXIST) {
+    return fallo_sistema(errno);
+  }
   auto t = temporal_escribir(destino, contenido, modo);
   if (!t) return t.fallo();
   Resultado<void> hecho = t->d.cerrar();

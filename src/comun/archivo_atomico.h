@@ -23,12 +23,12 @@ namespace rk::comun {
 Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, std::string_view contenido,
                                          mode_t modo = 0644);
 
-// For files that can be made again from their source (a cache): `contenido` in a new
-// temporary file beside `destino`, named and created as above, renamed over `destino`
-// without waiting for the disk. A reader never meets a half-written file under the name, but
-// after a power cut the name may hold a short or empty one, so whoever reuses it first
-// compares its size with the size it expects. A failure removes the temporary file and
-// leaves `destino` as it was. The folder must exist.
+// For files that can be made again from their source (a cache): `contenido` written under
+// `destino` without waiting for the disk. A free name is written in place; a taken one is
+// replaced through a temporary file (named and created as above) and a rename. A reader may
+// thus meet a file still being written, or after a power cut a short or empty one, under the
+// name: whoever reuses it first compares its size with the size it expects. A failure
+// leaves no file of its own behind and a replaced `destino` as it was. The folder must exist.
 Resultado<void> archivo_escribir_reconstruible(const std::filesystem::path& destino, std::string_view contenido,
                                                mode_t modo = 0644);
 

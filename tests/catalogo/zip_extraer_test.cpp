@@ -110,8 +110,8 @@ TEST(ZipEntradaExtraer, ReutilizaSoloUnArchivoDelTamanoDeLaEntrada) {
   EXPECT_EQ(archivos_bajo(a.salida), std::vector<std::string>{"otro.cdg"});
 }
 
-// Two scans of the same archive at once: each writes its own temporary file, and neither
-// ever sees the other's half-written file under the final name.
+// Two scans of the same archive at once: whichever writes in place, neither answers a
+// half-written file.
 TEST(ZipEntradaExtraer, ExtraccionesSimultaneas) {
   Arreglo a;
   const std::string contenido = pruebas::datos_prueba(3000000, 8);
@@ -189,23 +189,30 @@ TEST(ZipEntradaExtraer, EntradasMalasNoDejanArchivo) {
     return deflate_crudo(dir, contenido);
   }();
   for (bool zip64 : {false, true}) {
-    for (const auto& c : casos) {
-      Arreglo a;
-      pruebas::EntradaCruda e = base;
-      c.estropear(e);
-      // A leftover empty file must stay as it was when the entry is bad.
-      pruebas::archivo_escribir(a.salida / "tema.mp3", "");
-      auto zip = a.zip({e}, zip64);
-      ASSERT_TRUE(zip) << c.que;
-      auto ruta = zip_entrada_extraer(*zip, "tema.mp3", a.salida);
-      if (std::string(c.que) == "correct entry (control)") {
-        ASSERT_TRUE(ruta);
-        EXPECT_TRUE(pruebas::archivo_leer(*ruta) == contenido);
-        continue;
+    // Into a free name (written in place) and over a leftover empty file (through a temporary one).
+    for (bool resto : {false, true}) {
+      for (const auto& c : casos) {
+        Arreglo a;
+        pruebas::EntradaCruda e = base;
+        c.estropear(e);
+        // A leftover empty file must stay as it was when the entry is bad.
+        if (resto) pruebas::archivo_escribir(a.salida / "tema.mp3", "");
+        auto zip = a.zip({e}, zip64);
+        ASSERT_TRUE(zip) << c.que;
+        auto ruta = zip_entrada_extraer(*zip, "tema.mp3", a.salida);
+        if (std::string(c.que) == "correct entry (control)") {
+          ASSERT_TRUE(ruta);
+          EXPECT_TRUE(pruebas::archivo_leer(*ruta) == contenido);
+          continue;
+        }
+        EXPECT_FALSE(ruta) << c.que << (zip64 ? " (zip64)" : "") << (resto ? " (leftover)" : "");
+        if (!resto) {
+          EXPECT_TRUE(archivos_bajo(a.salida).empty()) << c.que;
+          continue;
+        }
+        EXPECT_EQ(archivos_bajo(a.salida), std::vector<std::string>{"tema.mp3"}) << c.que;
+        EXPECT_EQ(fs::file_size(a.salida / "tema.mp3"), 0u) << c.que;
       }
-      EXPECT_FALSE(ruta) << c.que << (zip64 ? " (zip64)" : "");
-      EXPECT_EQ(archivos_bajo(a.salida), std::vector<std::string>{"tema.mp3"}) << c.que;
-      EXPECT_EQ(fs::file_size(a.salida / "tema.mp3"), 0u) << c.que;
     }
   }
 }
