@@ -132,8 +132,9 @@ class Operaciones(unittest.TestCase):
         self.ir_a("Confirmar restablecimiento")
         self.sesion.guardar_vista("operaciones-restablecer.png")
         self.sesion.pulsar(ENTER)
-        v = self.esperar(lambda v: "Cantarel restablecida." in v["avisos"], "«Cantarel restablecida.»")
-        self.assertIsNone(v["dialogo"])
+        # The notice and the closed dialog may come in two frames in a row.
+        v = self.esperar(lambda v: "Cantarel restablecida." in v["avisos"] and v["dialogo"] is None,
+                         "«Cantarel restablecida.» con el diálogo cerrado")
         self.assertEqual(v["cola"], 0)
         self.esperar(lambda v: v["saldo"] == "0 créditos", "el saldo en cero")
         [pedido] = [r for r in self.falsa.registro("/api/cantarel/reiniciar") if r["metodo"] == "POST"]
@@ -163,8 +164,8 @@ class Operaciones(unittest.TestCase):
         pantalla.x("xdotool", "key", "Return")
         arnes.esperar(lambda: selector not in ventanas(), 15, que="el cuadro para guardar cerrado")
 
-        v = self.esperar(lambda v: f"Canción guardada en {destino}" in v["avisos"], "«Canción guardada en …»", 90)
-        self.assertIsNone(v["dialogo"])
+        v = self.esperar(lambda v: f"Canción guardada en {destino}" in v["avisos"] and v["dialogo"] is None,
+                         "«Canción guardada en …» con el diálogo cerrado", 90)
         self.assertEqual(os.path.getsize(destino), medio["tamano"])
         self.assertTrue(any(" de " in p for p in v["progresos"]), v["progresos"])
 
