@@ -17,7 +17,8 @@ of the PSS sum while browsing and at the end, and the peaks of both sums.
 
 Usage: python3 bench/memoria/medir.py [build folder] [program]   (after `make build`; program:
        another build of rukcantarel to measure instead, for a before/after comparison)
-       MINUTOS=5, RK_BENCH_ESCANEO=/var/tmp/rk-bench-bibliotecas
+       MINUTOS=5, BIBLIOTECAS=10000,100000 (one alone for a quicker probe), TRAZA=file,
+       RK_BENCH_ESCANEO=/var/tmp/rk-bench-bibliotecas
 """
 import os
 import subprocess
@@ -31,6 +32,9 @@ from banco import arnes  # noqa: E402
 from arnes import ABAJO, ARRIBA, DERECHA, ENTER, ESCAPE, IZQUIERDA  # noqa: E402
 
 MINUTOS = float(os.environ.get("MINUTOS", "5"))
+BIBLIOTECAS = [int(n) for n in os.environ.get("BIBLIOTECAS", "10000,100000").split(",")]
+# A file that gets one line per second while browsing (seconds, then MB PSS per process).
+TRAZA = os.environ.get("TRAZA")
 PROCESOS = (("atrás", "rukcantarel"), ("web", "WebKitWebProces"), ("red", "WebKitNetworkP"))
 
 DIALOGO = """const d = document.querySelector('[role=dialog], [role=alertdialog]');
@@ -60,6 +64,19 @@ def pss_mb(pid):
     return 0.0
 
 
+def cpu_s(pids):
+    """CPU seconds (user + system) each process has used so far; a process gone counts 0."""
+    r = {}
+    for rol, pid in pids.items():
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                campos = f.read().rsplit(")", 1)[1].split()
+            r[rol] = (int(campos[11]) + int(campos[12])) / os.sysconf("SC_CLK_TCK")
+        except OSError:
+            r[rol] = 0.0
+    return r
+
+
 def residente(pids):
     """MB per role, PSS and RSS, and their sums ("total" is the PSS sum); a process gone counts 0."""
     r, rss = {}, {}
@@ -81,8 +98,12 @@ class Muestreo(threading.Thread):
         self.alto = threading.Event()
 
     def run(self):
+        inicio = time.time()
         while not self.alto.wait(1.0):
             m = residente(self.pids)
+            if TRAZA:
+                with open(TRAZA, "a") as f:
+                    f.write(f"{time.time() - inicio:.0f} " + " ".join(f"{m.get(r, 0.0):.0f}" for r, _ in PROCESOS) + "\n")
             self.pico_rss = max(self.pico_rss, m["rss_total"])
             if m["total"] > self.pico["total"]:
                 self.pico = m
@@ -170,7 +191,9 @@ def medir(programa, nombre, carpeta):
             cargada = residente(pids)
             muestreo = Muestreo(pids)
             muestreo.start()
+            antes = cpu_s(pids)
             vueltas = navegar(sesion, time.time() + MINUTOS * 60)
+            despues = cpu_s(pids)
             muestreo.alto.set()
             muestreo.join()
             final = residente(pids)
@@ -180,6 +203,9 @@ def medir(programa, nombre, carpeta):
     print(fila("catálogo cargado", cargada))
     print(fila("pico navegando", muestreo.pico))
     print(fila("al final", final))
+    gasto = {rol: despues.get(rol, 0.0) - antes.get(rol, 0.0) for rol, _ in PROCESOS}
+    print(f"  {'CPU navegando (s)':<22} " + " ".join(f"{gasto[rol]:>7.1f}" for rol, _ in PROCESOS)
+          + f" {sum(gasto.values()):>8.1f}   ({sum(gasto.values()) / max(1, vueltas):.2f} s por vuelta)")
     return pistas, max(muestreo.pico["total"], final["total"]), max(muestreo.pico_rss, final["rss_total"])
 
 
@@ -191,8 +217,13 @@ def main():
     print("\nventana desnuda de WebKitGTK (una línea de texto):")
     cabecera()
     print(fila("asentada", base))
-    n1, m1, r1 = medir(programa, "10.000 archivos", banco.biblioteca(10_000))
-    n2, m2, r2 = medir(programa, "100.000 archivos", banco.biblioteca(100_000))
+    medidas = [medir(programa, f"{n:,} archivos".replace(",", "."), banco.biblioteca(n)) for n in BIBLIOTECAS]
+    if len(medidas) < 2:
+        n, m, r = medidas[0]
+        print(f"\npico de la suma PSS: {m:.0f} MB con {n:,} pistas; ventana desnuda {base['total']:.0f} MB")
+        print(f"pico de la suma RSS: {r:.0f} MB con {n:,} pistas; ventana desnuda {base['rss_total']:.0f} MB")
+        return
+    (n1, m1, r1), (n2, m2, r2) = medidas[0], medidas[-1]
     por_mil = (m2 - m1) / max(1, (n2 - n1) / 1000)
     print(f"\npico de la suma PSS: {m1:.0f} MB con {n1:,} pistas, {m2:.0f} MB con {n2:,} pistas "
           f"({m2 / m1:.2f}x; {por_mil:.1f} MB por cada 1.000 pistas más; objetivo < 600 MB con 100.000); "
