@@ -73,12 +73,6 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma 
   // block this large in a mapping of its own, given back to the system when freed, instead
   // of raising the threshold and leaving the next ones as holes in the heap.
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
-  // A scan frees a hundred thousand small blocks at once on a worker thread. Kept in fast
-  // bins they are never joined at free time; malloc_trim later joins them into the top of
-  // the thread's arena, which it does not give back (only the main arena's), and some tens
-  // of MB stay resident for good. Without fast bins they join as they are freed and the
-  // arena shrinks by itself.
-  mallopt(M_MXFAST, 0);
   if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) std::abort();
   shell::Constructor constructor;
   // Occupies its name only: no commands, no page script.

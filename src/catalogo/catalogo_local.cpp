@@ -1,9 +1,8 @@
 #include "catalogo/catalogo_local.h"
 
-#include <malloc.h>
-
 #include "catalogo/pista_json.h"
 #include "comun/fatal.h"
+#include "comun/memoria.h"
 
 namespace rk::catalogo {
 
@@ -30,7 +29,7 @@ std::string catalogo_local_escanear(const EntornoCatalogoLocal& e, EscaneoPendie
   }
   // The records and the scan's working memory are spread over the reading threads' heaps:
   // a kiosk with little memory wants them back.
-  malloc_trim(0);
+  comun::memoria_devolver(escaneo_hilos(e.opciones));
   if (e.carpetas_leer() != pendiente.carpetas) return columnas;
   CatalogoGuardado nuevo = catalogo_guardar(columnas), anterior;
   {
