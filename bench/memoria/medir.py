@@ -231,6 +231,5 @@ def main():
     print(f"pico de la suma RSS: {r1:.0f} MB con {n1:,} pistas, {r2:.0f} MB con {n2:,} pistas; "
           f"ventana desnuda {base['rss_total']:.0f} MB")
 
-
 if __name__ == "__main__":
     main()
