@@ -10,6 +10,7 @@ import {
   entradasVisibles,
   LETRAS_EXPLORADOR,
   letrasConArtistas,
+  clavesDeEntradas,
   letraTecleada,
   paginaExplorador,
   PASO_EXPLORADOR,
@@ -120,7 +121,7 @@ export function Explorador(props: PropsExplorador) {
   }, []);
 
   const lista = modo === 'generos' ? generos : artistas;
-  const claves = useMemo(() => lista.map((e) => textoClave(e.nombre)), [lista]);
+  const claves = clavesDeEntradas(lista);
   const visibles = useMemo(() => entradasVisibles(lista, claves, filtro), [lista, claves, filtro]);
   const { mostradas, restantes } = paginaExplorador(visibles.length, mostrar);
   const caras = useMemo(() => (modo === 'artistas' ? representantes(pistas) : null), [modo, pistas]);

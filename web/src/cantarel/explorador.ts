@@ -11,9 +11,26 @@ export const PASO_EXPLORADOR = 90;
 
 export const LETRAS_EXPLORADOR: readonly string[] = ['#', ...'ABCDEFGHIJKLMN', 'Ñ', ...'OPQRSTUVWXYZ'];
 
+// The lists the explorer reads (the index's tracks, its genres and artists) live as long as
+// their catalogue, and the explorer opens again and again while a guest browses: what it
+// works out from a list is kept per list, not made again (and thrown away) on every opening.
+function porLista<L extends object, R>(calcular: (lista: L) => R): (lista: L) => R {
+  const hechos = new WeakMap<L, R>();
+  return (lista) => {
+    let r = hechos.get(lista);
+    if (r === undefined) {
+      r = calcular(lista);
+      hechos.set(lista, r);
+    }
+    return r;
+  };
+}
+
 // The track whose cover stands for each artist (by comparison key): the artist's first
 // track, or the first one with a cover when the first has none.
-export function representantes(pistas: readonly Pista[]): Map<string, Pista> {
+export const representantes = porLista(representantesCalcular);
+
+function representantesCalcular(pistas: readonly Pista[]): Map<string, Pista> {
   const indice = indiceDeNormalizadas(pistas);
   const claves = new Map<string, string>();
   // Normalised tracks carry the artist shown, or "Sin artista", as categoria; the index
@@ -48,9 +65,14 @@ export function entradasVisibles(lista: readonly Conteo[], claves: readonly stri
   return salida;
 }
 
-export function letrasConArtistas(artistas: readonly Conteo[]): Set<string> {
-  return new Set(artistas.map((a) => letraInicial(a.nombre)));
-}
+export const letrasConArtistas = porLista(
+  (artistas: readonly Conteo[]): ReadonlySet<string> => new Set(artistas.map((a) => letraInicial(a.nombre))),
+);
+
+// The comparison key of each entry's name, at the same positions.
+export const clavesDeEntradas = porLista((lista: readonly Conteo[]): readonly string[] =>
+  lista.map((e) => textoClave(e.nombre)),
+);
 
 // The alphabet key a typed character stands for, or null: "ñ" is "Ñ", "é" is not "E".
 export function letraTecleada(tecla: string): string | null {
