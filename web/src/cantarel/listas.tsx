@@ -1,4 +1,4 @@
-import { memo, useCallback, useLayoutEffect, useRef, type ReactNode } from 'react';
+import { memo, useCallback, useLayoutEffect, useMemo, useRef, type ReactNode } from 'react';
 import type { Pista } from '../tipos/catalogo';
 import type { ContextoVista } from './contexto';
 import { CuadroFormato, filaVisible, MarcaDescargada } from './piezas';
@@ -121,30 +121,42 @@ export function ListaPistas(p: PropsListaPistas) {
     const c = caja.current;
     filaVisible(c, c?.querySelector<HTMLElement>(`[data-fila="${p.seleccion}"]`) ?? null);
   }, [p.seleccion, p.pistas]);
+  const { pistas, enCola, sonandoId, sonandoPosicion, favoritos, descargas, estrella, preparando, numeroDosCifras } = p;
+  const { onElegir, onTocar, onFavorito, onQuitar } = p;
+  // Every arrow key moves the selection: the rows are made once per list, unselected, and a
+  // move replaces only the selected one, instead of four hundred new elements and props on
+  // each key (garbage the web view must collect while a guest browses a big library).
+  const filas = useMemo(() => {
+    const fila = (pista: Pista, i: number, seleccionada: boolean) => (
+      <FilaPista
+        // By position: another artist's rows reuse the same elements instead of new ones.
+        key={enCola ? `${pista.id}#${i}` : i}
+        pista={pista}
+        posicion={i}
+        seleccionada={seleccionada}
+        sonando={enCola ? i === sonandoPosicion : pista.id === sonandoId}
+        favorito={tieneRuta(favoritos, pista)}
+        descargada={tieneRuta(descargas, pista)}
+        estrella={estrella}
+        quitar={enCola}
+        quitarDeshabilitado={preparando}
+        numeroDosCifras={numeroDosCifras}
+        onElegir={onElegir}
+        onTocar={onTocar}
+        onFavorito={onFavorito}
+        onQuitar={onQuitar}
+      />
+    );
+    return { fila, todas: pistas.map((pista, i) => fila(pista, i, false)) };
+  }, [pistas, enCola, sonandoId, sonandoPosicion, favoritos, descargas, estrella, preparando, numeroDosCifras,
+    onElegir, onTocar, onFavorito, onQuitar]);
+  const hijos = filas.todas.slice();
+  if (p.seleccion >= 0 && p.seleccion < pistas.length) hijos[p.seleccion] = filas.fila(pistas[p.seleccion], p.seleccion, true);
   const Lista = p.ordenada ? 'ol' : 'ul';
   return (
     <div className={`kv-lista ${p.className ?? ''}`} ref={caja}>
       <Lista className="kv-lista-filas" role="listbox" aria-label={p.etiqueta}>
-        {p.pistas.map((pista, i) => (
-          <FilaPista
-            // By position: another artist's rows reuse the same elements instead of new ones.
-            key={p.enCola ? `${pista.id}#${i}` : i}
-            pista={pista}
-            posicion={i}
-            seleccionada={i === p.seleccion}
-            sonando={p.enCola ? i === p.sonandoPosicion : pista.id === p.sonandoId}
-            favorito={tieneRuta(p.favoritos, pista)}
-            descargada={tieneRuta(p.descargas, pista)}
-            estrella={p.estrella}
-            quitar={p.enCola}
-            quitarDeshabilitado={p.preparando}
-            numeroDosCifras={p.numeroDosCifras}
-            onElegir={p.onElegir}
-            onTocar={p.onTocar}
-            onFavorito={p.onFavorito}
-            onQuitar={p.onQuitar}
-          />
-        ))}
+        {hijos}
       </Lista>
       {p.pie}
     </div>
