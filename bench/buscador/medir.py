@@ -74,10 +74,16 @@ def keysym(tecla, con_flechas):
     return {"\b": "BackSpace", " ": "space"}.get(tecla, tecla)
 
 
+# The search field (drawn, or a text input) and the text it shows.
+CAMPO = """
+const CAMPO = 'input, [role=searchbox]';
+const valor = (c) => c.value ?? c.querySelector('.em-campo-valor')?.textContent ?? '';
+"""
+
 # Arms one keystroke: the focus on the field (caret at the end) or on the on-screen key; the
 # key handler's time and the moment the field shows the expected text with its count and
 # covers laid out are noted in page time (Unix ms). Answers the field's region.
-PREPARAR = """
+PREPARAR = CAMPO + """
 const [tecla, esperado, conFlechas, listo] = arguments;
 const panel = document.querySelector('.em-buscador');
 // The count the new text must show, from the page's kept search keys.
@@ -85,7 +91,7 @@ const q = esperado.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase(
 const marcas = window.__rkCatalogo.indice().busquedas().coincidencias(q);
 let n = 0;
 for (let i = 0; i < marcas.length; i++) n += marcas[i];
-const campo = panel.querySelector('input');
+const campo = panel.querySelector(CAMPO);
 const boton = (t) => {
   if (t === '\\b') return panel.querySelector('button[aria-label="Borrar carácter"]');
   if (t === ' ') return [...panel.querySelectorAll('button.em-tecla')].find((b) => b.textContent === 'Espacio');
@@ -100,16 +106,17 @@ const cuadro = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r
     if (document.activeElement !== b) b.focus();
   } else if (document.activeElement !== campo) {
     campo.focus();
-    campo.setSelectionRange(campo.value.length, campo.value.length);
+    if (campo.setSelectionRange) campo.setSelectionRange(campo.value.length, campo.value.length);
   }
   await cuadro();
   const paso = {};
   paso.hecho = new Promise((r) => { paso.resolver = r; });
-  const igual = () => campo.value.toLowerCase() === esperado;
+  const igual = () => valor(campo).toLowerCase() === esperado;
   const contada = () => Number((panel.querySelector('.em-cuenta')?.textContent ?? '').replace(/\D/g, '')) === n;
-  // The text is there with the task that handled the key: React renders a typed letter (input)
-  // and a pressed on-screen key (click) before its listener returns, and the window's own
-  // listener runs after it; else at the commit that brings it. The count and covers are there
+  // The text is there with the task that handled the key: React renders a typed letter (keydown
+  // in the drawn field, input in a text input) and a pressed on-screen key (click) before its
+  // listener returns, and the window's own listener runs after it; else at the commit that
+  // brings it. The count and covers are there
   // at the commit that brings the count (the same task when they come with the text). The
   // frame that can show either is the one whose animation frame callbacks run next.
   let pendientes = 2;
@@ -133,15 +140,13 @@ const cuadro = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r
   const alTeclear = () => { if (!('tecla' in paso)) paso.tecla = ahora(); };
   const alCambiar = () => {
     if ('texto' in paso || !('tecla' in paso)) return;
-    window.removeEventListener('input', alCambiar);
-    window.removeEventListener('click', alCambiar);
+    for (const tipo of ['keydown', 'input', 'click']) window.removeEventListener(tipo, alCambiar);
     if (mirar()) return;
     const o = new MutationObserver(() => { if (mirar()) o.disconnect(); });
     o.observe(panel, {subtree: true, childList: true, characterData: true, attributes: true});
   };
   window.addEventListener('keydown', alTeclear, {capture: true, once: true});
-  window.addEventListener('input', alCambiar);
-  window.addEventListener('click', alCambiar);
+  for (const tipo of ['keydown', 'input', 'click']) window.addEventListener(tipo, alCambiar);
   window.__rkPaso = paso;
   const caja = (e) => {
     const r = e.getBoundingClientRect();
@@ -165,7 +170,7 @@ paso.hecho.then(() => {
 """
 
 # Back to an empty field, the letters page and the focus in the field, for the next round.
-REINICIAR = """
+REINICIAR = CAMPO + """
 const listo = arguments[0];
 const panel = document.querySelector('.em-buscador');
 const cuadro = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
@@ -175,9 +180,9 @@ const cuadro = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r
   const pagina = panel.querySelector('.em-utilidades button');
   if (pagina.textContent === 'ABC') pagina.click();
   await cuadro();
-  panel.querySelector('input').focus();
+  panel.querySelector(CAMPO).focus();
   await cuadro();
-  listo(panel.querySelector('input').value);
+  listo(valor(panel.querySelector(CAMPO)));
 })();
 """
 
@@ -264,7 +269,7 @@ def main():
                 for _ in range(5):
                     vigia.tecla("f")
                     try:
-                        sesion.esperar_script("return !!document.querySelector('.em-buscador input')", 10, "el buscador")
+                        sesion.esperar_script("return !!document.querySelector('.em-buscador :is(input, [role=searchbox])')", 10, "el buscador")
                         break
                     except AssertionError:
                         continue

@@ -79,7 +79,8 @@ class Explorador(unittest.TestCase):
                                             || (dialogo.querySelector('h2') || {}).textContent || ''),
                        foco: a && (a.getAttribute('aria-label') || a.textContent.trim()),
                        enDialogo: !!(dialogo && dialogo.contains(a)),
-                       campo: (document.querySelector('.em-buscador input') || {}).value,
+                       campo: document.querySelector('.em-buscador [role=searchbox]')
+                              && (document.querySelector('.em-buscador .em-campo-valor') || {textContent: ''}).textContent,
                        cuenta: (document.querySelector('.em-cuenta') || {}).textContent,
                        pie: (document.querySelector('.kv-pie-titulo-texto') || {}).textContent || null,
                        tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true};""")
@@ -157,8 +158,8 @@ class Explorador(unittest.TestCase):
         self.sesion.pulsar("f")
         v = self.esperar_vista(lambda v: v["dialogo"] == "Buscar música" and v["enDialogo"], "el buscador otra vez")
         self.assertEqual((v["campo"], v["cuenta"]), ("MAREA", "1 canciones"))
-        sel = self.sesion.ejecutar("const c = document.activeElement; return [c.selectionStart, c.selectionEnd]")
-        self.assertEqual(sel, [0, 5])
+        elegido = self.sesion.ejecutar("return document.activeElement.querySelector('.em-campo-elegido').textContent")
+        self.assertEqual(elegido, "MAREA")
         self.sesion.pulsar(ESCAPE)
         v = self.esperar_vista(lambda v: v["dialogo"] is None, "el buscador cerrado")
         self.assertFalse(v["pausado"])

@@ -17,7 +17,7 @@ function esDialogoActualizacion(d: Element): boolean {
 
 function enCampoDeTexto(objetivo: EventTarget | null): boolean {
   if (!(objetivo instanceof Element)) return false;
-  if (objetivo.closest('input, textarea, select')) return true;
+  if (objetivo.closest('input, textarea, select, [role=searchbox], [role=textbox]')) return true;
   const editable = objetivo.closest('[contenteditable]');
   return !!editable && editable.getAttribute('contenteditable') !== 'false';
 }

@@ -31,11 +31,12 @@ function abrir(cambios: Partial<PropsBuscadorMusica> = {}) {
   return props;
 }
 
-const campo = () => screen.getByRole('textbox', { name: 'Buscar canción o artista' }) as HTMLInputElement;
+const campo = () => screen.getByRole('searchbox', { name: 'Buscar canción o artista' });
+// The drawn field: its text, and the part selected (typed over by the next key).
+const valor = () => campo().querySelector('.em-campo-valor')?.textContent ?? '';
+const elegido = () => campo().querySelector('.em-campo-elegido')?.textContent ?? '';
 const tecla = (t: string) => screen.getByRole('button', { name: t });
 const cuenta = () => screen.getByRole('status');
-// The dialog puts the caret back in the next frame.
-const frame = () => act(() => new Promise<void>((r) => requestAnimationFrame(() => r())));
 // The matches follow the text once its frame is drawn.
 const coincidencias = () => act(() => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0))));
 
@@ -44,15 +45,13 @@ describe('buscador de música', () => {
     const u = userEvent.setup();
     abrir({ valor: 'luna' });
     expect(campo()).toHaveFocus();
-    expect([campo().selectionStart, campo().selectionEnd]).toEqual([0, 4]);
+    expect(elegido()).toBe('luna');
     expect(cuenta()).toHaveTextContent('1 canciones');
     await u.click(tecla('S'));
-    await frame();
     await u.click(tecla('O'));
-    await frame();
     await u.click(tecla('L'));
-    await frame();
-    expect(campo()).toHaveValue('SOL');
+    expect(valor()).toBe('SOL');
+    expect(elegido()).toBe('');
     expect(campo()).toHaveFocus();
     expect(cuenta()).toHaveTextContent('1 canciones');
     expect(screen.getByRole('heading', { name: 'Resultados' })).toBeInTheDocument();
@@ -61,23 +60,21 @@ describe('buscador de música', () => {
   it('escribe donde está el caret, borra hacia atrás y no borra nada al principio', async () => {
     const u = userEvent.setup();
     abrir({ valor: 'SL' });
-    campo().setSelectionRange(1, 1);
+    // The keys of the pointer leave the focus in the field, so the arrows stay with its caret.
+    await u.keyboard('{ArrowRight}{ArrowLeft}');
     await u.click(tecla('O'));
-    await frame();
-    expect(campo()).toHaveValue('SOL');
-    expect(campo().selectionStart).toBe(2);
+    expect(valor()).toBe('SOL');
+    await u.click(tecla('B'));
+    expect(valor()).toBe('SOBL');
     await u.click(screen.getByRole('button', { name: 'Borrar carácter' }));
-    await frame();
-    expect(campo()).toHaveValue('SL');
-    campo().setSelectionRange(0, 0);
+    expect(valor()).toBe('SOL');
+    await u.keyboard('{Home}');
     await u.click(screen.getByRole('button', { name: 'Borrar carácter' }));
-    await frame();
-    expect(campo()).toHaveValue('SL');
+    expect(valor()).toBe('SOL');
     await u.click(screen.getByRole('button', { name: 'Espacio' }));
-    await frame();
-    expect(campo()).toHaveValue(' SL');
+    expect(valor()).toBe(' SOL');
     await u.click(screen.getByRole('button', { name: 'Limpiar búsqueda' }));
-    expect(campo()).toHaveValue('');
+    expect(valor()).toBe('');
     expect(campo()).toHaveFocus();
   });
 
@@ -88,8 +85,7 @@ describe('buscador de música', () => {
     expect(tecla('7')).toBeInTheDocument();
     expect(screen.queryByRole('button', { name: 'A' })).toBeNull();
     await u.click(tecla('&'));
-    await frame();
-    expect(campo()).toHaveValue('&');
+    expect(valor()).toBe('&');
     await u.click(screen.getByRole('button', { name: 'Mostrar letras' }));
     expect(tecla('Ñ')).toBeInTheDocument();
   });
@@ -99,21 +95,17 @@ describe('buscador de música', () => {
     abrir({ valor: 'SOL' });
     tecla('L').focus();
     await u.keyboard('{Enter}');
-    await frame();
-    expect(campo()).toHaveValue('L');
+    expect(valor()).toBe('L');
     expect(tecla('L')).toHaveFocus();
     tecla('U').focus();
     await u.keyboard('{Enter}');
-    await frame();
     tecla('N').focus();
     await u.keyboard('{Enter}');
     await u.keyboard('{Enter}');
-    await frame();
-    expect(campo()).toHaveValue('LUNN');
+    expect(valor()).toBe('LUNN');
     screen.getByRole('button', { name: 'Borrar carácter' }).focus();
     await u.keyboard('{Enter}');
-    await frame();
-    expect(campo()).toHaveValue('LUN');
+    expect(valor()).toBe('LUN');
     expect(screen.getByRole('button', { name: 'Borrar carácter' })).toHaveFocus();
     await coincidencias();
     expect(cuenta()).toHaveTextContent('1 canciones');
@@ -122,15 +114,12 @@ describe('buscador de música', () => {
   it('nunca pasa de 200 caracteres', async () => {
     const u = userEvent.setup();
     abrir({ valor: 'A'.repeat(199) });
-    campo().setSelectionRange(199, 199);
+    await u.keyboard('{End}');
     await u.click(tecla('B'));
-    await frame();
     await u.click(tecla('C'));
-    await frame();
-    expect(campo().value).toHaveLength(200);
-    expect(campo().value.endsWith('B')).toBe(true);
-    expect(campo()).toHaveAttribute('maxlength', '200');
-    expect(campo()).toHaveAttribute('inputmode', 'none');
+    await u.keyboard('de');
+    expect(valor()).toHaveLength(200);
+    expect(valor().endsWith('B')).toBe(true);
   });
 
   it('coincide sin mayúsculas ni acentos desde el teclado físico; sin coincidencias no se aplica', async () => {
@@ -141,7 +130,7 @@ describe('buscador de música', () => {
     expect(cuenta()).toHaveTextContent('1 canciones');
     expect(screen.getByText('Sol de Invierno')).toBeInTheDocument();
     expect(screen.getByText('Sin artista')).toBeInTheDocument();
-    await u.clear(campo());
+    await u.click(screen.getByRole('button', { name: 'Limpiar búsqueda' }));
     await u.type(campo(), 'nandu');
     await coincidencias();
     expect(screen.getByText('Los Ñandúes')).toBeInTheDocument();
@@ -152,6 +141,21 @@ describe('buscador de música', () => {
     expect(screen.getByRole('button', { name: /Ver resultados/ })).toBeDisabled();
     await u.type(campo(), '{Enter}');
     expect(p.onAplicar).not.toHaveBeenCalled();
+  });
+
+  it('con el teclado físico: una tecla muerta no escribe y la letra que sigue entra sola; los atajos no escriben', async () => {
+    const u = userEvent.setup();
+    const p = abrir({ valor: 'sol' });
+    await u.keyboard('{Dead}n{Dead}a{Control>}x{/Control} du');
+    expect(valor()).toBe('na du');
+    await u.keyboard('{Backspace}{Backspace}{ArrowLeft}{ArrowLeft}{Delete}{End}ndu');
+    expect(valor()).toBe('n ndu');
+    await coincidencias();
+    expect(cuenta()).toHaveTextContent('0 canciones');
+    await u.keyboard('{Home}{Delete}{Delete}');
+    expect(valor()).toBe('ndu');
+    await u.keyboard('{Enter}');
+    expect(p.onAplicar).toHaveBeenLastCalledWith('ndu');
   });
 
   it('un texto vacío o en blanco es todo el catálogo y se aplica como filtro vacío', async () => {
@@ -203,7 +207,7 @@ describe('buscador de música', () => {
       ['verde', [['Luna Verde', '4.jpg']]],
     ];
     for (const [texto, esperadas] of casos) {
-      await u.clear(campo());
+      await u.click(screen.getByRole('button', { name: 'Limpiar búsqueda' }));
       if (texto) await u.type(campo(), texto);
       await coincidencias();
       expect(tarjetas()).toEqual(esperadas);

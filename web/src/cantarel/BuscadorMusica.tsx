@@ -18,7 +18,8 @@ import { SIN_ARTISTA } from '../catalogo/normalizar';
 import { usarDialogo } from '../comun/usarDialogo';
 import { numeroEsMx } from '../comun/formato';
 import { tecladoEfectivo } from '../teclado/teclas';
-import { MAX_BUSQUEDA, TECLAS_LETRAS, TECLAS_SIMBOLOS, teclaEscribir, type Seleccion } from './tecladoPantalla';
+import { TECLAS_LETRAS, TECLAS_SIMBOLOS, teclaEscribir, type EstadoCampo } from './tecladoPantalla';
+import { CampoBusqueda } from './CampoBusqueda';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import { TarjetaPortada } from './TarjetaPortada';
 import './tarjetas.css';
@@ -64,10 +65,11 @@ function usarTrasCuadro(valor: string): string {
 // songs and pick one of the first covers; the text becomes the jukebox list's filter.
 export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplicar }: PropsBuscadorMusica) {
   const id = useId();
-  const [texto, setTexto] = useState(valor);
+  // The field opens with its whole text selected: the first key types over it.
+  const [campo, setCampo] = useState<EstadoCampo>({ texto: valor, seleccion: { inicio: 0, fin: valor.length } });
+  const texto = campo.texto;
   const [simbolos, setSimbolos] = useState(false);
-  const caret = useRef<Seleccion>({ inicio: valor.length, fin: valor.length });
-  const refCampo = useRef<HTMLInputElement>(null);
+  const refCampo = useRef<HTMLDivElement>(null);
   const refAjustes = useRef(ajustes);
   refAjustes.current = ajustes;
 
@@ -75,13 +77,9 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
     alTeclear: (e, panel) => teclaEnDialogo(e, panel, tecladoEfectivo(refAjustes.current)),
   });
 
-  // The field opens focused with its whole text selected.
+  // The field opens with the focus.
   useLayoutEffect(() => {
-    const campo = refCampo.current;
-    if (!campo) return;
-    campo.focus();
-    campo.select();
-    caret.current = { inicio: 0, fin: campo.value.length };
+    refCampo.current?.focus();
   }, []);
 
   const consulta = usarTrasCuadro(texto);
@@ -94,45 +92,30 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
   );
   const vacio = texto.trim() === '';
 
-  const recordarCaret = () => {
-    const campo = refCampo.current;
-    if (campo && campo.selectionStart !== null && campo.selectionEnd !== null) {
-      caret.current = { inicio: campo.selectionStart, fin: campo.selectionEnd };
-    }
+  // Pressed with the pointer, the focus stayed in the field and goes on there; pressed with
+  // keys, the focus stays on the key so the next one is a step away.
+  const enfocarCampo = (boton: HTMLElement) => {
+    if (document.activeElement !== boton) refCampo.current?.focus();
   };
 
-  // Pressed with the pointer, the focus stayed in the field and goes on there with the new
-  // caret; pressed with keys, the focus stays on the key so the next one is a step away.
-  const escribir = (insertado: string, borrar: boolean, boton: HTMLElement | null) => {
-    const campo = refCampo.current;
-    const enCampo = !!campo && document.activeElement === campo;
-    const seleccion =
-      enCampo && campo.selectionStart !== null && campo.selectionEnd !== null
-        ? { inicio: campo.selectionStart, fin: campo.selectionEnd }
-        : caret.current;
-    const r = teclaEscribir(texto, seleccion, insertado, borrar);
-    caret.current = { inicio: r.caret, fin: r.caret };
-    setTexto(r.texto);
-    const conTeclas = !!boton && document.activeElement === boton;
-    requestAnimationFrame(() => {
-      const c = refCampo.current;
-      if (!c) return;
-      if (!conTeclas) c.focus();
-      c.setSelectionRange(r.caret, r.caret);
-    });
+  const escribir = (insertado: string, borrar: boolean, boton: HTMLElement) => {
+    const r = teclaEscribir(texto, campo.seleccion, insertado, borrar);
+    setCampo({ texto: r.texto, seleccion: { inicio: r.caret, fin: r.caret } });
+    enfocarCampo(boton);
   };
 
   const limpiar = (boton: HTMLElement) => {
-    caret.current = { inicio: 0, fin: 0 };
-    setTexto('');
-    const conTeclas = document.activeElement === boton;
-    if (!conTeclas) refCampo.current?.focus();
+    setCampo({ texto: '', seleccion: { inicio: 0, fin: 0 } });
+    enfocarCampo(boton);
   };
 
-  const aplicar = (e: FormEvent) => {
-    e.preventDefault();
+  const aplicarTexto = () => {
     // The matches shown may still be those of the text before the last key.
     if (buscar(texto).total > 0) onAplicar(texto.trim());
+  };
+  const aplicar = (e: FormEvent) => {
+    e.preventDefault();
+    aplicarTexto();
   };
 
   const refTexto = useRef(texto);
@@ -167,27 +150,17 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
 
         <div className="em-buscador-cuerpo">
           <form className="em-teclado" onSubmit={aplicar}>
-            <label className="em-campo">
+            <div className="em-campo">
               <i className="bi bi-search" aria-hidden="true" />
-              <input
+              <CampoBusqueda
                 ref={refCampo}
-                type="text"
-                value={texto}
-                maxLength={MAX_BUSQUEDA}
-                placeholder="Canción, artista o género…"
-                aria-label="Buscar canción o artista"
-                inputMode="none"
-                autoComplete="off"
-                autoCorrect="off"
-                autoCapitalize="off"
-                spellCheck={false}
-                onChange={(e) => {
-                  setTexto(e.target.value);
-                  recordarCaret();
-                }}
-                onSelect={recordarCaret}
+                campo={campo}
+                etiqueta="Buscar canción o artista"
+                indicacion="Canción, artista o género…"
+                onCambiar={setCampo}
+                onAceptar={aplicarTexto}
               />
-            </label>
+            </div>
 
             <div className="em-utilidades">
               <button

@@ -47,3 +47,60 @@ export function teclaEscribir(texto: string, seleccion: Seleccion, insertado: st
   }
   return { texto: resultado, caret: Math.min(inicio + nuevo.length, resultado.length) };
 }
+
+// What a drawn search field holds: its text and the selection (a caret when both ends meet).
+export interface EstadoCampo {
+  texto: string;
+  seleccion: Seleccion;
+}
+
+export interface PulsacionCampo {
+  key: string;
+  ctrlKey?: boolean;
+  altKey?: boolean;
+  metaKey?: boolean;
+}
+
+// Before the caret (-1) or after it (1), a whole character: two units outside the basic plane.
+function paso(texto: string, en: number, sentido: 1 | -1): number {
+  if (sentido < 0) {
+    if (en <= 0) return 0;
+    return en > 1 && esBaja(texto.charCodeAt(en - 1)) && esAlta(texto.charCodeAt(en - 2)) ? en - 2 : en - 1;
+  }
+  if (en >= texto.length) return texto.length;
+  return esAlta(texto.charCodeAt(en)) && esBaja(texto.charCodeAt(en + 1)) ? en + 2 : en + 1;
+}
+
+const caretEn = (texto: string, en: number): EstadoCampo => ({ texto, seleccion: { inicio: en, fin: en } });
+
+// A physical key in the drawn field: the field after it, or null when the key is not the
+// field's (Enter, Escape, Tab, up and down, shortcuts). Nothing composes here: a dead key is
+// dropped and the letter after it comes alone, which the search, blind to accents, matches
+// the same.
+export function teclaEnCampo(campo: EstadoCampo, e: PulsacionCampo): EstadoCampo | null {
+  if (e.ctrlKey || e.altKey || e.metaKey) return null;
+  const { texto, seleccion } = campo;
+  const inicio = Math.max(0, Math.min(texto.length, Math.min(seleccion.inicio, seleccion.fin)));
+  const fin = Math.max(0, Math.min(texto.length, Math.max(seleccion.inicio, seleccion.fin)));
+  const escrito = (r: Escritura) => caretEn(r.texto, r.caret);
+  switch (e.key) {
+    case 'Backspace':
+      return escrito(teclaEscribir(texto, seleccion, '', true));
+    case 'Delete':
+      if (inicio === fin && fin === texto.length) return campo;
+      return escrito(teclaEscribir(texto, { inicio, fin: inicio === fin ? paso(texto, fin, 1) : fin }, '', true));
+    case 'ArrowLeft':
+      return caretEn(texto, inicio === fin ? paso(texto, inicio, -1) : inicio);
+    case 'ArrowRight':
+      return caretEn(texto, inicio === fin ? paso(texto, fin, 1) : fin);
+    case 'Home':
+      return caretEn(texto, 0);
+    case 'End':
+      return caretEn(texto, texto.length);
+    case 'Dead':
+      return campo;
+  }
+  // A printable key names the one character it types; named keys are longer.
+  if ([...e.key].length !== 1 || e.key < ' ' || e.key === '\u007f') return null;
+  return escrito(teclaEscribir(texto, seleccion, e.key, false));
+}

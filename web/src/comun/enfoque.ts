@@ -115,5 +115,8 @@ export function esCampoDeTexto(el: Element | null): boolean {
   if (!el) return false;
   if (el instanceof HTMLTextAreaElement) return true;
   if (el instanceof HTMLInputElement) return !['button', 'checkbox', 'radio', 'range', 'submit', 'reset'].includes(el.type);
-  return el instanceof HTMLElement && el.isContentEditable;
+  if (!(el instanceof HTMLElement)) return false;
+  // A field drawn by the page that takes its own keys says what it is by its role.
+  const rol = el.getAttribute('role');
+  return el.isContentEditable || rol === 'searchbox' || rol === 'textbox';
 }
