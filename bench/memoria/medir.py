@@ -17,7 +17,8 @@ of the PSS sum while browsing and at the end, and the peaks of both sums.
 
 Usage: python3 bench/memoria/medir.py [build folder] [program]   (after `make build`; program:
        another build of rukcantarel to measure instead, for a before/after comparison)
-       MINUTOS=5, RK_BENCH_ESCANEO=/var/tmp/rk-bench-bibliotecas
+       MINUTOS=5, BIBLIOTECAS=10000,100000 (one alone for a quicker probe),
+       RK_BENCH_ESCANEO=/var/tmp/rk-bench-bibliotecas
 """
 import os
 import subprocess
@@ -31,6 +32,7 @@ from banco import arnes  # noqa: E402
 from arnes import ABAJO, ARRIBA, DERECHA, ENTER, ESCAPE, IZQUIERDA  # noqa: E402
 
 MINUTOS = float(os.environ.get("MINUTOS", "5"))
+BIBLIOTECAS = [int(n) for n in os.environ.get("BIBLIOTECAS", "10000,100000").split(",")]
 PROCESOS = (("atrás", "rukcantarel"), ("web", "WebKitWebProces"), ("red", "WebKitNetworkP"))
 
 DIALOGO = """const d = document.querySelector('[role=dialog], [role=alertdialog]');
@@ -191,15 +193,19 @@ def main():
     print("\nventana desnuda de WebKitGTK (una línea de texto):")
     cabecera()
     print(fila("asentada", base))
-    n1, m1, r1 = medir(programa, "10.000 archivos", banco.biblioteca(10_000))
-    n2, m2, r2 = medir(programa, "100.000 archivos", banco.biblioteca(100_000))
+    medidas = [medir(programa, f"{n:,} archivos".replace(",", "."), banco.biblioteca(n)) for n in BIBLIOTECAS]
+    if len(medidas) < 2:
+        n, m, r = medidas[0]
+        print(f"\npico de la suma PSS: {m:.0f} MB con {n:,} pistas; ventana desnuda {base['total']:.0f} MB")
+        print(f"pico de la suma RSS: {r:.0f} MB con {n:,} pistas; ventana desnuda {base['rss_total']:.0f} MB")
+        return
+    (n1, m1, r1), (n2, m2, r2) = medidas[0], medidas[-1]
     por_mil = (m2 - m1) / max(1, (n2 - n1) / 1000)
     print(f"\npico de la suma PSS: {m1:.0f} MB con {n1:,} pistas, {m2:.0f} MB con {n2:,} pistas "
           f"({m2 / m1:.2f}x; {por_mil:.1f} MB por cada 1.000 pistas más; objetivo < 600 MB con 100.000); "
           f"ventana desnuda {base['total']:.0f} MB")
     print(f"pico de la suma RSS: {r1:.0f} MB con {n1:,} pistas, {r2:.0f} MB con {n2:,} pistas; "
           f"ventana desnuda {base['rss_total']:.0f} MB")
-
 
 if __name__ == "__main__":
     main()

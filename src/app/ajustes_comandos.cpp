@@ -45,7 +45,7 @@ Contestacion ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo) {
     if (carpetas_cambiaron && estado.al_cambiar_carpetas) estado.al_cambiar_carpetas(nuevo.carpetas);
   }
   if (carpetas_cambiaron) {
-    std::shared_ptr<const std::string> soltado;
+    catalogo::CatalogoGuardado soltado;
     {
       std::lock_guard<std::mutex> l(estado.cerrojo_catalogo);
       soltado.swap(estado.catalogo);

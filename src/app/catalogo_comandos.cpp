@@ -21,9 +21,9 @@ catalogo::EntornoCatalogoLocal entorno_de(EstadoApp& estado) {
 // The catalogue as text straight from our writer: no JSON tree of a whole library. The
 // page's own load asks for the columns form (same tracks, a third of the bytes to cross),
 // which is how the catalogue is kept.
-Contestacion en_texto(const catalogo::CatalogoGuardado& c, bool compacto) {
+Contestacion en_texto(std::string columnas, bool compacto) {
   Contestacion r;
-  r.texto = compacto ? *c : catalogo::catalogo_plano(c);
+  r.texto = compacto ? std::move(columnas) : catalogo::catalogo_plano(columnas);
   return r;
 }
 
@@ -37,7 +37,8 @@ PasoAsincrono catalogo_local(const Argumentos& a, const shell::Llamada&) {
   // Even the cached answer is written on the blocking pool: a large library's text takes
   // a while and the workers stay free for other commands.
   if (auto* listo = std::get_if<catalogo::CatalogoGuardado>(&paso))
-    return CuerpoBloqueante([c = std::move(*listo), compacto] { return en_texto(c, compacto); });
+    return CuerpoBloqueante(
+        [c = std::move(*listo), compacto] { return en_texto(catalogo::catalogo_columnas(*c), compacto); });
   shell::Canal canal = a.canal("onProgress");
   return CuerpoBloqueante([estado, canal, compacto,
                            pendiente = std::get<catalogo::EscaneoPendiente>(std::move(paso))]() mutable {

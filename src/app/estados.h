@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actualizaciones/estado_actualizador.h"
+#include "catalogo/catalogo_compacto.h"
 #include "comun/ajustes_vivos.h"
 
 
@@ -36,8 +37,8 @@ struct EstadoApp : comun::AjustesVivos {
   std::function<void(const std::vector<std::string>&)> al_cambiar_carpetas;
 
   std::mutex cerrojo_catalogo;
-  // The last local scan in columns (catalogo::CatalogoGuardado), or none.
-  std::shared_ptr<const std::string> catalogo;
+  // The last local scan, or none.
+  catalogo::CatalogoGuardado catalogo;
   // Bumped, under cerrojo_catalogo, each time the music folders change. A scan reads it
   // before it reads the folders and stores its result only if it is still the same, so an
   // older scan can never become the cached catalogue.

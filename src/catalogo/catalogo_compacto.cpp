@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "catalogo/pista_json.h"
+#include "comun/brotli.h"
+#include "comun/fatal.h"
 #include "comun/json_escritor.h"
 #include "comun/json_lector.h"
 #include "comun/json_registro.h"
@@ -249,6 +251,22 @@ comun::Resultado<Catalogo> catalogo_de_columnas(std::string_view texto) {
   if (fuera) return comun::Fallo{"a column points outside the shared texts"};
   r.categorias = std::move(c.categorias);
   return r;
+}
+
+namespace {
+constexpr int kCalidadGuardado = 2;
+}  // namespace
+
+CatalogoGuardado catalogo_guardar(std::string_view columnas) {
+  return std::make_shared<const CatalogoComprimido>(
+      CatalogoComprimido{comun::brotli_comprimir(columnas, kCalidadGuardado), columnas.size()});
+}
+
+std::string catalogo_columnas(const CatalogoComprimido& guardado) {
+  auto texto = comun::brotli_descomprimir(guardado.datos, guardado.tamano);
+  // Our own bytes, compressed a moment ago and never written anywhere: they always read back.
+  if (!texto) comun::fatal("catalogo_columnas: el catálogo guardado no se lee");
+  return std::move(*texto);
 }
 
 }  // namespace rk::catalogo

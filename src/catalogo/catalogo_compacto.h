@@ -18,6 +18,7 @@
 //
 // c is a position in cadenas. A path is cut after its last "/" (the folder keeps it).
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,9 +33,18 @@ std::string catalogo_a_json_compacto(const Catalogo& catalogo);
 // The tracks and categories back from the columns text (exactly those it was written from).
 comun::Resultado<Catalogo> catalogo_de_columnas(std::string_view texto);
 
-// A stored catalogue is kept as its columns text alone: a third of the memory of the tracks
-// as records, and the very answer the page's own load asks for, written once. The rare
-// plain form is rebuilt from it.
-using CatalogoGuardado = std::shared_ptr<const std::string>;
+// A stored catalogue is kept as its columns text alone (the very answer the page's own load
+// asks for, written once; the rare plain form is rebuilt from it), Brotli-compressed: it
+// waits for a reload of the page, and the text of a big library is tens of MB that compress
+// to a tenth or less, written in a few tens of ms and read back faster.
+struct CatalogoComprimido {
+  std::string datos;
+  std::size_t tamano = 0;  // of the text
+};
+using CatalogoGuardado = std::shared_ptr<const CatalogoComprimido>;
+
+CatalogoGuardado catalogo_guardar(std::string_view columnas);
+// The columns text back.
+std::string catalogo_columnas(const CatalogoComprimido& guardado);
 
 }  // namespace rk::catalogo

@@ -1,9 +1,8 @@
 #include "catalogo/catalogo_local.h"
 
-#include <malloc.h>
-
 #include "catalogo/pista_json.h"
 #include "comun/fatal.h"
+#include "comun/memoria.h"
 
 namespace rk::catalogo {
 
@@ -21,30 +20,30 @@ std::variant<CatalogoGuardado, EscaneoPendiente> catalogo_local_preparar(const E
   return p;
 }
 
-CatalogoGuardado catalogo_local_escanear(const EntornoCatalogoLocal& e, EscaneoPendiente pendiente,
-                                         const comun::CanalProgreso& canal) {
-  CatalogoGuardado nuevo;
+std::string catalogo_local_escanear(const EntornoCatalogoLocal& e, EscaneoPendiente pendiente,
+                                   const comun::CanalProgreso& canal) {
+  std::string columnas;
   {
     const Catalogo escaneado = catalogo_escanear(pendiente.carpetas, e.carpeta_cache, canal, e.opciones);
-    nuevo = std::make_shared<const std::string>(catalogo_a_json_compacto(escaneado));
+    columnas = catalogo_a_json_compacto(escaneado);
   }
   // The records and the scan's working memory are spread over the reading threads' heaps:
   // a kiosk with little memory wants them back.
-  malloc_trim(0);
-  if (e.carpetas_leer() != pendiente.carpetas) return nuevo;
-  CatalogoGuardado anterior;
+  comun::memoria_devolver(escaneo_hilos(e.opciones));
+  if (e.carpetas_leer() != pendiente.carpetas) return columnas;
+  CatalogoGuardado nuevo = catalogo_guardar(columnas), anterior;
   {
     std::lock_guard bloqueo(e.cerrojo_catalogo);
     // A save whose new folders the comparison above just missed shows here; one that
     // comes later empties the slot after this store.
-    if (e.generacion_carpetas != pendiente.generacion) return nuevo;
-    anterior = std::exchange(e.catalogo, nuevo);
+    if (e.generacion_carpetas != pendiente.generacion) return columnas;
+    anterior = std::exchange(e.catalogo, std::move(nuevo));
   }
-  return nuevo;  // the replaced catalogue is freed here, outside the lock
+  return columnas;  // the replaced catalogue is freed here, outside the lock
 }
 
-std::string catalogo_plano(const CatalogoGuardado& catalogo) {
-  auto c = catalogo_de_columnas(*catalogo);
+std::string catalogo_plano(std::string_view columnas) {
+  auto c = catalogo_de_columnas(columnas);
   // Our own text, written from a catalogue a moment ago: it always reads back.
   if (!c) comun::fatal("catalogo_plano: " + c.fallo().texto);
   return catalogo_a_json(*c);
@@ -52,10 +51,8 @@ std::string catalogo_plano(const CatalogoGuardado& catalogo) {
 
 std::string catalogo_local(const EntornoCatalogoLocal& e, bool recargar, const comun::CanalProgreso& canal) {
   auto paso = catalogo_local_preparar(e, recargar);
-  CatalogoGuardado c;
-  if (auto* listo = std::get_if<CatalogoGuardado>(&paso)) c = std::move(*listo);
-  else c = catalogo_local_escanear(e, std::move(std::get<EscaneoPendiente>(paso)), canal);
-  return catalogo_plano(c);
+  if (auto* listo = std::get_if<CatalogoGuardado>(&paso)) return catalogo_plano(catalogo_columnas(**listo));
+  return catalogo_plano(catalogo_local_escanear(e, std::move(std::get<EscaneoPendiente>(paso)), canal));
 }
 
 void catalogo_soltar(CatalogoGuardado& catalogo) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -44,12 +45,12 @@ struct EscaneoPendiente {
 std::variant<CatalogoGuardado, EscaneoPendiente> catalogo_local_preparar(const EntornoCatalogoLocal& e, bool recargar);
 
 // The blocking part (run it on the blocking pool): scans, stores the result when the
-// folders are still those it scanned, and answers the result (in columns) either way.
-CatalogoGuardado catalogo_local_escanear(const EntornoCatalogoLocal& e, EscaneoPendiente pendiente,
-                                         const comun::CanalProgreso& canal);
+// folders are still those it scanned, and answers the result's columns text either way.
+std::string catalogo_local_escanear(const EntornoCatalogoLocal& e, EscaneoPendiente pendiente,
+                                   const comun::CanalProgreso& canal);
 
-// The plain JSON form of a stored catalogue ({"pistas":[...],"categorias":[...]}).
-std::string catalogo_plano(const CatalogoGuardado& catalogo);
+// The plain JSON form of a catalogue's columns text ({"pistas":[...],"categorias":[...]}).
+std::string catalogo_plano(std::string_view columnas);
 
 // Both parts in line; answers the catalogue's plain JSON text.
 std::string catalogo_local(const EntornoCatalogoLocal& e, bool recargar, const comun::CanalProgreso& canal);

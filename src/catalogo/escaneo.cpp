@@ -265,4 +265,6 @@ Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::
   return catalogo;
 }
 
+std::size_t escaneo_hilos(const OpcionesEscaneo& opciones) { return hilos_de(opciones); }
+
 }  // namespace rk::catalogo

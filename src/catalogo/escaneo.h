@@ -30,4 +30,7 @@ struct OpcionesEscaneo {
 Catalogo catalogo_escanear(const std::vector<std::string>& carpetas, const std::filesystem::path& carpeta_cache,
                            const comun::CanalProgreso& canal, const OpcionesEscaneo& opciones = {});
 
+// The most threads a scan with these options reads on at once.
+std::size_t escaneo_hilos(const OpcionesEscaneo& opciones);
+
 }  // namespace rk::catalogo

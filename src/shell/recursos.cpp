@@ -1,8 +1,8 @@
 #include "shell/recursos.h"
 
-#include <brotli/decode.h>
-
 #include <string>
+
+#include "comun/brotli.h"
 
 namespace rk::shell {
 namespace {
@@ -30,12 +30,8 @@ const Recurso* recurso_buscar(const TablaRecursos& tabla, std::string_view ruta)
 }
 
 std::optional<std::string> recurso_descomprimir(const Recurso& recurso) {
-  std::string salida(recurso.tam_original, '\0');
-  std::size_t tam = salida.size();
-  auto r = BrotliDecoderDecompress(recurso.tam, recurso.datos, &tam,
-                                   reinterpret_cast<uint8_t*>(salida.data()));
-  if (r != BROTLI_DECODER_RESULT_SUCCESS || tam != recurso.tam_original) return std::nullopt;
-  return salida;
+  return comun::brotli_descomprimir({reinterpret_cast<const char*>(recurso.datos), recurso.tam},
+                                    recurso.tam_original);
 }
 
 }  // namespace rk::shell

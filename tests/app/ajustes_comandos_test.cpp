@@ -21,7 +21,7 @@ class AjustesComandos : public ::testing::Test {
   }
   // A cached catalogue stand-in: only whether it is still there matters here.
   void catalogo_en_cache() {
-    estado_.catalogo = std::make_shared<const std::string>("{}");
+    estado_.catalogo = catalogo::catalogo_guardar("{}");
   }
   comun::Ajustes con_carpetas(std::vector<std::string> carpetas) {
     comun::Ajustes a = estado_.ajustes;
