@@ -17,7 +17,7 @@ of the PSS sum while browsing and at the end, and the peaks of both sums.
 
 Usage: python3 bench/memoria/medir.py [build folder] [program]   (after `make build`; program:
        another build of rukcantarel to measure instead, for a before/after comparison)
-       MINUTOS=5, BIBLIOTECAS=10000,100000 (one alone for a quicker probe),
+       MINUTOS=5, BIBLIOTECAS=10000,100000 (one alone for a quicker probe), TRAZA=file,
        RK_BENCH_ESCANEO=/var/tmp/rk-bench-bibliotecas
 """
 import os
@@ -33,6 +33,8 @@ from arnes import ABAJO, ARRIBA, DERECHA, ENTER, ESCAPE, IZQUIERDA  # noqa: E402
 
 MINUTOS = float(os.environ.get("MINUTOS", "5"))
 BIBLIOTECAS = [int(n) for n in os.environ.get("BIBLIOTECAS", "10000,100000").split(",")]
+# A file that gets one line per second while browsing (seconds, then MB PSS per process).
+TRAZA = os.environ.get("TRAZA")
 PROCESOS = (("atrás", "rukcantarel"), ("web", "WebKitWebProces"), ("red", "WebKitNetworkP"))
 
 DIALOGO = """const d = document.querySelector('[role=dialog], [role=alertdialog]');
@@ -62,6 +64,19 @@ def pss_mb(pid):
     return 0.0
 
 
+def cpu_s(pids):
+    """CPU seconds (user + system) each process has used so far; a process gone counts 0."""
+    r = {}
+    for rol, pid in pids.items():
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                campos = f.read().rsplit(")", 1)[1].split()
+            r[rol] = (int(campos[11]) + int(campos[12])) / os.sysconf("SC_CLK_TCK")
+        except OSError:
+            r[rol] = 0.0
+    return r
+
+
 def residente(pids):
     """MB per role, PSS and RSS, and their sums ("total" is the PSS sum); a process gone counts 0."""
     r, rss = {}, {}
@@ -83,8 +98,12 @@ class Muestreo(threading.Thread):
         self.alto = threading.Event()
 
     def run(self):
+        inicio = time.time()
         while not self.alto.wait(1.0):
             m = residente(self.pids)
+            if TRAZA:
+                with open(TRAZA, "a") as f:
+                    f.write(f"{time.time() - inicio:.0f} " + " ".join(f"{m.get(r, 0.0):.0f}" for r, _ in PROCESOS) + "\n")
             self.pico_rss = max(self.pico_rss, m["rss_total"])
             if m["total"] > self.pico["total"]:
                 self.pico = m
@@ -172,7 +191,9 @@ def medir(programa, nombre, carpeta):
             cargada = residente(pids)
             muestreo = Muestreo(pids)
             muestreo.start()
+            antes = cpu_s(pids)
             vueltas = navegar(sesion, time.time() + MINUTOS * 60)
+            despues = cpu_s(pids)
             muestreo.alto.set()
             muestreo.join()
             final = residente(pids)
@@ -182,6 +203,9 @@ def medir(programa, nombre, carpeta):
     print(fila("catálogo cargado", cargada))
     print(fila("pico navegando", muestreo.pico))
     print(fila("al final", final))
+    gasto = {rol: despues.get(rol, 0.0) - antes.get(rol, 0.0) for rol, _ in PROCESOS}
+    print(f"  {'CPU navegando (s)':<22} " + " ".join(f"{gasto[rol]:>7.1f}" for rol, _ in PROCESOS)
+          + f" {sum(gasto.values()):>8.1f}   ({sum(gasto.values()) / max(1, vueltas):.2f} s por vuelta)")
     return pistas, max(muestreo.pico["total"], final["total"]), max(muestreo.pico_rss, final["rss_total"])
 
 

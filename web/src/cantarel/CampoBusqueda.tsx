@@ -1,13 +1,15 @@
 import type { KeyboardEvent, Ref } from 'react';
-import { teclaEnCampo, type EstadoCampo } from './tecladoPantalla';
+import { MAX_BUSQUEDA, teclaEnCampo, type EstadoCampo } from './tecladoPantalla';
+import './campoBusqueda.css';
 
 export interface PropsCampoBusqueda {
   ref?: Ref<HTMLDivElement>;
   campo: EstadoCampo;
   etiqueta: string;
   indicacion: string;
+  maximo?: number;
   onCambiar: (campo: EstadoCampo) => void;
-  onAceptar: () => void;
+  onAceptar?: () => void;
 }
 
 // A search field drawn in a plain element that handles its keys itself. In the web view a
@@ -15,18 +17,18 @@ export interface PropsCampoBusqueda {
 // time its text changes, and a guest waits for every letter; the same text in a plain element
 // is drawn in the key's own frame. The caret is drawn, and it does not blink: a blink would
 // repaint the field twice a second on a window painted without a GPU.
-export function CampoBusqueda({ ref, campo, etiqueta, indicacion, onCambiar, onAceptar }: PropsCampoBusqueda) {
+export function CampoBusqueda({ ref, campo, etiqueta, indicacion, maximo = MAX_BUSQUEDA, onCambiar, onAceptar }: PropsCampoBusqueda) {
   const { texto, seleccion } = campo;
   const inicio = Math.min(seleccion.inicio, seleccion.fin, texto.length);
   const fin = Math.min(Math.max(seleccion.inicio, seleccion.fin), texto.length);
 
   const alTeclear = (e: KeyboardEvent<HTMLDivElement>) => {
-    if (e.key === 'Enter' && !e.ctrlKey && !e.altKey && !e.metaKey) {
+    if (onAceptar && e.key === 'Enter' && !e.ctrlKey && !e.altKey && !e.metaKey) {
       e.preventDefault();
       onAceptar();
       return;
     }
-    const nuevo = teclaEnCampo(campo, e);
+    const nuevo = teclaEnCampo(campo, e, maximo);
     if (!nuevo) return;
     e.preventDefault();
     if (nuevo !== campo) onCambiar(nuevo);

@@ -142,11 +142,12 @@ describe('explorador de artistas', () => {
     expect(tarjetas()).toHaveLength(250);
     expect(mostrarMas()).toBeNull();
     expect(document.activeElement).toHaveTextContent(/Artista 180/);
-    fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'ARTISTA_1' } });
+    await u.click(screen.getByRole('searchbox'));
+    await u.keyboard('ARTISTA_1');
     expect(tarjetas()).toHaveLength(90);
     expect(screen.getByRole('status')).toHaveTextContent('100 artistas');
     expect(mostrarMas()).toHaveTextContent('Mostrar más (10)');
-    fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'zzz' } });
+    await u.keyboard('{Backspace>9/}zzz');
     expect(screen.getByText('Sin coincidencias.')).toBeInTheDocument();
     expect(screen.getByRole('status')).toHaveTextContent('0 artistas');
   });

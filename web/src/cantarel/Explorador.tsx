@@ -17,6 +17,8 @@ import {
   textoCanciones,
 } from './explorador';
 import { direccionDeTecla, teclaEnDialogo } from '../teclado/teclasDialogo';
+import { CampoBusqueda } from './CampoBusqueda';
+import type { EstadoCampo } from './tecladoPantalla';
 import { PortadaGenero } from './PortadaGenero';
 import { TarjetaPortada } from './TarjetaPortada';
 import './tarjetas.css';
@@ -68,11 +70,12 @@ export function Explorador(props: PropsExplorador) {
     props;
   const modo = props.modo === 'letras' || props.modo === 'generos' ? props.modo : 'artistas';
   const id = useId();
-  const [filtro, setFiltro] = useState('');
+  const [campoFiltro, setCampoFiltro] = useState<EstadoCampo>({ texto: '', seleccion: { inicio: 0, fin: 0 } });
+  const filtro = campoFiltro.texto;
   const [mostrar, setMostrar] = useState(PASO_EXPLORADOR);
   // Position of the entry that takes the focus after "Mostrar más" (its button goes away).
   const [enfocarEn, setEnfocarEn] = useState<number | null>(null);
-  const refCampo = useRef<HTMLInputElement>(null);
+  const refCampo = useRef<HTMLDivElement>(null);
   const refLista = useRef<HTMLDivElement>(null);
 
   const conArtistas = useMemo(() => letrasConArtistas(artistas), [artistas]);
@@ -135,9 +138,9 @@ export function Explorador(props: PropsExplorador) {
     setEnfocarEn(null);
   }, [enfocarEn]);
 
-  const cambiarFiltro = (texto: string) => {
-    setFiltro(texto);
-    setMostrar(PASO_EXPLORADOR);
+  const cambiarFiltro = (campo: EstadoCampo) => {
+    setCampoFiltro(campo);
+    if (campo.texto !== filtro) setMostrar(PASO_EXPLORADOR);
   };
   const mostrarMas = () => {
     setEnfocarEn(mostradas);
@@ -184,20 +187,17 @@ export function Explorador(props: PropsExplorador) {
         ) : (
           <>
             <div className="em-explorador-barra">
-              <label className="em-filtro">
+              <div className="em-filtro">
                 <i className="bi bi-search" aria-hidden="true" />
-                <input
+                <CampoBusqueda
                   ref={refCampo}
-                  type="search"
-                  maxLength={160}
-                  value={filtro}
-                  placeholder={modo === 'generos' ? 'Buscar género…' : 'Buscar artista…'}
-                  aria-label={modo === 'generos' ? 'Buscar género' : 'Buscar artista'}
-                  autoComplete="off"
-                  spellCheck={false}
-                  onChange={(e) => cambiarFiltro(e.target.value)}
+                  campo={campoFiltro}
+                  etiqueta={modo === 'generos' ? 'Buscar género' : 'Buscar artista'}
+                  indicacion={modo === 'generos' ? 'Buscar género…' : 'Buscar artista…'}
+                  maximo={160}
+                  onCambiar={cambiarFiltro}
                 />
-              </label>
+              </div>
               <button
                 type="button"
                 className="em-todos"

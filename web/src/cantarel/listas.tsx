@@ -1,4 +1,4 @@
-import { memo, useCallback, useLayoutEffect, useRef, type ReactNode } from 'react';
+import { memo, useCallback, useLayoutEffect, useMemo, useRef, type ReactNode } from 'react';
 import type { Pista } from '../tipos/catalogo';
 import type { ContextoVista } from './contexto';
 import { CuadroFormato, filaVisible, MarcaDescargada } from './piezas';
@@ -114,45 +114,6 @@ export interface PropsListaPistas {
 // good; with nothing in the set there is nothing to look up.
 const tieneRuta = (rutas: ReadonlySet<string>, pista: Pista) => rutas.size > 0 && rutas.has(pista.ruta);
 
-// Rows are handed out in blocks: a block whose rows keep their state is not run again, so a
-// step of the selection runs the two blocks it touches, not four hundred rows' props.
-const FILAS_POR_BLOQUE = 25;
-
-type PropsBloque = Omit<PropsListaPistas, 'etiqueta' | 'className' | 'ordenada' | 'pie'> & { desde: number };
-
-// One block of rows; the selection and the playing position reach it only when they fall
-// inside it (else -1), so the other blocks see the same props.
-const BloqueFilas = memo(function BloqueFilas(p: PropsBloque) {
-  const filas: ReactNode[] = [];
-  const hasta = Math.min(p.pistas.length, p.desde + FILAS_POR_BLOQUE);
-  for (let i = p.desde; i < hasta; i++) {
-    const pista = p.pistas[i];
-    filas.push(
-      <FilaPista
-        // By position: another artist's rows reuse the same elements instead of new ones.
-        key={p.enCola ? `${pista.id}#${i}` : i}
-        pista={pista}
-        posicion={i}
-        seleccionada={i === p.seleccion}
-        sonando={p.enCola ? i === p.sonandoPosicion : pista.id === p.sonandoId}
-        favorito={tieneRuta(p.favoritos, pista)}
-        descargada={tieneRuta(p.descargas, pista)}
-        estrella={p.estrella}
-        quitar={p.enCola}
-        quitarDeshabilitado={p.preparando}
-        numeroDosCifras={p.numeroDosCifras}
-        onElegir={p.onElegir}
-        onTocar={p.onTocar}
-        onFavorito={p.onFavorito}
-        onQuitar={p.onQuitar}
-      />,
-    );
-  }
-  return filas;
-});
-
-const dentro = (i: number, desde: number) => (i >= desde && i < desde + FILAS_POR_BLOQUE ? i : -1);
-
 // A scrolling list of tracks that keeps the selected row in view.
 export function ListaPistas(p: PropsListaPistas) {
   const caja = useRef<HTMLDivElement>(null);
@@ -160,26 +121,44 @@ export function ListaPistas(p: PropsListaPistas) {
     const c = caja.current;
     filaVisible(c, c?.querySelector<HTMLElement>(`[data-fila="${p.seleccion}"]`) ?? null);
   }, [p.seleccion, p.pistas]);
-  const { etiqueta, className, ordenada, pie, ...filas } = p;
-  const Lista = ordenada ? 'ol' : 'ul';
-  const bloques: ReactNode[] = [];
-  for (let desde = 0; desde < p.pistas.length; desde += FILAS_POR_BLOQUE) {
-    bloques.push(
-      <BloqueFilas
-        key={desde}
-        {...filas}
-        desde={desde}
-        seleccion={dentro(p.seleccion, desde)}
-        sonandoPosicion={dentro(p.sonandoPosicion, desde)}
-      />,
+  const { pistas, enCola, sonandoId, sonandoPosicion, favoritos, descargas, estrella, preparando, numeroDosCifras } = p;
+  const { onElegir, onTocar, onFavorito, onQuitar } = p;
+  // Every arrow key moves the selection: the rows are made once per list, unselected, and a
+  // move replaces only the selected one, instead of four hundred new elements and props on
+  // each key (garbage the web view must collect while a guest browses a big library).
+  const filas = useMemo(() => {
+    const fila = (pista: Pista, i: number, seleccionada: boolean) => (
+      <FilaPista
+        // By position: another artist's rows reuse the same elements instead of new ones.
+        key={enCola ? `${pista.id}#${i}` : i}
+        pista={pista}
+        posicion={i}
+        seleccionada={seleccionada}
+        sonando={enCola ? i === sonandoPosicion : pista.id === sonandoId}
+        favorito={tieneRuta(favoritos, pista)}
+        descargada={tieneRuta(descargas, pista)}
+        estrella={estrella}
+        quitar={enCola}
+        quitarDeshabilitado={preparando}
+        numeroDosCifras={numeroDosCifras}
+        onElegir={onElegir}
+        onTocar={onTocar}
+        onFavorito={onFavorito}
+        onQuitar={onQuitar}
+      />
     );
-  }
+    return { fila, todas: pistas.map((pista, i) => fila(pista, i, false)) };
+  }, [pistas, enCola, sonandoId, sonandoPosicion, favoritos, descargas, estrella, preparando, numeroDosCifras,
+    onElegir, onTocar, onFavorito, onQuitar]);
+  const hijos = filas.todas.slice();
+  if (p.seleccion >= 0 && p.seleccion < pistas.length) hijos[p.seleccion] = filas.fila(pistas[p.seleccion], p.seleccion, true);
+  const Lista = p.ordenada ? 'ol' : 'ul';
   return (
-    <div className={`kv-lista ${className ?? ''}`} ref={caja}>
-      <Lista className="kv-lista-filas" role="listbox" aria-label={etiqueta}>
-        {bloques}
+    <div className={`kv-lista ${p.className ?? ''}`} ref={caja}>
+      <Lista className="kv-lista-filas" role="listbox" aria-label={p.etiqueta}>
+        {hijos}
       </Lista>
-      {pie}
+      {p.pie}
     </div>
   );
 }

@@ -27,8 +27,14 @@ const esBaja = (c: number) => c >= 0xdc00 && c <= 0xdfff;
 
 // The text after a key: `insertado` replaces the selection, or a deletion removes the
 // selection or, when it is empty, the character before the caret. The result keeps at most
-// MAX_BUSQUEDA units and the caret lands after what was inserted.
-export function teclaEscribir(texto: string, seleccion: Seleccion, insertado: string, borrar: boolean): Escritura {
+// `maximo` units and the caret lands after what was inserted.
+export function teclaEscribir(
+  texto: string,
+  seleccion: Seleccion,
+  insertado: string,
+  borrar: boolean,
+  maximo = MAX_BUSQUEDA,
+): Escritura {
   const largo = texto.length;
   const a = Math.max(0, Math.min(largo, Math.min(seleccion.inicio, seleccion.fin)));
   let inicio = a;
@@ -40,8 +46,8 @@ export function teclaEscribir(texto: string, seleccion: Seleccion, insertado: st
   }
   const nuevo = borrar ? '' : insertado;
   let resultado = texto.slice(0, inicio) + nuevo + texto.slice(fin);
-  if (resultado.length > MAX_BUSQUEDA) {
-    let corte = MAX_BUSQUEDA;
+  if (resultado.length > maximo) {
+    let corte = maximo;
     if (esAlta(resultado.charCodeAt(corte - 1))) corte -= 1;
     resultado = resultado.slice(0, corte);
   }
@@ -77,7 +83,7 @@ const caretEn = (texto: string, en: number): EstadoCampo => ({ texto, seleccion:
 // field's (Enter, Escape, Tab, up and down, shortcuts). Nothing composes here: a dead key is
 // dropped and the letter after it comes alone, which the search, blind to accents, matches
 // the same.
-export function teclaEnCampo(campo: EstadoCampo, e: PulsacionCampo): EstadoCampo | null {
+export function teclaEnCampo(campo: EstadoCampo, e: PulsacionCampo, maximo = MAX_BUSQUEDA): EstadoCampo | null {
   if (e.ctrlKey || e.altKey || e.metaKey) return null;
   const { texto, seleccion } = campo;
   const inicio = Math.max(0, Math.min(texto.length, Math.min(seleccion.inicio, seleccion.fin)));
@@ -85,10 +91,10 @@ export function teclaEnCampo(campo: EstadoCampo, e: PulsacionCampo): EstadoCampo
   const escrito = (r: Escritura) => caretEn(r.texto, r.caret);
   switch (e.key) {
     case 'Backspace':
-      return escrito(teclaEscribir(texto, seleccion, '', true));
+      return escrito(teclaEscribir(texto, seleccion, '', true, maximo));
     case 'Delete':
       if (inicio === fin && fin === texto.length) return campo;
-      return escrito(teclaEscribir(texto, { inicio, fin: inicio === fin ? paso(texto, fin, 1) : fin }, '', true));
+      return escrito(teclaEscribir(texto, { inicio, fin: inicio === fin ? paso(texto, fin, 1) : fin }, '', true, maximo));
     case 'ArrowLeft':
       return caretEn(texto, inicio === fin ? paso(texto, inicio, -1) : inicio);
     case 'ArrowRight':
@@ -102,5 +108,5 @@ export function teclaEnCampo(campo: EstadoCampo, e: PulsacionCampo): EstadoCampo
   }
   // A printable key names the one character it types; named keys are longer.
   if ([...e.key].length !== 1 || e.key < ' ' || e.key === '\u007f') return null;
-  return escrito(teclaEscribir(texto, seleccion, e.key, false));
+  return escrito(teclaEscribir(texto, seleccion, e.key, false, maximo));
 }
