@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState, type CSSProperties } from 'react';
+import { memo, useEffect, useMemo, useState, type CSSProperties } from 'react';
 import type { Pista } from '../tipos/catalogo';
 import { numeroEsMx } from '../comun/formato';
 import { EVENTO_PORTADAS_LIMPIADAS, EVENTO_SESION_MULTIMEDIA, eventoEscuchar } from '../comun/eventos';
@@ -108,7 +108,7 @@ function PortadaVista({ v }: { v: ContextoVista }) {
   );
 }
 
-function PanelPortada({ v }: { v: ContextoVista }) {
+const PanelPortada = memo(function PanelPortada({ v }: { v: ContextoVista }) {
   const [ref, { ancho, alto }] = usarMedida<HTMLDivElement>(v.activa);
   const { flecha, lado } = medidasPortada(ancho, alto);
   return (
@@ -125,9 +125,9 @@ function PanelPortada({ v }: { v: ContextoVista }) {
       </div>
     </section>
   );
-}
+});
 
-function Rotulo({ v }: { v: ContextoVista }) {
+const Rotulo = memo(function Rotulo({ v }: { v: ContextoVista }) {
   const { pistaElegida, e } = v;
   const total = v.listaActual.length;
   return (
@@ -167,9 +167,9 @@ function Rotulo({ v }: { v: ContextoVista }) {
       </div>
     </section>
   );
-}
+});
 
-function FranjaMedios({ v }: { v: ContextoVista }) {
+const FranjaMedios = memo(function FranjaMedios({ v }: { v: ContextoVista }) {
   const [ref, { ancho, alto }] = usarMedida<HTMLDivElement>(v.activa);
   const conCodigo = v.pedidosUrl !== null;
   return (
@@ -184,7 +184,7 @@ function FranjaMedios({ v }: { v: ContextoVista }) {
       {conCodigo && <CodigoPedidos url={v.pedidosUrl} />}
     </div>
   );
-}
+});
 
 function Pestanas({ v }: { v: ContextoVista }) {
   const { e, rep } = v;
@@ -343,7 +343,8 @@ const mismaEleccion = (a: ContextoVista, b: ContextoVista) =>
   a.e.letra === b.e.letra;
 
 // The cover and the sign follow the list a frame later: the frame that answers a key repaints
-// the rows alone, not the whole body between them and the sign.
+// the rows alone, not the whole body between them and the sign. Its pieces are memoised: while
+// the column's value waits, a key runs none of them.
 function ColumnaIzquierda({ v }: { v: ContextoVista }) {
   const w = usarTrasCuadro(v, mismaEleccion);
   return (
