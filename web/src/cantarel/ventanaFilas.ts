@@ -118,6 +118,9 @@ export function usarVentanaFilas<T extends HTMLElement>(lista: unknown, total: n
     { seleccion: -1, lista: null, pendiente: true, ancla: null },
   );
 
+  // The rows last measured: built rows keep their heights until the box changes width.
+  const medido = useRef<{ lista: unknown; ini: number; fin: number } | null>(null);
+
   const ajustar = () => {
     const c = caja.current;
     if (!c) return;
@@ -130,21 +133,26 @@ export function usarVentanaFilas<T extends HTMLElement>(lista: unknown, total: n
     const filas = c.querySelectorAll<HTMLElement>('[data-fila]');
     if (filas.length === 0) return;
     const cajaArriba = c.getBoundingClientRect().top + c.clientTop;
-    const rects = Array.from(filas, (f) => f.getBoundingClientRect());
     const indices = Array.from(filas, (f) => Number(f.dataset.fila));
-    let hueco = 0;
-    for (let k = 0; k + 1 < rects.length; k++) {
-      pasos.poner(indices[k], rects[k + 1].top - rects[k].top);
-      hueco = rects[k + 1].top - rects[k].bottom;
+    // Rows are measured when they are built (a key that only moves the selection reads one).
+    const m = medido.current;
+    const rects = !m || m.lista !== lista || m.ini !== ini || m.fin !== fin ? Array.from(filas, (f) => f.getBoundingClientRect()) : null;
+    if (rects) {
+      let hueco = 0;
+      for (let k = 0; k + 1 < rects.length; k++) {
+        pasos.poner(indices[k], rects[k + 1].top - rects[k].top);
+        hueco = rects[k + 1].top - rects[k].bottom;
+      }
+      pasos.poner(indices[rects.length - 1], rects[rects.length - 1].height + hueco);
+      estimado.current = pasos.estimado;
+      medido.current = { lista, ini, fin };
     }
-    pasos.poner(indices[rects.length - 1], rects[rects.length - 1].height + hueco);
-    estimado.current = pasos.estimado;
 
     const v = visto.current;
     // The row that was first in view stays where it was when rows above it were built.
     if (v.ancla) {
       const k = indices.indexOf(v.ancla.i);
-      if (k >= 0) c.scrollTop += rects[k].top - cajaArriba - v.ancla.d;
+      if (k >= 0) c.scrollTop += filas[k].getBoundingClientRect().top - cajaArriba - v.ancla.d;
       v.ancla = null;
     }
     // Rows' positions in the box's scroll coordinates do not move when it scrolls.
@@ -184,6 +192,7 @@ export function usarVentanaFilas<T extends HTMLElement>(lista: unknown, total: n
     if (!c || typeof ResizeObserver === 'undefined') return;
     const o = new ResizeObserver(() => {
       medidas.current?.pasos.olvidar();
+      medido.current = null;
       refAjustar.current();
     });
     o.observe(c);
