@@ -70,6 +70,27 @@ describe('keys', () => {
     expect(elegida()).toBe('Tema 4');
   });
 
+  // Keys that come faster than the page draws: each acts on what the ones before it did.
+  it.each<[string, IdAccion[], string, string | null]>([
+    ['three downs', ['bajar', 'bajar', 'bajar'], 'Tema 4', null],
+    ['down and back up', ['bajar', 'bajar', 'bajar', 'subir'], 'Tema 3', null],
+    ['the next artist, then down', ['derecha', 'bajar'], 'Tema 5', null],
+    ['the queue tab and back, then down', ['cola', 'cola', 'bajar'], 'Tema 2', null],
+    ['down, then queue', ['bajar', 'encolar'], 'Tema 2', 'Añadir a la cola'],
+    ['down, play, and a key meant for the dialog', ['bajar', 'aceptar', 'bajar'], 'Tema 2', 'Reproducir canción'],
+  ])('with no render between them: %s', async (_, teclas, fila, dialogo) => {
+    await montar();
+    await act(async () => {
+      for (const t of teclas) anunciarAtajo(t);
+    });
+    expect(elegida()).toBe(fila);
+    if (dialogo === null) {
+      expect(screen.queryByRole('alertdialog')).toBeNull();
+    } else {
+      expect(within(screen.getByRole('alertdialog', { name: dialogo })).getByText(fila)).toBeInTheDocument();
+    }
+  });
+
   it('reach nothing while the jukebox is not shown', async () => {
     await montar(props({ activa: false }));
     await accion('bajar');

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 import type { Categoria, Pista } from '../tipos/catalogo';
 import type { Progreso } from '../puente/progreso';
@@ -82,6 +83,10 @@ interface PreferenciasGuardadas {
   repetir: string;
 }
 
+// Two states of the view that differ at most in the selection.
+const soloSeleccion = (a: EstadoVista, b: EstadoVista) =>
+  (Object.keys(a) as (keyof EstadoVista)[]).every((k) => k === 'seleccion' || a[k] === b[k]);
+
 const repetirDe = (v: unknown) => (v === 'una' || v === 'todas' ? v : 'no');
 
 // The screen guests use all night: the catalogue in the chosen skin, browsed with keys or
@@ -92,7 +97,14 @@ export function VistaCantarel(props: PropsVistaCantarel) {
   const skin = skinResolver(ajustes.skin);
 
   const [e, setE] = useState<EstadoVista>(ESTADO_INICIAL);
-  const cambiar = useCallback((c: CambioVista) => setE((previo) => ({ ...previo, ...c })), []);
+  // Every change made so far, drawn or not. Key actions arrive as a window event React does not
+  // know, so their changes are drawn in a later task, and under load the next key comes first:
+  // the handlers below read this, not the last render's state.
+  const refE = useRef(e);
+  const cambiar = useCallback((c: CambioVista) => {
+    refE.current = { ...refE.current, ...c };
+    setE(refE.current);
+  }, []);
   const [aviso, setAviso] = useState<{ texto: string; n: number } | null>(null);
   const mostrarAviso = useCallback((texto: string) => setAviso((a) => ({ texto, n: (a?.n ?? 0) + 1 })), []);
   const cuenta = usarCuenta();
@@ -256,6 +268,22 @@ export function VistaCantarel(props: PropsVistaCantarel) {
   const refVivo = useRef({ e, seleccion, listaActual, pistaElegida, artistas, estado });
   refVivo.current = { e, seleccion, listaActual, pistaElegida, artistas, estado };
 
+  // The view as the next key finds it. A selection moved since the last render is applied to the
+  // drawn list here, so held arrows cost one render per frame, not per key; any other change not
+  // drawn yet (another artist, tab or filter changes the list) is drawn first.
+  const vivo = useCallback(() => {
+    const pendiente = refE.current;
+    let v = refVivo.current;
+    if (v.e === pendiente) return v;
+    if (!soloSeleccion(v.e, pendiente)) {
+      flushSync(() => setE(pendiente));
+      v = refVivo.current;
+      if (v.e === pendiente) return v;
+    }
+    const seleccionViva = seleccionLimitar(pendiente.seleccion, v.listaActual.length);
+    return { ...v, e: pendiente, seleccion: seleccionViva, pistaElegida: v.listaActual[seleccionViva] ?? null };
+  }, []);
+
   const pedirTocar = useCallback(
     (p: Pista) => {
       if (refVivo.current.estado.preparando) return;
@@ -265,27 +293,30 @@ export function VistaCantarel(props: PropsVistaCantarel) {
   );
   const abrirConfirmacion = useCallback(
     (accion: AccionConfirmar, pista?: Pista | null) => {
-      const p = pista === undefined ? refVivo.current.pistaElegida : pista;
-      if (!p || refVivo.current.estado.preparando) return;
+      const v = vivo();
+      const p = pista === undefined ? v.pistaElegida : pista;
+      if (!p || v.estado.preparando) return;
       cambiar({ solicitud: { pista: p, accion } });
     },
-    [cambiar],
+    [cambiar, vivo],
   );
   const bloqueMover = useCallback(
     (paso: -1 | 1) => {
-      const { e: actual, artistas: lista } = refVivo.current;
+      const { e: actual, artistas: lista } = vivo();
       const claveActual = actual.artista === null ? null : textoClave(actual.artista);
       const nombre = bloqueSiguiente(lista, claveActual, actual.letra, paso);
       if (nombre !== null) cambiar({ artista: nombre, busqueda: '', seleccion: 0 });
     },
-    [cambiar],
+    [cambiar, vivo],
   );
   const abrirExplorador = useCallback((modo: ModoExplorador) => cambiar({ explorador: modo }), [cambiar]);
   const abrirBuscador = useCallback(() => cambiar({ buscadorAbierto: true }), [cambiar]);
 
   const navegar = useCallback(
     (accion: IdAccion) => {
-      const v = refVivo.current;
+      const v = vivo();
+      // A dialog opened by an earlier key and not drawn yet: this key was meant for it.
+      if (v.e.solicitud || v.e.explorador !== null || v.e.buscadorAbierto) return;
       const m = movimientoDe(accion, {
         seleccion: v.seleccion,
         filas: v.listaActual.length,
@@ -313,11 +344,11 @@ export function VistaCantarel(props: PropsVistaCantarel) {
           cambiar({ pestana: v.e.pestana === 'cola' ? 'todo' : 'cola', seleccion: 0 });
       }
     },
-    [cambiar, bloqueMover, abrirConfirmacion, abrirExplorador, abrirBuscador],
+    [cambiar, vivo, bloqueMover, abrirConfirmacion, abrirExplorador, abrirBuscador],
   );
 
   const confirmar = useCallback((accion: AccionConfirmar) => {
-    const s = refVivo.current.e.solicitud;
+    const s = refE.current.solicitud;
     cambiar({ solicitud: null });
     if (!s) return;
     const r = refRep.current;

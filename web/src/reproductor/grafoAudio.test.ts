@@ -307,6 +307,12 @@ describe('grafo del elemento', () => {
     expect(result.current?.analizador).toBeTruthy();
     expect(ContextoFalso.creados).toHaveLength(1);
     expect(ContextoFalso.creados[0].fuentes).toBe(1);
+    // later presses find it whole: the users are not told (nor drawn) again
+    const armado = result.current;
+    await act(async () => {
+      window.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown' }));
+    });
+    expect(result.current).toBe(armado);
     // a second user of the same element sees the graph at once
     const otro = renderHook(() => usarGrafoAudio(v));
     expect(otro.result.current?.contexto).toBe(result.current?.contexto);

@@ -191,6 +191,9 @@ function fuenteVolver(medio: HTMLMediaElement, g: GrafoAudio): void {
 }
 
 function completar(medio: HTMLMediaElement, g: GrafoAudio): void {
+  // Every key press asks for the graph: a whole one has nothing new to tell, and telling it
+  // again would draw the whole jukebox once more before the key's own change.
+  if (g.fuente && g.analizador) return;
   if (!g.fuente) {
     const fuente = g.contexto.createMediaElementSource(medio);
     g.fuente = fuente;
