@@ -6,6 +6,7 @@ import { shellFalso } from '../pruebas/shellFalso';
 import { rutaCodificar } from '../reproductor/medios';
 import { Explorador, type PropsExplorador } from './Explorador';
 import { TarjetaPortada } from './TarjetaPortada';
+import { urlPortadaGenero } from './PortadaGenero';
 import { pistaDePrueba as pista } from '../pruebas/pistas';
 import { EVENTO_PORTADA_DISPONIBLE, EVENTO_PORTADAS_LIMPIADAS, eventoEmitir } from '../comun/eventos';
 import type { Portada } from '../tipos/portadas';
@@ -204,12 +205,19 @@ describe('explorador de géneros', () => {
     expect(p.onGenero).toHaveBeenLastCalledWith(null);
   });
 
-  it('cada portada generada tiene su propio degradado y su color de género', () => {
+  it('cada portada generada se dibuja en el color de su género, uno por color', () => {
     abrir({ modo: 'generos', generos });
     const portadas = screen.getAllByRole('img', { name: /Portada del género/ });
-    const ids = portadas.map((p) => p.querySelector('linearGradient')?.id);
-    expect(new Set(ids).size).toBe(3);
-    expect(portadas[0].style.getPropertyValue('--genero-color')).toMatch(/^#[0-9a-f]{6}$/);
+    for (const p of portadas) {
+      const color = p.style.getPropertyValue('--genero-color');
+      expect(color).toMatch(/^#[0-9a-f]{6}$/);
+      const dibujo = decodeURIComponent(p.querySelector('img')?.getAttribute('src') ?? '');
+      expect(dibujo).toMatch(/^data:image\/svg\+xml,<svg /);
+      expect(dibujo).toContain(`stop-color="${color}"`);
+    }
+    // the same colour is one picture, whatever the genre
+    expect(urlPortadaGenero('#12a99f')).toBe(urlPortadaGenero('#12a99f'));
+    expect(urlPortadaGenero('#12a99f')).not.toBe(urlPortadaGenero('#367af4'));
   });
 
   it('un clic en el fondo cierra; uno dentro no', async () => {

@@ -1,4 +1,4 @@
-import { useId, type CSSProperties } from 'react';
+import type { CSSProperties } from 'react';
 import { textoClave } from '../catalogo/normalizar';
 
 // A generated square cover for a genre: genres have no pictures of their own, so each gets a
@@ -30,10 +30,36 @@ export function iconoGenero(nombre: string): string {
 // Heights of the five level bars at the lower left.
 const BARRAS = [9, 16, 12, 20, 7];
 
+function dibujo(color: string): string {
+  const barras = BARRAS.map((alto, i) => `<rect x="${10 + i * 5}" y="${110 - alto}" width="2" height="${alto}" rx="1"/>`);
+  return (
+    '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 120 120">' +
+    `<defs><linearGradient id="f" x1="0" y1="0" x2="1" y2="1"><stop offset="0" stop-color="${color}"/>` +
+    '<stop offset="1" stop-color="#07101c"/></linearGradient></defs>' +
+    '<rect width="120" height="120" fill="url(#f)"/>' +
+    '<g stroke="#fff" stroke-opacity="0.1" stroke-width="1.2"><line x1="-10" y1="46" x2="46" y2="-10"/>' +
+    '<line x1="-10" y1="76" x2="76" y2="-10"/><line x1="-10" y1="106" x2="106" y2="-10"/></g>' +
+    '<circle cx="88" cy="83" r="48" fill="#050a12" fill-opacity="0.78"/>' +
+    `<circle cx="88" cy="83" r="40" fill="none" stroke="${color}" stroke-opacity="0.45" stroke-width="2"/>` +
+    '<circle cx="88" cy="83" r="31" fill="none" stroke="#fff" stroke-opacity="0.12" stroke-width="1.5"/>' +
+    `<circle cx="88" cy="83" r="19" fill="${color}"/><circle cx="88" cy="83" r="4" fill="#07101c"/>` +
+    `<g fill="#fff" fill-opacity="0.6">${barras.join('')}</g></svg>`
+  );
+}
+
+// One picture per colour, shared by every card of that colour: the explorer opens again and
+// again while a guest browses, and an inline drawing made some twenty elements per card each
+// time, garbage the web view had to collect.
+const dibujos = new Map<string, string>();
+
+export function urlPortadaGenero(color: string): string {
+  let url = dibujos.get(color);
+  if (!url) dibujos.set(color, (url = `data:image/svg+xml,${encodeURIComponent(dibujo(color))}`));
+  return url;
+}
+
 export function PortadaGenero({ nombre }: { nombre: string }) {
-  const id = useId();
   const color = colorGenero(nombre);
-  const degradado = `${id}-fondo`;
   return (
     <span
       className="em-portada-genero"
@@ -41,30 +67,7 @@ export function PortadaGenero({ nombre }: { nombre: string }) {
       aria-label={`Portada del género ${nombre}`}
       style={{ '--genero-color': color } as CSSProperties}
     >
-      <svg viewBox="0 0 120 120" aria-hidden="true" focusable="false">
-        <defs>
-          <linearGradient id={degradado} x1="0" y1="0" x2="1" y2="1">
-            <stop offset="0" stopColor={color} />
-            <stop offset="1" stopColor="#07101c" />
-          </linearGradient>
-        </defs>
-        <rect width="120" height="120" fill={`url(#${degradado})`} />
-        <g stroke="#fff" strokeOpacity="0.1" strokeWidth="1.2">
-          <line x1="-10" y1="46" x2="46" y2="-10" />
-          <line x1="-10" y1="76" x2="76" y2="-10" />
-          <line x1="-10" y1="106" x2="106" y2="-10" />
-        </g>
-        <circle cx="88" cy="83" r="48" fill="#050a12" fillOpacity="0.78" />
-        <circle cx="88" cy="83" r="40" fill="none" stroke={color} strokeOpacity="0.45" strokeWidth="2" />
-        <circle cx="88" cy="83" r="31" fill="none" stroke="#fff" strokeOpacity="0.12" strokeWidth="1.5" />
-        <circle cx="88" cy="83" r="19" fill={color} />
-        <circle cx="88" cy="83" r="4" fill="#07101c" />
-        <g fill="#fff" fillOpacity="0.6">
-          {BARRAS.map((alto, i) => (
-            <rect key={i} x={10 + i * 5} y={110 - alto} width="2" height={alto} rx="1" />
-          ))}
-        </g>
-      </svg>
+      <img src={urlPortadaGenero(color)} alt="" draggable={false} />
       <i className={`em-portada-genero-icono bi bi-${iconoGenero(nombre)}`} aria-hidden="true" />
     </span>
   );
