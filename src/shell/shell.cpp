@@ -13,6 +13,7 @@
 
 #include "comun/fatal.h"
 #include "shell/aceleracion.h"
+#include "shell/memoria_js.h"
 #include "shell/acceso.h"
 #include "shell/esquema.h"
 #include "shell/puente.h"
@@ -296,6 +297,7 @@ comun::Resultado<std::unique_ptr<Shell>> Constructor::construir(ContextoGenerado
   g_set_prgname("rukcantarel");
   g_set_application_name(ctx.nombre.c_str());
   const bool con_gpu = hay_nodo_de_render();
+  memoria_js_fijar();
   // Without a GPU nothing of ours draws with GL, yet GTK would load and probe the software
   // GL driver while it opens the display, before the window can show. Only GTK's own start
   // reads this, so the programs we start never see it.

@@ -30,6 +30,21 @@ BIBLIOTECA = {
 }
 
 
+# The list's built rows: how many, the first, the selected one and whether it is seen whole.
+LISTA_FUNCION = """() => {
+  const c = document.querySelector('#pantalla-cantarel .kv-lista');
+  const filas = [...c.querySelectorAll('[data-fila]')];
+  const e = c.querySelector('.kv-fila-elegida');
+  const rc = c.getBoundingClientRect();
+  const re = e && e.getBoundingClientRect();
+  return {construidas: filas.length, primera: Number(filas[0].dataset.fila),
+          primeraArriba: Math.abs(filas[0].getBoundingClientRect().top - rc.top) < 20,
+          elegida: e ? Number(e.dataset.fila) : null,
+          aLaVista: !!re && re.top >= rc.top - 1 && re.bottom <= rc.bottom + 1};
+}"""
+LISTA = f"return ({LISTA_FUNCION})();"
+
+
 class Cantarel(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -64,7 +79,8 @@ class Cantarel(unittest.TestCase):
                const m = document.querySelector('video.kv-motor-audio');
                const elegida = kv && kv.querySelector('.kv-fila-elegida .kv-fila-titulo-texto');
                return kv && {skin: kv.dataset.skin, seleccion: Number(kv.dataset.seleccion),
-                       cola: Number(kv.dataset.colaTotal), filas: kv.querySelectorAll('.kv-fila').length,
+                       cola: Number(kv.dataset.colaTotal),
+                       filas: Number((kv.querySelector('[role=listbox]') || {dataset: {}}).dataset.total || 0),
                        elegida: elegida && elegida.textContent,
                        dialogo: (document.querySelector('[role=alertdialog] h2') || {}).textContent || null,
                        foco: document.activeElement && document.activeElement.textContent,
@@ -86,6 +102,22 @@ class Cantarel(unittest.TestCase):
     def captura(self, nombre):
         self.esperar_vista(lambda v: v["aviso"] is None, "el aviso cerrado")
         arnes.ventana_captura(pantalla, nombre)
+
+    def hasta_la_ultima_fila(self, skin):
+        """Rows out of view are not built: the last one is reached with the keys and seen whole,
+        and scrolled back up (as the bar does) the first row is there again."""
+        v = self.vista()
+        total = v["filas"]
+        if v["seleccion"] < total - 1:
+            self.sesion.pulsar(*[ABAJO] * (total - 1 - v["seleccion"]))
+        self.esperar_vista(lambda v: v["seleccion"] == total - 1, f"la última fila elegida en {skin}")
+        lista = self.sesion.ejecutar(LISTA)
+        self.assertEqual(lista["elegida"], total - 1)
+        self.assertTrue(lista["aLaVista"], lista)
+        self.assertLess(lista["construidas"], total)
+        self.sesion.ejecutar("document.querySelector('#pantalla-cantarel .kv-lista').scrollTop = 0")
+        self.sesion.esperar_script(f"const l = ({LISTA_FUNCION})(); return l.primera === 0 && l.primeraArriba",
+                                   que=f"la primera fila de vuelta en {skin}")
 
     def skin_desde_ajustes(self, skin):
         arnes.skin_elegir(self.sesion, skin)
@@ -156,6 +188,9 @@ class Cantarel(unittest.TestCase):
             self.sesion.pulsar(ABAJO, ABAJO, ABAJO, ABAJO)
             self.esperar_vista(lambda v: v["seleccion"] == 4, "una fila elegida")
             self.captura("cantarel-sotaval-1280x820.png")
+            self.hasta_la_ultima_fila("sotaval")
+            self.sesion.pulsar(*[ARRIBA] * (self.vista()["seleccion"] - 4))
+            self.esperar_vista(lambda v: v["seleccion"] == 4 and v["elegida"] is not None, "la quinta fila de vuelta")
 
             # Skins switch from the settings; the page is not reloaded and the music goes on.
             for skin in ("brindex", "quelmar"):

@@ -72,7 +72,7 @@ class Explorador(unittest.TestCase):
                const dialogo = document.querySelector('[role=dialog], [role=alertdialog]');
                const a = document.activeElement;
                return kv && {skin: kv.dataset.skin, seleccion: Number(kv.dataset.seleccion),
-                       filas: kv.querySelectorAll('.kv-fila').length,
+                       filas: Number((kv.querySelector('[role=listbox]') || {dataset: {}}).dataset.total || 0),
                        titulos: [...kv.querySelectorAll('.kv-fila .kv-fila-titulo-texto')].map((e) => e.textContent),
                        elegida: elegida && elegida.textContent,
                        dialogo: dialogo && (dialogo.getAttribute('aria-label')

@@ -109,7 +109,8 @@ class NombresLargos(unittest.TestCase):
         self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola")
         self.addCleanup(self.sesion.cerrar)
         total = sum(len(t) for t in BIBLIOTECA.values())
-        self.esperar(f"return document.querySelectorAll('.kv-fila').length === {total}", "la lista completa", 60)
+        self.esperar(f"return (document.querySelector('.kv-lista [role=listbox]') || {{dataset: {{}}}}).dataset.total === '{total}'",
+                     "la lista completa", 60)
 
     def esperar(self, script, que, limite=20):
         return self.sesion.esperar_script(script, limite, que)

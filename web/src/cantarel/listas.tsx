@@ -1,14 +1,17 @@
-import { memo, useCallback, useLayoutEffect, useMemo, useRef, type ReactNode } from 'react';
+import { memo, useCallback, useMemo, type ReactElement, type ReactNode } from 'react';
 import type { Pista } from '../tipos/catalogo';
 import type { ContextoVista } from './contexto';
-import { CuadroFormato, filaVisible, MarcaDescargada } from './piezas';
+import { CuadroFormato, MarcaDescargada } from './piezas';
+import { usarVentanaFilas } from './ventanaFilas';
 
-// The song lists of the skins. Rows are memoised: moving the selection redraws two rows,
-// not four hundred.
+// The song lists of the skins. Rows are memoised and only those in view are built: moving
+// the selection redraws two rows, not four hundred.
 
 export interface PropsFila {
   pista: Pista;
   posicion: number;
+  // Rows out of view are not built: the list's size is told to assistive technology.
+  total: number;
   seleccionada: boolean;
   sonando: boolean;
   favorito: boolean;
@@ -34,6 +37,8 @@ export const FilaPista = memo(function FilaPista(p: PropsFila) {
       className={clases.join(' ')}
       data-fila={p.posicion}
       aria-selected={p.seleccionada}
+      aria-posinset={p.posicion + 1}
+      aria-setsize={p.total}
       role="option"
       onClick={() => p.onElegir(p.posicion)}
       onDoubleClick={() => p.onTocar(p.pista, p.posicion)}
@@ -114,18 +119,16 @@ export interface PropsListaPistas {
 // good; with nothing in the set there is nothing to look up.
 const tieneRuta = (rutas: ReadonlySet<string>, pista: Pista) => rutas.size > 0 && rutas.has(pista.ruta);
 
-// A scrolling list of tracks that keeps the selected row in view.
+// A scrolling list of tracks that keeps the selected row in view. Only the rows in view and
+// a margin are built (ventanaFilas.ts).
 export function ListaPistas(p: PropsListaPistas) {
-  const caja = useRef<HTMLDivElement>(null);
-  useLayoutEffect(() => {
-    const c = caja.current;
-    filaVisible(c, c?.querySelector<HTMLElement>(`[data-fila="${p.seleccion}"]`) ?? null);
-  }, [p.seleccion, p.pistas]);
   const { pistas, enCola, sonandoId, sonandoPosicion, favoritos, descargas, estrella, preparando, numeroDosCifras } = p;
   const { onElegir, onTocar, onFavorito, onQuitar } = p;
-  // Every arrow key moves the selection: the rows are made once per list, unselected, and a
-  // move replaces only the selected one, instead of four hundred new elements and props on
-  // each key (garbage the web view must collect while a guest browses a big library).
+  const { caja, ini, fin, arriba, abajo, alDesplazar } = usarVentanaFilas<HTMLDivElement>(pistas, pistas.length, p.seleccion);
+  // Every arrow key moves the selection: a row is made once per list, unselected, when it
+  // first comes into view, and a move replaces only the selected one, instead of new
+  // elements and props for every row on each key (garbage the web view must collect while a
+  // guest browses a big library).
   const filas = useMemo(() => {
     const fila = (pista: Pista, i: number, seleccionada: boolean) => (
       <FilaPista
@@ -133,6 +136,7 @@ export function ListaPistas(p: PropsListaPistas) {
         key={enCola ? `${pista.id}#${i}` : i}
         pista={pista}
         posicion={i}
+        total={pistas.length}
         seleccionada={seleccionada}
         sonando={enCola ? i === sonandoPosicion : pista.id === sonandoId}
         favorito={tieneRuta(favoritos, pista)}
@@ -147,17 +151,21 @@ export function ListaPistas(p: PropsListaPistas) {
         onQuitar={onQuitar}
       />
     );
-    return { fila, todas: pistas.map((pista, i) => fila(pista, i, false)) };
+    return { fila, hechas: new Array<ReactElement | undefined>(pistas.length) };
   }, [pistas, enCola, sonandoId, sonandoPosicion, favoritos, descargas, estrella, preparando, numeroDosCifras,
     onElegir, onTocar, onFavorito, onQuitar]);
-  const hijos = filas.todas.slice();
-  if (p.seleccion >= 0 && p.seleccion < pistas.length) hijos[p.seleccion] = filas.fila(pistas[p.seleccion], p.seleccion, true);
+  const hijos: ReactElement[] = [];
+  for (let i = ini; i < fin; i++) {
+    hijos.push(i === p.seleccion ? filas.fila(pistas[i], i, true) : (filas.hechas[i] ??= filas.fila(pistas[i], i, false)));
+  }
   const Lista = p.ordenada ? 'ol' : 'ul';
   return (
-    <div className={`kv-lista ${p.className ?? ''}`} ref={caja}>
-      <Lista className="kv-lista-filas" role="listbox" aria-label={p.etiqueta}>
+    <div className={`kv-lista ${p.className ?? ''}`} ref={caja} onScroll={alDesplazar}>
+      {arriba > 0 && <div className="kv-lista-hueco" style={{ height: arriba }} aria-hidden="true" />}
+      <Lista className="kv-lista-filas" role="listbox" aria-label={p.etiqueta} data-total={pistas.length}>
         {hijos}
       </Lista>
+      {abajo > 0 && <div className="kv-lista-hueco" style={{ height: abajo }} aria-hidden="true" />}
       {p.pie}
     </div>
   );

@@ -1,12 +1,14 @@
 import { act, renderHook } from '@testing-library/react';
 import { ecualizadorGuardar, ecualizadorLeer } from './ecualizador';
 import {
+  REPOSO_MS,
   SOLTAR_ESPERA_MAXIMA_MS,
   cadenaAudioCrear,
   cadenasAudio,
   fuenteSoltar,
   fundidoAplicar,
   grafoAudioConstruir,
+  grafoAudioDe,
   usarGrafoAudio,
 } from './grafoAudio';
 import { EVENTO_ECUALIZADOR, eventoEscuchar } from '../comun/eventos';
@@ -65,8 +67,16 @@ class ContextoFalso {
     if (this.fuentes > 1) throw new DOMException('ya tiene fuente', 'InvalidStateError');
     return new NodoFalso('fuente');
   }
+  suspensiones = 0;
+  negarArranque = false;
   resume() {
+    if (this.negarArranque) return Promise.reject(new DOMException('sin gesto', 'NotAllowedError'));
     this.state = 'running';
+    return Promise.resolve();
+  }
+  suspend() {
+    this.suspensiones += 1;
+    this.state = 'suspended';
     return Promise.resolve();
   }
   close() {
@@ -321,5 +331,106 @@ describe('grafo del elemento', () => {
     unmount();
     await act(() => new Promise((r) => setTimeout(r, 0)));
     expect(ContextoFalso.creados[0].state).toBe('closed');
+  });
+
+  // A running context renders silence on its own threads: it rests while its element is silent.
+  describe('reposo del contexto', () => {
+    const fijar = (v: HTMLMediaElement, estado: { paused?: boolean; ended?: boolean }) => {
+      for (const [k, valor] of Object.entries(estado)) Object.defineProperty(v, k, { value: valor, configurable: true });
+    };
+    const sonar = (v: HTMLMediaElement) => {
+      fijar(v, { paused: false, ended: false });
+      v.dispatchEvent(new Event('play'));
+      v.dispatchEvent(new Event('playing'));
+    };
+    const pasar = (ms: number) => vi.advanceTimersByTimeAsync(ms);
+    beforeEach(() => vi.useFakeTimers());
+    afterEach(() => vi.useRealTimers());
+
+    it.each([
+      ['pausa', { paused: true }, 'pause'],
+      ['fin', { paused: true, ended: true }, 'ended'],
+      ['sin fuente', { paused: true }, 'emptied'],
+    ])('se suspende tras %s y vuelve a andar al sonar', async (_, estado, evento) => {
+      const v = elemento();
+      const g = await grafoAudioConstruir(v);
+      const ctx = ContextoFalso.creados[0];
+      sonar(v);
+      await pasar(REPOSO_MS * 3);
+      expect(ctx.suspensiones).toBe(0);
+      fijar(v, estado);
+      v.dispatchEvent(new Event(evento));
+      await pasar(REPOSO_MS - 100);
+      expect(ctx.state).toBe('running');
+      await pasar(200);
+      expect([ctx.state, ctx.suspensiones]).toEqual(['suspended', 1]);
+      sonar(v);
+      await pasar(0);
+      expect(ctx.state).toBe('running');
+      // the chain and analyser are the same ones, still joined
+      expect(grafoAudioDe(v)).toBe(g);
+      expect((g?.fuente as unknown as NodoFalso).conexiones).toHaveLength(1);
+    });
+
+    it('nunca se suspende mientras suena: ni al cambiar de pista ni con un fundido en curso', async () => {
+      const v = elemento();
+      await grafoAudioConstruir(v);
+      const ctx = ContextoFalso.creados[0];
+      sonar(v);
+      // fading out to the end of a track
+      fundidoAplicar(0.1);
+      await pasar(REPOSO_MS * 2);
+      // the track ends and the next one starts at once
+      fijar(v, { paused: true, ended: true });
+      v.dispatchEvent(new Event('ended'));
+      v.dispatchEvent(new Event('emptied'));
+      await pasar(REPOSO_MS / 2);
+      sonar(v);
+      await pasar(REPOSO_MS * 2);
+      // a pause event that came late, with the element already playing again
+      v.dispatchEvent(new Event('pause'));
+      await pasar(REPOSO_MS * 2);
+      expect([ctx.state, ctx.suspensiones]).toEqual(['running', 0]);
+    });
+
+    it('la primera pulsación lo arranca y lo deja reposar; las siguientes no lo despiertan sin música', async () => {
+      const v = elemento();
+      renderHook(() => usarGrafoAudio(v));
+      const pulsar = () => act(async () => {
+        window.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown' }));
+      });
+      await pulsar();
+      const ctx = ContextoFalso.creados[0];
+      expect(ctx.state).toBe('running');
+      await pasar(REPOSO_MS);
+      expect(ctx.state).toBe('suspended');
+      for (let i = 0; i < 5; i++) await pulsar();
+      expect(ctx.state).toBe('suspended');
+      // playing wakes it through the element's play event
+      sonar(v);
+      await pasar(0);
+      expect([ctx.state, ctx.suspensiones]).toEqual(['running', 1]);
+    });
+
+    it('un arranque negado sin gesto se intenta otra vez en la siguiente pulsación', async () => {
+      const v = elemento();
+      renderHook(() => usarGrafoAudio(v));
+      const ctx0 = () => ContextoFalso.creados[0];
+      fijar(v, { paused: false });
+      vi.stubGlobal('AudioContext', class extends ContextoFalso {
+        negarArranque = true;
+      });
+      await act(async () => {
+        v.dispatchEvent(new Event('play'));
+      });
+      expect(ctx0().state).toBe('suspended');
+      ctx0().negarArranque = false;
+      await act(async () => {
+        window.dispatchEvent(new Event('pointerdown'));
+      });
+      expect(ctx0().state).toBe('running');
+      await pasar(REPOSO_MS * 2);
+      expect(ctx0().suspensiones).toBe(0);
+    });
   });
 });

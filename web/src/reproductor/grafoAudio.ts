@@ -190,6 +190,47 @@ function fuenteVolver(medio: HTMLMediaElement, g: GrafoAudio): void {
   }
 }
 
+// A running context renders silence on the audio threads even with nothing to play: a good
+// part of a core on a machine without sound hardware to pace it. The context is suspended once
+// its element has not played for a little while (so a track change or a skip keeps the output
+// open) and resumed as soon as the element plays again.
+export const REPOSO_MS = 2000;
+const reposos = new WeakMap<GrafoAudio, ReturnType<typeof setTimeout>>();
+// Contexts that ran once: a gesture may stop starting them while their element is silent.
+const arrancados = new WeakSet<GrafoAudio>();
+
+function sonando(medio: HTMLMediaElement): boolean {
+  return !medio.paused && !medio.ended && !medio.error;
+}
+
+function reposoCancelar(g: GrafoAudio): void {
+  const t = reposos.get(g);
+  if (t === undefined) return;
+  clearTimeout(t);
+  reposos.delete(g);
+}
+
+function reposoProgramar(medio: HTMLMediaElement, g: GrafoAudio): void {
+  reposoCancelar(g);
+  reposos.set(
+    g,
+    setTimeout(() => {
+      reposos.delete(g);
+      if (grafos.get(medio) !== g || sonando(medio) || g.contexto.state !== 'running') return;
+      g.contexto.suspend().catch(() => {});
+    }, REPOSO_MS),
+  );
+}
+
+function despertar(medio: HTMLMediaElement, g: GrafoAudio): void {
+  reposoCancelar(g);
+  // Also while a suspend is still on its way: the resume comes after it.
+  if (grafos.get(medio) !== g || g.contexto.state === 'closed') return;
+  g.contexto.resume().catch(() => {
+    // refused without a gesture: the next press tries again, as the element plays
+  });
+}
+
 function completar(medio: HTMLMediaElement, g: GrafoAudio): void {
   // Every key press asks for the graph: a whole one has nothing new to tell, and telling it
   // again would draw the whole jukebox once more before the key's own change.
@@ -209,6 +250,10 @@ function completar(medio: HTMLMediaElement, g: GrafoAudio): void {
     salidas.set(medio, salida);
     salida.connect(g.contexto.destination);
     medio.addEventListener('playing', () => fuenteVolver(medio, g));
+    for (const tipo of ['play', 'playing']) medio.addEventListener(tipo, () => despertar(medio, g));
+    for (const tipo of ['pause', 'ended', 'emptied', 'error']) {
+      medio.addEventListener(tipo, () => reposoProgramar(medio, g));
+    }
   }
   if (!g.analizador) {
     const a = canalesFijar(g.contexto.createAnalyser());
@@ -237,7 +282,7 @@ export async function grafoAudioConstruir(medio: HTMLMediaElement): Promise<Graf
     }
     grafos.set(medio, g);
   }
-  if (g.contexto.state !== 'running') {
+  if (g.contexto.state !== 'running' && (sonando(medio) || !arrancados.has(g))) {
     try {
       await g.contexto.resume();
     } catch {
@@ -245,7 +290,9 @@ export async function grafoAudioConstruir(medio: HTMLMediaElement): Promise<Graf
     }
   }
   if (grafos.get(medio) !== g || g.contexto.state === 'closed') return null;
+  if (g.contexto.state === 'running') arrancados.add(g);
   completar(medio, g);
+  if (!sonando(medio) && g.contexto.state === 'running' && !reposos.has(g)) reposoProgramar(medio, g);
   return g;
 }
 
@@ -256,6 +303,7 @@ export function grafoAudioDe(medio: HTMLMediaElement): GrafoAudio | null {
 function soltar(medio: HTMLMediaElement): void {
   const g = grafos.get(medio);
   if (!g) return;
+  reposoCancelar(g);
   grafos.delete(medio);
   salidas.delete(medio);
   entradas.delete(medio);
