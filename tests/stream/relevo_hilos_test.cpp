@@ -200,15 +200,21 @@ TEST(HilosRelevo, CerrarCortaLosRelevosYEsperaASusHilos) {
   auto hilos = std::make_unique<HilosRelevo>(o);
   Par muda = par(), servidor = par(), espera = par();
   std::atomic<bool> escribio{true}, termino_muda{false}, termino_servidor{false}, corrio{false};
+  std::atomic<int> empezados{0};
   hilos->lanzar(std::move(muda.relevo), [&](Conexion& c) {
+    ++empezados;
     escribio = c.escribir(std::string(16 << 20, 'x')).ok();
     termino_muda = true;
   });
   hilos->lanzar(std::move(servidor.relevo), [&](Conexion& c) {
+    ++empezados;
     while (!c.cortada()) std::this_thread::sleep_for(10ms);  // as the account server's wait asks
     termino_servidor = true;
   });
-  ASSERT_TRUE(esperar([] { return hilos_de_relevo() == 2; }));
+  // Both relays taken by their threads: a thread that has started but not yet taken its
+  // request would take the newest one, the request meant to wait.
+  ASSERT_TRUE(esperar([&] { return empezados.load() == 2; }));
+  ASSERT_EQ(hilos_de_relevo(), 2);
   hilos->lanzar(std::move(espera.relevo), [&](Conexion&) { corrio = true; });
   std::this_thread::sleep_for(100ms);
 
