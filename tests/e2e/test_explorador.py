@@ -196,6 +196,13 @@ class Explorador(unittest.TestCase):
         # Genres: the "genero" key, the filter without accents, arrows down to the cover.
         self.sesion.pulsar("g")
         v = self.esperar_vista(lambda v: v["dialogo"] == "Géneros musicales" and v["enDialogo"], "los géneros")
+        # Each cover's icon glows in its picture's colour (the colour comes by class).
+        colores = self.sesion.ejecutar("""return [...document.querySelectorAll('.em-portada-genero')].map((p) => [
+            getComputedStyle(p).getPropertyValue('--genero-color').trim(),
+            (decodeURIComponent(p.querySelector('img').src).match(/stop-color="(#[0-9a-f]{6})"/) || [])[1]]);""")
+        self.assertTrue(colores)
+        for brillo, dibujo in colores:
+            self.assertEqual(brillo, dibujo)
         self.sesion.pulsar("n", "o", "r", "t", "e", "n", "o")
         self.sesion.esperar_script("return document.querySelectorAll('.em-genero').length === 1", que="un género")
         self.sesion.pulsar(ABAJO, ENTER)

@@ -6,7 +6,7 @@ import { shellFalso } from '../pruebas/shellFalso';
 import { rutaCodificar } from '../reproductor/medios';
 import { Explorador, type PropsExplorador } from './Explorador';
 import { TarjetaPortada } from './TarjetaPortada';
-import { urlPortadaGenero } from './PortadaGenero';
+import { COLORES_GENERO, urlPortadaGenero } from './PortadaGenero';
 import { pistaDePrueba as pista } from '../pruebas/pistas';
 import { EVENTO_PORTADA_DISPONIBLE, EVENTO_PORTADAS_LIMPIADAS, eventoEmitir } from '../comun/eventos';
 import type { Portada } from '../tipos/portadas';
@@ -209,7 +209,10 @@ describe('explorador de géneros', () => {
     abrir({ modo: 'generos', generos });
     const portadas = screen.getAllByRole('img', { name: /Portada del género/ });
     for (const p of portadas) {
-      const color = p.style.getPropertyValue('--genero-color');
+      // By class: an inline custom property on every card kept memory in the web view.
+      expect(p).not.toHaveAttribute('style');
+      const tono = /\bem-genero-tono-(\d)\b/.exec(p.className);
+      const color = COLORES_GENERO[Number(tono?.[1])];
       expect(color).toMatch(/^#[0-9a-f]{6}$/);
       const dibujo = decodeURIComponent(p.querySelector('img')?.getAttribute('src') ?? '');
       expect(dibujo).toMatch(/^data:image\/svg\+xml,<svg /);

@@ -1,11 +1,11 @@
-import type { CSSProperties } from 'react';
 import { textoClave } from '../catalogo/normalizar';
 
 // A generated square cover for a genre: genres have no pictures of their own, so each gets a
 // record on a gradient in a colour of its own and an icon for its kind of music. The same
 // name always gets the same cover.
 
-const COLORES_GENERO: readonly string[] = ['#12a99f', '#367af4', '#c34cc8', '#df8e20', '#dd4266', '#8d69de'];
+// Each colour's index is its tone class in explorador.css (the icon's glow), in this order.
+export const COLORES_GENERO: readonly string[] = ['#12a99f', '#367af4', '#c34cc8', '#df8e20', '#dd4266', '#8d69de'];
 
 const ICONOS: readonly [readonly string[], string][] = [
   [['rock', 'metal', 'punk'], 'lightning-fill'],
@@ -15,10 +15,14 @@ const ICONOS: readonly [readonly string[], string][] = [
   [['jazz', 'soul', 'blues'], 'music-note-beamed'],
 ];
 
-export function colorGenero(nombre: string): string {
+export function tonoGenero(nombre: string): number {
   let h = 0;
   for (const c of textoClave(nombre)) h = (Math.imul(h, 31) + c.charCodeAt(0)) >>> 0;
-  return COLORES_GENERO[h % COLORES_GENERO.length];
+  return h % COLORES_GENERO.length;
+}
+
+export function colorGenero(nombre: string): string {
+  return COLORES_GENERO[tonoGenero(nombre)];
 }
 
 export function iconoGenero(nombre: string): string {
@@ -58,16 +62,14 @@ export function urlPortadaGenero(color: string): string {
   return url;
 }
 
+// The colour goes by class, not by an inline custom property: the web view keeps memory for
+// every element ever drawn with one of its own, and the explorer builds these cards anew on
+// every opening all day long.
 export function PortadaGenero({ nombre }: { nombre: string }) {
-  const color = colorGenero(nombre);
+  const tono = tonoGenero(nombre);
   return (
-    <span
-      className="em-portada-genero"
-      role="img"
-      aria-label={`Portada del género ${nombre}`}
-      style={{ '--genero-color': color } as CSSProperties}
-    >
-      <img src={urlPortadaGenero(color)} alt="" draggable={false} />
+    <span className={`em-portada-genero em-genero-tono-${tono}`} role="img" aria-label={`Portada del género ${nombre}`}>
+      <img src={urlPortadaGenero(COLORES_GENERO[tono])} alt="" draggable={false} />
       <i className={`em-portada-genero-icono bi bi-${iconoGenero(nombre)}`} aria-hidden="true" />
     </span>
   );

@@ -23,7 +23,7 @@ describe('anuncio en pantalla', () => {
     const capa = screen.getByRole('img', { name: 'Promo' });
     expect(capa).toHaveClass('anuncio-pantalla');
     expect(capa.querySelector('img')!.getAttribute('src')).toBe('https://ads.example/1.png');
-    expect((capa.querySelector('.anuncio-barra') as HTMLElement).style.getPropertyValue('--anuncio-segundos')).toBe('4s');
+    expect((capa.querySelector('.anuncio-barra') as HTMLElement).style.animationDuration).toBe('4s');
     await avanzar(3_999);
     expect(fin).not.toHaveBeenCalled();
     await avanzar(1);

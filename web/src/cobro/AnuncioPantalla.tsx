@@ -1,4 +1,4 @@
-import { useEffect, useState, type CSSProperties } from 'react';
+import { useEffect, useState } from 'react';
 import { EVENTO_ANUNCIO, eventoEscuchar, type DetalleAnuncio } from '../comun/eventos';
 import './cobro.css';
 
@@ -29,7 +29,9 @@ export function AnuncioPantalla() {
   return (
     <div className="anuncio-pantalla" role="img" aria-label={titulo}>
       <img src={anuncio.url} alt="" onError={terminar} />
-      <div className="anuncio-barra" style={{ '--anuncio-segundos': `${segundosDe(anuncio)}s` } as CSSProperties} />
+      {/* The length as a plain property: a custom one inline on a new element each time stays
+          in the web view's memory. */}
+      <div className="anuncio-barra" style={{ animationDuration: `${segundosDe(anuncio)}s` }} />
     </div>
   );
 }
