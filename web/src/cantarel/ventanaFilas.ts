@@ -19,6 +19,8 @@ const HOLGURA_FILAS = 3;
 // A row's height before any has been measured (a guess; the first layout corrects it).
 const PASO_INICIAL = 50;
 const FILAS_INICIALES = 30;
+// How long a moved window waits for a frame before it is built anyway (a hidden window draws none).
+const ESPERA_SIN_CUADRO = 500;
 
 // The step of each row (its height plus the gap to the next), measured or estimated.
 class Pasos {
@@ -71,7 +73,7 @@ export function ventanaNecesaria(
   desde: number,
   alto: number,
   actual: Ventana,
-): { ventana: Ventana; primera: number; pos: number } {
+): { ventana: Ventana; primera: number; ultima: number; pos: number } {
   let i = Math.min(Math.max(ancla.i, 0), total - 1);
   let pos = ancla.pos;
   while (i > 0 && pos > desde) pos -= paso(--i);
@@ -88,7 +90,7 @@ export function ventanaNecesaria(
     cubre && !sobra
       ? actual
       : { ini: Math.max(0, primera - MARGEN_FILAS), fin: Math.min(total, ultima + 1 + MARGEN_FILAS) };
-  return { ventana, primera, pos: posPrimera };
+  return { ventana, primera, ultima, pos: posPrimera };
 }
 
 function alrededor(seleccion: number, total: number): Ventana {
@@ -120,6 +122,30 @@ export function usarVentanaFilas<T extends HTMLElement>(lista: unknown, total: n
 
   // The rows last measured: built rows keep their heights until the box changes width.
   const medido = useRef<{ lista: unknown; ini: number; fin: number } | null>(null);
+
+  // A window that moves while the rows in view are already built moves after the frame that
+  // shows the key: building rows there delayed a held arrow's frame by as much as its paint.
+  const aplazado = useRef({ cuadro: 0, limite: undefined as ReturnType<typeof setTimeout> | undefined, ya: false });
+  const aplazar = () => {
+    const a = aplazado.current;
+    if (a.cuadro || a.limite !== undefined) return;
+    const paso = (segundo: boolean) => {
+      cancelAnimationFrame(a.cuadro);
+      clearTimeout(a.limite);
+      a.cuadro = 0;
+      a.limite = undefined;
+      if (!segundo) {
+        a.cuadro = requestAnimationFrame(() => paso(true));
+        a.limite = setTimeout(() => paso(true), ESPERA_SIN_CUADRO);
+        return;
+      }
+      a.ya = true;
+      refAjustar.current();
+      a.ya = false;
+    };
+    a.cuadro = requestAnimationFrame(() => paso(false));
+    a.limite = setTimeout(() => paso(true), ESPERA_SIN_CUADRO);
+  };
 
   const ajustar = () => {
     const c = caja.current;
@@ -178,6 +204,11 @@ export function usarVentanaFilas<T extends HTMLElement>(lista: unknown, total: n
     const desde = c.scrollTop;
     const r = ventanaNecesaria((i) => pasos.paso(i), total, { i: primeraFila, pos: primeraPos }, desde, alto, { ini, fin });
     if (r.ventana.ini !== ini || r.ventana.fin !== fin) {
+      const enVista = r.primera >= primeraFila && r.ultima <= indices[indices.length - 1];
+      if (enVista && !v.pendiente && !aplazado.current.ya && typeof requestAnimationFrame === 'function') {
+        aplazar();
+        return;
+      }
       v.ancla = { i: r.primera, d: r.pos - desde };
       setVentana(r.ventana);
     }
@@ -186,6 +217,13 @@ export function usarVentanaFilas<T extends HTMLElement>(lista: unknown, total: n
   refAjustar.current = ajustar;
 
   useLayoutEffect(() => refAjustar.current(), [lista, total, seleccion, ini, fin]);
+  useEffect(() => {
+    const a = aplazado.current;
+    return () => {
+      cancelAnimationFrame(a.cuadro);
+      clearTimeout(a.limite);
+    };
+  }, []);
   const alDesplazar = useCallback(() => refAjustar.current(), []);
   useEffect(() => {
     const c = caja.current;
