@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { siguienteCuadro } from '../comun/cuadro';
 import { filaVisible } from './piezas';
 
 // A long list builds only the rows in view and a margin: hundreds of rows laid out, styled
@@ -125,26 +126,21 @@ export function usarVentanaFilas<T extends HTMLElement>(lista: unknown, total: n
 
   // A window that moves while the rows in view are already built moves after the frame that
   // shows the key: building rows there delayed a held arrow's frame by as much as its paint.
-  const aplazado = useRef({ cuadro: 0, limite: undefined as ReturnType<typeof setTimeout> | undefined, ya: false });
+  const aplazado = useRef({ esperando: false, montado: true, ahora: false });
   const aplazar = () => {
     const a = aplazado.current;
-    if (a.cuadro || a.limite !== undefined) return;
-    const paso = (segundo: boolean) => {
-      cancelAnimationFrame(a.cuadro);
-      clearTimeout(a.limite);
-      a.cuadro = 0;
-      a.limite = undefined;
-      if (!segundo) {
-        a.cuadro = requestAnimationFrame(() => paso(true));
-        a.limite = setTimeout(() => paso(true), ESPERA_SIN_CUADRO);
-        return;
-      }
-      a.ya = true;
-      refAjustar.current();
-      a.ya = false;
-    };
-    a.cuadro = requestAnimationFrame(() => paso(false));
-    a.limite = setTimeout(() => paso(true), ESPERA_SIN_CUADRO);
+    if (a.esperando) return;
+    a.esperando = true;
+    // The first frame from now is the key's; the window moves once it is drawn.
+    void siguienteCuadro(ESPERA_SIN_CUADRO)
+      .then(() => siguienteCuadro(ESPERA_SIN_CUADRO))
+      .then(() => {
+        a.esperando = false;
+        if (!a.montado) return;
+        a.ahora = true;
+        refAjustar.current();
+        a.ahora = false;
+      });
   };
 
   const ajustar = () => {
@@ -175,6 +171,8 @@ export function usarVentanaFilas<T extends HTMLElement>(lista: unknown, total: n
     }
 
     const v = visto.current;
+    // Another list builds its rows in its own frame anyway: its window is not put off.
+    const mismaLista = v.lista === lista;
     // The row that was first in view stays where it was when rows above it were built.
     if (v.ancla) {
       const k = indices.indexOf(v.ancla.i);
@@ -205,7 +203,7 @@ export function usarVentanaFilas<T extends HTMLElement>(lista: unknown, total: n
     const r = ventanaNecesaria((i) => pasos.paso(i), total, { i: primeraFila, pos: primeraPos }, desde, alto, { ini, fin });
     if (r.ventana.ini !== ini || r.ventana.fin !== fin) {
       const enVista = r.primera >= primeraFila && r.ultima <= indices[indices.length - 1];
-      if (enVista && !v.pendiente && !aplazado.current.ya && typeof requestAnimationFrame === 'function') {
+      if (enVista && mismaLista && !v.pendiente && !aplazado.current.ahora) {
         aplazar();
         return;
       }
@@ -219,9 +217,9 @@ export function usarVentanaFilas<T extends HTMLElement>(lista: unknown, total: n
   useLayoutEffect(() => refAjustar.current(), [lista, total, seleccion, ini, fin]);
   useEffect(() => {
     const a = aplazado.current;
+    a.montado = true;
     return () => {
-      cancelAnimationFrame(a.cuadro);
-      clearTimeout(a.limite);
+      a.montado = false;
     };
   }, []);
   const alDesplazar = useCallback(() => refAjustar.current(), []);
