@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { siguienteCuadro } from '../comun/cuadro';
 import { filaVisible } from './piezas';
 
 // A long list builds only the rows in view and a margin: hundreds of rows laid out, styled
@@ -19,6 +20,8 @@ const HOLGURA_FILAS = 3;
 // A row's height before any has been measured (a guess; the first layout corrects it).
 const PASO_INICIAL = 50;
 const FILAS_INICIALES = 30;
+// How long a moved window waits for a frame before it is built anyway (a hidden window draws none).
+const ESPERA_SIN_CUADRO = 500;
 
 // The step of each row (its height plus the gap to the next), measured or estimated.
 class Pasos {
@@ -71,7 +74,7 @@ export function ventanaNecesaria(
   desde: number,
   alto: number,
   actual: Ventana,
-): { ventana: Ventana; primera: number; pos: number } {
+): { ventana: Ventana; primera: number; ultima: number; pos: number } {
   let i = Math.min(Math.max(ancla.i, 0), total - 1);
   let pos = ancla.pos;
   while (i > 0 && pos > desde) pos -= paso(--i);
@@ -88,7 +91,7 @@ export function ventanaNecesaria(
     cubre && !sobra
       ? actual
       : { ini: Math.max(0, primera - MARGEN_FILAS), fin: Math.min(total, ultima + 1 + MARGEN_FILAS) };
-  return { ventana, primera, pos: posPrimera };
+  return { ventana, primera, ultima, pos: posPrimera };
 }
 
 function alrededor(seleccion: number, total: number): Ventana {
@@ -121,6 +124,25 @@ export function usarVentanaFilas<T extends HTMLElement>(lista: unknown, total: n
   // The rows last measured: built rows keep their heights until the box changes width.
   const medido = useRef<{ lista: unknown; ini: number; fin: number } | null>(null);
 
+  // A window that moves while the rows in view are already built moves after the frame that
+  // shows the key: building rows there delayed a held arrow's frame by as much as its paint.
+  const aplazado = useRef({ esperando: false, montado: true, ahora: false });
+  const aplazar = () => {
+    const a = aplazado.current;
+    if (a.esperando) return;
+    a.esperando = true;
+    // The first frame from now is the key's; the window moves once it is drawn.
+    void siguienteCuadro(ESPERA_SIN_CUADRO)
+      .then(() => siguienteCuadro(ESPERA_SIN_CUADRO))
+      .then(() => {
+        a.esperando = false;
+        if (!a.montado) return;
+        a.ahora = true;
+        refAjustar.current();
+        a.ahora = false;
+      });
+  };
+
   const ajustar = () => {
     const c = caja.current;
     if (!c) return;
@@ -149,6 +171,8 @@ export function usarVentanaFilas<T extends HTMLElement>(lista: unknown, total: n
     }
 
     const v = visto.current;
+    // Another list builds its rows in its own frame anyway: its window is not put off.
+    const mismaLista = v.lista === lista;
     // The row that was first in view stays where it was when rows above it were built.
     if (v.ancla) {
       const k = indices.indexOf(v.ancla.i);
@@ -178,6 +202,11 @@ export function usarVentanaFilas<T extends HTMLElement>(lista: unknown, total: n
     const desde = c.scrollTop;
     const r = ventanaNecesaria((i) => pasos.paso(i), total, { i: primeraFila, pos: primeraPos }, desde, alto, { ini, fin });
     if (r.ventana.ini !== ini || r.ventana.fin !== fin) {
+      const enVista = r.primera >= primeraFila && r.ultima <= indices[indices.length - 1];
+      if (enVista && mismaLista && !v.pendiente && !aplazado.current.ahora) {
+        aplazar();
+        return;
+      }
       v.ancla = { i: r.primera, d: r.pos - desde };
       setVentana(r.ventana);
     }
@@ -186,6 +215,13 @@ export function usarVentanaFilas<T extends HTMLElement>(lista: unknown, total: n
   refAjustar.current = ajustar;
 
   useLayoutEffect(() => refAjustar.current(), [lista, total, seleccion, ini, fin]);
+  useEffect(() => {
+    const a = aplazado.current;
+    a.montado = true;
+    return () => {
+      a.montado = false;
+    };
+  }, []);
   const alDesplazar = useCallback(() => refAjustar.current(), []);
   useEffect(() => {
     const c = caja.current;

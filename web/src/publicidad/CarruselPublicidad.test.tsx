@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { shellFalso } from '../pruebas/shellFalso';
 import { olvidarBaseMedios } from '../reproductor/medios';
 import type { Publicidad } from '../tipos/ajustes';
-import { CarruselPublicidad, PiezaPublicidad, segundosPorAnuncio, urlPublicidad } from './CarruselPublicidad';
+import { CarruselPublicidad, PAUSA_TECLAS_MS, PiezaPublicidad, segundosPorAnuncio, urlPublicidad } from './CarruselPublicidad';
 
 const anuncio = (id: string, cambios: Partial<Publicidad> = {}): Publicidad => ({
   id,
@@ -53,6 +53,26 @@ describe('CarruselPublicidad: tiempos', () => {
     expect(mostrado()).toBe('Título b');
     await pasar(segundos * 1000 * 2);
     expect(mostrado()).toBe('Título a');
+  });
+
+  it('mientras se teclea o se rueda la lista, el siguiente espera una pausa y luego cuenta su intervalo', async () => {
+    render(<CarruselPublicidad ajustes={ajustes()} />);
+    await pasar(4000);
+    // A key every 400 ms for 3 s: the change due at 5 s waits until 1.5 s after the last one.
+    for (let t = 0; t < 3000; t += 400) {
+      fireEvent.keyDown(window, { key: 'ArrowDown' });
+      await pasar(400);
+    }
+    fireEvent.wheel(window, { deltaY: 50 });
+    expect(mostrado()).toBe('Título a');
+    await pasar(PAUSA_TECLAS_MS - 1);
+    expect(mostrado()).toBe('Título a');
+    await pasar(1);
+    expect(mostrado()).toBe('Título b');
+    await pasar(4999);
+    expect(mostrado()).toBe('Título b');
+    await pasar(1);
+    expect(mostrado()).toBe('Título c');
   });
 
   it('segundosPorAnuncio', () => {

@@ -5,6 +5,8 @@ import './publicidad.css';
 
 export const LOGO_PUBLICIDAD = '/rukcantarel-pro-logo.png';
 const INTERVALO_OMISION = 8;
+// The pause after the last key or wheel turn that lets the next slide show (ms).
+export const PAUSA_TECLAS_MS = 1500;
 
 // The carousel's own copy of the three example slides, for a record without a list.
 export const PUBLICIDADES_EJEMPLO: readonly Publicidad[] = [
@@ -43,10 +45,31 @@ export function CarruselPublicidad({ ajustes }: { ajustes: AjustesCarrusel }) {
 
   useEffect(() => {
     if (!activa || cantidad < 2) return;
-    const reloj = setInterval(() => {
+    // While a guest browses, the next slide waits for a pause: without a GPU a slide that
+    // changes in the frame of a key is painted with all that lies between it and the rows.
+    let ultimaTecla = -Infinity;
+    const tecla = () => {
+      ultimaTecla = Date.now();
+    };
+    let reloj: ReturnType<typeof setTimeout>;
+    const avanzar = () => {
+      const falta = ultimaTecla + PAUSA_TECLAS_MS - Date.now();
+      if (falta > 0) {
+        reloj = setTimeout(avanzar, falta);
+        return;
+      }
       setTurno((t) => ({ clave, posicion: ((t.clave === clave ? t.posicion : 0) + 1) % cantidad }));
-    }, segundos * 1000);
-    return () => clearInterval(reloj);
+      reloj = setTimeout(avanzar, segundos * 1000);
+    };
+    reloj = setTimeout(avanzar, segundos * 1000);
+    const opciones = { capture: true, passive: true };
+    window.addEventListener('keydown', tecla, opciones);
+    window.addEventListener('wheel', tecla, opciones);
+    return () => {
+      clearTimeout(reloj);
+      window.removeEventListener('keydown', tecla, opciones);
+      window.removeEventListener('wheel', tecla, opciones);
+    };
   }, [activa, cantidad, clave, segundos]);
 
   const anuncio = activa && cantidad > 0 ? anuncios[posicion % cantidad] : null;
