@@ -165,6 +165,9 @@ describe('buscador de música', () => {
     expect(cuenta()).toHaveTextContent('3 canciones');
     await u.click(screen.getByRole('button', { name: /Ver catálogo/ }));
     expect(p.onAplicar).toHaveBeenCalledWith('');
+    // The button applies by itself: a form around the keys kept memory in the web view on
+    // every opening.
+    expect(document.querySelector('form')).toBeNull();
   });
 
   it('Enter en el campo aplica el texto recortado; elegir una portada lleva también la pista', async () => {

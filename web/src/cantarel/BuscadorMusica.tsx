@@ -8,7 +8,6 @@ import {
   useMemo,
   useRef,
   useState,
-  type FormEvent,
   type MouseEvent,
 } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
@@ -113,10 +112,6 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
     // The matches shown may still be those of the text before the last key.
     if (buscar(texto).total > 0) onAplicar(texto.trim());
   };
-  const aplicar = (e: FormEvent) => {
-    e.preventDefault();
-    aplicarTexto();
-  };
 
   const refTexto = useRef(texto);
   refTexto.current = texto;
@@ -149,7 +144,9 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
         </div>
 
         <div className="em-buscador-cuerpo">
-          <form className="em-teclado" onSubmit={aplicar}>
+          {/* A plain group, not a form: the web view kept memory for the keys of every form
+              it dropped, and this dialog opens and closes all day. */}
+          <div className="em-teclado">
             <div className="em-campo">
               <i className="bi bi-search" aria-hidden="true" />
               <CampoBusqueda
@@ -202,11 +199,11 @@ export function BuscadorMusica({ pistas, valor, ajustes, base, onCerrar, onAplic
               Espacio
             </button>
 
-            <button type="submit" className="em-aplicar" disabled={total === 0}>
+            <button type="button" className="em-aplicar" disabled={total === 0} onClick={aplicarTexto}>
               <i className={vacio ? 'bi bi-collection-play-fill' : 'bi bi-check2-circle'} aria-hidden="true" />
               {vacio ? 'Ver catálogo' : 'Ver resultados'}
             </button>
-          </form>
+          </div>
 
           <ResultadosBuscador
             idTitulo={`${id}-resultados`}
