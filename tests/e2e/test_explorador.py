@@ -145,6 +145,8 @@ class Explorador(unittest.TestCase):
         self.ir_con_flechas('.em-utilidades button[aria-label="Borrar carácter"]')
         self.sesion.pulsar(ENTER)
         self.esperar_vista(lambda v: v["campo"] == "MAREA", "la letra borrada")
+        # The matches follow the field a frame later.
+        self.esperar_vista(lambda v: v["cuenta"] == "1 canciones", "la coincidencia otra vez")
         # Over to the cover of the only match, and Enter on it.
         self.ir_con_flechas(".em-rejilla-resultados .em-tarjeta-boton")
         self.sesion.pulsar(ENTER)
