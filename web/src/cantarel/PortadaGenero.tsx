@@ -21,10 +21,6 @@ export function tonoGenero(nombre: string): number {
   return h % COLORES_GENERO.length;
 }
 
-export function colorGenero(nombre: string): string {
-  return COLORES_GENERO[tonoGenero(nombre)];
-}
-
 export function iconoGenero(nombre: string): string {
   const k = textoClave(nombre);
   for (const [trozos, icono] of ICONOS) if (trozos.some((t) => k.includes(t))) return icono;

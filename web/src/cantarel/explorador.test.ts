@@ -10,7 +10,7 @@ import {
   representantes,
   textoCanciones,
 } from './explorador';
-import { colorGenero, iconoGenero } from './PortadaGenero';
+import { COLORES_GENERO, iconoGenero, tonoGenero } from './PortadaGenero';
 import { pistaDePrueba as pista } from '../pruebas/pistas';
 
 describe('páginas del explorador', () => {
@@ -122,7 +122,7 @@ describe('portada generada de un género', () => {
     ['Reggaetón mexicano', '#c34cc8', 'mic-fill'],
     ['Hip_Hop', undefined, 'mic-fill'],
   ])('%s', (nombre, color, icono) => {
-    if (color) expect(colorGenero(nombre)).toBe(color);
+    if (color) expect(COLORES_GENERO[tonoGenero(nombre)]).toBe(color);
     expect(iconoGenero(nombre)).toBe(icono);
   });
 });
