@@ -10,7 +10,7 @@ import { CarruselPublicidad } from '../publicidad/CarruselPublicidad';
 import { CodigoPedidos } from '../cobro/CodigoPedidos';
 import type { ContextoVista } from './contexto';
 import { anchoAnuncio, medidasPortada } from './geometria';
-import { LIMITE_LISTA, posicionesDeCategoria } from './filtros';
+import { LIMITE_LISTA } from './filtros';
 import { textoClave } from '../catalogo/normalizar';
 import { ListaVacia, ListaVista } from './listas';
 import { FlechaGrande, LeyendaFormatos, usarMedida } from './piezas';
@@ -41,7 +41,7 @@ function PortadaVista({ v }: { v: ContextoVista }) {
     if (artista === null) return null;
     let primera: Pista | null = null;
     let conPortada: Pista | null = null;
-    for (const i of posicionesDeCategoria(indice, textoClave(artista))) {
+    for (const i of indice.posicionesCategoria(textoClave(artista))) {
       const p = indice.normalizadas[i];
       if (p.categoria !== artista) continue;
       primera ??= p;

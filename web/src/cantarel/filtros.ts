@@ -46,26 +46,6 @@ function pasaTipo(p: Pista, t: TipoQuelmar): boolean {
   return !esKaraoke(p) && !esVideo(p);
 }
 
-// The positions of each artist's tracks (by the key of categoria), worked out once per
-// catalogue the first time an artist is chosen: moving from artist to artist then looks at
-// that artist's tracks only, not at the whole catalogue.
-const porCategoria = new WeakMap<IndiceCatalogo, Map<string, number[]>>();
-
-export function posicionesDeCategoria(indice: IndiceCatalogo, clave: string): readonly number[] {
-  let mapa = porCategoria.get(indice);
-  if (!mapa) {
-    mapa = new Map();
-    const claves = indice.clavesCategoria;
-    for (let i = 0; i < claves.length; i++) {
-      const lista = mapa.get(claves[i]);
-      if (lista) lista.push(i);
-      else mapa.set(claves[i], [i]);
-    }
-    porCategoria.set(indice, mapa);
-  }
-  return mapa.get(clave) ?? [];
-}
-
 // Positions of the tracks the filters keep, in catalogue order.
 export function filtrar(indice: IndiceCatalogo, f: Filtros): number[] {
   const { normalizadas } = indice;
@@ -80,7 +60,7 @@ export function filtrar(indice: IndiceCatalogo, f: Filtros): number[] {
   const q = !cola ? textoBusqueda(f.busqueda) : '';
   const coinciden = q !== '' ? indice.busquedas().coincidencias(q) : null;
 
-  const candidatas = artista !== null ? posicionesDeCategoria(indice, artista) : null;
+  const candidatas = artista !== null ? indice.posicionesCategoria(artista) : null;
   const total = candidatas ? candidatas.length : normalizadas.length;
   const salida: number[] = [];
   for (let j = 0; j < total; j++) {

@@ -2,6 +2,7 @@ import type { Pista } from '../tipos/catalogo';
 import { pistaCoincide, textoBusqueda } from './busqueda';
 import { PISTAS_POR_BLOQUE } from './clavesBusqueda';
 import { indiceCatalogo } from './indice';
+import { PISTAS_POR_TANDA } from './posicionesCategoria';
 import { pistasNormalizar } from './normalizar';
 
 function pista(campos: Partial<Pista>): Pista {
@@ -63,6 +64,20 @@ describe('índice del catálogo', () => {
     expect(i.busquedas().hechas).toBe(2 * PISTAS_POR_BLOQUE + 1);
     const q = textoBusqueda('cumbia');
     expect([...claves.coincidencias(q)]).toEqual([...i.busquedas().coincidencias(q)].slice(1));
+  });
+
+  it('da las posiciones de cada artista en orden, antes o después de hacerlas en segundo plano', async () => {
+    const lista = Array.from({ length: 2 * PISTAS_POR_TANDA + 3 }, (_, n) => catalogo[(n * 3) % 4]);
+    const esperadas = (i: ReturnType<typeof indiceCatalogo>, clave: string) =>
+      i.clavesCategoria.flatMap((c, n) => (c === clave ? [n] : []));
+    const claves = ['exitos del ayer', 'sin artista', 'nu', '¡ay!'];
+    // Asked at once: the background has not started, the answer is still whole.
+    const pronto = indiceCatalogo(lista);
+    for (const clave of claves) expect(pronto.posicionesCategoria(clave)).toEqual(esperadas(pronto, clave));
+    const tarde = indiceCatalogo([...lista]);
+    await new Promise((r) => setTimeout(r, 50));
+    for (const clave of claves) expect(tarde.posicionesCategoria(clave)).toEqual(esperadas(tarde, clave));
+    expect(tarde.posicionesCategoria('nadie')).toEqual([]);
   });
 
   it.each(['', '  ', 'cancion', 'TRISTE', 'foo_bar', 'foo bar', 'ñu', 'nu', 'sin artista', 'cumbia', 'triste\u0000exitos', 'ay!',

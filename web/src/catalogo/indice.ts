@@ -1,6 +1,7 @@
 import type { Pista } from '../tipos/catalogo';
 import { siguienteCuadro } from '../comun/cuadro';
 import { ClavesBusqueda } from './clavesBusqueda';
+import { PosicionesCategoria } from './posicionesCategoria';
 import { conteosAgrupar, letraInicial, Normalizador, SIN_ARTISTA, SIN_GENERO, type Conteo } from './normalizar';
 
 // A catalogue made ready for browsing: the normalised tracks and, at the same positions, the
@@ -18,6 +19,9 @@ export interface IndiceCatalogo {
   // small steps after the index is made, so the first list is not held back by it; a search
   // that comes sooner finishes the rest at once.
   busquedas(): ClavesBusqueda;
+  // The positions of the tracks whose clavesCategoria is `clave`, in catalogue order; also
+  // worked out in the background.
+  posicionesCategoria(clave: string): readonly number[];
 }
 
 const hechos = new WeakMap<readonly Pista[], IndiceCatalogo>();
@@ -70,6 +74,7 @@ export function indiceCatalogo(pistas: readonly Pista[]): IndiceCatalogo {
     letras[i] = letra(p.artista || SIN_ARTISTA);
   }
   const busqueda = new ClavesBusqueda(normalizadas);
+  const porCategoria = new PosicionesCategoria(clavesCategoria);
   const indice: IndiceCatalogo = {
     normalizadas,
     clavesGenero,
@@ -78,12 +83,14 @@ export function indiceCatalogo(pistas: readonly Pista[]): IndiceCatalogo {
     generos: conteosAgrupar(normalizadas, 'genero', n),
     artistas: conteosAgrupar(normalizadas, 'artista', n),
     busquedas: () => busqueda.completar(),
+    posicionesCategoria: (clave) => porCategoria.de(clave),
   };
   hechos.set(pistas, indice);
   porNormalizadas.set(normalizadas, indice);
   ultimo = indice;
   const seguir = () => {
-    if (ultimo === indice && busqueda.paso()) setTimeout(seguir, 0);
+    // The artists first: their map is the smaller job, and an arrow key asks for it.
+    if (ultimo === indice && (porCategoria.paso() || busqueda.paso())) setTimeout(seguir, 0);
   };
   // Not before the list made from this index is drawn: a step ahead of that frame would hold
   // it back (on a busy machine the frame may come well after the usual wait).
