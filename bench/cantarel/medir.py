@@ -23,7 +23,8 @@ window drawn again ("área", windows' worth), which a loaded machine disturbs le
 WebKit rounds performance.now() to 1 ms.
 
 Usage: python3 bench/cantarel/medir.py [build folder]   (after `make build`)
-       PASOS=300, PASOS_BLOQUE=40, BIBLIOTECA=100000 (or 10000), SKINS="sotaval brindex quelmar",
+       PASOS=300, PASOS_BLOQUE=100 (a p99 by nearest rank needs 100 steps: of fewer it is the
+       single worst one, printed apart as "máx"), BIBLIOTECA=100000 (or 10000), SKINS="sotaval brindex quelmar",
        RK_BENCH_ESCANEO=/var/tmp/rk-bench-bibliotecas
 """
 import os
@@ -37,7 +38,7 @@ from banco import arnes  # noqa: E402
 from banco import percentil  # noqa: E402
 
 PASOS = int(os.environ.get("PASOS", "300"))
-PASOS_BLOQUE = int(os.environ.get("PASOS_BLOQUE", "40"))
+PASOS_BLOQUE = int(os.environ.get("PASOS_BLOQUE", "100"))
 BIBLIOTECA = int(os.environ.get("BIBLIOTECA", "100000"))
 SKINS = os.environ.get("SKINS", "sotaval brindex quelmar").split()
 TECLAS = {"ArrowDown": "Down", "ArrowUp": "Up", "ArrowRight": "Right", "ArrowLeft": "Left"}
@@ -73,8 +74,12 @@ o.observe(kv, {attributes: true, attributeFilter: ['data-seleccion', 'data-artis
 window.__rkPaso = paso;
 const filas = [...kv.querySelectorAll('.kv-fila')];
 const i = filas.findIndex((f) => f.classList.contains('kv-fila-elegida'));
+// For another artist, the first two rows in view: rows built above the list's box (after a walk
+// down it) are drawn nowhere, and a region there would never see the step's frame.
+const caja = (kv.querySelector('.kv-lista') || kv).getBoundingClientRect();
+const enVista = filas.filter((f) => { const r = f.getBoundingClientRect(); return r.bottom > caja.top && r.top < caja.bottom; });
 const juntas = codigo === 'ArrowDown' ? filas.slice(Math.max(0, i), i + 2)
-  : codigo === 'ArrowUp' ? filas.slice(Math.max(0, i - 1), i + 1) : filas.slice(0, 2);
+  : codigo === 'ArrowUp' ? filas.slice(Math.max(0, i - 1), i + 1) : enVista.slice(0, 2);
 const r = (juntas.length ? juntas : [kv]).map((f) => f.getBoundingClientRect());
 const x = Math.max(0, Math.min(...r.map((a) => a.left))), y = Math.max(0, Math.min(...r.map((a) => a.top)));
 const x2 = Math.min(innerWidth, Math.max(...r.map((a) => a.right))), y2 = Math.min(innerHeight, Math.max(...r.map((a) => a.bottom)));
@@ -148,7 +153,7 @@ def despertar(sesion, vigia):
 def fila(nombre, m, n):
     c, t = m["cuadro"], m["trabajo"]
     extra = f"; {m['sin_cuadro']} sin cuadro a la vista" if m["sin_cuadro"] else ""
-    print(f"  {nombre:<22} tecla → cuadro p50 {percentil(c, 50):6.1f} p99 {percentil(c, 99):6.1f} ms"
+    print(f"  {nombre:<22} tecla → cuadro p50 {percentil(c, 50):6.1f} p99 {percentil(c, 99):6.1f} máx {max(c):6.1f} ms"
           f" | trabajo de la página p50 {percentil(t, 50):6.1f} p99 {percentil(t, 99):6.1f} ms"
           f" | tecla → página p50 {percentil(m['evento'], 50):5.1f} ms"
           f" | CPU {m['cpu']:5.1f} ms, área {m['area']:.2f} ventanas por paso ({n} pasos{extra})")
