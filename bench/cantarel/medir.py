@@ -24,8 +24,8 @@ WebKit rounds performance.now() to 1 ms.
 
 Usage: python3 bench/cantarel/medir.py [build folder]   (after `make build`)
        PASOS=300, PASOS_BLOQUE=100 (a p99 by nearest rank needs 100 steps: of fewer it is the
-       single worst one, printed apart as "máx"), BIBLIOTECA=100000 (or 10000), SKINS="sotaval brindex quelmar",
-       RK_BENCH_ESCANEO=/var/tmp/rk-bench-bibliotecas
+       single worst one, printed apart as "máx"), BIBLIOTECA=100000 (or 10000),
+       SKINS="sotaval brindex quelmar", RK_BENCH_ESCANEO=/var/tmp/rk-bench-bibliotecas
 """
 import os
 import random
