@@ -38,8 +38,7 @@ PasoAsincrono version_descargar(const Argumentos& a, const shell::Llamada&) {
       ~Liberar() { e.descargando.exchange(false); }
     } liberar{*estado};
     comun::CanalProgreso progreso = [canal](const nlohmann::json& m) { canal.enviar(m); };
-    auto r = actualizaciones::actualizacion_descargar(*estado, progreso);
-    return r ? Contestacion::ok(nullptr) : Contestacion::fallo(r.error());
+    return Contestacion::de(actualizaciones::actualizacion_descargar(*estado, progreso));
   });
 }
 

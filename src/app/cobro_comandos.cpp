@@ -67,8 +67,7 @@ PasoAsincrono ondal_cola_estado(const Argumentos& a, const shell::Llamada&) {
   auto s = ondal::sesion_servidor_obtener(a.app());
   if (!s) return Contestacion::fallo(s.error());
   return CuerpoBloqueante([s = std::move(*s), id = a.entero("id"), nuevo] {
-    auto r = ondal::pedido_estado_enviar(s, id, nuevo);
-    return r ? Contestacion::ok(nullptr) : Contestacion::fallo(r.error());
+    return Contestacion::de(ondal::pedido_estado_enviar(s, id, nuevo));
   });
 }
 

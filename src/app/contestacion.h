@@ -31,6 +31,8 @@ struct Contestacion {
   static Contestacion de(comun::Resultado<T>&& r) {
     return r ? ok(std::move(*r)) : fallo(r.error());
   }
+  // An operation that only succeeds or fails: null, or its error.
+  static Contestacion de(comun::Resultado<void>&& r) { return r ? ok(nullptr) : fallo(r.error()); }
   template <class T>
   static Contestacion de_registro(const comun::Resultado<T>& r) {
     return r ? registro(*r) : fallo(r.error());

@@ -53,8 +53,7 @@ std::vector<Comando> portadas_comandos(const Proveedores& prov) {
                    auto servicio = servicio_de(l);
                    if (!servicio) return Contestacion::fallo(portadas::kTextoOcupado);
                    return CuerpoBloqueante([servicio, cache = a.app().carpeta_cache] {
-                     auto r = portadas::portadas_limpiar(*servicio, cache);
-                     return r ? Contestacion::ok(nullptr) : Contestacion::fallo(r.error());
+                     return Contestacion::de(portadas::portadas_limpiar(*servicio, cache));
                    });
                  }),
   };

@@ -3,12 +3,12 @@
 #include <string>
 #include <utility>
 
-#include "app/otras_plataformas.h"
-#include "app/pantalla_completa.h"
-#include "app/sistema_energia.h"
 #include "app/estados.h"
 #include "comun/proceso.h"
 #include "red_linux/wifi.h"
+#include "sistema/energia.h"
+#include "sistema/otras_plataformas.h"
+#include "sistema/pantalla_completa.h"
 
 namespace rk::app {
 
@@ -21,16 +21,17 @@ std::vector<Comando> sistema_comandos(const Proveedores&) {
       fila_tarea("sistema_accion", {arg::manejador(), arg::texto("accion")}, sistema_accion),
       fila_tarea("ventana_pantalla_completa", {arg::ventana()},
                  [](const Argumentos& a, const shell::Llamada& l) -> PasoAsincrono {
-                   return CuerpoBloqueante(
-                       [shell = l.shell, ventana = a.ventana()] { return pantalla_completa_alternar(shell, ventana); });
+                   return CuerpoBloqueante([shell = l.shell, ventana = a.ventana()] {
+                     return Contestacion::de(sistema::pantalla_completa_alternar(shell, ventana));
+                   });
                  }),
       fila_tarea("permisos_operacion", {arg::texto("accion"), arg::texto_op("permiso")},
                  [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
-                   return permisos_responder(a.texto("accion"), a.texto_opcional("permiso"));
+                   return Contestacion::de(sistema::permisos_responder(a.texto("accion"), a.texto_opcional("permiso")));
                  }),
       fila_tarea("pantallas_inalambricas", {arg::texto("accion"), arg::texto_op("url")},
                  [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
-                   return pantallas_responder(a.texto("accion"), a.texto_opcional("url"));
+                   return Contestacion::de(sistema::pantallas_responder(a.texto("accion"), a.texto_opcional("url")));
                  }),
       // Nothing to pin on a desktop.
       fila_tarea("dispositivo_kiosco", {arg::booleano("activar")},
@@ -54,11 +55,11 @@ PasoAsincrono wifi_operacion(const Argumentos& a, const shell::Llamada&) {
 PasoAsincrono sistema_accion(const Argumentos& a, const shell::Llamada&) {
   const std::string& accion = a.texto("accion");
   if (accion == "cerrar") {
-    aplicacion_salir(a.manejador(), 0);
+    sistema::aplicacion_salir(a.manejador(), 0);
     return Contestacion::ok(nullptr);
   }
-  if (accion == "apagar") return CuerpoBloqueante(apagado_solicitar);
-  return Contestacion::fallo(kTextoAccionNoPermitida);
+  if (accion == "apagar") return CuerpoBloqueante([] { return Contestacion::de(sistema::apagado_solicitar()); });
+  return Contestacion::fallo(sistema::kTextoAccionNoPermitida);
 }
 
 Contestacion wifi_ajustes_sistema() {

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "apoyo_despacho.h"
-#include "app/otras_plataformas.h"
-#include "app/sistema_energia.h"
 #include "comun/ajustes.h"
 #include "comun/proceso.h"
 #include "red_linux/nmcli.h"
 #include "red_linux/wifi.h"
 #include "shell/puente.h"
+#include "sistema/energia.h"
+#include "sistema/otras_plataformas.h"
 #include "support/archivos_prueba.h"
 #include "support/nmcli_falso.h"
 #include "support/path_falso.h"
@@ -55,7 +55,7 @@ TEST_F(Sistema, AccionesQueNoSonCerrarNiApagarSeRechazan) {
   systemctl_falso(0);
   for (const char* accion : {"Cerrar", "salir", "", "APAGAR", "apagar "}) {
     SCOPED_TRACE(accion);
-    EXPECT_EQ(error_de("sistema_accion", {{"accion", accion}}), kTextoAccionNoPermitida);
+    EXPECT_EQ(error_de("sistema_accion", {{"accion", accion}}), sistema::kTextoAccionNoPermitida);
   }
   EXPECT_EQ(registro(), "");
   EXPECT_EQ(error_de("sistema_accion", json::object()), falta("sistema_accion", "accion"));
@@ -70,7 +70,7 @@ TEST_F(Sistema, ApagarPideAlSistemaYDiceSiNoPudo) {
   EXPECT_EQ(registro(), "poweroff\n");
 
   systemctl_falso(1);
-  EXPECT_EQ(error_de("sistema_accion", {{"accion", "apagar"}}), kTextoApagadoNoAutorizado);
+  EXPECT_EQ(error_de("sistema_accion", {{"accion", "apagar"}}), sistema::kTextoApagadoNoAutorizado);
   EXPECT_EQ(registro(), "poweroff\npoweroff\n");
 }
 
@@ -79,7 +79,7 @@ TEST_F(Sistema, ApagarSinSystemctlDaLaRazonDelSistema) {
   pruebas::PathFalso path(bin_.ruta(), "");
   ASSERT_EQ(comun::programa_buscar("systemctl"), std::nullopt);
   EXPECT_EQ(error_de("sistema_accion", {{"accion", "apagar"}}),
-            std::string(kTextoApagadoNoSolicitado) + "No such file or directory (os error 2)");
+            std::string(sistema::kTextoApagadoNoSolicitado) + "No such file or directory (os error 2)");
 }
 
 TEST_F(Sistema, PermisosTodosNoAplicaTrasRevisarAccionYLuegoPermiso) {
@@ -96,12 +96,12 @@ TEST_F(Sistema, PermisosTodosNoAplicaTrasRevisarAccionYLuegoPermiso) {
       {{{"accion", "permiso_pedir"}, {"permiso", "camara"}}, {}},
       {{{"accion", "permiso_pedir"}, {"permiso", ""}}, {}},
       {{{"accion", "permiso_pedir"}, {"permiso", "redes_cercanas"}}, {}},
-      {{{"accion", "permiso_pedir"}, {"permiso", "gps"}}, kTextoPermisoDesconocido},
-      {{{"accion", "permiso_pedir"}, {"permiso", "Camara"}}, kTextoPermisoDesconocido},
-      {{{"accion", "Permisos_estado"}}, kTextoPermisosAccionInvalida},
-      {{{"accion", ""}}, kTextoPermisosAccionInvalida},
+      {{{"accion", "permiso_pedir"}, {"permiso", "gps"}}, sistema::kTextoPermisoDesconocido},
+      {{{"accion", "permiso_pedir"}, {"permiso", "Camara"}}, sistema::kTextoPermisoDesconocido},
+      {{{"accion", "Permisos_estado"}}, sistema::kTextoPermisosAccionInvalida},
+      {{{"accion", ""}}, sistema::kTextoPermisosAccionInvalida},
       // The action is judged first.
-      {{{"accion", "pedir"}, {"permiso", "gps"}}, kTextoPermisosAccionInvalida},
+      {{{"accion", "pedir"}, {"permiso", "gps"}}, sistema::kTextoPermisosAccionInvalida},
       {json::object(), falta("permisos_operacion", "accion")},
   };
   for (const auto& c : casos) {
@@ -123,7 +123,7 @@ TEST_F(Sistema, PermisosTodosNoAplicaTrasRevisarAccionYLuegoPermiso) {
 
 TEST_F(Sistema, PantallasSoloAbrenLaPaginaDeTvOficial) {
   ASSERT_EQ(comun::kServidorOficialHost, "ondal.rukcantarel.com");
-  ASSERT_EQ(pantalla_tv_prefijo(), "https://ondal.rukcantarel.com/tv/");
+  ASSERT_EQ(sistema::pantalla_tv_prefijo(), "https://ondal.rukcantarel.com/tv/");
   const json linux = {{"abierta", false},
                       {"externas", json::array()},
                       {"instalacionDesatendida", false},
@@ -161,10 +161,10 @@ TEST_F(Sistema, PantallasSoloAbrenLaPaginaDeTvOficial) {
       EXPECT_EQ(r.valor.dump(), linux.dump());
     } else {
       EXPECT_FALSE(r.ok);
-      EXPECT_EQ(r.valor, kTextoPantallaDireccionInvalida);
+      EXPECT_EQ(r.valor, sistema::kTextoPantallaDireccionInvalida);
     }
   }
-  EXPECT_EQ(error_de("pantallas_inalambricas", {{"accion", "Capacidades"}, {"url", "x"}}), kTextoPantallasAccionInvalida);
+  EXPECT_EQ(error_de("pantallas_inalambricas", {{"accion", "Capacidades"}, {"url", "x"}}), sistema::kTextoPantallasAccionInvalida);
 }
 
 TEST_F(Sistema, KioscoContestaNullYPideUnBooleano) {

@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """The back end's layers: comun at the ground; shell, catalogo, equipo, ondal, stream, portadas,
-actualizaciones and red_linux above it; app on top. A file may include its own folder and the
-folders this table allows below it, never one above (an include that runs back up ties a
-lower module to the whole program). A new folder under src/ needs its row here before it can
+actualizaciones, red_linux and sistema above it; app on top. A file may include its own folder
+and the folders this table allows below it, never one above (an include that runs back up ties
+a lower module to the whole program). A new folder under src/ needs its row here before it can
 hold code.
 
-Where the coming pieces go:
+What each folder holds:
 - equipo: the device identity and the telemetry snapshot (memory, disks, network, system).
 - ondal: every request to the account server, so also the device registration and the
   heartbeat (they use the account client, which sits above equipo, and read equipo's
   identity and telemetry snapshot).
 - portadas: the online cover search and its cache; actualizaciones: the self-update;
   red_linux: Wi-Fi through nmcli. None of them talks to the account server.
+- sistema: power-off and quit, full screen, and the answers for features of other platforms;
+  it drives the window shell, so it sits above shell.
 - app: the dispatcher and the command rows with their handlers (app/<subsistema>_comandos.*).
 
 Usage: comprobar_capas.py SRC_FOLDER   (prints each include that breaks the rule; exit 1)
@@ -30,7 +32,9 @@ DEBAJO = {
     "portadas": {"comun"},
     "actualizaciones": {"comun"},
     "red_linux": {"comun"},
-    "app": {"comun", "shell", "catalogo", "equipo", "ondal", "stream", "portadas", "actualizaciones", "red_linux"},
+    "sistema": {"comun", "shell"},
+    "app": {"comun", "shell", "catalogo", "equipo", "ondal", "stream", "portadas", "actualizaciones", "red_linux",
+            "sistema"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([a-z_]+)/')
 

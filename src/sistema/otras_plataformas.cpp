@@ -1,4 +1,4 @@
-#include "app/otras_plataformas.h"
+#include "sistema/otras_plataformas.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 
 #include "comun/ajustes.h"
 
-namespace rk::app {
+namespace rk::sistema {
 namespace {
 
 constexpr std::array<std::string_view, 7> kPermisos = {"archivos",       "bluetooth",      "camara",   "microfono",
@@ -25,24 +25,24 @@ bool entre(const std::array<std::string_view, N>& lista, const std::string& valo
 
 std::string pantalla_tv_prefijo() { return "https://" + std::string(comun::kServidorOficialHost) + "/tv/"; }
 
-Contestacion permisos_responder(const std::string& accion, const std::optional<std::string>& permiso) {
-  if (!entre(kAccionesPermisos, accion)) return Contestacion::fallo(kTextoPermisosAccionInvalida);
-  if (permiso && !permiso->empty() && !entre(kPermisos, *permiso)) return Contestacion::fallo(kTextoPermisoDesconocido);
+comun::Resultado<nlohmann::json> permisos_responder(const std::string& accion, const std::optional<std::string>& permiso) {
+  if (!entre(kAccionesPermisos, accion)) return comun::Fallo{kTextoPermisosAccionInvalida};
+  if (permiso && !permiso->empty() && !entre(kPermisos, *permiso)) return comun::Fallo{kTextoPermisoDesconocido};
   nlohmann::json estado = nlohmann::json::object();
   for (auto clave : kPermisos) estado[std::string(clave)] = "no_aplica";
-  return Contestacion::ok(std::move(estado));
+  return estado;
 }
 
-Contestacion pantallas_responder(const std::string& accion, const std::optional<std::string>& url) {
-  if (!entre(kAccionesPantallas, accion)) return Contestacion::fallo(kTextoPantallasAccionInvalida);
+comun::Resultado<nlohmann::json> pantallas_responder(const std::string& accion, const std::optional<std::string>& url) {
+  if (!entre(kAccionesPantallas, accion)) return comun::Fallo{kTextoPantallasAccionInvalida};
   // Byte for byte: nothing trimmed, no case folding; the rest of the address is the page's.
   if (accion == "segunda_pantalla_abrir" && (!url || !url->starts_with(pantalla_tv_prefijo())))
-    return Contestacion::fallo(kTextoPantallaDireccionInvalida);
-  return Contestacion::ok({{"abierta", false},
-                           {"externas", nlohmann::json::array()},
-                           {"instalacionDesatendida", false},
-                           {"sdk", 0},
-                           {"segundaPantalla", false}});
+    return comun::Fallo{kTextoPantallaDireccionInvalida};
+  return nlohmann::json{{"abierta", false},
+                        {"externas", nlohmann::json::array()},
+                        {"instalacionDesatendida", false},
+                        {"sdk", 0},
+                        {"segundaPantalla", false}};
 }
 
-}  // namespace rk::app
+}  // namespace rk::sistema

@@ -2,16 +2,16 @@
 // ventana_pantalla_completa: the calling window between full screen and windowed.
 #include <string>
 
-#include "app/contestacion.h"
+#include "comun/resultado.h"
 
 namespace rk::shell {
 class Shell;
 }
 
-namespace rk::app {
+namespace rk::sistema {
 
 // Reads the window's state and sets the opposite on the UI thread, and answers the new
 // state. Blocks until the UI thread has done it, so it never runs there.
-Contestacion pantalla_completa_alternar(shell::Shell* shell, const std::string& ventana);
+comun::Resultado<bool> pantalla_completa_alternar(shell::Shell* shell, const std::string& ventana);
 
-}  // namespace rk::app
+}  // namespace rk::sistema

@@ -1,12 +1,12 @@
 #pragma once
 // Quitting the program and asking the system to power off (sistema_accion).
-#include "app/contestacion.h"
+#include "comun/resultado.h"
 
 namespace rk::shell {
 class Shell;
 }
 
-namespace rk::app {
+namespace rk::sistema {
 
 inline constexpr const char* kTextoAccionNoPermitida = "Acción no permitida.";
 inline constexpr const char* kTextoApagadoNoSolicitado = "No se pudo solicitar el apagado: ";
@@ -19,6 +19,6 @@ inline constexpr const char* kTextoApagadoNoAutorizado =
 void aplicacion_salir(shell::Shell* shell, int codigo);
 
 // "systemctl poweroff", waited for: blocks, so it runs on the blocking pool.
-Contestacion apagado_solicitar();
+comun::Resultado<void> apagado_solicitar();
 
-}  // namespace rk::app
+}  // namespace rk::sistema

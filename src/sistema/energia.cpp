@@ -1,4 +1,4 @@
-#include "app/sistema_energia.h"
+#include "sistema/energia.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include "comun/proceso.h"
 #include "shell/shell.h"
 
-namespace rk::app {
+namespace rk::sistema {
 
 void aplicacion_salir(shell::Shell* shell, int codigo) {
   if (shell && shell->pedir_salida(codigo)) return;
@@ -16,15 +16,15 @@ void aplicacion_salir(shell::Shell* shell, int codigo) {
   std::_Exit(codigo);
 }
 
-Contestacion apagado_solicitar() {
+comun::Resultado<void> apagado_solicitar() {
   auto fin = comun::proceso_ejecutar("systemctl", {"poweroff"});
   if (!fin) {
     // The system's own reason (not found, not executable...), not the runner's sentence.
     std::string razon = fin.numero() != 0 ? comun::error_sistema(fin.numero()) : fin.error();
-    return Contestacion::fallo(kTextoApagadoNoSolicitado + razon);
+    return comun::Fallo{kTextoApagadoNoSolicitado + razon};
   }
-  if (fin->codigo != 0) return Contestacion::fallo(kTextoApagadoNoAutorizado);
-  return Contestacion::ok(nullptr);
+  if (fin->codigo != 0) return comun::Fallo{kTextoApagadoNoAutorizado};
+  return {};
 }
 
-}  // namespace rk::app
+}  // namespace rk::sistema
