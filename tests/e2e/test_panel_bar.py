@@ -165,18 +165,14 @@ class PanelDelBar(unittest.TestCase):
             # The bar's message and the maintenance mode; the status chip follows the answer.
             self.boton("Control del bar")
             s.teclas(s.buscar("#panel-bar textarea"), "Hoy 2×1 en cubetas")
-            s.ejecutar("""for (const t of ['Mostrar anuncio en la cantarel', 'Modo de mantenimiento']) {
-                            const l = Array.from(document.querySelectorAll('.bar-interruptor'))
-                              .find((l) => l.textContent.includes(t));
-                            l.querySelector('input').click();
-                          }""")
+            s.ejecutar("""for (const t of ['Mostrar anuncio en la cantarel', 'Modo de mantenimiento'])
+                            document.querySelector(`#panel-bar [role=switch][aria-label="${t}"]`).click();""")
             self.boton("Guardar configuración del bar")
             self.esperar_panel(lambda p: p["estado"] == "En mantenimiento"
                                and p["aviso"] == "Configuración del bar guardada en Ondal.", "el bar en mantenimiento")
             c = self.cuenta()
             self.assertEqual((c["anuncio"], c["anuncioActivo"], c["mantenimiento"]), ("Hoy 2×1 en cubetas", True, True))
-            s.ejecutar("""Array.from(document.querySelectorAll('.bar-interruptor'))
-                            .find((l) => l.textContent.includes('Modo de mantenimiento')).querySelector('input').click();""")
+            s.ejecutar("""document.querySelector('#panel-bar [role=switch][aria-label="Modo de mantenimiento"]').click();""")
             self.boton("Guardar configuración del bar")
             self.esperar_panel(lambda p: p["estado"] == "Cuenta operativa", "el bar operativo de nuevo")
             self.assertFalse(self.cuenta()["mantenimiento"])

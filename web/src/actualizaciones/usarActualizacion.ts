@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Progreso } from '../puente/progreso';
 import type { ConsultaVersion } from '../tipos/version';
-import { versionCancelar, versionComprobar, versionDescargar, versionInstalar } from '../puente/comandos';
+import { versionCancelar, versionComprobar, versionDescargar, versionInstalar } from '../puente/actualizaciones';
 import { textoDeError as textoError } from '../comun/errores';
 import { EVENTO_COMPROBAR_VERSION, eventoEscuchar } from '../comun/eventos';
 

@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState, type KeyboardEvent as EventoTecla } from 'react';
 import { accionesTeclado, type IdAccion } from '../teclado/acciones';
 import { nombreTecla } from '../teclado/teclas';
-import { CajaBusqueda, Icono } from './componentes';
+import { CajaBusqueda } from './componentes';
+import { Icono } from '../comun/Icono';
 import { VentanaTeclas } from './VentanaTeclas';
 
 const GRUPOS = [...new Set(accionesTeclado.map((a) => a.grupo))];

@@ -1,5 +1,6 @@
 import type { Teclado } from '../tipos/ajustes';
-import { CampoLista, FilaInterruptor, Icono } from './componentes';
+import { Icono } from '../comun/Icono';
+import { CampoLista, FilaInterruptor } from '../comun/campos';
 
 interface Props {
   teclado: Teclado;

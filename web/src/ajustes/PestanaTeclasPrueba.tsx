@@ -1,5 +1,5 @@
 import type { EntradaPrueba } from './asignacionTeclas';
-import { Icono } from './componentes';
+import { Icono } from '../comun/Icono';
 
 interface Props {
   probando: boolean;

@@ -1,4 +1,6 @@
-import { BotonEleccion, FilaInterruptor, Icono, MarcaEleccion, TarjetaAjuste } from './componentes';
+import { BotonEleccion, MarcaEleccion, TarjetaAjuste } from './componentes';
+import { Icono } from '../comun/Icono';
+import { FilaInterruptor } from '../comun/campos';
 import type { Centro } from './centro';
 import { TarjetaFondo } from './TarjetaFondo';
 import { TarjetaPresentacion } from './TarjetaPresentacion';

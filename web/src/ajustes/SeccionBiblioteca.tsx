@@ -1,8 +1,9 @@
 import { abrirDialogo } from '../shell';
-import { catalogoLocal } from '../puente/comandos';
+import { catalogoLocal } from '../puente/catalogo';
 import { textoProgreso } from '../puente/progreso';
 import { numeroEsMx } from '../comun/formato';
-import { BotonAccion, BotonEleccion, Icono, MarcaEleccion, TarjetaAjuste } from './componentes';
+import { BotonAccion, BotonEleccion, MarcaEleccion, TarjetaAjuste } from './componentes';
+import { Icono } from '../comun/Icono';
 import type { Centro } from './centro';
 import type { CarpetaConProblema } from '../tipos/catalogo';
 

@@ -1,9 +1,11 @@
 import type { FormEvent } from 'react';
-import { ondalEntrar, ondalProbar } from '../puente/comandos';
+import { ondalEntrar, ondalProbar } from '../puente/cuenta';
 import { numeroEsMx } from '../comun/formato';
 import { creditosFijar } from '../cuenta/almacenCuenta';
 import { usarCuenta } from '../cuenta/usarCuenta';
-import { BotonAccion, Campo, CampoTexto, Icono, TarjetaAjuste } from './componentes';
+import { BotonAccion, TarjetaAjuste } from './componentes';
+import { Icono } from '../comun/Icono';
+import { Campo, CampoTexto } from '../comun/campos';
 import type { Centro } from './centro';
 import type { Perfil } from '../tipos/cuenta';
 import { SERVIDOR_PREDETERMINADO, validarDireccionServidor } from '../comun/servidorCuenta';

@@ -1,6 +1,7 @@
 import { numeroEsMx } from '../comun/formato';
 import { usarCuenta } from '../cuenta/usarCuenta';
-import { Icono, TarjetaAjuste } from './componentes';
+import { TarjetaAjuste } from './componentes';
+import { Icono } from '../comun/Icono';
 import { porcentaje, type Centro } from './centro';
 import { seccionPorId, type IdSeccion } from './secciones';
 import { carpetasConProblema, nombreCarpeta, textoProblemaCarpeta } from './SeccionBiblioteca';

@@ -1,4 +1,6 @@
-import { BotonAccion, FilaInterruptor, Icono, TarjetaAjuste } from './componentes';
+import { BotonAccion, TarjetaAjuste } from './componentes';
+import { Icono } from '../comun/Icono';
+import { FilaInterruptor } from '../comun/campos';
 import type { Centro } from './centro';
 
 export function SeccionOperacion({ c }: { c: Centro }) {

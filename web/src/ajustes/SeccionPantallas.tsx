@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { esAndroid } from '../comun/plataforma';
+import { esAndroid } from '../puente/equipo';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 import { TarjetaPantallaExterna } from './TarjetaPantallaExterna';
 import { TarjetaPantallaInalambrica } from './TarjetaPantallaInalambrica';

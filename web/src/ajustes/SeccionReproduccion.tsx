@@ -1,4 +1,6 @@
-import { CampoLista, FilaInterruptor, Icono, TarjetaAjuste } from './componentes';
+import { TarjetaAjuste } from './componentes';
+import { Icono } from '../comun/Icono';
+import { CampoLista, FilaInterruptor } from '../comun/campos';
 import type { Centro } from './centro';
 
 const REPETIR = [

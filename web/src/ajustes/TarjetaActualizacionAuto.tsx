@@ -1,8 +1,9 @@
 import { useEffect, useState } from 'react';
-import { FilaInterruptor, TarjetaAjuste } from './componentes';
+import { TarjetaAjuste } from './componentes';
+import { FilaInterruptor } from '../comun/campos';
 import { actualizacionNocturna, fijarActualizacionNocturna } from '../actualizaciones/usarActualizacion';
-import { esAndroid } from '../comun/plataforma';
-import { pantallasInalambricas } from '../puente/comandos';
+import { esAndroid } from '../puente/equipo';
+import { pantallasInalambricas } from '../puente/sistema';
 
 const ANDROID_DESATENDIDA = 'Este Android permite instalar sin pulsar nada.';
 const ANDROID_CON_TOQUE =

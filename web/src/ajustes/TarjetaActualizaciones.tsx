@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
-import { AvisoAjustes, Icono, TarjetaAjuste } from './componentes';
+import { AvisoAjustes, TarjetaAjuste } from './componentes';
+import { Icono } from '../comun/Icono';
 import type { EstadoActualizacion } from '../actualizaciones/usarActualizacion';
 import { EVENTO_COMPROBAR_VERSION, eventoEmitir } from '../comun/eventos';
 import { versionApp } from '../shell';

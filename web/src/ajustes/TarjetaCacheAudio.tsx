@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
-import { Icono, TarjetaAjuste } from './componentes';
-import { audioCacheEstado, audioCacheVaciar } from '../puente/comandos';
+import { TarjetaAjuste } from './componentes';
+import { Icono } from '../comun/Icono';
+import { audioCacheEstado, audioCacheVaciar } from '../puente/stream';
 import type { EstadoCacheAudio } from '../tipos/descargas';
 import { enAplicacion } from '../comun/plataforma';
 import { numeroEsMx } from '../comun/formato';

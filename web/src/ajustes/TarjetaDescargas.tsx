@@ -1,6 +1,8 @@
 import { useEffect, useMemo, useState } from 'react';
 import { preguntar } from '../shell';
-import { CajaBusqueda, CampoLista, CampoTexto, Icono, TarjetaAjuste } from './componentes';
+import { CajaBusqueda, TarjetaAjuste } from './componentes';
+import { Icono } from '../comun/Icono';
+import { CampoLista, CampoTexto } from '../comun/campos';
 import { numeroEsMx } from '../comun/formato';
 import { textoBusqueda } from '../catalogo/busqueda';
 import type { Pista } from '../tipos/catalogo';

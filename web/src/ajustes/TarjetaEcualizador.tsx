@@ -1,5 +1,6 @@
 import { useState } from 'react';
-import { BotonEleccion, FilaInterruptor, TarjetaAjuste } from './componentes';
+import { BotonEleccion, TarjetaAjuste } from './componentes';
+import { FilaInterruptor } from '../comun/campos';
 import {
   BANDA_MAX,
   BANDA_MIN,

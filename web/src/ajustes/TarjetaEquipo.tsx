@@ -1,11 +1,13 @@
 import { useEffect, useState } from 'react';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 import type { InformeEquipo, Ubicacion } from '../tipos/equipo';
-import { equipoEstado, equipoUbicacion } from '../puente/comandos';
+import { equipoEstado, equipoUbicacion } from '../puente/equipo';
 import { textoDeError } from '../comun/errores';
 import { EVENTO_ABRIR_PERMISOS, EVENTO_EQUIPO_ESTADO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
 import { guardarUbicacion } from '../equipo/ubicacion';
-import { FilaInterruptor, Icono, TarjetaAjuste } from './componentes';
+import { TarjetaAjuste } from './componentes';
+import { Icono } from '../comun/Icono';
+import { FilaInterruptor } from '../comun/campos';
 
 export interface PropsTarjetaEquipo {
   ajustes: Ajustes;

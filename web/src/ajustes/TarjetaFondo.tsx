@@ -1,7 +1,9 @@
 import { abrirDialogo } from '../shell';
-import { fondoImportar } from '../puente/comandos';
+import { fondoImportar } from '../puente/ajustes';
 import { fondoIncluido, fondosIncluidos } from './apariencia';
-import { BotonEleccion, CampoLista, Icono, MarcaEleccion, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { BotonEleccion, MarcaEleccion, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { Icono } from '../comun/Icono';
+import { CampoLista } from '../comun/campos';
 import { usarEdicion } from './usarEdicion';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 

@@ -9,7 +9,9 @@ import {
   type EntradaPantalla,
 } from '../pantalla/ventanaPantalla';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
-import { CampoLista, Icono, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { Icono } from '../comun/Icono';
+import { CampoLista } from '../comun/campos';
 import type { Aviso } from './usarEdicion';
 
 export const SONDEO_VENTANA_MS = 2000;

@@ -1,9 +1,11 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { pantallasInalambricas } from '../puente/comandos';
+import { pantallasInalambricas } from '../puente/sistema';
 import { textoDeError } from '../comun/errores';
 import { usarCuenta } from '../cuenta/usarCuenta';
 import type { ReceptorPantalla } from '../tipos/sistema';
-import { FilaInterruptor, Icono, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { Icono } from '../comun/Icono';
+import { FilaInterruptor } from '../comun/campos';
 import type { Aviso } from './usarEdicion';
 
 export const SONDEO_RECEPTORES_MS = 4000;

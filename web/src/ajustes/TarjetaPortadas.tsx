@@ -1,9 +1,11 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { CampoTexto, FilaInterruptor, Icono, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { Icono } from '../comun/Icono';
+import { CampoTexto, FilaInterruptor } from '../comun/campos';
 import type { Aviso } from './usarEdicion';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 import type { EstadoPortadas, Portada } from '../tipos/portadas';
-import { portadaBuscar, portadasEstado, portadasLimpiar } from '../puente/comandos';
+import { portadaBuscar, portadasEstado, portadasLimpiar } from '../puente/portadas';
 import { EVENTO_PORTADAS_LIMPIADAS, eventoEmitir } from '../comun/eventos';
 import { EnlaceExterno } from '../comun/EnlaceExterno';
 import { textoDeError } from '../comun/errores';

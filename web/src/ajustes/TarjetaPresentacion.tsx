@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
-import { CampoLista, CampoTexto, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { CampoLista, CampoTexto } from '../comun/campos';
 import { usarEdicion } from './usarEdicion';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 

@@ -1,7 +1,9 @@
 import { useState } from 'react';
 import { abrirDialogo } from '../shell';
-import { publicidadImportar } from '../puente/comandos';
-import { CampoLista, CampoTexto, FilaInterruptor, Icono, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { publicidadImportar } from '../puente/ajustes';
+import { MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { Icono } from '../comun/Icono';
+import { CampoLista, CampoTexto, FilaInterruptor } from '../comun/campos';
 import { usarEdicion } from './usarEdicion';
 import { agregarImportados, comoPublicidades, MAXIMO_ANUNCIOS, moverAnuncio } from './listaPublicidad';
 import { publicidadesPredeterminadas } from './predeterminados';

@@ -1,5 +1,6 @@
 import { skinResolver, tablaSkins, type Skin } from '../cantarel/skins';
-import { BotonEleccion, Icono, MarcaEleccion, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { BotonEleccion, MarcaEleccion, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { Icono } from '../comun/Icono';
 import { usarEdicion } from './usarEdicion';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 

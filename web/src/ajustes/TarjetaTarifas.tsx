@@ -1,10 +1,11 @@
 import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Tarifas } from '../tipos/tarifas';
-import { ondalGuardarTarifas, ondalTarifas } from '../puente/comandos';
+import { ondalGuardarTarifas, ondalTarifas } from '../puente/cobro';
 import { textoDeError } from '../comun/errores';
 import { tarifasFijar } from '../cuenta/almacenCuenta';
-import { Icono, TarjetaAjuste } from './componentes';
+import { TarjetaAjuste } from './componentes';
+import { Icono } from '../comun/Icono';
 
 export const MONEDAS = ['MXN', 'USD', 'COP', 'ARS', 'EUR'] as const;
 
@@ -139,7 +140,7 @@ export function TarjetaTarifas({ ajustes }: { ajustes: Ajustes }) {
         <form className="aj-form" onSubmit={(e) => void guardar(e)}>
           <div className="tarifas-campos">
             {CAMPOS.map((c) => (
-              <label key={c.campo} className="aj-campo">
+              <label key={c.campo} className="campo">
                 <span>{c.titulo}</span>
                 <input
                   type="number"
@@ -155,7 +156,7 @@ export function TarjetaTarifas({ ajustes }: { ajustes: Ajustes }) {
                 <small>{c.nota}</small>
               </label>
             ))}
-            <label className="aj-campo">
+            <label className="campo">
               <span>Divisa</span>
               <select
                 disabled={bloqueada}

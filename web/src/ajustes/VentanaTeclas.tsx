@@ -1,5 +1,5 @@
 import type { KeyboardEvent as EventoTecla, ReactNode } from 'react';
-import { Icono } from './componentes';
+import { Icono } from '../comun/Icono';
 
 interface Props {
   rol: 'dialog' | 'alertdialog';

@@ -1,11 +1,12 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as EventoTecla } from 'react';
-import { AvisoAjustes, CajaBusqueda, EstadoGuardadoVista, Icono } from './componentes';
+import { AvisoAjustes, CajaBusqueda, EstadoGuardadoVista } from './componentes';
+import { Icono } from '../comun/Icono';
 import { porcentaje, type Centro, type PropsVistaAjustes, type UltimaExploracion, type Verificacion } from './centro';
 import { sinBarrasFinales } from '../comun/servidorCuenta';
 import { buscarSecciones, puedeDescargar, seccionesNavegacion, seccionPorId, type IdSeccion } from './secciones';
 import { usarEdicion } from './usarEdicion';
 import type { Progreso } from '../puente/progreso';
-import { carpetasRevisar } from '../puente/comandos';
+import { carpetasRevisar } from '../puente/catalogo';
 import type { CarpetaConProblema } from '../tipos/catalogo';
 import { SeccionGeneral } from './SeccionGeneral';
 import { SeccionCuenta } from './SeccionCuenta';

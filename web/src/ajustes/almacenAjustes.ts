@@ -1,4 +1,4 @@
-import { ajustesGuardar, ajustesLeer } from '../puente/comandos';
+import { ajustesGuardar, ajustesLeer } from '../puente/ajustes';
 import { textoDeError } from '../comun/errores';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 

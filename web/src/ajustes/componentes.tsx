@@ -1,9 +1,6 @@
-import type { InputHTMLAttributes, KeyboardEvent as EventoTecla, ReactNode } from 'react';
+import type { KeyboardEvent as EventoTecla, ReactNode } from 'react';
+import { Icono } from '../comun/Icono';
 import type { Aviso, EstadoGuardado } from './usarEdicion';
-
-export function Icono({ nombre, clase = '' }: { nombre: string; clase?: string }) {
-  return <i className={`bi bi-${nombre}${clase ? ` ${clase}` : ''}`} aria-hidden="true" />;
-}
 
 export interface PropsCajaBusqueda {
   etiqueta: string;
@@ -94,102 +91,6 @@ export function BotonEleccion({ clase, elegida, id, etiqueta, disabled, onClick,
 
 export function MarcaEleccion({ elegida }: { elegida: boolean }) {
   return <Icono nombre={elegida ? 'check-circle-fill' : 'circle'} clase="aj-marca" />;
-}
-
-// The frame of every labelled field of the settings screen: its label over the control, and
-// an optional help line under it.
-export function Campo({ etiqueta, ayuda, children }: { etiqueta: string; ayuda?: string; children: ReactNode }) {
-  return (
-    <label className="aj-campo">
-      <span>{etiqueta}</span>
-      {children}
-      {ayuda && <small>{ayuda}</small>}
-    </label>
-  );
-}
-
-export interface PropsCampoTexto extends Omit<InputHTMLAttributes<HTMLInputElement>, 'value' | 'onChange'> {
-  etiqueta: string;
-  valor: string | number;
-  onChange: (texto: string) => void;
-  ayuda?: string;
-}
-
-// A labelled text or number field; every other input attribute goes to the input as given.
-export function CampoTexto({ etiqueta, valor, onChange, ayuda, ...entrada }: PropsCampoTexto) {
-  return (
-    <Campo etiqueta={etiqueta} ayuda={ayuda}>
-      <input {...entrada} value={valor} onChange={(e) => onChange(e.target.value)} />
-    </Campo>
-  );
-}
-
-export interface PropsCampoLista<T extends string | number> {
-  etiqueta: string;
-  valor: T;
-  opciones: readonly (readonly [T, string])[];
-  onChange: (valor: T) => void;
-  disabled?: boolean;
-  id?: string;
-  // The accessible name, when it says more than the label (the label by default).
-  nombre?: string;
-  // Options that show but cannot be chosen.
-  desactivadas?: ReadonlySet<T>;
-  ayuda?: string;
-}
-
-// A labelled drop-down; the chosen option comes back with its own type.
-export function CampoLista<T extends string | number>({
-  etiqueta, valor, opciones, onChange, disabled, id, nombre = etiqueta, desactivadas, ayuda,
-}: PropsCampoLista<T>) {
-  return (
-    <Campo etiqueta={etiqueta} ayuda={ayuda}>
-      <select
-        id={id}
-        aria-label={nombre}
-        value={valor}
-        disabled={disabled}
-        onChange={(e) => {
-          const elegida = opciones.find(([v]) => String(v) === e.target.value);
-          if (elegida) onChange(elegida[0]);
-        }}
-      >
-        {opciones.map(([v, texto]) => (
-          <option key={v} value={v} disabled={desactivadas?.has(v)}>
-            {texto}
-          </option>
-        ))}
-      </select>
-    </Campo>
-  );
-}
-
-export interface PropsFilaInterruptor {
-  titulo: string;
-  texto: string;
-  activo: boolean;
-  onChange: (activo: boolean) => void;
-  disabled?: boolean;
-}
-
-export function FilaInterruptor({ titulo, texto, activo, onChange, disabled = false }: PropsFilaInterruptor) {
-  return (
-    <label className={`aj-switch-fila${disabled ? ' deshabilitado' : ''}`}>
-      <span className="aj-textos aj-switch-textos">
-        <strong>{titulo}</strong>
-        <small>{texto}</small>
-      </span>
-      <input
-        type="checkbox"
-        role="switch"
-        aria-label={titulo}
-        checked={activo}
-        disabled={disabled}
-        onChange={(e) => onChange(e.target.checked)}
-      />
-      <span className="aj-switch-pista" aria-hidden="true" />
-    </label>
-  );
 }
 
 const ICONO_AVISO = { error: 'exclamation-circle', exito: 'check-circle', info: 'info-circle' } as const;

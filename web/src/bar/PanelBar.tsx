@@ -4,7 +4,7 @@ import { tecladoEfectivo } from '../teclado/teclas';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import { usarPanelBar, type Seccion } from './usarPanelBar';
 import { enLinea } from './reglas';
-import { Icono } from '../ajustes/componentes';
+import { Icono } from '../comun/Icono';
 import { SeccionResumen } from './SeccionResumen';
 import { SeccionControl } from './SeccionControl';
 import { SeccionHistorial } from './SeccionHistorial';

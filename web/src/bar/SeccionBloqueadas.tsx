@@ -1,5 +1,5 @@
 import type { PanelBar } from './usarPanelBar';
-import { Icono } from '../ajustes/componentes';
+import { Icono } from '../comun/Icono';
 import { TarjetaBar, Vacio } from './piezas';
 
 export function SeccionBloqueadas({ p }: { p: PanelBar }) {

@@ -1,19 +1,8 @@
 import type { PanelBar } from './usarPanelBar';
 import { umbralDeTexto } from './reglas';
-import { Icono } from '../ajustes/componentes';
+import { FilaInterruptor } from '../comun/campos';
+import { Icono } from '../comun/Icono';
 import { TarjetaBar } from './piezas';
-
-function Interruptor(props: { titulo: string; texto: string; activo: boolean; onChange: (v: boolean) => void }) {
-  return (
-    <label className="bar-interruptor">
-      <input type="checkbox" role="switch" checked={props.activo} onChange={(e) => props.onChange(e.target.checked)} />
-      <span className="bar-interruptor-textos">
-        <strong>{props.titulo}</strong>
-        <small>{props.texto}</small>
-      </span>
-    </label>
-  );
-}
 
 export function SeccionControl({ p }: { p: PanelBar }) {
   const guardando = p.ocupado === 'control';
@@ -42,13 +31,13 @@ export function SeccionControl({ p }: { p: PanelBar }) {
             onChange={(e) => p.fijar({ mensaje: e.target.value })}
           />
         </label>
-        <Interruptor
+        <FilaInterruptor
           titulo="Mostrar anuncio en la cantarel"
           texto="Se muestra en la franja superior del reproductor."
           activo={p.mostrarMensaje}
           onChange={(v) => p.fijar({ mostrarMensaje: v })}
         />
-        <Interruptor
+        <FilaInterruptor
           titulo="Modo de mantenimiento"
           texto="Informa que el bar se encuentra temporalmente en mantenimiento."
           activo={p.mantenimiento}

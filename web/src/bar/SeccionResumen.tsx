@@ -1,6 +1,6 @@
 import type { PanelBar } from './usarPanelBar';
 import { barrasRanking } from './reglas';
-import { Icono } from '../ajustes/componentes';
+import { Icono } from '../comun/Icono';
 import { ListaConFecha, TarjetaBar, Vacio } from './piezas';
 
 export function SeccionResumen({ p }: { p: PanelBar }) {

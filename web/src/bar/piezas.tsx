@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { Icono } from '../ajustes/componentes';
+import { Icono } from '../comun/Icono';
 
 export interface PropsTarjetaBar {
   titulo: string;

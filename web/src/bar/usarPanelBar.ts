@@ -1,17 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { abrirExterno } from '../shell';
-import {
-  equipoEstado,
-  ondalBloquear,
-  ondalComando,
-  ondalControl,
-  ondalDesbloquear,
-  ondalEquipos,
-  ondalFolio,
-  ondalGuardarControl,
-  ondalHistorial,
-  ondalMonedas,
-} from '../puente/comandos';
+import { ondalFolio, ondalMonedas } from '../puente/cobro';
+import { equipoEstado } from '../puente/equipo';
+import { ondalBloquear, ondalComando, ondalControl, ondalDesbloquear, ondalEquipos, ondalGuardarControl, ondalHistorial } from '../puente/panel';
 import { textoDeError } from '../comun/errores';
 import type { Perfil } from '../tipos/cuenta';
 import type { Bloqueada, Historial, PanelControl, SesionEquipo } from '../tipos/panel';

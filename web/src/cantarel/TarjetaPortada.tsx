@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
-import { portadaGuardada } from '../puente/comandos';
+import { portadaGuardada } from '../puente/portadas';
 import {
   EVENTO_PORTADA_DISPONIBLE,
   EVENTO_PORTADAS_LIMPIADAS,

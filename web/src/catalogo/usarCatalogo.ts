@@ -1,7 +1,10 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Progreso } from '../puente/progreso';
-import { catalogoLocal, equipoLatido, ondalCatalogo, ondalTarifas } from '../puente/comandos';
+import { catalogoLocal } from '../puente/catalogo';
+import { ondalTarifas } from '../puente/cobro';
+import { ondalCatalogo } from '../puente/cuenta';
+import { equipoLatido } from '../puente/equipo';
 import { textoDeError } from '../comun/errores';
 import { sesionMultimediaFijar } from '../reproductor/medios';
 import {

@@ -2,7 +2,8 @@ import { useEffect, useRef } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import type { Reproductor } from '../reproductor/usarReproductor';
-import { dispositivoKiosco, ondalCola, ondalColaEstado } from '../puente/comandos';
+import { ondalCola, ondalColaEstado } from '../puente/cobro';
+import { dispositivoKiosco } from '../puente/sistema';
 import { usarSondeo } from '../comun/usarSondeo';
 import {
   candidatosAmbiente,

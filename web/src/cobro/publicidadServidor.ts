@@ -1,5 +1,5 @@
 import type { AnuncioServidor, RespuestaAnuncios } from '../tipos/cobro';
-import { ondalAnuncios } from '../puente/comandos';
+import { ondalAnuncios } from '../puente/cobro';
 import { EVENTO_ANUNCIO, eventoEmitir } from '../comun/eventos';
 
 // The list is kept 5 minutes; a page that never got one asks again a minute after a failure.

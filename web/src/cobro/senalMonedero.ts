@@ -1,5 +1,5 @@
 import { useRef } from 'react';
-import { ondalMonedaTeclado } from '../puente/comandos';
+import { ondalMonedaTeclado } from '../puente/cobro';
 import { nuevoUuid } from '../comun/uuid';
 import { textoDeError } from '../comun/errores';
 import { creditosFijar } from '../cuenta/almacenCuenta';

@@ -1,6 +1,7 @@
 import { useEffect, useRef } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
-import { ondalEstado, ondalTarifas } from '../puente/comandos';
+import { ondalTarifas } from '../puente/cobro';
+import { ondalEstado } from '../puente/cuenta';
 import { usarSondeo } from '../comun/usarSondeo';
 import { EVENTO_CONFIG_REMOTA, eventoEmitir } from '../comun/eventos';
 import {

@@ -1,4 +1,4 @@
-import { descargarPista, descargasBorrar, descargasLista } from '../puente/comandos';
+import { descargarPista, descargasBorrar, descargasLista } from '../puente/stream';
 import { sinPrefijoError, textoDeError } from '../comun/errores';
 import type { Pista } from '../tipos/catalogo';
 import type { Descarga } from '../tipos/descargas';

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { listen } from '../shell';
 import type { Ajustes } from '../tipos/ajustes';
 import type { InformeEquipo } from '../tipos/equipo';
-import { equipoEstado, equipoLatido, equipoUbicacion } from '../puente/comandos';
+import { equipoEstado, equipoLatido, equipoUbicacion } from '../puente/equipo';
 import { textoDeError } from '../comun/errores';
 import { enAplicacion } from '../comun/plataforma';
 import { EVENTO_COMANDO_EQUIPO, EVENTO_EQUIPO_ESTADO, eventoEmitir } from '../comun/eventos';

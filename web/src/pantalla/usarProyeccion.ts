@@ -1,5 +1,5 @@
 import { useEffect, useRef } from 'react';
-import { esAndroid } from '../comun/plataforma';
+import { esAndroid } from '../puente/equipo';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { proyeccionConstruir, proyeccionEnviar } from './proyeccion';

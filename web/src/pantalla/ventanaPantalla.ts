@@ -8,7 +8,7 @@ import {
   VentanaWeb,
   type Monitor,
 } from '../shell';
-import { esAndroid } from '../comun/plataforma';
+import { esAndroid } from '../puente/equipo';
 import { VENTANA_PANTALLA } from './proyeccion';
 
 export interface EntradaPantalla {

@@ -1,4 +1,4 @@
-import { portadaBuscar } from '../puente/comandos';
+import { portadaBuscar } from '../puente/portadas';
 import { EVENTO_PORTADA_DISPONIBLE, EVENTO_PORTADAS_LIMPIADAS, eventoEmitir, eventoEscuchar } from '../comun/eventos';
 import type { Portada } from '../tipos/portadas';
 

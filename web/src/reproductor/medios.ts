@@ -1,4 +1,4 @@
-import { streamBase } from '../puente/comandos';
+import { streamBase } from '../puente/stream';
 import { EVENTO_SESION_MULTIMEDIA, eventoEmitir } from '../comun/eventos';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';

@@ -1,6 +1,6 @@
 import { useRef, useState } from 'react';
 import { versionApp } from '../shell';
-import { ondalEstado } from '../puente/comandos';
+import { ondalEstado } from '../puente/cuenta';
 import { EnlaceExterno } from '../comun/EnlaceExterno';
 import { SERVIDOR_PREDETERMINADO } from '../comun/servidorCuenta';
 import { usarDialogo } from '../comun/usarDialogo';

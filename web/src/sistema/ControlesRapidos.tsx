@@ -1,6 +1,6 @@
 import { useRef, useState, type CSSProperties } from 'react';
 import { createPortal } from 'react-dom';
-import { ventanaPantallaCompleta } from '../puente/comandos';
+import { ventanaPantallaCompleta } from '../puente/sistema';
 import { enAplicacion } from '../comun/plataforma';
 import { usarDialogo } from '../comun/usarDialogo';
 import type { Teclado } from '../tipos/ajustes';

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { permisosOperacion } from '../puente/comandos';
+import { permisosOperacion } from '../puente/sistema';
 import { textoDeError } from '../comun/errores';
 import { usarDialogo } from '../comun/usarDialogo';
 import { EVENTO_ABRIR_PERMISOS, eventoEscuchar } from '../comun/eventos';

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { wifiAjustesSistema, wifiOperacion } from '../puente/comandos';
+import { wifiAjustesSistema, wifiOperacion } from '../puente/sistema';
 import { textoDeError } from '../comun/errores';
 import { usarDialogo } from '../comun/usarDialogo';
 import type { Teclado } from '../tipos/ajustes';

@@ -1,7 +1,7 @@
 // The page's operations on the video-call service. Inside the program each one is one call of
 // the back-end command vc_api (which adds the account token); in a plain browser the page asks
 // its own origin, where the service answers for the browser's account.
-import { vcApi } from '../puente/comandos';
+import { vcApi } from '../puente/cuenta';
 import { sinPrefijoError, textoDeError } from '../comun/errores';
 import { enAplicacion } from '../comun/plataforma';
 import type {

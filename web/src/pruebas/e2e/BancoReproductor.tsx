@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
 import type { Ajustes } from '../../tipos/ajustes';
 import type { Pista } from '../../tipos/catalogo';
-import { ajustesLeer, catalogoLocal } from '../../puente/comandos';
+import { ajustesLeer } from '../../puente/ajustes';
+import { catalogoLocal } from '../../puente/catalogo';
 import { TarjetaEcualizador } from '../../ajustes/TarjetaEcualizador';
 import { baseLocalObtener, urlPista } from '../../reproductor/medios';
 import { MotorAudio } from '../../reproductor/MotorAudio';

@@ -1,5 +1,12 @@
 import { shellFalso, NO_DISPONIBLE } from '../pruebas/shellFalso';
-import * as c from './comandos';
+import { ajustesLeer } from './ajustes';
+import { catalogoLocal } from './catalogo';
+import { ondalMonedas, ondalTarifas } from './cobro';
+import { equipoLatido } from './equipo';
+import { ondalComando, ondalGuardarControl } from './panel';
+import { descargarPista } from './stream';
+import { permisosOperacion, pantallasInalambricas, wifiOperacion } from './sistema';
+import { versionInstalar } from './actualizaciones';
 
 beforeEach(() => shellFalso.reiniciar());
 
@@ -9,14 +16,14 @@ describe('envolturas de comandos', () => {
       shellFalso.responder(cmd, null);
     }
     shellFalso.responder('catalogo_local', { pistas: [], categorias: [] });
-    await c.catalogoLocal();
-    await c.ondalComando('volumen');
-    await c.ondalComando('volumen', 10, 'abc');
-    await c.equipoLatido();
-    await c.versionInstalar();
-    await c.wifiOperacion('conectar', { ssid: 'Bar', clave: 'k' });
-    await c.permisosOperacion('permisos_estado');
-    await c.pantallasInalambricas('lista');
+    await catalogoLocal();
+    await ondalComando('volumen');
+    await ondalComando('volumen', 10, 'abc');
+    await equipoLatido();
+    await versionInstalar();
+    await wifiOperacion('conectar', { ssid: 'Bar', clave: 'k' });
+    await permisosOperacion('permisos_estado');
+    await pantallasInalambricas('lista');
 
     const json = shellFalso.llamadas.map((l) => [l.cmd, l.json]);
     expect(json).toEqual([
@@ -35,26 +42,26 @@ describe('envolturas de comandos', () => {
   it('mandan el objeto de control tal cual y los demás con sus claves en orden', async () => {
     shellFalso.responder('ondal_guardar_control', {});
     shellFalso.responder('descargar_pista', 1);
-    await c.ondalGuardarControl({ anuncio: 'Hola', anuncioActivo: true, mantenimiento: false, umbralBajo: 3 });
-    await c.descargarPista('/player/media?x=1', 'T', 'A', 'G');
+    await ondalGuardarControl({ anuncio: 'Hola', anuncioActivo: true, mantenimiento: false, umbralBajo: 3 });
+    await descargarPista('/player/media?x=1', 'T', 'A', 'G');
     expect(shellFalso.llamadas[0].args).toEqual({ anuncio: 'Hola', anuncioActivo: true, mantenimiento: false, umbralBajo: 3 });
     expect(Object.keys(shellFalso.llamadas[1].args)).toEqual(['ruta', 'titulo', 'artista', 'genero']);
   });
 
   it('devuelven la respuesta y el error del programa sin tocarlos', async () => {
     shellFalso.responder('ondal_tarifas', { costoCredito: 2 });
-    await expect(c.ondalTarifas()).resolves.toEqual({ costoCredito: 2 });
-    await expect(c.ondalMonedas()).rejects.toBe(NO_DISPONIBLE);
+    await expect(ondalTarifas()).resolves.toEqual({ costoCredito: 2 });
+    await expect(ondalMonedas()).rejects.toBe(NO_DISPONIBLE);
     shellFalso.fallar('ajustes_leer', 'command ajustes_leer missing required key x');
-    await expect(c.ajustesLeer()).rejects.toBe('command ajustes_leer missing required key x');
+    await expect(ajustesLeer()).rejects.toBe('command ajustes_leer missing required key x');
   });
 
   it('cada llamada con progreso lleva su propio canal hacia su manejador', async () => {
     shellFalso.responder('catalogo_local', { pistas: [], categorias: [] });
     const a: string[] = [];
     const b: string[] = [];
-    await c.catalogoLocal(true, (m) => a.push(m.fase));
-    await c.catalogoLocal(true, (m) => b.push(m.fase));
+    await catalogoLocal(true, (m) => a.push(m.fase));
+    await catalogoLocal(true, (m) => b.push(m.fase));
     shellFalso.enviarCanal(shellFalso.canalDe('catalogo_local', 1), 0, { fase: 'dos', actual: 0, total: null, unidad: '' });
     shellFalso.enviarCanal(shellFalso.canalDe('catalogo_local', 0), 0, { fase: 'uno', actual: 0, total: null, unidad: '' });
     expect(a).toEqual(['uno']);
