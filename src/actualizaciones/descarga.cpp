@@ -1,6 +1,5 @@
 #include "actualizaciones/descarga.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,7 @@
 #include "actualizaciones/paquete_verificacion.h"
 #include "actualizaciones/peticion_actualizaciones.h"
 #include "comun/archivo_atomico.h"
-#include "comun/descriptor.h"
+#include "comun/archivo_parcial.h"
 
 namespace rk::actualizaciones {
 namespace {
@@ -26,7 +25,8 @@ void avisar(const comun::CanalProgreso& canal, std::uint64_t actual, std::option
 }
 
 // Streams the package at `url` (the checked, written form) into `parcial`, then moves it to
-// `final_` and records it. Every failure closes the partial file; the caller removes it.
+// `final_` and records it. Every failure removes what this transfer wrote; the caller removes
+// a leftover of an earlier run.
 comun::Resultado<void> instalador_transferir(EstadoActualizador& estado, const Version& oferta, const std::string& url,
                                              const std::filesystem::path& parcial, const std::filesystem::path& final_,
                                              const comun::CanalProgreso& canal) {
@@ -42,7 +42,7 @@ comun::Resultado<void> instalador_transferir(EstadoActualizador& estado, const V
   };
 
   std::optional<const char*> error;
-  comun::Descriptor archivo;
+  std::optional<comun::ArchivoParcial> archivo;
   VerificacionPaquete verificacion(oferta);
   comun::RitmoProgreso ritmo(kRitmoProgreso);
 
@@ -55,13 +55,17 @@ comun::Resultado<void> instalador_transferir(EstadoActualizador& estado, const V
       error = kTextoIncompleto;
       return false;
     }
-    // 0600 from the start, and again for a leftover file that O_TRUNC keeps with its mode.
-    archivo = comun::Descriptor(::open(parcial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!archivo) {
+    // A leftover of a run that stopped goes first (one download runs at a time): the package
+    // is written into a file of its own, 0600 from the start, never through a link.
+    (void)::unlink(parcial.c_str());
+    auto creado = comun::ArchivoParcial::crear(final_, [&] { return parcial; }, 0600);
+    if (!creado) {
       error = kTextoParcialNoCreado;
       return false;
     }
-    if (::fchmod(archivo.fd(), 0600) != 0) {
+    archivo.emplace(std::move(creado).valor());
+    // Exactly 0600, whatever the umask left.
+    if (::fchmod(archivo->fd(), 0600) != 0) {
       error = kTextoParcialNoProtegido;
       return false;
     }
@@ -78,7 +82,7 @@ comun::Resultado<void> instalador_transferir(EstadoActualizador& estado, const V
       error = kTextoTamanoNoCoincide;  // before a byte of it is written
       return false;
     }
-    if (!comun::escribir_todo(archivo.fd(), pieza)) {
+    if (!archivo->escribir(pieza)) {
       error = kTextoEscrituraFallida;
       return false;
     }
@@ -101,12 +105,12 @@ comun::Resultado<void> instalador_transferir(EstadoActualizador& estado, const V
   if (!verificacion.completa()) return comun::Fallo{kTextoNoVerificado};
   avisar(canal, verificacion.bytes(), verificacion.bytes());
 
-  if (::fsync(archivo.fd()) != 0 || !archivo.cerrar()) return comun::Fallo{kTextoSinFsync};
+  if (!archivo->asentar()) return comun::Fallo{kTextoSinFsync};
   std::error_code ec;
   if (std::filesystem::symlink_status(final_, ec).type() != std::filesystem::file_type::not_found &&
       !std::filesystem::remove(final_, ec))
     return comun::Fallo{kTextoNoSustituida};
-  if (::rename(parcial.c_str(), final_.c_str()) != 0) return comun::Fallo{kTextoNoFinalizada};
+  if (!archivo->colocar()) return comun::Fallo{kTextoNoFinalizada};
 
   std::lock_guard<std::mutex> l(estado.cerrojo_descargada);
   estado.descargada = DescargaLista{final_, oferta};

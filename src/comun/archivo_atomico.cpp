@@ -1,68 +1,20 @@
 #include "comun/archivo_atomico.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
-#include "comun/descriptor.h"
+#include "comun/archivo_parcial.h"
 #include "comun/error_sistema.h"
-#include "comun/hashes.h"
 
 namespace rk::comun {
 
-namespace {
-
-void sincronizar_carpeta(const std::filesystem::path& carpeta) {
-  Descriptor d(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (d) ::fsync(d.fd());  // some filesystems refuse fsync on folders; durability only
-}
-
-std::filesystem::path carpeta_de(const std::filesystem::path& destino) {
-  std::filesystem::path carpeta = destino.parent_path();
-  return carpeta.empty() ? std::filesystem::path(".") : carpeta;
-}
-
-struct Temporal {
-  Descriptor d;
-  std::filesystem::path ruta;
-};
-
-// A new, uniquely named temporary file beside `destino`, holding `contenido`.
-Resultado<Temporal> temporal_escribir(const std::filesystem::path& destino, std::string_view contenido, mode_t modo) {
-  const std::filesystem::path carpeta = carpeta_de(destino);
-  const std::string nombre = destino.filename().string();
-  Temporal t;
-  for (int intento = 0; intento < 16 && !t.d; ++intento) {
-    t.ruta = carpeta / ("." + nombre + "." + id_aleatorio_hex(16) + ".tmp");
-    t.d = Descriptor(::open(t.ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, modo));
-    if (!t.d && errno != EEXIST) return fallo_sistema(errno);
-  }
-  if (!t.d) return fallo_sistema(EEXIST);
-  if (auto hecho = escribir_todo(t.d.fd(), contenido); !hecho) {
-    ::unlink(t.ruta.c_str());
-    return hecho.fallo();
-  }
-  return t;
-}
-
-}  // namespace
-
 Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, std::string_view contenido, mode_t modo) {
-  auto t = temporal_escribir(destino, contenido, modo);
-  if (!t) return t.fallo();
-  Resultado<void> hecho;
-  if (::fsync(t->d.fd()) != 0) hecho = fallo_sistema(errno);
-  if (auto cerrado = t->d.cerrar(); hecho && !cerrado) hecho = cerrado;
-  if (hecho && ::rename(t->ruta.c_str(), destino.c_str()) != 0) hecho = fallo_sistema(errno);
-  if (!hecho) {
-    ::unlink(t->ruta.c_str());
-    return hecho;
-  }
-  // The new file is in place; a failed folder flush only weakens durability.
-  sincronizar_carpeta(carpeta_de(destino));
-  return {};
+  auto parcial = ArchivoParcial::crear(destino, modo);
+  if (!parcial) return parcial.fallo();
+  if (auto escrito = parcial->escribir(contenido); !escrito) return escrito;
+  return parcial->terminar();
 }
 
 Resultado<void> archivo_escribir_reconstruible(const std::filesystem::path& destino, std::string_view contenido,
@@ -70,28 +22,13 @@ Resultado<void> archivo_escribir_reconstruible(const std::filesystem::path& dest
   // A free name is written in place: one change of the folder instead of two (a temporary
   // name and a rename), which counts when a scan writes thousands into one folder. Readers
   // tell a file still being written by its size, as they tell one cut by a power failure.
-  if (Descriptor d(::open(destino.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, modo)); d) {
-    struct stat nuestro {};
-    Resultado<void> hecho;
-    if (::fstat(d.fd(), &nuestro) != 0) hecho = fallo_sistema(errno);
-    if (hecho) hecho = escribir_todo(d.fd(), contenido);
-    if (auto cerrado = d.cerrar(); hecho && !cerrado) hecho = cerrado;
-    if (!hecho) {
-      // Unless another writer has put its own file under the name meanwhile.
-      struct stat ahora {};
-      if (::stat(destino.c_str(), &ahora) == 0 && ahora.st_dev == nuestro.st_dev && ahora.st_ino == nuestro.st_ino)
-        ::unlink(destino.c_str());
-    }
-    return hecho;
-  } else if (errno != EEXIST) {
-    return fallo_sistema(errno);
-  }
-  auto t = temporal_escribir(destino, contenido, modo);
-  if (!t) return t.fallo();
-  Resultado<void> hecho = t->d.cerrar();
-  if (hecho && ::rename(t->ruta.c_str(), destino.c_str()) != 0) hecho = fallo_sistema(errno);
-  if (!hecho) ::unlink(t->ruta.c_str());
-  return hecho;
+  bool primero = true;
+  auto parcial = ArchivoParcial::crear(
+      destino, [&] { return std::exchange(primero, false) ? destino : ruta_oculta(destino); }, modo,
+      ArchivoParcial::Durabilidad::reconstruible);
+  if (!parcial) return parcial.fallo();
+  if (auto escrito = parcial->escribir(contenido); !escrito) return escrito;
+  return parcial->terminar();
 }
 
 namespace {

@@ -6,12 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 #include "comun/archivo_atomico.h"
 #include "comun/archivo_leer.h"
-#include "comun/error_sistema.h"
+#include "comun/descriptor.h"
 #include "comun/hashes.h"
 #include "comun/poda.h"
 #include "comun/utf8.h"
@@ -136,66 +135,9 @@ void cache_audio_recortar() {
   if (auto carpeta = equipo::carpeta_audio()) cache_audio_recortar(*carpeta);
 }
 
-// ---- partial files ----
-
-ParcialCache::ParcialCache(comun::Descriptor archivo, fs::path ruta, fs::path destino)
-    : archivo_(std::move(archivo)), ruta_(std::move(ruta)), destino_(std::move(destino)), armado_(true) {}
-
-ParcialCache::ParcialCache(ParcialCache&& otro) noexcept
-    : archivo_(std::move(otro.archivo_)),
-      ruta_(std::move(otro.ruta_)),
-      destino_(std::move(otro.destino_)),
-      escritos_(otro.escritos_),
-      armado_(std::exchange(otro.armado_, false)) {}
-
-ParcialCache& ParcialCache::operator=(ParcialCache&& otro) noexcept {
-  if (this != &otro) {
-    abandonar();
-    archivo_ = std::move(otro.archivo_);
-    ruta_ = std::move(otro.ruta_);
-    destino_ = std::move(otro.destino_);
-    escritos_ = otro.escritos_;
-    armado_ = std::exchange(otro.armado_, false);
-  }
-  return *this;
-}
-
-ParcialCache::~ParcialCache() { abandonar(); }
-
-comun::Resultado<ParcialCache> ParcialCache::crear(const fs::path& audio) {
-  fs::path ruta = cache_audio_hermano(audio, token_hex_generar() + ".part");
-  comun::Descriptor f(::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-  if (!f) return comun::fallo_sistema(errno);
-  return ParcialCache(std::move(f), std::move(ruta), audio);
-}
-
-comun::Resultado<void> ParcialCache::escribir(std::string_view datos) {
-  if (!archivo_) return comun::fallo_sistema(EBADF);
-  auto hecho = comun::escribir_todo(archivo_.fd(), datos);
-  if (hecho) escritos_ += datos.size();
-  return hecho;
-}
-
-comun::Resultado<void> ParcialCache::confirmar() {
-  if (!archivo_) return comun::fallo_sistema(EBADF);
-  comun::Resultado<void> r;
-  if (::fsync(archivo_.fd()) != 0) r = comun::fallo_sistema(errno);
-  if (auto cerrado = archivo_.cerrar(); r && !cerrado) r = cerrado;
-  if (r && ::rename(ruta_.c_str(), destino_.c_str()) != 0) r = comun::fallo_sistema(errno);
-  if (!r) {
-    abandonar();
-    return r;
-  }
-  armado_ = false;
-  return {};
-}
-
-void ParcialCache::abandonar() {
-  (void)archivo_.cerrar();
-  if (armado_) {
-    (void)::unlink(ruta_.c_str());
-    armado_ = false;
-  }
+comun::Resultado<comun::ArchivoParcial> cache_audio_parcial_crear(const fs::path& audio) {
+  return comun::ArchivoParcial::crear(audio, [&] { return cache_audio_hermano(audio, token_hex_generar() + ".part"); },
+                                      0666);
 }
 
 }  // namespace rk::stream

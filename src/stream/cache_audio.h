@@ -13,10 +13,10 @@
 // replaces an entry in one step (the last one wins, and a reader keeps its open file).
 //
 //   auto rutas = cache_audio_rutas(ruta);            // none: no audio folder, no cache
-//   auto parcial = ParcialCache::crear(rutas->audio);
+//   auto parcial = cache_audio_parcial_crear(rutas->audio);
 //   parcial->escribir(bytes) ...;
-//   if (parcial->confirmar()) { cache_audio_tipo_escribir(rutas->tipo, tipo); cache_audio_recortar(); }
-//   // a ParcialCache destroyed before confirmar() removes its file
+//   if (parcial->terminar()) { cache_audio_tipo_escribir(rutas->tipo, tipo); cache_audio_recortar(); }
+//   // a partial file destroyed before terminar() is removed
 //
 // Every function here has a form with an explicit folder (tests, tools) and one on the
 // process's folder (equipo::carpeta_audio).
@@ -28,7 +28,7 @@
 #include <string>
 #include <string_view>
 
-#include "comun/descriptor.h"
+#include "comun/archivo_parcial.h"
 #include "comun/http_cliente.h"
 #include "comun/resultado.h"
 
@@ -89,37 +89,9 @@ void cache_audio_tocar(const std::filesystem::path& audio);
 void cache_audio_recortar(const std::filesystem::path& carpeta, std::uint64_t limite = kLimiteCacheAudio);
 void cache_audio_recortar();
 
-// The partial file of one transfer, {h}.{t}.part beside `audio`, created new (never an
-// existing name, never through a link). Until confirmar() succeeds, destroying it or
-// abandonar() removes the file.
-class ParcialCache {
- public:
-  static comun::Resultado<ParcialCache> crear(const std::filesystem::path& audio);
-
-  ParcialCache(ParcialCache&& otro) noexcept;
-  ParcialCache& operator=(ParcialCache&& otro) noexcept;
-  ParcialCache(const ParcialCache&) = delete;
-  ParcialCache& operator=(const ParcialCache&) = delete;
-  ~ParcialCache();
-
-  // Appends every byte; a failure (a full disk) leaves the file to be abandoned.
-  comun::Resultado<void> escribir(std::string_view datos);
-  // Flushes to disk, closes and renames over `audio`. On failure the file is removed.
-  comun::Resultado<void> confirmar();
-  // Closes and removes it now.
-  void abandonar();
-
-  bool abierto() const { return archivo_.valido(); }
-  std::uint64_t escritos() const { return escritos_; }
-  const std::filesystem::path& ruta() const { return ruta_; }
-
- private:
-  ParcialCache(comun::Descriptor archivo, std::filesystem::path ruta, std::filesystem::path destino);
-
-  comun::Descriptor archivo_;
-  std::filesystem::path ruta_, destino_;
-  std::uint64_t escritos_ = 0;
-  bool armado_ = false;
-};
+// The partial file of one transfer, {h}.{t}.part beside `audio` (t: 24 hex digits), created
+// new with 0666 reduced by the umask. Its terminar() makes it the entry `audio`; destroyed
+// before that, it is removed.
+comun::Resultado<comun::ArchivoParcial> cache_audio_parcial_crear(const std::filesystem::path& audio);
 
 }  // namespace rk::stream

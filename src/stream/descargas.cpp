@@ -263,7 +263,7 @@ comun::Resultado<std::uint64_t> descarga_ejecutar(const PedidoDescarga& p, const
   if (listados >= kLimiteDescargas) return comun::Fallo{kTextoLimiteLleno};
 
   std::optional<std::string> error;
-  std::optional<ParcialCache> parcial;  // removed on every way out unless it became the entry
+  std::optional<comun::ArchivoParcial> parcial;  // removed on every way out unless it became the entry
   RespuestaGuardable guardable;
   ondal::ReceptorMedio receptor;
   receptor.al_cabeza = [&](const comun::RespuestaHttp& r) {
@@ -277,7 +277,7 @@ comun::Resultado<std::uint64_t> descarga_ejecutar(const PedidoDescarga& p, const
       return false;
     }
     guardable = std::move(*g);
-    auto creado = ParcialCache::crear(rutas.audio);
+    auto creado = cache_audio_parcial_crear(rutas.audio);
     if (!creado) {
       error = kPrefijoSinEspacio + creado.error();
       return false;
@@ -305,7 +305,7 @@ comun::Resultado<std::uint64_t> descarga_ejecutar(const PedidoDescarga& p, const
   // Pinned before it becomes an entry: an eviction running meanwhile must not take it.
   const bool fija_nueva = !existe_entrada(fija);
   if (auto f = fija_asegurar(fija); !f) return f.fallo();
-  if (auto movido = parcial->confirmar(); !movido) {
+  if (auto movido = parcial->terminar(); !movido) {
     if (fija_nueva) (void)::unlink(fija.c_str());
     return movido.fallo();
   }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "comun/archivo_parcial.h"
 #include "comun/decimal.h"
 #include "comun/descriptor.h"
 #include "comun/error_sistema.h"
@@ -42,44 +43,20 @@ std::optional<std::string> canonica(const std::string& ruta) {
   return std::string(r.get());
 }
 
-// The partial file and its removal: every way out before the rename deletes it.
-class Parcial {
- public:
-  static comun::Resultado<Parcial> crear(const std::string& carpeta) {
-    const std::string ruta = (carpeta == "/" ? std::string() : carpeta) + "/.rukcantarel-" +
-                             comun::id_aleatorio_hex(16) + ".part";
-    comun::Descriptor f(::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (!f) return comun::fallo_sistema(errno);
-    return Parcial(std::move(f), ruta);
-  }
-  Parcial(Parcial&& o) noexcept : f_(std::move(o.f_)), ruta_(std::move(o.ruta_)), armado_(std::exchange(o.armado_, false)) {}
-  Parcial& operator=(Parcial&&) = delete;
-  ~Parcial() {
-    (void)f_.cerrar();
-    if (armado_) (void)::unlink(ruta_.c_str());
-  }
+// The partial file, hidden in the destination's folder: every way out before the rename
+// deletes it.
+comun::Resultado<comun::ArchivoParcial> parcial_crear(const std::string& carpeta, const std::string& destino) {
+  const std::string prefijo = (carpeta == "/" ? std::string() : carpeta) + "/.rukcantarel-";
+  return comun::ArchivoParcial::crear(destino, [&] { return prefijo + comun::id_aleatorio_hex(16) + ".part"; }, 0666);
+}
 
-  int fd() const { return f_.fd(); }
-
-  // Flushes, closes and moves it over the destination; the prefix names the step for the
-  // user. The partial file is gone afterwards, whatever happened.
-  comun::Resultado<void> terminar(const std::string& destino) {
-    comun::Resultado<void> r;
-    // Copies go to USB sticks that are pulled right after the notice: the bytes must be there.
-    if (::fsync(f_.fd()) != 0) r = comun::fallo_sistema(errno);
-    if (auto c = f_.cerrar(); r && !c) r = c;
-    if (!r) return comun::Fallo{kPrefijoExportarEscritura + r.error()};
-    if (::rename(ruta_.c_str(), destino.c_str()) != 0) return comun::Fallo{kPrefijoExportarRenombre + comun::error_sistema(errno)};
-    armado_ = false;
-    return {};
-  }
-
- private:
-  Parcial(comun::Descriptor f, std::string ruta) : f_(std::move(f)), ruta_(std::move(ruta)) {}
-  comun::Descriptor f_;
-  std::string ruta_;
-  bool armado_ = true;
-};
+// Flushes, closes and moves it over the destination; the prefix names the step for the user.
+// Copies go to USB sticks that are pulled right after the notice: the bytes must be there.
+comun::Resultado<void> parcial_terminar(comun::ArchivoParcial& parcial) {
+  if (auto r = parcial.asentar(); !r) return comun::Fallo{kPrefijoExportarEscritura + r.error()};
+  if (auto r = parcial.colocar(); !r) return comun::Fallo{kPrefijoExportarRenombre + r.error()};
+  return {};
+}
 
 class Avance {
  public:
@@ -100,7 +77,7 @@ class Avance {
   comun::RitmoProgreso ritmo_;
 };
 
-comun::Resultado<void> copiar_local(const std::string& ruta, Parcial& parcial, Avance& avance) {
+comun::Resultado<void> copiar_local(const std::string& ruta, comun::ArchivoParcial& parcial, Avance& avance) {
   comun::Descriptor origen(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
   if (!origen) return comun::fallo_sistema(errno);
   struct stat info;
@@ -116,7 +93,7 @@ comun::Resultado<void> copiar_local(const std::string& ruta, Parcial& parcial, A
       return comun::fallo_sistema(errno);
     }
     if (n == 0) break;
-    if (auto w = comun::escribir_todo(parcial.fd(), {pieza.data(), static_cast<std::size_t>(n)}); !w) return w;
+    if (auto w = parcial.escribir({pieza.data(), static_cast<std::size_t>(n)}); !w) return w;
     copiados += static_cast<std::uint64_t>(n);
     avance.quizas(copiados, tamano);
   }
@@ -124,7 +101,7 @@ comun::Resultado<void> copiar_local(const std::string& ruta, Parcial& parcial, A
   return {};
 }
 
-comun::Resultado<void> descargar(const PedidoExportacion& p, Parcial& parcial, Avance& avance,
+comun::Resultado<void> descargar(const PedidoExportacion& p, comun::ArchivoParcial& parcial, Avance& avance,
                                  const EntornoExportacion& e) {
   // Checked before anything is sent: the path goes into the server's address after the
   // server's name and before the token.
@@ -161,7 +138,7 @@ comun::Resultado<void> descargar(const PedidoExportacion& p, Parcial& parcial, A
     };
     h.al_cuerpo = [&](std::string_view pieza) {
       if (fallida) return ondal::cuerpo_error_guardar(*fallida, pieza, h.limite_error);
-      if (auto w = comun::escribir_todo(parcial.fd(), pieza); !w) {
+      if (auto w = parcial.escribir(pieza); !w) {
         error = kPrefijoExportarEscritura + w.error();
         return false;
       }
@@ -207,12 +184,12 @@ comun::Resultado<std::string> exportacion_ejecutar(const PedidoExportacion& p, c
     if (a && b && *a == *b) return comun::Fallo{kTextoMismoArchivo};
   }
 
-  auto parcial = Parcial::crear(*carpeta);
+  auto parcial = parcial_crear(*carpeta, p.destino);
   if (!parcial) return parcial.fallo();
   Avance avance(canal, e);
   auto hecho = servidor ? descargar(p, *parcial, avance, e) : copiar_local(p.ruta, *parcial, avance);
   if (!hecho) return hecho.fallo();
-  if (auto t = parcial->terminar(p.destino); !t) return t.fallo();
+  if (auto t = parcial_terminar(*parcial); !t) return t.fallo();
   return comun::utf8_reparado(p.destino);
 }
 

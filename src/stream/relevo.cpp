@@ -68,8 +68,8 @@ EnvioDirecto guardado_planear(const RutasCacheAudio& rutas, std::string_view met
 void servir_del_servidor(Conexion& conexion, const MedioRemoto& medio, const std::optional<RutasCacheAudio>& rutas,
                          const std::optional<fs::path>& carpeta, std::string_view metodo,
                          const std::optional<std::string>& rango, const EntornoRelevo& entorno) {
-  std::optional<ParcialCache> parcial;  // removed on every way out unless it became the entry
-  std::optional<CopiaRelevo> copia;    // from the body's first piece on
+  std::optional<comun::ArchivoParcial> parcial;  // removed on every way out unless it became the entry
+  std::optional<CopiaRelevo> copia;               // from the body's first piece on
   RespuestaGuardable guardable;
 
   ondal::ReceptorMedio receptor;
@@ -78,7 +78,7 @@ void servir_del_servidor(Conexion& conexion, const MedioRemoto& medio, const std
     if (g) {
       guardable = std::move(*g);
       // Without a partial file the page is still served; only the cache misses out.
-      if (auto creado = ParcialCache::crear(rutas->audio)) parcial.emplace(std::move(*creado));
+      if (auto creado = cache_audio_parcial_crear(rutas->audio)) parcial.emplace(std::move(*creado));
     }
     // The head leaves at once: the body may take a while to follow.
     return conexion.escribir(cabeza_relevo_texto(r)).ok();
@@ -99,7 +99,7 @@ void servir_del_servidor(Conexion& conexion, const MedioRemoto& medio, const std
   // The page has every byte that came before the partial file is looked at.
   if (copia) parcial = copia->terminar();
   if (!fin->completa || !parcial || parcial->escritos() != guardable.total) return;
-  if (!parcial->confirmar()) return;
+  if (!parcial->terminar()) return;
   (void)cache_audio_tipo_escribir(rutas->tipo, guardable.tipo);
   if (carpeta) cache_audio_recortar(*carpeta);
 }

@@ -10,7 +10,7 @@
 
 namespace rk::stream {
 
-CopiaRelevo::CopiaRelevo(Conexion& pagina, std::optional<ParcialCache> parcial, Modo modo)
+CopiaRelevo::CopiaRelevo(Conexion& pagina, std::optional<comun::ArchivoParcial> parcial, Modo modo)
     : pagina_(pagina), parcial_(std::move(parcial)), parcial_fuera_(!parcial_) {
   if (modo == Modo::en_linea) return;
   try {
@@ -107,7 +107,7 @@ void CopiaRelevo::hilo(Destino destino) {
   }
 }
 
-std::optional<ParcialCache> CopiaRelevo::terminar() {
+std::optional<comun::ArchivoParcial> CopiaRelevo::terminar() {
   terminada_ = true;
   if (en_hilos_) {
     {

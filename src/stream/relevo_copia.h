@@ -7,7 +7,7 @@
 //
 //   CopiaRelevo copia(conexion, std::move(parcial));   // parcial: none, or the partial file
 //   ... copia.escribir(pieza) ...                      // false: the page went away, stop
-//   std::optional<ParcialCache> lleno = copia.terminar();  // after the page got every byte
+//   std::optional<comun::ArchivoParcial> lleno = copia.terminar();  // after the page got every byte
 //
 // The ring is bounded: when the page reads slowly (or the disk writes slowly) the transfer
 // waits, as it did when it sent and wrote itself, and the server feels it. Without threads to
@@ -21,7 +21,7 @@
 #include <string_view>
 #include <thread>
 
-#include "stream/cache_audio.h"
+#include "comun/archivo_parcial.h"
 #include "stream/conexion.h"
 
 namespace rk::stream {
@@ -35,7 +35,7 @@ class CopiaRelevo {
   enum class Modo { hilos, en_linea };
 
   // en_linea: the caller's thread sends and writes (what hilos falls back to without threads).
-  CopiaRelevo(Conexion& pagina, std::optional<ParcialCache> parcial, Modo modo = Modo::hilos);
+  CopiaRelevo(Conexion& pagina, std::optional<comun::ArchivoParcial> parcial, Modo modo = Modo::hilos);
   // Without terminar() the transfer was abandoned: the page's connection is shut (a send
   // blocked on a page that stopped reading ends at once), both threads stop, and the partial
   // file is removed.
@@ -50,7 +50,7 @@ class CopiaRelevo {
   // Waits until the page has every byte (or is gone) and the file holds them (or failed).
   // Answers the partial file when every byte went into it and the page got them all.
   // Called once, after the last escribir().
-  std::optional<ParcialCache> terminar();
+  std::optional<comun::ArchivoParcial> terminar();
 
  private:
   enum class Destino { pagina, parcial };
@@ -60,7 +60,7 @@ class CopiaRelevo {
   void detener_hilos();
 
   Conexion& pagina_;
-  std::optional<ParcialCache> parcial_;
+  std::optional<comun::ArchivoParcial> parcial_;
   std::unique_ptr<char[]> anillo_;
 
   std::mutex cerrojo_;

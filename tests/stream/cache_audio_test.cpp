@@ -123,7 +123,7 @@ TEST_F(CacheAudio, TocarSoloCambiaLaModificacion) {
 TEST_F(CacheAudio, ElParcialSeConvierteEnLaEntradaOSeBorra) {
   const fs::path audio = carpeta_ / "abc.audio";
   {
-    auto p = ParcialCache::crear(audio);
+    auto p = cache_audio_parcial_crear(audio);
     ASSERT_TRUE(p) << p.error();
     EXPECT_EQ(p->ruta().parent_path(), carpeta_);
     EXPECT_TRUE(std::regex_match(p->ruta().filename().string(), std::regex("abc\\.[0-9a-f]{24}\\.part")))
@@ -133,22 +133,22 @@ TEST_F(CacheAudio, ElParcialSeConvierteEnLaEntradaOSeBorra) {
   }
   EXPECT_TRUE(nombres().empty()) << "dropped before it was whole";
 
-  auto p = ParcialCache::crear(audio);
+  auto p = cache_audio_parcial_crear(audio);
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->escribir("hola "));
   ASSERT_TRUE(p->escribir("mundo"));
   EXPECT_EQ(p->escritos(), 10u);
-  ASSERT_TRUE(p->confirmar());
+  ASSERT_TRUE(p->terminar());
   EXPECT_EQ(nombres(), std::vector<std::string>{"abc.audio"});
   EXPECT_EQ(archivo_leer(audio), "hola mundo");
   p->abandonar();
   EXPECT_TRUE(fs::exists(audio)) << "a confirmed entry is no longer the partial's to remove";
 
   // Another transfer replaces the entry whole.
-  auto q = ParcialCache::crear(audio);
+  auto q = cache_audio_parcial_crear(audio);
   ASSERT_TRUE(q);
   ASSERT_TRUE(q->escribir("otra"));
-  ASSERT_TRUE(q->confirmar());
+  ASSERT_TRUE(q->terminar());
   EXPECT_EQ(archivo_leer(audio), "otra");
 }
 
@@ -157,7 +157,7 @@ TEST_F(CacheAudio, ElParcialGuardaCadaByteSeaCualSeaElTamanoDeLasPiezas) {
   for (std::size_t i = 0; i < 700000; ++i) todo.push_back(static_cast<char>(i * 7 % 251));
   for (std::vector<std::size_t> piezas : {std::vector<std::size_t>{1, 16384, 65535, 65536, 70000, 200000, 3},
                                           std::vector<std::size_t>{65536, 65536, 1, 65535, 300000}}) {
-    auto p = ParcialCache::crear(carpeta_ / "t.audio");
+    auto p = cache_audio_parcial_crear(carpeta_ / "t.audio");
     ASSERT_TRUE(p);
     std::size_t desde = 0;
     for (auto n : piezas) {
@@ -165,7 +165,7 @@ TEST_F(CacheAudio, ElParcialGuardaCadaByteSeaCualSeaElTamanoDeLasPiezas) {
       desde += n;
     }
     EXPECT_EQ(p->escritos(), desde);
-    ASSERT_TRUE(p->confirmar());
+    ASSERT_TRUE(p->terminar());
     EXPECT_TRUE(archivo_leer(carpeta_ / "t.audio") == todo.substr(0, desde));
   }
 }
@@ -173,14 +173,14 @@ TEST_F(CacheAudio, ElParcialGuardaCadaByteSeaCualSeaElTamanoDeLasPiezas) {
 TEST_F(CacheAudio, ElParcialNuncaSigueUnEnlaceNiPisaOtro) {
   // Every name it draws is new: a planted link or file under one would make it fail, never
   // write through. Two at once get two files.
-  auto a = ParcialCache::crear(carpeta_ / "abc.audio");
-  auto b = ParcialCache::crear(carpeta_ / "abc.audio");
+  auto a = cache_audio_parcial_crear(carpeta_ / "abc.audio");
+  auto b = cache_audio_parcial_crear(carpeta_ / "abc.audio");
   ASSERT_TRUE(a && b);
   EXPECT_NE(a->ruta(), b->ruta());
   EXPECT_EQ(nombres().size(), 2u);
   fs::permissions(carpeta_, fs::perms::owner_write, fs::perm_options::remove);
   if (::access(carpeta_.c_str(), W_OK) != 0) {  // root writes anyway
-    auto c = ParcialCache::crear(carpeta_ / "abc.audio");
+    auto c = cache_audio_parcial_crear(carpeta_ / "abc.audio");
     EXPECT_FALSE(c);
   }
 }

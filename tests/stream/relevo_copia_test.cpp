@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "comun/hashes.h"
+#include "stream/cache_audio.h"
 #include "support/archivos_prueba.h"
 
 namespace rk::stream {
@@ -78,8 +79,8 @@ class CopiaRelevoPrueba : public ::testing::Test {
     otro_lado_ = comun::Descriptor(fds[1]);
   }
 
-  std::optional<ParcialCache> parcial() {
-    auto p = ParcialCache::crear(carpeta_ / "pista.audio");
+  std::optional<comun::ArchivoParcial> parcial() {
+    auto p = cache_audio_parcial_crear(carpeta_ / "pista.audio");
     EXPECT_TRUE(p) << p.error();
     if (!p) return std::nullopt;
     return std::move(*p);
@@ -122,7 +123,7 @@ TEST_F(CopiaRelevoPrueba, LaPaginaYElArchivoRecibenCadaByteEnOrden) {
     SCOPED_TRACE(c.nombre);
     par_nuevo();
     Pagina pagina(std::move(otro_lado_), c.lectura);
-    std::optional<ParcialCache> lleno;
+    std::optional<comun::ArchivoParcial> lleno;
     {
       CopiaRelevo copia(*conexion_, c.con_archivo ? parcial() : std::nullopt, c.modo);
       std::string_view resto = datos;
@@ -138,7 +139,7 @@ TEST_F(CopiaRelevoPrueba, LaPaginaYElArchivoRecibenCadaByteEnOrden) {
     if (lleno) {
       EXPECT_EQ(lleno->escritos(), datos.size());
       EXPECT_TRUE(pruebas::archivo_leer(lleno->ruta()) == datos);
-      ASSERT_TRUE(lleno->confirmar());
+      ASSERT_TRUE(lleno->terminar());
       EXPECT_TRUE(pruebas::archivo_leer(carpeta_ / "pista.audio") == datos);
       fs::remove(carpeta_ / "pista.audio");
     }
