@@ -10,7 +10,7 @@ std::vector<Comando> ajustes_comandos(const Proveedores&) {
   return {
       fila_tarea("ajustes_leer", {arg::app()},
                  [](const Argumentos& a, const shell::Llamada&) { return ajustes_leer(a.app()); }),
-      // Beyond the page's original set: where a damaged settings or identity file was kept.
+      // Where a damaged settings or identity file was kept at start.
       fila_tarea("archivos_apartados", {arg::app()},
                  [](const Argumentos& a, const shell::Llamada&) { return archivos_apartados(a.app()); }),
       fila_ui("ajustes_guardar", {arg::app(), arg::registro("ajustes", comun::ajustes_analizar_valor)},

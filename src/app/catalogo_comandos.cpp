@@ -70,7 +70,7 @@ std::vector<Comando> catalogo_comandos(const Proveedores&) {
       fila_tarea("catalogo_local",
                  {arg::app(), arg::booleano("recargar"), arg::canal("onProgress"), arg::booleano_op("compacto")},
                  catalogo_local),
-      // Beyond the page's original set: the folders a scan could not walk.
+      // The folders a scan could not walk, and why.
       fila_tarea("carpetas_revisar", {arg::app()}, carpetas_revisar),
   };
 }

@@ -5,10 +5,6 @@
 //   fila_ui("stream_base", {}, stream_base)                         // UI thread, answers at once
 //   fila_red("ondal_folio", {arg::app(), arg::texto("code")}, folio) // may wait on the network
 //   fila_tarea("catalogo_local", {...}, catalogo_local)              // asynchronous
-//   fila_red("ondal_monedas", {arg::app()})                          // not built yet
-//
-// A row without a handler answers kTextoNoDisponible (no_disponible) after its arguments are
-// read, so a command's thread rule is settled before its body exists.
 #include <any>
 #include <functional>
 #include <string>
@@ -47,9 +43,6 @@ using CuerpoBloqueante = std::function<Contestacion()>;
 using PasoAsincrono = std::variant<Contestacion, CuerpoBloqueante>;
 using CuerpoAsincrono = std::function<PasoAsincrono(const Argumentos&, const shell::Llamada&)>;
 
-// The one answer of a command whose feature is not built yet: kTextoNoDisponible.
-Contestacion no_disponible(const Argumentos&, const shell::Llamada&);
-
 struct Comando {
   std::string nombre;
   Hilo hilo = Hilo::ui;
@@ -62,13 +55,11 @@ struct Comando {
   std::function<void(const Argumentos&)> al_cancelar;
 
   Modo modo() const { return hilo == Hilo::tarea ? Modo::asincrono : Modo::sincrono; }
-  // False while the handler is no_disponible.
-  bool disponible() const;
 };
 
-Comando fila_ui(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo = no_disponible);
-Comando fila_red(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo = no_disponible);
-Comando fila_tarea(const char* nombre, std::vector<Parametro> parametros, CuerpoAsincrono cuerpo = no_disponible);
+Comando fila_ui(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo);
+Comando fila_red(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo);
+Comando fila_tarea(const char* nombre, std::vector<Parametro> parametros, CuerpoAsincrono cuerpo);
 
 // An asynchronous body that runs whole on the blocking pool (its arguments are copied there).
 CuerpoAsincrono en_bloqueo(std::function<Contestacion(const Argumentos&)> cuerpo);

@@ -40,6 +40,4 @@ struct Contestacion {
   bool es_ok() const { return valor.has_value() || texto.has_value(); }
 };
 
-inline constexpr const char* kTextoNoDisponible = "Esta función todavía no está disponible.";
-
 }  // namespace rk::app

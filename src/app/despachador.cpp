@@ -28,13 +28,6 @@ std::string texto_cancelado_de(const Comando& c, std::uint64_t numero) {
 
 }  // namespace
 
-std::vector<std::string> comandos_pendientes() {
-  std::vector<std::string> r;
-  for (const auto& c : comandos_tabla(proveedores_programa()))
-    if (!c.disponible()) r.push_back(c.nombre);
-  return r;
-}
-
 Despachador::Despachador(OpcionesDespacho opciones)
     : Despachador(opciones, comandos_tabla(opciones.proveedores)) {}
 

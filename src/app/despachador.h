@@ -12,14 +12,9 @@
 
 namespace rk::app {
 
-// The application commands of the page, with their arguments in reading order: the 56 of
-// its original set, archivos_apartados, which tells where a damaged settings or identity
-// file was kept, and carpetas_revisar, which tells why a music folder gave nothing. Each
+// The application commands of the page, with their arguments in reading order. Each
 // subsystem's rows come from its app/<subsistema>_comandos.cpp.
 std::vector<Comando> comandos_tabla(const Proveedores& proveedores);
-
-// Names of the commands that still answer kTextoNoDisponible.
-std::vector<std::string> comandos_pendientes();
 
 struct OpcionesDespacho {
   Proveedores proveedores;

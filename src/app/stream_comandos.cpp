@@ -1,5 +1,7 @@
 #include "app/stream_comandos.h"
 
+#include <cstdlib>
+
 #include "app/ajustes_comandos.h"
 #include "catalogo/pista_json.h"
 #include "equipo/estado_equipo.h"
@@ -25,16 +27,14 @@ PasoAsincrono stream_remoto(const Argumentos& a, const shell::Llamada&) {
 }  // namespace
 
 std::vector<Comando> stream_comandos(const Proveedores& prov) {
-  // Without a media server the two address commands stay unavailable.
-  CuerpoSincrono url_local = no_disponible, stream_base = no_disponible;
-  if (prov.medios_base) {
-    url_local = [medios = prov.medios_base](const Argumentos& a, const shell::Llamada&) {
-      return Contestacion::ok(stream::url_local_texto(medios(), a.texto("ruta")));
-    };
-    stream_base = [medios = prov.medios_base](const Argumentos&, const shell::Llamada&) {
-      return Contestacion::ok(medios());
-    };
-  }
+  // The program always has a media server; a dispatcher made without one is a broken test.
+  if (!prov.medios_base) std::abort();
+  auto url_local = [medios = prov.medios_base](const Argumentos& a, const shell::Llamada&) {
+    return Contestacion::ok(stream::url_local_texto(medios(), a.texto("ruta")));
+  };
+  auto stream_base = [medios = prov.medios_base](const Argumentos&, const shell::Llamada&) {
+    return Contestacion::ok(medios());
+  };
   return {
       fila_ui("url_local", {arg::texto("ruta")}, url_local),
       fila_ui("stream_base", {}, stream_base),

@@ -76,20 +76,14 @@ TEST_F(Despacho, ConElServidorLentoLaVentanaSigueYCadaComandoEnOrden) {
     Envio segunda = llamar(c.nombre, args->second);
     Envio base = llamar("stream_base");
     ASSERT_TRUE(base.respondida_ya());
-    if (c.disponible()) {
-      EXPECT_FALSE(primera.respondida_ya());
-      EXPECT_FALSE(segunda.respondida_ya());
-    }
+    EXPECT_FALSE(primera.respondida_ya());
+    EXPECT_FALSE(segunda.respondida_ya());
     auto r1 = primera.esperar();
     auto r2 = segunda.esperar();
     EXPECT_LT(r1.orden, r2.orden);
     EXPECT_NE(r1.hilo, std::this_thread::get_id());
     EXPECT_NE(r2.hilo, std::this_thread::get_id());
-    if (c.disponible()) {
-      EXPECT_FALSE(falsa.registro("/api/cantarel/").empty()) << "the body did reach the server";
-    } else {
-      EXPECT_EQ(r1.valor, kTextoNoDisponible);
-    }
+    EXPECT_FALSE(falsa.registro("/api/cantarel/").empty()) << "the body did reach the server";
   }
 }
 

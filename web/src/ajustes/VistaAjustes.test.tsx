@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { NO_DISPONIBLE, shellFalso } from '../pruebas/shellFalso';
+import { SIN_GUION, shellFalso } from '../pruebas/shellFalso';
 import { ajustesDe, guardarDevuelve, montarCentro, propsBase } from '../pruebas/arnesAjustes';
 import { buscarSecciones, seccionesNavegacion } from './secciones';
 import { VistaAjustes } from './VistaAjustes';
@@ -267,7 +267,7 @@ describe('cuenta', () => {
     await userEvent.type(screen.getByLabelText(campo), valor);
     if (metodo === 'cuenta') await userEvent.type(screen.getByLabelText('Contraseña'), 'secreta');
     await userEvent.click(screen.getByRole('button', { name: 'Vincular cuenta' }));
-    expect(await screen.findByRole('alert')).toHaveTextContent(NO_DISPONIBLE);
+    expect(await screen.findByRole('alert')).toHaveTextContent(SIN_GUION);
     expect(guardados()).toHaveLength(0);
     expect(screen.queryByText(/Cuenta vinculada/)).toBeNull();
   });
@@ -283,7 +283,7 @@ describe('cuenta', () => {
     await userEvent.type(screen.getByLabelText('Usuario'), 'ana');
     await userEvent.type(screen.getByLabelText('Contraseña'), 'x');
     await userEvent.click(screen.getByRole('button', { name: 'Vincular cuenta' }));
-    expect(await screen.findByRole('alert')).toHaveTextContent(NO_DISPONIBLE);
+    expect(await screen.findByRole('alert')).toHaveTextContent(SIN_GUION);
     const ultimo = guardados().at(-1)!;
     expect(ultimo).toMatchObject({ servidor: 'https://ondal.example/Api', token: '', usuario: '', fuente: 'local' });
   });

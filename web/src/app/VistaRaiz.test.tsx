@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { shellFalso, NO_DISPONIBLE } from '../pruebas/shellFalso';
+import { shellFalso, SIN_GUION } from '../pruebas/shellFalso';
 import { pistaDePrueba } from '../pruebas/pistas';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import type { Ajustes } from '../tipos/ajustes';
@@ -67,7 +67,7 @@ describe('inicio', () => {
     shellFalso.responder('stream_base', BASE);
     render(<VistaRaiz />);
     const rockola = await screen.findByLabelText('Rockola');
-    expect(rockola).toHaveTextContent(NO_DISPONIBLE);
+    expect(rockola).toHaveTextContent(SIN_GUION);
     expect(screen.queryByRole('heading', { name: 'Preparando tu cantarel' })).toBeNull();
   });
 });

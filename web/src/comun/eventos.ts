@@ -59,7 +59,7 @@ export const EVENTO_COMANDO_EQUIPO = evento<string>('ruk:comando-equipo');
 export const EVENTO_EQUIPO_ESTADO = evento<InformeEquipo>('ruk:equipo-estado');
 
 // Opens the permissions dialog. Sent by the jukebox for the remote command "permisos" and by the
-// device card; heard by the permissions dialog, which is still to be built.
+// device card; heard by the permissions dialog.
 export const EVENTO_ABRIR_PERMISOS = evento('ruk-abrir-permisos');
 
 // Check for an update now (in the phase "lista": show the downloaded one). Sent by the settings'

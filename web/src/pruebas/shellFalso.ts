@@ -5,7 +5,8 @@
 // record every call, script the answer of each command, hold replies to release them later
 // in any order, push channel messages and raise back-end events.
 
-export const NO_DISPONIBLE = 'Esta función todavía no está disponible.';
+// What a command that the test did not script answers: a failure, as a real one would give.
+export const SIN_GUION = 'comando sin respuesta en esta prueba';
 
 export interface Llamada {
   cmd: string;
@@ -55,7 +56,7 @@ async function atender(cuerpo: unknown): Promise<string> {
     });
   }
   const r = respuestas.get(cmd);
-  if (!r) return PROPIAS.has(cmd) ? bien(null) : mal(NO_DISPONIBLE);
+  if (!r) return PROPIAS.has(cmd) ? bien(null) : mal(SIN_GUION);
   try {
     return bien(await r(args, llamada));
   } catch (e) {
@@ -78,7 +79,7 @@ function canalDeTexto(valor: unknown): number | null {
 export const shellFalso = {
   llamadas: [] as Llamada[],
 
-  // Back to a blank program: every command answers NO_DISPONIBLE until scripted.
+  // Back to a blank program: every command fails with SIN_GUION until scripted.
   reiniciar(): void {
     this.llamadas.length = 0;
     respuestas.clear();

@@ -1,4 +1,4 @@
-import { shellFalso, NO_DISPONIBLE } from '../pruebas/shellFalso';
+import { shellFalso, SIN_GUION } from '../pruebas/shellFalso';
 import { ajustesLeer } from './ajustes';
 import { catalogoLocal } from './catalogo';
 import { ondalMonedas, ondalTarifas } from './cobro';
@@ -51,7 +51,7 @@ describe('envolturas de comandos', () => {
   it('devuelven la respuesta y el error del programa sin tocarlos', async () => {
     shellFalso.responder('ondal_tarifas', { costoCredito: 2 });
     await expect(ondalTarifas()).resolves.toEqual({ costoCredito: 2 });
-    await expect(ondalMonedas()).rejects.toBe(NO_DISPONIBLE);
+    await expect(ondalMonedas()).rejects.toBe(SIN_GUION);
     shellFalso.fallar('ajustes_leer', 'command ajustes_leer missing required key x');
     await expect(ajustesLeer()).rejects.toBe('command ajustes_leer missing required key x');
   });
