@@ -6,6 +6,7 @@
 
 #include "actualizaciones/comprobacion.h"
 #include "actualizaciones/oferta.h"
+#include "comun/version.h"
 #include "support/actualizaciones_falsas.h"
 
 namespace rk::actualizaciones {
@@ -38,7 +39,7 @@ pruebas::ActualizacionesFalsas* Comprobacion::falsa_ = nullptr;
 
 // A record that is not newer, padded to exactly `n` bytes.
 std::string cuerpo_de(std::size_t n) {
-  const std::string inicio = R"({"version":"1.2.1","x":")", fin = "\"}";
+  const std::string inicio = R"({"version":")" + std::string(comun::kVersion) + R"(","x":")", fin = "\"}";
   return inicio + std::string(n - inicio.size() - fin.size(), 'x') + fin;
 }
 
@@ -46,7 +47,7 @@ TEST_F(Comprobacion, OfertaNuevaFirmadaSeAceptaYSeGuarda) {
   auto oferta = falsa_->oferta({{"version", "1.4.0-rc.2"}, {"notas", {"Uno", "Dos"}}})["oferta"];
   auto c = version_comprobar(estado_);
   ASSERT_TRUE(c) << c.error();
-  EXPECT_EQ(comun::json_a_valor(*c), (json{{"versionActual", "1.2.1"}, {"plataforma", "linux"},
+  EXPECT_EQ(comun::json_a_valor(*c), (json{{"versionActual", comun::kVersion}, {"plataforma", "linux"},
                                            {"arquitectura", "x86_64"}, {"disponible", oferta}}));
   ASSERT_TRUE(estado_.comprobada);
   EXPECT_EQ(comun::json_a_valor(*estado_.comprobada), oferta);
@@ -68,7 +69,7 @@ TEST_F(Comprobacion, OfertaNuevaFirmadaSeAceptaYSeGuarda) {
 
 TEST_F(Comprobacion, NadaMasNuevoVaciaLoComprobado) {
   aceptar_inicial();
-  for (const char* v : {"1.2.1", "1.2.1-rc.9", "1.2.0"}) {
+  for (const char* v : {comun::kVersion, "1.2.1-rc.9", "1.2.0"}) {
     // Even an unsigned offer with no address: nothing newer runs no offer check.
     falsa_->oferta({{"version", v}, {"cambiar", {{"url", ""}, {"firma", "x"}}}});
     auto c = version_comprobar(estado_);

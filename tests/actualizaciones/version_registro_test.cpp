@@ -17,10 +17,10 @@ bool mas_nueva(std::string_view oferta, std::string_view actual) {
   return a && b && version_comparar(*a, *b) > 0;
 }
 
-TEST(OrdenVersion, FrenteALaVersionEnMarcha) {
-  ASSERT_STREQ(comun::kVersion, "1.2.1");
-  for (const char* v : {"1.2.2", "1.3.0-rc.1", "1.2.1+1", "2.0.0", "1.2.10"}) EXPECT_TRUE(mas_nueva(v, comun::kVersion)) << v;
-  for (const char* v : {"1.2.1", "1.2.1-rc.9", "1.2.0", "0.9.9", "1.2.1-alpha+zzz"}) EXPECT_FALSE(mas_nueva(v, comun::kVersion)) << v;
+TEST(OrdenVersion, FrenteAUnaVersionPublicada) {
+  for (const char* v : {"1.2.2", "1.3.0-rc.1", "1.2.1+1", "2.0.0", "1.2.10"}) EXPECT_TRUE(mas_nueva(v, "1.2.1")) << v;
+  for (const char* v : {"1.2.1", "1.2.1-rc.9", "1.2.0", "0.9.9", "1.2.1-alpha+zzz"}) EXPECT_FALSE(mas_nueva(v, "1.2.1")) << v;
+  EXPECT_FALSE(mas_nueva(comun::kVersion, comun::kVersion)) << "the running version reads and ranks";
 }
 
 TEST(OrdenVersion, PreviaYCompilacion) {

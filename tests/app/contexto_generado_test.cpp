@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "comun/version.h"
+
 namespace rk::app {
 namespace {
 
@@ -10,7 +12,7 @@ namespace {
 TEST(ContextoGenerado, IdentidadYAgentes) {
   const shell::ContextoGenerado ctx = contexto_generado({});
   EXPECT_EQ(ctx.nombre, "RukCantarel");
-  EXPECT_EQ(ctx.version, "1.2.1");
+  EXPECT_EQ(ctx.version, comun::kVersion);
   EXPECT_EQ(ctx.identificador, "com.borvane.rukcantarel");
   ASSERT_EQ(ctx.ventanas.size(), 1u);
   EXPECT_EQ(ctx.ventanas[0].etiqueta, "main");

@@ -3,6 +3,7 @@ import atexit
 import base64
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -22,6 +23,16 @@ PROGRAMA_PAGINAS = os.environ.get("RUK_PROGRAMA_PAGINAS", "")
 # arguments (PortadasFalsas.argumentos()): their CA and a CONNECT_TO route per service host.
 PROGRAMA_SERVICIOS = os.environ.get("RUK_PROGRAMA_SERVICIOS", "")
 ARTEFACTOS = os.environ.get("RUK_ARTEFACTOS", os.path.join(tempfile.gettempdir(), "ruk-artefactos"))
+
+
+def _version_del_proyecto():
+    """The project's version in CMakeLists.txt, for runs by hand without the build's value."""
+    with open(os.path.join(os.path.dirname(__file__), "..", "..", "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"project\(RukCantarel VERSION ([0-9.]+)", f.read()).group(1)
+
+
+# The program's version, as the build gives it.
+VERSION = os.environ.get("RUK_VERSION") or _version_del_proyecto()
 
 
 def puerto_libre():

@@ -49,7 +49,7 @@ class Actualizacion(unittest.TestCase):
         s = self.sesion
         self.assertEqual(s.esperar_script(TITULO, limite=30, que="el diálogo por sí solo"), "Nueva versión disponible")
         texto = s.ejecutar("return document.querySelector('.act-panel').textContent")
-        for parte in ("RukCantarel 1.3.0", "Versión instalada · 1.2.1", "Búsqueda más rápida en la rockola.",
+        for parte in ("RukCantarel 1.3.0", f"Versión instalada · {arnes.VERSION}", "Búsqueda más rápida en la rockola.",
                       "Descarga · 1.9 MB · linux"):
             self.assertIn(parte, texto)
         s.guardar_vista("actualizacion-oferta.png")

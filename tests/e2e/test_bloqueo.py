@@ -22,7 +22,7 @@ class BloqueoDelServidor(unittest.TestCase):
         r = self.falsa.api("POST", "/api/cantarel/equipos/registrar",
                            {"token": "token-bar", "equipo_id": "equipo-e2e", "instalacion": "inst-e2e",
                             "nombre": "Barra de pruebas", "so": "linux", "version_so": "12", "tipo_id": "hardware",
-                            "arquitectura": "x86_64", "version_app": "1.2.1"})
+                            "arquitectura": "x86_64", "version_app": arnes.VERSION})
         self.equipo = os.path.join(self.config, "equipo.json")
         with open(self.equipo, "w") as f:
             json.dump({"id": "equipo-e2e", "nombre": "Barra de pruebas", "servidor": self.falsa.base,

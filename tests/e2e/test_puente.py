@@ -19,7 +19,7 @@ class Puente(unittest.TestCase):
              {"ok": True, "value": {"a": [1, 2.5, "ñandú"], "b": None}}),
             ("prueba_error", {}, {"ok": False, "error": "No se pudo: prueba"}),
             ("no_existe", {}, {"ok": False, "error": "Command no_existe not found"}),
-            ("plugin:app|version", {}, {"ok": True, "value": "1.2.1"}),
+            ("plugin:app|version", {}, {"ok": True, "value": arnes.VERSION}),
             ("plugin:app|name", {}, {"ok": True, "value": "RukCantarel"}),
             ("plugin:event|listen", {}, {"ok": False, "error":
              "invalid args `event` for command `listen`: command listen missing required key event"}),

@@ -146,7 +146,7 @@ class ProgramaDeServicios(unittest.TestCase):
     def test_version_comprobar_contesta_la_oferta_firmada(self):
         oferta = self.actualizaciones.oferta(version="1.3.0", notas=["Búsqueda más rápida."])["oferta"]
         r = self.sesion.invocar("version_comprobar")
-        self.assertEqual(r, {"ok": True, "value": {"versionActual": "1.2.1", "plataforma": "linux",
+        self.assertEqual(r, {"ok": True, "value": {"versionActual": arnes.VERSION, "plataforma": "linux",
                                                    "arquitectura": "x86_64", "disponible": oferta}})
         vistos = [(e["anfitrion"], e["sni"], e["consulta"]) for e in self.actualizaciones.registro("/api/cantarel/version")]
         self.assertIn(("ondal.rukcantarel.com", "ondal.rukcantarel.com", "plataforma=linux&arquitectura=x86_64"), vistos)

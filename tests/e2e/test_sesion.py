@@ -126,7 +126,7 @@ class Sesion(unittest.TestCase):
                 "[...d.querySelectorAll('.info-contacto a')].map(a => a.getAttribute('href'))", 15, "el diálogo")
             self.assertEqual(filas, ["tel:+525512345678", "https://wa.me/525512345678", "mailto:ventas@rockolas.mx",
                                      "https://rockolas.mx"])
-            self.assertIn("Versión 1.2.1", sesion.ejecutar("return document.querySelector('.info-marca').textContent"))
+            self.assertIn(f"Versión {arnes.VERSION}", sesion.ejecutar("return document.querySelector('.info-marca').textContent"))
             sesion.guardar_vista("informacion.png")
         finally:
             sesion.cerrar()

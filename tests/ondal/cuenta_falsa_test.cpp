@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "apoyo_ondal.h"
+#include "comun/version.h"
 #include "equipo/disco.h"
 #include "ondal/bloqueadas.h"
 #include "ondal/direccion_servidor.h"
@@ -40,7 +41,7 @@ class ContraCuentaFalsa : public ::testing::Test {
                                  {"version_so", "12"},
                                  {"tipo_id", "hardware"},
                                  {"arquitectura", "x86_64"},
-                                 {"version_app", "1.2.1"}},
+                                 {"version_app", comun::kVersion}},
                                 op.o);
     ASSERT_TRUE(r) << r.error();
     id_.registrar(base, (*r)["sesion"].get<std::string>(), (*r)["clave"].get<std::string>());

@@ -7,6 +7,7 @@
 
 #include "apoyo_ondal.h"
 #include "comun/hashes.h"
+#include "comun/version.h"
 #include "equipo/disco.h"
 #include "equipo/telemetria.h"
 #include "support/archivos_prueba.h"
@@ -105,7 +106,8 @@ TEST_F(Latido, RegistraYLateConLosCuerposExactos) {
   ASSERT_EQ(registros.size(), 1u);
   EXPECT_EQ(registros[0]["cuerpo"],
             R"({"arquitectura":"x86_64","equipo_id":"dispositivo-1","instalacion":"instalacion-1","nombre":"Barra",)"
-            R"("so":"linux","tipo_id":"hardware","token":"token-bar","version_app":"1.2.1","version_so":"12"})");
+            R"("so":"linux","tipo_id":"hardware","token":"token-bar","version_app":")" + std::string(comun::kVersion) +
+                R"(","version_so":"12"})");
   EXPECT_FALSE(registros[0]["cabeceras"].contains("x-ruk-key"));
   EXPECT_EQ(registros[0]["cabeceras"]["user-agent"], "RukCantarel/1.1 (desktop device telemetry)");
   EXPECT_EQ(registros[0]["cabeceras"]["content-type"], "application/json");
@@ -134,7 +136,7 @@ TEST_F(Latido, RegistraYLateConLosCuerposExactos) {
   EXPECT_EQ(cuerpo["ubicacion"], nullptr);
   EXPECT_EQ(cuerpo["ubicacion_activa"], false);
   EXPECT_TRUE(cuerpo["uptime"].is_number_unsigned());
-  EXPECT_EQ(cuerpo["version_app"], "1.2.1");
+  EXPECT_EQ(cuerpo["version_app"], comun::kVersion);
   EXPECT_EQ(cuerpo["sistema"]["arquitectura"], "x86_64");
   EXPECT_EQ(cuerpo["sistema"]["ram_total_mb"], 7843.0);
   EXPECT_EQ(cuerpo["sistema"]["wifi_ssid"], "Bar Central");
