@@ -26,8 +26,9 @@ test-cpp:
 	ctest --test-dir $(BUILD) --output-on-failure -j 2 -L e2e
 
 # Types and lint first: a wrong import direction or an unawaited promise fails like a test.
+# The page's command wrappers are checked against the table the build wrote.
 test-web:
-	cd web && npx tsc --noEmit && npx eslint . && npx vitest run
+	cd web && npx tsc --noEmit && npx eslint . && RUK_TABLA_COMANDOS=$(abspath $(BUILD))/comandos.json npx vitest run
 
 test: build
 	$(MAKE) --no-print-directory test-web

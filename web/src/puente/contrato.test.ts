@@ -1,0 +1,193 @@
+import { existsSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { shellFalso } from '../pruebas/shellFalso';
+import { pistaDePrueba } from '../pruebas/pistas';
+import type { Ajustes } from '../tipos/ajustes';
+import type { Tarifas } from '../tipos/tarifas';
+import * as actualizaciones from './actualizaciones';
+import * as ajustes from './ajustes';
+import * as catalogo from './catalogo';
+import * as cobro from './cobro';
+import * as cuenta from './cuenta';
+import * as equipo from './equipo';
+import * as panel from './panel';
+import * as portadas from './portadas';
+import * as sistema from './sistema';
+import * as stream from './stream';
+
+// Every page wrapper against the back end's command table, which the build writes to
+// <build>/comandos.json (src/app/comandos_volcar.cpp; `make test` says where with
+// RUK_TABLA_COMANDOS). Each wrapper is called once with every argument it can send; the call
+// that reaches the bridge must name a command of the table, send only keys the command reads
+// from the page, each of its kind, and every key the command requires.
+
+interface Argumento {
+  clave: string;
+  tipo: string;
+  opcional: boolean;
+}
+interface Comando {
+  nombre: string;
+  argumentos: Argumento[];
+}
+
+// Kinds the program fills in itself; a page that sends one is not heard.
+const DEL_PROGRAMA = new Set(['estado', 'estado_actualizador', 'ventana', 'manejador']);
+
+// Tests run from web/; the build folder is beside it unless `make` says otherwise.
+const RUTA_TABLA = process.env.RUK_TABLA_COMANDOS ?? path.resolve(process.cwd(), '..', 'build', 'comandos.json');
+
+function tablaLeer(): Map<string, Comando> {
+  if (!existsSync(RUTA_TABLA)) throw new Error(`falta la tabla de comandos ${RUTA_TABLA}: corre make build`);
+  const tabla = JSON.parse(readFileSync(RUTA_TABLA, 'utf8')) as Comando[];
+  return new Map(tabla.map((c) => [c.nombre, c]));
+}
+
+function deSuTipo(tipo: string, v: unknown): boolean {
+  switch (tipo) {
+    case 'texto':
+      return typeof v === 'string';
+    case 'booleano':
+      return typeof v === 'boolean';
+    case 'entero':
+      return Number.isSafeInteger(v);
+    case 'byte':
+      return Number.isInteger(v) && (v as number) >= 0 && (v as number) <= 255;
+    case 'textos':
+      return Array.isArray(v) && v.every((t) => typeof t === 'string');
+    case 'canal':
+      return typeof v === 'string' && /^__CHANNEL__:\d+$/.test(v);
+    case 'registro':
+      return typeof v === 'object' && v !== null && !Array.isArray(v);
+    case 'json':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What is wrong with one call the page made, against the table.
+function faltasDeLlamada(tabla: Map<string, Comando>, cmd: string, args: Record<string, unknown>): string[] {
+  const c = tabla.get(cmd);
+  if (!c) return [`el comando ${cmd} no está en la tabla`];
+  const faltas: string[] = [];
+  const dePagina = c.argumentos.filter((a) => !DEL_PROGRAMA.has(a.tipo));
+  for (const [clave, valor] of Object.entries(args)) {
+    const a = dePagina.find((x) => x.clave === clave);
+    if (!a) faltas.push(`${cmd} no lee la clave ${clave}`);
+    else if (!(valor === null && a.opcional) && !deSuTipo(a.tipo, valor))
+      faltas.push(`${cmd}: ${clave} no es de tipo ${a.tipo} (${JSON.stringify(valor)})`);
+  }
+  for (const a of dePagina) if (!a.opcional && !(a.clave in args)) faltas.push(`${cmd} requiere la clave ${a.clave}`);
+  return faltas;
+}
+
+const alProgreso = () => {};
+type Envoltura = (...args: never[]) => unknown;
+
+// Each wrapper with every argument it can send.
+const CASOS: [Envoltura, ...unknown[]][] = [
+  [ajustes.ajustesLeer],
+  [ajustes.archivosApartados],
+  [ajustes.ajustesGuardar, { volumen: 0.5 } as Partial<Ajustes>],
+  [ajustes.publicidadImportar, ['/fotos/a.png']],
+  [ajustes.fondoImportar, '/fotos/f.jpg'],
+  [catalogo.catalogoLocal, true, alProgreso],
+  [catalogo.carpetasRevisar],
+  [stream.streamBase],
+  [stream.streamRemoto, '/player/media?f=1'],
+  [stream.descargarPista, '/player/media?f=1', 'T', 'A', 'G'],
+  [stream.descargasLista],
+  [stream.descargasBorrar, ['/player/media?f=1']],
+  [stream.audioCacheEstado],
+  [stream.audioCacheVaciar],
+  [stream.pistaExportar, pistaDePrueba(1), '/copias/t.mp3', alProgreso],
+  [cuenta.ondalEntrar, 'bar', 'clave'],
+  [cuenta.ondalProbar, 'https://servidor', 'token'],
+  [cuenta.ondalEstado],
+  [cuenta.ondalCatalogo, alProgreso],
+  [cuenta.vcApi, 'POST', '/llamadas', { titulo: 'x' }],
+  [cobro.ondalCredito, '/player/media?f=1', 'solicitud'],
+  [cobro.ondalReiniciarCreditos, 'solicitud'],
+  [cobro.ondalMonedas],
+  [cobro.ondalFolio, 'ABC'],
+  [cobro.ondalMonedaTeclado, 2, 'solicitud'],
+  [cobro.ondalTarifas],
+  [cobro.ondalGuardarTarifas, { costoCredito: 1 } as Partial<Tarifas>],
+  [cobro.ondalCola],
+  [cobro.ondalColaEstado, 7, 'reproduciendo'],
+  [cobro.ondalAnuncios],
+  [equipo.equipoEstado],
+  [equipo.equipoLatido, { reproducciones: 1 }, { latitud: 19.4, longitud: -99.1 }],
+  [equipo.equipoUbicacion],
+  [equipo.esAndroid],
+  [panel.ondalControl],
+  [panel.ondalHistorial, '30', 'fecha'],
+  [panel.ondalBloquear, 'Título'],
+  [panel.ondalDesbloquear, 3],
+  [panel.ondalComando, 'volume', 40, 'sesion'],
+  [panel.ondalFavorito, '/player/media?f=1'],
+  [panel.ondalEquipos],
+  [panel.ondalGuardarControl, { anuncio: 'Hola', anuncioActivo: true, mantenimiento: false, umbralBajo: 3 }],
+  [portadas.portadasEstado],
+  [portadas.portadaBuscar, 'Artista', 'Álbum'],
+  [portadas.portadaGuardada, 'Artista', 'Álbum'],
+  [portadas.portadasLimpiar],
+  [actualizaciones.versionComprobar],
+  [actualizaciones.versionDescargar, alProgreso],
+  [actualizaciones.versionInstalar, true],
+  [actualizaciones.versionCancelar],
+  [sistema.wifiAjustesSistema],
+  [sistema.wifiOperacion, 'conectar', { ssid: 'Bar', bssid: '00:11:22:33:44:55', clave: 'k' }],
+  [sistema.sistemaAccion, 'cerrar'],
+  [sistema.ventanaPantallaCompleta],
+  [sistema.permisosOperacion, 'permiso_pedir', 'camara'],
+  [sistema.pantallasInalambricas, 'segunda_pantalla_abrir', 'https://tv'],
+  [sistema.dispositivoKiosco, true],
+];
+
+const MODULOS = { actualizaciones, ajustes, catalogo, cobro, cuenta, equipo, panel, portadas, sistema, stream };
+
+beforeEach(() => shellFalso.reiniciar());
+
+describe('contrato de las envolturas con la tabla de comandos', () => {
+  it('cada envoltura de puente/ tiene su caso aquí', () => {
+    const conCaso = new Set<unknown>(CASOS.map(([f]) => f));
+    const sinCaso = Object.entries(MODULOS).flatMap(([m, exportado]) =>
+      Object.entries(exportado)
+        .filter(([, v]) => typeof v === 'function' && !conCaso.has(v))
+        .map(([n]) => `${m}.${n}`),
+    );
+    expect(sinCaso).toEqual([]);
+  });
+
+  it('cada envoltura nombra un comando de la tabla con sus claves y tipos', async () => {
+    const tabla = tablaLeer();
+    const faltas: string[] = [];
+    for (const [envoltura, ...args] of CASOS) {
+      shellFalso.reiniciar();
+      // The fake answers nothing: only the call as it reaches the bridge matters.
+      await Promise.resolve((envoltura as (...a: unknown[]) => unknown)(...args)).catch(() => {});
+      const llamadas = shellFalso.llamadas.filter((l) => !l.cmd.startsWith('plugin:'));
+      if (llamadas.length !== 1) faltas.push(`${envoltura.name}: ${llamadas.length} llamadas`);
+      for (const l of llamadas) faltas.push(...faltasDeLlamada(tabla, l.cmd, l.args).map((f) => `${envoltura.name}: ${f}`));
+    }
+    expect(faltas).toEqual([]);
+  });
+
+  it('la revisión ve un comando, una clave o un tipo que la tabla no tiene', () => {
+    const tabla = new Map<string, Comando>([
+      ['ondal_folio', { nombre: 'ondal_folio', argumentos: [{ clave: 'estado', tipo: 'estado', opcional: false }, { clave: 'code', tipo: 'texto', opcional: false }] }],
+    ]);
+    expect(faltasDeLlamada(tabla, 'ondal_folio', { code: 'A' })).toEqual([]);
+    expect(faltasDeLlamada(tabla, 'ondal_folios', { code: 'A' })).toEqual(['el comando ondal_folios no está en la tabla']);
+    expect(faltasDeLlamada(tabla, 'ondal_folio', { codigo: 'A' })).toEqual([
+      'ondal_folio no lee la clave codigo',
+      'ondal_folio requiere la clave code',
+    ]);
+    expect(faltasDeLlamada(tabla, 'ondal_folio', { code: 5, estado: {} })).toEqual([
+      'ondal_folio: code no es de tipo texto (5)',
+      'ondal_folio no lee la clave estado',
+    ]);
+  });
+});
