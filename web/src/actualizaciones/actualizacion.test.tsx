@@ -1,6 +1,8 @@
 import { useEffect } from 'react';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { shellFalso } from '../pruebas/shellFalso';
+import { dialogoApilar } from '../comun/usarDialogo';
+import { reproductorPublicar } from '../reproductor/reproductorPagina';
 import type { ConsultaVersion, Version } from '../tipos/version';
 import { TarjetaActualizaciones } from '../ajustes/TarjetaActualizaciones';
 import { CLAVE_AUTO_ACTUALIZAR, usarActualizacion, type EstadoActualizacion } from './usarActualizacion';
@@ -55,12 +57,7 @@ const llamadas = (cmd: string) => shellFalso.llamadasDe(cmd).length;
 const boton = (nombre: string) => screen.getByRole('button', { name: nombre });
 
 // Another dialog of the page, as the jukebox's confirmations show one.
-function otroDialogo(): () => void {
-  const d = document.createElement('div');
-  d.setAttribute('role', 'alertdialog');
-  document.body.append(d);
-  return () => d.remove();
-}
+const otroDialogo = () => dialogoApilar();
 
 function nocturna(activa: boolean) {
   window.localStorage.setItem(CLAVE_AUTO_ACTUALIZAR, activa ? '1' : '0');
@@ -83,7 +80,6 @@ beforeEach(() => {
 });
 afterEach(() => {
   vi.useRealTimers();
-  document.querySelectorAll('video, [role="alertdialog"]').forEach((v) => v.remove());
 });
 
 describe('apertura por sí solo', () => {
@@ -163,9 +159,7 @@ describe('de madrugada', () => {
     const respuestas = [consulta(null), consulta(oferta())];
     shellFalso.responder('version_comprobar', () => respuestas.shift() ?? consulta(oferta()));
     shellFalso.responder('version_descargar', null);
-    const video = document.createElement('video');
-    Object.defineProperty(video, 'paused', { get: () => false });
-    document.body.append(video);
+    const retirar = reproductorPublicar({ sonando: () => true, enCola: () => 1 });
     await montar();
     await avanzar(2_500);
     expect(visto.estado?.fase).toBe('inicial');
@@ -173,7 +167,7 @@ describe('de madrugada', () => {
     // 03:00 with music playing: the ticks do nothing.
     await avanzar(60_000 * 3);
     expect(llamadas('version_comprobar')).toBe(1);
-    video.remove();
+    retirar();
 
     await avanzar(60_000);
     expect(llamadas('version_comprobar')).toBe(2);

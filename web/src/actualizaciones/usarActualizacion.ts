@@ -4,6 +4,9 @@ import type { ConsultaVersion } from '../tipos/version';
 import { versionCancelar, versionComprobar, versionDescargar, versionInstalar } from '../puente/actualizaciones';
 import { textoDeError as textoError } from '../comun/errores';
 import { EVENTO_COMPROBAR_VERSION, eventoEscuchar } from '../comun/eventos';
+import { hayDialogoAbierto } from '../comun/usarDialogo';
+import { usarSondeo } from '../comun/usarSondeo';
+import { musicaSonando } from '../reproductor/reproductorPagina';
 
 export type FaseActualizacion =
   | 'inicial'
@@ -61,18 +64,8 @@ export function fijarActualizacionNocturna(activa: boolean): void {
 }
 
 // Another dialog (or the hidden window) puts a scheduled check or an automatic opening off.
-function hayDialogo(): boolean {
-  return document.querySelector('[role="dialog"], [role="alertdialog"]') !== null;
-}
-
 function puedeMostrarse(): boolean {
-  return document.visibilityState !== 'hidden' && !hayDialogo();
-}
-
-// Music plays through the player's video element: the first one of the document.
-function sonandoMusica(): boolean {
-  const v = document.querySelector('video');
-  return v !== null && !v.paused;
+  return document.visibilityState !== 'hidden' && !hayDialogoAbierto();
 }
 
 interface Visible {
@@ -226,52 +219,58 @@ export function usarActualizacion(activo: boolean): EstadoActualizacion {
     };
   }, [quitarTemporizadorDialogo]);
 
-  // The schedule, the settings' event and the night job, while enabled.
+  // While enabled: a check 2.5 s after the start and every six hours, each put off 15 s at a
+  // time while it cannot show (the last one put off waits; a newer tick takes its place).
+  const pospuesta = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const clave = activo ? 'actualizacion' : null;
+  usarSondeo(clave, { primero: PRIMERA_COMPROBACION_MS, cada: CADA_COMPROBACION_MS }, (vigente) => {
+    const programada = () => {
+      if (pospuesta.current !== null) clearTimeout(pospuesta.current);
+      pospuesta.current = null;
+      if (!vigente()) return;
+      if (puedeMostrarse()) void ops.current.comprobar(false);
+      else pospuesta.current = setTimeout(programada, POSPONER_COMPROBACION_MS);
+    };
+    programada();
+  });
+  useEffect(
+    () => () => {
+      if (pospuesta.current !== null) clearTimeout(pospuesta.current);
+      pospuesta.current = null;
+    },
+    [clave],
+  );
+
+  // The settings' event, while enabled.
   useEffect(() => {
     if (!activo) return;
-    let pospuesta: ReturnType<typeof setTimeout> | null = null;
-    const programada = () => {
-      if (pospuesta !== null) clearTimeout(pospuesta);
-      pospuesta = null;
-      if (puedeMostrarse()) void ops.current.comprobar(false);
-      else pospuesta = setTimeout(programada, POSPONER_COMPROBACION_MS);
-    };
-    const primera = setTimeout(programada, PRIMERA_COMPROBACION_MS);
-    const cadaSeisHoras = setInterval(programada, CADA_COMPROBACION_MS);
-
-    const alPedir = () => {
+    return eventoEscuchar(EVENTO_COMPROBAR_VERSION, () => {
       if (actual.current.fase === 'lista') cambiar({ abierto: true });
       else void ops.current.comprobar(true);
-    };
-    const dejarDeEscuchar = eventoEscuchar(EVENTO_COMPROBAR_VERSION, alPedir);
-
-    const noche = setInterval(() => {
-      if (!actualizacionNocturna()) return;
-      const hora = new Date().getHours();
-      if (hora < 3 || hora >= 6) return;
-      if (sonandoMusica()) return;
-      const { fase, consulta } = actual.current;
-      if (fase === 'inicial' && Date.now() - ultimaNoche.current > ENTRE_COMPROBACIONES_NOCHE_MS) {
-        ultimaNoche.current = Date.now();
-        void ops.current.comprobar(false);
-      } else if (fase === 'disponible') {
-        void ops.current.descargar();
-      } else if (fase === 'lista') {
-        const version = consulta?.disponible?.version ?? '';
-        if (iniciadaDeNoche.current === version) return;
-        iniciadaDeNoche.current = version;
-        void ops.current.abrir(true);
-      }
-    }, TIC_NOCHE_MS);
-
-    return () => {
-      clearTimeout(primera);
-      clearInterval(cadaSeisHoras);
-      clearInterval(noche);
-      if (pospuesta !== null) clearTimeout(pospuesta);
-      dejarDeEscuchar();
-    };
+    });
   }, [activo, cambiar]);
+
+  // The night job: every minute from 03:00 to 06:00 while the night update is on and no music
+  // plays, one step at a time (check at most every two hours, download, start the installer
+  // once per package).
+  usarSondeo(clave, { cada: TIC_NOCHE_MS }, () => {
+    if (!actualizacionNocturna()) return;
+    const hora = new Date().getHours();
+    if (hora < 3 || hora >= 6) return;
+    if (musicaSonando()) return;
+    const { fase, consulta } = actual.current;
+    if (fase === 'inicial' && Date.now() - ultimaNoche.current > ENTRE_COMPROBACIONES_NOCHE_MS) {
+      ultimaNoche.current = Date.now();
+      void ops.current.comprobar(false);
+    } else if (fase === 'disponible') {
+      void ops.current.descargar();
+    } else if (fase === 'lista') {
+      const version = consulta?.disponible?.version ?? '';
+      if (iniciadaDeNoche.current === version) return;
+      iniciadaDeNoche.current = version;
+      void ops.current.abrir(true);
+    }
+  });
 
   return { ...visible, comprobar, descargar, cancelar, abrir, cerrar };
 }

@@ -1,4 +1,5 @@
 import type { KeyboardEvent as EventoTecla, ReactNode } from 'react';
+import { usarDialogoAbierto } from '../comun/usarDialogo';
 import { Icono } from '../comun/Icono';
 
 interface Props {
@@ -14,6 +15,7 @@ interface Props {
 
 // The keys card's modal windows over a dimmed screen; a click outside closes them.
 export function VentanaTeclas({ rol, icono, clase = '', etiqueta, idTitulo, onCerrar, onKeyDown, children }: Props) {
+  usarDialogoAbierto(true);
   return (
     <div className="tk-captura-fondo" onClick={onCerrar}>
       <div

@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { shellFalso, SIN_GUION } from '../pruebas/shellFalso';
+import { dialogoApilar } from '../comun/usarDialogo';
 import { pistaDePrueba } from '../pruebas/pistas';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import type { Ajustes } from '../tipos/ajustes';
@@ -288,12 +289,10 @@ describe('teclas con el diálogo de actualización abierto', () => {
     programaLocal({ teclado: { ...ajustesPredeterminados().teclado, asignaciones: { monedero2: 'Digit2' } } });
     render(<VistaRaiz />);
     await screen.findByLabelText('Rockola');
-    const fondo = document.createElement('div');
-    fondo.className = 'kv-modal-fondo';
-    fondo.innerHTML = '<div class="act-panel" role="dialog"></div>';
-    document.body.appendChild(fondo);
+    const cerrarActualizacion = dialogoApilar({ dejaMonedas: true });
     const anunciadas: string[] = [];
     const quitar = eventoEscuchar(EVENTO_ATAJO, (accion) => anunciadas.push(accion));
+    let cerrarOtro = () => {};
     try {
       tecla('Digit2', { key: '2' });
       tecla('ArrowDown', { key: 'ArrowDown' });
@@ -301,12 +300,13 @@ describe('teclas con el diálogo de actualización abierto', () => {
       expect(anunciadas).toEqual(['monedero2']);
       expect(screen.queryByRole('heading', { name: 'Centro de control' })).toBeNull();
       // another dialog on top: not even coins
-      fondo.innerHTML += '<div role="alertdialog"></div>';
+      cerrarOtro = dialogoApilar();
       tecla('Digit2', { key: '2' });
       expect(anunciadas).toEqual(['monedero2']);
     } finally {
       quitar();
-      fondo.remove();
+      cerrarOtro();
+      cerrarActualizacion();
     }
   });
 });

@@ -2,18 +2,9 @@ import { useEffect, useRef } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import { accionDeTecla, tecladoEfectivo } from '../teclado/teclas';
 import { anunciarAtajo } from '../teclado/atajo';
+import { dialogosDejanMonedas, hayDialogoAbierto } from '../comun/usarDialogo';
 
 export type Vista = 'cantarel' | 'ajustes' | 'bar';
-
-const SELECTOR_DIALOGO = '[role="alertdialog"], [role="dialog"], .kv-modal-fondo';
-
-function dialogosAbiertos(): Element[] {
-  return Array.from(document.querySelectorAll(SELECTOR_DIALOGO));
-}
-
-function esDialogoActualizacion(d: Element): boolean {
-  return d.matches('.act-panel') || !!d.closest('.act-panel') || !!d.querySelector('.act-panel');
-}
 
 function enCampoDeTexto(objetivo: EventTarget | null): boolean {
   if (!(objetivo instanceof Element)) return false;
@@ -43,9 +34,8 @@ export function usarTeclasGlobales(
       const v = refVista.current;
       const teclado = tecladoEfectivo(refAjustes.current);
 
-      const dialogos = dialogosAbiertos();
-      if (dialogos.length > 0) {
-        if (v === 'cantarel' && dialogos.every(esDialogoActualizacion)) {
+      if (hayDialogoAbierto()) {
+        if (v === 'cantarel' && dialogosDejanMonedas()) {
           const accion = accionDeTecla(e, teclado);
           if (accion === 'monedero1' || accion === 'monedero2') {
             e.preventDefault();

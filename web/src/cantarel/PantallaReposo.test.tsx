@@ -3,6 +3,7 @@ import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { EVENTO_ATAJO, eventoEscuchar } from '../comun/eventos';
+import { dialogoApilar } from '../comun/usarDialogo';
 import { pistaDePrueba } from '../pruebas/pistas';
 import { fondoDeTonos, PantallaReposo } from './PantallaReposo';
 
@@ -133,13 +134,11 @@ describe('pantalla de reposo', () => {
   });
 
   it('con un diálogo abierto no aparece y sigue esperando; ni con la página oculta', () => {
-    const dialogo = document.createElement('div');
-    dialogo.setAttribute('role', 'alertdialog');
-    document.body.append(dialogo);
+    const cerrarDialogo = dialogoApilar();
     montar();
     pasar(30000);
     expect(panel()).toBeNull();
-    dialogo.remove();
+    cerrarDialogo();
     Object.defineProperty(document, 'hidden', { value: true, configurable: true });
     try {
       pasar(30000);

@@ -1,13 +1,13 @@
 import { useCallback, useEffect, useId, useLayoutEffect, useRef, useState } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
-import { usarDialogo } from '../comun/usarDialogo';
+import { hayDialogoAbierto, usarDialogo } from '../comun/usarDialogo';
 import { rutaCodificar, urlRecurso } from '../reproductor/medios';
 import { accionDeTecla, tecladoEfectivo } from '../teclado/teclas';
 import { anunciarAtajo } from '../teclado/atajo';
 import { usarPortadaOnline } from '../portadas/usarPortadaOnline';
 import { CreditosPortada } from '../portadas/CreditosPortada';
-import { hayDialogoAbierto, segundosReposo } from './reposo';
+import { segundosReposo } from './reposo';
 import { SIN_PORTADA } from './TarjetaPortada';
 import './reposo.css';
 

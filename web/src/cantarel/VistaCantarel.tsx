@@ -542,7 +542,6 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       id="pantalla-cantarel"
       className="kv"
       data-skin={skin}
-      data-cola-total={estado.cola.length}
       data-seleccion={seleccion}
       data-artista={e.artista ?? ''}
       aria-label="Rockola"

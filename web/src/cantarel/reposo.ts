@@ -9,8 +9,3 @@ export function segundosReposo(valor: unknown): number {
   if (typeof valor !== 'number' || Number.isNaN(valor)) return REPOSO_PREDETERMINADO;
   return Math.min(REPOSO_MAXIMO, Math.max(0, valor));
 }
-
-// A dialog of the page is open; the idle screen never covers one.
-export function hayDialogoAbierto(): boolean {
-  return document.querySelector('[role="dialog"], [role="alertdialog"]') !== null;
-}

@@ -4,8 +4,52 @@ import { enfocables } from './enfoque';
 // One behaviour for every dialog of the page: focus stays inside the panel, Escape closes it
 // before anything else sees the key (capture phase), a click on the backdrop closes it, and
 // focus goes back where it was when the dialog opened. Only the topmost open dialog reacts.
+//
+// The same stack tells the rest of the page whether a dialog is open: the idle screen never
+// covers one, a scheduled update check waits for it, and the jukebox's own keys rest.
 
-const pila: symbol[] = [];
+interface Apilado {
+  // It takes keys through this hook (the call screens and the keys card's windows take their
+  // own, and never stand between a dialog of this hook and its keys).
+  teclas: boolean;
+  // The coin keys still register under it (the update dialog).
+  dejaMonedas: boolean;
+}
+
+const pila: Apilado[] = [];
+
+function apilar(d: Apilado): () => void {
+  pila.push(d);
+  return () => {
+    const i = pila.indexOf(d);
+    if (i >= 0) pila.splice(i, 1);
+  };
+}
+
+// Puts a dialog that handles its own keys on the page's stack until the answer is called.
+export function dialogoApilar({ dejaMonedas = false }: { dejaMonedas?: boolean } = {}): () => void {
+  return apilar({ teclas: false, dejaMonedas });
+}
+
+// A dialog of the page is open.
+export function hayDialogoAbierto(): boolean {
+  return pila.length > 0;
+}
+
+// Every open dialog lets the coin keys through (none open: true).
+export function dialogosDejanMonedas(): boolean {
+  return pila.every((d) => d.dejaMonedas);
+}
+
+function superior(): Apilado | undefined {
+  for (let i = pila.length - 1; i >= 0; i--) if (pila[i].teclas) return pila[i];
+  return undefined;
+}
+
+// For a dialog that handles its own keys and focus: on the stack while `abierto`.
+export function usarDialogoAbierto(abierto: boolean): void {
+  useLayoutEffect(() => (abierto ? dialogoApilar() : undefined), [abierto]);
+}
 
 export interface OpcionesDialogo {
   // Escape closes the dialog (default true).
@@ -14,6 +58,8 @@ export interface OpcionesDialogo {
   cerrarConFondo?: boolean;
   // Any other key, seen while capturing and only while this dialog is the topmost one.
   alTeclear?: (e: KeyboardEvent, panel: HTMLElement) => void;
+  // The coin keys still register while every open dialog lets them through.
+  dejaMonedas?: boolean;
 }
 
 export interface Dialogo<T extends HTMLElement> {
@@ -41,8 +87,8 @@ export function usarDialogo<T extends HTMLElement = HTMLDivElement>(
   // own first focus does it in a layout effect too, or that key lands on the first button.
   useLayoutEffect(() => {
     if (!abierto) return;
-    const yo = Symbol('dialogo');
-    pila.push(yo);
+    const yo: Apilado = { teclas: true, dejaMonedas: refOpciones.current.dejaMonedas === true };
+    const quitar = apilar(yo);
     const previo = document.activeElement as HTMLElement | null;
 
     const panel = refPanel.current;
@@ -56,7 +102,7 @@ export function usarDialogo<T extends HTMLElement = HTMLDivElement>(
     }
 
     const alTeclear = (e: KeyboardEvent) => {
-      if (pila[pila.length - 1] !== yo) return;
+      if (superior() !== yo) return;
       const p = refPanel.current;
       if (e.key === 'Escape') {
         if (refOpciones.current.cerrarConEscape === false) return;
@@ -90,8 +136,7 @@ export function usarDialogo<T extends HTMLElement = HTMLDivElement>(
 
     return () => {
       window.removeEventListener('keydown', alTeclear, true);
-      const i = pila.indexOf(yo);
-      if (i >= 0) pila.splice(i, 1);
+      quitar();
       if (previo && previo.isConnected && typeof previo.focus === 'function') previo.focus();
     };
   }, [abierto]);

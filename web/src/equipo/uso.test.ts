@@ -1,22 +1,22 @@
+import { reproductorPublicar } from '../reproductor/reproductorPagina';
 import { contarReproduccion, metricasDeUso, usoIniciar } from './uso';
 
 let parar: () => void;
-let motor: HTMLVideoElement;
+let retirar: () => void;
 let sonando: boolean;
+let enCola: number;
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] });
-  motor = document.createElement('video');
-  motor.className = 'kv-motor-audio';
   sonando = false;
-  Object.defineProperty(motor, 'paused', { get: () => !sonando });
-  document.body.appendChild(motor);
+  enCola = 0;
+  retirar = reproductorPublicar({ sonando: () => sonando, enCola: () => enCola });
   parar = usoIniciar();
 });
 
 afterEach(() => {
   parar();
-  motor.remove();
+  retirar();
   vi.useRealTimers();
 });
 
@@ -35,17 +35,14 @@ describe('métricas de uso', () => {
     expect(metricasDeUso('servidor').sonando).toBe(true);
   });
 
-  it('clics, errores, promesas sin atender y reproducciones; la cola del elemento que la lleva', () => {
+  it('clics, errores, promesas sin atender y reproducciones; la cola del reproductor', () => {
     const antes = metricasDeUso('local');
     window.dispatchEvent(new MouseEvent('click'));
     window.dispatchEvent(new Event('error'));
     window.dispatchEvent(new Event('unhandledrejection'));
     contarReproduccion();
-    const raiz = document.createElement('div');
-    raiz.setAttribute('data-cola-total', '7');
-    document.body.appendChild(raiz);
+    enCola = 7;
     const despues = metricasDeUso('local');
-    raiz.remove();
     expect(despues).toMatchObject({
       interacciones: antes.interacciones + 1,
       errores: antes.errores + 2,
@@ -55,5 +52,8 @@ describe('métricas de uso', () => {
     });
     expect(antes.cola).toBe(0);
     expect(metricasDeUso('otra').fuente).toBe('servidor');
+    // Without a player: nothing plays, nothing queued.
+    retirar();
+    expect(metricasDeUso('local')).toMatchObject({ cola: 0, sonando: false });
   });
 });

@@ -1,4 +1,5 @@
 import type { MetricasUso } from '../tipos/equipo';
+import { musicaSonando, pistasEnCola } from '../reproductor/reproductorPagina';
 
 // Usage figures of this page load that every heartbeat reports. They are never reset while the
 // page lives; the listeners and the playing-time timer are installed by `usoIniciar`.
@@ -19,17 +20,11 @@ export function contarReproduccion(): void {
   reproducciones += 1;
 }
 
-// The player's one media element (MotorAudio).
-function motor(): HTMLMediaElement | null {
-  return document.querySelector<HTMLMediaElement>('.kv-motor-audio');
-}
-
 function tick(): void {
   const ahora = Date.now();
   const paso = Math.min(Math.max(0, ahora - ultimoTick), TOPE_TICK_MS);
   ultimoTick = ahora;
-  const m = motor();
-  if (m && !m.paused && !m.ended) sonandoMs += paso;
+  if (musicaSonando()) sonandoMs += paso;
 }
 
 const alClic = () => {
@@ -61,16 +56,13 @@ export function usoIniciar(): () => void {
 }
 
 export function metricasDeUso(fuente: string | undefined): MetricasUso {
-  const conCola = document.querySelector('[data-cola-total]');
-  const cola = Number(conCola?.getAttribute('data-cola-total'));
-  const m = motor();
   return {
     reproducciones,
     segundos: Math.floor(sonandoMs / 1000),
     interacciones,
     errores,
-    cola: conCola && Number.isFinite(cola) ? cola : 0,
-    sonando: m !== null && !m.paused,
+    cola: pistasEnCola(),
+    sonando: musicaSonando(),
     fuente: fuente === 'local' ? 'local' : 'servidor',
     sesionSegundos: Math.floor(performance.now() / 1000),
   };

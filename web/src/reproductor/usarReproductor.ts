@@ -7,6 +7,7 @@ import {
   type OperacionesReproductor,
   type OpcionesReproductor,
 } from './motor';
+import { reproductorPublicar } from './reproductorPagina';
 import { sesionLeer, sesionSeguir } from './sesionGuardada';
 
 export type { EstadoReproductor, OpcionesReproductor, OperacionesReproductor, Repetir } from './motor';
@@ -52,6 +53,16 @@ export function usarReproductor(medio: HTMLMediaElement | null, opciones: Opcion
       irA: motor.irA,
     };
   }, [motor]);
+  // What the rest of the page asks of the player: the element's own state (at the end of a
+  // track it pauses itself) and the queue's length.
+  useEffect(
+    () =>
+      reproductorPublicar({
+        sonando: () => medio !== null && !medio.paused && !medio.ended,
+        enCola: () => motor.instantanea().cola.length,
+      }),
+    [motor, medio],
+  );
   usarGrafoAudio(medio);
 
   const { volumen, silenciado, aleatorio, repetir, fundidoSeg } = opciones;

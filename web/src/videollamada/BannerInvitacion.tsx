@@ -3,6 +3,7 @@ import type { Teclado } from '../tipos/ajustes';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import type { Invitacion } from './registros';
 import { iniciales } from './formatos';
+import { usarDialogoAbierto } from '../comun/usarDialogo';
 
 interface Props {
   invitacion: Invitacion;
@@ -16,6 +17,7 @@ interface Props {
 export function BannerInvitacion({ invitacion, respondiendo, teclado, onAceptar, onRechazar }: Props) {
   const [opciones, setOpciones] = useState(false);
   const ref = useRef<HTMLDivElement>(null);
+  usarDialogoAbierto(true);
   const refTeclado = useRef(teclado);
   refTeclado.current = teclado;
 

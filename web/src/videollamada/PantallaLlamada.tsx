@@ -10,6 +10,7 @@ import { HojaSalir } from './HojaSalir';
 import { codigoParaPersonas, duracionTexto } from './formatos';
 import { usarCopia } from './usarCopia';
 import { vc } from './servicio';
+import { usarDialogoAbierto } from '../comun/usarDialogo';
 
 const OCULTAR_MS = 5000;
 
@@ -51,6 +52,7 @@ export function PantallaLlamada({ acceso, motor, teclado, onSalir }: Props) {
   const [segundos, setSegundos] = useState(0);
   const [visibles, setVisibles] = useState(true);
   const [hoja, setHoja] = useState<'invitar' | 'salir' | null>(null);
+  usarDialogoAbierto(true);
   const [, copiar] = usarCopia(2000);
   const ocultar = useRef<ReturnType<typeof setTimeout> | null>(null);
 

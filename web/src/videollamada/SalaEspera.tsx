@@ -4,6 +4,7 @@ import { Mosaico } from './Mosaico';
 import { ControlesMedios } from './ControlesMedios';
 import { codigoParaPersonas } from './formatos';
 import { usarCopia } from './usarCopia';
+import { usarDialogoAbierto } from '../comun/usarDialogo';
 
 interface Props {
   acceso: AccesoLlamada;
@@ -15,6 +16,7 @@ interface Props {
 // Before joining: the camera preview, the code to share and the way in.
 export function SalaEspera({ acceso, motor, onEntrar, onCancelar }: Props) {
   const [copiado, copiar] = usarCopia(2000);
+  usarDialogoAbierto(true);
   const codigo = codigoParaPersonas(acceso.codigo_fmt || acceso.codigo);
   return (
     <div className="vc-capa vc-sala" role="dialog" aria-modal="true" aria-label="Sala de espera" data-estado={motor.estado}>
