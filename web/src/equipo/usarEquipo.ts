@@ -5,6 +5,7 @@ import type { InformeEquipo } from '../tipos/equipo';
 import { equipoEstado, equipoLatido, equipoUbicacion } from '../puente/equipo';
 import { textoDeError } from '../comun/errores';
 import { enAplicacion } from '../comun/plataforma';
+import { usarSondeo } from '../comun/usarSondeo';
 import { EVENTO_COMANDO_EQUIPO, EVENTO_EQUIPO_ESTADO, eventoEmitir } from '../comun/eventos';
 import { sesionMultimediaFijar } from '../reproductor/medios';
 import { metricasDeUso, usoIniciar } from './uso';
@@ -33,7 +34,7 @@ export function usarEquipo(ajustes: Ajustes | null): EstadoEquipoPagina {
   const [error, setError] = useState('');
   const refAjustes = useRef(ajustes);
   refAjustes.current = ajustes;
-  // Raised on every restart: a cycle begun before applies nothing.
+  // Raised on every restart of the heartbeat.
   const generacion = useRef(0);
   const corriendo = useRef(false);
   // Survives restarts, so a command is delivered at most once however often its state arrives.
@@ -99,20 +100,15 @@ export function usarEquipo(ajustes: Ajustes | null): EstadoEquipoPagina {
 
   useEffect(() => usoIniciar(), []);
 
-  const clave = ajustes ? [ajustes.token, ajustes.servidor, ajustes.compartirUbicacion === true].join('\u0000') : null;
+  // Without settings yet the cycle still runs: it reads the stored state.
+  const clave = ajustes ? [ajustes.token, ajustes.servidor, ajustes.compartirUbicacion === true].join('\u0000') : '';
+  // Before the first cycle of each restart: one begun earlier applies nothing.
   useEffect(() => {
     generacion.current += 1;
-    const ciclo = () => {
-      actualizar().catch(() => {});
-    };
-    ciclo();
-    const reloj = setInterval(ciclo, INTERVALO_LATIDO_MS);
-    window.addEventListener('online', ciclo);
-    return () => {
-      clearInterval(reloj);
-      window.removeEventListener('online', ciclo);
-    };
-  }, [clave, actualizar]);
+  }, [clave]);
+  usarSondeo(clave, { alInicio: true, cada: INTERVALO_LATIDO_MS, alVolverRed: true }, () => {
+    actualizar().catch(() => {});
+  });
 
   useEffect(() => {
     if (!enAplicacion()) return;

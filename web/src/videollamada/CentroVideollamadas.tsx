@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Teclado } from '../tipos/ajustes';
 import { EVENTO_VIDEOLLAMADA, eventoEscuchar } from '../comun/eventos';
+import { usarSondeo } from '../comun/usarSondeo';
 import { tecladoPredeterminado } from '../teclado/teclas';
 import type { AccesoLlamada, Invitacion } from './registros';
 import { MotorLlamada } from './motor';
@@ -104,30 +105,21 @@ export function CentroVideollamadas({ teclado = tecladoPredeterminado() }: { tec
   }, []);
 
   // Invitations: once at start and every 4 s, except while hidden or in a call.
-  useEffect(() => {
-    let vivo = true;
-    const consultar = () => {
-      if (document.hidden || enLlamada(refVista.current)) return;
-      vc.pendientes().then(
-        (r) => {
-          if (!vivo) return;
-          const lista = Array.isArray(r?.invitaciones) ? r.invitaciones : [];
-          setInvitacion((actual) => {
-            const siguiente = lista.find((i) => !respondidas.current.has(String(i.id))) ?? null;
-            if (actual && siguiente && String(actual.id) === String(siguiente.id)) return actual;
-            return siguiente;
-          });
-        },
-        () => {},
-      );
-    };
-    consultar();
-    const t = setInterval(consultar, SONDEO_INVITACIONES_MS);
-    return () => {
-      vivo = false;
-      clearInterval(t);
-    };
-  }, []);
+  usarSondeo('invitaciones', { alInicio: true, cada: SONDEO_INVITACIONES_MS }, (vigente) => {
+    if (document.hidden || enLlamada(refVista.current)) return;
+    vc.pendientes().then(
+      (r) => {
+        if (!vigente()) return;
+        const lista = Array.isArray(r?.invitaciones) ? r.invitaciones : [];
+        setInvitacion((actual) => {
+          const siguiente = lista.find((i) => !respondidas.current.has(String(i.id))) ?? null;
+          if (actual && siguiente && String(actual.id) === String(siguiente.id)) return actual;
+          return siguiente;
+        });
+      },
+      () => {},
+    );
+  });
 
   usarTimbre(invitacion !== null && !enLlamada(vista));
 
