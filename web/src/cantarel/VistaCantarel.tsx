@@ -542,6 +542,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       id="pantalla-cantarel"
       className="kv"
       data-skin={skin}
+      data-cola-total={estado.cola.length}
       data-seleccion={seleccion}
       data-artista={e.artista ?? ''}
       aria-label="Rockola"
