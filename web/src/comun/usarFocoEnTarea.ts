@@ -1,0 +1,37 @@
+import { useEffect, useLayoutEffect, useRef, type RefObject } from 'react';
+
+const deshabilitado = (el: Element | null) => !!el && (el as HTMLButtonElement).disabled === true;
+
+// A screen whose buttons are disabled while one of its tasks runs: the control that started
+// the task drops the focus to the page's body, where no key reaches the screen any more (after
+// "Guardar" the arrows and the accept key did nothing). Meanwhile the focus waits on the
+// screen itself (tabindex -1), and when the task ends it goes back to the control that was
+// used last, unless someone has put it elsewhere since.
+export function usarFocoEnTarea(refPantalla: RefObject<HTMLElement | null>, ocupado: boolean): void {
+  const usado = useRef<HTMLElement | null>(null);
+
+  useEffect(() => {
+    const pantalla = refPantalla.current;
+    if (!pantalla) return;
+    const alEnfocar = (e: FocusEvent) => {
+      if (e.target instanceof HTMLElement && e.target !== pantalla) usado.current = e.target;
+    };
+    pantalla.addEventListener('focusin', alEnfocar);
+    return () => pantalla.removeEventListener('focusin', alEnfocar);
+  }, [refPantalla]);
+
+  useLayoutEffect(() => {
+    const pantalla = refPantalla.current;
+    if (!pantalla) return;
+    const activo = document.activeElement;
+    const perdido = !activo || activo === document.body || deshabilitado(activo);
+    if (ocupado) {
+      if (perdido) pantalla.focus({ preventScroll: true });
+      return;
+    }
+    const control = usado.current;
+    if ((perdido || activo === pantalla) && control?.isConnected && !deshabilitado(control)) {
+      control.focus({ preventScroll: true });
+    }
+  }, [ocupado, refPantalla]);
+}
