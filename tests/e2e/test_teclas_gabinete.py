@@ -41,7 +41,7 @@ PANEL = """const p = document.querySelector('#panel-bar');
   if (!p) return null;
   const a = document.activeElement;
   const interruptor = (n) => [...p.querySelectorAll('[role=switch]')].find((s) => s.closest('label').textContent.includes(n));
-  return {cargando: !!p.querySelector('.bar-girando'), aviso: (p.querySelector('.bar-aviso') || {}).textContent || null,
+  return {cargando: !!p.querySelector('.bar-girando'), aviso: ((p.querySelector('.bar-aviso') || {}).textContent || '').trim() || null,
           foco: a === p ? 'panel' : a && ((a.closest('label') || a).textContent.trim()),
           mantenimiento: !!interruptor('Modo de mantenimiento') && interruptor('Modo de mantenimiento').checked};"""
 
@@ -108,6 +108,9 @@ class TeclasDelGabinete(unittest.TestCase):
         # Wi-Fi: opened from its button, closed with Escape; the focus is the jukebox's again,
         # so ↓ and Enter ask to play the next song.
         self.abrir_con_tab("Redes Wi-Fi del dispositivo", "Wi-Fi")
+        # Its close button is disabled while the networks load; then it has the focus again.
+        self.esperar(lambda v: v["foco"] == "Cerrar redes Wi-Fi" and "Bar La Esquina" in v["detalle"],
+                     "las redes con el foco en «Cerrar»")
         s.pulsar(ESCAPE)
         self.esperar(lambda v: v["dialogo"] is None and v["foco"] == "rockola", "el Wi-Fi cerrado")
         s.pulsar(ABAJO)
@@ -191,6 +194,8 @@ class TeclasDelGabinete(unittest.TestCase):
                                  "la configuración guardada")
         self.assertEqual(p["foco"], "Guardar configuración del bar")
         self.assertEqual(len(guardados()), 1)
+        cuenta = next(c for c in self.falsa.control("GET", "/estado")["cuentas"] if c["usuario"] == "bar")
+        self.assertTrue(cuenta["mantenimiento"])
 
 
 if __name__ == "__main__":

@@ -10,14 +10,16 @@ const deshabilitado = (el: Element | null) => !!el && (el as HTMLButtonElement).
 export function usarFocoEnTarea(refPantalla: RefObject<HTMLElement | null>, ocupado: boolean): void {
   const usado = useRef<HTMLElement | null>(null);
 
+  // On the document: the screen may be a dialog's panel that comes and goes.
   useEffect(() => {
-    const pantalla = refPantalla.current;
-    if (!pantalla) return;
     const alEnfocar = (e: FocusEvent) => {
-      if (e.target instanceof HTMLElement && e.target !== pantalla) usado.current = e.target;
+      const pantalla = refPantalla.current;
+      if (pantalla && e.target instanceof HTMLElement && e.target !== pantalla && pantalla.contains(e.target)) {
+        usado.current = e.target;
+      }
     };
-    pantalla.addEventListener('focusin', alEnfocar);
-    return () => pantalla.removeEventListener('focusin', alEnfocar);
+    document.addEventListener('focusin', alEnfocar);
+    return () => document.removeEventListener('focusin', alEnfocar);
   }, [refPantalla]);
 
   useLayoutEffect(() => {
