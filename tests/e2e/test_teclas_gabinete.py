@@ -43,6 +43,7 @@ PANEL = """const p = document.querySelector('#panel-bar');
   const interruptor = (n) => [...p.querySelectorAll('[role=switch]')].find((s) => s.closest('label').textContent.includes(n));
   return {cargando: !!p.querySelector('.bar-girando'), aviso: ((p.querySelector('.bar-aviso') || {}).textContent || '').trim() || null,
           foco: a === p ? 'panel' : a && ((a.closest('label') || a).textContent.trim()),
+          anillo: !!a && a.matches(':focus-visible'),
           mantenimiento: !!interruptor('Modo de mantenimiento') && interruptor('Modo de mantenimiento').checked};"""
 
 BOTON = """const [texto] = arguments;
@@ -192,7 +193,7 @@ class TeclasDelGabinete(unittest.TestCase):
         s.pulsar(ENTER)
         p = arnes.esperar_estado(panel, lambda p: p["aviso"] == "Configuración del bar guardada en Ondal.", 30, 0.1,
                                  "la configuración guardada")
-        self.assertEqual(p["foco"], "Guardar configuración del bar")
+        self.assertEqual((p["foco"], p["anillo"]), ("Guardar configuración del bar", True))
         self.assertEqual(len(guardados()), 1)
         cuenta = next(c for c in self.falsa.control("GET", "/estado")["cuentas"] if c["usuario"] == "bar")
         self.assertTrue(cuenta["mantenimiento"])

@@ -88,8 +88,10 @@ export function cajaVecina(desde: Caja, cajas: readonly Caja[], direccion: Direc
   return mejor;
 }
 
-export function enfocar(el: HTMLElement): void {
-  el.focus({ preventScroll: true });
+// With `anillo`, the focus ring shows even when the focus comes back by itself after a wait (a
+// task's end): WebKit draws it then only when asked (focusVisible, not yet in TypeScript's types).
+export function enfocar(el: HTMLElement, anillo = false): void {
+  el.focus({ preventScroll: true, ...(anillo ? { focusVisible: true } : {}) } as FocusOptions);
   el.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
 }
 

@@ -1,4 +1,5 @@
 import { useEffect, useLayoutEffect, useRef, type RefObject } from 'react';
+import { enfocar } from './enfoque';
 
 const deshabilitado = (el: Element | null) => !!el && (el as HTMLButtonElement).disabled === true;
 
@@ -32,8 +33,7 @@ export function usarFocoEnTarea(refPantalla: RefObject<HTMLElement | null>, ocup
       return;
     }
     const control = usado.current;
-    if ((perdido || activo === pantalla) && control?.isConnected && !deshabilitado(control)) {
-      control.focus({ preventScroll: true });
-    }
+    // Into view and with its ring: the task's notice above it may have pushed it down.
+    if ((perdido || activo === pantalla) && control?.isConnected && !deshabilitado(control)) enfocar(control, true);
   }, [ocupado, refPantalla]);
 }
