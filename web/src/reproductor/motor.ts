@@ -372,8 +372,10 @@ export class MotorReproductor implements OperacionesReproductor {
       return;
     }
     this.ocupado = true;
-    this.cambiar({ preparando: true, error: null, tiempo: reanudar?.tiempo ?? 0, duracion: 0 });
+    // The start record comes first: the change below saves the session, and a page lost
+    // during the charge must retry it with this same request id.
     if (!this.peticion || this.peticion.id !== pista.id) this.peticion = nuevaPeticionDe(pista.id);
+    this.cambiar({ preparando: true, error: null, tiempo: reanudar?.tiempo ?? 0, duracion: 0 });
     void this.correr(arranque, medio, pista, this.peticion, reanudar);
   }
 
