@@ -3,7 +3,7 @@ import { shellFalso } from '../pruebas/shellFalso';
 import { pistaDePrueba, pistaDelServidor } from '../pruebas/pistas';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { anunciarAtajo } from '../teclado/atajo';
-import { cuentaEstado } from '../cuenta/almacenCuenta';
+import { creditosFijar, cuentaEstado, turnoSaldo } from '../cuenta/almacenCuenta';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import type { Historial } from '../tipos/panel';
@@ -32,9 +32,16 @@ function reproductorFalso(r: RepFalso): Reproductor {
     },
     alternar: () => r.llamadas.push('alternar'),
     siguiente: () => r.llamadas.push('siguiente'),
+    // like the player, the guest's clearing waits for a start under way; the reset does not
     limpiarCola: () => {
+      if (r.preparando) return;
       r.cola = [];
       r.llamadas.push('limpiarCola');
+    },
+    detenerYVaciar: () => {
+      r.preparando = false;
+      r.cola = [];
+      r.llamadas.push('detenerYVaciar');
     },
   } as unknown as Reproductor;
 }
@@ -261,6 +268,23 @@ describe('restablecer', () => {
     await act(async () => fireEvent.click(boton('Confirmar restablecimiento')));
     await waitFor(() => expect(shellFalso.llamadasDe('ondal_reiniciar_creditos')).toHaveLength(3));
     expect(shellFalso.llamadasDe('ondal_reiniciar_creditos')[2].args.solicitud).not.toBe(primera);
+  });
+
+  it('una canción que empezó a arrancar con el diálogo abierto se deja; el cobro que contesta tarde no pisa el cero', async () => {
+    shellFalso.responder('ondal_reiniciar_creditos', 0);
+    creditosFijar(78);
+    render(<OperacionesCantarel {...props()} />);
+    await accion('reiniciar');
+    await act(async () => fireEvent.click(screen.getByRole('checkbox', { name: /saldo/ })));
+    // the song before ended: the next one waits on its charge
+    rep.preparando = true;
+    const cobro = turnoSaldo('operacion');
+    await act(async () => fireEvent.click(boton('Confirmar restablecimiento')));
+    await waitFor(() => expect(dialogo()).toBeNull());
+    expect(rep).toMatchObject({ cola: [], preparando: false });
+    expect(avisos).toEqual(['Cantarel restablecida.']);
+    creditosFijar(77, cobro);
+    expect(cuentaEstado().creditos).toBe(0);
   });
 
   it('mientras arranca una canción no se abre', async () => {

@@ -13,7 +13,7 @@ import { tecladoEfectivo } from '../teclado/teclas';
 import type { IdAccion } from '../teclado/acciones';
 import type { Reproductor } from '../reproductor/usarReproductor';
 import { usarSenalMonedero } from '../cobro/senalMonedero';
-import { creditosFijar } from '../cuenta/almacenCuenta';
+import { creditosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { DialogoOperaciones } from './DialogoOperaciones';
 import { esDialogoOperacion, extensionGuardar, nombreSugerido, rankingDeSesion, type DialogoOperacion } from './operaciones';
 
@@ -210,9 +210,14 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
   const restablecerTodo = () =>
     tarea(async () => {
       const p = ref.current;
-      // A retry after a failed reset sends the same request id: the server counts it once.
-      if (saldoCero) creditosFijar(await ondalReiniciarCreditos(refSolicitud.current));
-      if (vaciarCola) p.rep.limpiarCola();
+      // A retry after a failed reset sends the same request id: the server counts it once. Its
+      // answer is newer than any charge or read still on its way, which then no longer count.
+      if (saldoCero) {
+        const turno = turnoSaldo('operacion');
+        creditosFijar(await ondalReiniciarCreditos(refSolicitud.current), turno);
+      }
+      // A start may have begun meanwhile (the song before it ended): it is given up too.
+      if (vaciarCola) p.rep.detenerYVaciar();
       p.onRestablecer();
       setAbierto(null);
       p.onAviso('Cantarel restablecida.');

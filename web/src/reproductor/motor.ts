@@ -63,6 +63,7 @@ export interface OperacionesReproductor {
   encolarVip: (pista: Pista) => boolean;
   quitarDeCola: (posicion: number) => void;
   limpiarCola: () => void;
+  detenerYVaciar: () => void;
   alternar: () => void;
   siguiente: () => void;
   anterior: () => void;
@@ -629,6 +630,17 @@ export class MotorReproductor implements OperacionesReproductor {
     if (this.ocupado) return;
     this.peticion = null;
     this.cambiar({ cola: [], indice: -1 });
+    this.revisar();
+  };
+
+  // The operator's reset: unlike the guest's operations it does not wait for a start under way.
+  // That start is given up before its source is set (its charge may still answer; the player
+  // no longer listens), and the queue is emptied.
+  detenerYVaciar = (): void => {
+    if (this.arranque) this.arranque.vivo = false;
+    this.ocupado = false;
+    this.peticion = null;
+    this.cambiar({ cola: [], indice: -1, preparando: false });
     this.revisar();
   };
 
