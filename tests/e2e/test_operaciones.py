@@ -48,6 +48,15 @@ setInterval(() => {
 }, 10);
 """
 
+# The text of the passing notice when nothing covers its centre.
+AVISO_ENCIMA = """
+const a = document.querySelector('.kv-aviso');
+if (!a) return null;
+const r = a.getBoundingClientRect();
+const e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+return e && a.contains(e) ? a.textContent : null;
+"""
+
 UUID = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
 
 
@@ -208,6 +217,8 @@ class Operaciones(unittest.TestCase):
             aviso = f"Monedero 1: +4 créditos · Saldo {saldo}"
             self.esperar(lambda v: aviso in v["avisos"], f"«{aviso}»")
             self.assertEqual(len(self.falsa.registro("/api/cantarel/entrada")), antes + 1)
+            # on top of the dialog, not under it
+            self.assertEqual(self.sesion.ejecutar(AVISO_ENCIMA), aviso)
 
         # The play confirmation stays as it was, its focus included.
         self.sesion.pulsar(ENTER)
