@@ -37,8 +37,6 @@ export function DialogoActualizacion({ estado, skin, teclado }: PropsDialogoActu
   const { refPanel, propsFondo } = usarDialogo<HTMLDivElement>(abierto, estado.cerrar, {
     cerrarConFondo: !bloqueado,
     alTeclear: (e, panel) => teclaEnDialogo(e, panel, teclas, 'orden'),
-    // A coin dropped while the offer shows still counts.
-    dejaMonedas: true,
   });
   const id = useId();
   // A button that took the focus may go (the main one turns into "Cancelar descarga" and back):

@@ -284,29 +284,61 @@ describe('teclas globales', () => {
   });
 });
 
-describe('teclas con el diálogo de actualización abierto', () => {
-  it('solo pasan las monedas; lo demás queda para el diálogo', async () => {
+describe('teclas tras un panel de la cabecera', () => {
+  it.each(['Redes Wi-Fi del dispositivo', 'Controles rápidos'])(
+    'cerrado «%s», Enter pide tocar la canción elegida en vez de abrirlo otra vez',
+    async (nombre) => {
+      programaLocal();
+      shellFalso.fallar('wifi_estado', 'sin nmcli');
+      shellFalso.fallar('wifi_listar', 'sin nmcli');
+      const u = userEvent.setup();
+      render(<VistaRaiz />);
+      await screen.findAllByText('Canción 2');
+      await u.click(screen.getByRole('button', { name: nombre }));
+      expect(screen.getByRole('dialog')).toBeInTheDocument();
+      await u.keyboard('{Escape}');
+      expect(screen.queryByRole('dialog')).toBeNull();
+      expect(screen.getByLabelText('Rockola')).toHaveFocus();
+      await u.keyboard('{ArrowDown}{Enter}');
+      expect(await screen.findByRole('alertdialog', { name: 'Reproducir canción' })).toHaveTextContent('Canción 2');
+      expect(screen.queryByRole('dialog')).toBeNull();
+    },
+  );
+});
+
+describe('teclas con un diálogo abierto en la rockola', () => {
+  it.each([
+    ['el panel de actualización', '<div class="act-panel" role="dialog"><input></div>'],
+    ['una confirmación', '<div role="alertdialog"><input></div>'],
+  ])('con %s solo pasan las monedas, y el diálogo no ve su tecla', async (_, html) => {
     programaLocal({ teclado: { ...ajustesPredeterminados().teclado, asignaciones: { monedero2: 'Digit2' } } });
     render(<VistaRaiz />);
     await screen.findByLabelText('Rockola');
-    const cerrarActualizacion = dialogoApilar({ dejaMonedas: true });
+    const fondo = document.createElement('div');
+    fondo.className = 'kv-modal-fondo';
+    fondo.innerHTML = html;
+    document.body.appendChild(fondo);
+    const cerrarDialogo = dialogoApilar();
+    // a dialog listens while capturing, as every dialog of the page does
+    const delDialogo: string[] = [];
+    const oyente = (e: KeyboardEvent) => delDialogo.push(e.code);
+    window.addEventListener('keydown', oyente, true);
     const anunciadas: string[] = [];
     const quitar = eventoEscuchar(EVENTO_ATAJO, (accion) => anunciadas.push(accion));
-    let cerrarOtro = () => {};
     try {
       tecla('Digit2', { key: '2' });
       tecla('ArrowDown', { key: 'ArrowDown' });
       tecla('KeyM');
+      // typed into a text field it is text
+      tecla('Digit2', { key: '2' }, fondo.querySelector('input') as Element);
       expect(anunciadas).toEqual(['monedero2']);
+      expect(delDialogo).toEqual(['ArrowDown', 'KeyM', 'Digit2']);
       expect(screen.queryByRole('heading', { name: 'Centro de control' })).toBeNull();
-      // another dialog on top: not even coins
-      cerrarOtro = dialogoApilar();
-      tecla('Digit2', { key: '2' });
-      expect(anunciadas).toEqual(['monedero2']);
     } finally {
       quitar();
-      cerrarOtro();
-      cerrarActualizacion();
+      cerrarDialogo();
+      window.removeEventListener('keydown', oyente, true);
+      fondo.remove();
     }
   });
 });

@@ -21,11 +21,10 @@ import { CentroVideollamadas } from '../videollamada/CentroVideollamadas';
 import { DialogoActualizacion } from '../actualizaciones/DialogoActualizacion';
 import { usarActualizacion } from '../actualizaciones/usarActualizacion';
 import { DialogoPermisos } from '../sistema/DialogoPermisos';
-import { creditosFijar } from '../cuenta/almacenCuenta';
+import { creditosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { usarSondeosCuenta } from '../cuenta/sondeosCuenta';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { PantallaCarga } from './PantallaCarga';
-import { AvisoRecuperacion } from './AvisoRecuperacion';
 import { usarTeclasGlobales, type Vista } from './usarTeclasGlobales';
 import { usarApariencia } from './usarApariencia';
 
@@ -120,6 +119,7 @@ export function VistaRaiz() {
       if (servidor !== almacen.actual.servidor) {
         await guardarAjustes({ servidor, token: '', usuario: '', nombre: '', rol: '' });
       }
+      const turno = turnoSaldo('lectura');
       const r = await ondalEntrar(usuario, clave);
       const perfil = r?.perfil ?? {};
       await guardarAjustes({
@@ -130,7 +130,7 @@ export function VistaRaiz() {
         rol: typeof perfil.rol === 'string' ? perfil.rol : '',
         fuente: 'servidor',
       });
-      if (typeof perfil.creditos === 'number') creditosFijar(perfil.creditos);
+      if (typeof perfil.creditos === 'number') creditosFijar(perfil.creditos, turno);
     },
     [almacen, guardarAjustes],
   );
@@ -195,7 +195,6 @@ export function VistaRaiz() {
       </div>
       {iniciando && vista === 'cantarel' && <PantallaCarga progreso={cat.progreso} />}
       {avisoApartados}
-      <AvisoRecuperacion visible={vista === 'cantarel'} />
       {sinInternet && (
         <AvisoPantalla clase="kv-sin-internet" icono="wifi-off">
           Sin internet: usando tu catálogo guardado y las canciones ya descargadas.

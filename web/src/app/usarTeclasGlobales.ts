@@ -1,8 +1,8 @@
 import { useEffect, useRef } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import { accionDeTecla, tecladoEfectivo } from '../teclado/teclas';
-import { anunciarAtajo } from '../teclado/atajo';
-import { dialogosDejanMonedas, hayDialogoAbierto } from '../comun/usarDialogo';
+import { aceptarEnAviso, anunciarAtajo } from '../teclado/atajo';
+import { hayDialogoAbierto } from '../comun/usarDialogo';
 
 export type Vista = 'cantarel' | 'ajustes' | 'bar';
 
@@ -14,7 +14,11 @@ function enCampoDeTexto(objetivo: EventTarget | null): boolean {
 }
 
 // Keys that work everywhere. Listening in the bubbling phase lets dialogs, the idle screen and
-// the keys card, which listen while capturing, see a key first and stop it.
+// the keys card, which listen while capturing, see a key first and stop it. Coin keys are the
+// exception: the acceptor has taken the coin whatever is on screen, so on the jukebox they
+// are counted while capturing, before any dialog or the idle screen sees them, and go no
+// further (a coin never presses or closes anything). The root listens from its first render,
+// ahead of every dialog.
 export function usarTeclasGlobales(
   vista: Vista,
   cambiarVista: (v: Vista) => void,
@@ -28,22 +32,22 @@ export function usarTeclasGlobales(
   refCambiar.current = cambiarVista;
 
   useEffect(() => {
+    const alMoneda = (e: KeyboardEvent) => {
+      if (e.defaultPrevented || refVista.current !== 'cantarel') return;
+      if (document.documentElement.dataset.capturandoTecla === 'si' || enCampoDeTexto(e.target)) return;
+      const accion = accionDeTecla(e, tecladoEfectivo(refAjustes.current));
+      if (accion !== 'monedero1' && accion !== 'monedero2') return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      anunciarAtajo(accion);
+    };
     const alTeclear = (e: KeyboardEvent) => {
       if (e.defaultPrevented) return;
       if (document.documentElement.dataset.capturandoTecla === 'si') return;
       const v = refVista.current;
       const teclado = tecladoEfectivo(refAjustes.current);
 
-      if (hayDialogoAbierto()) {
-        if (v === 'cantarel' && dialogosDejanMonedas()) {
-          const accion = accionDeTecla(e, teclado);
-          if (accion === 'monedero1' || accion === 'monedero2') {
-            e.preventDefault();
-            anunciarAtajo(accion);
-          }
-        }
-        return;
-      }
+      if (hayDialogoAbierto()) return;
 
       if (e.key === 'Escape') {
         if (v !== 'cantarel') {
@@ -65,10 +69,15 @@ export function usarTeclasGlobales(
       }
       if (v === 'cantarel') {
         e.preventDefault();
+        if (accion === 'aceptar' && aceptarEnAviso()) return;
         anunciarAtajo(accion);
       }
     };
+    window.addEventListener('keydown', alMoneda, true);
     window.addEventListener('keydown', alTeclear);
-    return () => window.removeEventListener('keydown', alTeclear);
+    return () => {
+      window.removeEventListener('keydown', alMoneda, true);
+      window.removeEventListener('keydown', alTeclear);
+    };
   }, []);
 }

@@ -70,7 +70,7 @@ describe('carga', () => {
     expect(screen.getByText('Cuenta operativa')).toBeInTheDocument();
     expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('Bar La Esquina');
     expect(screen.getByText('RUKCANTAREL · Operación conectada a Ondal · bar')).toBeInTheDocument();
-    expect(onCreditos).toHaveBeenCalledWith(77);
+    expect(onCreditos).toHaveBeenCalledWith(77, expect.objectContaining({ fuente: 'lectura' }));
   });
 
   it.each([
@@ -188,7 +188,7 @@ describe('operaciones', () => {
     fireEvent.click(canjear);
     expect(await screen.findByRole('status')).toHaveTextContent('Folio canjeado: +10 créditos.');
     expect(shellFalso.llamadasDe('ondal_folio')[0].args).toEqual({ code: 'FOLIO-10' });
-    expect(onCreditos).toHaveBeenLastCalledWith(110);
+    expect(onCreditos).toHaveBeenLastCalledWith(110, expect.objectContaining({ fuente: 'operacion' }));
     expect(campo).toHaveValue('');
     expect(screen.getByRole('region', { name: 'Cifras del bar' })).toHaveTextContent('Saldo disponible110créditos');
   });
@@ -246,6 +246,33 @@ describe('operaciones', () => {
     await act(() => guardados[0].resolver(perfil({ mantenimiento: true })));
     expect(screen.getByText('En mantenimiento')).toBeInTheDocument();
     expect(screen.getByRole('status')).toHaveTextContent('Configuración del bar guardada en Ondal.');
+  });
+
+  it('con teclas: Enter y la tecla de aceptar cambian los interruptores; tras guardar el foco sigue en «Guardar»', async () => {
+    servidor();
+    const guardados = shellFalso.retener('ondal_guardar_control');
+    await abrir(ajustes({ teclado: { ...ajustesPredeterminados().teclado, asignaciones: { aceptar: 'Digit5' } } }));
+    seccion('Control del bar');
+    const mostrar = screen.getByRole('switch', { name: /Mostrar anuncio en la cantarel/ });
+    const mantenimiento = screen.getByRole('switch', { name: /Modo de mantenimiento/ });
+    mostrar.focus();
+    fireEvent.keyDown(mostrar, { key: 'Enter', code: 'Enter' });
+    mantenimiento.focus();
+    fireEvent.keyDown(mantenimiento, { key: '5', code: 'Digit5' });
+    expect([mostrar, mantenimiento].map((s) => (s as HTMLInputElement).checked)).toEqual([true, true]);
+    // Enter on a switch does not send the form
+    expect(guardados).toHaveLength(0);
+    expect(mantenimiento).toHaveFocus();
+
+    const guardar = boton('Guardar configuración del bar');
+    guardar.focus();
+    act(() => guardar.click());
+    expect(guardar).toBeDisabled();
+    // meanwhile the panel keeps the keys
+    expect(screen.getByRole('main')).toHaveFocus();
+    await act(() => guardados[0].resolver(perfil({ mantenimiento: true })));
+    expect(guardar).toBeEnabled();
+    expect(guardar).toHaveFocus();
   });
 
   it.each(['1001', '2.5', '-1'])('un umbral %s no se envía', async (umbral) => {

@@ -13,7 +13,10 @@ import './operaciones.css';
 
 export interface PropsDialogoOperaciones {
   abierto: DialogoOperacion;
+  // A task runs: nothing can be pressed and the dialog does not close.
   ocupado: boolean;
+  // Data is on its way from the server: said as a task is, but the dialog still closes.
+  cargando: boolean;
   error: string;
   teclado: Teclado;
   conCuenta: boolean;
@@ -59,21 +62,10 @@ const CONFIRMAR: Partial<Record<DialogoOperacion, string>> = {
 const numero = new Intl.NumberFormat('es-MX');
 const veces = (n: number) => `${n} ${n === 1 ? 'vez' : 'veces'}`;
 
-// A check box a cabinet can tick: its accept key (Enter or the operator's own) toggles it as
-// Space does.
-function aceptarEnCasilla(e: KeyboardEvent, teclado: Teclado): boolean {
-  const t = e.target;
-  if (!(t instanceof HTMLInputElement) || t.type !== 'checkbox' || t.disabled) return false;
-  if (e.key !== 'Enter' && accionDeTecla(e, teclado) !== 'aceptar') return false;
-  e.preventDefault();
-  e.stopPropagation();
-  t.click();
-  return true;
-}
-
 // The operator's dialogs of the jukebox: modal, labelled by their title, closed by Escape, the
-// backdrop, the close button or "Cancelar" unless a task runs; the arrows and the accept key
-// reach every control.
+// backdrop, the close button or "Cancelar" unless a task runs (not while data only loads); the
+// arrows and the accept key reach every control (the accept key ticks a check box) and scroll
+// the ranking and history.
 export function DialogoOperaciones(p: PropsDialogoOperaciones) {
   const id = useId();
   const { abierto, ocupado } = p;
@@ -95,7 +87,6 @@ export function DialogoOperaciones(p: PropsDialogoOperaciones) {
         cerrarSiLibre();
         return;
       }
-      if (aceptarEnCasilla(e, p.teclado)) return;
       teclaEnDialogo(e, panel, p.teclado, 'orden');
     },
   });
@@ -142,7 +133,7 @@ export function DialogoOperaciones(p: PropsDialogoOperaciones) {
 
         <Cuerpo {...p} />
 
-        {ocupado && (
+        {(ocupado || p.cargando) && (
           <div className="op-progreso" role="status">
             <span>{p.progreso ? textoProgreso(p.progreso) : 'Procesando…'}</span>
             {p.progreso && (
@@ -176,7 +167,7 @@ export function DialogoOperaciones(p: PropsDialogoOperaciones) {
 }
 
 function Cuerpo(p: PropsDialogoOperaciones): ReactNode {
-  const enReposo = !p.ocupado && !p.error;
+  const enReposo = !p.ocupado && !p.cargando && !p.error;
   switch (p.abierto) {
     case 'cerrar':
       return (

@@ -8,6 +8,7 @@ import { ondalFavorito } from '../puente/panel';
 import { streamRemoto } from '../puente/stream';
 import { textoDeError } from '../comun/errores';
 import { AvisoPantalla } from '../comun/AvisoPantalla';
+import { ATRIBUTO_BASE_ENFOQUE } from '../comun/enfoque';
 import { indiceCatalogo } from '../catalogo/indice';
 import { crearBusqueda } from '../catalogo/coincidencias';
 import { textoClave } from '../catalogo/normalizar';
@@ -20,7 +21,7 @@ import { espacioPublicidadServidor } from '../cobro/publicidadServidor';
 import { ColaServidor } from '../cobro/ColaServidor';
 import { AnuncioPantalla } from '../cobro/AnuncioPantalla';
 import { usarProyeccion } from '../pantalla/usarProyeccion';
-import { costoCredito, creditosFijar, favoritosFijar } from '../cuenta/almacenCuenta';
+import { costoCredito, creditosFijar, favoritosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { usarCuenta } from '../cuenta/usarCuenta';
 import { usarEstadoCuenta } from '../cuenta/sondeosCuenta';
 import { EVENTO_ABRIR_PERMISOS, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
@@ -28,6 +29,7 @@ import type { IdAccion } from '../teclado/acciones';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { ConfirmarReproduccion, type SolicitudReproduccion } from './ConfirmarReproduccion';
 import { OperacionesCantarel } from './OperacionesCantarel';
+import { AvisoRecuperacion } from './AvisoRecuperacion';
 import { PantallaReposo } from './PantallaReposo';
 import { BuscadorMusica } from './BuscadorMusica';
 import { Explorador } from './Explorador';
@@ -148,7 +150,8 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       await espacioPublicidadServidor();
       const a = refProps.current.ajustes;
       if (p.sinCobro === true || p.origen !== 'servidor' || !a.cobrarCredito) return;
-      creditosFijar(await ondalCredito(p.ruta, solicitud));
+      const turno = turnoSaldo('operacion');
+      creditosFijar(await ondalCredito(p.ruta, solicitud), turno);
     },
     alIniciar: (p) => {
       contarReproduccion();
@@ -546,6 +549,9 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       data-seleccion={seleccion}
       data-artista={e.artista ?? ''}
       aria-label="Rockola"
+      // Keys reach the jukebox wherever the focus is: a dialog that closes gives it to the list.
+      tabIndex={-1}
+      {...{ [ATRIBUTO_BASE_ENFOQUE]: '' }}
     >
       <DegradadoFlechas />
       <MotorAudio alElemento={setMedio} />
@@ -555,6 +561,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
         ) : (
           <CabeceraCantarel v={ctx} brillo={brillo} onBrillo={setBrillo} />
         )}
+        <AvisoRecuperacion activa={activa} teclado={tecladoEfectivo(ajustes)} />
         {mensaje && (
           <AvisoPantalla clase="kv-anuncio" icono="megaphone-fill">
             {mensaje}
@@ -577,7 +584,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
         onRestablecer={restablecer}
       />
       <ColaServidor ajustes={ajustes} pistas={pistas} rep={rep} fuente={fuente} />
-      <AnuncioPantalla />
+      <AnuncioPantalla activa={activa} teclado={tecladoEfectivo(ajustes)} />
       <PantallaReposo ajustes={ajustes} pista={estado.actual} sonando={estado.sonando} activa={activa} base={base} />
 
       {aviso && (

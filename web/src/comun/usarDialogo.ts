@@ -1,9 +1,10 @@
 import { useLayoutEffect, useRef, type MouseEvent, type RefObject } from 'react';
-import { enfocables } from './enfoque';
+import { devolverEnfoque, enfocables } from './enfoque';
 
 // One behaviour for every dialog of the page: focus stays inside the panel, Escape closes it
 // before anything else sees the key (capture phase), a click on the backdrop closes it, and
-// focus goes back where it was when the dialog opened. Only the topmost open dialog reacts.
+// focus goes back where it was when the dialog opened, or over the jukebox to its list
+// (devolverEnfoque). Only the topmost open dialog reacts.
 //
 // The same stack tells the rest of the page whether a dialog is open: the idle screen never
 // covers one, a scheduled update check waits for it, and the jukebox's own keys rest.
@@ -12,8 +13,6 @@ interface Apilado {
   // It takes keys through this hook (the call screens and the keys card's windows take their
   // own, and never stand between a dialog of this hook and its keys).
   teclas: boolean;
-  // The coin keys still register under it (the update dialog).
-  dejaMonedas: boolean;
 }
 
 const pila: Apilado[] = [];
@@ -27,18 +26,13 @@ function apilar(d: Apilado): () => void {
 }
 
 // Puts a dialog that handles its own keys on the page's stack until the answer is called.
-export function dialogoApilar({ dejaMonedas = false }: { dejaMonedas?: boolean } = {}): () => void {
-  return apilar({ teclas: false, dejaMonedas });
+export function dialogoApilar(): () => void {
+  return apilar({ teclas: false });
 }
 
 // A dialog of the page is open.
 export function hayDialogoAbierto(): boolean {
   return pila.length > 0;
-}
-
-// Every open dialog lets the coin keys through (none open: true).
-export function dialogosDejanMonedas(): boolean {
-  return pila.every((d) => d.dejaMonedas);
 }
 
 function superior(): Apilado | undefined {
@@ -52,14 +46,12 @@ export function usarDialogoAbierto(abierto: boolean): void {
 }
 
 export interface OpcionesDialogo {
-  // Escape closes the dialog (default true).
+  // Escape closes the dialog (default true); when it does not, alTeclear sees it.
   cerrarConEscape?: boolean;
   // A click on the backdrop closes the dialog (default true).
   cerrarConFondo?: boolean;
   // Any other key, seen while capturing and only while this dialog is the topmost one.
   alTeclear?: (e: KeyboardEvent, panel: HTMLElement) => void;
-  // The coin keys still register while every open dialog lets them through.
-  dejaMonedas?: boolean;
 }
 
 export interface Dialogo<T extends HTMLElement> {
@@ -87,7 +79,7 @@ export function usarDialogo<T extends HTMLElement = HTMLDivElement>(
   // own first focus does it in a layout effect too, or that key lands on the first button.
   useLayoutEffect(() => {
     if (!abierto) return;
-    const yo: Apilado = { teclas: true, dejaMonedas: refOpciones.current.dejaMonedas === true };
+    const yo: Apilado = { teclas: true };
     const quitar = apilar(yo);
     const previo = document.activeElement as HTMLElement | null;
 
@@ -105,7 +97,10 @@ export function usarDialogo<T extends HTMLElement = HTMLDivElement>(
       if (superior() !== yo) return;
       const p = refPanel.current;
       if (e.key === 'Escape') {
-        if (refOpciones.current.cerrarConEscape === false) return;
+        if (refOpciones.current.cerrarConEscape === false) {
+          if (p) refOpciones.current.alTeclear?.(e, p);
+          return;
+        }
         e.preventDefault();
         e.stopPropagation();
         refCerrar.current();
@@ -137,7 +132,7 @@ export function usarDialogo<T extends HTMLElement = HTMLDivElement>(
     return () => {
       window.removeEventListener('keydown', alTeclear, true);
       quitar();
-      if (previo && previo.isConnected && typeof previo.focus === 'function') previo.focus();
+      devolverEnfoque(previo);
     };
   }, [abierto]);
 
