@@ -46,6 +46,7 @@ export function AnuncioPantalla({ activa = true, teclado }: PropsAnuncioPantalla
   const { refPanel } = usarDialogo<HTMLDivElement>(!!anuncio && activa, () => {}, {
     cerrarConEscape: false,
     cerrarConFondo: false,
+    esDialogo: false,
     alTeclear: (e) => {
       const accion = accionDeTecla(e, teclado ?? tecladoPredeterminado());
       if (accion && PASAN_BAJO_ANUNCIO.has(accion)) return;

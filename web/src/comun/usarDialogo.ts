@@ -13,6 +13,8 @@ interface Apilado {
   // It takes keys through this hook (the call screens and the keys card's windows take their
   // own, and never stand between a dialog of this hook and its keys).
   teclas: boolean;
+  // The page counts it as an open dialog.
+  dialogo: boolean;
 }
 
 const pila: Apilado[] = [];
@@ -27,12 +29,12 @@ function apilar(d: Apilado): () => void {
 
 // Puts a dialog that handles its own keys on the page's stack until the answer is called.
 export function dialogoApilar(): () => void {
-  return apilar({ teclas: false });
+  return apilar({ teclas: false, dialogo: true });
 }
 
 // A dialog of the page is open.
 export function hayDialogoAbierto(): boolean {
-  return pila.length > 0;
+  return pila.some((d) => d.dialogo);
 }
 
 function superior(): Apilado | undefined {
@@ -52,6 +54,9 @@ export interface OpcionesDialogo {
   cerrarConFondo?: boolean;
   // Any other key, seen while capturing and only while this dialog is the topmost one.
   alTeclear?: (e: KeyboardEvent, panel: HTMLElement) => void;
+  // False for a layer that only borrows this key handling and lets the page's own keys through
+  // (the server's advert): the page does not count it as an open dialog (default true).
+  esDialogo?: boolean;
 }
 
 export interface Dialogo<T extends HTMLElement> {
@@ -79,7 +84,7 @@ export function usarDialogo<T extends HTMLElement = HTMLDivElement>(
   // own first focus does it in a layout effect too, or that key lands on the first button.
   useLayoutEffect(() => {
     if (!abierto) return;
-    const yo: Apilado = { teclas: true };
+    const yo: Apilado = { teclas: true, dialogo: refOpciones.current.esDialogo !== false };
     const quitar = apilar(yo);
     const previo = document.activeElement as HTMLElement | null;
 
