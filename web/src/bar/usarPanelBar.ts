@@ -13,6 +13,7 @@ import {
   ondalMonedas,
 } from '../puente/comandos';
 import { textoDeError } from '../comun/errores';
+import { cantidadEsMx } from '../comun/formato';
 import type { Perfil } from '../tipos/cuenta';
 import type { Bloqueada, Historial, PanelControl, SesionEquipo } from '../tipos/panel';
 import { direccionAdministracion, equipoPredeterminado, sesionesDe, umbralDeTexto } from './reglas';
@@ -24,6 +25,9 @@ export type ComandoRemoto = 'play_pause' | 'next' | 'volume';
 export const TEXTO_SIN_EQUIPO = 'Selecciona un equipo vinculado para enviar el comando.';
 
 const PERIODO_INICIAL = '30';
+
+const avisoAgregados = (n: number) =>
+  n === 1 ? 'Se agregó 1 crédito a tu cuenta.' : `Se agregaron ${cantidadEsMx(n, 'crédito', 'créditos')} a tu cuenta.`;
 const UMBRAL_INICIAL = '5';
 
 export interface PanelBarEstado {
@@ -203,14 +207,14 @@ export function usarPanelBar(servidor: string | undefined, onCreditos: (creditos
     registrarMoneda: () =>
       void operar('moneda', async () => {
         const r = await ondalMonedas();
-        return { ...conSaldo(r.creditos), aviso: `Se agregaron ${r.agregado} créditos a tu cuenta.` };
+        return { ...conSaldo(r.creditos), aviso: avisoAgregados(r.agregado) };
       }),
     canjearFolio: () =>
       void operar('folio', async () => {
         const codigo = refEstado.current.folio.trim();
         if (!codigo) return;
         const r = await ondalFolio(codigo);
-        return { ...conSaldo(r.creditos), folio: '', aviso: `Folio canjeado: +${r.agregado} créditos.` };
+        return { ...conSaldo(r.creditos), folio: '', aviso: `Folio canjeado: +${cantidadEsMx(r.agregado, 'crédito', 'créditos')}.` };
       }),
     guardarControl: () =>
       void operar('control', async () => {
