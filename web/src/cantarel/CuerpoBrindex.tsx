@@ -184,7 +184,7 @@ function BotonRedondo({ etiqueta, titulo, onClick, children, disabled }: {
 function MarcoLateral({ v }: { v: ContextoVista }) {
   return (
     <section className="bx-marco bx-lateral" aria-label="Publicidad y controles">
-      <div className="bx-pantalla">
+      <div className={v.pedidosUrl ? 'bx-pantalla bx-con-codigo' : 'bx-pantalla'}>
         <div className="bx-pantalla-arte capa-centrada" aria-hidden="true">
           <i className="bi bi-collection-play-fill" />
           <span>{v.rep.estado.actual?.titulo ?? 'Elige un artista y una canción'}</span>

@@ -20,7 +20,7 @@ export function PieCantarel({ v }: { v: ContextoVista }) {
   const clase = fallo ? 'kv-pie-titulo kv-pie-fallo' : estado.actual ? 'kv-pie-titulo kv-sonando' : 'kv-pie-titulo';
   const icono = fallo ? 'bi-exclamation-triangle-fill' : estado.actual ? 'bi-music-note-beamed' : 'bi-music-note';
   return (
-    <footer className={fallo ? 'kv-pie kv-pie-con-fallo' : 'kv-pie'}>
+    <footer className="kv-pie">
       <div className="kv-pie-tiempo">
         {fallo ? (
           <span className="kv-pie-error" role="status">
@@ -42,9 +42,15 @@ export function PieCantarel({ v }: { v: ContextoVista }) {
       )}
       <div className={clase}>
         <i className={`bi ${icono}`} aria-hidden="true" />
-        {fallo && estado.actual && <span className="kv-pie-no-empezo">No se reprodujo:</span>}
-        <span className="kv-pie-titulo-texto">{titulo}</span>
-        {v.skin === 'sotaval' && (
+        {fallo && estado.actual ? (
+          <span className="kv-pie-fallo-texto">
+            <span className="kv-pie-no-empezo">No se reprodujo: </span>
+            <span className="kv-pie-titulo-texto">{titulo}</span>
+          </span>
+        ) : (
+          <span className="kv-pie-titulo-texto">{titulo}</span>
+        )}
+        {v.skin === 'sotaval' && !fallo && (
           <span className="kv-pie-ondas">
             <OndasSonoras video={v.medio} sonando={estado.sonando} activa={v.activa} variante="pie" />
           </span>

@@ -468,7 +468,7 @@ describe('paid play', () => {
     await tocar(deServidor());
     await waitFor(() => expect(document.querySelector('.kv-aviso')).toHaveTextContent(`No se reprodujo «Tema 1» ${aviso}`));
     expect(document.querySelector('.kv-pie-error')!.textContent).toBe(pie);
-    expect(document.querySelector('.kv-pie-titulo')).toHaveTextContent('No se reprodujo:Tema 1');
+    expect(document.querySelector('.kv-pie-titulo')).toHaveTextContent('No se reprodujo: Tema 1');
     expect(document.body.textContent).not.toContain('127.0.0.1');
     shellFalso.responder('ondal_credito', 3);
     await accion('pausa');
