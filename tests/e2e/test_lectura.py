@@ -188,6 +188,13 @@ class Lectura(unittest.TestCase):
                 self.esperar(ROCKOLA, lambda v: v["dialogo"] is None, "la confirmación cerrada")
         self.terminar()
 
+    def cerrar_con_escape(self, caja):
+        if not self.sesion.ejecutar("return !!document.querySelector(arguments[0])", caja):
+            return True
+        if not self.sesion.ejecutar("return !!document.querySelector('.wifi-pendiente')"):
+            self.sesion.pulsar(ESCAPE)
+        return False
+
     def test_dialogos_del_sistema_siguen_el_skin_y_crecen(self):
         actualizaciones = arnes.ActualizacionesFalsas()
         self.addCleanup(actualizaciones.cerrar)
@@ -205,8 +212,10 @@ class Lectura(unittest.TestCase):
         self.sesion.clic(self.sesion.buscar(".act-panel .em-cancelar"))
         self.sesion.esperar_script("return !document.querySelector('.act-panel')", 10, "la oferta cerrada")
         dialogos = [
-            ("wifi", "button.kv-wifi.wifi-boton", ".wifi-modal", "return !!document.querySelector('.wifi-red')"),
+            ("wifi", "button.kv-wifi.wifi-boton", ".wifi-modal",
+             "return !!document.querySelector('.wifi-red') && !document.querySelector('.wifi-pendiente')"),
             ("controles", "button.kv-controles-rapidos", ".cr-panel", "return !!document.querySelector('.cr-panel')"),
+            ("informacion", "button.kv-info", ".info-modal", "return !!document.querySelector('.info-modal')"),
             ("permisos", "ruk-abrir-permisos", ".perm-modal",
              "return [...document.querySelectorAll('.perm-estado')].length === 7"),
             ("actualizacion", "ruk:comprobar-version", ".act-panel", "return !!document.querySelector('.act-panel')"),
@@ -226,9 +235,9 @@ class Lectura(unittest.TestCase):
                     letras.setdefault(nombre, {})[ancho] = e["letra"]
                     self.anotar(e["borde"] == BORDE[skin], f"{nombre} en {skin}: marco {e['borde']}")
                     self.revisar(f"{nombre}-{skin}-{ancho}x{alto}", caja, alto,
-                                 pequenas=".rk-dialogo-ceja, .rk-dialogo-nota, small, .act-nota, .act-fecha")
-                    self.sesion.pulsar(ESCAPE)
-                    self.sesion.esperar_script(f"return !document.querySelector('{caja}')", 10, f"{nombre} cerrado")
+                                 pequenas=".rk-dialogo-ceja, .rk-dialogo-nota, small, .act-nota, .act-fecha, .info-etiqueta")
+                    # Escape waits while the dialog still asks (the Wi-Fi list asked again on opening).
+                    arnes.esperar(lambda: self.cerrar_con_escape(caja), 20, 0.5, f"{nombre} cerrado")
         for nombre, porAncho in letras.items():
             self.anotar(porAncho[1920] >= porAncho[1280] * 1.2, f"{nombre} no crece a 1920: {porAncho}")
         self.terminar()
