@@ -3,7 +3,7 @@ import { ondalMonedaTeclado } from '../puente/comandos';
 import { nuevoUuid } from '../comun/uuid';
 import { esSinConexion, motivoParaInvitado, textoDeError } from '../comun/errores';
 import { numeroEsMx } from '../comun/formato';
-import { creditosFijar, cuentaEstado } from '../cuenta/almacenCuenta';
+import { creditosFijar, cuentaEstado, turnoSaldo } from '../cuenta/almacenCuenta';
 import { textoMonto } from './InsigniaPrecio';
 
 export type AccionMonedero = 'monedero1' | 'monedero2';
@@ -53,15 +53,16 @@ export function crearSenalMonedero(entorno: EntornoMonedero): (accion: AccionMon
       return;
     }
     const solicitud = nuevoUuid();
-    cadena = cadena.then(() =>
-      ondalMonedaTeclado(canal, solicitud).then(
+    cadena = cadena.then(() => {
+      const turno = turnoSaldo('operacion');
+      return ondalMonedaTeclado(canal, solicitud).then(
         (r) => {
-          creditosFijar(r.creditos);
+          creditosFijar(r.creditos, turno);
           entorno.aviso(avisoMonedaRegistrada(canal, r.agregado, r.creditos, entorno.unidad?.()));
         },
         (err: unknown) => entorno.aviso(avisoMonedaFallida(textoDeError(err))),
-      ),
-    );
+      );
+    });
   };
 }
 
