@@ -48,6 +48,20 @@ describe('entrega', () => {
     assert.ok(Date.now() - t >= 380);
   });
 
+  test('aplicar_y_tardar_ms: el cobro ya se hizo cuando la respuesta aún no sale', async () => {
+    const saldo = async () => (await f.control('GET', '/estado')).cuentas.find((c) => c.usuario === 'bar').creditos;
+    const ruta = (await pedir({ url: `${f.info.base}/api/cantarel/catalogo?token=token-bar` })).json.media[0].path;
+    await regla({ ruta: '/api/cantarel/credito', aplicar_y_tardar_ms: 600 });
+    const t = Date.now();
+    const cobro = pedir({ metodo: 'POST', url: `${f.info.base}/api/cantarel/credito`, cuerpo: { token: 'token-bar', t: ruta, solicitud: 's-1' } });
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await saldo(), 99);
+    const r = await cobro;
+    assert.ok(Date.now() - t >= 580);
+    assert.deepEqual(r.json, { ok: true, creditos: 99, cobrado: 1 });
+    await assert.rejects(regla({ ruta: '/api/cantarel/credito', aplicar_y_tardar_ms: 5, estado: 500 }));
+  });
+
   test('goteo: el cuerpo llega en trozos espaciados', async () => {
     await regla({ ruta: '/api/cantarel/catalogo', goteo: { bytes: 1000, intervalo_ms: 40 } });
     const t = Date.now();
@@ -102,7 +116,7 @@ describe('entrega', () => {
   });
 });
 
-describe('el servicio actúa y la respuesta se pierde o tarda', () => {
+describe('el servicio actúa y la respuesta se pierde', () => {
   const moneda = () => pedir({ metodo: 'POST', url: `${f.info.base}/api/cantarel/monedas`, cuerpo: { token: 'token-bar' } });
   const saldo = async () => (await f.control('GET', '/estado')).cuentas.find((c) => c.usuario === 'bar').creditos;
 
@@ -114,17 +128,6 @@ describe('el servicio actúa y la respuesta se pierde o tarda', () => {
     assert.equal(anotada.estado, 'soltada');
     assert.equal(anotada.aplicada, true);
     assert.equal((await moneda()).json.creditos, 108, 'una regla sin veces vale una vez');
-  });
-
-  test('aplicar_y_tardar_ms: la moneda ya contó cuando llega la respuesta', async () => {
-    await regla({ ruta: '/api/cantarel/monedas', aplicar_y_tardar_ms: 600 });
-    const t = Date.now();
-    const enCamino = moneda();
-    await new Promise((r) => { setTimeout(r, 200); });
-    assert.equal(await saldo(), 104, 'contada antes de responder');
-    const r = await enCamino;
-    assert.ok(Date.now() - t >= 580);
-    assert.equal(r.json.creditos, 104);
   });
 
   test('redirección a sí misma (307) y luego aplicar_y_soltar en la misma conexión', async () => {

@@ -10,6 +10,7 @@ import {
   favoritosFijar,
   tarifasEnUsoFijar,
   tarifasFijar,
+  turnoSaldo,
 } from '../cuenta/almacenCuenta';
 import type { Categoria, Pista } from '../tipos/catalogo';
 import { categoriasAgrupar, pistasDeServidor } from './servidor';
@@ -76,6 +77,7 @@ export function usarCatalogo(
           // Shown the way the page renders a raised error.
           if (equipo.baneado === true) throw `Error: ${equipo.motivo || 'Equipo bloqueado'}`;
         }
+        const turno = turnoSaldo('lectura');
         const r = (await ondalCatalogo(alProgreso)) ?? {};
         if (!vigente()) return false;
         setSinConexion(r.sinConexion === true);
@@ -96,7 +98,7 @@ export function usarCatalogo(
         const perfil = r.perfil ?? {};
         setPistas(lista);
         setCategorias(categoriasAgrupar(lista));
-        creditosFijar(typeof perfil.creditos === 'number' ? perfil.creditos : 0);
+        creditosFijar(typeof perfil.creditos === 'number' ? perfil.creditos : 0, turno);
         ondalTarifas()
           .then((t) => {
             if (vigente()) tarifasFijar(t);
