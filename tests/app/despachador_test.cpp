@@ -31,7 +31,7 @@ using prueba::Envio;
 
 TEST_F(Despacho, TablaCompleta) {
   auto tabla = comandos_tabla(prov_);
-  ASSERT_EQ(tabla.size(), 58u);
+  ASSERT_EQ(tabla.size(), 59u);
   std::set<std::string> nombres;
   int sincronos = 0;
   for (const auto& c : tabla) {
@@ -42,7 +42,7 @@ TEST_F(Despacho, TablaCompleta) {
     EXPECT_NE(c.nombre.size(), 8u);
     EXPECT_NE(c.nombre.size(), 23u);
   }
-  EXPECT_EQ(nombres.size(), 58u);
+  EXPECT_EQ(nombres.size(), 59u);
   EXPECT_EQ(sincronos, 23);
 }
 
@@ -187,7 +187,7 @@ TEST_F(Despacho, NingunComandoPendiente) {
                             "ondal_credito", "ondal_reiniciar_creditos", "ondal_monedas", "ondal_folio",
                             "ondal_moneda_teclado", "ondal_tarifas", "ondal_guardar_tarifas", "ondal_anuncios",
                             "portada_buscar", "portada_guardada", "portadas_limpiar", "ondal_cola",
-                            "ondal_cola_estado"})
+                            "ondal_cola_estado", "ondal_cola_entregados"})
     EXPECT_EQ(std::count(pendientes.begin(), pendientes.end(), hecho), 0) << hecho;
 }
 

@@ -9,6 +9,7 @@ import socket
 import stat
 import subprocess
 import tempfile
+import threading
 import time
 import urllib.error
 import urllib.parse
@@ -330,6 +331,31 @@ class Hogar:
 
     def borrar(self):
         shutil.rmtree(self.raiz, ignore_errors=True)
+
+
+class ServidorMudo:
+    """A loopback port that accepts connections and never answers: an image from it (an
+    advertisement's) neither loads nor fails while the test looks."""
+
+    def __init__(self):
+        self.socket = socket.socket()
+        self.socket.bind(("127.0.0.1", 0))
+        self.socket.listen(8)
+        self.puerto = self.socket.getsockname()[1]
+        self.conexiones = []
+        threading.Thread(target=self._aceptar, daemon=True).start()
+
+    def _aceptar(self):
+        try:
+            while True:
+                self.conexiones.append(self.socket.accept()[0])
+        except OSError:
+            pass
+
+    def cerrar(self):
+        self.socket.close()
+        for c in self.conexiones:
+            c.close()
 
 
 class ErrorWebDriver(Exception):

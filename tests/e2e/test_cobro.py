@@ -4,8 +4,6 @@ text and play/pause retries it with the same id; a coin key adds credits with it
 server advertisement holds a start back while it shows; the ordering QR shows in each skin.
 Everything a guest does here goes through the arrows and Enter."""
 import json
-import socket
-import threading
 import unittest
 
 import arnes
@@ -33,31 +31,6 @@ return kv && {
   qr: qr && {ancho: qr.naturalWidth, alto: Math.round(r.height), visible: r.width > 0 && r.bottom <= innerHeight},
   tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true};
 """
-
-
-class ServidorMudo:
-    """A loopback port that accepts connections and never answers: an advertisement image
-    from it neither loads nor fails while the test looks."""
-
-    def __init__(self):
-        self.socket = socket.socket()
-        self.socket.bind(("127.0.0.1", 0))
-        self.socket.listen(8)
-        self.puerto = self.socket.getsockname()[1]
-        self.conexiones = []
-        threading.Thread(target=self._aceptar, daemon=True).start()
-
-    def _aceptar(self):
-        try:
-            while True:
-                self.conexiones.append(self.socket.accept()[0])
-        except OSError:
-            pass
-
-    def cerrar(self):
-        self.socket.close()
-        for c in self.conexiones:
-            c.close()
 
 
 class CobroEnLaRockola(unittest.TestCase):
@@ -141,7 +114,7 @@ class CobroEnLaRockola(unittest.TestCase):
         self.sesion.guardar_vista("cobro-saldo.png")
 
     def test_un_anuncio_del_servidor_retiene_el_arranque(self):
-        mudo = ServidorMudo()
+        mudo = arnes.ServidorMudo()
         self.addCleanup(mudo.cerrar)
         self.falsa.sembrar(anuncios={"cada": 2, "anuncios": [
             {"url": "http://127.0.0.1:1/fuera.png", "duracion": 1, "titulo": "Sin https"},

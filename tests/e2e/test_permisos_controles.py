@@ -99,7 +99,8 @@ class PermisosYControles(unittest.TestCase):
             sesion.ejecutar(f"{tile}.click()")
             arnes.esperar(lambda: not pantalla_completa(xid), 10, 0.1, "la ventana de vuelta en su tamaño")
             sesion.pulsar(ESCAPE)
-            self.niveles(sesion, lambda n: n["panel"] is None and n["foco"] == "Controles rápidos", "el panel cerrado")
+            # The focus goes back to the jukebox, not to the button: the next Enter plays.
+            self.niveles(sesion, lambda n: n["panel"] is None and n["foco"] == "Rockola", "el panel cerrado")
 
             # A remote "permisos" for this device opens the dialog within a heartbeat.
             equipo = sesion.invocar("equipo_estado")["value"]

@@ -23,6 +23,15 @@ return img && {src: img.getAttribute('src'), alt: img.getAttribute('alt'), carga
                elegida: (document.querySelector('.kv-fila-elegida .kv-fila-titulo-texto') || {}).textContent};
 """
 
+# The lines of the open credits that lie under one of the cover's arrows.
+BAJO_FLECHAS = """
+const flechas = [...document.querySelectorAll('.kv-portada-caja .kv-flecha')].map((f) => f.getBoundingClientRect());
+const choca = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+return [...document.querySelectorAll('.kv-portada-marco .pc-creditos-panel > *')]
+  .filter((n) => { const r = n.getBoundingClientRect(); return flechas.some((f) => choca(r, f)); })
+  .map((n) => n.textContent);
+"""
+
 
 class Portadas(unittest.TestCase):
     @classmethod
@@ -93,7 +102,14 @@ class Portadas(unittest.TestCase):
             ".getAttribute('aria-expanded')"), "true")
         for ancho, alto in ((1280, 820), (1920, 1080)):
             arnes.ventana_tamano(self.pantalla, self.sesion, ancho, alto)
+            # The cover's arrows lie half over the image: none of the credits' lines under them.
+            self.assertEqual(self.sesion.ejecutar(BAJO_FLECHAS), [], f"{ancho} x {alto}")
             self.sesion.guardar_vista(f"portada-creditos-{ancho}x{alto}.png")
+        # Escape closes them and the jukebox has the keys again.
+        self.sesion.pulsar(arnes.ESCAPE)
+        self.sesion.esperar_script(
+            "return !document.querySelector('.pc-creditos-panel') && "
+            "document.activeElement === document.querySelector('#pantalla-cantarel')", 10, "los créditos cerrados")
 
         # The covers card: one image saved; clearing empties the folder and asks again.
         arnes.centro_abrir(self.sesion, "apariencia")

@@ -1,8 +1,9 @@
 """A lost page comes back: with a track playing in the real jukebox, the page's web process is
 killed (kill -9, as a crash or the kernel would); the program loads the page again and the same
-queue plays on from where it was. Losses that repeat wait longer and the operator is told. A
-page lost while a paid start waits for its charge retries that charge with the same request id:
-one charge, and the song plays.
+queue plays on from where it was. Losses that repeat wait longer and the operator is told, in
+a notice below the jukebox's header that the accept key closes. A page lost while a paid start
+waits for its charge retries that charge with the same request id: one charge, and the song
+plays.
 How soon it plays again is measured by bench/resistencia/recuperacion.py.
 
 The program runs as a desktop starts it, with WebKit's inspector server on, and WebDriver
@@ -93,6 +94,20 @@ class Recuperacion(unittest.TestCase):
         # nothing of the web view's own reached the screen
         texto = self.programa.sesion().ejecutar("return document.body.innerText")
         self.assertNotIn("aborted", texto)
+
+        # The notice is a strip of the jukebox below its header, over nothing; the accept key
+        # closes it and asks nothing else.
+        lugar = self.programa.sesion().ejecutar(
+            """const a = document.querySelector('.kv-aviso-recuperacion');
+               const c = document.querySelector('.kv-cabecera').getBoundingClientRect();
+               return {enMarco: a.parentElement.classList.contains('kv-marco'),
+                       bajoCabecera: a.getBoundingClientRect().top >= c.bottom - 0.5};""")
+        self.assertEqual(lugar, {"enMarco": True, "bajoCabecera": True})
+        self.programa.sesion().pulsar(ENTER)
+        v = self.esperar(lambda e: e["alerta"] is None, "el aviso cerrado con aceptar")
+        self.assertIsNone(v["dialogo"])
+        self.programa.sesion().pulsar(ENTER)
+        self.esperar(lambda e: e["dialogo"] == "Reproducir canción", "la confirmación con el siguiente Enter")
 
 
 class CobroConLaPaginaPerdida(unittest.TestCase):

@@ -283,6 +283,28 @@ describe('teclas globales', () => {
   });
 });
 
+describe('teclas tras un panel de la cabecera', () => {
+  it.each(['Redes Wi-Fi del dispositivo', 'Controles rápidos'])(
+    'cerrado «%s», Enter pide tocar la canción elegida en vez de abrirlo otra vez',
+    async (nombre) => {
+      programaLocal();
+      shellFalso.fallar('wifi_estado', 'sin nmcli');
+      shellFalso.fallar('wifi_listar', 'sin nmcli');
+      const u = userEvent.setup();
+      render(<VistaRaiz />);
+      await screen.findAllByText('Canción 2');
+      await u.click(screen.getByRole('button', { name: nombre }));
+      expect(screen.getByRole('dialog')).toBeInTheDocument();
+      await u.keyboard('{Escape}');
+      expect(screen.queryByRole('dialog')).toBeNull();
+      expect(screen.getByLabelText('Rockola')).toHaveFocus();
+      await u.keyboard('{ArrowDown}{Enter}');
+      expect(await screen.findByRole('alertdialog', { name: 'Reproducir canción' })).toHaveTextContent('Canción 2');
+      expect(screen.queryByRole('dialog')).toBeNull();
+    },
+  );
+});
+
 describe('teclas con un diálogo abierto en la rockola', () => {
   it.each([
     ['el panel de actualización', '<div class="act-panel" role="dialog"><input></div>'],

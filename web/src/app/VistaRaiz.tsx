@@ -24,7 +24,6 @@ import { creditosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { usarSondeosCuenta } from '../cuenta/sondeosCuenta';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { PantallaCarga } from './PantallaCarga';
-import { AvisoRecuperacion } from './AvisoRecuperacion';
 import { usarTeclasGlobales, type Vista } from './usarTeclasGlobales';
 import { usarApariencia } from './usarApariencia';
 
@@ -196,7 +195,6 @@ export function VistaRaiz() {
       </div>
       {iniciando && vista === 'cantarel' && <PantallaCarga progreso={cat.progreso} />}
       {avisoApartados}
-      <AvisoRecuperacion visible={vista === 'cantarel'} />
       {sinInternet && (
         <AvisoPantalla clase="kv-sin-internet" icono="wifi-off">
           Sin internet: usando tu catálogo guardado y las canciones ya descargadas.

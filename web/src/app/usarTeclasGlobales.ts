@@ -1,7 +1,7 @@
 import { useEffect, useRef } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import { accionDeTecla, tecladoEfectivo } from '../teclado/teclas';
-import { anunciarAtajo } from '../teclado/atajo';
+import { aceptarEnAviso, anunciarAtajo } from '../teclado/atajo';
 
 export type Vista = 'cantarel' | 'ajustes' | 'bar';
 
@@ -74,6 +74,7 @@ export function usarTeclasGlobales(
       }
       if (v === 'cantarel') {
         e.preventDefault();
+        if (accion === 'aceptar' && aceptarEnAviso()) return;
         anunciarAtajo(accion);
       }
     };

@@ -284,6 +284,33 @@ describe('operaciones', () => {
     expect(screen.getByRole('status')).toHaveTextContent('Configuración del bar guardada en Ondal.');
   });
 
+  it('con teclas: Enter y la tecla de aceptar cambian los interruptores; tras guardar el foco sigue en «Guardar»', async () => {
+    servidor();
+    const guardados = shellFalso.retener('ondal_guardar_control');
+    await abrir(ajustes({ teclado: { ...ajustesPredeterminados().teclado, asignaciones: { aceptar: 'Digit5' } } }));
+    seccion('Control del bar');
+    const mostrar = screen.getByRole('switch', { name: /Mostrar anuncio en la cantarel/ });
+    const mantenimiento = screen.getByRole('switch', { name: /Modo de mantenimiento/ });
+    mostrar.focus();
+    fireEvent.keyDown(mostrar, { key: 'Enter', code: 'Enter' });
+    mantenimiento.focus();
+    fireEvent.keyDown(mantenimiento, { key: '5', code: 'Digit5' });
+    expect([mostrar, mantenimiento].map((s) => (s as HTMLInputElement).checked)).toEqual([true, true]);
+    // Enter on a switch does not send the form
+    expect(guardados).toHaveLength(0);
+    expect(mantenimiento).toHaveFocus();
+
+    const guardar = boton('Guardar configuración del bar');
+    guardar.focus();
+    act(() => guardar.click());
+    expect(guardar).toBeDisabled();
+    // meanwhile the panel keeps the keys
+    expect(screen.getByRole('main')).toHaveFocus();
+    await act(() => guardados[0].resolver(perfil({ mantenimiento: true })));
+    expect(guardar).toBeEnabled();
+    expect(guardar).toHaveFocus();
+  });
+
   it.each(['1001', '2.5', '-1'])('un umbral %s no se envía', async (umbral) => {
     servidor();
     shellFalso.responder('ondal_guardar_control', perfil());

@@ -3,6 +3,7 @@ import type { Ajustes } from '../tipos/ajustes';
 import type { TurnoSaldo } from '../cuenta/almacenCuenta';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
+import { usarFocoEnTarea } from '../comun/usarFocoEnTarea';
 import { usarPanelBar, type Seccion } from './usarPanelBar';
 import { enLinea } from './reglas';
 import { Icono } from '../ajustes/componentes';
@@ -59,6 +60,7 @@ export function PanelBar({ onVolver, onCreditos, ajustes }: PropsPanelBar) {
   useEffect(() => {
     refInicio.current?.focus();
   }, []);
+  const refPanel = useRef<HTMLElement>(null);
 
   const perfil = p.control?.perfil;
   const resumen = p.historial?.resumen;
@@ -66,6 +68,7 @@ export function PanelBar({ onVolver, onCreditos, ajustes }: PropsPanelBar) {
   const enLineaTotal = p.sesiones.filter((s) => enLinea(s.ultimo_latido, ahora)).length;
   const titulo = perfil?.nombre || ajustes.nombre || 'Panel del bar';
   const ocupado = p.ocupado !== '';
+  usarFocoEnTarea(refPanel, ocupado || p.cargando);
   const estado = perfil?.mantenimiento
     ? { texto: 'En mantenimiento', clase: 'bar-estado advertencia', icono: 'pause-circle' }
     : perfil
@@ -77,7 +80,14 @@ export function PanelBar({ onVolver, onCreditos, ajustes }: PropsPanelBar) {
   const sesionesCargadas = p.control !== null;
 
   return (
-    <main id="panel-bar" className="bar-pro" aria-labelledby="bar-titulo" onKeyDown={(e) => teclaDelPanel(e, teclado)}>
+    <main
+      id="panel-bar"
+      ref={refPanel}
+      className="bar-pro"
+      aria-labelledby="bar-titulo"
+      tabIndex={-1}
+      onKeyDown={(e) => teclaDelPanel(e, teclado)}
+    >
       <header className="bar-cabecera">
         <div className="bar-cabecera-dentro">
           <button type="button" className="bar-btn bar-btn-fantasma" onClick={onVolver}>

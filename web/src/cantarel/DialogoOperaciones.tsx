@@ -62,21 +62,10 @@ const CONFIRMAR: Partial<Record<DialogoOperacion, string>> = {
 
 const veces = (n: number) => cantidadEsMx(n, 'vez', 'veces');
 
-// A check box a cabinet can tick: its accept key (Enter or the operator's own) toggles it as
-// Space does.
-function aceptarEnCasilla(e: KeyboardEvent, teclado: Teclado): boolean {
-  const t = e.target;
-  if (!(t instanceof HTMLInputElement) || t.type !== 'checkbox' || t.disabled) return false;
-  if (e.key !== 'Enter' && accionDeTecla(e, teclado) !== 'aceptar') return false;
-  e.preventDefault();
-  e.stopPropagation();
-  t.click();
-  return true;
-}
-
 // The operator's dialogs of the jukebox: modal, labelled by their title, closed by Escape, the
 // backdrop, the close button or "Cancelar" unless a task runs (not while data only loads); the
-// arrows and the accept key reach every control.
+// arrows and the accept key reach every control (the accept key ticks a check box) and scroll
+// the ranking and history.
 export function DialogoOperaciones(p: PropsDialogoOperaciones) {
   const id = useId();
   const { abierto, ocupado } = p;
@@ -98,7 +87,6 @@ export function DialogoOperaciones(p: PropsDialogoOperaciones) {
         cerrarSiLibre();
         return;
       }
-      if (aceptarEnCasilla(e, p.teclado)) return;
       teclaEnDialogo(e, panel, p.teclado, 'orden');
     },
   });

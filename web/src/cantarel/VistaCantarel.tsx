@@ -6,6 +6,7 @@ import type { Progreso } from '../puente/progreso';
 import { ondalCredito, ondalFavorito, streamRemoto } from '../puente/comandos';
 import { avisoParaInvitado, textoDeError } from '../comun/errores';
 import { AvisoPantalla } from '../comun/AvisoPantalla';
+import { ATRIBUTO_BASE_ENFOQUE } from '../comun/enfoque';
 import { indiceCatalogo } from '../catalogo/indice';
 import { crearBusqueda } from '../catalogo/coincidencias';
 import { textoClave } from '../catalogo/normalizar';
@@ -26,6 +27,7 @@ import type { IdAccion } from '../teclado/acciones';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { ConfirmarReproduccion, type SolicitudReproduccion } from './ConfirmarReproduccion';
 import { OperacionesCantarel } from './OperacionesCantarel';
+import { AvisoRecuperacion } from './AvisoRecuperacion';
 import { PantallaReposo } from './PantallaReposo';
 import { BuscadorMusica } from './BuscadorMusica';
 import { Explorador } from './Explorador';
@@ -560,6 +562,9 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       data-seleccion={seleccion}
       data-artista={e.artista ?? ''}
       aria-label="Rockola"
+      // Keys reach the jukebox wherever the focus is: a dialog that closes gives it to the list.
+      tabIndex={-1}
+      {...{ [ATRIBUTO_BASE_ENFOQUE]: '' }}
     >
       <DegradadoFlechas />
       <MotorAudio alElemento={setMedio} />
@@ -569,6 +574,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
         ) : (
           <CabeceraCantarel v={ctx} brillo={brillo} onBrillo={setBrillo} />
         )}
+        <AvisoRecuperacion activa={activa} teclado={tecladoEfectivo(ajustes)} />
         {mensaje && (
           <AvisoPantalla clase="kv-anuncio" icono="megaphone-fill">
             {mensaje}
@@ -591,7 +597,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
         onRestablecer={restablecer}
       />
       <ColaServidor ajustes={ajustes} pistas={pistas} rep={rep} fuente={fuente} />
-      <AnuncioPantalla />
+      <AnuncioPantalla activa={activa} teclado={tecladoEfectivo(ajustes)} />
       <PantallaReposo ajustes={ajustes} pista={estado.actual} sonando={estado.sonando} activa={activa} base={base} />
 
       {aviso && (

@@ -1,5 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { EVENTO_ANUNCIO, eventoEmitir } from '../comun/eventos';
+import { EVENTO_ANUNCIO, EVENTO_ATAJO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
+import { ajustesPredeterminados } from '../ajustes/predeterminados';
+import { usarTeclasGlobales } from '../app/usarTeclasGlobales';
 import { AnuncioPantalla } from './AnuncioPantalla';
 import { CodigoPedidos } from './CodigoPedidos';
 
@@ -42,6 +44,37 @@ describe('anuncio en pantalla', () => {
     await avanzar(1);
     expect(segundo).toHaveBeenCalledTimes(1);
     expect(primero).not.toHaveBeenCalled();
+  });
+
+  it('mientras se ve sólo actúan las monedas y las teclas del operador', async () => {
+    const teclado = { ...ajustesPredeterminados().teclado, asignaciones: { monedero1: 'Digit1' } };
+    const cambiarVista = vi.fn();
+    function Rockola() {
+      usarTeclasGlobales('cantarel', cambiarVista, { ...ajustesPredeterminados(), teclado });
+      return <AnuncioPantalla teclado={teclado} />;
+    }
+    const anunciadas: string[] = [];
+    const quitar = eventoEscuchar(EVENTO_ATAJO, (a) => anunciadas.push(a));
+    const tecla = (code: string, key = code) => fireEvent.keyDown(document.activeElement ?? document.body, { code, key });
+    try {
+      render(<Rockola />);
+      await anunciar({});
+      tecla('ArrowDown');
+      tecla('Enter');
+      tecla('KeyP', 'p');
+      tecla('Escape');
+      tecla('Digit1', '1');
+      tecla('KeyH', 'h');
+      tecla('KeyM', 'm');
+      expect(anunciadas).toEqual(['monedero1', 'historial']);
+      expect(cambiarVista).toHaveBeenCalledWith('ajustes');
+      await avanzar(4_000);
+      expect(screen.queryByRole('img')).toBeNull();
+      tecla('ArrowDown');
+      expect(anunciadas).toEqual(['monedero1', 'historial', 'bajar']);
+    } finally {
+      quitar();
+    }
   });
 
   it.each<[string, Record<string, unknown>]>([

@@ -155,3 +155,63 @@ describe('usarDialogo', () => {
     }
   });
 });
+
+describe('el foco al cerrar un diálogo sobre la rockola', () => {
+  // A jukebox (a base of the focus) with a header button and a search field, and a settings
+  // screen beside it; each opens the same dialog.
+  function Pantallas({ rockolaOculta = false }: { rockolaOculta?: boolean }) {
+    const [abierto, setAbierto] = useState(false);
+    const { refPanel } = usarDialogo<HTMLDivElement>(abierto, () => setAbierto(false));
+    const abrir = () => setAbierto(true);
+    return (
+      <>
+        <section aria-label="Rockola" tabIndex={-1} data-enfoque-base="" hidden={rockolaOculta}>
+          <button onClick={abrir}>Wi-Fi</button>
+          <div role="searchbox" aria-label="Buscar" tabIndex={0} onKeyDown={(e) => e.key === 'b' && abrir()} />
+        </section>
+        <main aria-label="Ajustes">
+          <button onClick={abrir}>Del ajuste</button>
+        </main>
+        {abierto && (
+          <div role="dialog" ref={refPanel}>
+            <button>Cerrar</button>
+          </div>
+        )}
+      </>
+    );
+  }
+
+  it.each([
+    ['del botón de la rockola, a la rockola', 'Wi-Fi', 'region', 'Rockola'],
+    ['del botón de otra pantalla, al botón', 'Del ajuste', 'button', 'Del ajuste'],
+  ] as const)('%s', async (_caso, boton, rol, destino) => {
+    const u = userEvent.setup();
+    render(<Pantallas />);
+    await u.click(screen.getByRole('button', { name: boton }));
+    expect(screen.getByRole('button', { name: 'Cerrar' })).toHaveFocus();
+    await u.keyboard('{Escape}');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.getByRole(rol, { name: destino })).toHaveFocus();
+  });
+
+  it('un campo de texto de la rockola recupera el foco', async () => {
+    const u = userEvent.setup();
+    render(<Pantallas />);
+    screen.getByRole('searchbox').focus();
+    await u.keyboard('b');
+    await u.keyboard('{Escape}');
+    expect(screen.getByRole('searchbox')).toHaveFocus();
+  });
+
+  it('sin foco en nada, va a la rockola si se ve, y a nada si está oculta', () => {
+    const { rerender } = render(<Pantallas />);
+    for (const oculta of [false, true]) {
+      rerender(<Pantallas rockolaOculta={oculta} />);
+      (document.activeElement as HTMLElement | null)?.blur();
+      fireEvent.click(screen.getByRole('button', { name: 'Del ajuste' }));
+      (document.activeElement as HTMLElement | null)?.blur();
+      fireEvent.keyDown(window, { key: 'Escape' });
+      expect(document.activeElement).toBe(oculta ? document.body : screen.getByLabelText('Rockola'));
+    }
+  });
+});

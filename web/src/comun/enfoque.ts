@@ -88,8 +88,10 @@ export function cajaVecina(desde: Caja, cajas: readonly Caja[], direccion: Direc
   return mejor;
 }
 
-export function enfocar(el: HTMLElement): void {
-  el.focus({ preventScroll: true });
+// With `anillo`, the focus ring shows even when the focus comes back by itself after a wait (a
+// task's end): WebKit draws it then only when asked (focusVisible, not yet in TypeScript's types).
+export function enfocar(el: HTMLElement, anillo = false): void {
+  el.focus({ preventScroll: true, ...(anillo ? { focusVisible: true } : {}) } as FocusOptions);
   el.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
 }
 
@@ -119,4 +121,30 @@ export function esCampoDeTexto(el: Element | null): boolean {
   // A field drawn by the page that takes its own keys says what it is by its role.
   const rol = el.getAttribute('role');
   return el.isContentEditable || rol === 'searchbox' || rol === 'textbox';
+}
+
+// A screen that the page's key layer drives from anywhere (the jukebox) carries this attribute
+// and takes the focus itself (tabindex -1). Not its list: a focused list scrolls by itself on
+// the keys no action takes (Page Down, or a held arrow with repetition off).
+export const ATRIBUTO_BASE_ENFOQUE = 'data-enfoque-base';
+
+const enDialogo = (el: Element) => !!el.closest('[role="dialog"], [role="alertdialog"]');
+const oculto = (el: Element) => !!el.closest('[hidden]');
+
+// Where the focus goes when a dialog closes. Back to the control that had it when the dialog
+// opened, unless that control lies in a screen marked as a base (or nothing had the focus while
+// such a screen showed): then to that screen. Left on the button that opened a panel, the next
+// accept key would press the button again instead of playing the chosen song. A control inside
+// another dialog, or a text field, gets the focus back as before.
+export function devolverEnfoque(previo: Element | null): void {
+  const conectado = previo instanceof HTMLElement && previo.isConnected && previo !== document.body;
+  if (conectado && (enDialogo(previo) || esCampoDeTexto(previo))) {
+    previo.focus();
+    return;
+  }
+  const base = conectado
+    ? previo.closest(`[${ATRIBUTO_BASE_ENFOQUE}]`)
+    : Array.from(document.querySelectorAll(`[${ATRIBUTO_BASE_ENFOQUE}]`)).find((b) => !oculto(b));
+  if (base instanceof HTMLElement && !oculto(base)) base.focus({ preventScroll: true });
+  else if (conectado) previo.focus();
 }

@@ -1,14 +1,15 @@
 import { useLayoutEffect, useRef, type MouseEvent, type RefObject } from 'react';
-import { enfocables } from './enfoque';
+import { devolverEnfoque, enfocables } from './enfoque';
 
 // One behaviour for every dialog of the page: focus stays inside the panel, Escape closes it
 // before anything else sees the key (capture phase), a click on the backdrop closes it, and
-// focus goes back where it was when the dialog opened. Only the topmost open dialog reacts.
+// focus goes back where it was when the dialog opened, or over the jukebox to its list
+// (devolverEnfoque). Only the topmost open dialog reacts.
 
 const pila: symbol[] = [];
 
 export interface OpcionesDialogo {
-  // Escape closes the dialog (default true).
+  // Escape closes the dialog (default true); when it does not, alTeclear sees it.
   cerrarConEscape?: boolean;
   // A click on the backdrop closes the dialog (default true).
   cerrarConFondo?: boolean;
@@ -59,7 +60,10 @@ export function usarDialogo<T extends HTMLElement = HTMLDivElement>(
       if (pila[pila.length - 1] !== yo) return;
       const p = refPanel.current;
       if (e.key === 'Escape') {
-        if (refOpciones.current.cerrarConEscape === false) return;
+        if (refOpciones.current.cerrarConEscape === false) {
+          if (p) refOpciones.current.alTeclear?.(e, p);
+          return;
+        }
         e.preventDefault();
         e.stopPropagation();
         refCerrar.current();
@@ -92,7 +96,7 @@ export function usarDialogo<T extends HTMLElement = HTMLDivElement>(
       window.removeEventListener('keydown', alTeclear, true);
       const i = pila.indexOf(yo);
       if (i >= 0) pila.splice(i, 1);
-      if (previo && previo.isConnected && typeof previo.focus === 'function') previo.focus();
+      devolverEnfoque(previo);
     };
   }, [abierto]);
 

@@ -1,6 +1,7 @@
-import { useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react';
 import type { Portada } from '../tipos/portadas';
 import { EnlaceExterno } from '../comun/EnlaceExterno';
+import { devolverEnfoque } from '../comun/enfoque';
 import './creditos.css';
 
 export function textoTipoPortada(portada: Portada): string {
@@ -8,12 +9,35 @@ export function textoTipoPortada(portada: Portada): string {
 }
 
 // The credits of an online image, over it: a round button in its lower right corner opens the
-// author, licence and source. Clicks inside never reach the image's own handlers beneath.
+// author, licence and source; the button again or Escape closes them. Clicks inside never reach
+// the image's own handlers beneath.
 export function CreditosPortada({ portada }: { portada: Portada }) {
   const [abierto, setAbierto] = useState(false);
+  const ref = useRef<HTMLDivElement>(null);
   const detener = (e: MouseEvent) => e.stopPropagation();
+
+  // Closed, the focus does not stay on the button: over the jukebox the next accept key would
+  // open the credits again instead of playing.
+  const cerrar = useCallback(() => {
+    const activo = document.activeElement;
+    setAbierto(false);
+    if (activo && ref.current?.contains(activo)) devolverEnfoque(activo);
+  }, []);
+
+  useEffect(() => {
+    if (!abierto) return;
+    // After the dialogs, which take Escape first while capturing.
+    const alTeclear = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape' || e.defaultPrevented) return;
+      e.preventDefault();
+      cerrar();
+    };
+    window.addEventListener('keydown', alTeclear);
+    return () => window.removeEventListener('keydown', alTeclear);
+  }, [abierto, cerrar]);
+
   return (
-    <div className={abierto ? 'pc-creditos pc-creditos-abierto' : 'pc-creditos'} onClick={detener}>
+    <div ref={ref} className={abierto ? 'pc-creditos pc-creditos-abierto' : 'pc-creditos'} onClick={detener}>
       {abierto && (
         <div className="pc-creditos-panel">
           <strong>
@@ -29,7 +53,7 @@ export function CreditosPortada({ portada }: { portada: Portada }) {
         className="pc-creditos-boton"
         aria-label="Créditos de la imagen"
         aria-expanded={abierto}
-        onClick={() => setAbierto((a) => !a)}
+        onClick={() => (abierto ? cerrar() : setAbierto(true))}
       >
         <i className="bi bi-info-lg" aria-hidden="true" />
       </button>

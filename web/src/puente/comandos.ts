@@ -10,7 +10,7 @@ import type {
 import type { Tarifas } from '../tipos/tarifas';
 import type { InformeEquipo, Ubicacion } from '../tipos/equipo';
 import type { Perfil, RespuestaEstado, RespuestaSesion } from '../tipos/cuenta';
-import type { RespuestaAnuncios, RespuestaCola, ResultadoCreditos } from '../tipos/cobro';
+import type { PedidoEntregado, RespuestaAnuncios, RespuestaCola, ResultadoCreditos } from '../tipos/cobro';
 import type { Bloqueada, ControlBar, Historial, PanelControl, RespuestaEquipos } from '../tipos/panel';
 import type { EstadoPortadas, Portada } from '../tipos/portadas';
 import type { ConsultaVersion, InstaladorAbierto } from '../tipos/version';
@@ -48,6 +48,7 @@ export const ondalEstado = () => llamar<RespuestaEstado>('ondal_estado');
 export const ondalMonedas = () => llamar<ResultadoCreditos>('ondal_monedas');
 export const ondalTarifas = () => llamar<Tarifas>('ondal_tarifas');
 export const ondalCola = () => llamar<RespuestaCola>('ondal_cola');
+export const ondalColaEntregados = () => llamar<PedidoEntregado[]>('ondal_cola_entregados');
 export const ondalAnuncios = () => llamar<RespuestaAnuncios>('ondal_anuncios');
 export const equipoEstado = () => llamar<InformeEquipo>('equipo_estado');
 export const equipoUbicacion = () => llamar<Ubicacion>('equipo_ubicacion');

@@ -109,6 +109,8 @@ describe('diálogo Wi-Fi', () => {
     expect(within(d).getByRole('button', { name: 'Cerrar redes Wi-Fi' })).toBeDisabled();
     expect(within(d).getByRole('button', { name: 'Actualizar redes' })).toBeDisabled();
     expect(within(d).getByRole('button', { name: 'Ajustes de red del sistema ↗' })).toBeEnabled();
+    // the disabled close button does not drop the keys to the page's body
+    expect(d).toHaveFocus();
     fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
     expect(screen.getByRole('dialog')).toBeInTheDocument();
     expect(alTeclear).not.toHaveBeenCalled();
@@ -119,6 +121,7 @@ describe('diálogo Wi-Fi', () => {
       'Instala NetworkManager (nmcli) o abre los ajustes de red del sistema.',
     );
     expect(d.querySelector('.wifi-estado')).toBeNull();
+    expect(within(d).getByRole('button', { name: 'Cerrar redes Wi-Fi' })).toHaveFocus();
     fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(screen.getByRole('button', { name: 'Redes Wi-Fi del dispositivo' })).toBeInTheDocument();

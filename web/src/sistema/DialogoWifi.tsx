@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { wifiAjustesSistema, wifiOperacion } from '../puente/comandos';
 import { textoDeError } from '../comun/errores';
 import { usarDialogo } from '../comun/usarDialogo';
+import { usarFocoEnTarea } from '../comun/usarFocoEnTarea';
 import type { Teclado } from '../tipos/ajustes';
 import type { EstadoWifi, Red } from '../tipos/sistema';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
@@ -86,6 +87,9 @@ export function DialogoWifi({ teclado, skin }: { teclado: Teclado; skin?: string
     },
   });
 
+  // The close button is disabled while the list loads: the focus waits on the panel and comes back.
+  usarFocoEnTarea(refPanel, ocupado);
+
   const refPedir = useRef(pedir);
   refPedir.current = pedir;
   // One list per opening, and again when the page comes back into view while idle.
@@ -134,7 +138,14 @@ export function DialogoWifi({ teclado, skin }: { teclado: Teclado; skin?: string
       </button>
       {abierto && (
         <div className="rk-capa wifi-capa" data-skin={skin} {...propsFondo}>
-          <div ref={refPanel} className="rk-dialogo wifi-modal" role="dialog" aria-modal="true" aria-labelledby="wifi-titulo">
+          <div
+            ref={refPanel}
+            className="rk-dialogo wifi-modal"
+            role="dialog"
+            aria-modal="true"
+            aria-labelledby="wifi-titulo"
+            tabIndex={-1}
+          >
             <header className="rk-dialogo-cabecera">
               <div>
                 <span className="rk-dialogo-ceja">CONECTIVIDAD DEL EQUIPO</span>

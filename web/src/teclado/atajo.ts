@@ -5,3 +5,24 @@ import type { IdAccion } from './acciones';
 export function anunciarAtajo(accion: IdAccion): void {
   eventoEmitir(EVENTO_ATAJO, accion);
 }
+
+// Notices over the jukebox that the accept key dismisses, the newest last: while one shows, the
+// accept key closes it instead of opening the play confirmation.
+const avisos: (() => void)[] = [];
+
+// Registers a notice's close; answers the function that takes it off again.
+export function avisoConAceptar(cerrar: () => void): () => void {
+  avisos.push(cerrar);
+  return () => {
+    const i = avisos.lastIndexOf(cerrar);
+    if (i >= 0) avisos.splice(i, 1);
+  };
+}
+
+// Closes the newest notice that takes the accept key; false when none shows.
+export function aceptarEnAviso(): boolean {
+  const cerrar = avisos[avisos.length - 1];
+  if (!cerrar) return false;
+  cerrar();
+  return true;
+}

@@ -14,24 +14,6 @@ let pulsados: string[];
 let atendidas: boolean[];
 const oyente = (e: KeyboardEvent) => atendidas.push(teclaEnDialogo(e, panel, CABINA, 'orden'));
 
-beforeEach(() => {
-  pulsados = [];
-  atendidas = [];
-  panel = document.createElement('div');
-  for (const nombre of ['Rechazar', 'Aceptar', 'Más opciones']) {
-    const b = document.createElement('button');
-    b.textContent = nombre;
-    b.addEventListener('click', () => pulsados.push(nombre));
-    panel.append(b);
-  }
-  document.body.append(panel);
-  window.addEventListener('keydown', oyente, true);
-});
-afterEach(() => {
-  window.removeEventListener('keydown', oyente, true);
-  panel.remove();
-});
-
 const boton = (nombre: string) => [...panel.querySelectorAll('button')].find((b) => b.textContent === nombre)!;
 const foco = () => document.activeElement?.textContent;
 
@@ -42,6 +24,24 @@ function pulsar(key: string, code: string, extra: KeyboardEventInit = {}): Keybo
 }
 
 describe('teclas de un diálogo de pocos botones', () => {
+  beforeEach(() => {
+    pulsados = [];
+    atendidas = [];
+    panel = document.createElement('div');
+    for (const nombre of ['Rechazar', 'Aceptar', 'Más opciones']) {
+      const b = document.createElement('button');
+      b.textContent = nombre;
+      b.addEventListener('click', () => pulsados.push(nombre));
+      panel.append(b);
+    }
+    document.body.append(panel);
+    window.addEventListener('keydown', oyente, true);
+  });
+  afterEach(() => {
+    window.removeEventListener('keydown', oyente, true);
+    panel.remove();
+  });
+
   it.each([
     ['→ avanza', 'ArrowRight', 'ArrowRight', 'Más opciones'],
     ['↓ avanza', 'ArrowDown', 'ArrowDown', 'Más opciones'],
@@ -90,5 +90,60 @@ describe('teclas de un diálogo de pocos botones', () => {
     document.body.focus();
     pulsar('ArrowLeft', 'ArrowLeft');
     expect(foco()).toBe('Más opciones');
+  });
+});
+
+describe('teclas de un diálogo con una lista larga y una casilla', () => {
+  // A ranking of 30 places in a box that shows 8 (40 px rows in a 320 px box), a switch and
+  // a button, as the operator's dialogs have them.
+  let dialogo: HTMLDivElement;
+  let lista: HTMLOListElement;
+  let casilla: HTMLInputElement;
+  const oyenteDialogo = (e: KeyboardEvent) => teclaEnDialogo(e, dialogo, CABINA, 'orden');
+
+  beforeEach(() => {
+    dialogo = document.createElement('div');
+    dialogo.innerHTML = `<ol style="overflow-y: auto">${'<li>lugar</li>'.repeat(30)}</ol>
+      <label><input type="checkbox" role="switch"> Modo de mantenimiento</label><button>Volver</button>`;
+    lista = dialogo.querySelector('ol')!;
+    Object.defineProperties(lista, { clientHeight: { value: 320 }, scrollHeight: { value: 1200 } });
+    casilla = dialogo.querySelector('input')!;
+    document.body.append(dialogo);
+    window.addEventListener('keydown', oyenteDialogo, true);
+  });
+  afterEach(() => {
+    window.removeEventListener('keydown', oyenteDialogo, true);
+    dialogo.remove();
+  });
+
+  it('↓ recorre la lista hasta su último lugar y sólo entonces mueve el foco; ↑ vuelve', () => {
+    const volver = dialogo.querySelector('button')!;
+    volver.focus();
+    const vistos: number[] = [];
+    for (let i = 0; i < 4; i++) {
+      expect(pulsar('2', 'Numpad2').defaultPrevented).toBe(true);
+      // jsdom does not stop a box at its end as a browser does
+      lista.scrollTop = Math.min(lista.scrollTop, 1200 - 320);
+      vistos.push(lista.scrollTop);
+    }
+    expect(vistos).toEqual([240, 480, 720, 880]);
+    expect(document.activeElement).toBe(volver);
+    pulsar('ArrowDown', 'ArrowDown');
+    expect(document.activeElement).toBe(casilla);
+    pulsar('ArrowUp', 'ArrowUp');
+    expect(lista.scrollTop).toBe(640);
+    expect(document.activeElement).toBe(casilla);
+  });
+
+  it('Enter y la tecla de aceptar del operador cambian la casilla; Espacio queda a la casilla misma', () => {
+    casilla.focus();
+    expect(pulsar('Enter', 'Enter').defaultPrevented).toBe(true);
+    expect(casilla.checked).toBe(true);
+    pulsar('5', 'Numpad5');
+    expect(casilla.checked).toBe(false);
+    expect(pulsar(' ', 'Space').defaultPrevented).toBe(false);
+    casilla.disabled = true;
+    pulsar('Enter', 'Enter');
+    expect(casilla.checked).toBe(false);
   });
 });

@@ -26,14 +26,43 @@ export function direccionDeTecla(e: KeyboardEvent, teclado: Teclado): Direccion 
   return accion ? (DIRECCION_DE_ACCION[accion] ?? null) : null;
 }
 
+const esTeclaAceptar = (e: KeyboardEvent, teclado: Teclado) => {
+  const accion = accionDeTecla(e, teclado);
+  return accion === 'aceptar' || accion === 'reproducir';
+};
+
 // True when the key was one of the accept actions on a focused button or link, other than Enter
 // and Space, which press those by themselves.
 function esAceptar(e: KeyboardEvent, teclado: Teclado): boolean {
   if (e.key === 'Enter' || e.key === ' ' || conModificador(e)) return false;
   if (!(e.target instanceof HTMLButtonElement || e.target instanceof HTMLAnchorElement)) return false;
-  const accion = accionDeTecla(e, teclado);
-  return accion === 'aceptar' || accion === 'reproducir';
+  return esTeclaAceptar(e, teclado);
 }
+
+// True when the key was Enter or an accept action on a focused check box or switch: those
+// toggle it as Space does. By itself Enter does nothing there, or sends the form it is in.
+function esAceptarEnCasilla(e: KeyboardEvent, teclado: Teclado): boolean {
+  const t = e.target;
+  if (!(t instanceof HTMLInputElement) || t.type !== 'checkbox' || t.disabled) return false;
+  if (e.key === ' ' || conModificador(e)) return false;
+  return e.key === 'Enter' || esTeclaAceptar(e, teclado);
+}
+
+// A list the dialog shows to be read (places, entries: nothing in it takes the focus) that
+// can still scroll that way; the first one found.
+function listaDesplazable(panel: HTMLElement, direccion: 'arriba' | 'abajo'): HTMLElement | null {
+  const listas = panel.querySelectorAll<HTMLElement>('ol, ul, [role="list"], [role="listbox"]');
+  for (const l of listas) {
+    const puede = direccion === 'abajo' ? l.scrollTop + l.clientHeight < l.scrollHeight - 1 : l.scrollTop > 0;
+    if (!puede || enfocables(l).length > 0) continue;
+    const { overflowY } = getComputedStyle(l);
+    if (overflowY === 'auto' || overflowY === 'scroll') return l;
+  }
+  return null;
+}
+
+// Three quarters of what shows: the last rows seen stay in sight after the step.
+const PASO_LISTA = 0.75;
 
 const detener = (e: KeyboardEvent) => {
   e.preventDefault();
@@ -57,7 +86,8 @@ function moverEnOrden(panel: HTMLElement, paso: 1 | -1): boolean {
   return true;
 }
 
-// Handles an arrow or accept key inside a dialog's panel; true when it did.
+// Handles an arrow or accept key inside a dialog's panel; true when it did. Up and down scroll a
+// list of the panel that does not fit while it can scroll that way, and move the focus after.
 export function teclaEnDialogo(
   e: KeyboardEvent,
   panel: HTMLElement,
@@ -65,6 +95,16 @@ export function teclaEnDialogo(
   modo: ModoFlechas = 'cercano',
 ): boolean {
   const direccion = direccionDeTecla(e, teclado);
+  if (direccion === 'arriba' || direccion === 'abajo') {
+    // Up and down read a list that is longer than its box before they leave it.
+    const lista = listaDesplazable(panel, direccion);
+    if (lista) {
+      const paso = Math.max(1, Math.round(lista.clientHeight * PASO_LISTA));
+      lista.scrollTop += direccion === 'abajo' ? paso : -paso;
+      detener(e);
+      return true;
+    }
+  }
   if (direccion) {
     const movido =
       modo === 'orden'
@@ -74,7 +114,7 @@ export function teclaEnDialogo(
     detener(e);
     return true;
   }
-  if (esAceptar(e, teclado)) {
+  if (esAceptar(e, teclado) || esAceptarEnCasilla(e, teclado)) {
     detener(e);
     (e.target as HTMLElement).click();
     return true;

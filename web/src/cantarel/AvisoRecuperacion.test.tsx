@@ -1,0 +1,99 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import type { Teclado } from '../tipos/ajustes';
+import { EVENTO_ATAJO, eventoEscuchar } from '../comun/eventos';
+import { tecladoPredeterminado } from '../teclado/teclas';
+import { ajustesPredeterminados } from '../ajustes/predeterminados';
+import { usarTeclasGlobales } from '../app/usarTeclasGlobales';
+import { AVISO_RECUPERACION_MS, AvisoRecuperacion } from './AvisoRecuperacion';
+
+function marcar(recientes: number | null) {
+  if (recientes === null) return;
+  Object.defineProperty(window, '__rkRecuperada', {
+    value: Object.freeze({ motivo: 'fallo', recientes, minutos: 10, espera: 5 }),
+    configurable: true,
+  });
+}
+
+// The notice as the jukebox holds it, with the page's key layer in the jukebox view.
+function Rockola({ activa = true, teclado = tecladoPredeterminado() }: { activa?: boolean; teclado?: Teclado }) {
+  usarTeclasGlobales('cantarel', () => {}, { ...ajustesPredeterminados(), teclado });
+  return <AvisoRecuperacion activa={activa} teclado={teclado} />;
+}
+
+let anunciadas: string[];
+let quitar: () => void;
+beforeEach(() => {
+  anunciadas = [];
+  quitar = eventoEscuchar(EVENTO_ATAJO, (a) => anunciadas.push(a));
+});
+afterEach(() => {
+  quitar();
+  delete (window as { __rkRecuperada?: unknown }).__rkRecuperada;
+  vi.useRealTimers();
+});
+
+const enter = () => fireEvent.keyDown(document.body, { key: 'Enter', code: 'Enter' });
+
+describe('aviso de página recuperada', () => {
+  it('tras varias pérdidas seguidas lo dice; la tecla de aceptar lo quita y no hace nada más', () => {
+    marcar(3);
+    render(<Rockola />);
+    const aviso = screen.getByRole('alert');
+    expect(aviso).toHaveTextContent('La rockola se cerró sola y se volvió a abrir');
+    expect(aviso).toHaveTextContent(
+      'Pasó 3 veces en los últimos 10 minutos. La música siguió donde iba; si vuelve a pasar, reinicia el equipo.',
+    );
+    expect(screen.getByRole('button', { name: 'Entendido' })).toHaveTextContent('EntendidoEnter');
+    enter();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(anunciadas).toEqual([]);
+    // Gone, the accept key plays again.
+    enter();
+    expect(anunciadas).toEqual(['aceptar']);
+  });
+
+  it('con la tecla de aceptar del gabinete, es ésa la que lo quita y la que dice', () => {
+    marcar(2);
+    const teclado = { ...tecladoPredeterminado(), asignaciones: { aceptar: 'Digit5' } };
+    render(<Rockola teclado={teclado} />);
+    expect(screen.getByRole('button', { name: 'Entendido' })).toHaveTextContent('Entendido5');
+    fireEvent.keyDown(document.body, { key: '5', code: 'Digit5' });
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(anunciadas).toEqual([]);
+  });
+
+  it('con otra pantalla delante no toma la tecla; un clic también lo quita', async () => {
+    marcar(2);
+    const { rerender } = render(<Rockola activa={false} />);
+    enter();
+    expect(anunciadas).toEqual(['aceptar']);
+    rerender(<Rockola />);
+    await userEvent.click(screen.getByRole('button', { name: 'Entendido' }));
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it.each([
+    ['una carga normal', null],
+    ['una sola pérdida', 1],
+  ])('%s no muestra nada', (_, recientes) => {
+    marcar(recientes);
+    render(<Rockola />);
+    expect(screen.queryByRole('alert')).toBeNull();
+    enter();
+    expect(anunciadas).toEqual(['aceptar']);
+  });
+
+  it('se quita solo pasado un rato', () => {
+    vi.useFakeTimers();
+    marcar(2);
+    render(<Rockola />);
+    expect(screen.getByRole('alert')).toBeInTheDocument();
+    act(() => {
+      vi.advanceTimersByTime(AVISO_RECUPERACION_MS);
+    });
+    expect(screen.queryByRole('alert')).toBeNull();
+    enter();
+    expect(anunciadas).toEqual(['aceptar']);
+  });
+});

@@ -1,0 +1,50 @@
+import { useEffect, useState } from 'react';
+import { recuperacionPagina } from '../shell';
+import type { Teclado } from '../tipos/ajustes';
+import { avisoConAceptar } from '../teclado/atajo';
+import { nombreTecla, teclasAsignadas } from '../teclado/teclas';
+
+// The notice leaves by itself after this long, or at once with the accept key or a click.
+export const AVISO_RECUPERACION_MS = 60_000;
+
+export function textoRecuperacion(recientes: number, minutos: number): string {
+  return `Pasó ${recientes} veces en los últimos ${minutos} minutos. La música siguió donde iba; si vuelve a pasar, reinicia el equipo.`;
+}
+
+// When the window's page was lost more than once in a short time and the program brought it
+// back each time (waiting longer each time), the jukebox that comes back tells the operator.
+// One loss alone is not told: the music just goes on. It is a strip of the jukebox's own,
+// below its header in the skin's colours, so it covers nothing a guest needs; the jukebox's
+// accept key closes it (and does nothing else) while it shows.
+export function AvisoRecuperacion({ activa, teclado }: { activa: boolean; teclado: Teclado }) {
+  const [r] = useState(recuperacionPagina);
+  const [cerrado, setCerrado] = useState(false);
+  const repetida = !!r && r.recientes >= 2;
+  const visible = repetida && !cerrado;
+
+  useEffect(() => {
+    if (!visible) return;
+    const t = setTimeout(() => setCerrado(true), AVISO_RECUPERACION_MS);
+    return () => clearTimeout(t);
+  }, [visible]);
+
+  useEffect(() => {
+    if (!visible || !activa) return;
+    return avisoConAceptar(() => setCerrado(true));
+  }, [visible, activa]);
+
+  if (!r || !visible) return null;
+  const tecla = teclasAsignadas(teclado).aceptar;
+  return (
+    <div className="kv-aviso-recuperacion" role="alert">
+      <i className="bi bi-arrow-clockwise" aria-hidden="true" />
+      <p>
+        <strong>La rockola se cerró sola y se volvió a abrir.</strong> {textoRecuperacion(r.recientes, r.minutos)}
+      </p>
+      <button type="button" onClick={() => setCerrado(true)}>
+        Entendido
+        {tecla && <kbd aria-hidden="true">{nombreTecla(tecla)}</kbd>}
+      </button>
+    </div>
+  );
+}
