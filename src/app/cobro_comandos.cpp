@@ -1,5 +1,9 @@
 #include "app/cobro_comandos.h"
 
+#include <memory>
+#include <mutex>
+#include <string>
+
 #include "app/estados.h"
 #include "ondal/anuncios.h"
 #include "ondal/cola_pedidos.h"
@@ -60,14 +64,29 @@ PasoAsincrono ondal_cola(const Argumentos& a, const shell::Llamada&) {
   });
 }
 
-// The state is checked before the session, so a bad one needs no account.
+// The state is checked before the session, so a bad one needs no account. The report is noted
+// before it goes out and stays owed until the server accepts it (ondal/pedidos_entregados.h).
 PasoAsincrono ondal_cola_estado(const Argumentos& a, const shell::Llamada&) {
   const std::string& nuevo = a.texto("nuevo");
   if (!ondal::estado_pedido_valido(nuevo)) return Contestacion::fallo(ondal::kTextoEstadoPedidoInvalido);
   auto s = ondal::sesion_servidor_obtener(a.app());
   if (!s) return Contestacion::fallo(s.error());
-  return CuerpoBloqueante([s = std::move(*s), id = a.entero("id"), nuevo] {
-    return Contestacion::de(ondal::pedido_estado_enviar(s, id, nuevo));
+  return CuerpoBloqueante([app = a.app_compartido(), s = std::move(*s), id = a.entero("id"), nuevo] {
+    return Contestacion::de(ondal::pedido_estado_informar(app->pedidos, s, id, nuevo));
+  });
+}
+
+// The requests of the server in the settings that were played here and whose end the server
+// has not yet taken: [{id, estado, informado}]. Needs no account: the list is this PC's.
+PasoAsincrono ondal_cola_entregados(const Argumentos& a, const shell::Llamada&) {
+  std::shared_ptr<EstadoApp> app = a.app_compartido();
+  std::string servidor;
+  {
+    std::lock_guard<std::mutex> l(app->cerrojo_ajustes);
+    servidor = app->ajustes.servidor;
+  }
+  return CuerpoBloqueante([app, servidor = std::move(servidor)] {
+    return Contestacion::ok(ondal::pedidos_entregados_json(app->pedidos, servidor));
   });
 }
 
@@ -101,6 +120,7 @@ std::vector<Comando> cobro_comandos(const Proveedores&) {
                  ondal_guardar_tarifas),
       fila_tarea("ondal_cola", {arg::app()}, ondal_cola),
       fila_tarea("ondal_cola_estado", {arg::app(), arg::entero("id"), arg::texto("nuevo")}, ondal_cola_estado),
+      fila_tarea("ondal_cola_entregados", {arg::app()}, ondal_cola_entregados),
       fila_tarea("ondal_anuncios", {arg::app()}, ondal_anuncios),
   };
 }

@@ -10,6 +10,7 @@
 #include "actualizaciones/estado_actualizador.h"
 #include "catalogo/catalogo_compacto.h"
 #include "comun/ajustes_vivos.h"
+#include "ondal/pedidos_entregados.h"
 
 
 namespace rk::app {
@@ -43,6 +44,10 @@ struct EstadoApp : comun::AjustesVivos {
   // before it reads the folders and stores its result only if it is still the same, so an
   // older scan can never become the cached catalogue.
   std::uint64_t generacion_carpetas = 0;
+
+  // Guests' requests played here whose end the server has not yet taken (pedidos.json beside
+  // the settings; a lock of its own, never taken with another).
+  ondal::PedidosEntregados pedidos;
 };
 
 }  // namespace rk::app

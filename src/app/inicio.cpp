@@ -128,6 +128,7 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   app->carpeta_cache = p.directorios.cache;
   app->ruta_ajustes = p.directorios.config / "ajustes.json";
   app->ajustes = ajustes_cargar(app->ruta_ajustes, apartados);
+  app->pedidos.fijar(p.directorios.config / ondal::kArchivoPedidos);  // read at its first use
   app->apartados = std::move(apartados);
   p.app = app;
   if (o.destinos.app) o.destinos.app(app);

@@ -259,6 +259,9 @@ FalloHttp destino_rechazado(std::string texto) {
   return f;
 }
 
+// GET and HEAD change nothing on the server: a kept-alive connection may carry them.
+bool metodo_seguro(std::string_view metodo) { return metodo == "GET" || metodo == "HEAD"; }
+
 bool mismo_origen(const DireccionHttp& a, const DireccionHttp& b) {
   return a.esquema == b.esquema && a.host == b.host && a.puerto == b.puerto;
 }
@@ -392,6 +395,14 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
       curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, al_progresar);
       curl_easy_setopt(c, CURLOPT_XFERINFODATA, &s);
       curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
+    if (!metodo_seguro(metodo)) {
+      // libcurl sends a request again on its own when a connection it reused (kept alive by
+      // an earlier hop) dies before any reply, though the server may have acted on it. A
+      // request that may change something takes a connection of its own and leaves none
+      // behind, so whether to send it again stays the caller's decision.
+      curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+      curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
     }
     if (!pide_codificacion) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
     if (!p.ca_archivo.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, p.ca_archivo.c_str());

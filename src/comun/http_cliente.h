@@ -22,6 +22,10 @@
 //   `cabeceras` go to every hop. A header name or value with control characters refuses
 //   the request before anything is sent.
 // - The answer is gzip-decoded when the caller has not set Accept-Encoding itself.
+// - A request is never sent twice by the transport: every hop whose method is not GET or
+//   HEAD goes out on a new connection that is closed after it, so libcurl has no reused
+//   connection whose death it would mend by sending the request again. Whether a request
+//   that failed is sent again is the caller's decision alone (FalloHttp::nunca_salio).
 
 #include <chrono>
 #include <cstddef>

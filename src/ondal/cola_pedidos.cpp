@@ -24,4 +24,21 @@ comun::Resultado<void> pedido_estado_enviar(const SesionServidor& sesion, std::i
   return {};
 }
 
+comun::Resultado<void> pedido_estado_informar(PedidosEntregados& pedidos, const SesionServidor& sesion,
+                                              std::int64_t id, const std::string& nuevo,
+                                              const OpcionesCliente& opciones) {
+  const std::string base = servidor_normalizar(sesion.servidor);
+  pedidos.anotar(base, id, nuevo);
+  auto r = pedido_estado_enviar(sesion, id, nuevo, opciones);
+  if (r) pedidos.aceptado(base, id, nuevo);
+  return r;
+}
+
+nlohmann::json pedidos_entregados_json(PedidosEntregados& pedidos, const std::string& servidor) {
+  nlohmann::json lista = nlohmann::json::array();
+  for (const auto& p : pedidos.de_servidor(servidor_normalizar(servidor)))
+    lista.push_back({{"estado", p.estado}, {"id", p.id}, {"informado", p.informado}});
+  return lista;
+}
+
 }  // namespace rk::ondal

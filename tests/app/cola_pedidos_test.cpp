@@ -3,14 +3,17 @@
 // account is needed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "apoyo_despacho.h"
+#include "support/archivos_prueba.h"
 #include "support/cuenta_falsa.h"
 
 namespace rk::app {
 namespace {
 
+namespace fs = std::filesystem;
 using nlohmann::json;
 using prueba::Despacho;
 
@@ -96,6 +99,37 @@ TEST_F(ColaPedidos, EstadoEnviadoConElIdEnLaRuta) {
   falsa_.control("POST", "/reglas", {{"ruta", "/api/cantarel/cola/"}, {"estado", 200}, {"cuerpo", "listo"}});
   const std::string error = error_de("ondal_cola_estado", {{"id", id}, {"nuevo", "tocada"}});
   EXPECT_EQ(error.rfind("Respuesta del servidor ilegible: ", 0), 0u) << error;
+}
+
+// A played request whose reports the server refused stays owed across a restart: the next run
+// lists it (so the page neither plays nor charges it again) until the server takes its end.
+TEST_F(ColaPedidos, InformeRechazadoSigueDebidoTrasReiniciar) {
+  const fs::path archivo = t_ / "config" / "pedidos.json";
+  app_->pedidos.fijar(archivo);
+  EXPECT_EQ(llamar("ondal_cola_entregados").esperar().valor, json::array());
+  const std::int64_t id = pedido({{"indice", 1}})["id"];
+  falsa_.control("POST", "/reglas", {{"ruta", "/api/cantarel/cola/"}, {"estado", 500}, {"cuerpo", "{}"}, {"veces", 2}});
+  EXPECT_EQ(error_de("ondal_cola_estado", {{"id", id}, {"nuevo", "sonando"}}), "El servidor respondió 500.");
+  EXPECT_EQ(error_de("ondal_cola_estado", {{"id", id}, {"nuevo", "tocada"}}), "El servidor respondió 500.");
+  EXPECT_EQ(llamar("ondal_cola").esperar().valor["items"].size(), 1u) << "the server still has it pending";
+
+  // A new run over the same configuration folder.
+  app_ = std::make_shared<EstadoApp>();
+  app_->ajustes.servidor = falsa_.base() + "/";
+  app_->pedidos.fijar(archivo);
+  auto r = llamar("ondal_cola_entregados").esperar();
+  ASSERT_TRUE(r.ok) << r.valor;
+  EXPECT_EQ(r.valor, json::parse(R"([{"estado":"tocada","id":)" + std::to_string(id) + R"(,"informado":false}])"));
+
+  app_->ajustes.servidor = "http://127.0.0.1:9";
+  EXPECT_EQ(llamar("ondal_cola_entregados").esperar().valor, json::array()) << "another server's requests";
+  app_->ajustes.servidor = falsa_.base();
+  app_->ajustes.token = "token-bar";
+  r = llamar("ondal_cola_estado", {{"id", id}, {"nuevo", "tocada"}}).esperar();
+  ASSERT_TRUE(r.ok) << r.valor;
+  EXPECT_EQ(llamar("ondal_cola_entregados").esperar().valor, json::array());
+  EXPECT_EQ(pruebas::archivo_leer(archivo), "[]");
+  EXPECT_TRUE(llamar("ondal_cola").esperar().valor["items"].empty());
 }
 
 }  // namespace

@@ -31,14 +31,14 @@ using prueba::Envio;
 
 TEST_F(Despacho, TablaCompleta) {
   auto tabla = comandos_tabla(prov_);
-  ASSERT_EQ(tabla.size(), 58u);
+  ASSERT_EQ(tabla.size(), 59u);
   std::set<std::string> nombres;
   int sincronos = 0;
   for (const auto& c : tabla) {
     nombres.insert(c.nombre);
     sincronos += c.modo() == Modo::sincrono;
   }
-  EXPECT_EQ(nombres.size(), 58u);
+  EXPECT_EQ(nombres.size(), 59u);
   EXPECT_EQ(sincronos, 23);
 }
 

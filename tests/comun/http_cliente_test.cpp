@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/compuerta.h"
+#include "support/cuenta_falsa.h"
 #include "support/servidor_http_prueba.h"
 
 namespace rk::comun {
@@ -612,6 +613,52 @@ TEST(HttpRedireccion, UnDestinoRechazadoSeDistingue) {
   auto vueltas = http_enviar(peticion(bucle.base() + "/x"));
   ASSERT_TRUE(std::holds_alternative<FalloHttp>(vueltas));
   EXPECT_FALSE(std::get<FalloHttp>(vueltas).destino_rechazado);
+}
+
+// A redirect leaves its connection open; when the server reads the next hop's POST on it and
+// then closes it without answering, libcurl would send the POST again on a new connection by
+// itself, and the server would act twice. A write goes out once per hop, each hop on a
+// connection of its own; reads still share theirs.
+TEST(HttpCliente, UnaEscrituraNoSeReenviaPorDebajoTrasUnaRedireccion) {
+  pruebas::CuentaFalsa falsa;
+  const std::string ruta = "/api/cantarel/monedas";
+  struct Caso {
+    const char* que;
+    nlohmann::json segunda;  // what happens to the request after the redirect
+  } casos[] = {
+      {"se atiende y se corta sin respuesta", {{"aplicar_y_soltar", true}}},
+      {"llega a una conexión que el servidor cierra", {{"soltar", true}}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    falsa.control("DELETE", "/registro");
+    falsa.control("POST", "/reglas", {{"ruta", ruta}, {"redirigir", "misma"}, {"estado", 307}});
+    nlohmann::json segunda = c.segunda;
+    segunda["ruta"] = ruta;
+    falsa.control("POST", "/reglas", segunda);
+    PeticionHttp p = peticion(falsa.base() + ruta);
+    p.metodo = "POST";
+    p.cabeceras = {{"Content-Type", "application/json"}};
+    p.cuerpo = R"({"token":"token-bar"})";
+    ResultadoHttp r = http_enviar(p);
+    auto* f = std::get_if<FalloHttp>(&r);
+    ASSERT_NE(f, nullptr) << "answered " << std::get<RespuestaHttp>(r).estado;
+    EXPECT_FALSE(f->nunca_salio);
+    const nlohmann::json vistas = falsa.registro(ruta);
+    ASSERT_EQ(vistas.size(), 2u) << vistas.dump();
+    EXPECT_EQ(vistas[0]["estado"], 307);
+    EXPECT_EQ(vistas[1]["estado"], "soltada");
+    EXPECT_EQ(vistas[1]["cuerpo"], *p.cuerpo);
+    EXPECT_NE(vistas[0]["conexion"], vistas[1]["conexion"]);
+  }
+
+  falsa.control("DELETE", "/registro");
+  falsa.control("POST", "/reglas", {{"ruta", "/api/cantarel/estado"}, {"redirigir", "misma"}, {"estado", 307}});
+  ResultadoHttp r = http_enviar(peticion(falsa.base() + "/api/cantarel/estado?token=token-bar"));
+  EXPECT_EQ(respuesta_de(r).estado, 200);
+  const nlohmann::json vistas = falsa.registro("/api/cantarel/estado");
+  ASSERT_EQ(vistas.size(), 2u);
+  EXPECT_EQ(vistas[0]["conexion"], vistas[1]["conexion"]) << "a read keeps its connection";
 }
 
 }  // namespace

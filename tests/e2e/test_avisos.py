@@ -89,7 +89,7 @@ class Avisos(unittest.TestCase):
                 "const e = document.querySelector('.aj-aviso'); return e && !e.textContent.includes('Buscando')"
                 " && e.textContent", 30, "el aviso de la exploración")
             self.assertIn("No se pudo leer la carpeta Karaoke", aviso)
-            self.assertIn("1 pistas en 1 bloques", aviso)
+            self.assertIn("1 pista en 1 bloque", aviso)
             filas = sesion.ejecutar(
                 "return [...document.querySelectorAll('.aj-carpeta')].map(li => "
                 "({ruta: li.querySelector('small').textContent, problema: li.classList.contains('con-problema'),"

@@ -82,7 +82,10 @@ class CobroEnLaRockola(unittest.TestCase):
         self.falsa.sembrar(cuentas=[{"usuario": "bar", "creditos": 0}])
         self.iniciar(teclado={"asignaciones": {"monedero1": "Digit1"}})
         titulo = self.tocar_elegida()
-        self.esperar(lambda v: "Saldo insuficiente." in v["avisos"], "el texto del servidor")
+        v = self.esperar(lambda v: any("Saldo insuficiente." in a for a in v["avisos"]), "el texto del servidor")
+        # It names the song that did not start.
+        self.assertTrue(any(a.strip() == f"No se reprodujo «{titulo}» Saldo insuficiente." for a in v["avisos"]),
+                        v["avisos"])
         v = self.vista()
         self.assertTrue(v["pausado"])
         self.assertEqual(v["tiempo"], 0)

@@ -111,10 +111,13 @@ class EquipoEnLaPagina(unittest.TestCase):
             sesion.pulsar(ESCAPE)
             sesion.esperar_script("return !document.querySelector('.wifi-modal')", 10, "el diálogo cerrado")
 
-            # Checking again while still blocked keeps the screen and tells why.
+            # Checking again while still blocked keeps the screen and says so; the refusal only
+            # repeats the reason already shown, which is not shown twice.
             boton = sesion.buscar("#pantalla-bloqueo .ban-tarjeta button")
             sesion.clic(boton)
-            e = self.esperar(sesion, lambda e: e["error"] == MOTIVO, "la negativa del servidor en la pantalla")
+            e = self.esperar(sesion, lambda e: e["error"] == "El equipo sigue bloqueado.",
+                             "la negativa del servidor en la pantalla")
+            self.assertEqual(e["bloqueo"].count(MOTIVO), 1)
             self.assertFalse(e["algoSuena"])
 
             # Lifted: the next check brings the jukebox back with the catalogue loaded again.
@@ -175,7 +178,7 @@ class ArranqueBloqueado(unittest.TestCase):
                            "so": "linux"})
             falsa.control("POST", "/banear", {"equipo_id": "equipo-bloqueado", "motivo": MOTIVO})
             self.equipo_bloqueado(hogar, falsa.base, r["sesion"], r["clave"])
-            self.assertEqual(self.arrancar(hogar, falsa.base), MOTIVO)
+            self.assertEqual(self.arrancar(hogar, falsa.base), "El equipo sigue bloqueado.")
             # The server refused everything this device asked, and no track was asked for.
             pedidas = [r for r in falsa.registro("/api/cantarel/")
                        if r["cabeceras"].get("user-agent", "").startswith("RukCantarel")]
@@ -187,7 +190,8 @@ class ArranqueBloqueado(unittest.TestCase):
         with arnes.Hogar() as hogar:
             servidor = f"http://127.0.0.1:{arnes.puerto_libre()}"
             self.equipo_bloqueado(hogar, servidor)
-            self.arrancar(hogar, servidor)
+            # Whoever stands at the screen reads what happened, not the address.
+            self.assertNotRegex(self.arrancar(hogar, servidor), r"\d{1,3}(\.\d{1,3}){3}|:\d{2,5}\b")
 
 
 if __name__ == "__main__":

@@ -137,7 +137,7 @@ class Explorador(unittest.TestCase):
         self.assertEqual(v["cuenta"], "19 canciones")
         # Arrows and Enter only: down from the field into the keys, letter by letter.
         self.escribir_en_pantalla("MAREA")
-        v = self.esperar_vista(lambda v: v["cuenta"] == "1 canciones", "una coincidencia")
+        v = self.esperar_vista(lambda v: v["cuenta"] == "1 canción", "una coincidencia")
         self.assertTrue(v["enDialogo"])
         # A key pressed twice by mistake is taken back with "Borrar carácter".
         self.sesion.pulsar(ENTER)
@@ -146,7 +146,7 @@ class Explorador(unittest.TestCase):
         self.sesion.pulsar(ENTER)
         self.esperar_vista(lambda v: v["campo"] == "MAREA", "la letra borrada")
         # The matches follow the field a frame later.
-        self.esperar_vista(lambda v: v["cuenta"] == "1 canciones", "la coincidencia otra vez")
+        self.esperar_vista(lambda v: v["cuenta"] == "1 canción", "la coincidencia otra vez")
         # Over to the cover of the only match, and Enter on it.
         self.ir_con_flechas(".em-rejilla-resultados .em-tarjeta-boton")
         self.sesion.pulsar(ENTER)
@@ -159,7 +159,7 @@ class Explorador(unittest.TestCase):
         # Reopened, the dialog shows the filter in force, whole, ready to be typed over.
         self.sesion.pulsar("f")
         v = self.esperar_vista(lambda v: v["dialogo"] == "Buscar música" and v["enDialogo"], "el buscador otra vez")
-        self.assertEqual((v["campo"], v["cuenta"]), ("MAREA", "1 canciones"))
+        self.assertEqual((v["campo"], v["cuenta"]), ("MAREA", "1 canción"))
         elegido = self.sesion.ejecutar("return document.activeElement.querySelector('.em-campo-elegido').textContent")
         self.assertEqual(elegido, "MAREA")
         self.sesion.pulsar(ESCAPE)

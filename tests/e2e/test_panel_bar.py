@@ -116,7 +116,7 @@ class PanelDelBar(unittest.TestCase):
                                    "el panel cargado")
             self.assertIsNone(p["error"])
             self.assertIn("Saldo disponible100créditos", p["cifras"])
-            self.assertIn("Equipos conectados1de 1 sesiones", p["cifras"])
+            self.assertIn("Equipos conectados1de 1 sesión", p["cifras"])
             self.assertIn("Bar La Esquina", p["texto"])
             self.assertEqual(p["foco"], "Resumen")
 

@@ -96,6 +96,33 @@ class PedidosYAmbiente(unittest.TestCase):
                       and self.informes(segundo) == ["sonando"], 10, 0.2, "los informes del salto")
         self.assertEqual(self.falsa.registro("/api/cantarel/credito"), [])
 
+    def test_pedido_cobrado_no_vuelve_a_sonar_tras_reiniciar(self):
+        """The server refuses every report, so the request stays pending there; after a
+        restart the jukebox neither plays nor charges it again, and reports its end."""
+        self.falsa.regla(ruta="/api/cantarel/cola/", estado=500, cuerpo="{}", veces=0)
+        self.iniciar()
+        pedido = self.falsa.control("POST", "/pedidos", {"indice": 3, "sin_cobro": False})
+        self.suena(lambda a: a["pedidoId"] == pedido["id"], "el pedido pagado sonando")
+        arnes.esperar(lambda: len(self.falsa.registro("/api/cantarel/credito")) == 1, 10, 0.2, "su cobro")
+        archivo = os.path.join(self.config, "pedidos.json")
+        with open(archivo) as f:
+            self.assertEqual([(p["id"], p["estado"], p["informado"]) for p in json.load(f)],
+                             [(pedido["id"], "sonando", False)])
+        self.sesion.cerrar()
+
+        self.falsa.control("DELETE", "/reglas")
+        self.assertEqual([p["id"] for p in self.falsa.control("GET", "/estado")["pedidos"] if not p["informes"]],
+                         [pedido["id"]], "still pending at the server")
+        self.iniciar()
+        arnes.esperar(lambda: self.informes(pedido) == ["tocada"], 20, 0.2, "su final, informado tras reiniciar")
+        # Two more polls: it is not handed to the player again.
+        consultas = len(self.falsa.registro("/api/cantarel/cola"))
+        arnes.esperar(lambda: len(self.falsa.registro("/api/cantarel/cola")) >= consultas + 2, 30, 0.2, "dos consultas")
+        self.assertIsNone(self.vista()["actual"])
+        self.assertEqual(len(self.falsa.registro("/api/cantarel/credito")), 1)
+        with open(archivo) as f:
+            self.assertEqual(json.load(f), [])
+
     def test_ambiente_y_quiosco_por_la_configuracion_remota(self):
         genero = self.catalogo[2]["genero"]
         self.falsa.sembrar(cuentas=[{"usuario": "bar", "configApp": {

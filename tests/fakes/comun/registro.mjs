@@ -5,6 +5,14 @@ export class Registro {
   constructor() {
     this.entradas = [];
     this.siguiente = 1;
+    // Each TCP connection's number, so a test sees which requests shared one.
+    this.conexiones = new WeakMap();
+    this.siguienteConexion = 1;
+  }
+
+  conexionDe(socket) {
+    if (!this.conexiones.has(socket)) this.conexiones.set(socket, this.siguienteConexion++);
+    return this.conexiones.get(socket);
   }
 
   anotar(puerto, req, cuerpo) {
@@ -26,6 +34,7 @@ export class Registro {
       n: this.siguiente++,
       t: Date.now(),
       puerto,
+      conexion: this.conexionDe(req.socket),
       metodo: req.method,
       // The Host header without its port, and the name the client asked for in TLS.
       anfitrion: (req.headers.host || '').replace(/:\d+$/, ''),

@@ -110,7 +110,8 @@ export function redireccionA(regla, lugar) {
 
 // A service port's handler: logs each request, takes the first rule that matches it (port,
 // method, path, host), applies its delay and drop, asks `responder(req, url, cuerpo, regla)`
-// for the reply, applies the rule's header changes and sends it with its delivery knobs.
+// for the reply (the service's effect happens there), drops or holds that reply when the
+// rule says so, applies the rule's header changes and sends it with its delivery knobs.
 export function servicioConReglas({ nombre, esquema, registro, escenarios, responder }) {
   return async (req, res) => {
     let entrada = null;
@@ -123,7 +124,9 @@ export function servicioConReglas({ nombre, esquema, registro, escenarios, respo
       if (regla && regla.retraso_ms) await dormir(regla.retraso_ms);
       if (regla && regla.soltar) { entrada.estado = 'soltada'; req.socket.destroy(); return; }
       const resp = await responder(req, url, cuerpo, regla);
-      // The service has done its work (a charge taken): the client hears of it late.
+      // The service has done its work (a coin counted, a favourite toggled): the client either
+      // never hears of it or hears late.
+      if (regla && regla.aplicar_y_soltar) { entrada.estado = 'soltada'; entrada.aplicada = true; req.socket.destroy(); return; }
       if (regla && regla.aplicar_y_tardar_ms) await dormir(regla.aplicar_y_tardar_ms);
       if (regla) cabecerasCambiar(resp, regla);
       entrada.estado = resp.estado;

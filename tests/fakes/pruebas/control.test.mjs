@@ -1,7 +1,9 @@
-// Every control knob of the fake: reset, seed, delay, drops, chosen status or raw body,
-// redirects, trickle, cut, no length, rule matching, clock, bans, the request log.
+// Every control knob of the fake: reset, seed, delay, drops, effects whose reply is lost or
+// late, chosen status or raw body, redirects, trickle, cut, no length, rule matching, clock,
+// bans, the request log.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import http from 'node:http';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -114,6 +116,32 @@ describe('entrega', () => {
   });
 });
 
+describe('el servicio actúa y la respuesta se pierde', () => {
+  const moneda = () => pedir({ metodo: 'POST', url: `${f.info.base}/api/cantarel/monedas`, cuerpo: { token: 'token-bar' } });
+  const saldo = async () => (await f.control('GET', '/estado')).cuentas.find((c) => c.usuario === 'bar').creditos;
+
+  test('aplicar_y_soltar: la moneda se cuenta y la conexión se cierra sin respuesta', async () => {
+    await regla({ ruta: '/api/cantarel/monedas', aplicar_y_soltar: true });
+    await assert.rejects(moneda(), /socket hang up|ECONNRESET/);
+    assert.equal(await saldo(), 104);
+    const [anotada] = await f.control('GET', '/registro');
+    assert.equal(anotada.estado, 'soltada');
+    assert.equal(anotada.aplicada, true);
+    assert.equal((await moneda()).json.creditos, 108, 'una regla sin veces vale una vez');
+  });
+
+  test('redirección a sí misma (307) y luego aplicar_y_soltar en la misma conexión', async () => {
+    await regla({ ruta: '/api/cantarel/monedas', redirigir: 'misma', estado: 307 });
+    await regla({ ruta: '/api/cantarel/monedas', aplicar_y_soltar: true });
+    const r = await moneda();
+    assert.equal(r.estado, 307);
+    assert.equal(r.cabeceras.location, `http://127.0.0.1:${f.info.http}/api/cantarel/monedas`);
+    assert.equal(await saldo(), 100, 'la redirección no cuenta nada');
+    await assert.rejects(pedir({ metodo: 'POST', url: r.cabeceras.location, cuerpo: { token: 'token-bar' } }));
+    assert.equal(await saldo(), 104);
+  });
+});
+
 describe('soltar las N conexiones siguientes', () => {
   test('las dos siguientes caen, la tercera llega; se anotan', async () => {
     await f.control('POST', '/soltar', { n: 2 });
@@ -180,7 +208,8 @@ describe('alcance de las reglas', () => {
     assert.equal(p.estado, 500);
   });
   test('una regla sin acción o mal formada: 400', async () => {
-    for (const mala of [{ ruta: '/x' }, { estado: 'x' }, { goteo: { bytes: 0, intervalo_ms: 1 } }, { redirigir: 'ftp' }, { veces: -1, estado: 500 }]) {
+    for (const mala of [{ ruta: '/x' }, { estado: 'x' }, { goteo: { bytes: 0, intervalo_ms: 1 } }, { redirigir: 'ftp' }, { veces: -1, estado: 500 },
+      { aplicar_y_soltar: 1 }, { aplicar_y_tardar_ms: -5 }, { aplicar_y_soltar: true, estado: 500 }, { aplicar_y_tardar_ms: 10, redirigir: 'misma' }]) {
       const r = await pedir({ metodo: 'POST', url: `${f.info.control_base}/reglas`, cuerpo: mala });
       assert.equal(r.estado, 400, JSON.stringify(mala));
     }
@@ -280,6 +309,21 @@ describe('registro de peticiones', () => {
     assert.deepEqual(filtrado.map((e) => e.n), [p.n]);
     await f.control('DELETE', '/registro');
     assert.deepEqual(await f.control('GET', '/registro'), []);
+  });
+
+  test('conexion: el número de la conexión TCP que trajo cada petición', async () => {
+    const agente = new http.Agent({ keepAlive: true, maxSockets: 1 });
+    const pedirCon = (a) => new Promise((resolver, rechazar) => {
+      http.get(`${f.info.base}/api/cantarel/estado?token=token-bar`, { agent: a }, (res) => { res.resume(); res.on('end', resolver); })
+        .on('error', rechazar);
+    });
+    await pedirCon(agente);
+    await pedirCon(agente);
+    await pedirCon(false);
+    agente.destroy();
+    const [a, b, c] = await f.control('GET', '/registro');
+    assert.equal(a.conexion, b.conexion, 'la conexión guardada');
+    assert.notEqual(c.conexion, a.conexion);
   });
 });
 

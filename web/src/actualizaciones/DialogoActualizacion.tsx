@@ -5,6 +5,7 @@ import { textoProgreso } from '../puente/progreso';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import { tecladoEfectivo } from '../teclado/teclas';
 import type { EstadoActualizacion } from './usarActualizacion';
+import '../comun/dialogo.css';
 import './actualizacion.css';
 
 export interface PropsDialogoActualizacion {
@@ -50,6 +51,9 @@ export function DialogoActualizacion({ estado, skin, teclado }: PropsDialogoActu
 
   const titulo = descargando ? 'Descargando actualización' : preparada ? 'Actualización preparada' : 'Nueva versión disponible';
   const { progreso } = estado;
+  // The status line says what the title does not: "Nueva versión disponible." under a title
+  // that says it already is left out.
+  const mensaje = estado.mensaje.replace(/\.$/, '') === titulo ? '' : estado.mensaje;
   const sinTotal = progreso.total == null || progreso.total <= 0;
   const principal =
     fase === 'abriendo'
@@ -129,9 +133,9 @@ export function DialogoActualizacion({ estado, skin, teclado }: PropsDialogoActu
             {estado.error}
           </p>
         )}
-        {estado.mensaje && (
+        {mensaje && (
           <p className="act-mensaje" role="status">
-            {estado.mensaje}
+            {mensaje}
           </p>
         )}
         {preparada && (

@@ -93,6 +93,8 @@ describe('apertura por sí solo', () => {
     expect(dialogo()).toHaveTextContent('RukCantarel 1.3.0');
     expect(dialogo()).toHaveTextContent('Versión instalada · 1.2.1');
     expect(dialogo()).toHaveTextContent('Descarga · 3.0 MB · linux');
+    // The title says it once; the status line does not say it again.
+    expect(dialogo()!.textContent!.split('Nueva versión disponible')).toHaveLength(2);
     expect(document.activeElement).toBe(boton('Cerrar actualización'));
   });
 

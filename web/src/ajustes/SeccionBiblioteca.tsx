@@ -1,7 +1,7 @@
 import { abrirDialogo } from '../shell';
 import { catalogoLocal } from '../puente/catalogo';
 import { textoProgreso } from '../puente/progreso';
-import { numeroEsMx } from '../comun/formato';
+import { cantidadEsMx, numeroEsMx } from '../comun/formato';
 import { BotonAccion, BotonEleccion, MarcaEleccion, TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
 import type { Centro } from './centro';
@@ -83,7 +83,7 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
         const faltan = await biblioteca.revisarCarpetas().catch(() => []);
         if (c.montada()) biblioteca.setUltima({ pistas, artistas: bloques, sinLeer: faltan.length });
         if (c.fuenteLocal) await c.raiz.onRecargar();
-        const cuenta = `${numeroEsMx(pistas)} pistas en ${numeroEsMx(bloques)} bloques`;
+        const cuenta = `${cantidadEsMx(pistas, 'pista', 'pistas')} en ${cantidadEsMx(bloques, 'bloque', 'bloques')}`;
         c.fijarAviso(
           faltan.length === 0
             ? { texto: `Biblioteca actualizada: ${cuenta}.`, tipo: 'exito' }
@@ -217,7 +217,8 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
         {biblioteca.ultima && (
           <p className={`aj-nota ${biblioteca.ultima.sinLeer > 0 ? 'advertencia' : 'exito'}`}>
             <Icono nombre={biblioteca.ultima.sinLeer > 0 ? 'exclamation-triangle' : 'check-circle'} /> Última exploración:{' '}
-            {numeroEsMx(biblioteca.ultima.pistas)} pistas · {numeroEsMx(biblioteca.ultima.artistas)} bloques.
+            {cantidadEsMx(biblioteca.ultima.pistas, 'pista', 'pistas')} ·{' '}
+            {cantidadEsMx(biblioteca.ultima.artistas, 'bloque', 'bloques')}.
             {biblioteca.ultima.sinLeer > 0 && ` Sin leer: ${numeroEsMx(biblioteca.ultima.sinLeer)} carpeta(s).`}
           </p>
         )}

@@ -1,4 +1,4 @@
-import { numeroEsMx } from '../comun/formato';
+import { cantidadEsMx, numeroEsMx } from '../comun/formato';
 import { usarCuenta } from '../cuenta/usarCuenta';
 import { TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
@@ -68,7 +68,7 @@ export function SeccionGeneral({ c }: { c: Centro }) {
           </strong>
           <small>
             {fuenteLocal
-              ? `${numeroEsMx((efectivo.carpetas ?? []).length)} carpetas configuradas`
+              ? `${cantidadEsMx((efectivo.carpetas ?? []).length, 'carpeta configurada', 'carpetas configuradas')}`
               : vinculada
                 ? 'Cuenta vinculada'
                 : 'Requiere vincular cuenta'}
@@ -77,7 +77,7 @@ export function SeccionGeneral({ c }: { c: Centro }) {
         <div className="aj-estadistica">
           <span className="aj-estadistica-etiqueta">Pistas cargadas</span>
           <strong>{numeroEsMx(cat.pistas)}</strong>
-          <small>{cat.cargando ? 'Actualizando catálogo…' : `${numeroEsMx(cat.categorias)} bloques en el catálogo`}</small>
+          <small>{cat.cargando ? 'Actualizando catálogo…' : `${cantidadEsMx(cat.categorias, 'bloque', 'bloques')} en el catálogo`}</small>
         </div>
         <div className="aj-estadistica">
           <span className="aj-estadistica-etiqueta">{fuenteLocal ? 'Volumen' : 'Créditos'}</span>

@@ -31,13 +31,13 @@ describe('carpetas que el escaneo no puede recorrer', () => {
     await act(() => escaneos[0].resolver({ pistas: [{ id: 'l:/musica/rock/a.mp3' }], categorias: [{}] }));
 
     expect(await screen.findByRole('alert')).toHaveTextContent(
-      'No se pudo leer la carpeta Musica; la biblioteca tiene 1 pistas en 1 bloques.',
+      'No se pudo leer la carpeta Musica; la biblioteca tiene 1 pista en 1 bloque.',
     );
     expect(screen.queryByText(/Biblioteca actualizada/)).toBeNull();
     expect(fila(USB)).toHaveClass('con-problema');
     expect(within(fila(USB)).getByText('No se encuentra la carpeta. ¿Está conectado el disco?')).toBeInTheDocument();
     expect(fila('/musica/rock')).not.toHaveClass('con-problema');
-    expect(screen.getByText(/Última exploración: 1 pistas · 1 bloques\. Sin leer: 1 carpeta\(s\)\./)).toBeInTheDocument();
+    expect(screen.getByText(/Última exploración: 1 pista · 1 bloque\. Sin leer: 1 carpeta\(s\)\./)).toBeInTheDocument();
 
     // The operator drops the folder: its mark goes with it, and the screen looks again.
     const antes = shellFalso.llamadasDe('carpetas_revisar').length;

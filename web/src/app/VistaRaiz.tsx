@@ -150,6 +150,7 @@ export function VistaRaiz() {
         onRevisar={dispositivo.actualizar}
         error={dispositivo.error}
         teclado={tecladoEfectivo(ajustes)}
+        skin={ajustes?.skin}
       />
     );
   }

@@ -55,7 +55,7 @@ describe('carga', () => {
     render(<PanelBar ajustes={ajustes()} onCreditos={onCreditos} onVolver={() => {}} />);
     const cifras = screen.getByRole('region', { name: 'Cifras del bar' });
     expect(cifras).toHaveTextContent('Saldo disponible—créditos');
-    expect(cifras).toHaveTextContent('Equipos conectados0de 0 sesiones');
+    expect(cifras).toHaveTextContent('Equipos conectados—sesiones');
     expect(screen.getByText('Conectando con Ondal')).toBeInTheDocument();
     expect(screen.getByText('Consultando la actividad del bar…')).toBeInTheDocument();
     expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('Mi bar');
@@ -85,6 +85,42 @@ describe('carga', () => {
     expect(await screen.findByRole('alert')).toHaveTextContent(texto);
     expect(screen.getByRole('region', { name: 'Cifras del bar' })).toHaveTextContent('Saldo disponible100créditos');
     expect(eleccionEquipo().options).toHaveLength(2);
+  });
+
+  it.each([
+    ['sin conexión', 'No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:46137', 'Sin conexión con Ondal'],
+    ['otra falla', 'El servidor respondió 500.', 'Ondal no respondió'],
+  ])('%s en la primera carga: nada dice que conecta ni cuenta créditos que no leyó', async (_, falla, chip) => {
+    servidor();
+    shellFalso.fallar('ondal_control', falla);
+    render(<PanelBar ajustes={ajustes()} onCreditos={() => {}} onVolver={() => {}} />);
+    expect(await screen.findByRole('alert')).toHaveTextContent(falla);
+    expect(screen.getByText(chip)).toBeInTheDocument();
+    expect(screen.queryByText('Conectando con Ondal')).toBeNull();
+    expect(screen.getByRole('region', { name: 'Créditos y folios' })).toHaveTextContent('— créditos disponibles');
+    expect(screen.getByRole('region', { name: 'Cifras del bar' })).toHaveTextContent(
+      'Saldo disponible—créditosReproducciones hoy—cancionesCréditos cargados este mes—ingresadosEquipos conectados—sesiones',
+    );
+  });
+
+  it('cifras con el formato de toda la página y el singular para uno', async () => {
+    servidor({
+      sesiones: [SESIONES[0]],
+      ctl: control({ perfil: perfil({ creditos: 1 }) }),
+      hist: historial({
+        resumen: { hoy: 1, total: 1, cargadoMes: 1250, saldo: 1 },
+        populares: [{ pista: 'Cielito lindo', veces: 1250 }],
+        creditos: [{ cantidad: 1, fecha: 'f' }],
+      }),
+    });
+    await abrir();
+    expect(screen.getByRole('region', { name: 'Cifras del bar' })).toHaveTextContent(
+      'Saldo disponible1créditoReproducciones hoy1canciónCréditos cargados este mes1,250ingresadosEquipos conectados0de 1 sesión',
+    );
+    expect(screen.getByRole('region', { name: 'Créditos y folios' })).toHaveTextContent('1 crédito disponible');
+    expect(screen.getByRole('region', { name: 'Las favoritas del público' })).toHaveTextContent('Cielito lindo1,250');
+    seccion('Historial');
+    expect(screen.getByText('+1 crédito')).toBeInTheDocument();
   });
 
   it('una carga lenta de 7 días que termina después de una de 30 no cambia nada', async () => {
@@ -220,7 +256,7 @@ describe('operaciones', () => {
     expect(await screen.findByText('Respuesta')).toBeInTheDocument();
     expect(shellFalso.llamadasDe('ondal_bloquear')[0].args).toEqual({ title: enviado });
     expect(screen.getByRole('status')).toHaveTextContent('Canción bloqueada para esta cuenta.');
-    expect(screen.getByText('1 restricciones')).toBeInTheDocument();
+    expect(screen.getByText('1 restricción')).toBeInTheDocument();
     fireEvent.click(boton('Desbloquear'));
     expect(await screen.findByText('No hay canciones bloqueadas para esta cuenta.')).toBeInTheDocument();
     expect(shellFalso.llamadasDe('ondal_desbloquear')[0].args).toEqual({ id: 4 });

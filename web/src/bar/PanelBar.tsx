@@ -7,6 +7,8 @@ import { usarFocoEnTarea } from '../comun/usarFocoEnTarea';
 import { usarPanelBar, type Seccion } from './usarPanelBar';
 import { enLinea } from './reglas';
 import { Icono } from '../comun/Icono';
+import { esSinConexion } from '../comun/errores';
+import { numeroEsMx } from '../comun/formato';
 import { SeccionResumen } from './SeccionResumen';
 import { SeccionControl } from './SeccionControl';
 import { SeccionHistorial } from './SeccionHistorial';
@@ -40,6 +42,15 @@ function teclaDelPanel(e: KeyboardEvent<HTMLElement>, teclado: Ajustes['teclado'
   teclaEnDialogo(e.nativeEvent, e.currentTarget, teclado);
 }
 
+// The status chip before any profile came: connecting while the first load runs; once it
+// failed, that the account could not be reached, not that it is still connecting.
+function sinRespuesta(cargando: boolean, error: string) {
+  if (cargando || !error) return { texto: 'Conectando con Ondal', clase: 'bar-estado', icono: 'hourglass-split' };
+  return esSinConexion(error)
+    ? { texto: 'Sin conexión con Ondal', clase: 'bar-estado advertencia', icono: 'wifi-off' }
+    : { texto: 'Ondal no respondió', clase: 'bar-estado advertencia', icono: 'exclamation-triangle' };
+}
+
 // The operator panel ("PANEL DEL BAR"): the account's balance and loads, activity, remote
 // commands, the bar's settings, history, blocked songs and device sessions.
 export function PanelBar({ onVolver, onCreditos, ajustes }: PropsPanelBar) {
@@ -62,8 +73,11 @@ export function PanelBar({ onVolver, onCreditos, ajustes }: PropsPanelBar) {
     ? { texto: 'En mantenimiento', clase: 'bar-estado advertencia', icono: 'pause-circle' }
     : perfil
       ? { texto: 'Cuenta operativa', clase: 'bar-estado en-linea', icono: 'check-circle' }
-      : { texto: 'Conectando con Ondal', clase: 'bar-estado', icono: 'hourglass-split' };
-  const cifra = (v: number | undefined) => (v === undefined ? '—' : String(v));
+      : sinRespuesta(p.cargando, p.error);
+  const cifra = (v: number | undefined) => (v === undefined ? '—' : numeroEsMx(v));
+  // The word under a figure, singular for one.
+  const unidad = (v: number | undefined, singular: string, plural: string) => (v === 1 ? singular : plural);
+  const sesionesCargadas = p.control !== null;
 
   return (
     <main
@@ -106,22 +120,24 @@ export function PanelBar({ onVolver, onCreditos, ajustes }: PropsPanelBar) {
           <div>
             <span>Saldo disponible</span>
             <strong>{cifra(perfil?.creditos)}</strong>
-            <small>créditos</small>
+            <small>{unidad(perfil?.creditos, 'crédito', 'créditos')}</small>
           </div>
           <div>
             <span>Reproducciones hoy</span>
             <strong>{cifra(resumen?.hoy)}</strong>
-            <small>canciones</small>
+            <small>{unidad(resumen?.hoy, 'canción', 'canciones')}</small>
           </div>
           <div>
             <span>Créditos cargados este mes</span>
             <strong>{cifra(resumen?.cargadoMes)}</strong>
-            <small>ingresados</small>
+            <small>{unidad(resumen?.cargadoMes, 'ingresado', 'ingresados')}</small>
           </div>
           <div>
             <span>Equipos conectados</span>
-            <strong>{enLineaTotal}</strong>
-            <small>{`de ${p.sesiones.length} sesiones`}</small>
+            <strong>{sesionesCargadas ? numeroEsMx(enLineaTotal) : '—'}</strong>
+            <small>
+              {sesionesCargadas ? `de ${numeroEsMx(p.sesiones.length)} ${unidad(p.sesiones.length, 'sesión', 'sesiones')}` : 'sesiones'}
+            </small>
           </div>
         </section>
 

@@ -1,12 +1,13 @@
 import type { PanelBar } from './usarPanelBar';
 import { Icono } from '../comun/Icono';
+import { cantidadEsMx } from '../comun/formato';
 import { TarjetaBar, Vacio } from './piezas';
 
 export function SeccionBloqueadas({ p }: { p: PanelBar }) {
   const bloqueadas = p.control?.bloqueadas ?? [];
   const ocupado = p.ocupado !== '';
   return (
-    <TarjetaBar titulo="Canciones bloqueadas" subtitulo={`${bloqueadas.length} restricciones`} icono="shield-x">
+    <TarjetaBar titulo="Canciones bloqueadas" subtitulo={cantidadEsMx(bloqueadas.length, 'restricción', 'restricciones')} icono="shield-x">
       <form
         className="bar-formulario bar-formulario-linea"
         aria-label="Bloquear canción"

@@ -1,5 +1,6 @@
 import type { PanelBar } from './usarPanelBar';
 import { ListaConFecha, TarjetaBar } from './piezas';
+import { cantidadEsMx } from '../comun/formato';
 
 export const PERIODOS = ['7', '30', '90'] as const;
 
@@ -32,7 +33,7 @@ export function SeccionHistorial({ p }: { p: PanelBar }) {
         <div>
           <h3>Entradas de créditos</h3>
           <ListaConFecha
-            filas={creditos.map((c) => ({ texto: `+${c.cantidad} créditos`, fecha: c.fecha }))}
+            filas={creditos.map((c) => ({ texto: `+${cantidadEsMx(c.cantidad, 'crédito', 'créditos')}`, fecha: c.fecha }))}
             vacio="Todavía no hay entradas de créditos."
           />
         </div>

@@ -1,6 +1,7 @@
 import type { PanelBar } from './usarPanelBar';
 import { barrasRanking } from './reglas';
 import { Icono } from '../comun/Icono';
+import { numeroEsMx } from '../comun/formato';
 import { ListaConFecha, TarjetaBar, Vacio } from './piezas';
 
 export function SeccionResumen({ p }: { p: PanelBar }) {
@@ -59,7 +60,8 @@ export function SeccionResumen({ p }: { p: PanelBar }) {
 
       <TarjetaBar titulo="Créditos y folios" subtitulo="Ingresos del bar" icono="coin">
         <p className="bar-saldo">
-          <strong>{perfil?.creditos ?? 0}</strong> <span>créditos disponibles</span>
+          <strong>{perfil?.creditos === undefined ? '—' : numeroEsMx(perfil.creditos)}</strong>{' '}
+          <span>{perfil?.creditos === 1 ? 'crédito disponible' : 'créditos disponibles'}</span>
         </p>
         <div className="bar-botones">
           <button
@@ -108,7 +110,7 @@ export function SeccionResumen({ p }: { p: PanelBar }) {
                 <span className="bar-ranking-barra" aria-hidden="true">
                   <span style={{ width: `${r.ancho}%` }} />
                 </span>
-                <span className="bar-ranking-veces">{r.veces}</span>
+                <span className="bar-ranking-veces">{numeroEsMx(r.veces)}</span>
               </li>
             ))}
           </ol>

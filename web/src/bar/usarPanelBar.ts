@@ -4,6 +4,7 @@ import { ondalFolio, ondalMonedas } from '../puente/cobro';
 import { equipoEstado } from '../puente/equipo';
 import { ondalBloquear, ondalComando, ondalControl, ondalDesbloquear, ondalEquipos, ondalGuardarControl, ondalHistorial } from '../puente/panel';
 import { textoDeError } from '../comun/errores';
+import { cantidadEsMx } from '../comun/formato';
 import { turnoSaldo, type TurnoSaldo } from '../cuenta/almacenCuenta';
 import type { Perfil } from '../tipos/cuenta';
 import type { Bloqueada, Historial, PanelControl, SesionEquipo } from '../tipos/panel';
@@ -16,6 +17,9 @@ export type ComandoRemoto = 'play_pause' | 'next' | 'volume';
 export const TEXTO_SIN_EQUIPO = 'Selecciona un equipo vinculado para enviar el comando.';
 
 const PERIODO_INICIAL = '30';
+
+const avisoAgregados = (n: number) =>
+  n === 1 ? 'Se agregó 1 crédito a tu cuenta.' : `Se agregaron ${cantidadEsMx(n, 'crédito', 'créditos')} a tu cuenta.`;
 const UMBRAL_INICIAL = '5';
 
 export interface PanelBarEstado {
@@ -200,7 +204,7 @@ export function usarPanelBar(
       void operar('moneda', async () => {
         const turno = turnoSaldo('operacion');
         const r = await ondalMonedas();
-        return { ...conSaldo(r.creditos, turno), aviso: `Se agregaron ${r.agregado} créditos a tu cuenta.` };
+        return { ...conSaldo(r.creditos, turno), aviso: avisoAgregados(r.agregado) };
       }),
     canjearFolio: () =>
       void operar('folio', async () => {
@@ -208,7 +212,7 @@ export function usarPanelBar(
         if (!codigo) return;
         const turno = turnoSaldo('operacion');
         const r = await ondalFolio(codigo);
-        return { ...conSaldo(r.creditos, turno), folio: '', aviso: `Folio canjeado: +${r.agregado} créditos.` };
+        return { ...conSaldo(r.creditos, turno), folio: '', aviso: `Folio canjeado: +${cantidadEsMx(r.agregado, 'crédito', 'créditos')}.` };
       }),
     guardarControl: () =>
       void operar('control', async () => {

@@ -46,14 +46,14 @@ describe('buscador de música', () => {
     abrir({ valor: 'luna' });
     expect(campo()).toHaveFocus();
     expect(elegido()).toBe('luna');
-    expect(cuenta()).toHaveTextContent('1 canciones');
+    expect(cuenta()).toHaveTextContent('1 canción');
     await u.click(tecla('S'));
     await u.click(tecla('O'));
     await u.click(tecla('L'));
     expect(valor()).toBe('SOL');
     expect(elegido()).toBe('');
     expect(campo()).toHaveFocus();
-    expect(cuenta()).toHaveTextContent('1 canciones');
+    expect(cuenta()).toHaveTextContent('1 canción');
     expect(screen.getByRole('heading', { name: 'Resultados' })).toBeInTheDocument();
   });
 
@@ -108,7 +108,7 @@ describe('buscador de música', () => {
     expect(valor()).toBe('LUN');
     expect(screen.getByRole('button', { name: 'Borrar carácter' })).toHaveFocus();
     await coincidencias();
-    expect(cuenta()).toHaveTextContent('1 canciones');
+    expect(cuenta()).toHaveTextContent('1 canción');
   });
 
   it('nunca pasa de 200 caracteres', async () => {
@@ -127,7 +127,7 @@ describe('buscador de música', () => {
     const p = abrir();
     await u.type(campo(), 'espanol');
     await coincidencias();
-    expect(cuenta()).toHaveTextContent('1 canciones');
+    expect(cuenta()).toHaveTextContent('1 canción');
     expect(screen.getByText('Sol de Invierno')).toBeInTheDocument();
     expect(screen.getByText('Sin artista')).toBeInTheDocument();
     await u.click(screen.getByRole('button', { name: 'Limpiar búsqueda' }));

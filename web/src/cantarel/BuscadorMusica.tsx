@@ -15,7 +15,7 @@ import type { Pista } from '../tipos/catalogo';
 import { crearBusqueda } from '../catalogo/coincidencias';
 import { SIN_ARTISTA } from '../catalogo/normalizar';
 import { usarDialogo } from '../comun/usarDialogo';
-import { numeroEsMx } from '../comun/formato';
+import { textoCanciones } from './explorador';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { TECLAS_LETRAS, TECLAS_SIMBOLOS, teclaEscribir, type EstadoCampo } from './tecladoPantalla';
 import { CampoBusqueda } from './CampoBusqueda';
@@ -291,7 +291,7 @@ const ResultadosBuscador = memo(function ResultadosBuscador({
       <div className="em-resultados-cabecera">
         <h3 id={idTitulo}>{vacio ? 'Tu catálogo' : 'Resultados'}</h3>
         <span className="em-cuenta" role="status" aria-live="polite">
-          {numeroEsMx(total)} canciones
+          {textoCanciones(total)}
         </span>
       </div>
       {total === 0 ? (

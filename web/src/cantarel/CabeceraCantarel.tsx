@@ -29,7 +29,7 @@ export function BotonesCabecera({ v, brillo, onBrillo }: { v: ContextoVista; bri
   const { estado } = v.rep;
   return (
     <>
-      <DialogoWifi teclado={tecladoEfectivo(v.ajustes)} />
+      <DialogoWifi teclado={tecladoEfectivo(v.ajustes)} skin={v.skin} />
       <button
         type="button"
         className="kv-wifi vc-boton"
@@ -52,6 +52,7 @@ export function BotonesCabecera({ v, brillo, onBrillo }: { v: ContextoVista; bri
         onBrillo={onBrillo}
         onPausa={v.rep.alternar}
         teclado={tecladoEfectivo(v.ajustes)}
+        skin={v.skin}
       />
     </>
   );

@@ -3,6 +3,8 @@ import type { Teclado } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { usarDialogo } from '../comun/usarDialogo';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
+import type { Tarifas } from '../tipos/tarifas';
+import { textoMonto } from '../cobro/InsigniaPrecio';
 import type { AccionConfirmar } from './navegacion';
 
 export interface SolicitudReproduccion {
@@ -13,6 +15,10 @@ export interface SolicitudReproduccion {
 interface Props {
   solicitud: SolicitudReproduccion;
   costo: number;
+  // The unit the price badge shows the cost in ("mxn" for pesos), and the tariffs that say
+  // what a credit is in pesos.
+  unidad?: string;
+  tarifas?: Tarifas | null;
   // The keys in force: a cabinet may move and accept with keys of its own.
   teclado: Teclado;
   // Other things the guest may do with the same track instead, each with its own "yes" button
@@ -44,16 +50,25 @@ const TEXTOS: Record<AccionConfirmar, { icono: string; titulo: string; detalle: 
   },
 };
 
-export function textoCosto(costo: number): string {
+export function textoCosto(costo: number, unidad?: string, tarifas: Tarifas | null = null): string {
   if (costo === 0) return 'Sin cobro';
-  return `${costo} ${costo === 1 ? 'crédito' : 'créditos'} al comenzar`;
+  return `${textoMonto(costo, unidad, tarifas)} al comenzar`;
 }
 
 // Asks before a track is played, queued or put next; the view carries the choice out. The
 // focus starts on "Cancelar", so an Enter pressed twice by mistake plays nothing; the arrows
 // (and the operator's moving keys) go from one button to the other, as Tab does, so a cabinet
 // with arrows and one button can still say yes.
-export function ConfirmarReproduccion({ solicitud, costo, teclado, otras = [], onConfirmar, onCancelar }: Props) {
+export function ConfirmarReproduccion({
+  solicitud,
+  costo,
+  unidad,
+  tarifas = null,
+  teclado,
+  otras = [],
+  onConfirmar,
+  onCancelar,
+}: Props) {
   const { refPanel, propsFondo } = usarDialogo<HTMLDivElement>(true, onCancelar, {
     alTeclear: (e, panel) => teclaEnDialogo(e, panel, teclado, 'orden'),
   });
@@ -89,7 +104,7 @@ export function ConfirmarReproduccion({ solicitud, costo, teclado, otras = [], o
         </p>
         <p className={costo === 0 ? 'em-costo em-costo-libre' : 'em-costo'}>
           {costo !== 0 && <i className="bi bi-coin" aria-hidden="true" />}
-          {textoCosto(costo)}
+          {textoCosto(costo, unidad, tarifas)}
         </p>
         <div className={acciones.length > 1 ? 'em-botones em-botones-lista' : 'em-botones'}>
           <button type="button" className="em-boton em-cancelar" onClick={onCancelar} onFocus={() => setEnfocada(null)}>

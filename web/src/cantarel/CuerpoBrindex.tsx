@@ -1,6 +1,6 @@
 import { useId, useState, type ReactNode } from 'react';
 import type { Pista } from '../tipos/catalogo';
-import { numeroEsMx } from '../comun/formato';
+import { cantidadEsMx, numeroEsMx } from '../comun/formato';
 import { usarDialogo } from '../comun/usarDialogo';
 import { usarTrasCuadro } from '../comun/usarTrasCuadro';
 import { CarruselPublicidad } from '../publicidad/CarruselPublicidad';
@@ -14,7 +14,7 @@ import { BotonesElegida, ListaVacia, ListaVista } from './listas';
 import { Mosaico, usarArrastre } from './mosaicos';
 import { CuadroFormato, LeyendaFormatos, usarMedida } from './piezas';
 
-const temas = (n: number) => `${numeroEsMx(n)} ${n === 1 ? 'tema' : 'temas'}`;
+const temas = (n: number) => cantidadEsMx(n, 'tema', 'temas');
 
 const mismosGrupos = (a: ContextoVista, b: ContextoVista) => a.grupos === b.grupos && a.grupoIndice === b.grupoIndice;
 
@@ -126,7 +126,7 @@ function FilaPestanas({ v, onCola }: { v: ContextoVista; onCola: () => void }) {
         {tipo('musica')}
         {tipo('videos')}
       </div>
-      <button type="button" className="bx-tipo bx-cola" aria-label={`Ver la cola, ${cola} temas`} onClick={onCola}>
+      <button type="button" className="bx-tipo bx-cola" aria-label={`Ver la cola, ${temas(cola)}`} onClick={onCola}>
         <i className="bi bi-music-note-list" aria-hidden="true" /> Cola
         {cola > 0 && <span className="bx-insignia">{numeroEsMx(cola)}</span>}
       </button>
@@ -184,7 +184,7 @@ function BotonRedondo({ etiqueta, titulo, onClick, children, disabled }: {
 function MarcoLateral({ v }: { v: ContextoVista }) {
   return (
     <section className="bx-marco bx-lateral" aria-label="Publicidad y controles">
-      <div className="bx-pantalla">
+      <div className={v.pedidosUrl ? 'bx-pantalla bx-con-codigo' : 'bx-pantalla'}>
         <div className="bx-pantalla-arte capa-centrada" aria-hidden="true">
           <i className="bi bi-collection-play-fill" />
           <span>{v.rep.estado.actual?.titulo ?? 'Elige un artista y una canción'}</span>

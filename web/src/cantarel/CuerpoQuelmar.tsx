@@ -148,7 +148,6 @@ export function BarraQuelmar({ v, brillo, onBrillo }: { v: ContextoVista; brillo
         />
       </nav>
       <div className="qm-barra-derecha">
-        {v.pedidosUrl && <CodigoPedidos url={v.pedidosUrl} />}
         <BotonesCabecera v={v} brillo={brillo} onBrillo={onBrillo} />
       </div>
     </header>
@@ -376,6 +375,7 @@ function PanelCanciones({ v }: { v: ContextoVista }) {
       ) : (
         <ListaVista v={v} className="qm-lista" estrella="marca" etiqueta={nombre} />
       )}
+      {v.pedidosUrl && <CodigoPedidos url={v.pedidosUrl} />}
     </section>
   );
 }

@@ -1,6 +1,7 @@
 import { memo, useEffect, useMemo, useState, type CSSProperties } from 'react';
 import type { Pista } from '../tipos/catalogo';
 import { numeroEsMx } from '../comun/formato';
+import { avisoParaInvitado } from '../comun/errores';
 import { EVENTO_PORTADAS_LIMPIADAS, EVENTO_SESION_MULTIMEDIA, eventoEscuchar } from '../comun/eventos';
 import { textoProgreso } from '../puente/progreso';
 import { rutaCodificar, urlRecurso } from '../reproductor/medios';
@@ -267,7 +268,7 @@ function BloqueLista({ v }: { v: ContextoVista }) {
     return (
       <div className="kv-lista-estado kv-lista-error" role="alert">
         <i className="bi bi-exclamation-triangle-fill" aria-hidden="true" />
-        <p>{v.error}</p>
+        <p>{avisoParaInvitado(v.error)}</p>
         <button type="button" className="btn-oro" onClick={v.onRecargar}>
           Reintentar
         </button>

@@ -6,6 +6,7 @@ import type { Progreso } from '../puente/progreso';
 import { textoProgreso } from '../puente/progreso';
 import { usarDialogo } from '../comun/usarDialogo';
 import { enfocables } from '../comun/enfoque';
+import { cantidadEsMx, numeroEsMx } from '../comun/formato';
 import { accionDeTecla } from '../teclado/teclas';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import { MAX_RANKING, type DialogoOperacion } from './operaciones';
@@ -59,8 +60,7 @@ const CONFIRMAR: Partial<Record<DialogoOperacion, string>> = {
   reiniciar: 'Confirmar restablecimiento',
 };
 
-const numero = new Intl.NumberFormat('es-MX');
-const veces = (n: number) => `${n} ${n === 1 ? 'vez' : 'veces'}`;
+const veces = (n: number) => cantidadEsMx(n, 'vez', 'veces');
 
 // The operator's dialogs of the jukebox: modal, labelled by their title, closed by Escape, the
 // backdrop, the close button or "Cancelar" unless a task runs (not while data only loads); the
@@ -230,11 +230,11 @@ function Cuerpo(p: PropsDialogoOperaciones): ReactNode {
           <div className="op-estadisticas">
             <div>
               <span>Saldo actual</span>
-              <b>{h ? numero.format(h.resumen.saldo) : '—'}</b>
+              <b>{h ? numeroEsMx(h.resumen.saldo) : '—'}</b>
             </div>
             <div>
               <span>Créditos cargados este mes</span>
-              <b>{h ? numero.format(h.resumen.cargadoMes) : '—'}</b>
+              <b>{h ? numeroEsMx(h.resumen.cargadoMes) : '—'}</b>
             </div>
           </div>
           {entradas.length > 0 ? (
@@ -245,7 +245,7 @@ function Cuerpo(p: PropsDialogoOperaciones): ReactNode {
                     <b>Entrada de créditos</b>
                     <small>{c.fecha}</small>
                   </span>
-                  <b className="op-cantidad">+{c.cantidad}</b>
+                  <b className="op-cantidad">+{numeroEsMx(c.cantidad)}</b>
                 </li>
               ))}
             </ul>

@@ -198,7 +198,7 @@ describe('explorador de géneros', () => {
     expect(rock).toHaveAttribute('aria-pressed', 'true');
     await u.type(screen.getByRole('searchbox', { name: 'Buscar género' }), 'espanol');
     expect(screen.getAllByRole('img', { name: /Portada del género/ })).toHaveLength(1);
-    expect(screen.getByRole('status')).toHaveTextContent('1 géneros');
+    expect(screen.getByRole('status')).toHaveTextContent('1 género');
     await u.click(screen.getByRole('button', { name: 'Rock en Español, 5 canciones' }));
     expect(p.onGenero).toHaveBeenCalledWith('Rock en Español');
     await u.click(screen.getByRole('button', { name: 'Todos los géneros' }));

@@ -4,7 +4,7 @@ import type { Pista } from '../tipos/catalogo';
 import { textoClave, type Conteo } from '../catalogo/normalizar';
 import { usarDialogo } from '../comun/usarDialogo';
 import { enfocables, enfocar } from '../comun/enfoque';
-import { numeroEsMx } from '../comun/formato';
+import { cantidadEsMx, numeroEsMx } from '../comun/formato';
 import { tecladoEfectivo } from '../teclado/teclas';
 import {
   entradasVisibles,
@@ -149,7 +149,8 @@ export function Explorador(props: PropsExplorador) {
   };
 
   const { titulo, icono } = TITULOS[modo];
-  const nombreLista = modo === 'generos' ? 'géneros' : 'artistas';
+  const cuentaLista = (n: number) =>
+    modo === 'generos' ? cantidadEsMx(n, 'género', 'géneros') : cantidadEsMx(n, 'artista', 'artistas');
 
   return (
     <div className="kv-modal-fondo em-fondo" {...propsFondo}>
@@ -261,7 +262,7 @@ export function Explorador(props: PropsExplorador) {
         <div className="em-pie">
           {modo !== 'letras' && (
             <span role="status" aria-live="polite">
-              {numeroEsMx(visibles.length)} {nombreLista}
+              {cuentaLista(visibles.length)}
             </span>
           )}
           <span className="em-pie-tecla">Esc · Cerrar</span>

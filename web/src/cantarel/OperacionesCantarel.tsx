@@ -8,7 +8,7 @@ import { ondalHistorial } from '../puente/panel';
 import { sistemaAccion, ventanaPantallaCompleta } from '../puente/sistema';
 import { pistaExportar } from '../puente/stream';
 import type { Progreso } from '../puente/progreso';
-import { textoDeError } from '../comun/errores';
+import { motivoParaInvitado, textoDeError } from '../comun/errores';
 import { enAplicacion } from '../comun/plataforma';
 import { nuevoUuid } from '../comun/uuid';
 import { EVENTO_ATAJO, eventoEscuchar } from '../comun/eventos';
@@ -57,6 +57,7 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
     token: () => ref.current.ajustes.token,
     intervalo: () => tecladoEfectivo(ref.current.ajustes).intervaloMonedero,
     aviso: (t) => ref.current.onAviso(t),
+    unidad: () => ref.current.ajustes.precioUnidad,
   });
 
   const [abierto, setAbierto] = useState<DialogoOperacion | null>(null);
@@ -161,7 +162,7 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
           return;
         case 'pantallaCompleta':
           pantallaCompletaAlternar().catch((err: unknown) =>
-            ref.current.onAviso(`No se pudo cambiar la pantalla: ${textoDeError(err)}`),
+            ref.current.onAviso(`No se pudo cambiar la pantalla: ${motivoParaInvitado(textoDeError(err))}`),
           );
           return;
         case 'reiniciar':

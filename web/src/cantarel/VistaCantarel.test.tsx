@@ -175,7 +175,13 @@ describe('confirmation', () => {
     [0, 'Sin cobro'],
     [1, '1 crédito al comenzar'],
     [3, '3 créditos al comenzar'],
+    [1250, '1,250 créditos al comenzar'],
   ])('cost %s reads %s', (costo, texto) => expect(textoCosto(costo)).toBe(texto));
+
+  it('in pesos the cost reads in pesos, as the price badge does', () => {
+    const tarifas = { costoCredito: 100, valorMoneda: 1, monedasActivas: true, denominacionMoneda: 1000, moneda: 'MXN', editable: false };
+    expect(textoCosto(100, 'mxn', tarifas).replace(/\u00a0/g, ' ')).toBe('$100,000.00 MXN al comenzar');
+  });
 
   it('opens on "Cancelar"; Escape cancels; confirming plays and tells so', async () => {
     await montar();
@@ -384,10 +390,10 @@ describe('skins', () => {
     await montar(props({ pistas: variadas, ajustes: conSkin('quelmar') }));
     fireEvent.click(screen.getByRole('tab', { name: 'GÉNERO' }));
     // The tiles follow a frame later.
-    const cumbia = await screen.findByRole('button', { name: 'Cumbia, 1 canciones' });
+    const cumbia = await screen.findByRole('button', { name: 'Cumbia, 1 canción' });
     fireEvent.click(cumbia);
     expect(screen.getByRole('tab', { name: 'GÉNERO' })).toHaveAttribute('aria-selected', 'true');
-    fireEvent.click(screen.getByRole('button', { name: 'Cumbia, 1 canciones' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Cumbia, 1 canción' }));
     expect(screen.getByRole('tab', { name: 'GÉNERO' })).toHaveAttribute('aria-selected', 'false');
     // The path line follows the songs a frame later.
     const ruta = (texto: string) =>
@@ -449,11 +455,21 @@ describe('paid play', () => {
     }
   });
 
-  it("a refused charge shows the server's text; play/pause retries it with the same id", async () => {
-    shellFalso.fallar('ondal_credito', 'Saldo insuficiente.');
+  it.each([
+    ['the server\'s refusal as it is', 'Saldo insuficiente.', 'Saldo insuficiente.', 'Saldo insuficiente'],
+    [
+      'no address nor port when the server is offline',
+      'No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:46137',
+      'Sin conexión con el servidor. Avisa al encargado.',
+      'Sin conexión con el servidor',
+    ],
+  ])('a refused charge: %s; the song that did not start is named; play/pause retries it with the same id', async (_, falla, aviso, pie) => {
+    shellFalso.fallar('ondal_credito', falla);
     await tocar(deServidor());
-    await waitFor(() => expect(document.querySelector('.kv-aviso')).toHaveTextContent('Saldo insuficiente.'));
-    expect(document.querySelector('.kv-pie-error')).toHaveTextContent('Saldo insuficiente.');
+    await waitFor(() => expect(document.querySelector('.kv-aviso')).toHaveTextContent(`No se reprodujo «Tema 1» ${aviso}`));
+    expect(document.querySelector('.kv-pie-error')!.textContent).toBe(pie);
+    expect(document.querySelector('.kv-pie-titulo')).toHaveTextContent('No se reprodujo: Tema 1');
+    expect(document.body.textContent).not.toContain('127.0.0.1');
     shellFalso.responder('ondal_credito', 3);
     await accion('pausa');
     await waitFor(() => expect(document.querySelector('.kv-aviso')).toHaveTextContent('Reproduciendo: Tema 1'));

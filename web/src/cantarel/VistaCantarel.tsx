@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { flushSync } from 'react-dom';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 import type { Categoria, Pista } from '../tipos/catalogo';
@@ -6,7 +6,7 @@ import type { Progreso } from '../puente/progreso';
 import { ondalCredito } from '../puente/cobro';
 import { ondalFavorito } from '../puente/panel';
 import { streamRemoto } from '../puente/stream';
-import { textoDeError } from '../comun/errores';
+import { avisoParaInvitado, textoDeError } from '../comun/errores';
 import { AvisoPantalla } from '../comun/AvisoPantalla';
 import { ATRIBUTO_BASE_ENFOQUE } from '../comun/enfoque';
 import { indiceCatalogo } from '../catalogo/indice';
@@ -71,6 +71,8 @@ export interface PropsVistaCantarel {
 const MAX_SESION = 500;
 const ESPERA_PREFERENCIAS = 700;
 const DURACION_AVISO = 4200;
+// A song that did not start: long enough to be read from across the bar.
+const DURACION_AVISO_FALLO = 12000;
 
 export function brilloDeAjustes(valor: unknown): number {
   return typeof valor === 'number' && Number.isFinite(valor) ? Math.min(100, Math.max(35, valor)) : 100;
@@ -109,8 +111,11 @@ export function VistaCantarel(props: PropsVistaCantarel) {
     refE.current = { ...refE.current, ...c };
     setE(refE.current);
   }, []);
-  const [aviso, setAviso] = useState<{ texto: string; n: number } | null>(null);
-  const mostrarAviso = useCallback((texto: string) => setAviso((a) => ({ texto, n: (a?.n ?? 0) + 1 })), []);
+  const [aviso, setAviso] = useState<{ texto: ReactNode; n: number; ms: number; fallo: boolean } | null>(null);
+  const mostrarAviso = useCallback(
+    (texto: ReactNode, ms = DURACION_AVISO, fallo = false) => setAviso((a) => ({ texto, n: (a?.n ?? 0) + 1, ms, fallo })),
+    [],
+  );
   const cuenta = usarCuenta();
   const { favoritos, mensaje, pedidosUrl } = cuenta;
   const [base, setBase] = useState('');
@@ -379,7 +384,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       }
       ondalFavorito(p.ruta)
         .then((lista) => favoritosFijar(Array.isArray(lista) ? lista : []))
-        .catch((err: unknown) => mostrarAviso(textoDeError(err)));
+        .catch((err: unknown) => mostrarAviso(avisoParaInvitado(textoDeError(err))));
     },
     [mostrarAviso],
   );
@@ -482,12 +487,22 @@ export function VistaCantarel(props: PropsVistaCantarel) {
   }, [difieren, brillo, estado.volumen, estado.silenciado, estado.aleatorio, estado.repetir]);
 
   // ---- notices ----
+  // The guest reads which song did not play and why, in words of the house.
   useEffect(() => {
-    if (estado.error) mostrarAviso(estado.error);
+    if (!estado.error) return;
+    const titulo = refRep.current.estado.actual?.titulo;
+    mostrarAviso(
+      <>
+        <strong className="kv-aviso-titulo">{titulo ? `No se reprodujo «${titulo}»` : 'No se pudo reproducir'}</strong>{' '}
+        <span>{avisoParaInvitado(estado.error)}</span>
+      </>,
+      DURACION_AVISO_FALLO,
+      true,
+    );
   }, [estado.error, mostrarAviso]);
   useEffect(() => {
     if (!aviso) return;
-    const t = setTimeout(() => setAviso(null), DURACION_AVISO);
+    const t = setTimeout(() => setAviso(null), aviso.ms);
     return () => clearTimeout(t);
   }, [aviso]);
 
@@ -588,7 +603,12 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       <PantallaReposo ajustes={ajustes} pista={estado.actual} sonando={estado.sonando} activa={activa} base={base} />
 
       {aviso && (
-        <AvisoPantalla key={aviso.n} clase="kv-aviso" onCerrar={() => setAviso(null)}>
+        <AvisoPantalla
+          key={aviso.n}
+          clase={aviso.fallo ? 'kv-aviso kv-aviso-fallo' : 'kv-aviso'}
+          icono={aviso.fallo ? 'exclamation-triangle-fill' : undefined}
+          onCerrar={() => setAviso(null)}
+        >
           {aviso.texto}
         </AvisoPantalla>
       )}
@@ -596,6 +616,8 @@ export function VistaCantarel(props: PropsVistaCantarel) {
         <ConfirmarReproduccion
           solicitud={e.solicitud}
           costo={costo(e.solicitud)}
+          unidad={ajustes.precioUnidad}
+          tarifas={cuenta.tarifasServidor}
           teclado={tecladoEfectivo(ajustes)}
           otras={otrasAcciones(e.solicitud)}
           onConfirmar={confirmar}

@@ -2,7 +2,7 @@ import type { Pista } from '../tipos/catalogo';
 import type { Conteo } from '../catalogo/normalizar';
 import { letraInicial, SIN_ARTISTA, textoClave } from '../catalogo/normalizar';
 import { indiceDeNormalizadas } from '../catalogo/indice';
-import { numeroEsMx } from '../comun/formato';
+import { cantidadEsMx } from '../comun/formato';
 
 // What the explorer of artists, genres and letters shows, apart from how it draws it.
 
@@ -82,7 +82,7 @@ export function letraTecleada(tecla: string): string | null {
 }
 
 export function textoCanciones(total: number): string {
-  return `${numeroEsMx(total)} ${total === 1 ? 'canción' : 'canciones'}`;
+  return cantidadEsMx(total, 'canción', 'canciones');
 }
 
 // How many of the visible entries a list shows when it may show `mostrar`, and how many it

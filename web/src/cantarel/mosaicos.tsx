@@ -3,6 +3,7 @@ import type { Ajustes } from '../tipos/ajustes';
 import { urlRecurso } from '../reproductor/medios';
 import type { Grupo } from './filtros';
 import { colorDeNombre, inicialDeNombre } from './skins';
+import { textoCanciones } from './explorador';
 
 // The group tiles of the second and third skins.
 
@@ -29,7 +30,7 @@ export const Mosaico = memo(function Mosaico(p: PropsMosaico) {
       <button
         type="button"
         className="kv-mosaico-boton"
-        aria-label={`${grupo.nombre}, ${grupo.total} canciones`}
+        aria-label={`${grupo.nombre}, ${textoCanciones(grupo.total)}`}
         aria-pressed={p.elegido}
         style={{ background: `linear-gradient(135deg, ${color}, ${p.fondoFinal})` }}
         onClick={() => p.onElegir(p.posicion)}

@@ -7,7 +7,8 @@ import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { shellFalso } from '../pruebas/shellFalso';
 import { pistaDelServidor, pistaDePrueba } from '../pruebas/pistas';
 import { ColaServidor } from './ColaServidor';
-import { candidatosAmbiente } from './pedidos';
+import type { PedidoEntregado } from '../tipos/cobro';
+import { candidatosAmbiente, entradaDePedido, EsperasInforme, informesDebidos } from './pedidos';
 
 // A player with the queue rules the requests rely on: play now and play next are refused while
 // a start is under way, play next of the current entry and a second copy of a queued id too.
@@ -117,6 +118,7 @@ beforeEach(() => {
   items = [];
   shellFalso.responder('ondal_cola', () => ({ items }));
   shellFalso.responder('ondal_cola_estado', null);
+  shellFalso.responder('ondal_cola_entregados', []);
   shellFalso.responder('dispositivo_kiosco', null);
   vi.useFakeTimers({ toFake: ['setTimeout', 'setInterval', 'clearTimeout', 'clearInterval', 'Date'] });
 });
@@ -220,12 +222,102 @@ describe('informes al servidor', () => {
     expect(informes()).toEqual([[21, 'sonando'], [21, 'tocada'], [22, 'sonando'], [22, 'tocada']]);
   });
 
-  it('un informe fallido no se repite', async () => {
-    shellFalso.fallar('ondal_cola_estado', 'El pedido no existe.');
+  // The back end's list of requests played here, as ondal_cola_estado keeps it: each report
+  // noted before it goes out, accepted when the server answers, gone with an accepted end.
+  function backEndDePedidos(lista: PedidoEntregado[]) {
+    const inicio = Date.now();
+    const estado = { caido: false, horas: [] as number[] };
+    shellFalso.responder('ondal_cola_entregados', () => lista.map((p) => ({ ...p })));
+    shellFalso.responder('ondal_cola_estado', ({ id, nuevo }: Record<string, unknown>) => {
+      estado.horas.push(Date.now() - inicio);
+      let p = lista.find((x) => x.id === id);
+      if (!p) lista.push((p = { id: id as number, estado: nuevo as string, informado: false }));
+      Object.assign(p, { estado: nuevo, informado: false });
+      if (estado.caido) throw 'El servidor respondió 500.';
+      if (nuevo === 'sonando') p.informado = true;
+      else lista.splice(lista.indexOf(p), 1);
+      return null;
+    });
+    return estado;
+  }
+
+  it('un informe rechazado sale otra vez en las consultas, con pausas que crecen, hasta que el servidor lo toma', async () => {
+    const back = backEndDePedidos([]);
+    back.caido = true;
     items = [item(31, 1)];
     await montar();
-    await avanzar(16_000);
-    expect(informes()).toEqual([[31, 'sonando']]);
+    await avanzar(100_000);
+    expect(back.horas).toEqual([0, 8_000, 24_000, 56_000]);
+    back.caido = false;
+    await avanzar(600_000);
+    expect(back.horas).toEqual([0, 8_000, 24_000, 56_000, 120_000]);
+    expect(informes().every(([id, nuevo]) => id === 31 && nuevo === 'sonando')).toBe(true);
+    expect(falso.hechos).toEqual(['tocar s:1#31']);
+  });
+
+  it('tras reiniciar, lo que la rockola ya tocó no vuelve a sonar aunque el servidor lo siga listando; su final pendiente sale', async () => {
+    backEndDePedidos([
+      { id: 41, estado: 'sonando', informado: true },
+      { id: 42, estado: 'tocada', informado: false },
+    ]);
+    items = [item(41, 1, { sin_cobro: false }), item(42, 2, { sin_cobro: false }), item(43, 3)];
+    await montar();
+    expect(falso.hechos).toEqual(['tocar s:3#43']);
+    expect(informes()).toEqual([[41, 'tocada'], [42, 'tocada'], [43, 'sonando']]);
+    await avanzar(60_000);
+    expect(falso.hechos).toEqual(['tocar s:3#43']);
+    expect(informes()).toHaveLength(3);
+  });
+
+  it('tras recargar la página, la pedida que sigue sonando y la que espera en la cola no se vuelven a entregar', async () => {
+    backEndDePedidos([{ id: 51, estado: 'sonando', informado: false }]);
+    const sonando = entradaDePedido(item(51, 1), CATALOGO)!;
+    const esperando = entradaDePedido(item(52, 2), CATALOGO)!;
+    falso.e = { ...falso.e, cola: [sonando, esperando], indice: 0, actual: sonando, sonando: true, duracion: 120 };
+    items = [item(51, 1), item(52, 2)];
+    await montar();
+    await avanzar(60_000);
+    expect(falso.hechos).toEqual([]);
+    expect(informes()).toEqual([[51, 'sonando']]);
+  });
+});
+
+describe('pausas entre informes', () => {
+  it('8 s tras el primer fallo, el doble cada vez, nunca más de 5 min; ninguno con uno en camino', () => {
+    const e = new EsperasInforme();
+    let t = 0;
+    for (const espera of [8_000, 16_000, 32_000, 64_000, 128_000, 256_000, 300_000, 300_000]) {
+      e.empieza(7, 'tocada', t);
+      expect(e.toca(7, 'tocada', t + 999_999)).toBe(false);
+      t += 5_000;
+      e.termina(7, 'tocada', false, t);
+      expect(e.toca(7, 'tocada', t + espera - 1)).toBe(false);
+      expect(e.toca(7, 'tocada', t + espera)).toBe(true);
+      t += espera;
+    }
+    expect(e.toca(7, 'sonando', t)).toBe(true);
+  });
+
+  it('un estado nuevo empieza de cero; la respuesta tardía del anterior no cuenta; uno aceptado no se repite', () => {
+    const e = new EsperasInforme();
+    e.empieza(7, 'sonando', 0);
+    e.empieza(7, 'tocada', 10);
+    e.termina(7, 'sonando', true, 20);
+    expect(e.toca(7, 'tocada', 30)).toBe(false);
+    e.termina(7, 'tocada', true, 40);
+    expect(e.toca(7, 'tocada', 1_000_000)).toBe(false);
+  });
+
+  it.each<[string, PedidoEntregado, number | null, string | null]>([
+    ['sonando aceptada que ya no suena: tocada', { id: 1, estado: 'sonando', informado: true }, null, 'tocada'],
+    ['sonando sin aceptar que ya no suena: tocada', { id: 1, estado: 'sonando', informado: false }, 2, 'tocada'],
+    ['sonando aceptada que sigue sonando: nada', { id: 1, estado: 'sonando', informado: true }, 1, null],
+    ['sonando sin aceptar que sigue sonando: sonando', { id: 1, estado: 'sonando', informado: false }, 1, 'sonando'],
+    ['tocada sin aceptar: tocada', { id: 1, estado: 'tocada', informado: false }, null, 'tocada'],
+    ['omitida sin aceptar: omitida', { id: 1, estado: 'omitida', informado: false }, null, 'omitida'],
+  ])('%s', (_, entregado, actual, debido) => {
+    const pista = actual === null ? null : { ...pistaDelServidor(1), pedidoId: actual };
+    expect(informesDebidos([entregado], pista, new EsperasInforme(), 0)).toEqual(debido ? [[1, debido]] : []);
   });
 });
 

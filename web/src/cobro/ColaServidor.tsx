@@ -1,13 +1,16 @@
-import { useEffect, useRef } from 'react';
+import { useCallback, useEffect, useRef } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import type { Reproductor } from '../reproductor/usarReproductor';
-import { ondalCola, ondalColaEstado } from '../puente/cobro';
+import { ondalCola, ondalColaEntregados, ondalColaEstado } from '../puente/cobro';
 import { dispositivoKiosco } from '../puente/sistema';
 import { usarSondeo } from '../comun/usarSondeo';
 import {
   candidatosAmbiente,
   entradaAmbiente,
+  entregadosValidos,
+  EsperasInforme,
+  informesDebidos,
   informesDeCambio,
   OCIO_AMBIENTE_MS,
   ociosoAlFinal,
@@ -33,30 +36,53 @@ export function ColaServidor({ ajustes, pistas, rep, fuente }: PropsColaServidor
   refRep.current = rep;
   const refPistas = useRef(pistas);
   refPistas.current = pistas;
-  // Requests handed to the player during this run: never offered again, even after a restart
-  // of the poll.
+  // Requests handed to the player: never offered again, even after a restart of the poll. Those
+  // played in an earlier run or page, which the back end keeps until the server has taken their
+  // end, and those in a queue the page got back, join at each poll: each was charged or is
+  // about to be.
   const entregados = useRef(new Set<number>()).current;
+
+  // Every report goes out at once and, until the server takes it, again at the polls, with
+  // growing pauses.
+  const esperas = useRef(new EsperasInforme()).current;
+  const informar = useCallback(
+    (id: number, estado: string) => {
+      esperas.empieza(id, estado, Date.now());
+      ondalColaEstado(id, estado).then(
+        () => esperas.termina(id, estado, true, Date.now()),
+        () => esperas.termina(id, estado, false, Date.now()),
+      );
+    },
+    [esperas],
+  );
 
   const servidor = fuente === 'servidor';
   usarSondeo(servidor && ajustes.token ? ajustes.token : null, { alInicio: true, cada: SONDEO_PEDIDOS_MS }, (vigente) => {
-    ondalCola()
-      .then((r) => {
-        const items = r && typeof r === 'object' ? r.items : undefined;
-        if (!vigente() || !Array.isArray(items)) return;
-        const reproductor = refRep.current;
-        pedidosOfrecer(items, refPistas.current, reproductor, reproductorOcioso(reproductor.estado), entregados);
-      })
-      .catch(() => {});
+    const lista = ondalColaEntregados().catch(() => null);
+    const cola = ondalCola().catch(() => null);
+    void Promise.all([lista, cola]).then(([l, r]) => {
+      if (!vigente()) return;
+      const reproductor = refRep.current;
+      const previos = entregadosValidos(l);
+      for (const p of previos) entregados.add(p.id);
+      for (const p of reproductor.estado.cola) if (p.pedidoId !== undefined) entregados.add(p.pedidoId);
+      for (const [id, estado] of informesDebidos(previos, reproductor.estado.actual, esperas, Date.now())) {
+        informar(id, estado);
+      }
+      const items = r && typeof r === 'object' ? r.items : undefined;
+      if (!Array.isArray(items)) return;
+      pedidosOfrecer(items, refPistas.current, reproductor, reproductorOcioso(reproductor.estado), entregados);
+    });
   });
 
-  // Reports follow the current entry; a failed one is not sent again.
+  // Reports follow the current entry.
   const idActual = rep.estado.actual?.id;
   const previa = useRef<Pista | null>(null);
   useEffect(() => {
     const actual = refRep.current.estado.actual;
-    for (const [id, nuevo] of informesDeCambio(previa.current, actual)) ondalColaEstado(id, nuevo).catch(() => {});
+    for (const [id, nuevo] of informesDeCambio(previa.current, actual)) informar(id, nuevo);
     previa.current = actual;
-  }, [idActual]);
+  }, [idActual, informar]);
 
   const ambiente = servidor && ajustes.ambienteActivo === true;
   const refGenero = useRef(ajustes.ambienteGenero);

@@ -2,7 +2,7 @@ import { act, render, screen } from '@testing-library/react';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Tarifas } from '../tipos/tarifas';
-import { InsigniaPrecio, textoPrecio, type PropsInsigniaPrecio } from './InsigniaPrecio';
+import { InsigniaPrecio, textoMonto, textoPrecio, type PropsInsigniaPrecio } from './InsigniaPrecio';
 
 const tarifas = (t: Partial<Tarifas> = {}): Tarifas => ({
   costoCredito: 2, valorMoneda: 4, monedasActivas: true, denominacionMoneda: 10, moneda: 'MXN', editable: false, ...t,
@@ -13,7 +13,7 @@ describe('textoPrecio', () => {
     [1, 'creditos', null, '1 crédito'],
     [0, 'creditos', null, '0 créditos'],
     [2, 'creditos', null, '2 créditos'],
-    [12345, 'creditos', null, '12345 créditos'],
+    [12345, 'creditos', null, '12,345 créditos'],
     [2, 'otra', tarifas(), '2 créditos'],
     [2, 'mxn', tarifas(), '$5.00 MXN'],
     [3, 'mxn', tarifas({ denominacionMoneda: 12500, valorMoneda: 1 }), '$37,500.00 MXN'],
@@ -26,6 +26,19 @@ describe('textoPrecio', () => {
     [2, 'mxn', tarifas({ denominacionMoneda: null as unknown as number }), '— MXN'],
   ])('%d en %s con %o: %s', (cantidad, unidad, t, texto) => {
     expect(textoPrecio(cantidad, unidad, t).replace(/\u00a0/g, ' ')).toBe(texto);
+  });
+});
+
+describe('textoMonto', () => {
+  // The balance and the cost of a play in the prices' unit; credits when pesos cannot be said.
+  it.each<[number, string | undefined, Tarifas | null, string]>([
+    [1, 'creditos', tarifas(), '1 crédito'],
+    [12345, undefined, null, '12,345 créditos'],
+    [100, 'mxn', tarifas({ denominacionMoneda: 1000, valorMoneda: 1 }), '$100,000.00 MXN'],
+    [2, 'mxn', null, '2 créditos'],
+    [2, 'mxn', tarifas({ moneda: 'USD' }), '2 créditos'],
+  ])('%d en %s con %o: %s', (cantidad, unidad, t, texto) => {
+    expect(textoMonto(cantidad, unidad, t).replace(/\u00a0/g, ' ')).toBe(texto);
   });
 });
 
@@ -75,7 +88,7 @@ describe('InsigniaPrecio', () => {
     await avanzar(5_000);
     expect(document.querySelector('.kv-marca')!.textContent).toBe('12,345 créditos');
     rerender(<InsigniaPrecio {...props({ creditos: 1 })} />);
-    expect(texto()).toBe('1 créditos');
+    expect(texto()).toBe('1 crédito');
     // Any change of source, period or display starts again on the prices.
     rerender(<InsigniaPrecio {...props({ creditos: 1 }, { precioDuracionSegundos: 6 })} />);
     expect(precios()).not.toBeNull();
@@ -83,6 +96,13 @@ describe('InsigniaPrecio', () => {
     expect(precios()).toBe('Precio canción $0.00 MXN. Precio video $0.00 MXN.');
     rerender(<InsigniaPrecio {...props({ local: true, pistas: 12345 })} />);
     expect(texto()).toBe('LOCAL · 12,345 pistas');
+    rerender(<InsigniaPrecio {...props({ local: true, pistas: 1 })} />);
+    expect(texto()).toBe('LOCAL · 1 pista');
+  });
+
+  it('en pesos, el saldo también va en pesos', async () => {
+    render(<InsigniaPrecio {...props({ creditos: 8 }, { precioUnidad: 'mxn', precioDuracionSegundos: 0 })} />);
+    expect(texto()!.replace(/\u00a0/g, ' ')).toBe('$20.00 MXN');
   });
 
   it('con la vista tapada se queda en los precios', async () => {

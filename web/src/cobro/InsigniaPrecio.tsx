@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Tarifas } from '../tipos/tarifas';
+import { cantidadEsMx } from '../comun/formato';
 import './cobro.css';
 
 export interface PropsInsigniaPrecio {
@@ -15,18 +16,29 @@ export interface PropsInsigniaPrecio {
 
 const PERIODO_PREDETERMINADO = 5;
 const PERIODO_MAXIMO = 300;
-const digitos = new Intl.NumberFormat('es-MX');
 const pesos = new Intl.NumberFormat('es-MX', { style: 'currency', currency: 'MXN' });
 
+// `cantidad` credits in pesos at the server's coin value; none when the tariffs cannot say.
+function enPesos(cantidad: number, tarifas: Tarifas | null): string | null {
+  const t = tarifas;
+  if (!t || t.moneda !== 'MXN' || !(t.valorMoneda > 0) || !(t.denominacionMoneda > 0)) return null;
+  return `${pesos.format((cantidad * t.denominacionMoneda) / t.valorMoneda)} MXN`;
+}
+
+const enCreditos = (cantidad: number) => cantidadEsMx(cantidad, 'crédito', 'créditos');
+
 // What `cantidad` credits cost as the guest reads it: pesos at the server's coin value
-// ("— MXN" when the tariffs cannot say), or credits written plainly.
+// ("— MXN" when the tariffs cannot say), or credits.
 export function textoPrecio(cantidad: number, unidad: string, tarifas: Tarifas | null): string {
-  if (unidad === 'mxn') {
-    const t = tarifas;
-    if (!t || t.moneda !== 'MXN' || !(t.valorMoneda > 0) || !(t.denominacionMoneda > 0)) return '— MXN';
-    return `${pesos.format((cantidad * t.denominacionMoneda) / t.valorMoneda)} MXN`;
-  }
-  return `${cantidad} ${cantidad === 1 ? 'crédito' : 'créditos'}`;
+  if (unidad === 'mxn') return enPesos(cantidad, tarifas) ?? '— MXN';
+  return enCreditos(cantidad);
+}
+
+// Any other amount the guest reads beside the price (the balance, a coin, the cost of a play)
+// in the price's unit, so the screen never mixes pesos and credits; in credits when the
+// tariffs cannot say what they are in pesos.
+export function textoMonto(cantidad: number, unidad: string | undefined, tarifas: Tarifas | null): string {
+  return (unidad === 'mxn' ? enPesos(cantidad, tarifas) : null) ?? enCreditos(cantidad);
 }
 
 // Seconds between prices and balance: 5 when unset, within 0..300.
@@ -52,14 +64,14 @@ export function InsigniaPrecio({ ajustes, tarifas, creditos, costo, local, pista
   if (local) {
     return (
       <div className="kv-estado">
-        <span className="kv-local">LOCAL · {digitos.format(pistas)} pistas</span>
+        <span className="kv-local">LOCAL · {cantidadEsMx(pistas, 'pista', 'pistas')}</span>
       </div>
     );
   }
   if (periodo <= 0 || conSaldo) {
     return (
       <div className="kv-estado">
-        <span className="kv-marca">{digitos.format(creditos)} créditos</span>
+        <span className="kv-marca">{textoMonto(creditos, ajustes.precioUnidad, tarifas)}</span>
       </div>
     );
   }

@@ -1,5 +1,5 @@
 import type { Pista } from '../tipos/catalogo';
-import type { PedidoServidor } from '../tipos/cobro';
+import type { PedidoEntregado, PedidoServidor } from '../tipos/cobro';
 import type { EstadoReproductor, OperacionesReproductor } from '../reproductor/usarReproductor';
 
 // Guests' requests and ambient music as the jukebox's player meets them: which entry a request
@@ -7,6 +7,10 @@ import type { EstadoReproductor, OperacionesReproductor } from '../reproductor/u
 // songs may fill a silence.
 
 export const SONDEO_PEDIDOS_MS = 8_000;
+// A report the server did not take goes out again this long after the failed attempt, twice as
+// long after each further one, and never more than the maximum apart.
+export const REINTENTO_INFORME_MS = 8_000;
+export const REINTENTO_INFORME_MAXIMO_MS = 300_000;
 export const TICK_AMBIENTE_MS = 3_000;
 export const OCIO_AMBIENTE_MS = 12_000;
 
@@ -103,6 +107,75 @@ export function informesDeCambio(previa: Pista | null, nueva: Pista | null): [nu
   if (previa?.pedidoId !== undefined) informes.push([previa.pedidoId, 'tocada']);
   if (nueva?.pedidoId !== undefined) informes.push([nueva.pedidoId, 'sonando']);
   return informes;
+}
+
+// The entries of ondal_cola_entregados that can be read; anything else is left out.
+export function entregadosValidos(lista: unknown): PedidoEntregado[] {
+  if (!Array.isArray(lista)) return [];
+  return lista.filter(
+    (p): p is PedidoEntregado =>
+      p !== null &&
+      typeof p === 'object' &&
+      Number.isSafeInteger((p as PedidoEntregado).id) &&
+      typeof (p as PedidoEntregado).estado === 'string' &&
+      typeof (p as PedidoEntregado).informado === 'boolean',
+  );
+}
+
+interface Intento {
+  estado: string;
+  intentos: number;
+  enCamino: boolean;
+  aceptado: boolean;
+  desde: number;
+}
+
+// The pace of the reports of each request: one attempt at a time, the next one
+// REINTENTO_INFORME_MS after a failure, doubling up to REINTENTO_INFORME_MAXIMO_MS, none once the
+// server took it (a list read before that still shows it owed). A new state starts over.
+export class EsperasInforme {
+  private intentos = new Map<number, Intento>();
+
+  // An attempt to report `estado` for the request starts.
+  empieza(id: number, estado: string, ahora: number): void {
+    const previo = this.intentos.get(id);
+    const n = previo && previo.estado === estado && !previo.aceptado ? previo.intentos + 1 : 1;
+    this.intentos.set(id, { estado, intentos: n, enCamino: true, aceptado: false, desde: ahora });
+  }
+
+  // The attempt ended. An answer about a state the request has since left changes nothing.
+  termina(id: number, estado: string, aceptado: boolean, ahora: number): void {
+    const i = this.intentos.get(id);
+    if (!i || i.estado !== estado) return;
+    this.intentos.set(id, { ...i, enCamino: false, aceptado, desde: ahora });
+  }
+
+  // Whether reporting `estado` for the request may go out now.
+  toca(id: number, estado: string, ahora: number): boolean {
+    const i = this.intentos.get(id);
+    if (!i || i.estado !== estado) return true;
+    if (i.enCamino || i.aceptado) return false;
+    const espera = Math.min(REINTENTO_INFORME_MS * 2 ** (i.intentos - 1), REINTENTO_INFORME_MAXIMO_MS);
+    return ahora - i.desde >= espera;
+  }
+}
+
+// The reports still owed, from the list of requests played here: the last state of each one the
+// server has not taken, and "tocada" for one left "sonando" that is not the player's current
+// entry (the run or the page that played it ended before it did). Each goes once its wait is over.
+export function informesDebidos(
+  lista: readonly PedidoEntregado[],
+  actual: Pista | null,
+  esperas: EsperasInforme,
+  ahora: number,
+): [number, string][] {
+  const debidos: [number, string][] = [];
+  for (const p of lista) {
+    let estado = p.informado ? null : p.estado;
+    if (p.estado === 'sonando' && actual?.pedidoId !== p.id) estado = 'tocada';
+    if (estado !== null && esperas.toca(p.id, estado, ahora)) debidos.push([p.id, estado]);
+  }
+  return debidos;
 }
 
 function rutaDecodificada(ruta: string): string | null {

@@ -1,5 +1,5 @@
 import { shellFalso } from '../pruebas/shellFalso';
-import { cuentaEstado } from '../cuenta/almacenCuenta';
+import { cuentaEstado, cuentaReiniciar, tarifasFijar } from '../cuenta/almacenCuenta';
 import { crearSenalMonedero, type AccionMonedero } from './senalMonedero';
 
 let reloj = 0;
@@ -9,6 +9,7 @@ const senal = (token = 'tok') =>
 
 beforeEach(() => {
   shellFalso.reiniciar();
+  cuentaReiniciar();
   reloj = 0;
   avisos = [];
 });
@@ -45,16 +46,44 @@ describe('señales del monedero', () => {
     await retenidas[0].resolver({ agregado: 4, creditos: 104 });
     expect(retenidas).toHaveLength(2);
     expect(retenidas[1].args.canal).toBe(2);
-    await retenidas[1].rechazar('No se pudo conectar con el servidor: x');
+    await retenidas[1].rechazar('No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:46137');
     expect(retenidas).toHaveLength(3);
     await retenidas[2].resolver({ agregado: 8, creditos: 12345 });
     expect(avisos).toEqual([
       'Monedero 1: +4 créditos · Saldo 104',
-      'No se registró la moneda: No se pudo conectar con el servidor: x',
-      'Monedero 1: +8 créditos · Saldo 12345',
+      'Sin conexión con el servidor: la moneda no se registró. Avisa al encargado.',
+      'Monedero 1: +8 créditos · Saldo 12,345',
     ]);
     expect(cuentaEstado().creditos).toBe(12345);
     expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(3);
+  });
+
+  it.each<[string, string, string]>([
+    ['la negativa del servidor tal cual', 'Monedas deshabilitadas.', 'No se registró la moneda: Monedas deshabilitadas. Avisa al encargado.'],
+    ['una respuesta ilegible sin el texto del lector', 'Respuesta del servidor ilegible: Failed to read JSON: expected value at line 1 column 1',
+      'No se registró la moneda: El servidor no respondió como se esperaba. Avisa al encargado.'],
+    ['un texto con una dirección, sin ella', 'Falló https://ondal.example:8443/api', 'No se registró la moneda: No se pudo completar. Avisa al encargado.'],
+  ])('una moneda que no se registró dice %s', async (_, fallo, aviso) => {
+    shellFalso.fallar('ondal_moneda_teclado', fallo);
+    senal()('monedero2');
+    await shellFalso.esperar();
+    expect(avisos).toEqual([aviso]);
+  });
+
+  it('en pesos el aviso habla en pesos; uno es un crédito', async () => {
+    tarifasFijar({ costoCredito: 1, valorMoneda: 4, monedasActivas: true, denominacionMoneda: 10, moneda: 'MXN', editable: false });
+    shellFalso.responder('ondal_moneda_teclado', { agregado: 4, creditos: 104 });
+    const s = (unidad: string) =>
+      crearSenalMonedero({ ahora: () => reloj, token: () => 't', intervalo: () => 250, aviso: (t) => avisos.push(t), unidad: () => unidad });
+    s('mxn')('monedero1');
+    await shellFalso.esperar();
+    shellFalso.responder('ondal_moneda_teclado', { agregado: 1, creditos: 105 });
+    s('creditos')('monedero1');
+    await shellFalso.esperar();
+    expect(avisos.map((a) => a.replace(/\u00a0/g, ' '))).toEqual([
+      'Monedero 1: +$10.00 MXN · Saldo $260.00 MXN',
+      'Monedero 1: +1 crédito · Saldo 105',
+    ]);
   });
 
   it('sin cuenta avisa y no pide nada; la señal cuenta para el intervalo', async () => {

@@ -1,8 +1,10 @@
 import { useRef } from 'react';
 import { ondalMonedaTeclado } from '../puente/cobro';
 import { nuevoUuid } from '../comun/uuid';
-import { textoDeError } from '../comun/errores';
-import { creditosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
+import { esSinConexion, motivoParaInvitado, textoDeError } from '../comun/errores';
+import { numeroEsMx } from '../comun/formato';
+import { creditosFijar, cuentaEstado, turnoSaldo } from '../cuenta/almacenCuenta';
+import { textoMonto } from './InsigniaPrecio';
 
 export type AccionMonedero = 'monedero1' | 'monedero2';
 
@@ -13,6 +15,24 @@ export interface EntornoMonedero {
   // Minimum ms between two signals of one channel.
   intervalo: () => number;
   aviso: (texto: string) => void;
+  // The unit the prices are shown in ("mxn" for pesos): the notice speaks it too.
+  unidad?: () => string | undefined;
+}
+
+// A coin that counted, in the unit of the prices: "+4 créditos · Saldo 104", or pesos.
+export function avisoMonedaRegistrada(canal: number, agregado: number, creditos: number, unidad?: string): string {
+  if (unidad === 'mxn') {
+    const { tarifasServidor } = cuentaEstado();
+    return `Monedero ${canal}: +${textoMonto(agregado, unidad, tarifasServidor)} · Saldo ${textoMonto(creditos, unidad, tarifasServidor)}`;
+  }
+  return `Monedero ${canal}: +${textoMonto(agregado, unidad, null)} · Saldo ${numeroEsMx(creditos)}`;
+}
+
+// A coin that did not count, as the guest at the machine reads it: what happened and whom to
+// tell, never the transport's detail (an address, a port).
+export function avisoMonedaFallida(error: string): string {
+  if (esSinConexion(error)) return 'Sin conexión con el servidor: la moneda no se registró. Avisa al encargado.';
+  return `No se registró la moneda: ${motivoParaInvitado(error)}. Avisa al encargado.`;
 }
 
 // The coin acceptors' signals: a signal of a channel within `intervalo` of that channel's last
@@ -38,9 +58,9 @@ export function crearSenalMonedero(entorno: EntornoMonedero): (accion: AccionMon
       return ondalMonedaTeclado(canal, solicitud).then(
         (r) => {
           creditosFijar(r.creditos, turno);
-          entorno.aviso(`Monedero ${canal}: +${r.agregado} créditos · Saldo ${r.creditos}`);
+          entorno.aviso(avisoMonedaRegistrada(canal, r.agregado, r.creditos, entorno.unidad?.()));
         },
-        (err: unknown) => entorno.aviso(`No se registró la moneda: ${textoDeError(err)}`),
+        (err: unknown) => entorno.aviso(avisoMonedaFallida(textoDeError(err))),
       );
     });
   };
@@ -56,6 +76,7 @@ export function usarSenalMonedero(entorno: EntornoMonedero): (accion: AccionMone
     token: () => refEntorno.current.token(),
     intervalo: () => refEntorno.current.intervalo(),
     aviso: (t) => refEntorno.current.aviso(t),
+    unidad: () => refEntorno.current.unidad?.(),
   });
   return ref.current;
 }

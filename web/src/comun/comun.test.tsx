@@ -6,7 +6,7 @@ import { shellFalso } from '../pruebas/shellFalso';
 import { uuidDeBytes, nuevoUuid } from './uuid';
 import { EnlaceExterno } from './EnlaceExterno';
 import { usarDialogo } from './usarDialogo';
-import { numeroEsMx } from './formato';
+import { cantidadEsMx, numeroEsMx } from './formato';
 import { EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from './eventos';
 
 beforeEach(() => shellFalso.reiniciar());
@@ -23,6 +23,12 @@ describe('números', () => {
   it('agrupan como en México', () => {
     expect(numeroEsMx(1234567)).toBe('1,234,567');
     expect(numeroEsMx(1000)).toBe('1,000');
+  });
+
+  it('cuentan con el singular para uno', () => {
+    expect([0, 1, 2, 1250].map((n) => cantidadEsMx(n, 'sesión', 'sesiones'))).toEqual([
+      '0 sesiones', '1 sesión', '2 sesiones', '1,250 sesiones',
+    ]);
   });
 });
 

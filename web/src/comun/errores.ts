@@ -13,3 +13,40 @@ export function textoDeError(error: unknown): string {
 export function sinPrefijoError(texto: string): string {
   return texto.replace(/^Error:\s*/, '');
 }
+
+export const TEXTO_SIN_CONEXION_INVITADO = 'Sin conexión con el servidor';
+const TEXTO_SERVIDOR_FALLO = 'El servidor no respondió como se esperaba';
+const TEXTO_FALLO_GENERAL = 'No se pudo completar';
+
+// The client's texts whose tail is the transport's or the reader's own description.
+const SIN_CONEXION = /^No se pudo conectar con el servidor\b/;
+const SERVIDOR_FALLO = /^(Respuesta del servidor ilegible|El servidor respondió \d+|El servidor no tiene la API)/;
+// Addresses, ports, paths and the libraries' English: what a guest must never read.
+const TEXTO_DE_MAQUINA =
+  /\d{1,3}(\.\d{1,3}){3}|\[[0-9a-f:]+\]|:\/\/|[a-z0-9]:\d{2,5}\b|\/[\w.-]+\/|\b(failed|error|errno|timeout|timed out|json|curl|ssl|http|socket|null|undefined|at line)\b/i;
+
+function leer(texto: string): { motivo: string; delEquipo: boolean } {
+  const t = sinPrefijoError(texto.trim());
+  if (SIN_CONEXION.test(t)) return { motivo: TEXTO_SIN_CONEXION_INVITADO, delEquipo: true };
+  if (SERVIDOR_FALLO.test(t)) return { motivo: TEXTO_SERVIDOR_FALLO, delEquipo: true };
+  if (t === '' || TEXTO_DE_MAQUINA.test(t)) return { motivo: TEXTO_FALLO_GENERAL, delEquipo: true };
+  return { motivo: t.replace(/[.\s]+$/, ''), delEquipo: false };
+}
+
+// A failure as a guest reads it at the jukebox, without a final stop: what happened in plain
+// words, never an address, a port or a library's message. The server's own refusals ("Saldo
+// insuficiente.") pass as they are; the operator's screens keep the whole text.
+export function motivoParaInvitado(texto: string): string {
+  return leer(texto).motivo;
+}
+
+// The same as a whole sentence; when the fault lies with the machine or the server rather than
+// a refusal the guest can read for themselves, it says whom to tell.
+export function avisoParaInvitado(texto: string): string {
+  const { motivo, delEquipo } = leer(texto);
+  return delEquipo ? `${motivo}. Avisa al encargado.` : `${motivo}.`;
+}
+
+export function esSinConexion(texto: string): boolean {
+  return SIN_CONEXION.test(sinPrefijoError(texto.trim()));
+}

@@ -56,6 +56,16 @@ describe('pantalla de bloqueo', () => {
     expect(screen.getByRole('status')).toHaveTextContent('No se pudo enviar el latido.');
   });
 
+  it.each([
+    ['la negativa que repite el motivo dice que sigue bloqueado', 'Adeudo pendiente', 'Adeudo pendiente.', 'El equipo sigue bloqueado.'],
+    ['sin servidor no nombra dirección ni puerto', 'Adeudo pendiente',
+      'No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:46137', 'Sin conexión con el servidor. Avisa al encargado.'],
+  ])('%s', (_, motivo, error, visto) => {
+    render(<PantallaBloqueo equipo={bloqueado({ motivo })} onRevisar={() => Promise.resolve()} error={error} />);
+    expect(screen.getByRole('status')).toHaveTextContent(visto);
+    expect(screen.getAllByText(motivo)).toHaveLength(1);
+  });
+
   it('con sólo las flechas se llega al botón', () => {
     render(<PantallaBloqueo equipo={bloqueado()} onRevisar={() => Promise.resolve()} error="" />);
     const boton = screen.getByRole('button', { name: 'Volver a comprobar acceso' });

@@ -5,6 +5,7 @@ import type { Teclado } from '../tipos/ajustes';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import { tecladoPredeterminado } from '../teclado/teclas';
 import { DialogoWifi } from '../sistema/DialogoWifi';
+import { avisoParaInvitado } from '../comun/errores';
 import './equipo.css';
 
 export interface PropsPantallaBloqueo {
@@ -13,6 +14,19 @@ export interface PropsPantallaBloqueo {
   error: string;
   // The operator's keys, so a cabinet's arrows and accept key reach both buttons.
   teclado?: Teclado;
+  // The skin the Wi-Fi dialog wears.
+  skin?: string;
+}
+
+const MOTIVO_PREDETERMINADO = 'Acceso suspendido por el administrador.';
+const sinPunto = (t: string) => t.trim().replace(/[.\s]+$/, '');
+
+// What the last check said, as whoever stands at the screen reads it: a refusal that only
+// repeats the reason shown above says the device is still blocked; a failure names no address.
+export function resultadoRevision(error: string, motivo: string): string {
+  if (!error) return '';
+  if (sinPunto(error) === sinPunto(motivo)) return 'El equipo sigue bloqueado.';
+  return avisoParaInvitado(error);
 }
 
 // Nothing plays or buffers while the administrator keeps the device blocked.
@@ -31,7 +45,7 @@ function detenerMedios(): void {
 
 // In place of every other view while the device state says it is blocked; it goes away only
 // when an accepted heartbeat brings a state that is not.
-export function PantallaBloqueo({ equipo, onRevisar, error, teclado }: PropsPantallaBloqueo) {
+export function PantallaBloqueo({ equipo, onRevisar, error, teclado, skin }: PropsPantallaBloqueo) {
   const [revisando, setRevisando] = useState(false);
   const refBoton = useRef<HTMLButtonElement>(null);
 
@@ -51,6 +65,9 @@ export function PantallaBloqueo({ equipo, onRevisar, error, teclado }: PropsPant
       .finally(() => setRevisando(false));
   };
 
+  const motivo = equipo.motivo || MOTIVO_PREDETERMINADO;
+  const resultado = resultadoRevision(error, motivo);
+
   const alTeclear = (e: KeyboardEvent<HTMLElement>) => {
     // The Wi-Fi dialog handles its own keys.
     if (e.target instanceof Element && e.target.closest('[role="dialog"]')) return;
@@ -69,7 +86,7 @@ export function PantallaBloqueo({ equipo, onRevisar, error, teclado }: PropsPant
       <header className="ban-cabecera">
         <img src="/rukcantarel-pro-logo.png" alt="RukCantarel Pro" width={100} />
         <div className="ban-estado">
-          Estado del equipo <DialogoWifi teclado={teclado ?? tecladoPredeterminado()} />
+          Estado del equipo <DialogoWifi teclado={teclado ?? tecladoPredeterminado()} skin={skin} />
         </div>
       </header>
       <section className="ban-tarjeta">
@@ -80,31 +97,33 @@ export function PantallaBloqueo({ equipo, onRevisar, error, teclado }: PropsPant
           El administrador de Ondal suspendió el acceso de este dispositivo. Ponte en contacto con él para revisar el
           motivo y recuperar el acceso.
         </p>
-        <div className="ban-motivo">
-          <span>Motivo del bloqueo</span>
-          <strong>{equipo.motivo || 'Acceso suspendido por el administrador.'}</strong>
+        <div className="ban-detalle">
+          <div className="ban-motivo">
+            <span>Motivo del bloqueo</span>
+            <strong>{motivo}</strong>
+          </div>
+          <div className="ban-id">
+            <span>Equipo</span>
+            <strong>{equipo.nombre || 'RukCantarel'}</strong>
+            <code>{equipo.id}</code>
+          </div>
+          <button
+            type="button"
+            className="aj-btn aj-btn-primario"
+            ref={refBoton}
+            onClick={revisar}
+            disabled={revisando}
+            aria-busy={revisando || undefined}
+          >
+            <i className={`bi bi-arrow-repeat${revisando ? ' girando' : ''}`} aria-hidden="true" />
+            <span>{revisando ? 'Comprobando estado…' : 'Volver a comprobar acceso'}</span>
+          </button>
+          {resultado && (
+            <p className="ban-error" role="status">
+              {resultado}
+            </p>
+          )}
         </div>
-        <div className="ban-id">
-          <span>Equipo</span>
-          <strong>{equipo.nombre || 'RukCantarel'}</strong>
-          <code>{equipo.id}</code>
-        </div>
-        <button
-          type="button"
-          className="aj-btn aj-btn-primario"
-          ref={refBoton}
-          onClick={revisar}
-          disabled={revisando}
-          aria-busy={revisando || undefined}
-        >
-          <i className={`bi bi-arrow-repeat${revisando ? ' girando' : ''}`} aria-hidden="true" />
-          <span>{revisando ? 'Comprobando estado…' : 'Volver a comprobar acceso'}</span>
-        </button>
-        {error && (
-          <p className="ban-error" role="status">
-            {error}
-          </p>
-        )}
         <p className="ban-nota">
           El bloqueo afecta a este equipo. Las otras sesiones de tu cuenta conservan su propio estado.
         </p>

@@ -1,5 +1,5 @@
 import type { Tarifas } from '../tipos/tarifas';
-import type { RespuestaAnuncios, RespuestaCola, ResultadoCreditos } from '../tipos/cobro';
+import type { PedidoEntregado, RespuestaAnuncios, RespuestaCola, ResultadoCreditos } from '../tipos/cobro';
 import { llamar } from './llamar';
 
 // Paid play: credits, coins and vouchers, tariffs, the request queue and the advertisements.
@@ -21,6 +21,8 @@ export const ondalTarifas = () => llamar<Tarifas>('ondal_tarifas');
 export const ondalGuardarTarifas = (tarifas: Tarifas) => llamar<Tarifas>('ondal_guardar_tarifas', { tarifas });
 
 export const ondalCola = () => llamar<RespuestaCola>('ondal_cola');
+
+export const ondalColaEntregados = () => llamar<PedidoEntregado[]>('ondal_cola_entregados');
 
 export const ondalColaEstado = (id: number, nuevo: string) => llamar<null>('ondal_cola_estado', { id, nuevo });
 

@@ -115,6 +115,7 @@ const CASOS: [Envoltura, ...unknown[]][] = [
   [cobro.ondalTarifas],
   [cobro.ondalGuardarTarifas, { costoCredito: 1 } as Partial<Tarifas>],
   [cobro.ondalCola],
+  [cobro.ondalColaEntregados],
   [cobro.ondalColaEstado, 7, 'reproduciendo'],
   [cobro.ondalAnuncios],
   [equipo.equipoEstado],

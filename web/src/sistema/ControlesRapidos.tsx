@@ -22,6 +22,8 @@ export interface PropsControlesRapidos {
   onPausa: () => void;
   // The operator's keys, so a cabinet's arrows and accept key work inside the panel.
   teclado?: Teclado;
+  // The jukebox's skin, whose colours the panel wears (it stands on the body, outside the view).
+  skin?: string;
 }
 
 export const BRILLO_MINIMO = 35;
@@ -50,6 +52,9 @@ export function ControlesRapidos(p: PropsControlesRapidos) {
   const [abierto, setAbierto] = useState(false);
   const [error, setError] = useState('');
   const [cambiando, setCambiando] = useState(false);
+  // Where the title bar ends, so the panel hangs right under it in every skin.
+  const [arriba, setArriba] = useState<number | null>(null);
+  const refBoton = useRef<HTMLButtonElement>(null);
   const pendiente = useRef(false);
   const teclado = p.teclado ?? tecladoPredeterminado();
 
@@ -109,8 +114,11 @@ export function ControlesRapidos(p: PropsControlesRapidos) {
         title="Controles rápidos"
         aria-haspopup="dialog"
         aria-expanded={abierto}
+        ref={refBoton}
         onClick={() => {
           setError('');
+          const barra = refBoton.current?.closest('header') ?? refBoton.current;
+          setArriba(barra ? Math.round(barra.getBoundingClientRect().bottom) : null);
           setAbierto((a) => !a);
         }}
       >
@@ -118,8 +126,15 @@ export function ControlesRapidos(p: PropsControlesRapidos) {
       </button>
       {abierto &&
         createPortal(
-          <div className="cr-fondo" {...propsFondo}>
-            <div ref={refPanel} className="rk-dialogo cr-panel" role="dialog" aria-modal="true" aria-labelledby="cr-titulo">
+          <div className="rk-capa cr-fondo" data-skin={p.skin} {...propsFondo}>
+            <div
+              ref={refPanel}
+              className="rk-dialogo cr-panel"
+              role="dialog"
+              aria-modal="true"
+              aria-labelledby="cr-titulo"
+              style={arriba === null ? undefined : { top: arriba + 8, maxHeight: `calc(100vh - ${arriba + 24}px)` }}
+            >
               <header className="rk-dialogo-cabecera">
                 <div>
                   <span className="rk-dialogo-ceja">RUKCANTAREL</span>

@@ -184,7 +184,7 @@ export function DialogoPermisos({ ajustes, onGuardar }: PropsDialogoPermisos) {
   const negados = permisosEquipo.filter((p) => estadoDe(estados, p.clave) === 'denegado').length;
 
   return (
-    <div className="rk-capa perm-capa" {...propsFondo}>
+    <div className="rk-capa perm-capa" data-skin={ajustes?.skin} {...propsFondo}>
       <div ref={refPanel} className="rk-dialogo perm-modal" role="dialog" aria-modal="true" aria-labelledby="perm-titulo">
         <header className="rk-dialogo-cabecera">
           <div>

@@ -30,7 +30,9 @@ function tituloEstado(estado: EstadoWifi): string {
   return estado.activo === false ? 'Wi-Fi desactivado' : 'Sin conexión Wi-Fi';
 }
 
-export function DialogoWifi({ teclado }: { teclado: Teclado }) {
+// `skin`: the skin whose colours the dialog wears (the jukebox's, or the settings' one over the
+// blocked screen).
+export function DialogoWifi({ teclado, skin }: { teclado: Teclado; skin?: string }) {
   const [abierto, setAbierto] = useState(false);
   const [estado, setEstado] = useState<EstadoWifi | null>(null);
   const [ocupado, setOcupado] = useState(false);
@@ -135,7 +137,7 @@ export function DialogoWifi({ teclado }: { teclado: Teclado }) {
         <i className="bi bi-wifi" aria-hidden="true" />
       </button>
       {abierto && (
-        <div className="rk-capa wifi-capa" {...propsFondo}>
+        <div className="rk-capa wifi-capa" data-skin={skin} {...propsFondo}>
           <div
             ref={refPanel}
             className="rk-dialogo wifi-modal"

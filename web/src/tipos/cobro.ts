@@ -23,6 +23,14 @@ export interface RespuestaCola {
   [otro: string]: unknown;
 }
 
+// A guest's request played here whose end the server has not yet taken (ondal_cola_entregados):
+// the last state reported for it and whether the server accepted that report.
+export interface PedidoEntregado {
+  id: number;
+  estado: string;
+  informado: boolean;
+}
+
 // One server advertisement; its other members travel with it.
 export interface AnuncioServidor {
   url?: string;

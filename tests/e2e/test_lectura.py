@@ -1,0 +1,357 @@
+"""What a guest reads, whole and legible, in the real program against the fake account server,
+in the three skins at 1280 x 820 and 1920 x 1080: the ordering code big enough to scan from two
+metres with its call to action, the tabs and the price labels whole; the play confirmation in
+the price's unit; the Wi-Fi dialog, the quick controls, the permissions and the update dialog in
+the skin's colours and growing with the window. With the account server gone, a coin and a play
+that failed say what happened in words, never an address; the operator panel reads offline.
+A blocked device with a long reason fits the small window. Every screen is saved to the
+artifacts folder to be looked at."""
+import atexit
+import json
+import os
+import re
+import shutil
+import unittest
+
+import arnes
+from arnes import DERECHA, ENTER, ESCAPE
+
+# Room for a 1920 x 1080 window with its frame.
+pantalla = arnes.Pantalla("1960x1200x24")
+atexit.register(pantalla.cerrar)
+
+TAMANOS = ((1280, 820), (1920, 1080))
+SKINS = ("sotaval", "brindex", "quelmar")
+
+# Smallest letters a guest reads from two metres: what a line says, and the small print.
+LETRA = {1280: 14, 1920: 18}
+LETRA_PEQUENA = {1280: 12.5, 1920: 16.5}
+# The ordering code, in pixels, at the height of each window: a phone two metres away reads it.
+CODIGO = {820: 125, 1080: 160}
+
+# An address, a port or a URL: what a guest never reads.
+MAQUINA = re.compile(r"\d{1,3}(\.\d{1,3}){3}|:\d{2,5}\b|://")
+
+# What is cut, clipped, out of the window or smaller than `minima` under the elements `raiz`.
+REVISAR = """
+const [raiz, minima, pequena, pequenas] = arguments;
+const fallos = [];
+const desplazable = (s) => /(auto|scroll)/.test(s.overflowX + s.overflowY);
+for (const caja of document.querySelectorAll(raiz)) {
+  const rc = caja.getBoundingClientRect();
+  if (rc.left < -1 || rc.top < -1 || rc.right > innerWidth + 1 || rc.bottom > innerHeight + 1)
+    fallos.push(`${raiz}: fuera de la ventana`);
+  for (const el of [caja, ...caja.querySelectorAll('*')]) {
+    const propio = [...el.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim());
+    if (!propio || !el.getClientRects().length || !el.checkVisibility({visibilityProperty: true})) continue;
+    const s = getComputedStyle(el);
+    const texto = el.textContent.trim().slice(0, 50);
+    const chica = pequenas && el.closest(pequenas);
+    const px = parseFloat(s.fontSize);
+    if (px < (chica ? pequena : minima) - 0.05) fallos.push(`«${texto}»: letra de ${px.toFixed(1)} px`);
+    if ((el.scrollWidth > el.clientWidth + 1 && s.overflowX !== 'visible' && !desplazable(s)) ||
+        (el.scrollHeight > el.clientHeight + 1 && s.overflowY === 'hidden')) {
+      fallos.push(`«${texto}»: cortado`);
+      continue;
+    }
+    const r = el.getBoundingClientRect();
+    if (r.left < -1 || r.right > innerWidth + 1 || r.top < -1 || r.bottom > innerHeight + 1) {
+      const pasa = [...document.querySelectorAll('*')].some((a) => a.contains(el) && desplazable(getComputedStyle(a))
+                                                           && a.scrollHeight > a.clientHeight + 1);
+      if (!pasa) fallos.push(`«${texto}»: fuera de la ventana`);
+      continue;
+    }
+    for (let a = el.parentElement; a; a = a.parentElement) {
+      const sa = getComputedStyle(a);
+      if (sa.overflowX === 'visible' && sa.overflowY === 'visible') continue;
+      if (desplazable(sa)) break;
+      const ra = a.getBoundingClientRect();
+      if (r.left < ra.left - 1 || r.right > ra.right + 1 || r.top < ra.top - 1 || r.bottom > ra.bottom + 1)
+        fallos.push(`«${texto}»: tapado por ${a.className || a.tagName}`);
+      break;
+    }
+  }
+}
+return fallos;
+"""
+
+# The jukebox as a guest sees it: the ordering code and its call to action, the price badge.
+ROCKOLA = """
+const kv = document.querySelector('#pantalla-cantarel');
+const qr = document.querySelector('.kv-qr-pedidos img');
+const texto = document.querySelector('.kv-qr-texto');
+const visible = (e) => !!e && e.getClientRects().length > 0 && e.checkVisibility({visibilityProperty: true});
+return kv && {
+  skin: kv.dataset.skin,
+  filas: document.querySelectorAll('.kv-fila').length,
+  qr: qr && qr.complete && qr.naturalWidth ? Math.round(qr.getBoundingClientRect().height) : null,
+  llamado: visible(texto) ? texto.innerText.replace(/\\s+/g, ' ').trim() : null,
+  franja: (document.querySelector('.bx-franja-texto') || {}).textContent || null,
+  precios: (document.querySelector('.kv-precios') || {}).textContent || null,
+  dialogo: (document.querySelector('[role=dialog] h2, [role=alertdialog] h2') || {}).textContent || null,
+  costo: (document.querySelector('.em-costo') || {}).textContent || null};
+"""
+
+# What a guest reads after a coin or a play that failed.
+FALLO = """
+const aviso = document.querySelector('.kv-aviso');
+return {aviso: aviso && aviso.textContent.trim(), avisos: window.__avisos || [],
+        pie: (document.querySelector('.kv-pie-error') || {}).textContent || null,
+        titulo: (document.querySelector('.kv-pie-titulo') || {}).textContent || null,
+        dialogo: (document.querySelector('[role=dialog] h2, [role=alertdialog] h2') || {}).textContent || null};
+"""
+
+# A dialog's own type and the colour of its frame, as the skin gives it.
+ESTILO = """
+const d = document.querySelector(arguments[0]);
+if (!d) return null;
+const s = getComputedStyle(d);
+return {letra: parseFloat(s.fontSize), borde: s.borderTopColor};
+"""
+
+# The frame colour each skin gives its dialogs (the jukebox's own dialogs wear it too).
+BORDE = {"sotaval": "rgb(235, 193, 59)", "brindex": "rgb(52, 223, 223)", "quelmar": "rgb(255, 158, 57)"}
+
+
+class Lectura(unittest.TestCase):
+    def setUp(self):
+        self.falsa = arnes.CuentaFalsa()
+        self.addCleanup(self.falsa.cerrar)
+        # A tariff whose price in pesos has thousands: 100 credits at 1,000 pesos each coin.
+        self.falsa.sembrar(catalogo={"n": 6, "videos": 0, "segundos": 120},
+                           tarifas={"costoCredito": 100, "valorMoneda": 1, "denominacionMoneda": 1000},
+                           cuentas=[{"usuario": "bar", "creditos": 500}])
+        self.hogar = arnes.Hogar()
+        self.addCleanup(self.hogar.borrar)
+        self.fallos = []
+
+    def iniciar(self, programa=None, args=(), **ajustes):
+        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
+                                     "usuario": "bar", "portadaReposoSegundos": 0, "volumen": 0.2,
+                                     "precioUnidad": "mxn", "precioDuracionSegundos": 300,
+                                     "permisosPreguntados": True, **ajustes})
+        self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 90, "la rockola",
+                                  programa=programa, args=args)
+        self.addCleanup(self.sesion.cerrar)
+        self.esperar(ROCKOLA, lambda v: v and v["filas"] >= 6, "la lista del servidor", 90)
+        self.sesion.ejecutar(arnes.OBSERVAR_AVISOS)
+
+    def esperar(self, script, condicion, que, limite=30):
+        return arnes.esperar_estado(lambda: self.sesion.ejecutar(script), condicion, limite, 0.1, que)
+
+    def skin(self, skin):
+        if self.sesion.ejecutar(ROCKOLA)["skin"] != skin:
+            arnes.skin_elegir(self.sesion, skin)
+        self.esperar(ROCKOLA, lambda v: v and v["skin"] == skin, f"la rockola con {skin}")
+
+    def revisar(self, nombre, raiz, alto, pequenas=None):
+        """Saves the screen and notes what under `raiz` a guest cannot read whole."""
+        self.sesion.esperar_script("return [...document.images].every((i) => i.complete)", 20, "las imágenes")
+        self.sesion.guardar_vista(f"{nombre}.png")
+        ancho = 1280 if alto == 820 else 1920
+        fallos = self.sesion.ejecutar(REVISAR, raiz, LETRA[ancho], LETRA_PEQUENA[ancho], pequenas)
+        self.fallos += [f"{nombre}: {f}" for f in fallos]
+
+    def anotar(self, condicion, texto):
+        if not condicion:
+            self.fallos.append(texto)
+
+    def terminar(self):
+        if self.fallos:
+            self.fail("\n".join(["lo que un cliente no alcanza a leer:", *self.fallos]))
+
+    def test_codigo_precios_y_confirmacion_en_los_tres_skins(self):
+        self.iniciar()
+        for skin in SKINS:
+            self.skin(skin)
+            for ancho, alto in TAMANOS:
+                arnes.ventana_tamano(pantalla, self.sesion, ancho, alto)
+                nombre = f"rockola-{skin}-{ancho}x{alto}"
+                v = self.esperar(ROCKOLA, lambda v: v["qr"], f"el código de pedidos en {nombre}")
+                self.anotar(v["qr"] >= CODIGO[alto], f"{nombre}: código de {v['qr']} px")
+                self.anotar(v["llamado"] == "PIDE TU CANCIÓN Escanea con tu celular"
+                            or v["franja"] == "PIDE TU CANCIÓN CON TU CELULAR",
+                            f"{nombre}: el código sin su llamado ({v['llamado']!r})")
+                self.anotar("MXN" in (v["precios"] or "") and "créditos" not in (v["precios"] or ""),
+                            f"{nombre}: precios {v['precios']!r}")
+                # The price badge and the code's call to action read from two metres; the third
+                # skin's tabs are whole.
+                self.revisar(nombre, ".kv-estado, .kv-qr-pedidos", alto)
+                self.fallos += [f"{nombre}: {f}" for f in self.sesion.ejecutar(REVISAR, ".qm-pestanas", 0, 0, None)]
+                # The confirmation says the cost in the badge's unit.
+                self.sesion.pulsar(ENTER)
+                v = self.esperar(ROCKOLA, lambda v: v["dialogo"] == "Reproducir canción", "la confirmación")
+                self.anotar(v["costo"].replace("\u00a0", " ") == "$100,000.00 MXN al comenzar",
+                            f"{nombre}: la confirmación dice {v['costo']!r}")
+                self.revisar(f"confirmar-{skin}-{ancho}x{alto}", "[role=alertdialog]", alto)
+                self.sesion.pulsar(ESCAPE)
+                self.esperar(ROCKOLA, lambda v: v["dialogo"] is None, "la confirmación cerrada")
+        self.terminar()
+
+    def cerrar_con_escape(self, caja):
+        if not self.sesion.ejecutar("return !!document.querySelector(arguments[0])", caja):
+            return True
+        if not self.sesion.ejecutar("return !!document.querySelector('.wifi-pendiente')"):
+            self.sesion.pulsar(ESCAPE)
+        return False
+
+    def test_dialogos_del_sistema_siguen_el_skin_y_crecen(self):
+        actualizaciones = arnes.ActualizacionesFalsas()
+        self.addCleanup(actualizaciones.cerrar)
+        actualizaciones.oferta(version="1.3.0", bytes=2_000_000,
+                               notas=["Búsqueda más rápida en la rockola.", "Los avisos se leen desde lejos."])
+        nmcli = self.hogar.nmcli_falso(
+            {"radio": "enabled", "actual": "Bar La Esquina",
+             "redes": [{"ssid": "Bar La Esquina", "bssid": "AA:BB:CC:00:00:01", "senal": 80, "seguridad": "WPA2"},
+                       {"ssid": "Terraza de los invitados", "bssid": "AA:BB:CC:00:00:02", "senal": 45,
+                        "seguridad": ""}]})
+        self.assertEqual(shutil.which("nmcli", path=self.hogar.entorno(pantalla.display)["PATH"]), nmcli)
+        self.iniciar(programa=arnes.PROGRAMA_SERVICIOS, args=actualizaciones.argumentos())
+        # The update offered at start: later it opens from the settings' event.
+        self.sesion.esperar_script("return !!document.querySelector('.act-panel')", 30, "la oferta de actualización")
+        self.sesion.clic(self.sesion.buscar(".act-panel .em-cancelar"))
+        self.sesion.esperar_script("return !document.querySelector('.act-panel')", 10, "la oferta cerrada")
+        dialogos = [
+            ("wifi", "button.kv-wifi.wifi-boton", ".wifi-modal",
+             "return !!document.querySelector('.wifi-red') && !document.querySelector('.wifi-pendiente')"),
+            ("controles", "button.kv-controles-rapidos", ".cr-panel", "return !!document.querySelector('.cr-panel')"),
+            ("informacion", "button.kv-info", ".info-modal", "return !!document.querySelector('.info-modal')"),
+            ("permisos", "ruk-abrir-permisos", ".perm-modal",
+             "return [...document.querySelectorAll('.perm-estado')].length === 7"),
+            ("actualizacion", "ruk:comprobar-version", ".act-panel", "return !!document.querySelector('.act-panel')"),
+        ]
+        letras = {}
+        for skin in SKINS:
+            self.skin(skin)
+            for ancho, alto in TAMANOS:
+                arnes.ventana_tamano(pantalla, self.sesion, ancho, alto)
+                for nombre, abrir, caja, listo in dialogos:
+                    if abrir.startswith("button"):
+                        self.sesion.clic(self.sesion.buscar(f"#pantalla-cantarel {abrir}"))
+                    else:
+                        self.sesion.ejecutar("window.dispatchEvent(new Event(arguments[0]))", abrir)
+                    self.sesion.esperar_script(listo, 20, f"{nombre} abierto")
+                    e = self.sesion.ejecutar(ESTILO, caja)
+                    letras.setdefault(nombre, {})[ancho] = e["letra"]
+                    self.anotar(e["borde"] == BORDE[skin], f"{nombre} en {skin}: marco {e['borde']}")
+                    self.revisar(f"{nombre}-{skin}-{ancho}x{alto}", caja, alto,
+                                 pequenas=".rk-dialogo-ceja, .rk-dialogo-nota, small, .act-nota, .act-fecha, .info-etiqueta")
+                    # Escape waits while the dialog still asks (the Wi-Fi list asked again on opening).
+                    arnes.esperar(lambda: self.cerrar_con_escape(caja), 20, 0.5, f"{nombre} cerrado")
+        for nombre, porAncho in letras.items():
+            self.anotar(porAncho[1920] >= porAncho[1280] * 1.2, f"{nombre} no crece a 1920: {porAncho}")
+        self.terminar()
+
+    def test_sin_servidor_el_cliente_lee_que_paso(self):
+        self.iniciar(teclado={"asignaciones": {"monedero1": "Digit1"}}, precioUnidad="creditos")
+        # The account server goes away: every request now finds its port closed.
+        self.falsa.cerrar()
+        for skin in SKINS:
+            self.skin(skin)
+            for ancho, alto in TAMANOS:
+                arnes.ventana_tamano(pantalla, self.sesion, ancho, alto)
+                nombre = f"{skin}-{ancho}x{alto}"
+                # A coin.
+                self.sesion.pulsar("1")
+                v = self.esperar(FALLO, lambda v: v["aviso"] and "moneda" in v["aviso"], "el aviso de la moneda")
+                self.assertEqual(v["aviso"], "Sin conexión con el servidor: la moneda no se registró. Avisa al encargado.")
+                self.revisar(f"moneda-sin-servidor-{nombre}", ".kv-aviso", alto)
+                self.sesion.clic(self.sesion.buscar(".kv-aviso"))
+                # A play: it does not start, and says which and why, in the notice and the footer.
+                self.sesion.pulsar(ENTER)
+                self.esperar(FALLO, lambda v: v["dialogo"] == "Reproducir canción", "la confirmación")
+                self.sesion.pulsar(DERECHA, ENTER)
+                v = self.esperar(FALLO, lambda v: v["pie"] and v["aviso"] and "No se reprodujo" in v["aviso"],
+                                 "la canción que no empezó", 45)
+                self.assertEqual(v["pie"], "Sin conexión con el servidor")
+                self.assertTrue(v["aviso"].endswith("Sin conexión con el servidor. Avisa al encargado."), v["aviso"])
+                self.assertIn("No se reprodujo:", v["titulo"])
+                self.revisar(f"cobro-sin-servidor-{nombre}", ".kv-aviso, .kv-pie", alto, pequenas=".kv-pie-marca")
+                # Once the notice is gone, the footer still says it, whole.
+                self.sesion.clic(self.sesion.buscar(".kv-aviso"))
+                self.sesion.esperar_script("return !document.querySelector('.kv-aviso')", 10, "el aviso cerrado")
+                self.revisar(f"pie-sin-servidor-{nombre}", ".kv-pie", alto, pequenas=".kv-pie-marca")
+                for texto in [*v["avisos"], v["pie"], v["titulo"]]:
+                    self.anotar(not MAQUINA.search(texto), f"{nombre}: texto de la máquina: {texto!r}")
+        # The operator panel reads offline as offline.
+        arnes.centro_abrir(self.sesion, "operacion")
+        self.sesion.ejecutar("[...document.querySelectorAll('button')]"
+                             ".find((b) => b.textContent.trim() === 'Abrir panel del bar').click()")
+        panel = """const p = document.querySelector('#panel-bar');
+                   return p && {error: (p.querySelector('.bar-error') || {}).textContent || null,
+                                estado: p.querySelector('.bar-estado').textContent.trim(), texto: p.textContent};"""
+        p = self.esperar(panel, lambda p: p and p["error"], "el panel sin servidor", 60)
+        self.assertEqual(p["estado"], "Sin conexión con Ondal")
+        self.assertNotIn("Conectando con Ondal", p["texto"])
+        self.assertIn("— créditos disponibles", p["texto"])
+        for ancho, alto in TAMANOS:
+            arnes.ventana_tamano(pantalla, self.sesion, ancho, alto)
+            # The operator's screen has type of its own: here only nothing cut.
+            self.sesion.guardar_vista(f"panel-sin-servidor-{ancho}x{alto}.png")
+            self.fallos += [f"panel {ancho}x{alto}: {f}" for f in
+                            self.sesion.ejecutar(REVISAR, ".bar-cabecera, .bar-bienvenida, .bar-estadisticas", 0, 0, None)]
+        self.terminar()
+
+
+MOTIVO = ("Cuenta suspendida por falta de pago de las mensualidades de marzo, abril y mayo; comunícate con "
+          "administración de Ondal para regularizar el contrato del establecimiento y reactivar la rockola")
+
+BLOQUEO = """
+const p = document.querySelector('#pantalla-bloqueo');
+if (!p) return null;
+const caja = (s) => { const r = p.querySelector(s).getBoundingClientRect(); return [r.top, r.bottom]; };
+return {titulo: caja('h1'), boton: caja('.ban-tarjeta button'), alto: innerHeight,
+        desplaza: p.scrollHeight > p.clientHeight + 1, texto: p.innerText,
+        error: (p.querySelector('.ban-error') || {}).textContent || null};
+"""
+
+
+class BloqueoLargo(unittest.TestCase):
+    def test_un_motivo_largo_cabe_y_se_lee_una_vez(self):
+        with arnes.CuentaFalsa() as falsa, arnes.Hogar() as hogar:
+            hogar.nmcli_falso({"radio": "enabled", "actual": "Bar La Esquina",
+                               "redes": [{"ssid": "Bar La Esquina", "bssid": "AA:BB:CC:00:00:01", "senal": 80,
+                                          "seguridad": "WPA2"}]})
+            r = falsa.api("POST", "/api/cantarel/equipos/registrar",
+                          {"token": "token-bar", "equipo_id": "equipo-lectura", "nombre": "Barra del fondo",
+                           "so": "linux"})
+            ruta = os.path.join(hogar.config_programa(), "equipo.json")
+            with open(ruta, "w") as f:
+                json.dump({"id": "equipo-lectura", "nombre": "Barra del fondo", "servidor": falsa.base,
+                           "sesion": r["sesion"], "clave": r["clave"], "baneado": True, "motivo": MOTIVO}, f)
+            os.chmod(ruta, 0o600)
+            falsa.control("POST", "/banear", {"equipo_id": "equipo-lectura", "motivo": MOTIVO})
+            hogar.ajustes_escribir({"fuente": "servidor", "servidor": falsa.base, "token": "token-bar",
+                                    "usuario": "bar", "portadaReposoSegundos": 0, "skin": "quelmar"})
+            sesion = arnes.abrir(pantalla, hogar, listo="#pantalla-bloqueo", limite=60)
+            try:
+                fallos = []
+                # The first heartbeat's refusal repeats the reason: it says the device is still blocked.
+                b = arnes.esperar_estado(lambda: sesion.ejecutar(BLOQUEO), lambda b: b and b["error"], 45, 0.2,
+                                         "la comprobación")
+                self.assertEqual(b["error"], "El equipo sigue bloqueado.")
+                self.assertEqual(b["texto"].count("falta de pago"), 1)
+                for ancho, alto in TAMANOS:
+                    arnes.ventana_tamano(pantalla, sesion, ancho, alto)
+                    b = sesion.ejecutar(BLOQUEO)
+                    if b["desplaza"] or b["titulo"][0] < 0 or b["boton"][1] > b["alto"] - 8:
+                        fallos.append(f"{ancho}x{alto}: no cabe {b}")
+                    sesion.guardar_vista(f"bloqueo-motivo-largo-{ancho}x{alto}.png")
+                    fallos += [f"{ancho}x{alto}: {f}" for f in
+                               sesion.ejecutar(REVISAR, "#pantalla-bloqueo", LETRA[ancho], LETRA_PEQUENA[ancho],
+                                               ".ban-pie, .ban-etiqueta, .ban-motivo span, .ban-id span, .ban-nota")]
+                # Its Wi-Fi dialog wears the settings' skin.
+                sesion.clic(sesion.buscar('#pantalla-bloqueo button[aria-label="Redes Wi-Fi del dispositivo"]'))
+                sesion.esperar_script("return !!document.querySelector('.wifi-red')", 20, "las redes")
+                borde = sesion.ejecutar(ESTILO, ".wifi-modal")["borde"]
+                if borde != BORDE["quelmar"]:
+                    fallos.append(f"el Wi-Fi sobre el bloqueo: marco {borde}")
+                sesion.guardar_vista("bloqueo-wifi-quelmar-1920x1080.png")
+                if fallos:
+                    self.fail("\n".join(fallos))
+            finally:
+                sesion.cerrar()
+
+
+if __name__ == "__main__":
+    unittest.main()
