@@ -29,8 +29,9 @@ class Arranque(unittest.TestCase):
                              "invalid args `recargar` for command `catalogo_local`: "
                              "command catalogo_local missing required key recargar"})
             self.assertEqual(sesion.invocar("version_cancelar"), {"ok": True, "value": None})
-            self.assertEqual(sesion.invocar("portadas_estado"),
-                             {"ok": True, "value": {"bytes": 0, "esperaSegundos": 0, "imagenes": 0}})
+            estado = sesion.invocar("portadas_estado")
+            self.assertEqual(estado, {"ok": True, "value": {"bytes": 0, "esperaSegundos": 0, "imagenes": 0}})
+            self.assertEqual(list(estado["value"]), ["imagenes", "bytes", "esperaSegundos"])
 
             config = os.path.join(self.hogar.config, arnes.CARPETA_PROGRAMA)
             equipo = os.path.join(config, "equipo.json")
