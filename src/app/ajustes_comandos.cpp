@@ -41,7 +41,7 @@ Contestacion ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo) {
       estado,
       [&](comun::Ajustes& a) {
         carpetas_cambiaron = a.carpetas != nuevo.carpetas;
-        a = nuevo;
+        comun::ajustes_de_la_pagina(estado, a, nuevo);
         return true;
       },
       comun::SiNoSeEscribe::descartar,
@@ -60,7 +60,7 @@ Contestacion ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo) {
     }
     // Released outside the lock: a big catalogue takes a while to free.
   }
-  return ajustes_responder(nuevo);
+  return ajustes_responder(std::move(**guardado));
 }
 
 comun::Resultado<void> descarga_rol_comprobar(EstadoApp& estado) {

@@ -56,6 +56,26 @@ Resultado<void> ajustes_escribir(const std::filesystem::path& ruta, const Ajuste
   return archivo_escribir_atomico(ruta, ajustes_a_texto_archivo(ajustes), 0600);
 }
 
+void ajustes_cuenta_del_servidor(AjustesVivos& vivos, Ajustes& a, std::string nombre, std::string rol) {
+  if (a.nombre != nombre || a.rol != rol) vivos.cuenta_reemplazada = {a.servidor, a.token, a.nombre, a.rol};
+  a.nombre = std::move(nombre);
+  a.rol = std::move(rol);
+}
+
+void ajustes_de_la_pagina(AjustesVivos& vivos, Ajustes& a, const Ajustes& nuevo) {
+  const auto& r = vivos.cuenta_reemplazada;
+  const bool anterior = r && nuevo.servidor == a.servidor && nuevo.token == a.token && r->servidor == a.servidor &&
+                        r->token == a.token && nuevo.nombre == r->nombre && nuevo.rol == r->rol;
+  std::string nombre = std::move(a.nombre), rol = std::move(a.rol);
+  a = nuevo;
+  if (anterior) {
+    a.nombre = std::move(nombre);
+    a.rol = std::move(rol);
+  } else {
+    vivos.cuenta_reemplazada.reset();
+  }
+}
+
 Resultado<std::optional<Ajustes>> ajustes_cambiar(AjustesVivos& vivos, const std::function<bool(Ajustes&)>& cambiar,
                                                   SiNoSeEscribe si_falla,
                                                   const std::function<void(const Ajustes&)>& al_guardar) {

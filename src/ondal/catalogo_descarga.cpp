@@ -162,8 +162,7 @@ comun::Resultado<std::string> ondal_catalogo(comun::AjustesVivos& estado, const 
       [&](comun::Ajustes& a) {
         // The operator may have changed account or server meanwhile: that one's name stays.
         if (a.servidor != sesion->servidor || a.token != sesion->token) return false;
-        a.nombre = catalogo.perfil.nombre;
-        a.rol = catalogo.perfil.rol;
+        comun::ajustes_cuenta_del_servidor(estado, a, catalogo.perfil.nombre, catalogo.perfil.rol);
         return true;
       },
       comun::SiNoSeEscribe::conservar);

@@ -31,7 +31,11 @@ class Arranque(unittest.TestCase):
             self.assertEqual(sesion.invocar("version_cancelar"), {"ok": True, "value": None})
             estado = sesion.invocar("portadas_estado")
             self.assertEqual(estado, {"ok": True, "value": {"bytes": 0, "esperaSegundos": 0, "imagenes": 0}})
-            self.assertEqual(list(estado["value"]), ["imagenes", "bytes", "esperaSegundos"])
+            # In the order the page meets them (WebDriver's own reply does not keep it).
+            claves = sesion.ejecutar_async(
+                """const listo = arguments[0];
+                   window.__rk.invoke('portadas_estado', {}).then(v => listo(Object.keys(v).join(',')));""")
+            self.assertEqual(claves, "imagenes,bytes,esperaSegundos")
 
             config = os.path.join(self.hogar.config, arnes.CARPETA_PROGRAMA)
             equipo = os.path.join(config, "equipo.json")
