@@ -1,7 +1,8 @@
 """The operator's dialogs of the jukebox in the real program, against the fake account server
 and a fake systemctl first on PATH: power-off from its key, the reset that zeroes the balance
-and empties the queue, a copy of a server track saved through the native save dialog with
-progress, and the ranking of the account. Every dialog is driven with the arrows and Enter."""
+and empties the queue (also while the next song waits on a slow charge), a copy of a server
+track saved through the native save dialog with progress, the ranking of the account, and a
+coin that counts whatever dialog is open. Every dialog is driven with the arrows and Enter."""
 import json
 import os
 import re
@@ -17,6 +18,8 @@ pantalla = arnes.pantalla_compartida()
 
 VISTA = """
 const kv = document.querySelector('#pantalla-cantarel');
+const m = document.querySelector('video.kv-motor-audio');
+const r = window.__rkReproductor && window.__rkReproductor.estado();
 const op = document.querySelector('.op-modal');
 const a = document.activeElement;
 const conf = document.querySelector('.em-confirmar');
@@ -31,7 +34,9 @@ return kv && {
   error: op && (op.querySelector('.op-error') || {}).textContent || null,
   ranking: op ? [...op.querySelectorAll('.op-ranking li')].map((li) => li.textContent) : [],
   avisos: window.__avisos || [], progresos: window.__progresos || [],
-  saldo: (document.querySelector('.kv-estado .kv-marca') || {}).textContent || null};
+  saldo: (document.querySelector('.kv-estado .kv-marca') || {}).textContent || null,
+  actual: r && r.actual && r.actual.titulo, preparando: !!(r && r.preparando), sonando: !!(m && !m.paused),
+  tiempo: m ? m.currentTime : 0, fallo: r && r.error};
 """
 
 # Every text the save's progress line shows, as it changes.
@@ -41,6 +46,15 @@ setInterval(() => {
   const p = document.querySelector('.op-progreso span');
   if (p && window.__progresos[window.__progresos.length - 1] !== p.textContent) window.__progresos.push(p.textContent);
 }, 10);
+"""
+
+# The text of the passing notice when nothing covers its centre.
+AVISO_ENCIMA = """
+const a = document.querySelector('.kv-aviso');
+if (!a) return null;
+const r = a.getBoundingClientRect();
+const e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+return e && a.contains(e) ? a.textContent : null;
 """
 
 UUID = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
@@ -59,11 +73,11 @@ class Operaciones(unittest.TestCase):
         self.addCleanup(self.hogar.borrar)
         self.hogar.config_programa()
 
-    def iniciar(self, asignaciones):
+    def iniciar(self, asignaciones, **ajustes):
         self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
                                      "usuario": "bar", "rol": "bar", "cobrarCredito": False,
                                      "portadaReposoSegundos": 0, "precioDuracionSegundos": 0, "volumen": 0.3,
-                                     "teclado": {"asignaciones": asignaciones}})
+                                     "teclado": {"asignaciones": asignaciones}, **ajustes})
         self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola")
         self.addCleanup(self.sesion.cerrar)
         self.esperar(lambda v: v["elegida"] is not None, "la lista de la rockola", 90)
@@ -90,6 +104,23 @@ class Operaciones(unittest.TestCase):
             self.sesion.pulsar(DERECHA)
             self.esperar(lambda v, antes=antes: v["foco"] != antes, "el foco en el siguiente control")
         self.fail(f"el foco nunca llegó a «{foco}»")
+
+    def tocar_elegida(self):
+        """Plays the chosen row: Enter, → to «Sí, reproducir», Enter."""
+        titulo = self.vista()["elegida"]
+        self.sesion.pulsar(ENTER)
+        self.esperar(lambda v: v["confirmar"] == "Reproducir canción" and v["foco"] == "Cancelar", "la confirmación")
+        self.sesion.pulsar(DERECHA)
+        self.esperar(lambda v: (v["foco"] or "").startswith("Sí, "), "el foco en «Sí, reproducir»")
+        self.sesion.pulsar(ENTER)
+        self.esperar(lambda v: v["confirmar"] is None, "la confirmación cerrada")
+        return titulo
+
+    def cobros(self):
+        return [r for r in self.falsa.registro("/api/cantarel/credito") if r["metodo"] == "POST"]
+
+    def saldo_servidor(self):
+        return next(c["creditos"] for c in self.falsa.control("GET", "/estado")["cuentas"] if c["usuario"] == "bar")
 
     def encolar_elegida(self):
         titulo = self.vista()["elegida"]
@@ -140,6 +171,71 @@ class Operaciones(unittest.TestCase):
         [pedido] = [r for r in self.falsa.registro("/api/cantarel/reiniciar") if r["metodo"] == "POST"]
         cuerpo = json.loads(pedido["cuerpo"])
         self.assertRegex(cuerpo["solicitud"], UUID)
+
+    def test_restablecer_mientras_la_siguiente_espera_un_cobro_lento(self):
+        self.falsa.sembrar(catalogo={"n": 6, "videos": 0, "segundos": 20})
+        self.iniciar({"reiniciar": "Digit8"}, cobrarCredito=True)
+        primera = self.tocar_elegida()
+        self.esperar(lambda v: v["actual"] == primera and v["sonando"] and not v["preparando"], "la primera sonando", 40)
+        for n in (1, 2):
+            self.sesion.pulsar(ABAJO)
+            self.esperar(lambda v, n=n: v["seleccion"] == n, "la fila siguiente")
+            self.encolar_elegida()
+        self.esperar(lambda v: v["cola"] == 3, "tres en la cola")
+        # The next song's charge is taken at once and answered 8 s later.
+        self.falsa.regla(ruta="/api/cantarel/credito", aplicar_y_tardar_ms=8000)
+
+        self.abrir("8", "Restablecer la cantarel")
+        self.ir_a("Poner en cero el saldo de esta cuenta en Ondal")
+        self.sesion.pulsar(ENTER)
+        self.esperar(lambda v: v["marcada"] is True, "la casilla del saldo marcada")
+        self.ir_a("Confirmar restablecimiento")
+        # The first song ends; the second waits on its charge.
+        arnes.esperar(lambda: len(self.cobros()) == 2 or None, 40, que="el cobro de la segunda")
+        self.assertTrue(self.vista()["preparando"])
+        self.sesion.pulsar(ENTER)
+        v = self.esperar(lambda v: "Cantarel restablecida." in v["avisos"] and v["dialogo"] is None,
+                         "«Cantarel restablecida.» con el diálogo cerrado")
+        self.assertEqual((v["cola"], v["actual"]), (0, None))
+        self.esperar(lambda v: v["saldo"] == "0 créditos", "el saldo en cero")
+
+        # The charge's late answer neither starts the song nor brings its balance back.
+        arnes.esperar(lambda: self.cobros()[1]["estado"] == 200 or None, 20, que="la respuesta tardía del cobro")
+        time.sleep(1.5)
+        v = self.vista()
+        self.assertEqual((v["saldo"], v["cola"], v["actual"], v["sonando"]), ("0 créditos", 0, None, False))
+        self.assertEqual(self.saldo_servidor(), 0)
+
+    def test_una_moneda_cuenta_con_cualquier_dialogo_abierto(self):
+        # The history takes long to come: its dialog still closes.
+        self.falsa.regla(ruta="/api/cantarel/historial", retraso_ms=60000)
+        self.iniciar({"monedero1": "Digit1", "historial": "Digit6"})
+
+        def moneda(saldo):
+            antes = len(self.falsa.registro("/api/cantarel/entrada"))
+            self.sesion.pulsar("1")
+            aviso = f"Monedero 1: +4 créditos · Saldo {saldo}"
+            self.esperar(lambda v: aviso in v["avisos"], f"«{aviso}»")
+            self.assertEqual(len(self.falsa.registro("/api/cantarel/entrada")), antes + 1)
+            # on top of the dialog, not under it
+            self.assertEqual(self.sesion.ejecutar(AVISO_ENCIMA), aviso)
+
+        # The play confirmation stays as it was, its focus included.
+        self.sesion.pulsar(ENTER)
+        self.esperar(lambda v: v["confirmar"] == "Reproducir canción" and v["foco"] == "Cancelar", "la confirmación")
+        moneda(104)
+        v = self.vista()
+        self.assertEqual((v["confirmar"], v["foco"], v["actual"]), ("Reproducir canción", "Cancelar", None))
+        self.sesion.pulsar(arnes.ESCAPE)
+        self.esperar(lambda v: v["confirmar"] is None, "la confirmación cerrada")
+
+        # The coin history, still loading.
+        self.abrir("6", "Histórico de monedas ingresadas")
+        moneda(108)
+        self.assertEqual(self.vista()["dialogo"], "Histórico de monedas ingresadas")
+        self.sesion.pulsar(arnes.ESCAPE)
+        self.esperar(lambda v: v["dialogo"] is None, "el historial cerrado mientras carga")
+        self.assertEqual(self.saldo_servidor(), 108)
 
     def test_guardar_una_copia_con_el_selector_nativo(self):
         self.iniciar({"comprar": "Digit9"})

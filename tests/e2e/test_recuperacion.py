@@ -1,11 +1,15 @@
 """A lost page comes back: with a track playing in the real jukebox, the page's web process is
 killed (kill -9, as a crash or the kernel would); the program loads the page again and the same
-queue plays on from where it was. Losses that repeat wait longer and the operator is told.
+queue plays on from where it was. Losses that repeat wait longer and the operator is told. A
+page lost while a paid start waits for its charge retries that charge with the same request id:
+one charge, and the song plays.
 How soon it plays again is measured by bench/resistencia/recuperacion.py.
 
 The program runs as a desktop starts it, with WebKit's inspector server on, and WebDriver
 sessions attach to it: a session ends with the web process it drove."""
+import json
 import os
+import time
 import unittest
 
 import arnes
@@ -89,6 +93,59 @@ class Recuperacion(unittest.TestCase):
         # nothing of the web view's own reached the screen
         texto = self.programa.sesion().ejecutar("return document.body.innerText")
         self.assertNotIn("aborted", texto)
+
+
+class CobroConLaPaginaPerdida(unittest.TestCase):
+    def setUp(self):
+        self.falsa = arnes.CuentaFalsa()
+        self.addCleanup(self.falsa.cerrar)
+        self.falsa.sembrar(catalogo={"n": 4, "videos": 0, "segundos": 60})
+        self.hogar = arnes.Hogar()
+        self.addCleanup(self.hogar.borrar)
+        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
+                                     "usuario": "bar", "portadaReposoSegundos": 0, "precioDuracionSegundos": 0,
+                                     "volumen": 0.3})
+        self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
+                                                    registro=os.path.join(self.hogar.raiz, "programa.log"))
+        self.addCleanup(self.programa.cerrar)
+
+    def estado(self):
+        try:
+            return self.programa.sesion().ejecutar(ESTADO)
+        except arnes.ErrorWebDriver:
+            return None
+
+    def esperar(self, condicion, que, limite=30):
+        return arnes.esperar_estado(self.estado, condicion, limite, 0.1, que)
+
+    def cobros(self):
+        return [r for r in self.falsa.registro("/api/cantarel/credito") if r["metodo"] == "POST"]
+
+    def saldo(self):
+        return next(c["creditos"] for c in self.falsa.control("GET", "/estado")["cuentas"] if c["usuario"] == "bar")
+
+    def test_la_pagina_perdida_durante_el_cobro_cobra_una_vez_y_la_cancion_suena(self):
+        s = self.programa.sesion()
+        self.esperar(lambda e: e["filas"] >= 4, "la rockola con sus canciones", 90)
+        # The server takes the charge at once and answers 5 s later.
+        self.falsa.regla(ruta="/api/cantarel/credito", aplicar_y_tardar_ms=5000)
+        s.pulsar(ENTER)
+        self.esperar(lambda e: e["dialogo"] == "Reproducir canción", "la confirmación")
+        s.pulsar(TAB, ENTER)
+        arnes.esperar(lambda: self.cobros() or None, 30, que="el cobro en el servidor")
+        self.assertEqual(self.saldo(), 99)
+        time.sleep(0.8)
+        self.programa.matar_paginas()
+
+        despues = self.esperar(lambda e: e["sonando"] and not e["preparando"] and e["tiempo"] > 0.5,
+                               "la página de vuelta y la canción sonando", 90)
+        self.assertIsNone(despues["error"])
+        # Both the lost page's request and the one of the page that came back have their answer.
+        cobros = arnes.esperar(lambda: (c := self.cobros()) and all(r["estado"] == 200 for r in c) and c, 30,
+                               que="las respuestas de los cobros")
+        solicitudes = {json.loads(r["cuerpo"])["solicitud"] for r in cobros}
+        self.assertEqual(len(solicitudes), 1, solicitudes)
+        self.assertEqual(self.saldo(), 99)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,8 @@
 // Scenario knobs a test sets through the control port: rules that change how matching
 // requests are answered, and a count of connections to drop as they arrive. A fake may add
 // actions of its own (checked by `validar`) and names of redirects it understands.
-const ACCIONES = ['retraso_ms', 'soltar', 'estado', 'cuerpo', 'cuerpo_base64', 'cabeceras', 'quitar_cabeceras',
-  'redirigir', 'goteo', 'cortar_tras', 'sin_longitud'];
+const ACCIONES = ['retraso_ms', 'soltar', 'aplicar_y_tardar_ms', 'estado', 'cuerpo', 'cuerpo_base64', 'cabeceras',
+  'quitar_cabeceras', 'redirigir', 'goteo', 'cortar_tras', 'sin_longitud'];
 const REDIRECCIONES = ['misma', 'otro', 'http'];
 
 export class Escenarios {
@@ -61,8 +61,14 @@ export class Escenarios {
     if (regla.cortar_tras !== undefined && !(Number.isInteger(regla.cortar_tras) && regla.cortar_tras >= 0)) {
       throw new Error('cortar_tras debe ser un entero >= 0');
     }
-    if (regla.retraso_ms !== undefined && !(Number.isInteger(regla.retraso_ms) && regla.retraso_ms >= 0)) {
-      throw new Error('retraso_ms debe ser un entero >= 0');
+    for (const clave of ['retraso_ms', 'aplicar_y_tardar_ms']) {
+      if (regla[clave] !== undefined && !(Number.isInteger(regla[clave]) && regla[clave] >= 0)) {
+        throw new Error(`${clave} debe ser un entero >= 0`);
+      }
+    }
+    // It acts after the service did its work: a rule that answers in its place has nothing to apply.
+    if (regla.aplicar_y_tardar_ms !== undefined && ['soltar', 'estado', 'cuerpo', 'cuerpo_base64', 'redirigir'].some((a) => regla[a] !== undefined)) {
+      throw new Error('aplicar_y_tardar_ms va con la respuesta del servicio (sin soltar, estado, cuerpo ni redirigir)');
     }
     if (regla.redirigir !== undefined) {
       const r = regla.redirigir;

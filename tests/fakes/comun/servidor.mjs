@@ -123,6 +123,8 @@ export function servicioConReglas({ nombre, esquema, registro, escenarios, respo
       if (regla && regla.retraso_ms) await dormir(regla.retraso_ms);
       if (regla && regla.soltar) { entrada.estado = 'soltada'; req.socket.destroy(); return; }
       const resp = await responder(req, url, cuerpo, regla);
+      // The service has done its work (a charge taken): the client hears of it late.
+      if (regla && regla.aplicar_y_tardar_ms) await dormir(regla.aplicar_y_tardar_ms);
       if (regla) cabecerasCambiar(resp, regla);
       entrada.estado = resp.estado;
       await enviar(req, res, resp, regla);

@@ -46,6 +46,20 @@ describe('entrega', () => {
     assert.ok(Date.now() - t >= 380);
   });
 
+  test('aplicar_y_tardar_ms: el cobro ya se hizo cuando la respuesta aún no sale', async () => {
+    const saldo = async () => (await f.control('GET', '/estado')).cuentas.find((c) => c.usuario === 'bar').creditos;
+    const ruta = (await pedir({ url: `${f.info.base}/api/cantarel/catalogo?token=token-bar` })).json.media[0].path;
+    await regla({ ruta: '/api/cantarel/credito', aplicar_y_tardar_ms: 600 });
+    const t = Date.now();
+    const cobro = pedir({ metodo: 'POST', url: `${f.info.base}/api/cantarel/credito`, cuerpo: { token: 'token-bar', t: ruta, solicitud: 's-1' } });
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await saldo(), 99);
+    const r = await cobro;
+    assert.ok(Date.now() - t >= 580);
+    assert.deepEqual(r.json, { ok: true, creditos: 99, cobrado: 1 });
+    await assert.rejects(regla({ ruta: '/api/cantarel/credito', aplicar_y_tardar_ms: 5, estado: 500 }));
+  });
+
   test('goteo: el cuerpo llega en trozos espaciados', async () => {
     await regla({ ruta: '/api/cantarel/catalogo', goteo: { bytes: 1000, intervalo_ms: 40 } });
     const t = Date.now();

@@ -1,7 +1,7 @@
 import type { FormEvent } from 'react';
 import { ondalEntrar, ondalProbar } from '../puente/comandos';
 import { numeroEsMx } from '../comun/formato';
-import { creditosFijar } from '../cuenta/almacenCuenta';
+import { creditosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { usarCuenta } from '../cuenta/usarCuenta';
 import { BotonAccion, Campo, CampoTexto, Icono, TarjetaAjuste } from './componentes';
 import type { Centro } from './centro';
@@ -70,16 +70,18 @@ export function SeccionCuenta({ c }: { c: Centro }) {
         if (!usuario || !cuenta.clave) throw new Error('Escribe tu usuario y contraseña.');
         // The login goes to the stored server, so a new address is stored first.
         if (direccionCambiada) await c.guardarParcial({ servidor: direccion, ...SIN_CUENTA });
+        const turno = turnoSaldo('lectura');
         const r = await ondalEntrar(usuario, cuenta.clave);
         await c.guardarParcial({ servidor: direccion, token: r.token, ...datosPerfil(r.perfil), fuente: 'servidor' });
-        creditosFijar(creditosDe(r.perfil));
+        creditosFijar(creditosDe(r.perfil), turno);
         if (c.montada()) cuenta.setClave('');
       } else {
         const token = cuenta.token.trim();
         if (!token) throw new Error('Pega el token de tu dispositivo.');
+        const turno = turnoSaldo('lectura');
         const perfil = await ondalProbar(direccion, token);
         await c.guardarParcial({ servidor: direccion, token, ...datosPerfil(perfil), fuente: 'servidor' });
-        creditosFijar(creditosDe(perfil));
+        creditosFijar(creditosDe(perfil), turno);
         if (c.montada()) cuenta.setToken('');
       }
       if (c.montada()) cuenta.setMostrarClave(false);
@@ -91,8 +93,9 @@ export function SeccionCuenta({ c }: { c: Centro }) {
     void c.ejecutarAccion('conexion', async () => {
       if (!vinculada) throw new Error('Vincula una cuenta o un token para comprobar la conexión.');
       try {
+        const turno = turnoSaldo('lectura');
         const perfil = await ondalProbar(guardados.servidor, guardados.token);
-        creditosFijar(creditosDe(perfil));
+        creditosFijar(creditosDe(perfil), turno);
         if (c.montada()) cuenta.setVerificacion({ bien: true, perfil, hora: horaNegocio() });
         c.fijarAviso({ texto: 'Conexión verificada. Tu cuenta respondió correctamente.', tipo: 'exito' });
       } catch (e) {

@@ -283,29 +283,36 @@ describe('teclas globales', () => {
   });
 });
 
-describe('teclas con el diálogo de actualización abierto', () => {
-  it('solo pasan las monedas; lo demás queda para el diálogo', async () => {
+describe('teclas con un diálogo abierto en la rockola', () => {
+  it.each([
+    ['el panel de actualización', '<div class="act-panel" role="dialog"><input></div>'],
+    ['una confirmación', '<div role="alertdialog"><input></div>'],
+  ])('con %s solo pasan las monedas, y el diálogo no ve su tecla', async (_, html) => {
     programaLocal({ teclado: { ...ajustesPredeterminados().teclado, asignaciones: { monedero2: 'Digit2' } } });
     render(<VistaRaiz />);
     await screen.findByLabelText('Rockola');
     const fondo = document.createElement('div');
     fondo.className = 'kv-modal-fondo';
-    fondo.innerHTML = '<div class="act-panel" role="dialog"></div>';
+    fondo.innerHTML = html;
     document.body.appendChild(fondo);
+    // a dialog listens while capturing, as every dialog of the page does
+    const delDialogo: string[] = [];
+    const oyente = (e: KeyboardEvent) => delDialogo.push(e.code);
+    window.addEventListener('keydown', oyente, true);
     const anunciadas: string[] = [];
     const quitar = eventoEscuchar(EVENTO_ATAJO, (accion) => anunciadas.push(accion));
     try {
       tecla('Digit2', { key: '2' });
       tecla('ArrowDown', { key: 'ArrowDown' });
       tecla('KeyM');
+      // typed into a text field it is text
+      tecla('Digit2', { key: '2' }, fondo.querySelector('input') as Element);
       expect(anunciadas).toEqual(['monedero2']);
+      expect(delDialogo).toEqual(['ArrowDown', 'KeyM', 'Digit2']);
       expect(screen.queryByRole('heading', { name: 'Centro de control' })).toBeNull();
-      // another dialog on top: not even coins
-      fondo.innerHTML += '<div role="alertdialog"></div>';
-      tecla('Digit2', { key: '2' });
-      expect(anunciadas).toEqual(['monedero2']);
     } finally {
       quitar();
+      window.removeEventListener('keydown', oyente, true);
       fondo.remove();
     }
   });

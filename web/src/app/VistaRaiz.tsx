@@ -20,7 +20,7 @@ import { CentroVideollamadas } from '../videollamada/CentroVideollamadas';
 import { DialogoActualizacion } from '../actualizaciones/DialogoActualizacion';
 import { usarActualizacion } from '../actualizaciones/usarActualizacion';
 import { DialogoPermisos } from '../sistema/DialogoPermisos';
-import { creditosFijar } from '../cuenta/almacenCuenta';
+import { creditosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { usarSondeosCuenta } from '../cuenta/sondeosCuenta';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { PantallaCarga } from './PantallaCarga';
@@ -119,6 +119,7 @@ export function VistaRaiz() {
       if (servidor !== almacen.actual.servidor) {
         await guardarAjustes({ servidor, token: '', usuario: '', nombre: '', rol: '' });
       }
+      const turno = turnoSaldo('lectura');
       const r = await ondalEntrar(usuario, clave);
       const perfil = r?.perfil ?? {};
       await guardarAjustes({
@@ -129,7 +130,7 @@ export function VistaRaiz() {
         rol: typeof perfil.rol === 'string' ? perfil.rol : '',
         fuente: 'servidor',
       });
-      if (typeof perfil.creditos === 'number') creditosFijar(perfil.creditos);
+      if (typeof perfil.creditos === 'number') creditosFijar(perfil.creditos, turno);
     },
     [almacen, guardarAjustes],
   );

@@ -11,10 +11,6 @@ function dialogosAbiertos(): Element[] {
   return Array.from(document.querySelectorAll(SELECTOR_DIALOGO));
 }
 
-function esDialogoActualizacion(d: Element): boolean {
-  return d.matches('.act-panel') || !!d.closest('.act-panel') || !!d.querySelector('.act-panel');
-}
-
 function enCampoDeTexto(objetivo: EventTarget | null): boolean {
   if (!(objetivo instanceof Element)) return false;
   if (objetivo.closest('input, textarea, select, [role=searchbox], [role=textbox]')) return true;
@@ -23,7 +19,11 @@ function enCampoDeTexto(objetivo: EventTarget | null): boolean {
 }
 
 // Keys that work everywhere. Listening in the bubbling phase lets dialogs, the idle screen and
-// the keys card, which listen while capturing, see a key first and stop it.
+// the keys card, which listen while capturing, see a key first and stop it. Coin keys are the
+// exception: the acceptor has taken the coin whatever is on screen, so on the jukebox they
+// are counted while capturing, before any dialog or the idle screen sees them, and go no
+// further (a coin never presses or closes anything). The root listens from its first render,
+// ahead of every dialog.
 export function usarTeclasGlobales(
   vista: Vista,
   cambiarVista: (v: Vista) => void,
@@ -37,23 +37,22 @@ export function usarTeclasGlobales(
   refCambiar.current = cambiarVista;
 
   useEffect(() => {
+    const alMoneda = (e: KeyboardEvent) => {
+      if (e.defaultPrevented || refVista.current !== 'cantarel') return;
+      if (document.documentElement.dataset.capturandoTecla === 'si' || enCampoDeTexto(e.target)) return;
+      const accion = accionDeTecla(e, tecladoEfectivo(refAjustes.current));
+      if (accion !== 'monedero1' && accion !== 'monedero2') return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      anunciarAtajo(accion);
+    };
     const alTeclear = (e: KeyboardEvent) => {
       if (e.defaultPrevented) return;
       if (document.documentElement.dataset.capturandoTecla === 'si') return;
       const v = refVista.current;
       const teclado = tecladoEfectivo(refAjustes.current);
 
-      const dialogos = dialogosAbiertos();
-      if (dialogos.length > 0) {
-        if (v === 'cantarel' && dialogos.every(esDialogoActualizacion)) {
-          const accion = accionDeTecla(e, teclado);
-          if (accion === 'monedero1' || accion === 'monedero2') {
-            e.preventDefault();
-            anunciarAtajo(accion);
-          }
-        }
-        return;
-      }
+      if (dialogosAbiertos().length > 0) return;
 
       if (e.key === 'Escape') {
         if (v !== 'cantarel') {
@@ -78,7 +77,11 @@ export function usarTeclasGlobales(
         anunciarAtajo(accion);
       }
     };
+    window.addEventListener('keydown', alMoneda, true);
     window.addEventListener('keydown', alTeclear);
-    return () => window.removeEventListener('keydown', alTeclear);
+    return () => {
+      window.removeEventListener('keydown', alMoneda, true);
+      window.removeEventListener('keydown', alTeclear);
+    };
   }, []);
 }

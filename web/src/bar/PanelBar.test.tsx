@@ -70,7 +70,7 @@ describe('carga', () => {
     expect(screen.getByText('Cuenta operativa')).toBeInTheDocument();
     expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('Bar La Esquina');
     expect(screen.getByText('RUKCANTAREL · Operación conectada a Ondal · bar')).toBeInTheDocument();
-    expect(onCreditos).toHaveBeenCalledWith(77);
+    expect(onCreditos).toHaveBeenCalledWith(77, expect.objectContaining({ fuente: 'lectura' }));
   });
 
   it.each([
@@ -188,7 +188,7 @@ describe('operaciones', () => {
     fireEvent.click(canjear);
     expect(await screen.findByRole('status')).toHaveTextContent('Folio canjeado: +10 créditos.');
     expect(shellFalso.llamadasDe('ondal_folio')[0].args).toEqual({ code: 'FOLIO-10' });
-    expect(onCreditos).toHaveBeenLastCalledWith(110);
+    expect(onCreditos).toHaveBeenLastCalledWith(110, expect.objectContaining({ fuente: 'operacion' }));
     expect(campo).toHaveValue('');
     expect(screen.getByRole('region', { name: 'Cifras del bar' })).toHaveTextContent('Saldo disponible110créditos');
   });

@@ -1,5 +1,6 @@
 import { useEffect, useRef, type KeyboardEvent } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
+import type { TurnoSaldo } from '../cuenta/almacenCuenta';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import { usarPanelBar, type Seccion } from './usarPanelBar';
@@ -14,8 +15,9 @@ import './bar.css';
 
 export interface PropsPanelBar {
   onVolver: () => void;
-  // Publishes a balance to the rest of the page (the jukebox's badge).
-  onCreditos: (creditos: number) => void;
+  // Publishes a balance to the rest of the page (the jukebox's badge), with the turn its
+  // request took when it was sent.
+  onCreditos: (creditos: number, turno: TurnoSaldo) => void;
   ajustes: Ajustes;
 }
 

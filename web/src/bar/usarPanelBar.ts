@@ -13,6 +13,7 @@ import {
   ondalMonedas,
 } from '../puente/comandos';
 import { textoDeError } from '../comun/errores';
+import { turnoSaldo, type TurnoSaldo } from '../cuenta/almacenCuenta';
 import type { Perfil } from '../tipos/cuenta';
 import type { Bloqueada, Historial, PanelControl, SesionEquipo } from '../tipos/panel';
 import { direccionAdministracion, equipoPredeterminado, sesionesDe, umbralDeTexto } from './reglas';
@@ -85,7 +86,10 @@ const INICIAL: PanelBarEstado = {
 };
 
 // The operator panel's state: the load of its four commands and the operations, one at a time.
-export function usarPanelBar(servidor: string | undefined, onCreditos: (creditos: number) => void): PanelBar {
+export function usarPanelBar(
+  servidor: string | undefined,
+  onCreditos: (creditos: number, turno: TurnoSaldo) => void,
+): PanelBar {
   const [e, setEstado] = useState<PanelBarEstado>(() => ({ ...INICIAL, ahora: Date.now() }));
   const setE = useCallback(
     (cambiar: (a: PanelBarEstado) => PanelBarEstado) => setEstado((a) => ({ ...cambiar(a), ahora: Date.now() })),
@@ -110,8 +114,8 @@ export function usarPanelBar(servidor: string | undefined, onCreditos: (creditos
     };
   }, []);
 
-  const publicarPerfil = (perfil: Perfil) => {
-    if (typeof perfil.creditos === 'number') refCreditos.current(perfil.creditos);
+  const publicarPerfil = (perfil: Perfil, turno: TurnoSaldo) => {
+    if (typeof perfil.creditos === 'number') refCreditos.current(perfil.creditos, turno);
   };
 
   const cargar = useCallback(async (periodo: string) => {
@@ -119,6 +123,7 @@ export function usarPanelBar(servidor: string | undefined, onCreditos: (creditos
     setE((a) => ({ ...a, cargando: true, error: '' }));
     const vigente = () => montado.current && n === cargaActual.current;
     try {
+      const turno = turnoSaldo('lectura');
       const [control, historial, equipos, estado] = await Promise.all([
         ondalControl(),
         ondalHistorial(periodo, 'newest'),
@@ -128,7 +133,7 @@ export function usarPanelBar(servidor: string | undefined, onCreditos: (creditos
       if (!vigente()) return;
       const sesiones = sesionesDe(equipos);
       const perfil = control.perfil ?? {};
-      publicarPerfil(perfil);
+      publicarPerfil(perfil, turno);
       const mensaje = typeof perfil.mensaje === 'string' ? perfil.mensaje : '';
       setE((a) => ({
         ...a,
@@ -171,8 +176,8 @@ export function usarPanelBar(servidor: string | undefined, onCreditos: (creditos
   );
 
   // The answered balance goes to the jukebox and into the profile the panel shows.
-  const conSaldo = (creditos: number): Partial<PanelBarEstado> => {
-    refCreditos.current(creditos);
+  const conSaldo = (creditos: number, turno: TurnoSaldo): Partial<PanelBarEstado> => {
+    refCreditos.current(creditos, turno);
     const c = refEstado.current.control;
     return c ? { control: { ...c, perfil: { ...c.perfil, creditos } } } : {};
   };
@@ -202,23 +207,26 @@ export function usarPanelBar(servidor: string | undefined, onCreditos: (creditos
       }),
     registrarMoneda: () =>
       void operar('moneda', async () => {
+        const turno = turnoSaldo('operacion');
         const r = await ondalMonedas();
-        return { ...conSaldo(r.creditos), aviso: `Se agregaron ${r.agregado} créditos a tu cuenta.` };
+        return { ...conSaldo(r.creditos, turno), aviso: `Se agregaron ${r.agregado} créditos a tu cuenta.` };
       }),
     canjearFolio: () =>
       void operar('folio', async () => {
         const codigo = refEstado.current.folio.trim();
         if (!codigo) return;
+        const turno = turnoSaldo('operacion');
         const r = await ondalFolio(codigo);
-        return { ...conSaldo(r.creditos), folio: '', aviso: `Folio canjeado: +${r.agregado} créditos.` };
+        return { ...conSaldo(r.creditos, turno), folio: '', aviso: `Folio canjeado: +${r.agregado} créditos.` };
       }),
     guardarControl: () =>
       void operar('control', async () => {
         const { mensaje, mostrarMensaje, mantenimiento, umbral } = refEstado.current;
         const umbralBajo = umbralDeTexto(umbral);
         if (umbralBajo === null) return;
+        const turno = turnoSaldo('lectura');
         const perfil = await ondalGuardarControl({ anuncio: mensaje, anuncioActivo: mostrarMensaje, mantenimiento, umbralBajo });
-        publicarPerfil(perfil);
+        publicarPerfil(perfil, turno);
         const c = refEstado.current.control;
         return {
           control: c ? { ...c, perfil } : { perfil, bloqueadas: [], recientes: [], ahora: null },

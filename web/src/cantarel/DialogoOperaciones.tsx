@@ -13,7 +13,10 @@ import './operaciones.css';
 
 export interface PropsDialogoOperaciones {
   abierto: DialogoOperacion;
+  // A task runs: nothing can be pressed and the dialog does not close.
   ocupado: boolean;
+  // Data is on its way from the server: said as a task is, but the dialog still closes.
+  cargando: boolean;
   error: string;
   teclado: Teclado;
   conCuenta: boolean;
@@ -72,8 +75,8 @@ function aceptarEnCasilla(e: KeyboardEvent, teclado: Teclado): boolean {
 }
 
 // The operator's dialogs of the jukebox: modal, labelled by their title, closed by Escape, the
-// backdrop, the close button or "Cancelar" unless a task runs; the arrows and the accept key
-// reach every control.
+// backdrop, the close button or "Cancelar" unless a task runs (not while data only loads); the
+// arrows and the accept key reach every control.
 export function DialogoOperaciones(p: PropsDialogoOperaciones) {
   const id = useId();
   const { abierto, ocupado } = p;
@@ -142,7 +145,7 @@ export function DialogoOperaciones(p: PropsDialogoOperaciones) {
 
         <Cuerpo {...p} />
 
-        {ocupado && (
+        {(ocupado || p.cargando) && (
           <div className="op-progreso" role="status">
             <span>{p.progreso ? textoProgreso(p.progreso) : 'Procesando…'}</span>
             {p.progreso && (
@@ -176,7 +179,7 @@ export function DialogoOperaciones(p: PropsDialogoOperaciones) {
 }
 
 function Cuerpo(p: PropsDialogoOperaciones): ReactNode {
-  const enReposo = !p.ocupado && !p.error;
+  const enReposo = !p.ocupado && !p.cargando && !p.error;
   switch (p.abierto) {
     case 'cerrar':
       return (

@@ -3,7 +3,7 @@ import { shellFalso } from '../pruebas/shellFalso';
 import { pistaDePrueba, pistaDelServidor } from '../pruebas/pistas';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { anunciarAtajo } from '../teclado/atajo';
-import { cuentaEstado } from '../cuenta/almacenCuenta';
+import { creditosFijar, cuentaEstado, turnoSaldo } from '../cuenta/almacenCuenta';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import type { Historial } from '../tipos/panel';
@@ -32,9 +32,16 @@ function reproductorFalso(r: RepFalso): Reproductor {
     },
     alternar: () => r.llamadas.push('alternar'),
     siguiente: () => r.llamadas.push('siguiente'),
+    // like the player, the guest's clearing waits for a start under way; the reset does not
     limpiarCola: () => {
+      if (r.preparando) return;
       r.cola = [];
       r.llamadas.push('limpiarCola');
+    },
+    detenerYVaciar: () => {
+      r.preparando = false;
+      r.cola = [];
+      r.llamadas.push('detenerYVaciar');
     },
   } as unknown as Reproductor;
 }
@@ -96,23 +103,25 @@ describe('acciones del operador', () => {
     expect(rep.volumen).toBe(despues);
   });
 
-  it.each<[string, (p: PropsOperacionesCantarel) => PropsOperacionesCantarel, boolean]>([
-    ['con la vista tapada', (p) => ({ ...p, activa: false }), false],
-    ['con un diálogo abierto', (p) => p, true],
-  ])('%s nada hace efecto: ni monedas ni volumen ni navegación', async (_, cambiar, abrirAntes) => {
-    shellFalso.responder('ondal_moneda_teclado', { agregado: 1, creditos: 1 });
+  it.each<[string, (p: PropsOperacionesCantarel) => PropsOperacionesCantarel, IdAccion | null, number]>([
+    ['con la vista tapada nada hace efecto', (p) => ({ ...p, activa: false }), null, 0],
+    ['con la confirmación de cerrar abierta solo cuentan las monedas', (p) => p, 'cerrar', 2],
+    ['con el ranking abierto solo cuentan las monedas', (p) => p, 'ranking', 2],
+  ])('%s', async (_, cambiar, abrirAntes, monedas) => {
+    shellFalso.responder('ondal_moneda_teclado', { agregado: 4, creditos: 9 });
     render(<OperacionesCantarel {...cambiar(props({}, { teclado: { ...ajustesPredeterminados().teclado, intervaloMonedero: 0 } }))} />);
-    if (abrirAntes) {
-      await accion('cerrar');
-      expect(titulo()).toBe('¿Cerrar RukCantarel?');
-    }
+    if (abrirAntes) await accion(abrirAntes);
+    const abierto = titulo();
     for (const a of ['monedero1', 'monedero2', 'volumenSubir', 'silencio', 'pausa', 'siguiente', 'bajar', 'apagar', 'ranking'] as IdAccion[])
       await accion(a);
     await shellFalso.esperar();
-    expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(0);
+    await waitFor(() => expect(avisos).toHaveLength(monedas));
+    expect(shellFalso.llamadasDe('ondal_moneda_teclado').map((l) => l.args.canal)).toEqual([1, 2].slice(0, monedas));
+    expect(avisos).toEqual(['Monedero 1: +4 créditos · Saldo 9', 'Monedero 2: +4 créditos · Saldo 9'].slice(0, monedas));
     expect(rep).toMatchObject({ volumen: 0.5, silenciado: false, llamadas: [] });
     expect(navegadas).toEqual([]);
-    expect(titulo()).toBe(abrirAntes ? '¿Cerrar RukCantarel?' : null);
+    // the dialog is as it was
+    expect(titulo()).toBe(abierto);
   });
 
   it('las teclas directas y la navegación, sin diálogo', async () => {
@@ -182,7 +191,7 @@ describe('historial y ranking', () => {
     expect(shellFalso.llamadasDe('ondal_historial')).toHaveLength(0);
   });
 
-  it('mientras carga y tras un fallo: guiones, el error y el ranking de la sesión; no se cierra mientras carga', async () => {
+  it('mientras carga y tras un fallo: guiones, el error y el ranking de la sesión', async () => {
     const retenidas = shellFalso.retener('ondal_historial');
     const sesion = [pistaDePrueba(1, { titulo: 'Tema 1' })];
     render(<OperacionesCantarel {...props({ sesion })} />);
@@ -190,8 +199,6 @@ describe('historial y ranking', () => {
     expect(dialogo()).toHaveTextContent('Las canciones más reproducidas de los últimos 30 días.');
     expect(dialogo()).toHaveTextContent('Procesando…');
     expect(dialogo()).toHaveTextContent('Tema 11 vez');
-    await tecla('Escape');
-    expect(titulo()).toBe('Ranking de canciones');
     await act(() => retenidas[0].rechazar('No se pudo conectar con el servidor: x'));
     expect(screen.getByRole('alert')).toHaveTextContent('No se pudo conectar con el servidor: x');
     expect(dialogo()).not.toHaveTextContent('Todavía no hay reproducciones.');
@@ -203,6 +210,26 @@ describe('historial y ranking', () => {
     expect(dialogo()).toHaveTextContent('Saldo actual—');
     expect(dialogo()).toHaveTextContent('Créditos cargados este mes—');
     expect(dialogo()).not.toHaveTextContent('No hay entradas');
+  });
+
+  it.each<[string, () => Promise<unknown>]>([
+    ['Escape', () => tecla('Escape')],
+    ['el botón de cerrar', () => act(async () => fireEvent.click(boton('Cerrar diálogo')))],
+    ['«Volver a la cantarel»', () => act(async () => fireEvent.click(boton('Volver a la cantarel')))],
+  ])('mientras el historial no llega, %s lo cierra; la respuesta tardía no lo abre ni se muestra', async (_, cerrar) => {
+    const retenidas = shellFalso.retener('ondal_historial');
+    render(<OperacionesCantarel {...props()} />);
+    await accion('historial');
+    expect(dialogo()).toHaveTextContent('Procesando…');
+    await cerrar();
+    expect(dialogo()).toBeNull();
+    await act(() => retenidas[0].resolver(historial({ populares: [{ pista: 'Tardía', veces: 3 }] })));
+    expect(dialogo()).toBeNull();
+    // opened again, it asks again and shows only that answer
+    await accion('ranking');
+    await act(() => retenidas[1].resolver(historial()));
+    expect(dialogo()).toHaveTextContent('Del servidor9 veces');
+    expect(dialogo()).not.toHaveTextContent('Tardía');
   });
 
   it('una respuesta que llega con el diálogo cerrado se descarta', async () => {
@@ -261,6 +288,23 @@ describe('restablecer', () => {
     await act(async () => fireEvent.click(boton('Confirmar restablecimiento')));
     await waitFor(() => expect(shellFalso.llamadasDe('ondal_reiniciar_creditos')).toHaveLength(3));
     expect(shellFalso.llamadasDe('ondal_reiniciar_creditos')[2].args.solicitud).not.toBe(primera);
+  });
+
+  it('una canción que empezó a arrancar con el diálogo abierto se deja; el cobro que contesta tarde no pisa el cero', async () => {
+    shellFalso.responder('ondal_reiniciar_creditos', 0);
+    creditosFijar(78);
+    render(<OperacionesCantarel {...props()} />);
+    await accion('reiniciar');
+    await act(async () => fireEvent.click(screen.getByRole('checkbox', { name: /saldo/ })));
+    // the song before ended: the next one waits on its charge
+    rep.preparando = true;
+    const cobro = turnoSaldo('operacion');
+    await act(async () => fireEvent.click(boton('Confirmar restablecimiento')));
+    await waitFor(() => expect(dialogo()).toBeNull());
+    expect(rep).toMatchObject({ cola: [], preparando: false });
+    expect(avisos).toEqual(['Cantarel restablecida.']);
+    creditosFijar(77, cobro);
+    expect(cuentaEstado().creditos).toBe(0);
   });
 
   it('mientras arranca una canción no se abre', async () => {

@@ -13,7 +13,7 @@ import { tecladoEfectivo } from '../teclado/teclas';
 import type { IdAccion } from '../teclado/acciones';
 import type { Reproductor } from '../reproductor/usarReproductor';
 import { usarSenalMonedero } from '../cobro/senalMonedero';
-import { creditosFijar } from '../cuenta/almacenCuenta';
+import { creditosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { DialogoOperaciones } from './DialogoOperaciones';
 import { esDialogoOperacion, extensionGuardar, nombreSugerido, rankingDeSesion, type DialogoOperacion } from './operaciones';
 
@@ -41,10 +41,11 @@ async function pantallaCompletaAlternar(): Promise<void> {
   else await document.documentElement.requestFullscreen();
 }
 
-// The one receiver of the key actions of the jukebox: while the jukebox is shown and none of
-// its dialogs is open it carries out the playback and volume actions on the player, registers
-// the coin acceptors' signals, opens the operator's dialogs (close, power off, save a copy,
-// reset, coin history, ranking) and hands every browsing action to the view's navigation.
+// The one receiver of the key actions of the jukebox: while the jukebox is shown it registers
+// the coin acceptors' signals, and while none of its dialogs is open it carries out the
+// playback and volume actions on the player, opens the operator's dialogs (close, power off,
+// save a copy, reset, coin history, ranking) and hands every browsing action to the view's
+// navigation.
 export function OperacionesCantarel(props: PropsOperacionesCantarel) {
   const ref = useRef(props);
   ref.current = props;
@@ -60,6 +61,8 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
   refAbierto.current = abierto;
   const [ocupado, setOcupado] = useState(false);
   const refOcupado = useRef(false);
+  // The history is on its way: shown like a task, but the dialog can still be closed.
+  const [cargando, setCargando] = useState(false);
   const [error, setError] = useState('');
   const [historial, setHistorial] = useState<Historial | null>(null);
   const [pistaGuardar, setPistaGuardar] = useState<Pista | null>(null);
@@ -101,12 +104,13 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
 
   // The coin history (and the ranking it holds) while one of those dialogs is open with an
   // account; an answer that comes after the dialog closed or the account changed is dropped.
+  // A slow server may take minutes to answer, so the dialog never waits for it to close.
   const token = props.ajustes.token;
   const conHistorial = (abierto === 'historial' || abierto === 'ranking') && !!token;
   useEffect(() => {
     if (!conHistorial) return;
     let vigente = true;
-    ocupar(true);
+    setCargando(true);
     setHistorial(null);
     setError('');
     ondalHistorial('30', 'newest')
@@ -117,18 +121,24 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
         if (vigente) setError(textoDeError(err));
       })
       .finally(() => {
-        if (vigente) ocupar(false);
+        if (vigente) setCargando(false);
       });
     return () => {
       vigente = false;
-      ocupar(false);
+      setCargando(false);
     };
   }, [conHistorial, token]);
 
   useEffect(() => {
     const alAtajo = (accion: IdAccion) => {
       const p = ref.current;
-      if (!p.activa || refAbierto.current || typeof accion !== 'string') return;
+      if (!p.activa || typeof accion !== 'string') return;
+      // The acceptor has kept the coin: it counts whatever dialog is open, and touches none.
+      if (accion === 'monedero1' || accion === 'monedero2') {
+        senalMonedero(accion);
+        return;
+      }
+      if (refAbierto.current) return;
       const paso = tecladoEfectivo(p.ajustes).pasoVolumen / 100;
       switch (accion) {
         case 'volumenSubir':
@@ -145,10 +155,6 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
           return;
         case 'siguiente':
           p.rep.siguiente();
-          return;
-        case 'monedero1':
-        case 'monedero2':
-          senalMonedero(accion);
           return;
         case 'pantallaCompleta':
           pantallaCompletaAlternar().catch((err: unknown) =>
@@ -210,9 +216,14 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
   const restablecerTodo = () =>
     tarea(async () => {
       const p = ref.current;
-      // A retry after a failed reset sends the same request id: the server counts it once.
-      if (saldoCero) creditosFijar(await ondalReiniciarCreditos(refSolicitud.current));
-      if (vaciarCola) p.rep.limpiarCola();
+      // A retry after a failed reset sends the same request id: the server counts it once. Its
+      // answer is newer than any charge or read still on its way, which then no longer count.
+      if (saldoCero) {
+        const turno = turnoSaldo('operacion');
+        creditosFijar(await ondalReiniciarCreditos(refSolicitud.current), turno);
+      }
+      // A start may have begun meanwhile (the song before it ended): it is given up too.
+      if (vaciarCola) p.rep.detenerYVaciar();
       p.onRestablecer();
       setAbierto(null);
       p.onAviso('Cantarel restablecida.');
@@ -229,6 +240,7 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
     <DialogoOperaciones
       abierto={abierto}
       ocupado={ocupado}
+      cargando={cargando}
       error={error}
       teclado={tecladoEfectivo(props.ajustes)}
       conCuenta={!!token}

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
-import { EVENTO_ATAJO, eventoEscuchar } from '../comun/eventos';
+import { EVENTO_ATAJO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
 import { pistaDePrueba } from '../pruebas/pistas';
 import { fondoDeTonos, PantallaReposo } from './PantallaReposo';
 
@@ -162,13 +162,18 @@ describe('pantalla de reposo', () => {
     expect(panel()).toBeInTheDocument();
   });
 
-  it('la tecla de una moneda lo oculta y la moneda se anuncia igual', () => {
-    montar({ ajustes: ajustes({ teclado: { ...ajustesPredeterminados().teclado, asignaciones: { monedero2: 'KeyC' } } }) });
+  it('una moneda, que la raíz cuenta antes de que su tecla llegue aquí, lo oculta y vuelve a contar', () => {
+    montar();
     pasar(5000);
-    fireEvent.keyDown(document.activeElement as Element, { key: 'c', code: 'KeyC' });
+    void act(() => eventoEmitir(EVENTO_ATAJO, 'monedero2'));
     expect(panel()).toBeNull();
-    expect(atajos).toHaveBeenCalledWith('monedero2');
-    expect(capa).not.toHaveBeenCalled();
+    pasar(4999);
+    expect(panel()).toBeNull();
+    pasar(1);
+    expect(panel()).toBeInTheDocument();
+    // other actions are the jukebox's business
+    void act(() => eventoEmitir(EVENTO_ATAJO, 'bajar'));
+    expect(panel()).toBeInTheDocument();
   });
 
   it('con las teclas apagadas la moneda tampoco cuenta', () => {

@@ -3,8 +3,7 @@ import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { usarDialogo } from '../comun/usarDialogo';
 import { rutaCodificar, urlRecurso } from '../reproductor/medios';
-import { accionDeTecla, tecladoEfectivo } from '../teclado/teclas';
-import { anunciarAtajo } from '../teclado/atajo';
+import { EVENTO_ATAJO, eventoEscuchar } from '../comun/eventos';
 import { usarPortadaOnline } from '../portadas/usarPortadaOnline';
 import { CreditosPortada } from '../portadas/CreditosPortada';
 import { hayDialogoAbierto, segundosReposo } from './reposo';
@@ -20,17 +19,14 @@ export interface PropsPantallaReposo {
 }
 
 // When nobody has touched the jukebox for a while, the playing song covers the screen; the
-// first touch or key gives the jukebox back. A key only uncovers it, except a coin: the
-// coin acceptor's pulse arrives as a key, and a paid coin must never be lost.
+// first touch or key gives the jukebox back. A key only uncovers it; a coin, whose key the
+// root counts before anything else sees it, uncovers it too.
 export function PantallaReposo({ ajustes, pista, sonando, activa, base }: PropsPantallaReposo) {
   const segundos = segundosReposo(ajustes.portadaReposoSegundos);
   const [mostrado, setMostrado] = useState(false);
   const refMostrado = useRef(false);
-  const refAjustes = useRef(ajustes);
-  refAjustes.current = ajustes;
   const refArmar = useRef<() => void>(() => {});
   const idPista = pista?.id ?? null;
-  const claveTeclado = JSON.stringify(ajustes.teclado ?? null);
 
   const ocultar = useCallback(() => {
     refMostrado.current = false;
@@ -63,9 +59,12 @@ export function PantallaReposo({ ajustes, pista, sonando, activa, base }: PropsP
         e.preventDefault();
         e.stopImmediatePropagation();
         ocultar();
-        const accion = accionDeTecla(e, tecladoEfectivo(refAjustes.current));
-        if (accion === 'monedero1' || accion === 'monedero2') anunciarAtajo(accion);
       }
+      armar();
+    };
+    const alAtajo = (accion: string) => {
+      if (accion !== 'monedero1' && accion !== 'monedero2') return;
+      if (refMostrado.current) ocultar();
       armar();
     };
     const alRodar = (e: WheelEvent) => {
@@ -95,6 +94,7 @@ export function PantallaReposo({ ajustes, pista, sonando, activa, base }: PropsP
     window.addEventListener('pointermove', alMover, captura);
     window.addEventListener('pointerdown', alPulsar, captura);
     window.addEventListener('visibilitychange', armar, captura);
+    const quitarAtajo = eventoEscuchar(EVENTO_ATAJO, alAtajo);
     refArmar.current = armar;
     armar();
     return () => {
@@ -104,9 +104,10 @@ export function PantallaReposo({ ajustes, pista, sonando, activa, base }: PropsP
       window.removeEventListener('pointermove', alMover, captura);
       window.removeEventListener('pointerdown', alPulsar, captura);
       window.removeEventListener('visibilitychange', armar, captura);
+      quitarAtajo();
       refArmar.current = () => {};
     };
-  }, [activa, idPista, sonando, segundos, claveTeclado, ocultar]);
+  }, [activa, idPista, sonando, segundos, ocultar]);
 
   const cerrar = useCallback(() => {
     ocultar();

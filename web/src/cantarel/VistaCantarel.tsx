@@ -18,7 +18,7 @@ import { espacioPublicidadServidor } from '../cobro/publicidadServidor';
 import { ColaServidor } from '../cobro/ColaServidor';
 import { AnuncioPantalla } from '../cobro/AnuncioPantalla';
 import { usarProyeccion } from '../pantalla/usarProyeccion';
-import { costoCredito, creditosFijar, favoritosFijar } from '../cuenta/almacenCuenta';
+import { costoCredito, creditosFijar, favoritosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { usarCuenta } from '../cuenta/usarCuenta';
 import { usarEstadoCuenta } from '../cuenta/sondeosCuenta';
 import { EVENTO_ABRIR_PERMISOS, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
@@ -146,7 +146,8 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       await espacioPublicidadServidor();
       const a = refProps.current.ajustes;
       if (p.sinCobro === true || p.origen !== 'servidor' || !a.cobrarCredito) return;
-      creditosFijar(await ondalCredito(p.ruta, solicitud));
+      const turno = turnoSaldo('operacion');
+      creditosFijar(await ondalCredito(p.ruta, solicitud), turno);
     },
     alIniciar: (p) => {
       contarReproduccion();

@@ -10,6 +10,7 @@ import {
   favoritosFijar,
   tarifasEnUsoFijar,
   tarifasFijar,
+  turnoSaldo,
 } from '../cuenta/almacenCuenta';
 import type { Categoria, Pista } from '../tipos/catalogo';
 import { categoriasAgrupar, pistasDeServidor } from './servidor';
@@ -79,6 +80,7 @@ export function usarCatalogo(
             () => {},
           );
         });
+        const turno = turnoSaldo('lectura');
         const r = (await Promise.race([ondalCatalogo(alProgreso), bloqueo])) ?? {};
         if (!vigente()) return false;
         setSinConexion(r.sinConexion === true);
@@ -99,7 +101,7 @@ export function usarCatalogo(
         const perfil = r.perfil ?? {};
         setPistas(lista);
         setCategorias(categoriasAgrupar(lista));
-        creditosFijar(typeof perfil.creditos === 'number' ? perfil.creditos : 0);
+        creditosFijar(typeof perfil.creditos === 'number' ? perfil.creditos : 0, turno);
         ondalTarifas()
           .then((t) => {
             if (vigente()) tarifasFijar(t);

@@ -2,7 +2,7 @@ import { useRef } from 'react';
 import { ondalMonedaTeclado } from '../puente/comandos';
 import { nuevoUuid } from '../comun/uuid';
 import { textoDeError } from '../comun/errores';
-import { creditosFijar } from '../cuenta/almacenCuenta';
+import { creditosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 
 export type AccionMonedero = 'monedero1' | 'monedero2';
 
@@ -33,15 +33,16 @@ export function crearSenalMonedero(entorno: EntornoMonedero): (accion: AccionMon
       return;
     }
     const solicitud = nuevoUuid();
-    cadena = cadena.then(() =>
-      ondalMonedaTeclado(canal, solicitud).then(
+    cadena = cadena.then(() => {
+      const turno = turnoSaldo('operacion');
+      return ondalMonedaTeclado(canal, solicitud).then(
         (r) => {
-          creditosFijar(r.creditos);
+          creditosFijar(r.creditos, turno);
           entorno.aviso(`Monedero ${canal}: +${r.agregado} créditos · Saldo ${r.creditos}`);
         },
         (err: unknown) => entorno.aviso(`No se registró la moneda: ${textoDeError(err)}`),
-      ),
-    );
+      );
+    });
   };
 }
 

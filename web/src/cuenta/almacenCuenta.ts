@@ -37,17 +37,62 @@ const cambiar = almacen.cambiar;
 
 export const cuentaEstado = almacen.estado;
 export const cuentaSuscribir = almacen.suscribir;
+
+// Balance answers are put in order by when their requests were sent. An answer to an
+// operation that moves credits (a charge, a coin, a voucher, the reset) is the balance right
+// after it: it counts unless a later-sent operation's answer is already shown. A read (status,
+// profile, catalogue) may have been taken on the server before an operation that has answered
+// since: it counts only when it was sent after every operation already known, and after the
+// last read shown.
+export type FuenteSaldo = 'lectura' | 'operacion';
+export interface TurnoSaldo {
+  readonly n: number;
+  readonly fuente: FuenteSaldo;
+}
+
+const ORDEN_INICIAL = { enviados: 0, ultimaOperacion: 0, operacionConocidaEn: 0, ultimaLectura: 0 };
+let orden = { ...ORDEN_INICIAL };
+
+// Taken right before the request that will answer a balance is sent.
+export function turnoSaldo(fuente: FuenteSaldo): TurnoSaldo {
+  orden.enviados += 1;
+  return { n: orden.enviados, fuente };
+}
+
+function saldoVigente(turno: TurnoSaldo | undefined): boolean {
+  if (!turno) {
+    // A fact of this page (no account, signed out): newer than anything on its way.
+    turno = turnoSaldo('operacion');
+  }
+  if (turno.fuente === 'operacion') {
+    if (turno.n <= orden.ultimaOperacion) return false;
+    orden.ultimaOperacion = turno.n;
+    orden.operacionConocidaEn = orden.enviados;
+    return true;
+  }
+  if (turno.n <= orden.operacionConocidaEn || turno.n <= orden.ultimaLectura) return false;
+  orden.ultimaLectura = turno.n;
+  return true;
+}
+
 // Back to the initial state (page tests, each with a fresh store).
-export const cuentaReiniciar = almacen.reiniciar;
+export function cuentaReiniciar(): void {
+  orden = { ...ORDEN_INICIAL };
+  almacen.reiniciar();
+}
 
 // The price of one play: the tariffs in use, 1 while there are none.
 export function costoCredito(e: EstadoCuenta): number {
   return e.tarifasEnUso?.costoCredito ?? 1;
 }
 
-// Every credit command's answer and every profile reading replace the balance.
-export function creditosFijar(creditos: number): void {
+// Every credit command's answer and every profile reading replace the balance, unless the page
+// already showed a newer one (see `turnoSaldo`); without a turn the balance is this page's own
+// fact and always counts. True when it was taken.
+export function creditosFijar(creditos: number, turno?: TurnoSaldo): boolean {
+  if (!saldoVigente(turno)) return false;
   cambiar({ creditos });
+  return true;
 }
 
 export function favoritosFijar(favoritos: readonly string[]): void {
@@ -69,11 +114,13 @@ export function cuentaOlvidar(): void {
   cambiar({ tarifasServidor: null, perfil: null, mensaje: null, pedidosUrl: null });
 }
 
-// What every status read brings: the profile, its balance and the operator's message.
-export function perfilEstadoAplicar(perfil: Perfil): void {
+// What every status read brings: the profile, its balance (when nothing newer is known) and
+// the operator's message.
+export function perfilEstadoAplicar(perfil: Perfil, turno: TurnoSaldo): void {
+  const saldo = typeof perfil.creditos === 'number' && saldoVigente(turno);
   cambiar({
     perfil,
-    ...(typeof perfil.creditos === 'number' ? { creditos: perfil.creditos } : {}),
+    ...(saldo ? { creditos: perfil.creditos } : {}),
     mensaje: typeof perfil.mensaje === 'string' && perfil.mensaje ? perfil.mensaje : null,
   });
 }

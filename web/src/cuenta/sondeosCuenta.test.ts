@@ -3,7 +3,7 @@ import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Tarifas } from '../tipos/tarifas';
 import { shellFalso } from '../pruebas/shellFalso';
-import { creditosFijar, cuentaEstado, perfilEstadoAplicar, pedidosFijar, tarifasFijar } from './almacenCuenta';
+import { creditosFijar, cuentaEstado, perfilEstadoAplicar, pedidosFijar, tarifasFijar, turnoSaldo } from './almacenCuenta';
 import { usarSondeosCuenta } from './sondeosCuenta';
 
 const tarifas: Tarifas = { costoCredito: 2, valorMoneda: 10, monedasActivas: true, denominacionMoneda: 5, moneda: 'MXN', editable: false };
@@ -23,7 +23,7 @@ describe('otra cuenta', () => {
     rerender({ a: inicial });
     creditosFijar(30);
     tarifasFijar(tarifas);
-    perfilEstadoAplicar({ mensaje: 'Hoy 2x1' });
+    perfilEstadoAplicar({ mensaje: 'Hoy 2x1' }, turnoSaldo('lectura'));
     pedidosFijar('https://bar.mx/pedir');
     // The first record read and a save of the same account forget nothing.
     rerender({ a: { ...inicial, volumen: 0.5 } });

@@ -11,6 +11,7 @@ import {
   perfilDeEstado,
   perfilEstadoAplicar,
   tarifasFijar,
+  turnoSaldo,
 } from './almacenCuenta';
 
 export const SONDEO_ESTADO_PRIMERO_MS = 4_000;
@@ -59,11 +60,12 @@ export function usarEstadoCuenta(
   }, [servidor]);
 
   usarSondeo(servidor ? ajustes.token : null, { alInicio: true }, (vigente) => {
+    const turno = turnoSaldo('lectura');
     ondalEstado()
       .then((r) => {
         const perfil = perfilDeEstado(r);
         if (!vigente() || !perfil) return;
-        perfilEstadoAplicar(perfil);
+        perfilEstadoAplicar(perfil, turno);
         pedidosFijar(pedidosDePerfil(perfil));
         const config = perfil.configApp;
         if (config !== undefined && config !== null && config !== false && config !== 0 && config !== '') {
@@ -78,11 +80,12 @@ export function usarEstadoCuenta(
     escuchar ? ajustes.token : null,
     { primero: SONDEO_ESTADO_PRIMERO_MS, cada: SONDEO_ESTADO_MS },
     (vigente) => {
+      const turno = turnoSaldo('lectura');
       ondalEstado()
         .then((r) => {
           const perfil = perfilDeEstado(r);
           if (!vigente() || !perfil) return;
-          perfilEstadoAplicar(perfil);
+          perfilEstadoAplicar(perfil, turno);
           if (typeof r.comando === 'string') alComando(r.comando);
         })
         .catch(() => {});

@@ -335,6 +335,29 @@ describe('arranque, cobro y reintento', () => {
     expect(b.motor.instantanea()).toMatchObject({ preparando: false, sonando: true, actual: { id: 'a' } });
   });
 
+  it('detener y vaciar no espera al arranque: la cola queda vacía y el cobro que llega tarde no hace sonar nada', async () => {
+    let soltar = () => {};
+    const b = banco({ antesDeReproducir: () => new Promise<void>((r) => (soltar = r)) });
+    b.motor.encolar(pista('b'));
+    b.motor.encolar(pista('c'));
+    b.motor.tocar(pista('a'));
+    await calma();
+    expect(b.motor.instantanea().preparando).toBe(true);
+    b.motor.detenerYVaciar();
+    expect(b.motor.instantanea()).toMatchObject({ cola: [], indice: -1, actual: null, preparando: false });
+    soltar();
+    await calma();
+    expect(b.medio.fuentes).toEqual([]);
+    expect(b.medio.play).not.toHaveBeenCalled();
+    expect(b.iniciadas).toEqual([]);
+    // the player is free again: the next song starts with its own request
+    b.motor.tocar(pista('d'));
+    await calma();
+    soltar();
+    await calma();
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'd' }, sonando: true, preparando: false });
+  });
+
   it('un cobro rechazado deja el reproductor quieto con el error y la cola; el reintento usa la misma solicitud', async () => {
     const solicitudes: string[] = [];
     let rechazar = true;

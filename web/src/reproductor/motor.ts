@@ -64,6 +64,7 @@ export interface OperacionesReproductor {
   encolarVip: (pista: Pista) => boolean;
   quitarDeCola: (posicion: number) => void;
   limpiarCola: () => void;
+  detenerYVaciar: () => void;
   alternar: () => void;
   siguiente: () => void;
   anterior: () => void;
@@ -373,8 +374,10 @@ export class MotorReproductor implements OperacionesReproductor {
       return;
     }
     this.ocupado = true;
-    this.cambiar({ preparando: true, error: null, tiempo: reanudar?.tiempo ?? 0, duracion: 0 });
+    // The start record comes first: the change below saves the session, and a page lost
+    // during the charge must retry it with this same request id.
     if (!this.peticion || this.peticion.id !== pista.id) this.peticion = nuevaPeticionDe(pista.id);
+    this.cambiar({ preparando: true, error: null, tiempo: reanudar?.tiempo ?? 0, duracion: 0 });
     void this.correr(arranque, medio, pista, this.peticion, reanudar);
   }
 
@@ -632,6 +635,17 @@ export class MotorReproductor implements OperacionesReproductor {
     if (this.ocupado) return;
     this.peticion = null;
     this.cambiar({ cola: [], indice: -1 });
+    this.revisar();
+  };
+
+  // The operator's reset: unlike the guest's operations it does not wait for a start under way.
+  // That start is given up before its source is set (its charge may still answer; the player
+  // no longer listens), and the queue is emptied.
+  detenerYVaciar = (): void => {
+    if (this.arranque) this.arranque.vivo = false;
+    this.ocupado = false;
+    this.peticion = null;
+    this.cambiar({ cola: [], indice: -1, preparando: false });
     this.revisar();
   };
 

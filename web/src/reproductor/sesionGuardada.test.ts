@@ -74,6 +74,31 @@ describe('sesión guardada del reproductor', () => {
     expect(sesionLeer()).toBeNull();
   });
 
+  it('mientras se cobra un arranque la sesión guardada ya lleva su solicitud', async () => {
+    const solicitudes: string[] = [];
+    const motor = new MotorReproductor({
+      urlDe: (p) => `http://x${p.ruta}`,
+      // the charge never answers: the page is lost while it waits
+      antesDeReproducir: (_, solicitud) => {
+        solicitudes.push(solicitud);
+        return new Promise<never>(() => {});
+      },
+    });
+    const medio = Object.assign(new EventTarget(), {
+      pause: vi.fn(),
+      load: vi.fn(),
+      removeAttribute: vi.fn(),
+      play: vi.fn(() => Promise.resolve()),
+    });
+    motor.conectar(medio as unknown as HTMLMediaElement);
+    const dejar = sesionSeguir(motor);
+    motor.tocar(pistaDePrueba(1));
+    await new Promise((r) => setTimeout(r, 0));
+    expect(solicitudes).toHaveLength(1);
+    expect(sesionLeer()).toMatchObject({ indice: 0, sonando: true, cobrada: false, solicitud: solicitudes[0] });
+    dejar();
+  });
+
   it('un almacenamiento lleno no detiene al reproductor', () => {
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new DOMException('lleno', 'QuotaExceededError');

@@ -78,6 +78,7 @@ export function usarReproductor(medio: HTMLMediaElement | null, opciones: Opcion
       encolarVip: motor.encolarVip,
       quitarDeCola: motor.quitarDeCola,
       limpiarCola: motor.limpiarCola,
+      detenerYVaciar: motor.detenerYVaciar,
       alternar: motor.alternar,
       siguiente: motor.siguiente,
       anterior: motor.anterior,
