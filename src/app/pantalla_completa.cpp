@@ -1,5 +1,6 @@
 #include "app/pantalla_completa.h"
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
@@ -8,6 +9,11 @@
 #include "shell/shell.h"
 
 namespace rk::app {
+namespace {
+
+constexpr std::chrono::seconds kEsperaVentana{10};
+
+}  // namespace
 
 Contestacion pantalla_completa_alternar(shell::Shell* shell, const std::string& ventana) {
   if (!shell) return Contestacion::fallo(shell::kTextoNoEsVentana);
@@ -21,6 +27,8 @@ Contestacion pantalla_completa_alternar(shell::Shell* shell, const std::string& 
     auto puesto = shell->ventana_poner_pantalla_completa(ventana, !*antes);
     promesa->set_value(puesto ? Contestacion::ok(!*antes) : Contestacion::fallo(puesto.error()));
   });
+  // The event loop may be gone (the program is quitting): nothing would ever answer.
+  if (futuro.wait_for(kEsperaVentana) != std::future_status::ready) return Contestacion::fallo(kTextoVentanaSinRespuesta);
   return futuro.get();
 }
 

@@ -4,15 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "comun/descriptor.h"
 #include "comun/error_sistema.h"
 #include "comun/hashes.h"
+#include "comun/hilo_ventana.h"
 
 namespace rk::comun {
 
 namespace {
+
+std::atomic<GanchoSincronizar> g_gancho_sincronizar{nullptr};
 
 void sincronizar_carpeta(const std::filesystem::path& carpeta) {
   Descriptor d(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -49,10 +53,15 @@ Resultado<Temporal> temporal_escribir(const std::filesystem::path& destino, std:
 
 }  // namespace
 
-Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, std::string_view contenido, mode_t modo) {
+void archivo_atomico_gancho_sincronizar(GanchoSincronizar gancho) { g_gancho_sincronizar.store(gancho); }
+
+Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, std::string_view contenido, mode_t modo,
+                                         std::source_location donde) {
+  espera_vigilar("escritura duradera", donde);
   auto t = temporal_escribir(destino, contenido, modo);
   if (!t) return t.fallo();
   Resultado<void> hecho;
+  if (auto gancho = g_gancho_sincronizar.load()) gancho(destino);
   if (::fsync(t->d.fd()) != 0) hecho = fallo_sistema(errno);
   if (auto cerrado = t->d.cerrar(); hecho && !cerrado) hecho = cerrado;
   if (hecho && ::rename(t->ruta.c_str(), destino.c_str()) != 0) hecho = fallo_sistema(errno);
@@ -66,7 +75,8 @@ Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, s
 }
 
 Resultado<void> archivo_escribir_reconstruible(const std::filesystem::path& destino, std::string_view contenido,
-                                               mode_t modo) {
+                                               mode_t modo, std::source_location donde) {
+  espera_vigilar("escritura de archivo", donde);
   // A free name is written in place: one change of the folder instead of two (a temporary
   // name and a rename), which counts when a scan writes thousands into one folder. Readers
   // tell a file still being written by its size, as they tell one cut by a power failure.
