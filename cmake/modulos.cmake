@@ -27,5 +27,7 @@ function(rk_pruebas nombre)
   add_executable(${nombre} ${fuentes})
   target_include_directories(${nombre} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${nombre} PRIVATE ${RK_DEPENDE} rk_soporte_pruebas GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${nombre} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # A wait on the window's thread (comun/hilo_ventana.h) stops the test program.
+  gtest_discover_tests(${nombre} DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT RUKCANTAREL_HILO_VENTANA_ESTRICTO=1)
 endfunction()

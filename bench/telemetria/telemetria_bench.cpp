@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   const Cifras guion_con = medir(veces, script(guion_nmcli));
   // The floor both pay: starting the fake nmcli once and reading its answer.
   const Cifras solo_nmcli = medir(veces, [] {
-    auto r = rk::comun::proceso_ejecutar("nmcli", {"-t"}, {"LC_ALL=C"});
+    auto r = rk::comun::proceso_ejecutar("nmcli", {"-t"}, {.entorno_extra = {"LC_ALL=C"}});
     if (!r) std::abort();
   });
   if (lector.tomar().value("red_tipo", "") != "wifi") std::fprintf(stderr, "el nmcli falso no contestó\n");

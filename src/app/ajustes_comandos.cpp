@@ -13,10 +13,12 @@ std::vector<Comando> ajustes_comandos(const Proveedores&) {
       // Where a damaged settings or identity file was kept at start.
       fila_tarea("archivos_apartados", {arg::app()},
                  [](const Argumentos& a, const shell::Llamada&) { return archivos_apartados(a.app()); }),
-      fila_ui("ajustes_guardar", {arg::app(), arg::registro("ajustes", comun::ajustes_analizar_valor)},
-              [](const Argumentos& a, const shell::Llamada&) {
-                return ajustes_guardar(a.app(), a.registro<comun::Ajustes>("ajustes"));
-              }),
+      // Flushes ajustes.json to disk and resolves the music folders (a network mount may
+      // stall): off the UI thread, saves still one at a time and in order.
+      fila_red("ajustes_guardar", {arg::app(), arg::registro("ajustes", comun::ajustes_analizar_valor)},
+               [](const Argumentos& a, const shell::Llamada&) {
+                 return ajustes_guardar(a.app(), a.registro<comun::Ajustes>("ajustes"));
+               }),
       fila_tarea("publicidad_importar", {arg::app(), arg::textos("rutas")},
                  [](const Argumentos& a, const shell::Llamada&) {
                    return publicidad_importar(a.app(), a.textos("rutas"));
@@ -34,16 +36,21 @@ Contestacion ajustes_responder(const comun::Resultado<comun::Ajustes>& resultado
 Contestacion ajustes_leer(EstadoApp& estado) { return ajustes_responder(comun::ajustes_clonar(estado)); }
 
 Contestacion ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo) {
-  bool carpetas_cambiaron;
-  {
-    std::lock_guard<std::mutex> l(estado.cerrojo_ajustes);
-    carpetas_cambiaron = estado.ajustes.carpetas != nuevo.carpetas;
-    if (auto hecho = comun::ajustes_escribir(estado.ruta_ajustes, nuevo); !hecho)
-      return ajustes_responder(hecho.fallo());
-    estado.ajustes = nuevo;
-    // Under the settings lock, so two saves cannot leave the older folders served.
-    if (carpetas_cambiaron && estado.al_cambiar_carpetas) estado.al_cambiar_carpetas(nuevo.carpetas);
-  }
+  bool carpetas_cambiaron = false;
+  auto guardado = comun::ajustes_cambiar(
+      estado,
+      [&](comun::Ajustes& a) {
+        carpetas_cambiaron = a.carpetas != nuevo.carpetas;
+        comun::ajustes_de_la_pagina(estado, a, nuevo);
+        return true;
+      },
+      comun::SiNoSeEscribe::descartar,
+      [&](const comun::Ajustes& a) {
+        // Still inside the save's turn, so two saves cannot leave the older folders served;
+        // resolving them may wait on a stalled mount, which no reader of the settings does.
+        if (carpetas_cambiaron && estado.al_cambiar_carpetas) estado.al_cambiar_carpetas(a.carpetas);
+      });
+  if (!guardado) return ajustes_responder(guardado.fallo());
   if (carpetas_cambiaron) {
     catalogo::CatalogoGuardado soltado;
     {
@@ -53,7 +60,7 @@ Contestacion ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo) {
     }
     // Released outside the lock: a big catalogue takes a while to free.
   }
-  return ajustes_responder(nuevo);
+  return ajustes_responder(std::move(**guardado));
 }
 
 comun::Resultado<void> descarga_rol_comprobar(EstadoApp& estado) {

@@ -16,6 +16,7 @@
 #include "app/inicio.h"
 #include "app/ventana_regla.h"
 #include "comun/fatal.h"
+#include "comun/hilo_ventana.h"
 #include "shell/shell.h"
 
 namespace rk::app {
@@ -68,6 +69,9 @@ void abrir_descriptores_estandar() {
 }  // namespace
 
 void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma opciones) {
+  // This thread becomes the window's: nothing on it may wait on the network, a program or a
+  // flush to disk from here on.
+  comun::hilo_ventana_marcar();
   abrir_descriptores_estandar();
   // Texts of a whole catalogue (tens of MB) come and go: a fixed threshold keeps every
   // block this large in a mapping of its own, given back to the system when freed, instead

@@ -3,7 +3,7 @@
 // writes its rows in app/<subsistema>_comandos.cpp with the helpers below:
 //
 //   fila_ui("stream_base", {}, stream_base)                         // UI thread, answers at once
-//   fila_red("ondal_folio", {arg::app(), arg::texto("code")}, folio) // may wait on the network
+//   fila_red("ondal_folio", {arg::app(), arg::texto("code")}, folio) // may wait (network, disk)
 //   fila_tarea("catalogo_local", {...}, catalogo_local)              // asynchronous
 #include <any>
 #include <functional>
@@ -19,12 +19,13 @@ namespace rk::app {
 
 // Where a command's body runs.
 enum class Hilo {
-  // On the UI thread, answered before the call returns: memory and local files only, never
-  // the network (account server, cover and update services), nmcli or systemctl.
+  // On the UI thread, answered before the call returns: memory only. The HTTP client, the
+  // process runner and the durable writers refuse to run there (comun/hilo_ventana.h).
   ui,
   // Synchronous for the page (one call at a time, answers in arrival order) but its body may
-  // wait on the network or a system program: the arguments are read on the UI thread, the
-  // body runs on the blocking pool, so the window never freezes.
+  // wait: on the network, a system program or the disk (a flush, a folder on a stalled
+  // mount). The arguments are read on the UI thread, the body runs on the blocking pool, so
+  // the window never freezes.
   red,
   // Asynchronous: arguments and body on a worker, which answers at once or hands a blocking
   // part to the blocking pool.

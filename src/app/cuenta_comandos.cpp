@@ -48,14 +48,14 @@ PasoAsincrono ondal_catalogo(const Argumentos& a, const shell::Llamada&) {
 
 std::vector<Comando> cuenta_comandos(const Proveedores&) {
   return {
-      // The three that reach the server wait on the blocking pool; logging out only writes
-      // the settings.
+      // The ones that reach the server wait on the blocking pool; logging out writes the
+      // settings, which waits on the disk.
       fila_tarea("ondal_entrar", {arg::app(), arg::texto("usuario"), arg::texto("clave")}, en_bloqueo(ondal_entrar)),
       fila_tarea("ondal_probar", {arg::app(), arg::texto("servidor"), arg::texto("token")}, en_bloqueo(ondal_probar)),
       fila_tarea("ondal_estado", {arg::app()}, en_bloqueo(ondal_estado)),
       fila_tarea("ondal_catalogo", {arg::app(), arg::canal("onProgress")}, ondal_catalogo),
-      fila_ui("ondal_salir", {arg::app()},
-              [](const Argumentos& a, const shell::Llamada&) { return ajustes_responder(ondal::ondal_salir(a.app())); }),
+      fila_red("ondal_salir", {arg::app()},
+               [](const Argumentos& a, const shell::Llamada&) { return ajustes_responder(ondal::ondal_salir(a.app())); }),
       fila_red("vc_api", {arg::app(), arg::texto("metodo"), arg::texto("ruta"), arg::json_op("cuerpo")}, vc_api),
   };
 }

@@ -33,8 +33,8 @@ struct EstadoApp : comun::AjustesVivos {
   // Set by the start-up step before the state is shared, then only read: no lock.
   std::vector<ArchivoApartado> apartados;
 
-  // Told of the new music folders, under cerrojo_ajustes, by a save that changes them: the
-  // media server serves only files inside them.
+  // Told of the new music folders by a save that changes them, in the save's turn (under
+  // cerrojo_archivo, not cerrojo_ajustes): the media server serves only files inside them.
   std::function<void(const std::vector<std::string>&)> al_cambiar_carpetas;
 
   std::mutex cerrojo_catalogo;

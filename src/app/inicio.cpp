@@ -8,6 +8,7 @@
 #include "comun/archivo_apartar.h"
 #include "comun/archivo_atomico.h"
 #include "comun/archivo_leer.h"
+#include "comun/hilo_ventana.h"
 #include "comun/utf8.h"
 
 #include "equipo/carpeta_audio.h"
@@ -137,6 +138,9 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
 
 comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::DesviosRed& servicios,
                                            const std::string& clave_firma) {
+  // Runs on the window's thread before the page can load: equipo.json is written and
+  // "hostname" may run here, as the start-up step requires.
+  comun::EsperaPermitida arranque;
   portadas::OpcionesPortadas portadas;
   portadas.desvios = servicios;
   shell.registrar_estado(std::make_shared<portadas::ServicioPortadas>(std::move(portadas)));

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "comun/ajustes_vivos.h"
 #include "comun/archivo_atomico.h"
 #include "comun/descriptor.h"
 #include "comun/error_sistema.h"
@@ -53,6 +54,48 @@ Resultado<void> ajustes_escribir(const std::filesystem::path& ruta, const Ajuste
   const Descriptor prueba(::open(ruta.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!prueba && errno != ENOENT) return fallo_sistema(errno);
   return archivo_escribir_atomico(ruta, ajustes_a_texto_archivo(ajustes), 0600);
+}
+
+void ajustes_cuenta_del_servidor(AjustesVivos& vivos, Ajustes& a, std::string nombre, std::string rol) {
+  if (a.nombre != nombre || a.rol != rol) vivos.cuenta_reemplazada = {a.servidor, a.token, a.nombre, a.rol};
+  a.nombre = std::move(nombre);
+  a.rol = std::move(rol);
+}
+
+void ajustes_de_la_pagina(AjustesVivos& vivos, Ajustes& a, const Ajustes& nuevo) {
+  const auto& r = vivos.cuenta_reemplazada;
+  const bool anterior = r && nuevo.servidor == a.servidor && nuevo.token == a.token && r->servidor == a.servidor &&
+                        r->token == a.token && nuevo.nombre == r->nombre && nuevo.rol == r->rol;
+  std::string nombre = std::move(a.nombre), rol = std::move(a.rol);
+  a = nuevo;
+  if (anterior) {
+    a.nombre = std::move(nombre);
+    a.rol = std::move(rol);
+  } else {
+    vivos.cuenta_reemplazada.reset();
+  }
+}
+
+Resultado<std::optional<Ajustes>> ajustes_cambiar(AjustesVivos& vivos, const std::function<bool(Ajustes&)>& cambiar,
+                                                  SiNoSeEscribe si_falla,
+                                                  const std::function<void(const Ajustes&)>& al_guardar) {
+  // Every writer holds this one across its write, so the record copied here is the one in
+  // use until this save replaces it: the file never goes back to an older record.
+  std::lock_guard<std::mutex> archivo(vivos.cerrojo_archivo);
+  Ajustes copia;
+  {
+    std::lock_guard<std::mutex> l(vivos.cerrojo_ajustes);
+    copia = vivos.ajustes;
+    if (!cambiar(copia)) return std::optional<Ajustes>();
+  }
+  Resultado<void> hecho = ajustes_escribir(vivos.ruta_ajustes, copia);
+  if (hecho || si_falla == SiNoSeEscribe::conservar) {
+    std::lock_guard<std::mutex> l(vivos.cerrojo_ajustes);
+    vivos.ajustes = copia;
+  }
+  if (!hecho) return hecho.fallo();
+  if (al_guardar) al_guardar(copia);
+  return std::optional<Ajustes>(std::move(copia));
 }
 
 }  // namespace rk::comun

@@ -2,23 +2,37 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
 #include "comun/archivo_parcial.h"
 #include "comun/error_sistema.h"
+#include "comun/hilo_ventana.h"
 
 namespace rk::comun {
 
-Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, std::string_view contenido, mode_t modo) {
+namespace {
+
+std::atomic<GanchoSincronizar> g_gancho_sincronizar{nullptr};
+
+}  // namespace
+
+void archivo_atomico_gancho_sincronizar(GanchoSincronizar gancho) { g_gancho_sincronizar.store(gancho); }
+
+Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, std::string_view contenido, mode_t modo,
+                                         std::source_location donde) {
+  espera_vigilar("escritura duradera", donde);
   auto parcial = ArchivoParcial::crear(destino, modo);
   if (!parcial) return parcial.fallo();
   if (auto escrito = parcial->escribir(contenido); !escrito) return escrito;
+  if (auto gancho = g_gancho_sincronizar.load()) gancho(destino);
   return parcial->terminar();
 }
 
 Resultado<void> archivo_escribir_reconstruible(const std::filesystem::path& destino, std::string_view contenido,
-                                               mode_t modo) {
+                                               mode_t modo, std::source_location donde) {
+  espera_vigilar("escritura de archivo", donde);
   // A free name is written in place: one change of the folder instead of two (a temporary
   // name and a rename), which counts when a scan writes thousands into one folder. Readers
   // tell a file still being written by its size, as they tell one cut by a power failure.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,11 @@ namespace rk::comun {
 // file and leaves `destino` as it was. The folder must exist.
 // Use 0600 for anything that holds a secret.
 // A failure carries the system's text "{description} (os error {n})" and its errno.
+// The flush may take seconds on a busy disk: never on the window's thread
+// (comun/hilo_ventana.h).
 Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, std::string_view contenido,
-                                         mode_t modo = 0644);
+                                         mode_t modo = 0644,
+                                         std::source_location donde = std::source_location::current());
 
 // For files that can be made again from their source (a cache): `contenido` written under
 // `destino` without waiting for the disk. A free name is written in place; a taken one is
@@ -29,8 +33,15 @@ Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, s
 // thus meet a file still being written, or after a power cut a short or empty one, under the
 // name: whoever reuses it first compares its size with the size it expects. A failure
 // leaves no file of its own behind and a replaced `destino` as it was. The folder must exist.
+// Not on the window's thread either.
 Resultado<void> archivo_escribir_reconstruible(const std::filesystem::path& destino, std::string_view contenido,
-                                               mode_t modo = 0644);
+                                               mode_t modo = 0644,
+                                               std::source_location donde = std::source_location::current());
+
+// Tests only: called before every flush to disk of archivo_escribir_atomico, on the writer's
+// thread, to stand in for a slow disk. Null: none.
+using GanchoSincronizar = void (*)(const std::filesystem::path& destino);
+void archivo_atomico_gancho_sincronizar(GanchoSincronizar gancho);
 
 // Removes the temporary files that writers of `destino` killed mid-write left
 // beside it (".{name}.{16 hex}.tmp"). Only for when no writer of that file can be

@@ -9,6 +9,7 @@
 
 #include "comun/ascii.h"
 #include "comun/decimal.h"
+#include "comun/hilo_ventana.h"
 
 namespace rk::comun {
 namespace {
@@ -30,10 +31,13 @@ struct UrlCurl {
   ~UrlCurl() { curl_url_cleanup(u); }
   // Takes a new address, absolute or relative to the one held (a redirect's Location).
   // Control characters are refused before libcurl sees them.
-  bool poner(std::string_view url) {
+  // `cualquier_esquema`: a scheme libcurl does not speak (file:, data:...) is taken too, so
+  // that a redirect to one reads as a refused target rather than an unreadable address.
+  bool poner(std::string_view url, bool cualquier_esquema = false) {
     for (unsigned char c : url)
       if (c < 0x20 || c == 0x7F) return false;
-    return u && curl_url_set(u, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK;
+    return u && curl_url_set(u, CURLUPART_URL, std::string(url).c_str(),
+                             cualquier_esquema ? CURLU_NON_SUPPORT_SCHEME : 0) == CURLUE_OK;
   }
   std::optional<std::string> parte(CURLUPart p, unsigned flags = 0) const {
     char* t = nullptr;
@@ -123,6 +127,10 @@ struct Salto {
   bool excedido = false;
   bool lleno = false;  // leer_hasta reached: the transfer stopped on purpose
   bool enviando = false;  // connected (TLS included): the request is about to go out
+  // Silence: the last time a byte moved either way, and whether the limit ended the transfer.
+  std::chrono::steady_clock::time_point movido = std::chrono::steady_clock::now();
+  curl_off_t bajados = 0, subidos = 0;
+  bool callado = false;
   // Thrown by the caller's callbacks (or by memory running out): held here, since it must
   // not unwind through libcurl's C frames, and thrown again once the transfer stopped.
   std::exception_ptr excepcion;
@@ -141,6 +149,7 @@ size_t sin_excepcion(Salto* s, F&& f) noexcept {
 
 size_t recibir_cabecera(char* datos, size_t tam, size_t n, Salto* s) {
   const size_t total = tam * n;
+  s->movido = std::chrono::steady_clock::now();
   std::string_view linea(datos, total);
   if (linea.rfind("HTTP/", 0) == 0) {  // a new reply (after a 1xx, for instance)
     s->resp.cabeceras.clear();
@@ -175,6 +184,7 @@ size_t recibir_cabecera(char* datos, size_t tam, size_t n, Salto* s) {
 
 size_t recibir_cuerpo(char* datos, size_t tam, size_t n, Salto* s) {
   const size_t total = tam * n;
+  s->movido = std::chrono::steady_clock::now();
   if (!s->cabeza) return 0;  // a redirect's body is not wanted
   if (s->p->al_cuerpo) {
     if (!s->p->al_cuerpo(std::string_view(datos, total))) {
@@ -228,9 +238,22 @@ struct ListaCurl {
   }
 };
 
-// Any answer but 0 stops the transfer.
-int al_progresar(void* usuario, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+// Called about once a second, and whenever bytes move. Any answer but 0 stops the transfer.
+int al_progresar(void* usuario, curl_off_t, curl_off_t bajados, curl_off_t, curl_off_t subidos) noexcept {
   auto* s = static_cast<Salto*>(usuario);
+  const auto ahora = std::chrono::steady_clock::now();
+  if (bajados != s->bajados || subidos != s->subidos) {
+    s->bajados = bajados;
+    s->subidos = subidos;
+    s->movido = ahora;
+  }
+  // Measured from the last byte, not as a rate: a slow sender that never falls silent for
+  // the whole period is waited for (the total limit still holds).
+  if (s->p->tiempo_inactivo.count() > 0 && ahora - s->movido >= s->p->tiempo_inactivo) {
+    s->callado = true;
+    return 1;
+  }
+  if (!s->p->seguir) return 0;
   try {
     if (s->p->seguir()) return 0;
     s->abandonado = true;
@@ -242,7 +265,9 @@ int al_progresar(void* usuario, curl_off_t, curl_off_t, curl_off_t, curl_off_t) 
 
 // libcurl calls this once the connection is ready, right before it sends the request.
 int al_enviar(void* usuario, char*, char*, int, int) {
-  static_cast<Salto*>(usuario)->enviando = true;
+  auto* s = static_cast<Salto*>(usuario);
+  s->enviando = true;
+  s->movido = std::chrono::steady_clock::now();  // silence counts from here; connecting has its own limit
   return CURL_PREREQFUNC_OK;
 }
 
@@ -272,6 +297,11 @@ std::optional<std::string> RespuestaHttp::cabecera(std::string_view nombre) cons
   for (const auto& [n, v] : cabeceras)
     if (ascii_igual_sin_mayusculas(n, nombre)) return v;
   return std::nullopt;
+}
+
+bool RespuestaHttp::codificada() const {
+  auto c = cabecera("Content-Encoding");
+  return c && !c->empty() && !ascii_igual_sin_mayusculas(*c, "identity");
 }
 
 Resultado<SaltoDecidido> http_redireccion_decidir(const DireccionHttp& desde, const DireccionHttp& hacia,
@@ -311,7 +341,8 @@ std::optional<DireccionHttp> http_direccion(std::string_view url) {
   return direccion_de(u);
 }
 
-ResultadoHttp http_enviar(const PeticionHttp& p) {
+ResultadoHttp http_enviar(const PeticionHttp& p, std::source_location donde) {
+  espera_vigilar("HTTP", donde);
   curl_preparar();
   const bool con_limite = p.tiempo_total.count() > 0;
   const auto limite = std::chrono::steady_clock::now() + p.tiempo_total;
@@ -322,11 +353,8 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
   if (!dir) return rechazo("dirección no válida (sólo http y https)");
   dir->url = p.url;  // the first hop's rules see the address as the caller spelled it
 
-  bool pide_codificacion = false;
-  for (const auto& [n, v] : p.cabeceras) {
+  for (const auto& [n, v] : p.cabeceras)
     if (!http_cabecera_valida(n, v)) return rechazo("cabecera no válida");
-    if (ascii_igual_sin_mayusculas(n, "accept-encoding")) pide_codificacion = true;
-  }
 
   std::unique_ptr<CURL, void (*)(CURL*)> h(curl_easy_init(), curl_easy_cleanup);
   if (!h) return rechazo("no se pudo preparar la petición");
@@ -378,12 +406,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     if (!p.agente.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, p.agente.c_str());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(1, conexion.count())));
     if (con_limite) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, resta.count())));
-    if (p.tiempo_inactivo.count() > 0) {
-      // Less than one byte a second for the whole period: libcurl counts in seconds.
-      curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-      curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
-                       static_cast<long>(std::max<long long>(1, (p.tiempo_inactivo.count() + 999) / 1000)));
-    }
+
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista.l);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, al_recibir_cabecera);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &s);
@@ -391,7 +414,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
     curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, al_enviar);
     curl_easy_setopt(c, CURLOPT_PREREQDATA, &s);
-    if (p.seguir) {
+    if (p.seguir || p.tiempo_inactivo.count() > 0) {
       curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, al_progresar);
       curl_easy_setopt(c, CURLOPT_XFERINFODATA, &s);
       curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -404,7 +427,9 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
       curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
       curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
     }
-    if (!pide_codificacion) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
+    // Setting it also turns decoding on; a caller's own Accept-Encoding header is sent instead
+    // of libcurl's, and what the server encodes anyway is still decoded.
+    if (p.decodificar) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
     if (!p.ca_archivo.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, p.ca_archivo.c_str());
     if (desvios.l) curl_easy_setopt(c, CURLOPT_CONNECT_TO, desvios.l);
     if (p.pieza_maxima) curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(p.pieza_maxima));
@@ -426,6 +451,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
     if (s.excepcion) std::rethrow_exception(s.excepcion);
     long error_os = 0;
     curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &error_os);
+    if (s.callado) r = CURLE_OPERATION_TIMEDOUT;
 
     if (s.abandonado) return FalloHttp{"transferencia abandonada", false, true};
     if (s.cabeza) {
@@ -444,9 +470,15 @@ ResultadoHttp http_enviar(const PeticionHttp& p) {
 
     // A redirect: the next address, checked before anything is sent to it.
     if (saltos >= p.redirecciones_max) return rechazo("demasiadas redirecciones", false);
-    if (!u.poner(*s.ubicacion)) return rechazo("redirección a una dirección no válida", false);
+    if (!u.poner(*s.ubicacion, true)) return rechazo("redirección a una dirección no válida", false);
     std::optional<DireccionHttp> siguiente = direccion_de(u);
-    if (!siguiente) return rechazo("redirección a una dirección no válida (sólo http y https)", false);
+    if (!siguiente) {
+      // Another scheme (file:, ftp:...) is a target refused like any other.
+      const std::string esquema = ascii_minusculas(u.parte(CURLUPART_SCHEME).value_or(""));
+      if (esquema != "http" && esquema != "https")
+        return destino_rechazado("redirección a una dirección no válida (sólo http y https)");
+      return rechazo("redirección a una dirección no válida (sólo http y https)", false);
+    }
     auto decision = http_redireccion_decidir(*dir, *siguiente, s.resp.estado, metodo, cuerpo.has_value());
     if (!decision) return destino_rechazado(decision.error());
     metodo = std::move(decision->metodo);

@@ -21,7 +21,11 @@
 // - Headers from `cabeceras_salto` are asked again for each hop's address; the fixed
 //   `cabeceras` go to every hop. A header name or value with control characters refuses
 //   the request before anything is sent.
-// - The answer is gzip-decoded when the caller has not set Accept-Encoding itself.
+// - A compressed answer (Content-Encoding gzip, deflate...) is decoded, whatever the
+//   request asked for: the caller sees the body as the server meant it. Without an
+//   Accept-Encoding of the caller's, gzip is asked for. A caller that passes bytes and
+//   lengths on as they came (`decodificar` false) gets them undecoded.
+// - Never called on the window's thread (comun/hilo_ventana.h).
 // - A request is never sent twice by the transport: every hop whose method is not GET or
 //   HEAD goes out on a new connection that is closed after it, so libcurl has no reused
 //   connection whose death it would mend by sending the request again. Whether a request
@@ -32,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,8 +71,8 @@ struct PeticionHttp {
   // The whole request, every hop included; zero: no limit (a long body streams for as long
   // as data keeps coming, see tiempo_inactivo).
   std::chrono::milliseconds tiempo_total{180000};
-  // Abandons the request when not one byte moves for this long (waiting for the reply
-  // included); zero: no such limit.
+  // Abandons the request when not one byte moves for this long, either way (waiting for the
+  // reply included): a time-out like the others. Zero: no such limit.
   std::chrono::milliseconds tiempo_inactivo{0};
   int redirecciones_max = 5;
   // False: a redirect is not followed but answered as the reply (its status and headers).
@@ -99,6 +104,8 @@ struct PeticionHttp {
   // Size of each read from the connection (libcurl's receive buffer); 0: its default of
   // 16 KiB. The body still reaches al_cuerpo in pieces of at most 16 KiB.
   std::size_t pieza_maxima = 0;
+  // False: a compressed body is handed on as it came.
+  bool decodificar = true;
 
   // Extra certificate authorities (tests with their own CA); empty: the system's.
   std::string ca_archivo;
@@ -122,6 +129,9 @@ struct RespuestaHttp {
 
   // First header of that name (ASCII case-insensitive), or none.
   std::optional<std::string> cabecera(std::string_view nombre) const;
+  // Whether the body came with a Content-Encoding other than identity: its Content-Length
+  // then counts the encoded bytes, not the ones handed over.
+  bool codificada() const;
 };
 
 // No reply: name resolution, connection, TLS, time-out, or a rule refused the request.
@@ -136,17 +146,18 @@ struct FalloHttp {
   // acted on it. False when sending began (it may have reached the server, even if no reply
   // came back) and whenever that is not known.
   bool nunca_salio = false;
-  // A redirect's target was refused before anything was sent to it: https to http, or the
-  // caller's direccion_permitida. Too many redirects and an unreadable Location are not this.
+  // A redirect's target was refused before anything was sent to it: https to http, a scheme
+  // other than http and https (file:, ftp:...), or the caller's direccion_permitida. Too many
+  // redirects and an unreadable Location are not this.
   bool destino_rechazado = false;
 };
 
 using ResultadoHttp = std::variant<RespuestaHttp, FalloHttp>;
 
-// Sends the request and waits for the whole reply. Callable from any thread. An exception
-// thrown by al_cabeza or al_cuerpo stops the transfer and leaves this call (never through
-// libcurl's own frames).
-ResultadoHttp http_enviar(const PeticionHttp& peticion);
+// Sends the request and waits for the whole reply. Callable from any thread but the window's.
+// An exception thrown by al_cabeza or al_cuerpo stops the transfer and leaves this call (never
+// through libcurl's own frames).
+ResultadoHttp http_enviar(const PeticionHttp& peticion, std::source_location donde = std::source_location::current());
 
 // The bounded body of a reply to a request with `leer_hasta`: its bytes (all of them, or the
 // first `leer_hasta` when the body is longer), or the failure that cut the reading short (a

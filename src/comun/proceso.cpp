@@ -8,17 +8,66 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "comun/descriptor.h"
 #include "comun/error_sistema.h"
+#include "comun/hilo_ventana.h"
 
 extern char** environ;
 
 namespace rk::comun {
 namespace {
+
+using Reloj = std::chrono::steady_clock;
+
+// Once the program has exited, output that something it left running still holds is read
+// for this long at most.
+constexpr std::chrono::milliseconds kGraciaTrasSalir{500};
+// A killed program is collected for this long before a thread of its own is left to it
+// (one stuck in the kernel, on a dead disk, dies only when that call returns).
+constexpr std::chrono::milliseconds kRecogerMatado{2000};
+
+// Whether the child ended by `hasta`; when it did, `estado` holds its wait status.
+bool hijo_esperar(pid_t pid, const Descriptor& fin_hijo, Reloj::time_point hasta, int& estado) {
+  while (true) {
+    pid_t r = ::waitpid(pid, &estado, WNOHANG);
+    if (r == pid) return true;
+    if (r < 0 && errno != EINTR) {
+      estado = -1;  // not an exit: the status is unknown
+      return errno == ECHILD;  // collected by someone else: nothing left to wait for
+    }
+    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(hasta - Reloj::now()).count();
+    if (resta <= 0) return false;
+    if (fin_hijo) {
+      struct pollfd p = {fin_hijo.fd(), POLLIN, 0};
+      ::poll(&p, 1, static_cast<int>(std::min<long long>(resta, 60000)));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(resta, 5)));
+    }
+  }
+}
+
+void hijo_recoger(pid_t pid, const Descriptor& fin_hijo) {
+  int estado = 0;
+  if (hijo_esperar(pid, fin_hijo, Reloj::now() + kRecogerMatado, estado)) return;
+  std::thread([pid] {
+    int e = 0;
+    while (::waitpid(pid, &e, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+std::string segundos_texto(std::chrono::milliseconds limite) {
+  const auto s = std::chrono::duration_cast<std::chrono::seconds>(limite + std::chrono::milliseconds(999)).count();
+  return std::to_string(s) + (s == 1 ? " segundo" : " segundos");
+}
 
 bool ejecutable(const std::string& ruta) {
   struct stat st{};
@@ -57,6 +106,14 @@ Vectores vectores(const std::string& programa, const std::vector<std::string>& a
 
 }  // namespace
 
+std::string texto_proceso_vencido(const std::string& programa, std::chrono::milliseconds limite) {
+  return "El programa " + programa + " no terminó en " + segundos_texto(limite) + " y se detuvo.";
+}
+
+std::string texto_arranque_vencido(const std::string& programa, std::chrono::milliseconds limite) {
+  return "El programa " + programa + " no arrancó en " + segundos_texto(limite) + ".";
+}
+
 std::optional<std::string> programa_buscar(const std::string& nombre) {
   if (nombre.empty()) return std::nullopt;
   if (nombre.find('/') != std::string::npos) {
@@ -78,10 +135,12 @@ std::optional<std::string> programa_buscar(const std::string& nombre) {
 }
 
 Resultado<ProcesoTerminado> proceso_ejecutar(const std::string& programa, const std::vector<std::string>& argumentos,
-                                             const std::vector<std::string>& entorno_extra) {
+                                             const OpcionesProceso& opciones, std::source_location donde) {
+  espera_vigilar(("programa " + programa).c_str(), donde);
+  const Reloj::time_point limite = Reloj::now() + opciones.limite;
   auto ruta = programa_buscar(programa);
   if (!ruta) return Fallo{kTextoProgramaNoEncontrado, ENOENT};
-  Vectores v = vectores(programa, argumentos, entorno_extra);
+  Vectores v = vectores(programa, argumentos, opciones.entorno_extra);
 
   auto salida = tuberia_crear();
   if (!salida) return salida.fallo();
@@ -102,7 +161,10 @@ Resultado<ProcesoTerminado> proceso_ejecutar(const std::string& programa, const 
   sigaddset(&por_defecto, SIGPIPE);
   posix_spawnattr_setsigmask(&atributos, &vacio);
   posix_spawnattr_setsigdefault(&atributos, &por_defecto);
-  posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A group of its own: a time-out also reaches whatever the program started (a script's
+  // sleep would otherwise keep our pipes open).
+  posix_spawnattr_setpgroup(&atributos, 0);
+  posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   pid_t pid = -1;
   int r = ::posix_spawn(&pid, ruta->c_str(), &acciones, &atributos, v.argv.data(), v.envp.data());
@@ -113,15 +175,21 @@ Resultado<ProcesoTerminado> proceso_ejecutar(const std::string& programa, const 
   errores->escritura = Descriptor();
   if (r != 0) return fallo_sistema(r);
 
+  // The child's end is watched with the pipes: a program that exits while something it
+  // started still holds them is done once what is already there has been read.
+  Descriptor fin_hijo(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   ProcesoTerminado fin;
-  // Both streams are drained together so a child filling one pipe never blocks.
   Descriptor* lecturas[2] = {&salida->lectura, &errores->lectura};
-  struct pollfd fds[2] = {{salida->lectura.fd(), POLLIN, 0}, {errores->lectura.fd(), POLLIN, 0}};
+  struct pollfd fds[3] = {{salida->lectura.fd(), POLLIN, 0}, {errores->lectura.fd(), POLLIN, 0}, {fin_hijo.fd(), POLLIN, 0}};
   std::string* destinos[2] = {&fin.salida, &fin.errores};
   int abiertos = 2;
+  Reloj::time_point hasta = limite;
   char bufer[8192];
   while (abiertos > 0) {
-    int n = ::poll(fds, 2, -1);
+    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(hasta - Reloj::now()).count();
+    if (resta <= 0) break;
+    // Both streams are drained together so a child filling one pipe never blocks.
+    int n = ::poll(fds, 3, static_cast<int>(std::min<long long>(resta, 60000)));
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
@@ -137,17 +205,26 @@ Resultado<ProcesoTerminado> proceso_ejecutar(const std::string& programa, const 
         --abiertos;
       }
     }
+    if (fds[2].fd >= 0 && fds[2].revents != 0) {
+      fds[2].fd = -1;
+      hasta = std::min(limite, Reloj::now() + kGraciaTrasSalir);
+    }
   }
 
   int estado = 0;
-  while (::waitpid(pid, &estado, 0) < 0) {
-    if (errno != EINTR) return fin;
+  if (hijo_esperar(pid, fin_hijo, abiertos == 0 ? limite : Reloj::now(), estado)) {
+    fin.codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+    return fin;
   }
-  fin.codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-  return fin;
+  ::kill(-pid, SIGKILL);
+  hijo_recoger(pid, fin_hijo);
+  return Fallo{texto_proceso_vencido(programa, opciones.limite), ETIMEDOUT};
 }
 
-Resultado<void> proceso_desprender(const std::string& programa, const std::vector<std::string>& argumentos) {
+Resultado<void> proceso_desprender(const std::string& programa, const std::vector<std::string>& argumentos,
+                                   std::chrono::milliseconds limite, std::source_location donde) {
+  espera_vigilar(("programa " + programa).c_str(), donde);
+  const Reloj::time_point hasta = Reloj::now() + limite;
   auto ruta = programa_buscar(programa);
   if (!ruta) return Fallo{kTextoProgramaNoEncontrado, ENOENT};
   Vectores v = vectores(programa, argumentos, {});
@@ -189,14 +266,23 @@ Resultado<void> proceso_desprender(const std::string& programa, const std::vecto
   }
 
   aviso->escritura = Descriptor();
+  // The intermediate child only forks and exits.
   int estado = 0;
   while (::waitpid(intermedio, &estado, 0) < 0 && errno == EINTR) {
   }
+  // The exec closes the pipe (close-on-exec); an exec from a stalled disk may not come soon.
   int error = 0;
-  ssize_t n;
-  do {
+  ssize_t n = -1;
+  while (true) {
+    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(hasta - Reloj::now()).count();
+    if (resta <= 0) return Fallo{texto_arranque_vencido(programa, limite), ETIMEDOUT};
+    struct pollfd p = {aviso->lectura.fd(), POLLIN, 0};
+    int listo = ::poll(&p, 1, static_cast<int>(std::min<long long>(resta, 60000)));
+    if (listo < 0 && errno != EINTR) return fallo_sistema(errno);
+    if (listo <= 0) continue;
     n = ::read(aviso->lectura.fd(), &error, sizeof error);
-  } while (n < 0 && errno == EINTR);
+    if (n >= 0 || errno != EINTR) break;
+  }
   if (n == 0) return {};
   return fallo_sistema(n == static_cast<ssize_t>(sizeof error) ? error : EIO);
 }

@@ -1,5 +1,7 @@
 #pragma once
+#include <chrono>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,18 +22,42 @@ struct ProcesoTerminado {
 // regular file. None when not found.
 std::optional<std::string> programa_buscar(const std::string& nombre);
 
+// Every run has a limit: a program that hangs (a stuck NetworkManager, a systemd that never
+// answers) must not hold its caller for ever.
+inline constexpr std::chrono::milliseconds kLimiteProceso{60000};
+// From the start of a detached program until its exec is done.
+inline constexpr std::chrono::milliseconds kLimiteArranque{10000};
+
+struct OpcionesProceso {
+  // "NAME=value" entries that replace or extend the process environment for the child.
+  std::vector<std::string> entorno_extra;
+  // From the start to the exit; when it passes, the program and whatever it started are
+  // killed and the run fails with the time-out text.
+  std::chrono::milliseconds limite = kLimiteProceso;
+};
+
 // Runs a program (looked up on PATH) with standard input from /dev/null and both output
-// streams captured, and waits for it. `entorno_extra` holds "NAME=value" entries that
-// replace or extend the process environment for the child. Fails when it could not start
-// (kTextoProgramaNoEncontrado, or the system's text). No file descriptor of ours leaks
-// into the child.
+// streams captured, and waits for it, at most `opciones.limite`. The program runs in a
+// process group of its own, which a time-out kills whole. Fails when it could not start
+// (kTextoProgramaNoEncontrado, or the system's text) or did not end in time
+// (texto_proceso_vencido, errno ETIMEDOUT). No file descriptor of ours leaks into the child.
+// Never on the window's thread (comun/hilo_ventana.h).
 Resultado<ProcesoTerminado> proceso_ejecutar(const std::string& programa, const std::vector<std::string>& argumentos,
-                                             const std::vector<std::string>& entorno_extra = {});
+                                             const OpcionesProceso& opciones = {},
+                                             std::source_location donde = std::source_location::current());
 
 // Starts a program (looked up on PATH) detached: null standard streams, its own session,
-// double-forked so it is never left as our zombie. Succeeds when the exec did.
-Resultado<void> proceso_desprender(const std::string& programa, const std::vector<std::string>& argumentos);
+// double-forked so it is never left as our zombie. Succeeds when the exec did; fails with
+// texto_arranque_vencido (errno ETIMEDOUT) when the exec has not happened within `limite`
+// (a program on a stalled disk), and the program may still start afterwards.
+Resultado<void> proceso_desprender(const std::string& programa, const std::vector<std::string>& argumentos,
+                                   std::chrono::milliseconds limite = kLimiteArranque,
+                                   std::source_location donde = std::source_location::current());
 
 inline constexpr const char* kTextoProgramaNoEncontrado = "No se encontró el programa.";
+// "El programa nmcli no terminó en 40 segundos y se detuvo."
+std::string texto_proceso_vencido(const std::string& programa, std::chrono::milliseconds limite);
+// "El programa xdg-open no arrancó en 10 segundos."
+std::string texto_arranque_vencido(const std::string& programa, std::chrono::milliseconds limite);
 
 }  // namespace rk::comun

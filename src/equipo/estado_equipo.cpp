@@ -11,8 +11,12 @@ std::atomic<std::shared_ptr<EstadoEquipo>*> g_estado{nullptr};
 }  // namespace
 
 comun::Resultado<void> disco_guardar(EstadoEquipo& estado) {
-  std::lock_guard<std::mutex> l(estado.cerrojo);
-  std::string texto = disco_texto(estado.disco);
+  std::lock_guard<std::mutex> turno(estado.cerrojo_archivo);
+  std::string texto;
+  {
+    std::lock_guard<std::mutex> l(estado.cerrojo);
+    texto = disco_texto(estado.disco);
+  }
   if (estado.ruta.has_parent_path())
     if (auto hecho = comun::carpeta_crear(estado.ruta.parent_path()); !hecho) return hecho;
   // Holds the device key: private from the moment the file exists.

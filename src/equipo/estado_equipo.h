@@ -27,11 +27,16 @@ struct EstadoEquipo {
   std::mutex cerrojo;
   Disco disco;
   std::mutex conexion;
+  // Held by disco_guardar across its write (taken before `cerrojo`, never after): writes of
+  // equipo.json go one at a time.
+  std::mutex cerrojo_archivo;
 };
 
 // Writes the record to `ruta` (folder made when missing) through a unique temporary file
 // created with mode 0600 and renamed over it. On failure the previous file stays as it
-// was. Holds the identity lock for the whole write.
+// was. The identity lock is held only to copy the record, never across the disk (every
+// request's identity headers and equipo_estado take it); writes go one at a time, each with
+// the record as it was when its turn came, so the file never goes back to an older one.
 comun::Resultado<void> disco_guardar(EstadoEquipo& estado);
 
 // Whether the device is blocked, read under the identity's lock; false before the identity

@@ -1,5 +1,6 @@
 #include "equipo/identidad.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 
@@ -13,11 +14,13 @@ namespace {
 
 // A machine id is 33 bytes; anything far larger is not one.
 constexpr std::uint64_t kMachineIdMaximo = 4096;
+// The start-up step waits for it on the window's thread: a name, or none, soon.
+constexpr std::chrono::milliseconds kLimiteHostname{5000};
 
 }  // namespace
 
 std::optional<std::string> nombre_equipo_sistema() {
-  auto fin = comun::proceso_ejecutar("hostname", {});
+  auto fin = comun::proceso_ejecutar("hostname", {}, {.limite = kLimiteHostname});
   if (!fin || fin->codigo != 0) return std::nullopt;
   std::string nombre(comun::recortar_unicode(comun::utf8_reparado(fin->salida)));
   if (nombre.empty()) return std::nullopt;

@@ -16,8 +16,9 @@ struct OrigenesIdentidad {
   std::function<std::optional<std::string>()> nombre_equipo;
 };
 
-// The default name source: runs "hostname" (null input, output captured, waited), takes its
-// output when it exits with 0, decoded leniently and trimmed, if anything is left.
+// The default name source: runs "hostname" (null input, output captured, waited at most
+// 5 s), takes its output when it exits with 0, decoded leniently and trimmed, if anything is
+// left.
 std::optional<std::string> nombre_equipo_sistema();
 
 // Fixed text in front of the machine id; changing it changes every device's id.

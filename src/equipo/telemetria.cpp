@@ -16,8 +16,10 @@ double una_decimal(double valor) { return std::round(valor * 10.0) / 10.0; }
 
 double dbm_desde_senal(double senal) { return std::round(senal * 0.5 - 100.0); }
 
-LectorTelemetria::LectorTelemetria(std::filesystem::path raiz, Reloj reloj)
-    : raiz_(std::move(raiz)), reloj_(reloj ? std::move(reloj) : Reloj(&std::chrono::steady_clock::now)) {}
+LectorTelemetria::LectorTelemetria(std::filesystem::path raiz, Reloj reloj, std::chrono::milliseconds espera_wifi)
+    : raiz_(std::move(raiz)),
+      reloj_(reloj ? std::move(reloj) : Reloj(&std::chrono::steady_clock::now)),
+      espera_wifi_(espera_wifi) {}
 
 TelemetriaSistema LectorTelemetria::tomar() {
   TelemetriaSistema t = TelemetriaSistema::object();
@@ -70,7 +72,8 @@ TelemetriaSistema LectorTelemetria::tomar() {
     if (bateria->cargando) t["cargando"] = *bateria->cargando;
   }
 
-  if (auto wifi = wifi_activa_leer(wifi_lista_nmcli())) {
+  const std::optional<std::string> lista = wifi_.tomar(espera_wifi_);
+  if (auto wifi = lista ? wifi_activa_leer(*lista) : std::nullopt) {
     if (!wifi->ssid.empty()) t["wifi_ssid"] = wifi->ssid;
     if (!wifi->bssid.empty()) t["wifi_bssid"] = wifi->bssid;
     if (wifi->senal) t["wifi_senal_dbm"] = dbm_desde_senal(*wifi->senal);

@@ -13,8 +13,13 @@
 
 #include "equipo/cpu_proceso.h"
 #include "equipo/sistema_lector.h"
+#include "equipo/wifi_activa.h"
 
 namespace rk::equipo {
+
+// How long a snapshot waits for NetworkManager's list before it goes without the Wi-Fi
+// members: the list is cached, so it normally comes in a fraction of a second.
+inline constexpr std::chrono::milliseconds kEsperaWifi{2000};
 
 // A JSON object, members in byte order. Sizes are MiB floats brought to the nearest whole
 // (halves away from zero), cpu_pct and app_ram_mb have one decimal; members whose source
@@ -33,13 +38,16 @@ class LectorTelemetria {
  public:
   using Reloj = std::function<std::chrono::steady_clock::time_point()>;
 
-  // `reloj`: the monotonic clock of the process samples (steady_clock when empty).
-  explicit LectorTelemetria(std::filesystem::path raiz, Reloj reloj = {});
+  // `reloj`: the monotonic clock of the process samples (steady_clock when empty);
+  // `espera_wifi`: how long a snapshot waits for nmcli.
+  explicit LectorTelemetria(std::filesystem::path raiz, Reloj reloj = {},
+                            std::chrono::milliseconds espera_wifi = kEsperaWifi);
 
-  // Never fails: what cannot be read is left out. Waits for nmcli without a time limit of
-  // its own, so it runs on the blocking pool, never on the UI thread. cpu_pct carries the
-  // process's share of the CPUs it may use once a previous snapshot is at least one second
-  // old; before that, the whole system's use.
+  // Never fails: what cannot be read is left out, and so are the Wi-Fi members when nmcli
+  // has not answered within `espera_wifi`. Reads files and runs nmcli, so it runs on the
+  // blocking pool, never on the UI thread. cpu_pct carries the process's share of the CPUs
+  // it may use once a previous snapshot is at least one second old; before that, the whole
+  // system's use.
   TelemetriaSistema tomar();
 
  private:
@@ -49,6 +57,8 @@ class LectorTelemetria {
   std::optional<LectorSistema> sistema_;  // made on the first snapshot
   std::mutex cerrojo_muestra_;
   std::optional<MuestraProceso> muestra_;
+  std::chrono::milliseconds espera_wifi_;
+  LecturaWifi wifi_;
 };
 
 // The process-wide snapshot of the real system ("/"), its state kept for the life of the

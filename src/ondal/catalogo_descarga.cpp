@@ -157,16 +157,16 @@ comun::Resultado<std::string> ondal_catalogo(comun::AjustesVivos& estado, const 
   // atomic writer never leaves a half copy in place of the previous one.
   (void)comun::archivo_escribir_atomico(copia, texto);
 
-  {
-    std::lock_guard<std::mutex> l(estado.cerrojo_ajustes);
-    // The operator may have changed account or server meanwhile: that one's name stays.
-    if (estado.ajustes.servidor == sesion->servidor && estado.ajustes.token == sesion->token) {
-      estado.ajustes.nombre = catalogo.perfil.nombre;
-      estado.ajustes.rol = catalogo.perfil.rol;
-      if (auto hecho = comun::ajustes_escribir(estado.ruta_ajustes, estado.ajustes); !hecho)
-        std::fprintf(stderr, "no se pudieron guardar los ajustes: %s\n", hecho.error().c_str());
-    }
-  }
+  auto guardado = comun::ajustes_cambiar(
+      estado,
+      [&](comun::Ajustes& a) {
+        // The operator may have changed account or server meanwhile: that one's name stays.
+        if (a.servidor != sesion->servidor || a.token != sesion->token) return false;
+        comun::ajustes_cuenta_del_servidor(estado, a, catalogo.perfil.nombre, catalogo.perfil.rol);
+        return true;
+      },
+      comun::SiNoSeEscribe::conservar);
+  if (!guardado) std::fprintf(stderr, "no se pudieron guardar los ajustes: %s\n", guardado.error().c_str());
   return texto;
 }
 

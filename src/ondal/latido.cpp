@@ -127,8 +127,10 @@ comun::Resultado<nlohmann::json> latido_enviar(const std::shared_ptr<EstadoEquip
                                                const comun::Ajustes& ajustes, const nlohmann::json& metricas,
                                                const nlohmann::json& ubicacion, const OpcionesLatido& opciones) {
   if (!equipo) return Fallo{kTextoSinEquipo};
-  std::lock_guard<std::mutex> conexion(equipo->conexion);
   if (ajustes.token.empty()) return equipo::informe_equipo_construir(*equipo);
+  // Taken before the turn: the snapshot runs nmcli, and no lock waits on an outside program.
+  nlohmann::json sistema = opciones.telemetria ? opciones.telemetria() : equipo::telemetria_sistema_tomar();
+  std::lock_guard<std::mutex> conexion(equipo->conexion);
 
   // The address the identity stores and the identity headers compare with: the account
   // client's rule (so its requests, which go to the same base, carry the headers too), but
@@ -150,7 +152,6 @@ comun::Resultado<nlohmann::json> latido_enviar(const std::shared_ptr<EstadoEquip
                            {"metricas", metricas},
                            {"ubicacion", ajustes.compartirUbicacion ? ubicacion : nlohmann::json(nullptr)},
                            {"ubicacion_activa", ajustes.compartirUbicacion}};
-  nlohmann::json sistema = opciones.telemetria ? opciones.telemetria() : equipo::telemetria_sistema_tomar();
   if (sistema.is_object() && !sistema.empty()) cuerpo["sistema"] = std::move(sistema);
 
   comun::PeticionHttp p = agente_telemetria_crear(servidor + "/api/cantarel/equipos/latido", cuerpo, opciones);

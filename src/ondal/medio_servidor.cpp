@@ -83,6 +83,8 @@ comun::Resultado<EntregaMedio> medio_servidor_pedir(const PeticionMedio& peticio
     comun::PeticionHttp h = peticion_servidor(peticion.metodo, url, opciones);
     h.agente = std::string(kAgenteMedio);
     h.cabeceras = {{"Accept-Encoding", "identity"}};
+    // The page gets the server's lengths and ranges: the bytes must be the ones they count.
+    h.decodificar = false;
     if (rango) h.cabeceras.emplace_back("Range", *rango);
     h.tiempo_total = std::chrono::milliseconds(0);
     h.tiempo_inactivo = inactividad;

@@ -24,13 +24,19 @@ comun::Resultado<RespuestaSesion> ondal_entrar(comun::AjustesVivos& estado, std:
 }
 
 comun::Resultado<comun::Ajustes> ondal_salir(comun::AjustesVivos& estado) {
-  std::lock_guard<std::mutex> l(estado.cerrojo_ajustes);
-  estado.ajustes.token.clear();
-  estado.ajustes.usuario.clear();
-  estado.ajustes.nombre.clear();
-  estado.ajustes.rol.clear();
-  if (auto hecho = comun::ajustes_escribir(estado.ruta_ajustes, estado.ajustes); !hecho) return hecho.fallo();
-  return estado.ajustes;
+  // A logout holds even when the file cannot be written: the session goes from memory.
+  auto guardado = comun::ajustes_cambiar(
+      estado,
+      [](comun::Ajustes& a) {
+        a.token.clear();
+        a.usuario.clear();
+        a.nombre.clear();
+        a.rol.clear();
+        return true;
+      },
+      comun::SiNoSeEscribe::conservar);
+  if (!guardado) return guardado.fallo();
+  return std::move(**guardado);
 }
 
 }  // namespace rk::ondal

@@ -28,8 +28,4 @@ EstadoPortadas portadas_contar(const std::filesystem::path& carpeta_cache) {
   return e;
 }
 
-nlohmann::json portadas_estado_json(const EstadoPortadas& e) {
-  return {{"imagenes", e.imagenes}, {"bytes", e.bytes}, {"esperaSegundos", e.espera_segundos}};
-}
-
 }  // namespace rk::portadas

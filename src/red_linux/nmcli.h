@@ -1,5 +1,6 @@
 #pragma once
 // The one way the program runs NetworkManager's nmcli for Wi-Fi.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,14 @@ inline constexpr const char* kTextoNmcliAusente =
 inline constexpr const char* kTextoNmcliFallo =
     "NetworkManager no completó la operación. Revisa los permisos de red y la conexión.";
 
-// Runs nmcli (looked up on PATH) with these arguments in the C locale and waits for it, with
-// no limit of its own (the callers' vectors carry --wait where it matters). Answers its
-// standard output (ill-formed UTF-8 repaired, trailing white space removed); its standard
-// error is dropped.
-comun::Resultado<std::string> nmcli_ejecutar(const std::vector<std::string>& argumentos);
+// Above the longest wait the callers ask nmcli for ("--wait", "25" to bring a connection up).
+inline constexpr std::chrono::milliseconds kLimiteNmcli{40000};
+
+// Runs nmcli (looked up on PATH) with these arguments in the C locale and waits for it, at
+// most `limite`. Answers its standard output (ill-formed UTF-8 repaired, trailing white space
+// removed); its standard error is dropped. A run that passes the limit is killed and answers
+// the runner's time-out text.
+comun::Resultado<std::string> nmcli_ejecutar(const std::vector<std::string>& argumentos,
+                                             std::chrono::milliseconds limite = kLimiteNmcli);
 
 }  // namespace rk::red_linux

@@ -28,6 +28,8 @@ class Dialogos {
 std::unique_ptr<Dialogos> dialogos_gtk();
 
 // Hands an address to the desktop's default handler; fails when it could not be started.
+// Starting a program waits (on the disk, at worst up to the runner's limit): never called on
+// the UI thread.
 class Abridor {
  public:
   virtual ~Abridor() = default;

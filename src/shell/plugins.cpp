@@ -1,6 +1,8 @@
 // The shell's own commands: events, application queries, dialogs, the opener, windows.
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "comun/json_registro.h"
@@ -124,7 +126,14 @@ void abrir_url(LlamadaPlugin& l) {
   std::string url = lector.texto("url");
   if (!lector.error.empty()) return l.r.rechazar(lector.error);
   if (!opener_url_permitida(url)) return l.r.rechazar(texto_no_permitido(l.clave));
-  l.impl.abridor->abrir(url) ? l.r.resolver(nullptr) : l.r.rechazar("no se pudo abrir " + url);
+  // Starting the handler waits for its exec; the answer comes back from that thread.
+  try {
+    std::thread([abridor = l.impl.abridor, url, r = l.r] {
+      abridor->abrir(url) ? r.resolver(nullptr) : r.rechazar("no se pudo abrir " + url);
+    }).detach();
+  } catch (const std::system_error&) {
+    l.r.rechazar("no se pudo abrir " + url);
+  }
 }
 
 // ---- dialog ----

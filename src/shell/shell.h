@@ -32,7 +32,8 @@ struct PiezasShell {
   GanchoInicio gancho;
   ManejadorComandos manejador;
   std::unique_ptr<Dialogos> dialogos;  // none: the native ones
-  std::unique_ptr<Abridor> abridor;    // none: the desktop's
+  // none: the desktop's. Shared with the thread that starts the handler, off the UI thread.
+  std::shared_ptr<Abridor> abridor;
 };
 
 class Constructor {

@@ -1,5 +1,7 @@
 #include "sistema/energia.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,10 +19,13 @@ void aplicacion_salir(shell::Shell* shell, int codigo) {
 }
 
 comun::Resultado<void> apagado_solicitar() {
-  auto fin = comun::proceso_ejecutar("systemctl", {"poweroff"});
+  // systemd may ask polkit first; an answer that takes longer will not come.
+  auto fin = comun::proceso_ejecutar("systemctl", {"poweroff"}, {.limite = std::chrono::seconds(60)});
   if (!fin) {
-    // The system's own reason (not found, not executable...), not the runner's sentence.
-    std::string razon = fin.numero() != 0 ? comun::error_sistema(fin.numero()) : fin.error();
+    // The system's own reason (not found, not executable...), not the runner's sentence; a
+    // time-out has no system reason but the runner's own words.
+    std::string razon =
+        fin.numero() != 0 && fin.numero() != ETIMEDOUT ? comun::error_sistema(fin.numero()) : fin.error();
     return comun::Fallo{kTextoApagadoNoSolicitado + razon};
   }
   if (fin->codigo != 0) return comun::Fallo{kTextoApagadoNoAutorizado};

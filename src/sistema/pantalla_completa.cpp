@@ -1,5 +1,6 @@
 #include "sistema/pantalla_completa.h"
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
@@ -8,6 +9,11 @@
 #include "shell/shell.h"
 
 namespace rk::sistema {
+namespace {
+
+constexpr std::chrono::seconds kEsperaVentana{10};
+
+}  // namespace
 
 comun::Resultado<bool> pantalla_completa_alternar(shell::Shell* shell, const std::string& ventana) {
   if (!shell) return comun::Fallo{shell::kTextoNoEsVentana};
@@ -21,6 +27,8 @@ comun::Resultado<bool> pantalla_completa_alternar(shell::Shell* shell, const std
     auto puesto = shell->ventana_poner_pantalla_completa(ventana, !*antes);
     promesa->set_value(puesto ? comun::Resultado<bool>(!*antes) : comun::Resultado<bool>(puesto.fallo()));
   });
+  // The event loop may be gone (the program is quitting): nothing would ever answer.
+  if (futuro.wait_for(kEsperaVentana) != std::future_status::ready) return comun::Fallo{kTextoVentanaSinRespuesta};
   return futuro.get();
 }
 

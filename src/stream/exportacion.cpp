@@ -131,7 +131,8 @@ comun::Resultado<void> descargar(const PedidoExportacion& p, comun::ArchivoParci
         error = kTextoExportarNoMedio;
         return false;
       }
-      if (auto l = r.cabecera("Content-Length")) esperado = comun::decimal_leer(*l);
+      // An encoded body (decoded on the way) is longer than the length announced for it.
+      if (auto l = r.cabecera("Content-Length"); l && !r.codificada()) esperado = comun::decimal_leer(*l);
       aceptada = true;
       avance.enviar(0, esperado);
       return true;

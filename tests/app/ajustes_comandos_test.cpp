@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/archivos_prueba.h"
 #include "support/medios_temporal.h"
 
@@ -72,6 +74,53 @@ TEST_F(AjustesComandos, GuardarFallidoNoTocaNada) {
   EXPECT_TRUE(estado_.catalogo);
   EXPECT_EQ(estado_.generacion_carpetas, 0u);
   EXPECT_EQ(*ajustes_leer(estado_).valor, comun::json_a_valor(antes));
+}
+
+// The catalogue download stores the account's name and role; a save the page composed
+// before it learned of them (it still carries the replaced ones for the same account) keeps
+// the stored ones, in memory, in the file and in its answer. Anything else the page sends is
+// taken as it comes.
+TEST_F(AjustesComandos, UnGuardadoEnVueloNoDevuelveElNombreViejoDeLaCuenta) {
+  estado_.ajustes.servidor = "https://ondal.example";
+  estado_.ajustes.token = "tok";
+  estado_.ajustes.nombre = "";
+  const comun::Ajustes vieja = estado_.ajustes;  // the page's copy
+  auto del_catalogo = [&] {
+    ASSERT_TRUE(comun::ajustes_cambiar(estado_, [&](comun::Ajustes& a) {
+      comun::ajustes_cuenta_del_servidor(estado_, a, "Bar La Esquina", "admin");
+      return true;
+    }));
+  };
+  struct Caso {
+    const char* nombre;
+    std::function<comun::Ajustes()> de_la_pagina;
+    const char* nombre_guardado;
+    const char* rol_guardado;
+  } casos[] = {
+      {"copia vieja con otro cambio", [&] { auto a = vieja; a.volumen = 0.3; return a; }, "Bar La Esquina", "admin"},
+      {"perfil nuevo de la misma cuenta", [&] { auto a = vieja; a.nombre = "Otro"; a.rol = "bar"; return a; }, "Otro", "bar"},
+      {"otra cuenta", [&] { auto a = vieja; a.token = "otro"; return a; }, "", "bar"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    estado_.ajustes = vieja;
+    del_catalogo();
+    auto r = ajustes_guardar(estado_, c.de_la_pagina());
+    ASSERT_TRUE(r.es_ok()) << r.error;
+    EXPECT_EQ((*r.valor)["nombre"], c.nombre_guardado);
+    EXPECT_EQ((*r.valor)["rol"], c.rol_guardado);
+    EXPECT_EQ(estado_.ajustes.nombre, c.nombre_guardado);
+    EXPECT_EQ(comun::ajustes_analizar(pruebas::archivo_leer(estado_.ruta_ajustes))->nombre, c.nombre_guardado);
+  }
+  // Once the page has caught up, its old copy is no longer told apart: the page rules again.
+  estado_.ajustes = vieja;
+  del_catalogo();
+  auto al_dia = vieja;
+  al_dia.nombre = "Bar La Esquina";
+  al_dia.rol = "admin";
+  ASSERT_TRUE(ajustes_guardar(estado_, al_dia).es_ok());
+  ASSERT_TRUE(ajustes_guardar(estado_, vieja).es_ok());
+  EXPECT_EQ(estado_.ajustes.nombre, "");
 }
 
 TEST_F(AjustesComandos, LeerDaUnaCopia) {

@@ -18,6 +18,7 @@
 #include "actualizaciones/estado_actualizador.h"
 #include "app/despachador.h"
 #include "app/estados.h"
+#include "comun/hilo_ventana.h"
 #include "portadas/servicio_portadas.h"
 #include "shell/puente.h"
 #include "support/compuerta.h"
@@ -31,6 +32,7 @@ struct Respondida {
   nlohmann::json valor;
   std::thread::id hilo;
   std::uint64_t orden = 0;  // answers of one fixture are numbered as they arrive
+  std::string texto;        // the answer as written, when the command wrote it itself
 };
 
 struct Envio {
@@ -76,10 +78,19 @@ class Despacho : public ::testing::Test {
     l.comando = comando;
     l.args = std::move(args);
     l.ventana = std::move(ventana);
-    l.respuesta = shell::Respuesta([promesa, orden = orden_](bool ok, nlohmann::json v) {
-      promesa->set_value({ok, std::move(v), std::this_thread::get_id(), ++*orden});
-    });
+    l.respuesta = shell::Respuesta(
+        [promesa, orden = orden_](bool ok, nlohmann::json v) {
+          promesa->set_value({ok, std::move(v), std::this_thread::get_id(), ++*orden, {}});
+        },
+        [promesa, orden = orden_](std::string texto) {
+          nlohmann::json v = nlohmann::json::parse(texto, nullptr, false);
+          promesa->set_value({true, std::move(v), std::this_thread::get_id(), ++*orden, std::move(texto)});
+        });
+    // The call arrives on the window's thread, as the page's do: a body that waits there (the
+    // network, a program, a flush to disk) stops the test program.
+    comun::hilo_ventana_marcar();
     e.manejada = despachador_->despachar(std::move(l));
+    comun::hilo_ventana_marcar(false);
     return e;
   }
   // The error text of a call that must be rejected.

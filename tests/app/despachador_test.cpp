@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -14,6 +15,7 @@
 #include "apoyo_despacho.h"
 #include "app/estados.h"
 #include "catalogo/pista_json.h"
+#include "comun/archivo_atomico.h"
 #include "shell/puente.h"
 #include "support/archivos_prueba.h"
 #include "support/medios_temporal.h"
@@ -221,8 +223,8 @@ TEST_F(Despacho, AjustesPorElDespachador) {
   app_->ruta_ajustes = t_ / "config" / "ajustes.json";
   // An empty object stores every default; keys the record does not define are left out.
   auto guardado = llamar("ajustes_guardar", {{"ajustes", {{"inventada", 1}}}});
-  ASSERT_TRUE(guardado.respondida_ya());
   auto r = guardado.esperar();
+  EXPECT_NE(r.hilo, std::this_thread::get_id()) << "the file is flushed off the window's thread";
   ASSERT_TRUE(r.ok) << r.valor;
   EXPECT_EQ(r.valor, comun::json_a_valor(*comun::ajustes_analizar("{}")));
   EXPECT_FALSE(r.valor.contains("inventada"));
@@ -231,6 +233,43 @@ TEST_F(Despacho, AjustesPorElDespachador) {
   EXPECT_EQ(leido.valor, r.valor);
   EXPECT_NE(leido.hilo, std::this_thread::get_id());
   EXPECT_TRUE(fs::exists(app_->ruta_ajustes));
+}
+
+// A disk that takes its time to flush ajustes.json: the save waits for it on the blocking
+// pool with the settings lock released, so reading the settings answers meanwhile; the save
+// answers once the file is down, and two saves still land in the order they were made.
+Compuerta* g_disco_lento = nullptr;
+std::atomic<int> g_sincronizando{0};
+void disco_lento(const fs::path&) {
+  ++g_sincronizando;
+  g_disco_lento->esperar();
+}
+
+TEST_F(Despacho, UnDiscoLentoNoDetieneLaLecturaDeLosAjustes) {
+  app_->ruta_ajustes = t_ / "config" / "ajustes.json";
+  const double antes = app_->ajustes.volumen;
+  Compuerta disco;
+  g_disco_lento = &disco;
+  comun::archivo_atomico_gancho_sincronizar(disco_lento);
+  Envio primero = llamar("ajustes_guardar", {{"ajustes", {{"volumen", 0.25}}}});
+  Envio segundo = llamar("ajustes_guardar", {{"ajustes", {{"volumen", 0.75}}}});
+  for (int i = 0; i < 500 && g_sincronizando == 0; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(g_sincronizando, 1) << "the first save is flushing";
+
+  Envio leido = llamar("ajustes_leer");
+  EXPECT_EQ(leido.futuro.wait_for(10s), std::future_status::ready) << "the reading waited for the disk";
+  EXPECT_FALSE(primero.respondida_ya());
+  disco.abrir();
+  auto r1 = primero.esperar();
+  auto r2 = segundo.esperar();
+  comun::archivo_atomico_gancho_sincronizar(nullptr);
+  // The reading saw the settings in use before the save, untouched.
+  EXPECT_EQ(leido.esperar().valor["volumen"], antes);
+  EXPECT_EQ(r1.valor["volumen"], 0.25);
+  EXPECT_EQ(r2.valor["volumen"], 0.75);
+  EXPECT_LT(r1.orden, r2.orden);
+  EXPECT_EQ(comun::ajustes_clonar(*app_).volumen, 0.75);
+  EXPECT_EQ(comun::ajustes_analizar(pruebas::archivo_leer(app_->ruta_ajustes))->volumen, 0.75);
 }
 
 TEST_F(Despacho, CatalogoLocalPorElDespachador) {
@@ -430,8 +469,8 @@ TEST_F(Despacho, ComandosInternos) {
   EXPECT_EQ(llamar("url_local", {{"ruta", "/m/a b.mp3"}}).esperar().valor, base + "//m/a%20b.mp3");
   EXPECT_EQ(llamar("url_local", {{"ruta", "ñ/x~y_z-1.2?#%"}}).esperar().valor, base + "/%C3%B1/x~y_z-1.2%3F%23%25");
 
-  EXPECT_EQ(llamar("portadas_estado").esperar().valor,
-            json::parse(R"({"imagenes":0,"bytes":0,"esperaSegundos":0})"));
+  // Its members in the record's order, not sorted.
+  EXPECT_EQ(llamar("portadas_estado").esperar().texto, R"({"imagenes":0,"bytes":0,"esperaSegundos":0})");
   fs::path p = t_ / "portadas-online";
   pruebas::archivo_escribir(p / "a.jpg", "123");
   pruebas::archivo_escribir(p / "b.png", "12");

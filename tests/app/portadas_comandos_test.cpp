@@ -54,7 +54,7 @@ TEST_F(ComandosPortadas, GuardadaSinEdadNiRed) {
   const json esperada = json::parse(portadas::portada_a_json(p));
   EXPECT_EQ(guardada("ana lucia"), esperada);
   auto r = llamar("portada_guardada", {{"artista", "Ana Lucía"}, {"album", ""}}).esperar();
-  EXPECT_EQ(r.hilo, std::this_thread::get_id()) << "answered on the calling (UI) thread";
+  EXPECT_NE(r.hilo, std::this_thread::get_id()) << "the cover folder is read off the UI thread";
 
   guardar("Los Relámpagos", "", 1000, false);
   EXPECT_EQ(guardada("Los Relámpagos"), nullptr) << "its image is gone";

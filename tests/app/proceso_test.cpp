@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -57,11 +59,43 @@ TEST_F(ConPathFalso, EntornoExtraYSinDescriptoresHeredados) {
   comun::Descriptor suelto(::open("/dev/null", O_RDONLY));  // deliberately without close-on-exec
   ASSERT_TRUE(suelto);
   pruebas::guion_poner(t_.ruta(), "mirar", "printf '%s|' \"$LC_ALL\"; ls /proc/self/fd | sort -n | tr '\\n' ' '");
-  auto r = comun::proceso_ejecutar("mirar", {}, {"LC_ALL=C"});
+  auto r = comun::proceso_ejecutar("mirar", {}, {.entorno_extra = {"LC_ALL=C"}});
   suelto.cerrar();
   ASSERT_TRUE(r);
   // 0-2 plus the one ls opens to list the folder.
   EXPECT_EQ(r->salida, "C|0 1 2 3 ");
+}
+
+// Every run has a limit. A program that hangs is stopped there, with what it started; one
+// that exits leaving something behind on its output is done once it exits.
+TEST_F(ConPathFalso, UnProgramaColgadoSeDetieneAlLimiteConLoQueLanzo) {
+  const fs::path nieto = t_ / "nieto.pid";
+  pruebas::guion_poner(t_.ruta(), "colgado", "sleep 60 & echo $! > '" + nieto.string() + "'; wait");
+  auto r = comun::proceso_ejecutar("colgado", {}, {.limite = 500ms});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.numero(), ETIMEDOUT);
+  EXPECT_EQ(r.error(), "El programa colgado no terminó en 1 segundo y se detuvo.");
+  ASSERT_TRUE(aparece(nieto));
+  const pid_t pid = std::stoi(pruebas::archivo_leer(nieto));
+  bool vivo = true;
+  for (int i = 0; i < 500 && vivo; ++i) {
+    vivo = ::kill(pid, 0) == 0;
+    if (vivo) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_FALSE(vivo) << "the sleep it started was killed with it";
+}
+
+TEST_F(ConPathFalso, UnProgramaQueDejaAlgoEnSuSalidaTerminaAlSalir) {
+  const fs::path nieto = t_ / "nieto.pid";
+  pruebas::guion_poner(t_.ruta(), "deja", "sleep 60 & echo $! > '" + nieto.string() + "'; echo listo");
+  const auto inicio = std::chrono::steady_clock::now();
+  auto r = comun::proceso_ejecutar("deja", {}, {.limite = 60s});
+  const auto duro = std::chrono::steady_clock::now() - inicio;
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->codigo, 0);
+  EXPECT_EQ(r->salida, "listo\n");
+  EXPECT_LT(duro, 30s) << "not held until the limit by the sleep left on the pipe";
+  if (aparece(nieto)) ::kill(std::stoi(pruebas::archivo_leer(nieto)), SIGKILL);
 }
 
 TEST_F(ConPathFalso, DesprendidoSinZombiNiDescriptores) {

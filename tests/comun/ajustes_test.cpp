@@ -6,7 +6,10 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
+#include "comun/ajustes_vivos.h"
 #include "comun/hashes.h"
 #include "support/archivos_prueba.h"
 #include "support/medios_temporal.h"
@@ -340,6 +343,48 @@ TEST_F(AjustesArchivo, FallosConElTextoDelSistema) {
     EXPECT_EQ(ajustes_escribir(ruta, Ajustes{}).error(), "Permission denied (os error 13)");
     EXPECT_EQ(leer(ruta), "{}");
   }
+}
+
+// Changes from several writers at once (a save from the page, a logout, the account's name
+// from the catalogue): each lands whole, and the file ends with the record in use, never an
+// older copy written last. A change that is declined or cannot be written leaves both alone.
+TEST_F(AjustesArchivo, CambiosDeVariosHilosTerminanConElUltimoEnElArchivo) {
+  AjustesVivos vivos;
+  vivos.ruta_ajustes = base_ / "config" / "ajustes.json";
+  vivos.ajustes.volumen = 0;  // counts the changes
+  std::vector<std::thread> hilos;
+  for (int h = 0; h < 3; ++h)
+    hilos.emplace_back([&, h] {
+      for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(ajustes_cambiar(vivos, [&](Ajustes& a) {
+          a.nombre = "hilo " + std::to_string(h) + " vuelta " + std::to_string(i);
+          a.volumen = a.volumen + 1;
+          return true;
+        }));
+    });
+  for (auto& t : hilos) t.join();
+  const Ajustes final = ajustes_clonar(vivos);
+  EXPECT_EQ(final.volumen, 120) << "no change was lost";
+  EXPECT_EQ(*ajustes_analizar(leer(vivos.ruta_ajustes)), final);
+
+  auto nada = ajustes_cambiar(vivos, [](Ajustes& a) {
+    a.nombre = "no";
+    return false;
+  });
+  ASSERT_TRUE(nada);
+  EXPECT_FALSE(nada->has_value());
+  EXPECT_EQ(ajustes_clonar(vivos), final);
+
+  fs::remove(vivos.ruta_ajustes);
+  fs::create_directories(vivos.ruta_ajustes);  // a folder where the file goes: the write fails
+  auto cambio = [](Ajustes& a) {
+    a.nombre = "sin disco";
+    return true;
+  };
+  EXPECT_FALSE(ajustes_cambiar(vivos, cambio));
+  EXPECT_EQ(ajustes_clonar(vivos), final);
+  EXPECT_FALSE(ajustes_cambiar(vivos, cambio, SiNoSeEscribe::conservar));
+  EXPECT_EQ(ajustes_clonar(vivos).nombre, "sin disco");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "comun/http_cliente.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,9 +13,11 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "support/compuerta.h"
 #include "support/cuenta_falsa.h"
+#include "support/red_local.h"
 #include "support/servidor_http_prueba.h"
 
 namespace rk::comun {
@@ -94,10 +98,19 @@ TEST(HttpCliente, GzipSeDecodificaSalvoQueElLlamadorElijaLaCodificacion) {
   auto r = http_enviar(peticion(s.base() + "/"));
   EXPECT_EQ(respuesta_de(r).cuerpo, R"({"comprimido":true})");
 
+  // A server that compresses what was asked for as identity is still read as it meant it
+  // (an update package is hashed as the file, not as its gzip).
   PeticionHttp propia = peticion(s.base() + "/");
   propia.cabeceras = {{"Accept-Encoding", "identity"}};
   r = http_enviar(propia);
-  EXPECT_EQ(respuesta_de(r).cuerpo, gzip) << "the caller reads the bytes as sent";
+  EXPECT_EQ(respuesta_de(r).cuerpo, R"({"comprimido":true})");
+  EXPECT_TRUE(respuesta_de(r).codificada());
+  EXPECT_EQ(s.recibidas().back().cabecera("Accept-Encoding"), "identity");
+
+  // A relay that hands on the server's lengths takes the bytes as sent.
+  propia.decodificar = false;
+  r = http_enviar(propia);
+  EXPECT_EQ(respuesta_de(r).cuerpo, gzip);
   EXPECT_EQ(s.recibidas().back().cabecera("Accept-Encoding"), "identity");
 
   ServidorHttpPrueba roto(fijo(200, "no es gzip", {{"Content-Encoding", "gzip"}}));
@@ -352,6 +365,96 @@ TEST(HttpCliente, SinRedireccionesSinLimiteTotalYConInactividad) {
   EXPECT_TRUE(f->reintentable);
 }
 
+// One connection answered with a head, then the body in pieces, each after its pause, and
+// then the connection held open for `despues` before it closes.
+class Goteo {
+ public:
+  struct Pieza {
+    std::chrono::milliseconds antes;
+    std::string bytes;
+  };
+  Goteo(std::string cabeza, std::vector<Pieza> piezas, std::chrono::milliseconds despues)
+      : escucha_(pruebas::escuchar_local(puerto_)) {
+    hilo_ = std::thread([this, cabeza = std::move(cabeza), piezas = std::move(piezas), despues] {
+      struct pollfd p = {escucha_.fd(), POLLIN, 0};
+      while (!parar_ && ::poll(&p, 1, 100) <= 0) {
+      }
+      if (parar_) return;
+      comun::Descriptor c(::accept4(escucha_.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+      std::string pedido;
+      char b[4096];
+      while (pedido.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = ::recv(c.fd(), b, sizeof b, 0);
+        if (n <= 0) return;
+        pedido.append(b, static_cast<std::size_t>(n));
+      }
+      auto enviar = [&](const std::string& t) { (void)!::send(c.fd(), t.data(), t.size(), MSG_NOSIGNAL); };
+      enviar(cabeza);
+      for (const auto& pieza : piezas) {
+        if (!dormir(pieza.antes)) return;
+        enviar(pieza.bytes);
+      }
+      dormir(despues);
+    });
+  }
+  ~Goteo() {
+    parar_ = true;
+    hilo_.join();
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(puerto_); }
+
+ private:
+  // False when the test is over.
+  bool dormir(std::chrono::milliseconds t) {
+    for (auto fin = std::chrono::steady_clock::now() + t; std::chrono::steady_clock::now() < fin;) {
+      if (parar_) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+    return !parar_;
+  }
+  std::uint16_t puerto_ = 0;
+  comun::Descriptor escucha_;
+  std::atomic<bool> parar_{false};
+  std::thread hilo_;
+};
+
+std::string cabeza_de(std::size_t largo) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(largo) + "\r\nConnection: close\r\n\r\n";
+}
+
+// The read limit is silence, not a rate: a sender that never goes quiet for the whole limit
+// is waited for however slow it is, and one that stops is dropped that long after its last
+// byte, whatever it sent before.
+TEST(HttpCliente, InactividadEsSilencioNoLentitud) {
+  using Reloj = std::chrono::steady_clock;
+  {
+    // One byte every 1.5 s against a 2 s limit: under one byte a second, never silent.
+    Goteo goteo(cabeza_de(4), {{0ms, "a"}, {1500ms, "b"}, {1500ms, "c"}, {1500ms, "d"}}, 0ms);
+    PeticionHttp p = peticion(goteo.base() + "/");
+    p.tiempo_total = 0ms;
+    p.tiempo_inactivo = 2s;
+    const RespuestaHttp r = respuesta_de(http_enviar(p));
+    EXPECT_TRUE(r.cuerpo_leido) << r.cuerpo_leido.error();
+    EXPECT_EQ(r.cuerpo, "abcd");
+  }
+  {
+    // 30,000 bytes at once, then nothing on a connection left open.
+    Goteo goteo(cabeza_de(60000), {{0ms, std::string(30000, 'x')}}, 15s);
+    PeticionHttp p = peticion(goteo.base() + "/");
+    p.tiempo_total = 0ms;
+    p.tiempo_inactivo = 2s;
+    const auto inicio = Reloj::now();
+    auto r = http_enviar(p);
+    const auto duro = Reloj::now() - inicio;
+    const RespuestaHttp& resp = respuesta_de(r);
+    EXPECT_FALSE(resp.cuerpo_leido);
+    EXPECT_NE(resp.cuerpo_leido.error().find("tiempo de espera agotado"), std::string::npos) << resp.cuerpo_leido.error();
+    EXPECT_EQ(resp.cuerpo.size(), 30000u);
+    EXPECT_GE(duro, 2s);
+    EXPECT_LT(duro, 5s) << "dropped at the limit after the last byte, not much later";
+  }
+}
+
 // A caller that gives up (the page it copies to went away) stops a request still waiting
 // for its head, without waiting for the inactivity limit; a throw there stops it too.
 TEST(HttpCliente, SeguirFalsoAbandonaMientrasEsperaLaCabeza) {
@@ -520,9 +623,14 @@ TEST(HttpRedireccion, LimitesYDestinosRechazados) {
   EXPECT_EQ(bucle.conexiones(), 6) << "the first address and five redirects";
 
   ServidorHttpPrueba vetado(fijo(200, "{}"));
-  for (std::string destino :
-       {"http://localhost:" + std::to_string(vetado.puerto()) + "/", std::string("ftp://127.0.0.1/x"),
-        std::string("file:///etc/passwd"), std::string("http://exa mple/")}) {
+  struct Caso {
+    std::string destino;
+    bool rechazado;  // a target refused, rather than an address that cannot be read
+  } casos[] = {{"http://localhost:" + std::to_string(vetado.puerto()) + "/", true},
+               {"ftp://127.0.0.1/x", true},
+               {"file:///etc/passwd", true},
+               {"http://exa mple/", false}};
+  for (const auto& [destino, rechazado] : casos) {
     ServidorHttpPrueba origen([&](const PeticionRecibida&) {
       return ServidorHttpPrueba::respuesta(302, "", {{"Location", destino}});
     });
@@ -536,6 +644,7 @@ TEST(HttpRedireccion, LimitesYDestinosRechazados) {
     ASSERT_TRUE(f) << destino;
     EXPECT_FALSE(f->reintentable) << destino;
     EXPECT_FALSE(f->nunca_salio) << "the first address had the request: " << destino;
+    EXPECT_EQ(f->destino_rechazado, rechazado) << destino;
   }
   EXPECT_EQ(vetado.conexiones(), 0);
 

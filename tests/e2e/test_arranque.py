@@ -29,8 +29,13 @@ class Arranque(unittest.TestCase):
                              "invalid args `recargar` for command `catalogo_local`: "
                              "command catalogo_local missing required key recargar"})
             self.assertEqual(sesion.invocar("version_cancelar"), {"ok": True, "value": None})
-            self.assertEqual(sesion.invocar("portadas_estado"),
-                             {"ok": True, "value": {"bytes": 0, "esperaSegundos": 0, "imagenes": 0}})
+            estado = sesion.invocar("portadas_estado")
+            self.assertEqual(estado, {"ok": True, "value": {"bytes": 0, "esperaSegundos": 0, "imagenes": 0}})
+            # In the order the page meets them (WebDriver's own reply does not keep it).
+            claves = sesion.ejecutar_async(
+                """const listo = arguments[0];
+                   window.__rk.invoke('portadas_estado', {}).then(v => listo(Object.keys(v).join(',')));""")
+            self.assertEqual(claves, "imagenes,bytes,esperaSegundos")
 
             config = os.path.join(self.hogar.config, arnes.CARPETA_PROGRAMA)
             equipo = os.path.join(config, "equipo.json")

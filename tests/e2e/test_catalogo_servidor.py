@@ -4,6 +4,7 @@ gone, a restart shows the offline copy under the "Sin internet" notice."""
 import glob
 import json
 import os
+import time
 import unittest
 
 import arnes
@@ -37,6 +38,32 @@ class CatalogoDelServidor(unittest.TestCase):
             f"return (() => {{ const e = (() => {{ {ESTADO} }})(); "
             "return e && !e.cargando && (e.pistas.length > 0 || e.error) ? e : null; })()",
             limite=60, que=que)
+
+    def test_un_nmcli_colgado_no_detiene_el_catalogo_ni_el_latido(self):
+        # NetworkManager never answers, and the account server takes its time with heartbeats.
+        self.hogar.falso("nmcli", "exec sleep 3600\n")
+        self.falsa.regla(ruta="/api/cantarel/equipos/latido", retraso_ms=6000, veces=0)
+        sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
+        try:
+            e = self.cargado(sesion, "el catálogo del servidor")
+            self.assertIsNone(e["error"])
+            self.assertEqual(len(e["pistas"]), 30)
+            # Loaded again, it takes the catalogue's own time, not the heartbeat's.
+            inicio = time.monotonic()
+            recargado = sesion.ejecutar_async(
+                "const listo = arguments[0]; window.__rkCatalogo.cargar().then(listo, (e) => listo(String(e)));")
+            duro = time.monotonic() - inicio
+            self.assertIs(recargado, True)
+            self.assertLess(duro, 5, "the catalogue waited for the heartbeat")
+
+            # The heartbeat answers all the same, without the Wi-Fi members it could not get.
+            r = sesion.invocar("equipo_latido", {"metricas": {}})
+            self.assertTrue(r["ok"], r)
+            sistema = self.falsa.registro("/api/cantarel/equipos/latido")[-1]["json"]["sistema"]
+            self.assertGreater(sistema["ram_total_mb"], 0)
+            self.assertFalse([m for m in sistema if m.startswith("wifi_")], sistema)
+        finally:
+            sesion.cerrar()
 
     def test_catalogo_y_copia_sin_conexion(self):
         servidor = self.falsa.control("GET", "/catalogo")

@@ -15,6 +15,7 @@
 #include "comun/json_escritor.h"
 #include "comun/json_lector.h"
 #include "equipo/cpu_proceso.h"
+#include "support/archivos_prueba.h"
 #include "support/sistema_falso.h"
 
 namespace rk::equipo {
@@ -145,6 +146,23 @@ TEST_F(Instantanea, LineasDeNmcli) {
       if (clave.starts_with("wifi_") || clave == "red_tipo") wifi[clave] = valor;
     EXPECT_EQ(wifi, c.wifi) << c.nombre;
   }
+}
+
+// A NetworkManager that never answers costs a snapshot its Wi-Fi members, not its answer;
+// the run left behind is shared by the next snapshot instead of piling up another.
+TEST_F(Instantanea, NmcliColgadoSoloQuitaElWifi) {
+  const fs::path corridas = pc_.raiz() / "corridas";
+  pc_.nmcli_poner("echo x >> '" + corridas.string() + "'; exec /bin/sleep 60");
+  LectorTelemetria l(pc_.raiz(), {}, 300ms);
+  for (int i = 0; i < 2; ++i) {
+    json t = l.tomar();
+    EXPECT_EQ(t["arquitectura"], "x86_64");
+    EXPECT_TRUE(t.contains("ram_total_mb"));
+    EXPECT_FALSE(t.contains("wifi_ssid"));
+    EXPECT_EQ(t["red_tipo"], "ethernet");
+  }
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(pruebas::archivo_leer(corridas), "x\n") << "one nmcli run for both snapshots";
 }
 
 long long mem_total_kb() {

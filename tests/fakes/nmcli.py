@@ -6,7 +6,8 @@ It keeps its whole world in the folder it is called from (the folder of argv[0])
     {"radio": "enabled" | "disabled",
      "redes": [ {"ssid", "bssid", "senal", "seguridad", "dispositivo"} | "raw terse line", ...],
      "actual": "SSID in use" (optional),
-     "fallar": {"radio" | "radio_on" | "lista" | "add" | "up" | "delete": exit code or "senal"},
+     "fallar": {"radio" | "radio_on" | "lista" | "add" | "up" | "delete": exit code, "senal" or
+                "colgar" (never answers)},
      "confirmar": false (a bring-up that succeeds but leaves the current network as it was)}
   Object entries are printed as nmcli does with -t -e yes: colons and backslashes escaped,
   IN-USE "*" on the first entry of the current network. Raw lines are printed as they are.
@@ -54,6 +55,9 @@ def fin(escenario, paso):
         return
     if como == "senal":
         os.kill(os.getpid(), signal.SIGTERM)
+    if como == "colgar":
+        while True:
+            signal.pause()
     sys.stderr.write(f"Error: fallo de prueba en {paso}.\n")
     sys.exit(int(como))
 

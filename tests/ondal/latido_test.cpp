@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "apoyo_ondal.h"
 #include "comun/hashes.h"
@@ -11,6 +15,7 @@
 #include "equipo/disco.h"
 #include "equipo/telemetria.h"
 #include "support/archivos_prueba.h"
+#include "support/compuerta.h"
 #include "support/cuenta_falsa.h"
 #include "support/sistema_falso.h"
 
@@ -93,6 +98,31 @@ TEST_F(Latido, SinTokenContestaElEstadoSinEnviarNada) {
   auto sin_equipo = latido_enviar(nullptr, ajustes(), json::object(), nullptr, opciones);
   EXPECT_EQ(sin_equipo.error(), "Servicio de equipos no iniciado");
   EXPECT_EQ(equipo::equipo_estado_consultar(nullptr), json({{"baneado", false}, {"registrado", false}}));
+}
+
+// The system snapshot (which runs nmcli) is taken before the heartbeat's turn: a snapshot
+// that hangs keeps no other heartbeat waiting.
+TEST_F(Latido, UnaInstantaneaQueTardaNoDetieneOtroLatido) {
+  pruebas::Compuerta suelta;
+  std::atomic<bool> tomando{false};
+  OpcionesLatido lenta = opciones;
+  lenta.telemetria = [&] {
+    tomando = true;
+    suelta.esperar();
+    return json::object();
+  };
+  auto primero =
+      std::async(std::launch::async, [&] { return latido_enviar(id.estado, ajustes(), json::object(), nullptr, lenta); });
+  while (!tomando) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto segundo = std::async(std::launch::async, [&] { return latir(ajustes()); });
+  const bool a_tiempo = segundo.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  suelta.abrir();
+  ASSERT_TRUE(a_tiempo) << "the other heartbeat waited for the snapshot";
+  auto r = segundo.get();
+  EXPECT_TRUE(r) << r.error();
+  auto r1 = primero.get();
+  EXPECT_TRUE(r1) << r1.error();
+  EXPECT_EQ(pedidas(kLatido), 2u);
 }
 
 // The registration and the heartbeat as the server receives them, and what the device keeps.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -128,6 +129,16 @@ TEST_F(Listar, FallosDeNmcliConSusTextos) {
   nmcli_.quitar();
   ASSERT_EQ(comun::programa_buscar("nmcli"), std::nullopt);
   EXPECT_EQ(redes_listar().error(), kTextoNmcliAusente);
+}
+
+// A NetworkManager that never answers holds nobody for ever: the run is stopped at its limit
+// and says so.
+TEST_F(Listar, NmcliColgadoSeDetieneAlLimite) {
+  nmcli_.escenario({{"redes", json::array()}, {"fallar", {{"radio", "colgar"}}}});
+  auto r = nmcli_ejecutar({"radio", "wifi"}, std::chrono::milliseconds(300));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "El programa nmcli no terminó en 1 segundo y se detuvo.");
+  EXPECT_GT(kLimiteNmcli, std::chrono::seconds(25)) << "above the longest --wait the Wi-Fi steps ask for";
 }
 
 // Every run in the C locale, with nothing of ours but the three standard streams, input from

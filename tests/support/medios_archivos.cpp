@@ -1,5 +1,6 @@
 #include "support/medios_archivos.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -134,7 +135,8 @@ comun::Resultado<void> medio_crear(const std::filesystem::path& ruta, double seg
     if (!etiquetas.genero.empty()) args.insert(args.end(), {"-metadata", "genre=" + etiquetas.genero});
   }
   args.insert(args.end(), {"-f", r.formato, ruta.string()});
-  const auto fin = comun::proceso_ejecutar(args.front(), {args.begin() + 1, args.end()});
+  // A loaded machine may take a while to encode a long fixture.
+  const auto fin = comun::proceso_ejecutar(args.front(), {args.begin() + 1, args.end()}, {.limite = std::chrono::minutes(10)});
   if (!fin || fin->codigo != 0) return comun::Fallo{"ffmpeg no pudo crear " + ruta.string()};
   if (!etiquetable(ext)) return {};
   return medio_etiquetar(ruta, etiquetas);

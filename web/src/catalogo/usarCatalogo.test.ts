@@ -234,16 +234,37 @@ describe('carga del catálogo', () => {
   it.each([
     ['', 'Error: Equipo bloqueado'],
     ['Adeudo pendiente', 'Error: Adeudo pendiente'],
-  ])('un equipo bloqueado detiene la carga del servidor (motivo %j)', async (motivo, error) => {
+  ])('un equipo bloqueado detiene la carga del servidor que aún no llega (motivo %j)', async (motivo, error) => {
     shellFalso.responder('equipo_latido', { baneado: true, motivo, mediaQuery: 'q=1' });
-    shellFalso.responder('ondal_catalogo', servidor([]));
+    const catalogos = shellFalso.retener('ondal_catalogo');
     const { result } = montar({ fuente: 'servidor', token: 't' });
     await act(async () => {
       await expect(result.current.cargarCatalogo()).resolves.toBe(false);
     });
     expect(result.current.errorCatalogo).toBe(error);
-    expect(shellFalso.llamadasDe('ondal_catalogo')).toHaveLength(0);
     expect(shellFalso.llamadasDe('equipo_latido')[0].json).toEqual({ metricas: {}, ubicacion: null });
+    // The catalogue that answers afterwards changes nothing.
+    await act(() => catalogos[0].resolver(servidor([{ title: 'Uno', artist: 'A', path: '/player/media?a' }])));
+    await soltarCuadros();
+    expect(result.current.pistas).toEqual([]);
+    expect(result.current.errorCatalogo).toBe(error);
+  });
+
+  it('el catálogo del servidor no espera al latido', async () => {
+    // A heartbeat that never answers (a stuck system snapshot, a slow server).
+    shellFalso.responder('equipo_latido', () => new Promise(() => {}));
+    shellFalso.responder('ondal_catalogo', servidor([{ title: 'Uno', artist: 'A', path: '/player/media?a' }]));
+    shellFalso.responder('ondal_tarifas', () => new Promise(() => {}));
+    const { result } = montar({ fuente: 'servidor', token: 't' });
+    await act(async () => {
+      const carga = result.current.cargarCatalogo();
+      await shellFalso.esperar();
+      await soltarCuadros();
+      await expect(carga).resolves.toBe(true);
+    });
+    expect(result.current.pistas.map((p) => p.titulo)).toEqual(['Uno']);
+    expect(result.current.errorCatalogo).toBeNull();
+    expect(shellFalso.llamadasDe('equipo_latido')).toHaveLength(1);
   });
 
   it('un latido que falla no impide el catálogo del servidor', async () => {

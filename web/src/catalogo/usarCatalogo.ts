@@ -69,19 +69,22 @@ export function usarCatalogo(
           setErrorCatalogo('Conecta tu cuenta del servidor en Ajustes para ver el catálogo en línea.');
           return undefined;
         }
-        let equipo: Awaited<ReturnType<typeof equipoLatido>> | null = null;
-        try {
-          equipo = await equipoLatido({}, null);
-        } catch {
-          equipo = null;
-        }
-        if (equipo) {
-          sesionMultimediaFijar(typeof equipo.mediaQuery === 'string' ? equipo.mediaQuery : '');
-          // Shown the way the page renders a raised error.
-          if (equipo.baneado === true) throw `Error: ${equipo.motivo || 'Equipo bloqueado'}`;
-        }
+        // The heartbeat goes beside the catalogue, not before it: a slow server or a stuck
+        // system snapshot never holds the music back. A ban it reports while the catalogue
+        // is still coming stops the load; one that comes later reaches the blocked screen
+        // through the device state all the same.
+        const bloqueo = new Promise<never>((_, detener) => {
+          equipoLatido({}, null).then(
+            (equipo) => {
+              sesionMultimediaFijar(typeof equipo.mediaQuery === 'string' ? equipo.mediaQuery : '');
+              // Shown the way the page renders a raised error.
+              if (equipo.baneado === true) detener(`Error: ${equipo.motivo || 'Equipo bloqueado'}`);
+            },
+            () => {},
+          );
+        });
         const turno = turnoSaldo('lectura');
-        const r = (await ondalCatalogo(alProgreso)) ?? {};
+        const r = (await Promise.race([ondalCatalogo(alProgreso), bloqueo])) ?? {};
         if (!vigente()) return false;
         setSinConexion(r.sinConexion === true);
         const actuales = refAjustes.current;

@@ -586,7 +586,7 @@ describe('arranque atascado', () => {
   it.each([
     ['el primer arranque de la página, que carga los decodificadores', false, ATASCO_PRIMER_ARRANQUE_MS],
     ['un arranque después de otro que sonó', true, ATASCO_SIN_DATOS_MS],
-  ])('sin datos de la fuente, %s se recarga a su plazo y no antes', async (_, antesSono, limite) => {
+  ])('sin datos de la fuente, %s se recarga a su plazo y no antes; el reintento, al plazo de siempre', async (_, antesSono, limite) => {
     const b = banco();
     // the element never learns anything of the source and its play() never answers
     const atascar = () => {
@@ -611,6 +611,11 @@ describe('arranque atascado', () => {
     await esperar(2000);
     expect(b.medio.fuentes).toHaveLength(cargas + 1);
     expect(b.motor.contadores()).toMatchObject({ atascos: 1, reintentos: 1 });
+
+    // The retry stalls too: it is given up at the usual time, whichever start it was.
+    await esperar(ATASCO_SIN_DATOS_MS + 1000);
+    expect(b.motor.contadores()).toMatchObject({ atascos: 2, saltos: 1 });
+    expect(b.motor.instantanea()).toMatchObject({ error: ERROR_PISTA });
   });
 
   it('una búsqueda que no termina espera el plazo largo y luego se recarga en la misma posición', async () => {

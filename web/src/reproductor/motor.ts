@@ -13,9 +13,10 @@ export const ERROR_PISTA = 'Esta pista no se pudo reproducir (formato o conexió
 
 // A start whose position has not moved for this long while it should play is stuck: the
 // element may wait for ever on a source that stalled without an error. Before the element
-// knows anything of the source (or while it seeks) it gets longer, and the page's first start
-// longer still: on a busy machine that one loads the decoders for many seconds. Both tries of
-// a stuck track and the skip stay well under half a minute of silence.
+// knows anything of the source (or while it seeks) it gets longer, and the page's first try
+// of its first start longer still: on a busy machine that one loads the decoders for many
+// seconds. Its retry finds them loaded and gets the usual time, so both tries of a stuck
+// track and the skip stay around half a minute of silence at the very worst.
 export const ATASCO_MS = 6000;
 export const ATASCO_SIN_DATOS_MS = 10000;
 export const ATASCO_PRIMER_ARRANQUE_MS = 20000;
@@ -481,7 +482,11 @@ export class MotorReproductor implements OperacionesReproductor {
     // lost page resumes its track on a loaded machine) is as stuck as a start.
     const conDatos = m.readyState >= TIENE_METADATOS && !m.seeking;
     let limite = ATASCO_MS;
-    if (!conDatos) limite = this.cuentas.inicios === 0 ? ATASCO_PRIMER_ARRANQUE_MS : ATASCO_SIN_DATOS_MS;
+    if (!conDatos) {
+      // The decoders load once, on the very first try; a stall after that is the source's.
+      const primero = this.cuentas.inicios === 0 && this.cuentas.atascos === 0;
+      limite = primero ? ATASCO_PRIMER_ARRANQUE_MS : ATASCO_SIN_DATOS_MS;
+    }
     if (ahora - this.vigia.desde < limite || this.vigia.vueltas * VIGILANCIA_MS < limite) return;
     this.vigia = null;
     this.alAtascarse(t);
