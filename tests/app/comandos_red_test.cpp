@@ -117,7 +117,9 @@ TEST_F(Despacho, ConElServidorLentoLaVentanaSigueYCadaComandoEnOrden) {
     EXPECT_LT(r1.orden, r2.orden);
     EXPECT_NE(r1.hilo, std::this_thread::get_id());
     EXPECT_NE(r2.hilo, std::this_thread::get_id());
-    if (lr.servidor) EXPECT_FALSE(falsa.registro("/api/cantarel/").empty()) << "the body did reach the server";
+    if (lr.servidor) {
+      EXPECT_FALSE(falsa.registro("/api/cantarel/").empty()) << "the body did reach the server";
+    }
   }
 }
 
