@@ -1,4 +1,7 @@
-import type { ArchivoApartado } from '../tipos/ajustes';
+import { useEffect } from 'react';
+import type { ArchivoApartado, Teclado } from '../tipos/ajustes';
+import { avisoConAceptar } from '../teclado/atajo';
+import { nombreTecla, teclasAsignadas } from '../teclado/teclas';
 
 // What the operator reads about a file the program could not use at start: what was lost
 // for this run and where the old file is now.
@@ -20,8 +23,19 @@ export function tituloArchivosApartados(lista: readonly ArchivoApartado[]): stri
 }
 
 // The notice on the first screen after a start that kept a damaged file aside. The root
-// view shows it once, until the operator closes it.
-export function AvisoArchivosApartados({ lista, onCerrar }: { lista: readonly ArchivoApartado[]; onCerrar: () => void }) {
+// view shows it once, until the operator closes it: with a click, or with the jukebox's accept
+// key, so a cabinet with no pointer can leave it too.
+export function AvisoArchivosApartados({
+  lista,
+  teclado,
+  onCerrar,
+}: {
+  lista: readonly ArchivoApartado[];
+  teclado?: Teclado;
+  onCerrar: () => void;
+}) {
+  useEffect(() => avisoConAceptar(onCerrar), [onCerrar]);
+  const tecla = teclado ? teclasAsignadas(teclado).aceptar : null;
   return (
     <div className="kv-aviso-apartados" role="alert">
       <i className="bi bi-exclamation-triangle-fill" aria-hidden="true" />
@@ -33,6 +47,7 @@ export function AvisoArchivosApartados({ lista, onCerrar }: { lista: readonly Ar
       </div>
       <button type="button" onClick={onCerrar}>
         Entendido
+        {tecla && <kbd aria-hidden="true">{nombreTecla(tecla)}</kbd>}
       </button>
     </div>
   );

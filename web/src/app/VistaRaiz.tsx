@@ -40,6 +40,7 @@ export function VistaRaiz() {
   // and in the settings screen's summary for the whole run.
   const [apartados, setApartados] = useState<ArchivoApartado[]>([]);
   const [apartadosVistos, setApartadosVistos] = useState(false);
+  const cerrarApartados = useCallback(() => setApartadosVistos(true), []);
 
   const refAjustes = useRef<Ajustes | null>(null);
   refAjustes.current = ajustes;
@@ -160,7 +161,7 @@ export function VistaRaiz() {
   const fuente = ajustes.fuente === 'local' ? 'local' : 'servidor';
   const avisoApartados =
     apartados.length > 0 && !apartadosVistos && vista === 'cantarel' ? (
-      <AvisoArchivosApartados lista={apartados} onCerrar={() => setApartadosVistos(true)} />
+      <AvisoArchivosApartados lista={apartados} teclado={tecladoEfectivo(ajustes)} onCerrar={cerrarApartados} />
     ) : null;
   if (fuente === 'servidor' && !ajustes.token && vista === 'cantarel') {
     return (

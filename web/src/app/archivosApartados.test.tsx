@@ -42,6 +42,15 @@ describe('archivos dañados apartados al arrancar', () => {
     expect(nota).toHaveTextContent(COPIA);
   });
 
+  it('la tecla de aceptar lo cierra: un gabinete sin puntero también lo deja', async () => {
+    shellFalso.responder('archivos_apartados', [{ archivo: 'ajustes.json', copia: COPIA }]);
+    render(<VistaRaiz />);
+    const aviso = await screen.findByRole('alert');
+    expect(within(aviso).getByRole('button', { name: 'Entendido' })).toHaveTextContent('Enter');
+    fireEvent.keyDown(window, { code: 'Enter', key: 'Enter' });
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
   it.each([
     ['un arranque normal', []],
     ['un programa que no sabe de copias', null],
