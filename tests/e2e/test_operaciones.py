@@ -105,32 +105,28 @@ class Operaciones(unittest.TestCase):
             self.esperar(lambda v, antes=antes: v["foco"] != antes, "el foco en el siguiente control")
         self.fail(f"el foco nunca llegó a «{foco}»")
 
-    def tocar_elegida(self):
-        """Plays the chosen row: Enter, → to «Sí, reproducir», Enter."""
+    def confirmar_elegida(self, tecla, titulo_dialogo):
+        """Asks for the chosen row with a key, → to «Sí, …», Enter; answers its title."""
         titulo = self.vista()["elegida"]
-        self.sesion.pulsar(ENTER)
-        self.esperar(lambda v: v["confirmar"] == "Reproducir canción" and v["foco"] == "Cancelar", "la confirmación")
+        self.sesion.pulsar(tecla)
+        self.esperar(lambda v: v["confirmar"] == titulo_dialogo and v["foco"] == "Cancelar", "la confirmación")
         self.sesion.pulsar(DERECHA)
-        self.esperar(lambda v: (v["foco"] or "").startswith("Sí, "), "el foco en «Sí, reproducir»")
+        self.esperar(lambda v: (v["foco"] or "").startswith("Sí, "), "el foco en «Sí, …»")
         self.sesion.pulsar(ENTER)
         self.esperar(lambda v: v["confirmar"] is None, "la confirmación cerrada")
         return titulo
+
+    def tocar_elegida(self):
+        return self.confirmar_elegida(ENTER, "Reproducir canción")
+
+    def encolar_elegida(self):
+        return self.confirmar_elegida("q", "Añadir a la cola")
 
     def cobros(self):
         return [r for r in self.falsa.registro("/api/cantarel/credito") if r["metodo"] == "POST"]
 
     def saldo_servidor(self):
         return next(c["creditos"] for c in self.falsa.control("GET", "/estado")["cuentas"] if c["usuario"] == "bar")
-
-    def encolar_elegida(self):
-        titulo = self.vista()["elegida"]
-        self.sesion.pulsar("q")
-        self.esperar(lambda v: v["confirmar"] == "Añadir a la cola" and v["foco"] == "Cancelar", "la confirmación")
-        self.sesion.pulsar(DERECHA)
-        self.esperar(lambda v: (v["foco"] or "").startswith("Sí, "), "el foco en «Sí, añadir a la cola»")
-        self.sesion.pulsar(ENTER)
-        self.esperar(lambda v: v["confirmar"] is None, "la confirmación cerrada")
-        return titulo
 
     def test_apagar_con_su_tecla_llega_a_systemctl(self):
         registro = os.path.join(self.hogar.raiz, "systemctl.log")
