@@ -24,10 +24,8 @@ function(rk_pruebas nombre)
   if(NOT fuentes)
     return()
   endif()
-  add_executable(${nombre} ${fuentes})
+  add_executable(${nombre} ${fuentes} ${PROJECT_SOURCE_DIR}/tests/support/principal.cpp)
   target_include_directories(${nombre} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${nombre} PRIVATE ${RK_DEPENDE} rk_soporte_pruebas GTest::gtest GTest::gmock GTest::gtest_main)
-  # A wait on the window's thread (comun/hilo_ventana.h) stops the test program.
-  gtest_discover_tests(${nombre} DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 ENVIRONMENT RUKCANTAREL_HILO_VENTANA_ESTRICTO=1)
+  target_link_libraries(${nombre} PRIVATE ${RK_DEPENDE} rk_soporte_pruebas GTest::gtest GTest::gmock)
+  gtest_discover_tests(${nombre} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

@@ -2,8 +2,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
@@ -17,19 +15,7 @@ namespace {
 thread_local bool t_ventana = false;
 thread_local int t_permisos = 0;
 
-// -1: not decided yet (the variable is read on first use).
-std::atomic<int> g_estricto{-1};
-
-bool estricto() {
-  int e = g_estricto.load(std::memory_order_relaxed);
-  if (e < 0) {
-    const char* v = std::getenv("RUKCANTAREL_HILO_VENTANA_ESTRICTO");
-    e = v && std::strcmp(v, "1") == 0 ? 1 : 0;
-    int esperado = -1;
-    if (!g_estricto.compare_exchange_strong(esperado, e)) e = esperado;
-  }
-  return e == 1;
-}
+std::atomic<bool> g_estricto{false};
 
 }  // namespace
 
@@ -37,13 +23,13 @@ void hilo_ventana_marcar(bool es_ventana) { t_ventana = es_ventana; }
 
 bool en_hilo_ventana() { return t_ventana; }
 
-void hilo_ventana_estricto(bool valor) { g_estricto.store(valor ? 1 : 0); }
+void hilo_ventana_estricto(bool valor) { g_estricto.store(valor); }
 
 void espera_vigilar(const char* que, std::source_location donde) {
   if (!t_ventana || t_permisos > 0) return;
   const std::string texto = std::string("espera en el hilo de la ventana (") + que + ") desde " + donde.file_name() +
                             ":" + std::to_string(donde.line()) + " (" + donde.function_name() + ")";
-  if (estricto()) fatal(texto);
+  if (g_estricto.load()) fatal(texto);
   static std::mutex m;
   static std::set<std::pair<std::string, unsigned>> vistos;
   {

@@ -7,10 +7,9 @@
 //   comun::espera_vigilar("HTTP");                // inside a helper that may wait
 //   { comun::EsperaPermitida p; ... }             // the start-up step, before any page loads
 //
-// A call on the marked thread is a fault of the caller. In strict mode (tests, and the
-// program when RUKCANTAREL_HILO_VENTANA_ESTRICTO=1 is set, which the end-to-end harness does)
-// it aborts with the call site; otherwise it is written to standard error once per call site
-// and the call goes on.
+// A call on the marked thread is a fault of the caller. In strict mode (the unit tests, and the
+// program while WebDriver drives it, as every end-to-end test does) it aborts with the call
+// site; otherwise it is written to standard error once per call site and the call goes on.
 #include <source_location>
 
 namespace rk::comun {
@@ -19,7 +18,7 @@ namespace rk::comun {
 void hilo_ventana_marcar(bool es_ventana = true);
 bool en_hilo_ventana();
 
-// Strict mode on or off; by default it follows RUKCANTAREL_HILO_VENTANA_ESTRICTO, read once.
+// Strict mode on or off; off by default.
 void hilo_ventana_estricto(bool estricto);
 
 // What a helper that may wait calls first. `que` names the wait ("HTTP", "programa nmcli",

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "comun/fatal.h"
+#include "comun/hilo_ventana.h"
 #include "shell/aceleracion.h"
 #include "shell/memoria_js.h"
 #include "shell/acceso.h"
@@ -318,6 +319,8 @@ comun::Resultado<std::unique_ptr<Shell>> Constructor::construir(ContextoGenerado
   impl->web = webkit_web_context_new();
   impl->automatizado = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
   if (impl->automatizado) {
+    // Only tests drive the program: a wait on the window's thread stops it there.
+    comun::hilo_ventana_estricto(true);
     webkit_web_context_set_automation_allowed(impl->web, TRUE);
     g_signal_connect(impl->web, "automation-started", G_CALLBACK(al_iniciar_automatizacion), impl.get());
   }

@@ -332,14 +332,14 @@ class Hogar:
         self.borrar()
 
     def entorno(self, display):
-        """The program's environment. RUKCANTAREL_HILO_VENTANA_ESTRICTO makes a wait on the
-        window's thread (the network, a program, a flush to disk) stop the program at once,
-        so every test here also checks that rule."""
+        """The program's environment. Driven by WebDriver, the program stops at once on a wait
+        on the window's thread (the network, a program, a flush to disk), so every test here
+        also checks that rule."""
         e = dict(os.environ)
         e.update(DISPLAY=display, HOME=self.raiz, XDG_CONFIG_HOME=self.config,
                  XDG_CACHE_HOME=self.cache, XDG_DATA_HOME=self.datos,
                  PATH=self.bin + os.pathsep + os.environ.get("PATH", ""),
-                 NO_AT_BRIDGE="1", GTK_A11Y="none", RUKCANTAREL_HILO_VENTANA_ESTRICTO="1")
+                 NO_AT_BRIDGE="1", GTK_A11Y="none")
         e.pop("WAYLAND_DISPLAY", None)
         return e
 
