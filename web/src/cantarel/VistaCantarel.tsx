@@ -564,7 +564,8 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       data-seleccion={seleccion}
       data-artista={e.artista ?? ''}
       aria-label="Rockola"
-      // Keys reach the jukebox wherever the focus is: a dialog that closes gives it to the list.
+      // Keys reach the jukebox wherever the focus is: a dialog that closes gives it back here,
+      // not to the button that opened it.
       tabIndex={-1}
       {...{ [ATRIBUTO_BASE_ENFOQUE]: '' }}
     >

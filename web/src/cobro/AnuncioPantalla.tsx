@@ -27,8 +27,9 @@ export interface PropsAnuncioPantalla {
 
 // The server advertisement over the whole window while a song start waits for it: each new
 // one replaces the one on show; it ends after its seconds, or at once when its image fails.
-// While it shows it is the topmost dialog and keeps a guest's keys: an arrow would move the
-// hidden list and the accept key open a confirmation under it, for a song nobody saw.
+// While it shows it takes the keys before the page, as a dialog would (the page does not count
+// it as one), and keeps a guest's: an arrow would move the hidden list and the accept key open
+// a confirmation under it, for a song nobody saw.
 export function AnuncioPantalla({ activa = true, teclado }: PropsAnuncioPantalla) {
   const [anuncio, setAnuncio] = useState<DetalleAnuncio | null>(null);
 

@@ -135,7 +135,7 @@ const oculto = (el: Element) => !!el.closest('[hidden]');
 // opened, unless that control lies in a screen marked as a base (or nothing had the focus while
 // such a screen showed): then to that screen. Left on the button that opened a panel, the next
 // accept key would press the button again instead of playing the chosen song. A control inside
-// another dialog, or a text field, gets the focus back as before.
+// another dialog, or a text field, always gets the focus back itself.
 export function devolverEnfoque(previo: Element | null): void {
   const conectado = previo instanceof HTMLElement && previo.isConnected && previo !== document.body;
   if (conectado && (enDialogo(previo) || esCampoDeTexto(previo))) {

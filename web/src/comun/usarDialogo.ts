@@ -3,8 +3,8 @@ import { devolverEnfoque, enfocables } from './enfoque';
 
 // One behaviour for every dialog of the page: focus stays inside the panel, Escape closes it
 // before anything else sees the key (capture phase), a click on the backdrop closes it, and
-// focus goes back where it was when the dialog opened, or over the jukebox to its list
-// (devolverEnfoque). Only the topmost open dialog reacts.
+// focus goes back where it was when the dialog opened, or over the jukebox to the jukebox
+// itself (devolverEnfoque). Only the topmost open dialog reacts.
 //
 // The same stack tells the rest of the page whether a dialog is open: the idle screen never
 // covers one, a scheduled update check waits for it, and the jukebox's own keys rest.
