@@ -7,7 +7,7 @@ import { nombreTecla, teclasAsignadas } from '../teclado/teclas';
 // The notice leaves by itself after this long, or at once with the accept key or a click.
 export const AVISO_RECUPERACION_MS = 60_000;
 
-export function textoRecuperacion(recientes: number, minutos: number): string {
+function textoRecuperacion(recientes: number, minutos: number): string {
   return `Pasó ${recientes} veces en los últimos ${minutos} minutos. La música siguió donde iba; si vuelve a pasar, reinicia el equipo.`;
 }
 

@@ -9,8 +9,8 @@ import type { EstadoReproductor, OperacionesReproductor } from '../reproductor/u
 export const SONDEO_PEDIDOS_MS = 8_000;
 // A report the server did not take goes out again this long after the failed attempt, twice as
 // long after each further one, and never more than the maximum apart.
-export const REINTENTO_INFORME_MS = 8_000;
-export const REINTENTO_INFORME_MAXIMO_MS = 300_000;
+const REINTENTO_INFORME_MS = 8_000;
+const REINTENTO_INFORME_MAXIMO_MS = 300_000;
 export const TICK_AMBIENTE_MS = 3_000;
 export const OCIO_AMBIENTE_MS = 12_000;
 

@@ -14,7 +14,7 @@ export function sinPrefijoError(texto: string): string {
   return texto.replace(/^Error:\s*/, '');
 }
 
-export const TEXTO_SIN_CONEXION_INVITADO = 'Sin conexión con el servidor';
+const TEXTO_SIN_CONEXION_INVITADO = 'Sin conexión con el servidor';
 const TEXTO_SERVIDOR_FALLO = 'El servidor no respondió como se esperaba';
 const TEXTO_FALLO_GENERAL = 'No se pudo completar';
 
