@@ -68,7 +68,7 @@ export function SeccionGeneral({ c }: { c: Centro }) {
           </strong>
           <small>
             {fuenteLocal
-              ? `${cantidadEsMx((efectivo.carpetas ?? []).length, 'carpeta configurada', 'carpetas configuradas')}`
+              ? cantidadEsMx((efectivo.carpetas ?? []).length, 'carpeta configurada', 'carpetas configuradas')
               : vinculada
                 ? 'Cuenta vinculada'
                 : 'Requiere vincular cuenta'}

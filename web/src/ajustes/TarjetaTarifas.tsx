@@ -6,6 +6,7 @@ import { textoDeError } from '../comun/errores';
 import { tarifasFijar } from '../cuenta/almacenCuenta';
 import { TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
+import { Campo, CampoTexto } from '../comun/campos';
 
 export const MONEDAS = ['MXN', 'USD', 'COP', 'ARS', 'EUR'] as const;
 
@@ -140,24 +141,22 @@ export function TarjetaTarifas({ ajustes }: { ajustes: Ajustes }) {
         <form className="aj-form" onSubmit={(e) => void guardar(e)}>
           <div className="tarifas-campos">
             {CAMPOS.map((c) => (
-              <label key={c.campo} className="campo">
-                <span>{c.titulo}</span>
-                <input
-                  type="number"
-                  aria-label={c.nombre}
-                  required
-                  min={c.min}
-                  max={c.max}
-                  step={c.paso}
-                  disabled={bloqueada}
-                  value={textos[c.campo]}
-                  onChange={(e) => editar(c.campo, e.target.value)}
-                />
-                <small>{c.nota}</small>
-              </label>
+              <CampoTexto
+                key={c.campo}
+                etiqueta={c.titulo}
+                ayuda={c.nota}
+                type="number"
+                aria-label={c.nombre}
+                required
+                min={c.min}
+                max={c.max}
+                step={c.paso}
+                disabled={bloqueada}
+                valor={textos[c.campo]}
+                onChange={(texto) => editar(c.campo, texto)}
+              />
             ))}
-            <label className="campo">
-              <span>Divisa</span>
+            <Campo etiqueta="Divisa">
               <select
                 disabled={bloqueada}
                 value={tarifas.moneda}
@@ -170,7 +169,7 @@ export function TarjetaTarifas({ ajustes }: { ajustes: Ajustes }) {
                   </option>
                 ))}
               </select>
-            </label>
+            </Campo>
             <label className="tarifas-completa tarifas-casilla">
               <input
                 type="checkbox"

@@ -31,11 +31,11 @@ export function AvisoArchivosApartados({
   onCerrar,
 }: {
   lista: readonly ArchivoApartado[];
-  teclado?: Teclado;
+  teclado: Teclado;
   onCerrar: () => void;
 }) {
   useEffect(() => avisoConAceptar(onCerrar), [onCerrar]);
-  const tecla = teclado ? teclasAsignadas(teclado).aceptar : null;
+  const tecla = teclasAsignadas(teclado).aceptar;
   return (
     <div className="kv-aviso-apartados" role="alert">
       <i className="bi bi-exclamation-triangle-fill" aria-hidden="true" />

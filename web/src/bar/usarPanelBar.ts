@@ -17,10 +17,10 @@ export type ComandoRemoto = 'play_pause' | 'next' | 'volume';
 export const TEXTO_SIN_EQUIPO = 'Selecciona un equipo vinculado para enviar el comando.';
 
 const PERIODO_INICIAL = '30';
+const UMBRAL_INICIAL = '5';
 
 const avisoAgregados = (n: number) =>
   n === 1 ? 'Se agregó 1 crédito a tu cuenta.' : `Se agregaron ${cantidadEsMx(n, 'crédito', 'créditos')} a tu cuenta.`;
-const UMBRAL_INICIAL = '5';
 
 export interface PanelBarEstado {
   control: PanelControl | null;

@@ -23,7 +23,7 @@ const sinPunto = (t: string) => t.trim().replace(/[.\s]+$/, '');
 
 // What the last check said, as whoever stands at the screen reads it: a refusal that only
 // repeats the reason shown above says the device is still blocked; a failure names no address.
-export function resultadoRevision(error: string, motivo: string): string {
+function resultadoRevision(error: string, motivo: string): string {
   if (!error) return '';
   if (sinPunto(error) === sinPunto(motivo)) return 'El equipo sigue bloqueado.';
   return avisoParaInvitado(error);
