@@ -33,8 +33,8 @@ Contestacion ondal_desbloquear(const Argumentos& a, const shell::Llamada&) {
 }
 
 Contestacion ondal_comando(const Argumentos& a, const shell::Llamada&) {
-  auto r = ondal::ondal_comando(a.app(), a.texto("command"), a.entero("value"), a.texto_opcional("sesion"));
-  return r ? Contestacion::ok() : Contestacion::fallo(r.error());
+  return Contestacion::de(
+      ondal::ondal_comando(a.app(), a.texto("command"), a.entero("value"), a.texto_opcional("sesion")));
 }
 
 Contestacion ondal_favorito(const Argumentos& a, const shell::Llamada&) {

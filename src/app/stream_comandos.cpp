@@ -63,10 +63,7 @@ CuerpoAsincrono descargar_pista_cuerpo() {
     if (!sesion) return Contestacion::fallo(sesion.error());
     stream::PedidoDescarga p{sesion->servidor, sesion->token, a.texto("ruta"),
                              a.texto("titulo"), a.texto("artista"), a.texto("genero")};
-    return CuerpoBloqueante([p = std::move(p)] {
-      auto r = stream::descarga_ejecutar(p);
-      return r ? Contestacion::ok(*r) : Contestacion::fallo(r.error());
-    });
+    return CuerpoBloqueante([p = std::move(p)] { return Contestacion::de(stream::descarga_ejecutar(p)); });
   };
 }
 
@@ -100,8 +97,7 @@ PasoAsincrono pista_exportar(EstadoApp& estado, const catalogo::Pista& pista, co
     p.token = std::move(sesion->token);
   }
   return CuerpoBloqueante([p = std::move(p), progreso = std::move(progreso)] {
-    auto r = stream::exportacion_ejecutar(p, progreso);
-    return r ? Contestacion::ok(*r) : Contestacion::fallo(r.error());
+    return Contestacion::de(stream::exportacion_ejecutar(p, progreso));
   });
 }
 

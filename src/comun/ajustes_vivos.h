@@ -1,7 +1,7 @@
 #pragma once
-// The running program's settings: the record in use, the file it is saved to and the lock
-// that guards both. The application state holds them; the modules that read or save the
-// settings (the account-server client) take only this part of it.
+// The running program's settings: the record in use and its lock, the file it is saved to
+// and the lock that puts the saves in turn. The application state holds them; the modules
+// that read or save the settings (the account-server client) take only this part of it.
 #include <filesystem>
 #include <functional>
 #include <mutex>

@@ -75,11 +75,9 @@ std::size_t temporales_quitar(const std::filesystem::path& carpeta, std::string_
 }  // namespace
 
 std::size_t archivo_atomico_limpiar_restos(const std::filesystem::path& destino) {
-  std::filesystem::path carpeta = destino.parent_path();
-  if (carpeta.empty()) carpeta = ".";
   const std::string nombre = destino.filename().string();
   if (nombre.empty()) return 0;
-  return temporales_quitar(carpeta, nombre);
+  return temporales_quitar(carpeta_de(destino), nombre);
 }
 
 std::size_t archivo_atomico_limpiar_carpeta(const std::filesystem::path& carpeta) {

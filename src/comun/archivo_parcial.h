@@ -57,7 +57,6 @@ class ArchivoParcial {
   // Appends every byte; a failure (a full disk) leaves the file to be abandoned.
   Resultado<void> escribir(std::string_view datos);
   int fd() const { return archivo_.fd(); }
-  bool abierto() const { return archivo_.valido(); }
   std::uint64_t escritos() const { return escritos_; }
   const std::filesystem::path& ruta() const { return ruta_; }
 

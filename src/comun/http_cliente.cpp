@@ -406,7 +406,6 @@ ResultadoHttp http_enviar(const PeticionHttp& p, std::source_location donde) {
     if (!p.agente.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, p.agente.c_str());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(1, conexion.count())));
     if (con_limite) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, resta.count())));
-
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista.l);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, al_recibir_cabecera);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &s);

@@ -62,9 +62,10 @@ comun::Resultado<nlohmann::json> latido_respuesta_atender(const comun::Resultado
 
 // One heartbeat, registering first when needed; one at a time per identity (its connection
 // lock, held across the requests, whose limits bound it), the identity lock never held across
-// a request. The system snapshot is taken before that turn, without any lock. `ubicacion` null: none. Answers the
-// device state after the accepted reply, which it stores (without any `clave` member) and
-// emits as "equipo:estado"; with an empty token, the state at once, nothing sent.
+// a request. The system snapshot is taken before that turn, without any lock. `ubicacion`
+// null: none. Answers the device state after the accepted reply, which it stores (without any
+// `clave` member) and emits as "equipo:estado"; with an empty token, the state at once,
+// nothing sent.
 comun::Resultado<nlohmann::json> latido_enviar(const std::shared_ptr<equipo::EstadoEquipo>& equipo,
                                                const comun::Ajustes& ajustes, const nlohmann::json& metricas,
                                                const nlohmann::json& ubicacion, const OpcionesLatido& opciones = {});
