@@ -815,6 +815,10 @@ class CuentaFalsa(_Falso):
     def registro(self, ruta=""):
         return self.control("GET", "/registro" + (f"?ruta={ruta}" if ruta else ""))
 
+    def cuenta(self, usuario="bar"):
+        """An account as the server holds it now (balance, favourites, blocked songs…)."""
+        return next(c for c in self.control("GET", "/estado")["cuentas"] if c["usuario"] == usuario)
+
 
 class PortadasFalsas(_Falso):
     """A private fake of the cover services (tests/fakes/servidor_portadas.mjs) for one test:

@@ -195,8 +195,7 @@ class TeclasDelGabinete(unittest.TestCase):
                                  "la configuración guardada")
         self.assertEqual((p["foco"], p["anillo"]), ("Guardar configuración del bar", True))
         self.assertEqual(len(guardados()), 1)
-        cuenta = next(c for c in self.falsa.control("GET", "/estado")["cuentas"] if c["usuario"] == "bar")
-        self.assertTrue(cuenta["mantenimiento"])
+        self.assertTrue(self.falsa.cuenta()["mantenimiento"])
 
 
 if __name__ == "__main__":
