@@ -494,6 +494,15 @@ class Sesion:
     def clic(self, elemento):
         return self._pedir("POST", f"/element/{elemento}/click", {}, sesion=True)
 
+    def clic_boton(self, texto):
+        """Clicks, from script, the first button whose text is `texto`; False when there is none."""
+        return self.ejecutar(
+            """const [texto] = arguments;
+               const b = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === texto);
+               if (!b) return false;
+               b.click();
+               return true;""", texto)
+
     def teclas(self, elemento, texto):
         return self._pedir("POST", f"/element/{elemento}/value", {"text": texto}, sesion=True)
 

@@ -44,12 +44,6 @@ RECORTES = """const p = document.querySelector('#panel-bar');
   return {malos, ancho: p.scrollWidth, visible: p.clientWidth,
           letra: parseFloat(getComputedStyle(p.querySelector('.bar-card p, .bar-card span')).fontSize)};"""
 
-BOTON = """const [texto] = arguments;
-  const b = Array.from(document.querySelectorAll('button')).find((b) => b.textContent.trim() === texto);
-  if (!b) return false;
-  b.click();
-  return true;"""
-
 
 class PanelDelBar(unittest.TestCase):
     def setUp(self):
@@ -80,7 +74,7 @@ class PanelDelBar(unittest.TestCase):
         return arnes.esperar_estado(self.panel, condicion, limite, 0.1, que)
 
     def boton(self, texto):
-        self.assertTrue(self.sesion.ejecutar(BOTON, texto), f"sin el botón «{texto}»")
+        self.assertTrue(self.sesion.clic_boton(texto), f"sin el botón «{texto}»")
 
     def test_panel_del_bar(self):
         self.sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
