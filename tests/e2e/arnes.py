@@ -325,6 +325,15 @@ class Hogar:
             json.dump(ajustes, f)
         return ruta
 
+    def equipo_escribir(self, equipo):
+        """Writes equipo.json before the program starts, private as the program keeps it;
+        answers its path."""
+        ruta = os.path.join(self.config_programa(), "equipo.json")
+        with open(ruta, "w") as f:
+            json.dump(equipo, f)
+        os.chmod(ruta, 0o600)
+        return ruta
+
     def __enter__(self):
         return self
 
