@@ -87,9 +87,6 @@ const std::map<std::string, LlamadaRed> kArgumentosRed = {
 TEST_F(Despacho, ConElServidorLentoLaVentanaSigueYCadaComandoEnOrden) {
   pruebas::CuentaFalsa falsa;
   falsa.control("POST", "/reglas", {{"ruta", "/api/cantarel/"}, {"retraso_ms", 800}, {"veces", 0}});
-  app_->ajustes.servidor = falsa.base();
-  app_->ajustes.token = "token-bar";
-  app_->ajustes.rol = "bar";
   app_->ruta_ajustes = t_ / "config" / "ajustes.json";
   // No desktop program on PATH: wifi_ajustes_sistema starts nothing on this machine.
   pruebas::PathFalso path(t_.ruta(), "");

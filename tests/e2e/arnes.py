@@ -325,6 +325,15 @@ class Hogar:
             json.dump(ajustes, f)
         return ruta
 
+    def equipo_escribir(self, equipo):
+        """Writes equipo.json before the program starts, private as the program keeps it;
+        answers its path."""
+        ruta = os.path.join(self.config_programa(), "equipo.json")
+        with open(ruta, "w") as f:
+            json.dump(equipo, f)
+        os.chmod(ruta, 0o600)
+        return ruta
+
     def __enter__(self):
         return self
 
@@ -493,6 +502,15 @@ class Sesion:
 
     def clic(self, elemento):
         return self._pedir("POST", f"/element/{elemento}/click", {}, sesion=True)
+
+    def clic_boton(self, texto):
+        """Clicks, from script, the first button whose text is `texto`; False when there is none."""
+        return self.ejecutar(
+            """const [texto] = arguments;
+               const b = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === texto);
+               if (!b) return false;
+               b.click();
+               return true;""", texto)
 
     def teclas(self, elemento, texto):
         return self._pedir("POST", f"/element/{elemento}/value", {"text": texto}, sesion=True)
@@ -814,6 +832,10 @@ class CuentaFalsa(_Falso):
 
     def registro(self, ruta=""):
         return self.control("GET", "/registro" + (f"?ruta={ruta}" if ruta else ""))
+
+    def cuenta(self, usuario="bar"):
+        """An account as the server holds it now (balance, favourites, blocked songs…)."""
+        return next(c for c in self.control("GET", "/estado")["cuentas"] if c["usuario"] == usuario)
 
 
 class PortadasFalsas(_Falso):

@@ -23,11 +23,9 @@ class BloqueoDelServidor(unittest.TestCase):
                            {"token": "token-bar", "equipo_id": "equipo-e2e", "instalacion": "inst-e2e",
                             "nombre": "Barra de pruebas", "so": "linux", "version_so": "12", "tipo_id": "hardware",
                             "arquitectura": "x86_64", "version_app": arnes.VERSION})
-        self.equipo = os.path.join(self.config, "equipo.json")
-        with open(self.equipo, "w") as f:
-            json.dump({"id": "equipo-e2e", "nombre": "Barra de pruebas", "servidor": self.falsa.base,
-                       "sesion": r["sesion"], "clave": r["clave"]}, f)
-        os.chmod(self.equipo, 0o600)
+        self.equipo = self.hogar.equipo_escribir({"id": "equipo-e2e", "nombre": "Barra de pruebas",
+                                                  "servidor": self.falsa.base, "sesion": r["sesion"],
+                                                  "clave": r["clave"]})
 
     def tearDown(self):
         self.falsa.cerrar()

@@ -165,11 +165,8 @@ class ArranqueBloqueado(unittest.TestCase):
             sesion.cerrar()
 
     def equipo_bloqueado(self, hogar, servidor, sesion="", clave=""):
-        ruta = os.path.join(hogar.config_programa(), "equipo.json")
-        with open(ruta, "w") as f:
-            json.dump({"id": "equipo-bloqueado", "nombre": "Barra del fondo", "servidor": servidor,
-                       "sesion": sesion, "clave": clave, "baneado": True, "motivo": MOTIVO}, f)
-        os.chmod(ruta, 0o600)
+        hogar.equipo_escribir({"id": "equipo-bloqueado", "nombre": "Barra del fondo", "servidor": servidor,
+                               "sesion": sesion, "clave": clave, "baneado": True, "motivo": MOTIVO})
 
     def test_con_el_servidor_que_lo_bloqueo(self):
         with arnes.CuentaFalsa() as falsa, arnes.Hogar() as hogar:

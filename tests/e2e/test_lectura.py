@@ -7,8 +7,6 @@ that failed say what happened in words, never an address; the operator panel rea
 A blocked device with a long reason fits the small window. Every screen is saved to the
 artifacts folder to be looked at."""
 import atexit
-import json
-import os
 import re
 import shutil
 import unittest
@@ -275,8 +273,7 @@ class Lectura(unittest.TestCase):
                     self.anotar(not MAQUINA.search(texto), f"{nombre}: texto de la máquina: {texto!r}")
         # The operator panel reads offline as offline.
         arnes.centro_abrir(self.sesion, "operacion")
-        self.sesion.ejecutar("[...document.querySelectorAll('button')]"
-                             ".find((b) => b.textContent.trim() === 'Abrir panel del bar').click()")
+        self.assertTrue(self.sesion.clic_boton("Abrir panel del bar"))
         panel = """const p = document.querySelector('#panel-bar');
                    return p && {error: (p.querySelector('.bar-error') || {}).textContent || null,
                                 estado: p.querySelector('.bar-estado').textContent.trim(), texto: p.textContent};"""
@@ -315,11 +312,8 @@ class BloqueoLargo(unittest.TestCase):
             r = falsa.api("POST", "/api/cantarel/equipos/registrar",
                           {"token": "token-bar", "equipo_id": "equipo-lectura", "nombre": "Barra del fondo",
                            "so": "linux"})
-            ruta = os.path.join(hogar.config_programa(), "equipo.json")
-            with open(ruta, "w") as f:
-                json.dump({"id": "equipo-lectura", "nombre": "Barra del fondo", "servidor": falsa.base,
-                           "sesion": r["sesion"], "clave": r["clave"], "baneado": True, "motivo": MOTIVO}, f)
-            os.chmod(ruta, 0o600)
+            hogar.equipo_escribir({"id": "equipo-lectura", "nombre": "Barra del fondo", "servidor": falsa.base,
+                                   "sesion": r["sesion"], "clave": r["clave"], "baneado": True, "motivo": MOTIVO})
             falsa.control("POST", "/banear", {"equipo_id": "equipo-lectura", "motivo": MOTIVO})
             hogar.ajustes_escribir({"fuente": "servidor", "servidor": falsa.base, "token": "token-bar",
                                     "usuario": "bar", "portadaReposoSegundos": 0, "skin": "quelmar"})

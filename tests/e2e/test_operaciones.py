@@ -125,9 +125,6 @@ class Operaciones(unittest.TestCase):
     def cobros(self):
         return [r for r in self.falsa.registro("/api/cantarel/credito") if r["metodo"] == "POST"]
 
-    def saldo_servidor(self):
-        return next(c["creditos"] for c in self.falsa.control("GET", "/estado")["cuentas"] if c["usuario"] == "bar")
-
     def test_apagar_con_su_tecla_llega_a_systemctl(self):
         registro = os.path.join(self.hogar.raiz, "systemctl.log")
         self.hogar.falso("systemctl", f'printf "%s\\n" "$*" >> "{registro}"\nexit 0\n')
@@ -200,7 +197,7 @@ class Operaciones(unittest.TestCase):
         time.sleep(1.5)
         v = self.vista()
         self.assertEqual((v["saldo"], v["cola"], v["actual"], v["sonando"]), ("0 créditos", 0, None, False))
-        self.assertEqual(self.saldo_servidor(), 0)
+        self.assertEqual(self.falsa.cuenta()["creditos"], 0)
 
     def test_una_moneda_cuenta_con_cualquier_dialogo_abierto(self):
         # The history takes long to come: its dialog still closes.
@@ -231,7 +228,7 @@ class Operaciones(unittest.TestCase):
         self.assertEqual(self.vista()["dialogo"], "Histórico de monedas ingresadas")
         self.sesion.pulsar(arnes.ESCAPE)
         self.esperar(lambda v: v["dialogo"] is None, "el historial cerrado mientras carga")
-        self.assertEqual(self.saldo_servidor(), 108)
+        self.assertEqual(self.falsa.cuenta()["creditos"], 108)
 
     def test_guardar_una_copia_con_el_selector_nativo(self):
         self.iniciar({"comprar": "Digit9"})

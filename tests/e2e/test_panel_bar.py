@@ -44,12 +44,6 @@ RECORTES = """const p = document.querySelector('#panel-bar');
   return {malos, ancho: p.scrollWidth, visible: p.clientWidth,
           letra: parseFloat(getComputedStyle(p.querySelector('.bar-card p, .bar-card span')).fontSize)};"""
 
-BOTON = """const [texto] = arguments;
-  const b = Array.from(document.querySelectorAll('button')).find((b) => b.textContent.trim() === texto);
-  if (!b) return false;
-  b.click();
-  return true;"""
-
 
 class PanelDelBar(unittest.TestCase):
     def setUp(self):
@@ -79,11 +73,8 @@ class PanelDelBar(unittest.TestCase):
     def esperar_panel(self, condicion, que, limite=30):
         return arnes.esperar_estado(self.panel, condicion, limite, 0.1, que)
 
-    def cuenta(self):
-        return next(c for c in self.falsa.control("GET", "/estado")["cuentas"] if c["usuario"] == "bar")
-
     def boton(self, texto):
-        self.assertTrue(self.sesion.ejecutar(BOTON, texto), f"sin el botón «{texto}»")
+        self.assertTrue(self.sesion.clic_boton(texto), f"sin el botón «{texto}»")
 
     def test_panel_del_bar(self):
         self.sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
@@ -134,7 +125,7 @@ class PanelDelBar(unittest.TestCase):
             self.boton("Canjear folio")
             p = self.esperar_panel(lambda p: p["aviso"] == "Folio canjeado: +25 créditos.", "el folio canjeado")
             self.assertIn("Saldo disponible125créditos", p["cifras"])
-            self.assertEqual(self.cuenta()["creditos"], 125)
+            self.assertEqual(self.falsa.cuenta()["creditos"], 125)
             self.assertEqual(s.ejecutar("return document.querySelector('.kv-estado .kv-marca').textContent"),
                              "125 créditos")
 
@@ -154,13 +145,13 @@ class PanelDelBar(unittest.TestCase):
             self.esperar_panel(lambda p: p["campo"] == "Escribe el título exacto", "el campo del título")
             s.pulsar(*"Tema vetado", ENTER)
             self.esperar_panel(lambda p: p["bloqueadas"] == ["Tema vetado"], "la canción bloqueada")
-            self.assertEqual([b["title"] for b in self.cuenta()["bloqueadas"]], ["Tema vetado"])
+            self.assertEqual([b["title"] for b in self.falsa.cuenta()["bloqueadas"]], ["Tema vetado"])
             s.pulsar(ABAJO)
             self.esperar_panel(lambda p: p["foco"] == "Desbloquear", "el foco en «Desbloquear»")
             s.pulsar(ENTER)
             self.esperar_panel(lambda p: p["aviso"] == "Canción desbloqueada." and p["bloqueadas"] == [],
                                "la canción desbloqueada")
-            self.assertEqual(self.cuenta()["bloqueadas"], [])
+            self.assertEqual(self.falsa.cuenta()["bloqueadas"], [])
 
             # The bar's message and the maintenance mode; the status chip follows the answer.
             self.boton("Control del bar")
@@ -170,12 +161,12 @@ class PanelDelBar(unittest.TestCase):
             self.boton("Guardar configuración del bar")
             self.esperar_panel(lambda p: p["estado"] == "En mantenimiento"
                                and p["aviso"] == "Configuración del bar guardada en Ondal.", "el bar en mantenimiento")
-            c = self.cuenta()
+            c = self.falsa.cuenta()
             self.assertEqual((c["anuncio"], c["anuncioActivo"], c["mantenimiento"]), ("Hoy 2×1 en cubetas", True, True))
             s.ejecutar("""document.querySelector('#panel-bar [role=switch][aria-label="Modo de mantenimiento"]').click();""")
             self.boton("Guardar configuración del bar")
             self.esperar_panel(lambda p: p["estado"] == "Cuenta operativa", "el bar operativo de nuevo")
-            self.assertFalse(self.cuenta()["mantenimiento"])
+            self.assertFalse(self.falsa.cuenta()["mantenimiento"])
 
             # Back to the settings.
             self.boton("Volver a ajustes")

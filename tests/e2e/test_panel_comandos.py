@@ -39,9 +39,6 @@ class ComandosDelPanel(unittest.TestCase):
         self.falsa.cerrar()
         self.hogar.borrar()
 
-    def cuenta(self, usuario="bar"):
-        return next(c for c in self.falsa.control("GET", "/estado")["cuentas"] if c["usuario"] == usuario)
-
     def test_cada_comando_llega_con_su_cuerpo_en_orden_de_claves(self):
         sesion = arnes.abrir_modulo(pantalla, self.hogar)
         try:
@@ -92,7 +89,7 @@ class ComandosDelPanel(unittest.TestCase):
             self.assertEqual(respuestas["/api/cantarel/favorito"], [pista])
             self.assertIsNone(respuestas["/api/cantarel/equipos/comando"])
             self.assertEqual([s["id"] for s in respuestas["/api/cantarel/equipos"]["sesiones"]], [equipo])
-            guardada = self.cuenta()
+            guardada = self.falsa.cuenta()
             self.assertEqual((guardada["anuncio"], guardada["mantenimiento"], guardada["umbralBajo"]),
                              (" 2×1 en cubetas ", True, 12))
             # The unblock takes the id the block answered.
@@ -137,12 +134,12 @@ class ComandosDelPanel(unittest.TestCase):
             boton = sesion.buscar("#pantalla-cantarel li[data-fila] .kv-estrella")
             sesion.clic(boton)
             arnes.esperar(lambda: estrellas()[primera] == "true", 20, 0.2, "la estrella encendida")
-            self.assertEqual(self.cuenta()["favoritos"], [ruta[otra], ruta[primera]])
+            self.assertEqual(self.falsa.cuenta()["favoritos"], [ruta[otra], ruta[primera]])
             self.assertEqual({t for t, p in estrellas().items() if p == "true"}, {primera, otra})
 
             sesion.clic(sesion.buscar("#pantalla-cantarel li[data-fila] .kv-estrella"))
             arnes.esperar(lambda: estrellas()[primera] == "false", 20, 0.2, "la estrella apagada")
-            self.assertEqual(self.cuenta()["favoritos"], [ruta[otra]])
+            self.assertEqual(self.falsa.cuenta()["favoritos"], [ruta[otra]])
             self.assertEqual({t for t, p in estrellas().items() if p == "true"}, {otra})
             enviados = [v["json"]["path"] for v in self.falsa.registro("/api/cantarel/favorito")]
             self.assertEqual(enviados, [ruta[primera], ruta[primera]])

@@ -136,9 +136,6 @@ class CobroConLaPaginaPerdida(unittest.TestCase):
     def cobros(self):
         return [r for r in self.falsa.registro("/api/cantarel/credito") if r["metodo"] == "POST"]
 
-    def saldo(self):
-        return next(c["creditos"] for c in self.falsa.control("GET", "/estado")["cuentas"] if c["usuario"] == "bar")
-
     def test_la_pagina_perdida_durante_el_cobro_cobra_una_vez_y_la_cancion_suena(self):
         s = self.programa.sesion()
         self.esperar(lambda e: e["filas"] >= 4, "la rockola con sus canciones", 90)
@@ -148,7 +145,7 @@ class CobroConLaPaginaPerdida(unittest.TestCase):
         self.esperar(lambda e: e["dialogo"] == "Reproducir canción", "la confirmación")
         s.pulsar(TAB, ENTER)
         arnes.esperar(lambda: self.cobros() or None, 30, que="el cobro en el servidor")
-        self.assertEqual(self.saldo(), 99)
+        self.assertEqual(self.falsa.cuenta()["creditos"], 99)
         time.sleep(0.8)
         self.programa.matar_paginas()
 
@@ -160,7 +157,7 @@ class CobroConLaPaginaPerdida(unittest.TestCase):
                                que="las respuestas de los cobros")
         solicitudes = {json.loads(r["cuerpo"])["solicitud"] for r in cobros}
         self.assertEqual(len(solicitudes), 1, solicitudes)
-        self.assertEqual(self.saldo(), 99)
+        self.assertEqual(self.falsa.cuenta()["creditos"], 99)
 
 
 if __name__ == "__main__":

@@ -46,12 +46,6 @@ PANEL = """const p = document.querySelector('#panel-bar');
           anillo: !!a && a.matches(':focus-visible'),
           mantenimiento: !!interruptor('Modo de mantenimiento') && interruptor('Modo de mantenimiento').checked};"""
 
-BOTON = """const [texto] = arguments;
-  const b = Array.from(document.querySelectorAll('button')).find((b) => b.textContent.trim() === texto);
-  if (!b) return false;
-  b.click();
-  return true;"""
-
 # The ranking the account server answers: more places than its box shows.
 LUGARES = 20
 
@@ -176,7 +170,7 @@ class TeclasDelGabinete(unittest.TestCase):
         # The operator panel: Enter toggles a switch without sending the form; after the
         # save the focus is still on its button.
         arnes.centro_abrir(s, "operacion")
-        self.assertTrue(s.ejecutar(BOTON, "Abrir panel del bar"))
+        self.assertTrue(s.clic_boton("Abrir panel del bar"))
         panel = lambda: s.ejecutar(PANEL)  # noqa: E731
         arnes.esperar_estado(panel, lambda p: not p["cargando"] and p["foco"] == "Resumen", 30, 0.1,
                              "el panel cargado")
@@ -195,8 +189,7 @@ class TeclasDelGabinete(unittest.TestCase):
                                  "la configuración guardada")
         self.assertEqual((p["foco"], p["anillo"]), ("Guardar configuración del bar", True))
         self.assertEqual(len(guardados()), 1)
-        cuenta = next(c for c in self.falsa.control("GET", "/estado")["cuentas"] if c["usuario"] == "bar")
-        self.assertTrue(cuenta["mantenimiento"])
+        self.assertTrue(self.falsa.cuenta()["mantenimiento"])
 
 
 if __name__ == "__main__":

@@ -2,13 +2,16 @@
 #include "equipo/telemetria.h"
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 #include <sys/utsname.h>
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -152,7 +155,8 @@ TEST_F(Instantanea, LineasDeNmcli) {
 // the run left behind is shared by the next snapshot instead of piling up another.
 TEST_F(Instantanea, NmcliColgadoSoloQuitaElWifi) {
   const fs::path corridas = pc_.raiz() / "corridas";
-  pc_.nmcli_poner("echo x >> '" + corridas.string() + "'; exec /bin/sleep 60");
+  // Each run leaves its pid, so the test stops what it started instead of leaving it behind.
+  pc_.nmcli_poner("echo $$ >> '" + corridas.string() + "'; exec /bin/sleep 60");
   LectorTelemetria l(pc_.raiz(), {}, 300ms);
   for (int i = 0; i < 2; ++i) {
     json t = l.tomar();
@@ -162,7 +166,10 @@ TEST_F(Instantanea, NmcliColgadoSoloQuitaElWifi) {
     EXPECT_EQ(t["red_tipo"], "ethernet");
   }
   std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(pruebas::archivo_leer(corridas), "x\n") << "one nmcli run for both snapshots";
+  std::istringstream pids(pruebas::archivo_leer(corridas));
+  int vistas = 0;
+  for (pid_t pid; pids >> pid; ++vistas) ::kill(pid, SIGKILL);
+  EXPECT_EQ(vistas, 1) << "one nmcli run for both snapshots";
 }
 
 long long mem_total_kb() {

@@ -17,6 +17,8 @@ beforeEach(async () => { await f.control('POST', '/reiniciar'); });
 
 const estado = (token = 'token-bar', base = f.info.base) => pedir({ url: `${base}/api/cantarel/estado?token=${token}`, ca: f.ca });
 const regla = (r) => f.control('POST', '/reglas', r);
+// The bar's balance as the server holds it.
+const saldo = async () => (await f.control('GET', '/estado')).cuentas.find((c) => c.usuario === 'bar').creditos;
 
 describe('respuestas elegidas', () => {
   const casos = [
@@ -49,7 +51,6 @@ describe('entrega', () => {
   });
 
   test('aplicar_y_tardar_ms: el cobro ya se hizo cuando la respuesta aún no sale', async () => {
-    const saldo = async () => (await f.control('GET', '/estado')).cuentas.find((c) => c.usuario === 'bar').creditos;
     const ruta = (await pedir({ url: `${f.info.base}/api/cantarel/catalogo?token=token-bar` })).json.media[0].path;
     await regla({ ruta: '/api/cantarel/credito', aplicar_y_tardar_ms: 600 });
     const t = Date.now();
@@ -118,7 +119,6 @@ describe('entrega', () => {
 
 describe('el servicio actúa y la respuesta se pierde', () => {
   const moneda = () => pedir({ metodo: 'POST', url: `${f.info.base}/api/cantarel/monedas`, cuerpo: { token: 'token-bar' } });
-  const saldo = async () => (await f.control('GET', '/estado')).cuentas.find((c) => c.usuario === 'bar').creditos;
 
   test('aplicar_y_soltar: la moneda se cuenta y la conexión se cierra sin respuesta', async () => {
     await regla({ ruta: '/api/cantarel/monedas', aplicar_y_soltar: true });
