@@ -1,6 +1,7 @@
 import type { Teclado } from '../tipos/ajustes';
 import { Icono } from '../comun/Icono';
 import { CampoLista, FilaInterruptor } from '../comun/campos';
+import { cantidadEsMx } from '../comun/formato';
 
 interface Props {
   teclado: Teclado;
@@ -49,7 +50,7 @@ export function PestanaTeclasComportamiento({ teclado, guardando, onGuardar }: P
             key={m}
             etiqueta={`Monedero ${m} · monedas por señal`}
             valor={m === 1 ? teclado.monedero1Unidades : teclado.monedero2Unidades}
-            opciones={[1, 2, 3, 4, 5, 10, 20].map((n) => [n, `${n} ${n === 1 ? 'moneda' : 'monedas'}`] as const)}
+            opciones={[1, 2, 3, 4, 5, 10, 20].map((n) => [n, cantidadEsMx(n, 'moneda', 'monedas')] as const)}
             disabled={guardando}
             onChange={(n) => onGuardar(m === 1 ? { ...teclado, monedero1Unidades: n } : { ...teclado, monedero2Unidades: n })}
           />
