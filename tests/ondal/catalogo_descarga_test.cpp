@@ -167,9 +167,10 @@ TEST_F(CatalogoDescarga, ProgresoConYSinLongitud) {
     for (std::size_t i = 1; i + 1 < m.size(); ++i) {
       EXPECT_EQ(m[i].total, m.front().total);
       EXPECT_GT(m[i].actual, m[i - 1].actual);
-      // At most one message per 80 ms between the first and the last (the clock is read just
-      // before each is sent, so allow for that).
-      EXPECT_GE(msj_.cuando[i] - msj_.cuando[i - 1], std::chrono::milliseconds(79)) << i;
+      // At most one message per 80 ms between the first and the last. The clock is read when
+      // each arrives here, and a loaded machine can delay one arrival more than the next, so
+      // allow for that; a message per 15 ms piece would still fail.
+      EXPECT_GE(msj_.cuando[i] - msj_.cuando[i - 1], std::chrono::milliseconds(60)) << i;
     }
   }
 }
