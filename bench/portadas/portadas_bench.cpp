@@ -1,8 +1,9 @@
 // Figures for the online covers' disk cache:
-// 1. portada_guardada, the saved cover of an artist and album as the UI thread finds it
-//    (normalise both texts, the generic test, the key, cache_portada_leer, the image's status),
-//    in a folder of 10,000 records with their images: p50 and p99 over 20,000 lookups, hits
-//    and misses mixed; the goal is a p99 under 1 ms;
+// 1. portada_guardada, the saved cover of an artist and album as one call from the page finds
+//    it (its body runs on the blocking pool, but the page's calls of it wait for each other in
+//    order): normalise both texts, the generic test, the key, cache_portada_leer, the image's
+//    status, in a folder of 10,000 records with their images: p50 and p99 over 20,000 lookups,
+//    hits and misses mixed; the goal is a p99 under 1 ms;
 // 2. cache_portadas_recortar over 160 MiB in 4,000 files (down to 120 MiB), beside the shell
 //    pipeline a user would write for the same job (find -printf | sort -n | awk | xargs rm),
 //    median of 5 runs each, with the ratio.

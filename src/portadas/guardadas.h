@@ -1,7 +1,8 @@
 #pragma once
 // The cover folder as the page reads and clears it without searching: the saved image of an
-// artist and album (UI thread: one hash, one small read, one status; no lock, no network),
-// and the cleanup, which ends a running search at its next checkpoint.
+// artist and album (one hash, one small read, one status; no lock, no network; still a disk
+// read, so never on the window's thread), and the cleanup, which ends a running search at its
+// next checkpoint.
 #include <filesystem>
 #include <optional>
 #include <string_view>

@@ -1,5 +1,6 @@
 """A block ordered by the account server: the back end stores it in equipo.json and the page,
-told by the event "equipo:bloqueado", shows the blocked screen."""
+told by the event "equipo:bloqueado", shows the blocked screen; the music that was playing stops
+and lets go of its track."""
 import json
 import os
 import stat
@@ -7,6 +8,7 @@ import time
 import unittest
 
 import arnes
+from arnes import ENTER, TAB
 
 pantalla = arnes.pantalla_compartida()
 
@@ -63,6 +65,30 @@ class BloqueoDelServidor(unittest.TestCase):
             self.assertEqual(guardado["motivo"], MOTIVO)
             self.assertEqual(stat.S_IMODE(os.stat(self.equipo).st_mode), 0o600)
             self.assertEqual(sorted(os.listdir(self.config)), ["ajustes.json", "equipo.json"])
+        finally:
+            sesion.cerrar()
+
+    def test_la_musica_que_sonaba_se_detiene_y_suelta_su_pista(self):
+        musica = self.hogar.carpeta("Música")
+        arnes.ffmpeg("-f", "lavfi", "-i", "sine=duration=60", "-c:a", "libmp3lame", os.path.join(musica, "tono.mp3"))
+        self.hogar.ajustes_escribir({"fuente": "local", "carpetas": [musica], "volumen": 0.2,
+                                     "servidor": self.falsa.base, "token": "token-bar",
+                                     "portadaReposoSegundos": 0, "permisosPreguntados": True})
+        sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola")
+        try:
+            sesion.esperar_script("return document.querySelectorAll('.kv-fila').length > 0", que="la canción")
+            sesion.pulsar(ENTER)
+            sesion.esperar_script("return !!document.querySelector('[role=alertdialog]')", que="la confirmación")
+            sesion.pulsar(TAB, ENTER)
+            # The player's element, kept from here: the blocked screen takes the jukebox off the page.
+            sesion.esperar_script("""const m = document.querySelector('video.kv-motor-audio');
+                                     window.__medio = m;
+                                     return m && !m.paused && m.currentTime > 0.5""", que="la canción sonando")
+            self.falsa.control("POST", "/banear", {"equipo_id": "equipo-e2e", "motivo": MOTIVO})
+            self.assertFalse(sesion.invocar("vc_api", {"metodo": "GET", "ruta": "/perfil"})["ok"])
+            sesion.esperar_script("return !!document.querySelector('#pantalla-bloqueo')", que="la pantalla de bloqueo")
+            self.assertEqual(sesion.ejecutar("const m = window.__medio; return [m.paused, m.getAttribute('src')]"),
+                             [True, None])
         finally:
             sesion.cerrar()
 

@@ -207,7 +207,7 @@ class Lectura(unittest.TestCase):
         self.iniciar(programa=arnes.PROGRAMA_SERVICIOS, args=actualizaciones.argumentos())
         # The update offered at start: later it opens from the settings' event.
         self.sesion.esperar_script("return !!document.querySelector('.act-panel')", 30, "la oferta de actualización")
-        self.sesion.clic(self.sesion.buscar(".act-panel .em-cancelar"))
+        self.assertTrue(self.sesion.clic_boton("Más tarde"))
         self.sesion.esperar_script("return !document.querySelector('.act-panel')", 10, "la oferta cerrada")
         dialogos = [
             ("wifi", "button.kv-wifi.wifi-boton", ".wifi-modal",

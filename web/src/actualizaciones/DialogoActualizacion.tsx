@@ -65,30 +65,30 @@ export function DialogoActualizacion({ estado, skin, teclado }: PropsDialogoActu
           : 'Descargar actualización';
 
   return (
-    <div className="em-fondo act-fondo" data-skin={skin} {...propsFondo}>
+    <div className="rk-capa act-fondo" data-skin={skin} {...propsFondo}>
       <div
         ref={refPanel}
-        className="em-panel act-panel"
+        className="rk-dialogo act-panel"
         role="dialog"
         aria-modal="true"
         aria-labelledby={`${id}-titulo`}
         onClick={(e) => e.stopPropagation()}
       >
-        <div className="em-cabecera">
-          <span className="em-icono" aria-hidden="true">
-            <i className="bi bi-cloud-arrow-down" />
-          </span>
-          <h2 id={`${id}-titulo`}>{titulo}</h2>
+        <header className="rk-dialogo-cabecera">
+          <h2 id={`${id}-titulo`}>
+            <i className="bi bi-cloud-arrow-down" aria-hidden="true" />
+            {titulo}
+          </h2>
           <button
             type="button"
-            className="em-cerrar"
+            className="rk-dialogo-cerrar"
             aria-label="Cerrar actualización"
             disabled={bloqueado}
             onClick={estado.cerrar}
           >
             <i className="bi bi-x-lg" aria-hidden="true" />
           </button>
-        </div>
+        </header>
 
         <div className="act-version">
           <img src="/rukcantarel-pro-logo.png" alt="RukCantarel Pro" />
@@ -99,14 +99,16 @@ export function DialogoActualizacion({ estado, skin, teclado }: PropsDialogoActu
           </div>
         </div>
 
-        <h3 className="act-novedades">Novedades</h3>
-        <ul className="act-notas">
-          {oferta.notas.length > 0 ? (
-            oferta.notas.map((n, i) => <li key={i}>{n}</li>)
-          ) : (
-            <li>Mejoras y correcciones de RukCantarel.</li>
-          )}
-        </ul>
+        <section className="act-novedades">
+          <h3>Novedades</h3>
+          <ul>
+            {oferta.notas.length > 0 ? (
+              oferta.notas.map((n, i) => <li key={i}>{n}</li>)
+            ) : (
+              <li>Mejoras y correcciones de RukCantarel.</li>
+            )}
+          </ul>
+        </section>
         {oferta.tamano != null && (
           <p className="act-tamano">
             Descarga · {(oferta.tamano / MB).toFixed(1)} MB · {estado.consulta.plataforma}
@@ -129,7 +131,7 @@ export function DialogoActualizacion({ estado, skin, teclado }: PropsDialogoActu
         )}
 
         {estado.error && (
-          <p className="act-error" role="alert">
+          <p className="rk-dialogo-error act-error" role="alert">
             {estado.error}
           </p>
         )}
@@ -146,7 +148,7 @@ export function DialogoActualizacion({ estado, skin, teclado }: PropsDialogoActu
           {descargando ? (
             <button
               type="button"
-              className="em-boton em-cancelar"
+              className="rk-dialogo-btn"
               disabled={fase === 'cancelando'}
               onClick={() => void estado.cancelar()}
             >
@@ -154,12 +156,12 @@ export function DialogoActualizacion({ estado, skin, teclado }: PropsDialogoActu
             </button>
           ) : (
             <>
-              <button type="button" className="em-boton em-cancelar" disabled={bloqueado} onClick={estado.cerrar}>
+              <button type="button" className="rk-dialogo-btn" disabled={bloqueado} onClick={estado.cerrar}>
                 Más tarde
               </button>
               <button
                 type="button"
-                className="em-boton act-primario"
+                className="rk-dialogo-btn primario act-primario"
                 disabled={bloqueado}
                 onClick={() => void (preparada ? estado.abrir(false) : estado.descargar())}
               >

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { textoDeError } from '../comun/errores';
 import { enAplicacion } from '../comun/plataforma';
+import { usarSondeo } from '../comun/usarSondeo';
 import {
   pantallaAbierta,
   pantallaAbrir,
@@ -68,18 +69,18 @@ export function TarjetaPantallaExterna({ ajustes, onGuardar }: Props) {
   useEffect(() => {
     montado.current = true;
     void refrescar();
-    const sondeo = setInterval(() => {
-      pantallaAbierta()
-        .then((hay) => {
-          if (montado.current) setAbierta(hay);
-        })
-        .catch(() => {});
-    }, SONDEO_VENTANA_MS);
     return () => {
       montado.current = false;
-      clearInterval(sondeo);
     };
   }, [refrescar]);
+  // The window may be closed from elsewhere (Escape on it): the pill follows.
+  usarSondeo('ventana', { cada: SONDEO_VENTANA_MS }, (vigente) => {
+    pantallaAbierta()
+      .then((hay) => {
+        if (vigente()) setAbierta(hay);
+      })
+      .catch(() => {});
+  });
 
   const abrir = async () => {
     setOcupado('abrir');

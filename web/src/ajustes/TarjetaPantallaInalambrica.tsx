@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { pantallasInalambricas } from '../puente/sistema';
 import { textoDeError } from '../comun/errores';
+import { usarSondeo } from '../comun/usarSondeo';
 import { usarCuenta } from '../cuenta/usarCuenta';
 import type { ReceptorPantalla } from '../tipos/sistema';
 import { MensajeTarjeta, TarjetaAjuste } from './componentes';
@@ -97,18 +98,11 @@ export function TarjetaPantallaInalambrica() {
 
   useEffect(() => {
     montado.current = true;
-    void refrescar();
-    const reloj = setInterval(() => void refrescar(), SONDEO_RECEPTORES_MS);
-    const alVolver = () => {
-      if (document.visibilityState === 'visible') void refrescar();
-    };
-    document.addEventListener('visibilitychange', alVolver);
     return () => {
       montado.current = false;
-      clearInterval(reloj);
-      document.removeEventListener('visibilitychange', alVolver);
     };
-  }, [refrescar]);
+  }, []);
+  usarSondeo('receptores', { alInicio: true, cada: SONDEO_RECEPTORES_MS, alVolverVisible: true }, () => void refrescar());
 
   const cambiarAuto = (activo: boolean) => {
     setAuto(activo);

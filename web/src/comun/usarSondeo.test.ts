@@ -65,4 +65,19 @@ describe('usarSondeo', () => {
     });
     expect(corridas).toEqual([30_000, 30_000]);
   });
+
+  it('al volver a mostrarse la ventana corre en seguida; al ocultarse, no', async () => {
+    const { corridas } = montar('a', { cada: 10_000, alVolverVisible: true });
+    const cambiar = (si: boolean) =>
+      act(() => {
+        oculta(si);
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+    await avanzar(5_000);
+    cambiar(true);
+    expect(corridas).toEqual([]);
+    await avanzar(5_000);
+    cambiar(false);
+    expect(corridas).toEqual([10_000, 10_000]);
+  });
 });

@@ -11,6 +11,8 @@ export interface OpcionesSondeo {
   soloVisible?: boolean;
   // One run each time the network comes back (the window's `online` event).
   alVolverRed?: boolean;
+  // One run each time the window is shown again (the document turns visible).
+  alVolverVisible?: boolean;
 }
 
 // A background poll of the page. It runs while `clave` is not null and starts again whenever
@@ -23,7 +25,7 @@ export function usarSondeo(
 ): void {
   const refTarea = useRef(tarea);
   refTarea.current = tarea;
-  const { alInicio = false, primero, cada, soloVisible = false, alVolverRed = false } = opciones;
+  const { alInicio = false, primero, cada, soloVisible = false, alVolverRed = false, alVolverVisible = false } = opciones;
 
   useEffect(() => {
     if (clave === null) return;
@@ -34,15 +36,20 @@ export function usarSondeo(
       if (soloVisible && document.hidden) return;
       correr();
     };
+    const alMostrarse = () => {
+      if (!document.hidden) correr();
+    };
     const primeraVez = primero === undefined ? undefined : setTimeout(tick, primero);
     const intervalo = cada === undefined ? undefined : setInterval(tick, cada);
     if (alVolverRed) window.addEventListener('online', correr);
+    if (alVolverVisible) document.addEventListener('visibilitychange', alMostrarse);
     if (alInicio) correr();
     return () => {
       vivo = false;
       if (primeraVez !== undefined) clearTimeout(primeraVez);
       if (intervalo !== undefined) clearInterval(intervalo);
       if (alVolverRed) window.removeEventListener('online', correr);
+      if (alVolverVisible) document.removeEventListener('visibilitychange', alMostrarse);
     };
-  }, [clave, alInicio, primero, cada, soloVisible, alVolverRed]);
+  }, [clave, alInicio, primero, cada, soloVisible, alVolverRed, alVolverVisible]);
 }

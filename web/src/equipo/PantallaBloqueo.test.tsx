@@ -1,5 +1,7 @@
+import { useEffect } from 'react';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { shellFalso } from '../pruebas/shellFalso';
+import { reproductorPublicar } from '../reproductor/reproductorPagina';
 import type { InformeEquipo } from '../tipos/equipo';
 import { PantallaBloqueo } from './PantallaBloqueo';
 
@@ -25,16 +27,32 @@ describe('pantalla de bloqueo', () => {
     expect(screen.getByText('a1b2c3d4e5f6')).toBeInTheDocument();
   });
 
-  it('para y vacía cada medio y cierra la ventana de video al mostrarse', () => {
+  it('en lugar de la rockola, le pide a su reproductor que pare y se vacíe y cierra la ventana de video', () => {
     const medio = document.createElement('video');
     medio.src = 'http://127.0.0.1:1/x.mp4';
-    document.body.appendChild(medio);
     const pausa = vi.spyOn(medio, 'pause');
-    render(<PantallaBloqueo equipo={bloqueado()} onRevisar={() => Promise.resolve()} error="" />);
+    // The jukebox's player as it publishes itself, and the root view that swaps it for this screen.
+    function Rockola() {
+      useEffect(
+        () =>
+          reproductorPublicar({
+            sonando: () => !medio.paused,
+            enCola: () => 0,
+            detener: () => {
+              medio.pause();
+              medio.removeAttribute('src');
+              medio.load();
+            },
+          }),
+        [],
+      );
+      return null;
+    }
+    const { rerender } = render(<Rockola />);
+    rerender(<PantallaBloqueo equipo={bloqueado()} onRevisar={() => Promise.resolve()} error="" />);
     expect(pausa).toHaveBeenCalled();
     expect(medio.hasAttribute('src')).toBe(false);
     expect(shellFalso.llamadasDe('plugin:window|close').map((l) => l.args.label)).toEqual(['pantalla']);
-    medio.remove();
   });
 
   it('la comprobación no se puede pedir dos veces; al terminar, mal o bien, vuelve el botón', async () => {

@@ -6,6 +6,7 @@ import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import { tecladoPredeterminado } from '../teclado/teclas';
 import { DialogoWifi } from '../sistema/DialogoWifi';
 import { avisoParaInvitado } from '../comun/errores';
+import { reproductorDetener } from '../reproductor/reproductorPagina';
 import './equipo.css';
 
 export interface PropsPantallaBloqueo {
@@ -29,17 +30,11 @@ function resultadoRevision(error: string, motivo: string): string {
   return avisoParaInvitado(error);
 }
 
-// Nothing plays or buffers while the administrator keeps the device blocked.
+// Nothing plays or buffers while the administrator keeps the device blocked. The jukebox this
+// screen replaces is leaving in the same commit: its player is still published while layout
+// effects run (it withdraws itself in a passive cleanup), so it is asked from one.
 function detenerMedios(): void {
-  for (const m of Array.from(document.querySelectorAll<HTMLMediaElement>('audio, video'))) {
-    try {
-      m.pause();
-      m.removeAttribute('src');
-      m.load();
-    } catch {
-      // a media element that cannot be emptied is left as it is
-    }
-  }
+  reproductorDetener();
   new VentanaWeb('pantalla').cerrar().catch(() => {});
 }
 
@@ -49,7 +44,7 @@ export function PantallaBloqueo({ equipo, onRevisar, error, teclado, skin }: Pro
   const [revisando, setRevisando] = useState(false);
   const refBoton = useRef<HTMLButtonElement>(null);
 
-  useEffect(detenerMedios, []);
+  useLayoutEffect(detenerMedios, []);
   useLayoutEffect(() => refBoton.current?.focus(), []);
   // The button gave up the focus while disabled; a cabinet's keys need it back.
   useEffect(() => {

@@ -1,10 +1,13 @@
 // What the rest of the page asks of the jukebox's player (the heartbeat's usage figures, the
-// night update): whether music is playing and how many tracks the queue holds. The player
-// publishes itself here while it is mounted; with none, nothing plays and the queue is empty.
+// night update, the blocked screen): whether music is playing, how many tracks the queue holds,
+// and to fall silent. The player publishes itself here while it is mounted; with none, nothing
+// plays and the queue is empty.
 
 export interface ReproductorPublicado {
   sonando: () => boolean;
   enCola: () => number;
+  // Stops and empties the element, so it neither plays nor buffers.
+  detener?: () => void;
 }
 
 let publicado: ReproductorPublicado | null = null;
@@ -23,4 +26,8 @@ export function musicaSonando(): boolean {
 
 export function pistasEnCola(): number {
   return publicado?.enCola() ?? 0;
+}
+
+export function reproductorDetener(): void {
+  publicado?.detener?.();
 }

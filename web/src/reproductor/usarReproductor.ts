@@ -54,12 +54,18 @@ export function usarReproductor(medio: HTMLMediaElement | null, opciones: Opcion
     };
   }, [motor]);
   // What the rest of the page asks of the player: the element's own state (at the end of a
-  // track it pauses itself) and the queue's length.
+  // track it pauses itself), the queue's length, and silence.
   useEffect(
     () =>
       reproductorPublicar({
         sonando: () => medio !== null && !medio.paused && !medio.ended,
         enCola: () => motor.instantanea().cola.length,
+        detener: () => {
+          if (!medio) return;
+          medio.pause();
+          medio.removeAttribute('src');
+          medio.load();
+        },
       }),
     [motor, medio],
   );

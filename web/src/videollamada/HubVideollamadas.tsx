@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { usarDialogo } from '../comun/usarDialogo';
+import { usarSondeo } from '../comun/usarSondeo';
 import type { AccesoLlamada, Contacto, PerfilVc } from './registros';
 import { textoErrorVc, vc } from './servicio';
 import type { Acciones } from './accionesHub';
@@ -45,18 +46,16 @@ export function HubVideollamadas({ aviso, setAviso, onCerrar, onEntrar }: Props)
       (p) => vivo && setPerfil(p),
       (e) => vivo && refAviso.current(textoErrorVc(e)),
     );
-    const refrescar = () =>
-      vc.contactos().then(
-        (r) => vivo && Array.isArray(r?.contactos) && setContactos(r.contactos),
-        () => {},
-      );
-    void refrescar();
-    const t = setInterval(() => void refrescar(), REFRESCO_CONTACTOS_MS);
     return () => {
       vivo = false;
-      clearInterval(t);
     };
   }, []);
+  usarSondeo('contactos', { alInicio: true, cada: REFRESCO_CONTACTOS_MS }, (vigente) => {
+    vc.contactos().then(
+      (r) => vigente() && Array.isArray(r?.contactos) && setContactos(r.contactos),
+      () => {},
+    );
+  });
 
   const ejecutar = useCallback(async (accion: () => Promise<void>) => {
     if (refOcupado.current) return;
