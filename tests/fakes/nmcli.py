@@ -6,8 +6,8 @@ It keeps its whole world in the folder it is called from (the folder of argv[0])
     {"radio": "enabled" | "disabled",
      "redes": [ {"ssid", "bssid", "senal", "seguridad", "dispositivo"} | "raw terse line", ...],
      "actual": "SSID in use" (optional),
-     "fallar": {"radio" | "radio_on" | "lista" | "add" | "up" | "delete": exit code, "senal" or
-                "colgar" (never answers)},
+     "fallar": {"radio" | "radio_on" | "lista" | "add" | "up" | "delete": exit code, "senal",
+                "colgar" (never answers) or "inundar" (32 MB of list lines, then status 0)},
      "confirmar": false (a bring-up that succeeds but leaves the current network as it was),
      "demora": {step: seconds} (the step answers that late; steps as in "fallar")}
   Object entries are printed as nmcli does with -t -e yes: colons and backslashes escaped,
@@ -62,6 +62,11 @@ def fin(escenario, paso):
     if como == "colgar":
         while True:
             signal.pause()
+    if como == "inundar":
+        tanda = "Inundada:AA\\:BB:50:WPA2: :wlan0\n" * 32768
+        for _ in range(32 * 1024 * 1024 // len(tanda)):
+            sys.stdout.write(tanda)
+        sys.exit(0)
     sys.stderr.write(f"Error: fallo de prueba en {paso}.\n")
     sys.exit(int(como))
 
