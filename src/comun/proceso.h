@@ -46,8 +46,8 @@ struct OpcionesProceso {
 
 // Runs a program (looked up on PATH) with standard input from /dev/null and both output
 // streams captured, and waits for it, at most `opciones.limite`. The program runs in a
-// process group of its own, which a time-out kills whole. Fails when it could not start
-// (kTextoProgramaNoEncontrado, or the system's text) or did not end in time
+// process group of its own, which a time-out or too much output kills whole. Fails when it
+// could not start (kTextoProgramaNoEncontrado, or the system's text), did not end in time
 // (texto_proceso_vencido, errno ETIMEDOUT) or wrote more than `opciones.salida_maxima`
 // (texto_salida_excesiva, errno EFBIG). No file descriptor of ours leaks into the child.
 // Never on the window's thread (comun/hilo_ventana.h).
