@@ -31,10 +31,11 @@ bool es_archivo_regular(const std::filesystem::path& ruta) {
 
 // An earlier cover under this name is reused when it has the size its source gives. Covers
 // are not flushed as they are written (thousands in a first scan): a power cut may leave a
-// short or empty file under the name, which is then written again.
+// short or empty file under the name, which is then written again. A link under the name is
+// no cover of ours, whatever it points at, and is written over.
 bool reutilizable(const std::filesystem::path& destino, std::uint64_t tamano) {
   struct stat st {};
-  return ::stat(destino.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == tamano;
+  return ::lstat(destino.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == tamano;
 }
 
 // Written through a temporary file and a rename, so a failure part-way never leaves a

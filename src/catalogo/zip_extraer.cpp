@@ -15,9 +15,11 @@ namespace rk::catalogo {
 
 namespace {
 
+// The file itself, not what a link planted under its name points at: a link is no
+// extraction, so nothing outside the cache is taken for one.
 std::optional<std::uint64_t> tamano_regular(const std::filesystem::path& ruta) {
   struct stat st {};
-  if (::stat(ruta.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (::lstat(ruta.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }
 

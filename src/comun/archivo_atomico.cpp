@@ -8,7 +8,6 @@
 
 #include "comun/archivo_parcial.h"
 #include "comun/error_sistema.h"
-#include "comun/hilo_ventana.h"
 
 namespace rk::comun {
 
@@ -22,27 +21,25 @@ void archivo_atomico_gancho_sincronizar(GanchoSincronizar gancho) { g_gancho_sin
 
 Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, std::string_view contenido, mode_t modo,
                                          std::source_location donde) {
-  espera_vigilar("escritura duradera", donde);
-  auto parcial = ArchivoParcial::crear(destino, modo);
+  auto parcial = ArchivoParcial::crear(destino, modo, ArchivoParcial::Durabilidad::en_disco, donde);
   if (!parcial) return parcial.fallo();
   if (auto escrito = parcial->escribir(contenido); !escrito) return escrito;
   if (auto gancho = g_gancho_sincronizar.load()) gancho(destino);
-  return parcial->terminar();
+  return parcial->terminar(donde);
 }
 
 Resultado<void> archivo_escribir_reconstruible(const std::filesystem::path& destino, std::string_view contenido,
                                                mode_t modo, std::source_location donde) {
-  espera_vigilar("escritura de archivo", donde);
   // A free name is written in place: one change of the folder instead of two (a temporary
   // name and a rename), which counts when a scan writes thousands into one folder. Readers
   // tell a file still being written by its size, as they tell one cut by a power failure.
   bool primero = true;
   auto parcial = ArchivoParcial::crear(
       destino, [&] { return std::exchange(primero, false) ? destino : ruta_oculta(destino); }, modo,
-      ArchivoParcial::Durabilidad::reconstruible);
+      ArchivoParcial::Durabilidad::reconstruible, donde);
   if (!parcial) return parcial.fallo();
   if (auto escrito = parcial->escribir(contenido); !escrito) return escrito;
-  return parcial->terminar();
+  return parcial->terminar(donde);
 }
 
 namespace {

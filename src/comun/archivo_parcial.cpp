@@ -11,11 +11,17 @@
 
 #include "comun/error_sistema.h"
 #include "comun/hashes.h"
+#include "comun/hilo_ventana.h"
 
 namespace rk::comun {
 namespace {
 
 constexpr int kIntentos = 16;
+
+// The wait as the window's-thread rule names it, the same words as the whole-file writers.
+const char* que_espera(ArchivoParcial::Durabilidad durabilidad) {
+  return durabilidad == ArchivoParcial::Durabilidad::en_disco ? "escritura duradera" : "escritura de archivo";
+}
 
 void sincronizar_carpeta(const std::filesystem::path& carpeta) {
   Descriptor d(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -69,7 +75,8 @@ ArchivoParcial& ArchivoParcial::operator=(ArchivoParcial&& otro) noexcept {
 }
 
 Resultado<ArchivoParcial> ArchivoParcial::crear(std::filesystem::path destino, const Nombrar& nombrar, mode_t modo,
-                                                Durabilidad durabilidad) {
+                                                Durabilidad durabilidad, std::source_location donde) {
+  espera_vigilar(que_espera(durabilidad), donde);
   std::filesystem::path anterior;
   for (int intento = 0; intento < kIntentos; ++intento) {
     std::filesystem::path ruta = nombrar();
@@ -90,9 +97,10 @@ Resultado<ArchivoParcial> ArchivoParcial::crear(std::filesystem::path destino, c
   return fallo_sistema(EEXIST);
 }
 
-Resultado<ArchivoParcial> ArchivoParcial::crear(std::filesystem::path destino, mode_t modo, Durabilidad durabilidad) {
+Resultado<ArchivoParcial> ArchivoParcial::crear(std::filesystem::path destino, mode_t modo, Durabilidad durabilidad,
+                                                std::source_location donde) {
   const std::filesystem::path junto = destino;
-  return crear(std::move(destino), [&] { return ruta_oculta(junto); }, modo, durabilidad);
+  return crear(std::move(destino), [&] { return ruta_oculta(junto); }, modo, durabilidad, donde);
 }
 
 Resultado<void> ArchivoParcial::escribir(std::string_view datos) {
@@ -102,25 +110,31 @@ Resultado<void> ArchivoParcial::escribir(std::string_view datos) {
   return hecho;
 }
 
-Resultado<void> ArchivoParcial::asentar() {
+Resultado<void> ArchivoParcial::asentar(std::source_location donde) {
   if (!archivo_) return fallo_sistema(EBADF);
   Resultado<void> hecho;
-  if (durabilidad_ == Durabilidad::en_disco && ::fsync(archivo_.fd()) != 0) hecho = fallo_sistema(errno);
+  if (durabilidad_ == Durabilidad::en_disco) {
+    espera_vigilar(que_espera(durabilidad_), donde);
+    if (::fsync(archivo_.fd()) != 0) hecho = fallo_sistema(errno);
+  }
   if (auto cerrado = archivo_.cerrar(); hecho && !cerrado) hecho = cerrado;
   return hecho;
 }
 
-Resultado<void> ArchivoParcial::colocar() {
+Resultado<void> ArchivoParcial::colocar(std::source_location donde) {
   if (archivo_ || !armado_) std::abort();  // only a closed file that is still ours moves
   if (ruta_ != destino_ && ::rename(ruta_.c_str(), destino_.c_str()) != 0) return fallo_sistema(errno);
   armado_ = false;
-  if (durabilidad_ == Durabilidad::en_disco) sincronizar_carpeta(carpeta_de(destino_));
+  if (durabilidad_ == Durabilidad::en_disco) {
+    espera_vigilar(que_espera(durabilidad_), donde);
+    sincronizar_carpeta(carpeta_de(destino_));
+  }
   return {};
 }
 
-Resultado<void> ArchivoParcial::terminar() {
-  if (auto hecho = asentar(); !hecho) return hecho;
-  return colocar();
+Resultado<void> ArchivoParcial::terminar(std::source_location donde) {
+  if (auto hecho = asentar(donde); !hecho) return hecho;
+  return colocar(donde);
 }
 
 void ArchivoParcial::abandonar() {

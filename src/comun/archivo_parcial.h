@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <source_location>
 #include <string_view>
 
 #include "comun/descriptor.h"
@@ -40,13 +41,17 @@ class ArchivoParcial {
   using Nombrar = std::function<std::filesystem::path()>;
 
   // Creates the partial file for `destino` with `modo` reduced by the umask. A failure carries
-  // the system's text and errno (EEXIST when every name was taken).
+  // the system's text and errno (EEXIST when every name was taken). Writing to the disk, and
+  // flushing it for en_disco, may take seconds: never on the window's thread
+  // (comun/hilo_ventana.h), which this checks, and the flushes check again.
   static Resultado<ArchivoParcial> crear(std::filesystem::path destino, const Nombrar& nombrar, mode_t modo = 0644,
-                                         Durabilidad durabilidad = Durabilidad::en_disco);
+                                         Durabilidad durabilidad = Durabilidad::en_disco,
+                                         std::source_location donde = std::source_location::current());
   // The same under a hidden name beside `destino`, ".{name}.{16 hex}.tmp", which
   // archivo_atomico_limpiar_restos sweeps after a kill.
   static Resultado<ArchivoParcial> crear(std::filesystem::path destino, mode_t modo = 0644,
-                                         Durabilidad durabilidad = Durabilidad::en_disco);
+                                         Durabilidad durabilidad = Durabilidad::en_disco,
+                                         std::source_location donde = std::source_location::current());
 
   ArchivoParcial(ArchivoParcial&& otro) noexcept;
   ArchivoParcial& operator=(ArchivoParcial&& otro) noexcept;
@@ -62,12 +67,12 @@ class ArchivoParcial {
 
   // The two steps of terminar(), for callers that tell their failures apart:
   // flushes the bytes to the disk (en_disco) and closes the file;
-  Resultado<void> asentar();
+  Resultado<void> asentar(std::source_location donde = std::source_location::current());
   // then, once closed, renames it over the destination (replacing what is there) and flushes
   // the folder (en_disco; a failed folder flush only weakens durability). From here on the
   // file is the destination's, no longer this one's to remove.
-  Resultado<void> colocar();
-  Resultado<void> terminar();
+  Resultado<void> colocar(std::source_location donde = std::source_location::current());
+  Resultado<void> terminar(std::source_location donde = std::source_location::current());
 
   // Closes and removes the file now, unless it became the destination or is no longer the
   // one created here (another writer put its own under a shared name).

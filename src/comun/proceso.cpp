@@ -109,6 +109,12 @@ std::string texto_proceso_vencido(const std::string& programa, std::chrono::mill
   return "El programa " + programa + " no terminó en " + segundos_texto(limite) + " y se detuvo.";
 }
 
+std::string texto_salida_excesiva(const std::string& programa, std::size_t maximo) {
+  constexpr std::size_t kMb = 1024 * 1024;
+  return "El programa " + programa + " escribió más de " + std::to_string((maximo + kMb - 1) / kMb) +
+         " MB y se detuvo.";
+}
+
 std::string texto_arranque_vencido(const std::string& programa, std::chrono::milliseconds limite) {
   return "El programa " + programa + " no arrancó en " + segundos_texto(limite) + ".";
 }
@@ -183,8 +189,9 @@ Resultado<ProcesoTerminado> proceso_ejecutar(const std::string& programa, const 
   std::string* destinos[2] = {&fin.salida, &fin.errores};
   int abiertos = 2;
   Reloj::time_point hasta = limite;
+  bool excedida = false;
   char bufer[8192];
-  while (abiertos > 0) {
+  while (abiertos > 0 && !excedida) {
     const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(hasta - Reloj::now()).count();
     if (resta <= 0) break;
     // Both streams are drained together so a child filling one pipe never blocks.
@@ -198,6 +205,9 @@ Resultado<ProcesoTerminado> proceso_ejecutar(const std::string& programa, const 
       ssize_t leidos = ::read(fds[i].fd, bufer, sizeof bufer);
       if (leidos > 0) {
         destinos[i]->append(bufer, static_cast<std::size_t>(leidos));
+        // Nothing the program says past this is read: memory stays bounded however much it writes.
+        excedida = fin.salida.size() + fin.errores.size() > opciones.salida_maxima;
+        if (excedida) break;
       } else if (leidos == 0 || errno != EINTR) {
         *lecturas[i] = Descriptor();
         fds[i].fd = -1;
@@ -211,12 +221,13 @@ Resultado<ProcesoTerminado> proceso_ejecutar(const std::string& programa, const 
   }
 
   int estado = 0;
-  if (hijo_esperar(pid, fin_hijo, abiertos == 0 ? limite : Reloj::now(), estado)) {
+  if (!excedida && hijo_esperar(pid, fin_hijo, abiertos == 0 ? limite : Reloj::now(), estado)) {
     fin.codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
     return fin;
   }
   ::kill(-pid, SIGKILL);
   hijo_recoger(pid, fin_hijo);
+  if (excedida) return Fallo{texto_salida_excesiva(programa, opciones.salida_maxima), EFBIG};
   return Fallo{texto_proceso_vencido(programa, opciones.limite), ETIMEDOUT};
 }
 

@@ -19,7 +19,8 @@ inline constexpr std::chrono::milliseconds kLimiteNmcli{40000};
 // Runs nmcli (looked up on PATH) with these arguments in the C locale and waits for it, at
 // most `limite`. Answers its standard output (ill-formed UTF-8 repaired, trailing white space
 // removed); its standard error is dropped. A run that passes the limit is killed and answers
-// the runner's time-out text.
+// the runner's time-out text; one that writes more than the runner keeps is killed too and
+// answers the runner's text for that.
 comun::Resultado<std::string> nmcli_ejecutar(const std::vector<std::string>& argumentos,
                                              std::chrono::milliseconds limite = kLimiteNmcli);
 

@@ -282,7 +282,7 @@ std::string puente_cabecera_partes(std::uint64_t id, const SobreTexto& sobre) {
 }
 
 bool puente_sobre_como_rechazo(std::string_view sobre) {
-  return sobre.size() >= kSobreGrande && sobre.find('\0') == std::string_view::npos;
+  return sobre.find('\0') == std::string_view::npos;
 }
 
 std::string puente_sobre_error(std::string_view texto) {

@@ -28,10 +28,10 @@ std::string puente_sobre_ok(const nlohmann::json& valor);
 std::string puente_sobre_error(std::string_view texto);
 // For a result already written as JSON text.
 std::string puente_sobre_ok_texto(std::string_view valor_json);
-// From this size an envelope reaches the page as the message of a refusal, which WebKit
-// carries in far fewer copies than a returned value; the page reads the envelope from it.
-inline constexpr std::size_t kSobreGrande = 64 * 1024;
-// Whether this envelope goes that way: a big one that a C string carries whole.
+// Every envelope reaches the page as the message of a refusal, which WebKit carries in far
+// fewer copies than a returned value and which needs no script context on this side; the
+// page reads the envelope from it. Whether this one can go that way: a C string carries it
+// whole (it holds no NUL, which no JSON text the page could read holds either).
 bool puente_sobre_como_rechazo(std::string_view sobre);
 
 // A bigger one crosses in parts of about this many bytes: WebKit carries each through its

@@ -113,27 +113,18 @@ void al_iniciar_automatizacion(WebKitWebContext*, WebKitAutomationSession* sesio
   g_signal_connect(sesion, "create-web-view", G_CALLBACK(al_crear_vista_automatizada), impl);
 }
 
-// Hands a whole envelope to the page.
-void responder_sobre(JSCContext* js, WebKitScriptMessageReply* reply, std::shared_ptr<std::string> sobre) {
-  if (puente_sobre_como_rechazo(*sobre)) {
-    // A big envelope crosses as the text of a refusal: WebKit copies it once into its own
-    // string and the page finds it as an Error's message. A returned value is copied,
-    // hashed and encoded again several times on this side first, and every copy of many
-    // megabytes costs fresh memory pages on both sides of the process boundary.
-    webkit_script_message_reply_return_error_message(reply, sobre->c_str());
+// Hands a whole envelope to the page as the text of a refusal; the page reads the envelope
+// from the Error's message. No JavaScript value is made for it on this side, so an answer
+// needs nothing of the script context the call came in: WebKit drops that context after some
+// seconds without messages, and a reply built in it (or a reference to it kept across the
+// wait) tore the JavaScript engine down when a command answered late. It is also the cheapest
+// way across: WebKit copies the text once into its own string.
+void responder_sobre(WebKitScriptMessageReply* reply, const std::string& sobre) {
+  if (!puente_sobre_como_rechazo(sobre)) {
+    webkit_script_message_reply_return_error_message(reply, puente_sobre_error(kTextoParteAusente).c_str());
     return;
   }
-  // The envelope crosses as text and the page parses it: faster than a built object,
-  // and the only way object members keep the order we wrote them in. It is all ASCII,
-  // which WebKit takes from the bytes as they are: one byte a character (a C string
-  // would be widened to UTF-16 first).
-  GBytes* bytes = g_bytes_new_with_free_func(
-      sobre->data(), sobre->size(), [](gpointer p) { delete static_cast<std::shared_ptr<std::string>*>(p); },
-      new std::shared_ptr<std::string>(sobre));
-  JSCValue* r = jsc_value_new_string_from_bytes(js, bytes);
-  g_bytes_unref(bytes);
-  webkit_script_message_reply_return_value(reply, r);
-  g_object_unref(r);
+  webkit_script_message_reply_return_error_message(reply, sobre.c_str());
 }
 
 gboolean al_recibir_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* reply,
@@ -147,20 +138,19 @@ gboolean al_recibir_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitSc
   if (crudo.find(kComandoParte) != std::string::npos &&
       impl->atender_parte(*v, crudo, jsc_value_get_context(valor), reply))
     return TRUE;
-  JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(valor)));
+  // Only the reply is kept until the answer: never the message's value or its context.
   webkit_script_message_reply_ref(reply);
-  auto contestar = [js, reply, impl, etiqueta = v->etiqueta](std::shared_ptr<const SobreTexto> sobre) {
-    en_hilo_ui([js, reply, impl, etiqueta, sobre] {
+  auto contestar = [reply, impl, etiqueta = v->etiqueta](std::shared_ptr<const SobreTexto> sobre) {
+    en_hilo_ui([reply, impl, etiqueta, sobre] {
       if (sobre->cortes.size() > 1) {
         // In parts: the page asks for the rest as soon as this one arrives.
         const std::uint64_t id = impl->sobres_en_partes.guardar(etiqueta, sobre, std::chrono::steady_clock::now());
         const std::string primera = puente_parte(*sobre, 0, puente_cabecera_partes(id, *sobre));
         webkit_script_message_reply_return_error_message(reply, primera.c_str());
       } else {
-        responder_sobre(js, reply, std::make_shared<std::string>(puente_parte(*sobre, 0)));
+        responder_sobre(reply, puente_parte(*sobre, 0));
       }
       webkit_script_message_reply_unref(reply);
-      g_object_unref(js);
     });
   };
   Respuesta respuesta(
@@ -422,6 +412,8 @@ bool Shell::Impl::atender_parte(VentanaNativa& v, const std::string& texto, JSCC
   if (parte) {
     webkit_script_message_reply_return_error_message(reply, parte->c_str());
   } else {
+    // The one answer given as a value, which the page tells from a part by that. Made while
+    // the message is being handled, in its context, which lives at least as long.
     JSCValue* r = jsc_value_new_string(js, puente_sobre_error(kTextoParteAusente).c_str());
     webkit_script_message_reply_return_value(reply, r);
     g_object_unref(r);

@@ -23,9 +23,9 @@ comun::Resultado<void> apagado_solicitar() {
   auto fin = comun::proceso_ejecutar("systemctl", {"poweroff"}, {.limite = std::chrono::seconds(60)});
   if (!fin) {
     // The system's own reason (not found, not executable...), not the runner's sentence; a
-    // time-out has no system reason but the runner's own words.
+    // program the runner stopped has no system reason but the runner's own words.
     std::string razon =
-        fin.numero() != 0 && fin.numero() != ETIMEDOUT ? comun::error_sistema(fin.numero()) : fin.error();
+        fin.numero() != 0 && !comun::proceso_detenido(fin.numero()) ? comun::error_sistema(fin.numero()) : fin.error();
     return comun::Fallo{kTextoApagadoNoSolicitado + razon};
   }
   if (fin->codigo != 0) return comun::Fallo{kTextoApagadoNoAutorizado};

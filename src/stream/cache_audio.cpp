@@ -73,8 +73,10 @@ fs::path cache_audio_hermano(const fs::path& audio, std::string_view ext) {
 }
 
 std::optional<std::uint64_t> medio_guardado_tamano(const fs::path& audio) {
+  // The entry itself, never what a link planted under its name points at: nothing outside
+  // the cache is served or counted as cached.
   struct stat info;
-  if (::stat(audio.c_str(), &info) != 0 || info.st_size <= 0) return std::nullopt;
+  if (::lstat(audio.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return std::nullopt;
   return static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -101,7 +103,7 @@ comun::Resultado<void> cache_audio_tipo_escribir(const fs::path& tipo, std::stri
 }
 
 void cache_audio_tocar(const fs::path& audio) {
-  comun::Descriptor f(::open(audio.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  comun::Descriptor f(::open(audio.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
   if (!f) return;
   const timespec tiempos[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
   (void)::futimens(f.fd(), tiempos);

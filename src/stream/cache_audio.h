@@ -66,9 +66,10 @@ struct RespuestaGuardable {
 };
 std::optional<RespuestaGuardable> respuesta_guardable(const comun::RespuestaHttp& r, std::uint64_t mayor);
 
-// The size of an entry's {h}.audio when it exists (links followed) and is not empty.
+// The size of an entry's {h}.audio when it is a regular file (a link is not an entry) and is
+// not empty.
 std::optional<std::uint64_t> medio_guardado_tamano(const std::filesystem::path& audio);
-// {h}.audio exists (links followed) and is not empty.
+// {h}.audio is a regular file (not a link) and is not empty.
 bool medio_guardado_existe(const std::filesystem::path& carpeta, std::string_view ruta);
 bool medio_guardado_existe(std::string_view ruta);
 

@@ -33,7 +33,8 @@ EstadoCacheAudio cache_audio_estado(const fs::path& carpeta) {
   recorrer(carpeta, [&](const fs::path& ruta) {
     if (ruta.extension() != ".audio" || fijada(ruta)) return;
     struct stat info;
-    if (::lstat(ruta.c_str(), &info) != 0) return;  // gone meanwhile
+    // Gone meanwhile, or not an entry: a link counts nothing, whatever it points at.
+    if (::lstat(ruta.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
     ++e.canciones;
     e.bytes += static_cast<std::uint64_t>(info.st_size);
   });

@@ -78,10 +78,14 @@ class Avance {
 };
 
 comun::Resultado<void> copiar_local(const std::string& ruta, comun::ArchivoParcial& parcial, Avance& avance) {
-  comun::Descriptor origen(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting: a FIFO under the track's name would hold the export for ever,
+  // and a device would never end. Only a regular file is a track; anything else is refused
+  // with the system's words for it, as a source that cannot be read is.
+  comun::Descriptor origen(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!origen) return comun::fallo_sistema(errno);
   struct stat info;
   if (::fstat(origen.fd(), &info) != 0) return comun::fallo_sistema(errno);
+  if (!S_ISREG(info.st_mode)) return comun::fallo_sistema(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
   const auto tamano = static_cast<std::uint64_t>(info.st_size);
   avance.enviar(0, tamano);
   std::vector<char> pieza(kPieza);

@@ -52,14 +52,14 @@ std::string cabeza_relevo_texto(const comun::RespuestaHttp& r) {
 EnvioDirecto guardado_planear(const RutasCacheAudio& rutas, std::string_view metodo, const std::optional<std::string>& rango) {
   const std::string tipo = cache_audio_tipo_leer(rutas.tipo);
   cache_audio_tocar(rutas.audio);
-  // Opened without waiting (a FIFO swapped in cannot hold the loop); its size is read again
-  // from what was opened.
-  comun::Descriptor archivo(::open(rutas.audio.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  // Opened without waiting (a FIFO swapped in cannot hold the loop) nor through a link put
+  // in its place; its size is read again from what was opened.
+  comun::Descriptor archivo(::open(rutas.audio.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
   struct stat info;
   if (!archivo || ::fstat(archivo.fd(), &info) != 0 || !S_ISREG(info.st_mode)) {
     // Unreadable now: the head alone when its size can still be read, else no reply.
     archivo = comun::Descriptor();
-    if (::stat(rutas.audio.c_str(), &info) != 0) return {};
+    if (::lstat(rutas.audio.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
   }
   return envio_archivo(tipo, static_cast<std::uint64_t>(info.st_size), std::move(archivo), metodo == "HEAD", rango,
                        kExponer);

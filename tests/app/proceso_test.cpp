@@ -98,6 +98,44 @@ TEST_F(ConPathFalso, UnProgramaQueDejaAlgoEnSuSalidaTerminaAlSalir) {
   if (aparece(nieto)) ::kill(std::stoi(pruebas::archivo_leer(nieto)), SIGKILL);
 }
 
+// What a program writes is kept up to a cap, both streams together: past it the program
+// and what it started are stopped, and the run says why.
+TEST_F(ConPathFalso, UnaSalidaDesmedidaSeCortaYDetieneAlPrograma) {
+  const fs::path nieto = t_ / "nieto.pid";
+  const std::string mb20 = "head -c 20000000 /dev/zero";
+  struct Caso {
+    const char* nombre;
+    std::string guion;
+  } casos[] = {
+      {"por la salida", mb20},
+      {"por los errores, con algo lanzado que sigue",
+       "sleep 60 & echo $! > '" + nieto.string() + "'; " + mb20 + " >&2; wait"},
+      {"entre las dos", "head -c 3000000 /dev/zero; head -c 3000000 /dev/zero >&2"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    pruebas::guion_poner(t_.ruta(), "inunda", c.guion);
+    auto r = comun::proceso_ejecutar("inunda", {}, {.limite = 30s});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.numero(), EFBIG);
+    EXPECT_EQ(r.error(), "El programa inunda escribió más de 4 MB y se detuvo.");
+  }
+  ASSERT_TRUE(aparece(nieto));
+  const pid_t pid = std::stoi(pruebas::archivo_leer(nieto));
+  bool vivo = true;
+  for (int i = 0; i < 500 && vivo; ++i) {
+    vivo = ::kill(pid, 0) == 0;
+    if (vivo) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_FALSE(vivo) << "the sleep it started was killed with it";
+
+  // Up to the cap, all of it.
+  pruebas::guion_poner(t_.ruta(), "justo", "head -c " + std::to_string(comun::kSalidaProcesoMaxima) + " /dev/zero");
+  auto r = comun::proceso_ejecutar("justo", {});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->salida.size(), comun::kSalidaProcesoMaxima);
+}
+
 TEST_F(ConPathFalso, DesprendidoSinZombiNiDescriptores) {
   comun::Descriptor suelto(::open("/dev/null", O_RDONLY));
   ASSERT_TRUE(suelto);

@@ -84,6 +84,18 @@ TEST_F(Caratulas, ImagenDeEtiquetaSeReutilizaYCambiaConElArchivo) {
     EXPECT_EQ(archivo_leer(*primera), datos);
   }
 
+  // A link planted under the name, to a file outside of the same size, is no cover of ours:
+  // the cover is written in its place and the outside file is left as it was.
+  const fs::path fuera = tmp_ / "fuera.png";
+  const std::string ajeno = imagen_bytes("\x89PNGajena", 1000);
+  archivo_escribir(fuera, ajeno);
+  fs::remove(*primera);
+  fs::create_symlink(fuera, *primera);
+  EXPECT_EQ(caratula_incrustada_guardar(medio, datos, cache()), primera);
+  EXPECT_FALSE(fs::is_symlink(*primera));
+  EXPECT_EQ(archivo_leer(*primera), datos);
+  EXPECT_EQ(archivo_leer(fuera), ajeno);
+
   // Touching the media file gives a new name; the old cover stays.
   const timespec t1[2] = {{1700000100, 0}, {1700000100, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, medio.c_str(), t1, 0), 0);

@@ -110,6 +110,27 @@ TEST(ZipEntradaExtraer, ReutilizaSoloUnArchivoDelTamanoDeLaEntrada) {
   EXPECT_EQ(archivos_bajo(a.salida), std::vector<std::string>{"otro.cdg"});
 }
 
+// A link planted under the entry's name, to a file outside of the entry's size, is no
+// extraction: the entry is written in its place, and the outside file is left as it was.
+// A link under a name the archive lacks is not answered either.
+TEST(ZipEntradaExtraer, UnEnlacePlantadoNoEsUnaExtraccion) {
+  Arreglo a;
+  auto zip = a.zip({pruebas::entrada_almacenada("Disco/tema.mp3", "nuevo")});
+  ASSERT_TRUE(zip);
+  const fs::path fuera = a.dir / "fuera.txt";
+  pruebas::archivo_escribir(fuera, "ajeno");  // the entry's size
+  fs::create_symlink(fuera, a.salida / "tema.mp3");
+  fs::create_symlink(fuera, a.salida / "otro.cdg");
+
+  EXPECT_EQ(zip_entrada_extraer(*zip, "Disco/tema.mp3", a.salida), a.salida / "tema.mp3");
+  EXPECT_FALSE(fs::is_symlink(a.salida / "tema.mp3"));
+  EXPECT_EQ(pruebas::archivo_leer(a.salida / "tema.mp3"), "nuevo");
+  EXPECT_EQ(pruebas::archivo_leer(fuera), "ajeno");
+
+  EXPECT_FALSE(zip_entrada_extraer(*zip, "no/esta/otro.cdg", a.salida));
+  EXPECT_EQ(pruebas::archivo_leer(fuera), "ajeno");
+}
+
 // Two scans of the same archive at once: whichever writes in place, neither answers a
 // half-written file.
 TEST(ZipEntradaExtraer, ExtraccionesSimultaneas) {

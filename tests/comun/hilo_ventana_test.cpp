@@ -1,17 +1,19 @@
 // The window's thread never waits: the HTTP client, the process runner and the durable
-// writer refuse to run there, loudly in tests, with one line per call site in the shipped
-// program.
+// writers (whole files and partial ones) refuse to run there, loudly in tests, with one line
+// per call site in the shipped program.
 #include "comun/hilo_ventana.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "comun/archivo_atomico.h"
+#include "comun/archivo_parcial.h"
 #include "comun/http_cliente.h"
 #include "comun/proceso.h"
 #include "support/medios_temporal.h"
@@ -36,6 +38,26 @@ std::vector<Espera> esperas(const std::filesystem::path& carpeta) {
       {"programa true", [] { (void)proceso_ejecutar("true", {}); }},
       {"programa xdg-open-inexistente", [] { (void)proceso_desprender("xdg-open-inexistente", {}); }},
       {"escritura duradera", [carpeta] { (void)archivo_escribir_atomico(carpeta / "a.json", "{}"); }},
+      {"escritura duradera",
+       [carpeta] {
+         auto p = ArchivoParcial::crear(carpeta / "p.bin");
+         if (p && p->escribir("x")) (void)p->terminar();
+       }},
+      {"escritura de archivo",
+       [carpeta] {
+         auto p = ArchivoParcial::crear(carpeta / "r.bin", 0644, ArchivoParcial::Durabilidad::reconstruible);
+         if (p && p->escribir("x")) (void)p->terminar();
+       }},
+      // Made elsewhere, flushed here: the flush is the wait.
+      {"escritura duradera",
+       [carpeta] {
+         std::optional<ArchivoParcial> p;
+         std::thread([&] {
+           if (auto creado = ArchivoParcial::crear(carpeta / "h.bin"); creado && creado->escribir("x"))
+             p.emplace(std::move(*creado));
+         }).join();
+         if (p) (void)p->terminar();
+       }},
   };
 }
 

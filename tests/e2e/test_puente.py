@@ -64,9 +64,11 @@ class Puente(unittest.TestCase):
         self.assertGreater(r[6]["pistas"], 5000)
 
     def test_sin_clave_de_la_ventana_se_rechaza(self):
+        # The envelope comes as the text of a refusal, as every answer does.
         r = self.sesion.ejecutar_async(
-            """window.webkit.messageHandlers.rk.postMessage({cmd: 'prueba_eco', args: {valor: 1}})
-                 .then(r => arguments[0](JSON.parse(r)));""")
+            """const listo = arguments[0];
+               window.webkit.messageHandlers.rk.postMessage({cmd: 'prueba_eco', args: {valor: 1}})
+                 .then(r => r, e => e.message).then(t => listo(JSON.parse(t)));""")
         self.assertEqual(r, {"ok": False, "error": "Command prueba_eco not allowed by ACL"})
 
     def test_canal_desde_varios_hilos_llega_completo_y_en_orden(self):

@@ -6,9 +6,10 @@ It keeps its whole world in the folder it is called from (the folder of argv[0])
     {"radio": "enabled" | "disabled",
      "redes": [ {"ssid", "bssid", "senal", "seguridad", "dispositivo"} | "raw terse line", ...],
      "actual": "SSID in use" (optional),
-     "fallar": {"radio" | "radio_on" | "lista" | "add" | "up" | "delete": exit code, "senal" or
-                "colgar" (never answers)},
-     "confirmar": false (a bring-up that succeeds but leaves the current network as it was)}
+     "fallar": {"radio" | "radio_on" | "lista" | "add" | "up" | "delete": exit code, "senal",
+                "colgar" (never answers) or "inundar" (32 MB of list lines, then status 0)},
+     "confirmar": false (a bring-up that succeeds but leaves the current network as it was),
+     "demora": {step: seconds} (the step answers that late; steps as in "fallar")}
   Object entries are printed as nmcli does with -t -e yes: colons and backslashes escaped,
   IN-USE "*" on the first entry of the current network. Raw lines are printed as they are.
 - registro.jsonl, one line per call: {"args", "lc_all", "stdin", "fds", "credencial"}; for a
@@ -23,6 +24,7 @@ import os
 import signal
 import stat
 import sys
+import time
 
 CARPETA = os.path.dirname(os.path.abspath(sys.argv[0]))
 LISTA = ["-t", "-e", "yes", "-f", "SSID,BSSID,SIGNAL,SECURITY,IN-USE,DEVICE", "device", "wifi", "list",
@@ -49,7 +51,9 @@ def escapar(texto):
 
 
 def fin(escenario, paso):
-    """Ends the call as the scenario tells for this step (nothing when it is not told)."""
+    """Ends the call as the scenario tells for this step (nothing when it is not told), after
+    the step's delay."""
+    time.sleep(escenario.get("demora", {}).get(paso, 0))
     como = escenario.get("fallar", {}).get(paso)
     if como is None:
         return
@@ -58,6 +62,11 @@ def fin(escenario, paso):
     if como == "colgar":
         while True:
             signal.pause()
+    if como == "inundar":
+        tanda = "Inundada:AA\\:BB:50:WPA2: :wlan0\n" * 32768
+        for _ in range(32 * 1024 * 1024 // len(tanda)):
+            sys.stdout.write(tanda)
+        sys.exit(0)
     sys.stderr.write(f"Error: fallo de prueba en {paso}.\n")
     sys.exit(int(como))
 

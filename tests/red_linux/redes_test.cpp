@@ -116,6 +116,8 @@ TEST_F(Listar, FallosDeNmcliConSusTextos) {
       {"el radio falla: no se pide la lista", {{"radio", 1}}, kTextoNmcliFallo, 1},
       {"la lista sale con 10", {{"lista", 10}}, kTextoNmcliFallo, 2},
       {"la lista termina por una señal", {{"lista", "senal"}}, kTextoNmcliFallo, 2},
+      // A hostile or broken nmcli cannot make the program hold all it writes.
+      {"la lista escribe 32 MB", {{"lista", "inundar"}}, "El programa nmcli escribió más de 4 MB y se detuvo.", 2},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);

@@ -76,18 +76,17 @@ TEST(Puente, SobresSoloConAscii) {
   EXPECT_EQ(puente_sobre_ok_texto(R"(["é"])"), R"({"ok":true,"value":["\u00e9"]})");
 }
 
-TEST(Puente, SobresGrandesCruzanComoRechazo) {
-  // Only a big envelope takes the refusal's text, and only when a C string carries it whole.
-  const std::string grande = puente_sobre_ok_texto("\"" + std::string(kSobreGrande, 'a') + "\"");
+TEST(Puente, LosSobresCruzanComoRechazo) {
+  // Small or big, an envelope takes the refusal's text, when a C string carries it whole.
+  const std::string grande = puente_sobre_ok_texto("\"" + std::string(64 * 1024, 'a') + "\"");
   std::string con_nulo = grande;
-  con_nulo[kSobreGrande / 2] = '\0';
+  con_nulo[grande.size() / 2] = '\0';
   struct Caso {
     std::string sobre;
     bool rechazo;
   } casos[] = {
-      {puente_sobre_ok(json{{"a", 1}}), false},
-      {std::string(kSobreGrande - 1, ' '), false},
-      {std::string(kSobreGrande, ' '), true},
+      {puente_sobre_ok(json{{"a", 1}}), true},
+      {puente_sobre_error("No se pudo."), true},
       {grande, true},
       {con_nulo, false},
   };

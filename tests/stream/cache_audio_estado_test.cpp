@@ -42,10 +42,18 @@ TEST(CacheAudioEstado, CuentaYVaciaSoloLoQueNoEstaFijado) {
       {"descargas.json.danado-2025-01-01-000000", 2, true},
   };
   for (const auto& f : archivos) archivo_escribir(carpeta / f.nombre, std::string(f.tamano, 'z'));
+  // A link planted as an entry, to a file outside: not counted; emptying removes the link
+  // alone.
+  const fs::path fuera = fs::temp_directory_path() / ("rk-cache-fuera-" + comun::id_aleatorio_hex(16));
+  archivo_escribir(fuera, std::string(9000, 'f'));
+  fs::create_symlink(fuera, carpeta / (std::string(64, 'c') + ".audio"));
 
   EXPECT_EQ(cache_audio_estado(carpeta), (EstadoCacheAudio{1000 + 234, 2}));
   cache_audio_vaciar(carpeta);
   for (const auto& f : archivos) EXPECT_EQ(fs::exists(carpeta / f.nombre), f.queda) << f.nombre;
+  EXPECT_FALSE(fs::is_symlink(carpeta / (std::string(64, 'c') + ".audio")));
+  EXPECT_EQ(fs::file_size(fuera), 9000u);
+  fs::remove(fuera);
   EXPECT_EQ(cache_audio_estado(carpeta), (EstadoCacheAudio{0, 0}));
   fs::remove_all(carpeta);
 }

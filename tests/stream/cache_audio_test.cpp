@@ -87,6 +87,21 @@ TEST_F(CacheAudio, PresenteSoloConBytes) {
   EXPECT_TRUE(medio_guardado_existe(carpeta_, ruta));
 }
 
+// A link planted under an entry's name is no entry, whatever it points at: not present, and a
+// hit never touches what it points at.
+TEST_F(CacheAudio, UnEnlaceNoEsUnaEntrada) {
+  const std::string ruta = "/player/media?id=1";
+  const auto rutas = cache_audio_rutas(carpeta_, ruta);
+  const fs::path fuera = entrada("fuera.bin", 4096, 1000);
+  fs::create_symlink(fuera, rutas.audio);
+  EXPECT_FALSE(medio_guardado_existe(carpeta_, ruta));
+  EXPECT_EQ(medio_guardado_tamano(rutas.audio), std::nullopt);
+  cache_audio_tocar(rutas.audio);
+  struct stat info;
+  ASSERT_EQ(::stat(fuera.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtim.tv_sec, 1000);
+}
+
 TEST_F(CacheAudio, TipoGuardadoSoloSiEsUnaLineaLimpia) {
   const fs::path tipo = carpeta_ / "x.tipo";
   EXPECT_EQ(cache_audio_tipo_leer(tipo), "audio/mpeg") << "missing";

@@ -275,6 +275,32 @@ TEST_F(Descargas, SoloCuentanLasQueEstan) {
   ASSERT_TRUE(descargar(a));
 }
 
+// A link planted under an entry's name, to a file outside the cache, is no download: a
+// record over it is not listed, and downloading the track fetches it from the server, with
+// its own size, over the link; the outside file stays as it was.
+TEST_F(Descargas, UnEnlacePlantadoNoCuentaComoDescargado) {
+  const std::string ruta = pista(0);
+  const std::string archivo = contenido(ruta);
+  const fs::path fuera = raiz_ / "secreto.bin";
+  archivo_escribir(fuera, std::string(5000, 's'));
+  Descarga d = sembrar(ruta, 5000);
+  fs::remove(rutas(ruta).audio);
+  fs::create_symlink(fuera, rutas(ruta).audio);
+  lista_escribir({d});
+  EXPECT_TRUE(descargas_listar(entorno_).empty());
+
+  auto r = descargar(ruta);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, archivo.size());
+  EXPECT_EQ(medios_pedidos().size(), 1u);
+  EXPECT_FALSE(fs::is_symlink(rutas(ruta).audio));
+  EXPECT_EQ(archivo_leer(rutas(ruta).audio), archivo);
+  EXPECT_EQ(archivo_leer(fuera), std::string(5000, 's'));
+  auto lista = descargas_listar(entorno_);
+  ASSERT_EQ(lista.size(), 1u);
+  EXPECT_EQ(lista[0].bytes, archivo.size());
+}
+
 // A list that cannot be read is kept aside, never silently replaced: its records are the
 // only names of their pinned files.
 TEST_F(Descargas, UnaListaIlegibleSeAparta) {

@@ -3,14 +3,17 @@
 // leaves a partial file behind.
 #include "stream/exportacion.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 
+#include "comun/descriptor.h"
 #include "con_cuenta_falsa.h"
 #include "disco_privado.h"
 #include "support/archivos_prueba.h"
@@ -133,6 +136,39 @@ TEST_F(Exportacion, CopiaLocalConAvance) {
   EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
   EXPECT_FALSE(fs::exists(destino_ / "x.mp3"));
   EXPECT_TRUE(parciales(destino_).empty());
+}
+
+// A local source that is not a regular file is refused at once, with the system's words: a
+// FIFO nobody writes into is never waited on, a device never read from.
+TEST_F(Exportacion, OrigenQueNoEsUnArchivo) {
+  const fs::path fifo = raiz_ / "fifo.mp3";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(raiz_ / "carpeta.mp3");
+  struct Caso {
+    const char* nombre;
+    std::string ruta;
+    std::string texto;
+  } casos[] = {
+      {"un FIFO", fifo.string(), "Invalid argument (os error 22)"},
+      {"un dispositivo", "/dev/null", "Invalid argument (os error 22)"},
+      {"una carpeta", (raiz_ / "carpeta.mp3").string(), "Is a directory (os error 21)"},
+  };
+  const fs::path destino = destino_ / "copia.mp3";
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto hecho = std::async(std::launch::async, [&] { return exportar(destino.string(), "local", c.ruta); });
+    if (hecho.wait_for(10s) != std::future_status::ready) {
+      ADD_FAILURE() << "the export waits on its source";
+      // A writer that comes and goes ends that wait.
+      comun::Descriptor escritor(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    }
+    auto r = hecho.get();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.texto);
+    EXPECT_TRUE(mensajes_.empty());
+    EXPECT_FALSE(fs::exists(destino));
+    EXPECT_TRUE(parciales(destino_).empty());
+  }
 }
 
 TEST_F(Exportacion, RitmoDeAvance) {

@@ -602,6 +602,35 @@ TEST_F(Relevo, RegistrarCompruebaConHeadSalvoSiEstaGuardada) {
   EXPECT_TRUE(esperas_->empty());
 }
 
+// A link planted under an entry's name, to a file outside the cache, is no entry: the track
+// is checked and fetched from the server, the link replaced by the real entry, and the outside
+// file neither served, touched nor changed.
+TEST_F(Relevo, UnEnlacePlantadoEnLaCacheNoSeSirve) {
+  const std::string ruta = pista(1);
+  const std::string archivo = contenido(ruta);
+  const fs::path fuera = raiz_ / "secreto.txt";
+  std::ofstream(fuera) << "secreto";
+  const timespec viejo[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, fuera.c_str(), viejo, 0), 0);
+  fs::create_symlink(fuera, rutas(ruta).audio);
+
+  const std::string id = registrar(ruta);
+  json vistos = medios_pedidos();
+  ASSERT_EQ(vistos.size(), 1u) << "not taken as cached: checked with the server";
+  EXPECT_EQ(vistos[0]["metodo"], "HEAD");
+
+  const auto p = pedir(id);
+  EXPECT_EQ(p.cabeza.substr(0, p.cabeza.find("\r\n")), "HTTP/1.1 200 OK");
+  EXPECT_TRUE(p.cuerpo == archivo) << p.cuerpo.size();
+  EXPECT_TRUE(sin_parciales());
+  EXPECT_FALSE(fs::is_symlink(rutas(ruta).audio));
+  EXPECT_TRUE(archivo_leer(rutas(ruta).audio) == archivo);
+  EXPECT_EQ(archivo_leer(fuera), "secreto");
+  struct stat info;
+  ASSERT_EQ(::stat(fuera.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtim.tv_sec, 1000) << "the outside file was not touched";
+}
+
 TEST_F(Relevo, RutaInvalidaSeRechazaAntesDeCualquierPeticion) {
   const std::string buena = pista(0);
   std::ofstream(rutas("/otra?f=x").audio) << "guardada";  // cached or not, the check comes first

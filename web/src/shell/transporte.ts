@@ -18,12 +18,12 @@ declare global {
   }
 }
 
-// A big envelope comes as the message of a refusal (far fewer copies in WebKit than a
-// returned value); a bigger one in parts: the first names its id and their count, and the
-// page asks for the others at once, so WebKit carries them one behind the other. When the
-// first names a path too, it is the envelope with the array there empty and each other part
-// is a run of that array's elements, parsed as soon as it arrives. Any other refusal stays
-// what it was.
+// An envelope comes as the message of a refusal (far fewer copies in WebKit than a returned
+// value, and the back end needs no script context of the call to give it); a big one in
+// parts: the first names its id and their count, and the page asks for the others at once,
+// so WebKit carries them one behind the other. When the first names a path too, it is the
+// envelope with the array there empty and each other part is a run of that array's
+// elements, parsed as soon as it arrives. Any other refusal stays what it was.
 const PARTES = 'rk:partes:';
 const PARTE = 'rk:parte:';
 const COMANDO_PARTE = '__rk_parte';
