@@ -19,7 +19,8 @@ namespace rk::app {
 using actualizaciones::EstadoActualizador;
 
 // A file the start-up step found but could not use, moved aside before a fresh one was
-// written over it (comun/archivo_apartar.h): "ajustes.json" or "equipo.json".
+// written over it (comun/archivo_apartar.h): "ajustes.json", "equipo.json", "descargas.json"
+// or "pedidos.json".
 struct ArchivoApartado {
   std::string archivo;
   std::filesystem::path copia;

@@ -129,7 +129,9 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   app->carpeta_cache = p.directorios.cache;
   app->ruta_ajustes = p.directorios.config / "ajustes.json";
   app->ajustes = ajustes_cargar(app->ruta_ajustes, apartados);
-  app->pedidos.fijar(p.directorios.config / ondal::kArchivoPedidos);  // read at its first use
+  // Read here, before the list of damaged files is fixed for the page's first screen.
+  app->pedidos.fijar(p.directorios.config / ondal::kArchivoPedidos);
+  if (auto copia = app->pedidos.revisar()) apartados.push_back({ondal::kArchivoPedidos, std::move(*copia)});
   app->apartados = std::move(apartados);
   p.app = app;
   if (o.destinos.app) o.destinos.app(app);

@@ -259,6 +259,19 @@ TEST_F(Arranque, ListaDeDescargasDanadaSeAparta) {
   EXPECT_TRUE(arrancar().app->apartados.empty());
 }
 
+TEST_F(Arranque, ListaDePedidosDanadaSeApartaYSeDice) {
+  // Read before the list of damaged files is fixed: the first screen tells it too.
+  archivo_escribir(config() / "ajustes.json", "{}");
+  archivo_escribir(config() / "pedidos.json", "[{\"id\":3,");
+  auto p = arrancar();
+  ASSERT_EQ(p.app->apartados.size(), 1u);
+  EXPECT_EQ(p.app->apartados[0].archivo, "pedidos.json");
+  EXPECT_EQ(archivo_leer(p.app->apartados[0].copia), "[{\"id\":3,");
+  EXPECT_FALSE(fs::exists(config() / "pedidos.json"));
+  archivo_escribir(config() / "pedidos.json", "[]");
+  EXPECT_TRUE(arrancar().app->apartados.empty());
+}
+
 TEST_F(Arranque, AjustesLeidosSeUsanSinReescribirNiApartar) {
   struct Caso {
     const char* nombre;

@@ -12,6 +12,9 @@ export function textoArchivoApartado(a: ArchivoApartado): string {
   if (a.archivo === 'equipo.json') {
     return `No se pudo leer el archivo de identidad del equipo y RukCantarel creó uno nuevo. El archivo anterior se guardó en ${a.copia}`;
   }
+  if (a.archivo === 'pedidos.json') {
+    return `No se pudo leer la lista de pedidos de los clientes ya tocados: alguno podría volver a sonar, pero no se cobrará otra vez. El archivo anterior se guardó en ${a.copia}`;
+  }
   if (a.archivo === 'descargas.json') {
     return `No se pudo leer la lista de canciones descargadas: siguen en el equipo, pero ya no aparecen en la lista. El archivo anterior se guardó en ${a.copia}`;
   }
