@@ -94,7 +94,7 @@ PasoAsincrono ondal_cola_entregados(const Argumentos& a, const shell::Llamada&) 
 // per failure): a restart would not find what this run noted.
 PasoAsincrono ondal_cola_sin_guardar(const Argumentos& a, const shell::Llamada&) {
   return CuerpoBloqueante([app = a.app_compartido()] {
-    return Contestacion::ok(app->pedidos.sin_guardar_tomar());
+    return Contestacion::ok(app->pedidos.sin_guardar_tomar().has_value());
   });
 }
 

@@ -35,7 +35,8 @@ void PedidosEntregados::fijar(std::filesystem::path ruta) {
   ruta_ = std::move(ruta);
   cargado_ = false;
   apartado_.reset();
-  sin_guardar_ = por_avisar_ = false;
+  sin_guardar_ = false;
+  por_avisar_.reset();
   lista_.clear();
 }
 
@@ -45,10 +46,10 @@ std::optional<std::filesystem::path> PedidosEntregados::revisar() {
   return apartado_;
 }
 
-bool PedidosEntregados::sin_guardar_tomar() {
+std::optional<std::string> PedidosEntregados::sin_guardar_tomar() {
   std::lock_guard<std::mutex> l(m_);
   cargar();
-  return std::exchange(por_avisar_, false);
+  return std::exchange(por_avisar_, std::nullopt);
 }
 
 void PedidosEntregados::cargar() {
@@ -91,7 +92,8 @@ void PedidosEntregados::guardar() {
     return;
   }
   if (sin_guardar_) return;
-  sin_guardar_ = por_avisar_ = true;
+  sin_guardar_ = true;
+  por_avisar_ = r.error();
   std::fprintf(stderr, "no se pudo guardar la lista de pedidos %s: %s\n", ruta_.c_str(), r.error().c_str());
 }
 

@@ -70,9 +70,9 @@ class PedidosEntregados {
   // Reads the file now, if not yet read: the start-up step, so that a damaged file is in the
   // first screen's notice. Answers where a damaged file was moved; none otherwise.
   std::optional<std::filesystem::path> revisar();
-  // True once after a save failed (a later failure is told again only after a save worked):
+  // The reason a save failed, once (a later failure is told again only after a save worked):
   // the list lives on in memory, but a restart will not find what this run noted.
-  bool sin_guardar_tomar();
+  std::optional<std::string> sin_guardar_tomar();
 
   // A report of `estado` is about to go out: the request's entry takes that state, not yet
   // accepted (a new state restarts its age; the same one keeps it).
@@ -95,7 +95,7 @@ class PedidosEntregados {
   bool cargado_ = false;
   std::optional<std::filesystem::path> apartado_;  // where the damaged file went
   bool sin_guardar_ = false;                        // the last save failed
-  bool por_avisar_ = false;                         // and nobody was told yet
+  std::optional<std::string> por_avisar_;           // why, while nobody was told yet
   std::vector<PedidoEntregado> lista_;
 };
 

@@ -270,6 +270,17 @@ TEST_F(Arranque, ListaDePedidosDanadaSeApartaYSeDice) {
   EXPECT_FALSE(fs::exists(config() / "pedidos.json"));
   archivo_escribir(config() / "pedidos.json", "[]");
   EXPECT_TRUE(arrancar().app->apartados.empty());
+
+  // A folder in its place stays; that the list cannot be saved is told the same way, once.
+  fs::remove(config() / "pedidos.json");
+  fs::create_directories(config() / "pedidos.json");
+  p = arrancar();
+  ASSERT_EQ(p.app->apartados.size(), 1u);
+  EXPECT_EQ(p.app->apartados[0].archivo, "pedidos.json");
+  EXPECT_TRUE(p.app->apartados[0].copia.empty());
+  EXPECT_FALSE(p.app->apartados[0].error.empty());
+  EXPECT_FALSE(p.app->pedidos.sin_guardar_tomar());
+  EXPECT_TRUE(fs::is_directory(config() / "pedidos.json"));
 }
 
 TEST_F(Arranque, AjustesLeidosSeUsanSinReescribirNiApartar) {

@@ -117,7 +117,9 @@ TEST_F(Entregados, UnGuardadoImposibleSeDiceUnaVez) {
   fs::create_directories(archivo());  // a folder in the file's place: not ours, it stays
   auto p = arrancar();
   EXPECT_FALSE(p->revisar());
-  EXPECT_TRUE(p->sin_guardar_tomar()) << "known at start, before any request";
+  auto fallo = p->sin_guardar_tomar();
+  ASSERT_TRUE(fallo) << "known at start, before any request";
+  EXPECT_FALSE(fallo->empty());
   EXPECT_FALSE(p->sin_guardar_tomar());
   p->anotar(kBase, 17, "sonando");
   p->anotar(kBase, 18, "sonando");
@@ -133,6 +135,7 @@ TEST_F(Entregados, UnGuardadoImposibleSeDiceUnaVez) {
   fs::create_directories(archivo());
   p->aceptado(kBase, 19, "sonando");
   EXPECT_TRUE(p->sin_guardar_tomar()) << "a new failure after a save that worked";
+  EXPECT_FALSE(p->sin_guardar_tomar());
 }
 
 TEST_F(Entregados, SinArchivoSoloEnMemoria) {
