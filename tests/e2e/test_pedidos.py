@@ -155,18 +155,14 @@ class PedidosYAmbiente(unittest.TestCase):
         request id and the server counts it once; the operator is told on the first screen."""
         archivo = os.path.join(self.config, "pedidos.json")
 
-        def leer():
-            with open(archivo, "rb") as f:
-                return f.read()
-
         def escribir(datos):
             with open(archivo, "wb") as f:
                 f.write(datos)
 
         danos = {
-            "cortado": lambda: escribir(leer()[:len(leer()) // 2]),
-            "basura": lambda: escribir(b"\x00\xffbasura"),
-            "carpeta": lambda: (os.remove(archivo), os.mkdir(archivo)),
+            "cortado": lambda datos: escribir(datos[:len(datos) // 2]),
+            "basura": lambda datos: escribir(b"\x00\xffbasura"),
+            "carpeta": lambda datos: (os.remove(archivo), os.mkdir(archivo)),
         }
         for dano, danar in danos.items():
             with self.subTest(dano=dano):
@@ -176,23 +172,10 @@ class PedidosYAmbiente(unittest.TestCase):
                 self.falsa.regla(ruta="/api/cantarel/cola/", estado=500, cuerpo="{}", veces=0)
                 for resto in glob.glob(archivo + "*"):
                     shutil.rmtree(resto) if os.path.isdir(resto) else os.remove(resto)
-                self.arrancar_programa()
-                pedido = self.falsa.control("POST", "/pedidos", {"indice": 3, "sin_cobro": False})
-                self.suena(lambda a: a["pedidoId"] == pedido["id"], "el pedido pagado sonando")
-                arnes.esperar(lambda: os.path.isfile(archivo) and str(pedido["id"]).encode() in leer(), 15, 0.2,
-                              "el pedido en la lista")
-                self.matar_programa()
-                danar()
-
-                self.arrancar_programa()
-                self.suena(lambda a: a["pedidoId"] == pedido["id"], "el pedido otra vez, sin la lista", 60)
-                cobros = self.cobros()
-                self.assertGreaterEqual(len(cobros), 2)
-                self.assertEqual(len({c["solicitud"] for c in cobros}), 1, cobros)
-                self.assertEqual(self.falsa.cuenta()["creditos"], 99)
-                aviso = self.sesion.esperar_script(
-                    "const e = document.querySelector('.kv-aviso-apartados'); return e && e.textContent", 15,
-                    "el aviso de la lista")
+                try:
+                    aviso = self.perder_la_lista(archivo, danar)
+                finally:
+                    self.programa.cerrar()
                 self.assertIn("lista de pedidos de los clientes ya tocados", aviso)
                 self.assertIn("no se cobrará otra vez", aviso)
                 if dano == "carpeta":
@@ -201,7 +184,32 @@ class PedidosYAmbiente(unittest.TestCase):
                 else:
                     [copia] = glob.glob(archivo + ".danado-*")
                     self.assertIn(copia, aviso)
-                self.programa.cerrar()
+
+    def perder_la_lista(self, archivo, danar):
+        """A paid request plays, the program is killed, `danar` spoils the list (given its
+        bytes), and the next run plays the request again, charged once. Answers the first
+        screen's notice."""
+        self.arrancar_programa()
+        pedido = self.falsa.control("POST", "/pedidos", {"indice": 3, "sin_cobro": False})
+        self.suena(lambda a: a["pedidoId"] == pedido["id"], "el pedido pagado sonando")
+
+        def leer():
+            with open(archivo, "rb") as f:
+                return f.read()
+        arnes.esperar(lambda: os.path.isfile(archivo) and str(pedido["id"]).encode() in leer(), 15, 0.2,
+                      "el pedido en la lista")
+        self.matar_programa()
+        danar(leer())
+
+        self.arrancar_programa()
+        self.suena(lambda a: a["pedidoId"] == pedido["id"], "el pedido otra vez, sin la lista", 60)
+        cobros = self.cobros()
+        self.assertGreaterEqual(len(cobros), 2)
+        self.assertEqual(len({c["solicitud"] for c in cobros}), 1, cobros)
+        self.assertEqual(self.falsa.cuenta()["creditos"], 99)
+        return self.sesion.esperar_script(
+            "const e = document.querySelector('.kv-aviso-apartados'); return e && e.textContent", 15,
+            "el aviso de la lista")
 
     def test_pedido_pagado_cortado_al_cobrarse_suena_tras_reiniciar(self):
         """The program killed while the charge of a paid request is in flight (the server took
