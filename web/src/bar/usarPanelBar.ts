@@ -195,7 +195,10 @@ export function usarPanelBar(
     if (!leido) return { error: `${sinSaber} Tampoco se pudo leer el saldo: revísalo antes de intentarlo otra vez.` };
     const perfil = leido.control.perfil ?? {};
     publicarPerfil(perfil, leido.turno);
-    const saldo = typeof perfil.creditos === 'number' ? ` El saldo en el servidor es de ${cantidadEsMx(perfil.creditos, 'crédito', 'créditos')}:` : '';
+    const saldo =
+      typeof perfil.creditos === 'number'
+        ? ` El saldo en el servidor es de ${cantidadEsMx(perfil.creditos, 'crédito', 'créditos')}:`
+        : '';
     return { control: leido.control, error: `${sinSaber}${saldo} revísalo antes de intentarlo otra vez.` };
   };
 
