@@ -82,6 +82,10 @@ Contestacion archivos_apartados(const EstadoApp& estado) {
     e.texto(a.archivo);
     e.clave("copia");
     e.texto(a.copia.string());
+    if (!a.error.empty()) {
+      e.clave("error");
+      e.texto(a.error);
+    }
     e.objeto_cerrar();
   }
   e.arreglo_cerrar();

@@ -30,7 +30,8 @@ comun::Resultado<void> descarga_rol_comprobar(EstadoApp& estado);
 
 // archivos_apartados: the files the start-up step could not use and moved aside, so the
 // page can tell the operator where the old ones are:
-// [{"archivo": "ajustes.json", "copia": "/home/…/ajustes.json.danado-2025-06-01-101500"}].
+// [{"archivo": "ajustes.json", "copia": "/home/…/ajustes.json.danado-2025-06-01-101500"}];
+// one that cannot be saved where it is has an empty "copia" and the reason in "error".
 // Empty on a normal start.
 Contestacion archivos_apartados(const EstadoApp& estado);
 

@@ -90,6 +90,14 @@ PasoAsincrono ondal_cola_entregados(const Argumentos& a, const shell::Llamada&) 
   });
 }
 
+// Whether the list of requests played here failed to be saved since the last call (true once
+// per failure): a restart would not find what this run noted.
+PasoAsincrono ondal_cola_sin_guardar(const Argumentos& a, const shell::Llamada&) {
+  return CuerpoBloqueante([app = a.app_compartido()] {
+    return Contestacion::ok(app->pedidos.sin_guardar_tomar().has_value());
+  });
+}
+
 PasoAsincrono ondal_anuncios(const Argumentos& a, const shell::Llamada&) {
   auto s = ondal::sesion_servidor_obtener(a.app());
   if (!s) return Contestacion::fallo(s.error());
@@ -121,6 +129,7 @@ std::vector<Comando> cobro_comandos(const Proveedores&) {
       fila_tarea("ondal_cola", {arg::app()}, ondal_cola),
       fila_tarea("ondal_cola_estado", {arg::app(), arg::entero("id"), arg::texto("nuevo")}, ondal_cola_estado),
       fila_tarea("ondal_cola_entregados", {arg::app()}, ondal_cola_entregados),
+      fila_tarea("ondal_cola_sin_guardar", {arg::app()}, ondal_cola_sin_guardar),
       fila_tarea("ondal_anuncios", {arg::app()}, ondal_anuncios),
   };
 }

@@ -2,8 +2,8 @@
 // Paid play and the server-driven queue: credits per play (ondal_credito,
 // ondal_reiniciar_creditos), coins and vouchers (ondal_monedas, ondal_folio,
 // ondal_moneda_teclado), tariffs (ondal_tarifas, ondal_guardar_tarifas), guests' requests
-// (ondal_cola, ondal_cola_estado, ondal_cola_entregados) and server advertisements
-// (ondal_anuncios).
+// (ondal_cola, ondal_cola_estado, ondal_cola_entregados, ondal_cola_sin_guardar) and server
+// advertisements (ondal_anuncios).
 #include <vector>
 
 #include "app/comando.h"

@@ -18,11 +18,14 @@ namespace rk::app {
 // The updater state (actualizaciones/), the other state the registry holds.
 using actualizaciones::EstadoActualizador;
 
-// A file the start-up step found but could not use, moved aside before a fresh one was
-// written over it (comun/archivo_apartar.h): "ajustes.json" or "equipo.json".
+// A file the start-up step found but could not use: moved aside before a fresh one was
+// written over it (comun/archivo_apartar.h; "ajustes.json", "equipo.json", "descargas.json"
+// or "pedidos.json"), or one that cannot be saved where it is ("pedidos.json" with a folder in
+// its place): no copy, and the system's reason.
 struct ArchivoApartado {
   std::string archivo;
   std::filesystem::path copia;
+  std::string error;
 };
 
 // The application state handed to every command that takes `estado`. The settings (the

@@ -46,7 +46,7 @@ Lectura registro_leer(const std::filesystem::path& ruta) {
 // rename fails the file stays in place; nothing is reported, as for every failure here.
 void apartar(const std::filesystem::path& ruta, std::vector<ArchivoApartado>& apartados) {
   auto copia = comun::archivo_apartar(ruta, std::chrono::system_clock::now());
-  if (copia) apartados.push_back({ruta.filename().string(), std::move(copia).valor()});
+  if (copia) apartados.push_back({ruta.filename().string(), std::move(copia).valor(), {}});
 }
 
 bool tiene_extension_part(const std::string& nombre) {
@@ -102,7 +102,8 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   if (!ec) {
     partes_barrer(audio);
     // The download list names pinned files that nothing else names: a damaged one is kept.
-    if (auto copia = stream::descargas_revisar(audio)) apartados.push_back({stream::kArchivoDescargas, std::move(*copia)});
+    if (auto copia = stream::descargas_revisar(audio))
+      apartados.push_back({stream::kArchivoDescargas, std::move(*copia), {}});
     p.carpeta_audio = audio;
     if (o.destinos.carpeta_audio) o.destinos.carpeta_audio(audio);
   }
@@ -129,7 +130,12 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   app->carpeta_cache = p.directorios.cache;
   app->ruta_ajustes = p.directorios.config / "ajustes.json";
   app->ajustes = ajustes_cargar(app->ruta_ajustes, apartados);
-  app->pedidos.fijar(p.directorios.config / ondal::kArchivoPedidos);  // read at its first use
+  // Read here, before the list of damaged files is fixed for the page's first screen.
+  app->pedidos.fijar(p.directorios.config / ondal::kArchivoPedidos);
+  if (auto copia = app->pedidos.revisar()) apartados.push_back({ondal::kArchivoPedidos, std::move(*copia), {}});
+  // A list that cannot be saved (a folder in its place) is told there too, and only there.
+  if (auto fallo = app->pedidos.sin_guardar_tomar())
+    apartados.push_back({ondal::kArchivoPedidos, {}, std::move(*fallo)});
   app->apartados = std::move(apartados);
   p.app = app;
   if (o.destinos.app) o.destinos.app(app);

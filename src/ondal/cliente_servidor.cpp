@@ -92,6 +92,9 @@ std::string error_servidor_traducir(const comun::RespuestaHttp& respuesta,
 
 comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp& peticion,
                                                        const OpcionesCliente& opciones, Reenvio reenvio) {
+  // Whether some attempt may have reached the server: then a write's outcome is not known,
+  // even when a later attempt never left.
+  bool pudo_llegar = false;
   for (int intento = 1;; ++intento) {
     comun::ResultadoHttp r = comun::http_enviar(peticion);
     if (auto* resp = std::get_if<comun::RespuestaHttp>(&r)) {
@@ -100,7 +103,13 @@ comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp
       return std::move(*resp);
     }
     const auto& fallo = std::get<comun::FalloHttp>(r);
-    if (!servidor_reintentar(fallo, intento, opciones, reenvio)) return comun::Fallo{error_servidor_traducir(fallo)};
+    // A redirect whose target was refused was answered, not applied.
+    pudo_llegar = pudo_llegar || (!fallo.nunca_salio && !fallo.destino_rechazado);
+    if (!servidor_reintentar(fallo, intento, opciones, reenvio)) {
+      std::string texto = error_servidor_traducir(fallo);
+      if (pudo_llegar && peticion.metodo != "GET" && peticion.metodo != "HEAD") texto += kTextoSinConfirmar;
+      return comun::Fallo{std::move(texto)};
+    }
   }
 }
 

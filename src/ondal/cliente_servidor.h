@@ -98,7 +98,8 @@ comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const
 // Sends by the common procedure: up to three attempts on failures before a reply. Answers
 // the reply (status below 400; its body read whole unless the request streams it) or the
 // command's error text. A reply whose body broke off answers "Respuesta del servidor
-// ilegible: {}" with the transport's description.
+// ilegible: {}" with the transport's description. A write that got no reply after some
+// attempt may have reached the server ends its text with kTextoSinConfirmar.
 comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp& peticion,
                                                        const OpcionesCliente& opciones = {},
                                                        Reenvio reenvio = Reenvio::siempre);
@@ -158,6 +159,10 @@ comun::Resultado<T> respuesta_leer(const comun::RespuestaHttp& respuesta) {
 std::string cuerpo_json(const nlohmann::json& valor);
 
 inline constexpr const char* kTextoSinConexion = "No se pudo conectar con el servidor: ";
+// Ends the text of a write (anything but GET and HEAD) that failed after it may have reached
+// the server: the page says such an outcome is unknown and reads the server's figures again
+// (web/src/comun/errores.ts reads this same sentence).
+inline constexpr const char* kTextoSinConfirmar = ". La petición ya había salido: no se sabe si el servidor la aplicó.";
 inline constexpr const char* kTextoSinApi = "El servidor no tiene la API de RukCantarel (revisa la versión instalada).";
 inline constexpr const char* kMotivoBloqueo = "Equipo bloqueado por el administrador";
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <utility>
 
 #include "comun/archivo_apartar.h"
 #include "comun/archivo_atomico.h"
@@ -32,7 +34,22 @@ void PedidosEntregados::fijar(std::filesystem::path ruta) {
   std::lock_guard<std::mutex> l(m_);
   ruta_ = std::move(ruta);
   cargado_ = false;
+  apartado_.reset();
+  sin_guardar_ = false;
+  por_avisar_.reset();
   lista_.clear();
+}
+
+std::optional<std::filesystem::path> PedidosEntregados::revisar() {
+  std::lock_guard<std::mutex> l(m_);
+  cargar();
+  return apartado_;
+}
+
+std::optional<std::string> PedidosEntregados::sin_guardar_tomar() {
+  std::lock_guard<std::mutex> l(m_);
+  cargar();
+  return std::exchange(por_avisar_, std::nullopt);
 }
 
 void PedidosEntregados::cargar() {
@@ -40,19 +57,25 @@ void PedidosEntregados::cargar() {
   cargado_ = true;
   if (ruta_.empty()) return;
   auto texto = comun::archivo_leer(ruta_, kMayorArchivo, O_NOFOLLOW);
+  bool danado = false;
   if (!texto) {
-    // A folder or pipe of that name is not a list of ours; a file that does not read is kept.
-    if (texto.numero() != ENOENT && texto.numero() != comun::kArchivoNoRegular)
-      (void)comun::archivo_apartar(ruta_, std::chrono::system_clock::now());
-    return;
+    if (texto.numero() == comun::kArchivoNoRegular) {
+      // A folder or pipe of that name is not a list of ours and stays; no list can be saved
+      // there, which the operator learns now rather than after a restart.
+      guardar();
+      return;
+    }
+    // A file that exists and does not read is kept aside.
+    danado = texto.numero() != ENOENT && texto.numero() != ENOTDIR;
+  } else if (auto leida = comun::json_leer<std::vector<PedidoEntregado>>(*texto)) {
+    lista_ = std::move(leida).valor();
+    podar(ahora());
+  } else {
+    danado = true;
   }
-  auto leida = comun::json_leer<std::vector<PedidoEntregado>>(*texto);
-  if (!leida) {
-    (void)comun::archivo_apartar(ruta_, std::chrono::system_clock::now());
-    return;
-  }
-  lista_ = std::move(leida).valor();
-  podar(ahora());
+  if (!danado) return;
+  auto copia = comun::archivo_apartar(ruta_, std::chrono::system_clock::now());
+  if (copia) apartado_ = std::move(copia).valor();
 }
 
 bool PedidosEntregados::podar(std::uint64_t ahora) {
@@ -62,8 +85,16 @@ bool PedidosEntregados::podar(std::uint64_t ahora) {
 void PedidosEntregados::guardar() {
   if (ruta_.empty()) return;
   // A failed write keeps the list in memory for this run; the old file stays whole.
-  if (!comun::carpeta_crear(ruta_.parent_path())) return;
-  (void)comun::archivo_escribir_atomico(ruta_, comun::json_escribir(lista_));
+  comun::Resultado<void> r = comun::carpeta_crear(ruta_.parent_path());
+  if (r) r = comun::archivo_escribir_atomico(ruta_, comun::json_escribir(lista_));
+  if (r) {
+    sin_guardar_ = false;
+    return;
+  }
+  if (sin_guardar_) return;
+  sin_guardar_ = true;
+  por_avisar_ = r.error();
+  std::fprintf(stderr, "no se pudo guardar la lista de pedidos %s: %s\n", ruta_.c_str(), r.error().c_str());
 }
 
 void PedidosEntregados::anotar(const std::string& servidor, std::int64_t id, const std::string& estado) {

@@ -14,14 +14,21 @@
 //   p.aceptado(base, 17, "sonando");    // the server answered it
 //   auto lista = p.de_servidor(base);   // what the page is told at start and on each poll
 //
-// One lock guards the list and every write of the file; the file is read once, at the first
-// use, and replaced whole through the atomic writer. A file that does not read is moved aside
-// and the list starts empty. Entries untouched for kVigenciaPedido are dropped: a request
-// that old is no longer anybody's song.
+// One lock guards the list and every write of the file; the file is read once (by the
+// start-up step through revisar, or at the first use) and replaced whole through the atomic
+// writer. A file that does not read is moved aside and the list starts empty; the start-up
+// step tells the operator on the first screen. A save that cannot be made (a folder in the
+// file's place, a full disk) keeps the list in memory for the run and is told once
+// (sin_guardar_tomar). Entries untouched for kVigenciaPedido are dropped: a request that old
+// is no longer anybody's song.
+//
+// Losing the list never charges a request twice: its charge carries a request id made from
+// the request itself, so the server answers a second charge with the first one's result.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +67,12 @@ class PedidosEntregados {
 
   // The file of the list; before it is set (or when empty) the list lives in memory only.
   void fijar(std::filesystem::path ruta);
+  // Reads the file now, if not yet read: the start-up step, so that a damaged file is in the
+  // first screen's notice. Answers where a damaged file was moved; none otherwise.
+  std::optional<std::filesystem::path> revisar();
+  // The reason a save failed, once (a later failure is told again only after a save worked):
+  // the list lives on in memory, but a restart will not find what this run noted.
+  std::optional<std::string> sin_guardar_tomar();
 
   // A report of `estado` is about to go out: the request's entry takes that state, not yet
   // accepted (a new state restarts its age; the same one keeps it).
@@ -72,7 +85,7 @@ class PedidosEntregados {
 
  private:
   void cargar();   // under m_
-  void guardar();  // under m_
+  void guardar();  // under m_; a failure is kept for sin_guardar_tomar
   bool podar(std::uint64_t ahora);  // under m_; whether something went
   std::uint64_t ahora() const;
 
@@ -80,6 +93,9 @@ class PedidosEntregados {
   std::function<std::uint64_t()> ahora_;
   std::filesystem::path ruta_;
   bool cargado_ = false;
+  std::optional<std::filesystem::path> apartado_;  // where the damaged file went
+  bool sin_guardar_ = false;                        // the last save failed
+  std::optional<std::string> por_avisar_;           // why, while nobody was told yet
   std::vector<PedidoEntregado> lista_;
 };
 

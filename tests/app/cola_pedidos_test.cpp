@@ -132,5 +132,24 @@ TEST_F(ColaPedidos, InformeRechazadoSigueDebidoTrasReiniciar) {
   EXPECT_TRUE(llamar("ondal_cola").esperar().valor["items"].empty());
 }
 
+// A list that cannot be saved is told to the page once, off the window's thread; the report
+// itself still goes out.
+TEST_F(ColaPedidos, ListaSinGuardarSeDiceUnaVez) {
+  const fs::path archivo = t_ / "config" / "pedidos.json";
+  app_->pedidos.fijar(archivo);
+  auto r = llamar("ondal_cola_sin_guardar").esperar();
+  ASSERT_TRUE(r.ok) << r.valor;
+  EXPECT_EQ(r.valor, false);
+  EXPECT_NE(r.hilo, std::this_thread::get_id());
+  // The folder turns up while the program runs.
+  fs::create_directories(archivo);
+  const std::int64_t id = pedido({{"indice", 1}})["id"];
+  r = llamar("ondal_cola_estado", {{"id", id}, {"nuevo", "sonando"}}).esperar();
+  ASSERT_TRUE(r.ok) << r.valor;
+  EXPECT_EQ(llamar("ondal_cola_sin_guardar").esperar().valor, true);
+  EXPECT_EQ(llamar("ondal_cola_sin_guardar").esperar().valor, false);
+  EXPECT_EQ(llamar("ondal_cola_entregados").esperar().valor.size(), 1u) << "kept in memory";
+}
+
 }  // namespace
 }  // namespace rk::app

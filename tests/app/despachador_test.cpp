@@ -33,14 +33,14 @@ using prueba::Envio;
 
 TEST_F(Despacho, TablaCompleta) {
   auto tabla = comandos_tabla(prov_);
-  ASSERT_EQ(tabla.size(), 59u);
+  ASSERT_EQ(tabla.size(), 60u);
   std::set<std::string> nombres;
   int sincronos = 0;
   for (const auto& c : tabla) {
     nombres.insert(c.nombre);
     sincronos += c.modo() == Modo::sincrono;
   }
-  EXPECT_EQ(nombres.size(), 59u);
+  EXPECT_EQ(nombres.size(), 60u);
   EXPECT_EQ(sincronos, 23);
 }
 

@@ -259,6 +259,30 @@ TEST_F(Arranque, ListaDeDescargasDanadaSeAparta) {
   EXPECT_TRUE(arrancar().app->apartados.empty());
 }
 
+TEST_F(Arranque, ListaDePedidosDanadaSeApartaYSeDice) {
+  // Read before the list of damaged files is fixed: the first screen tells it too.
+  archivo_escribir(config() / "ajustes.json", "{}");
+  archivo_escribir(config() / "pedidos.json", "[{\"id\":3,");
+  auto p = arrancar();
+  ASSERT_EQ(p.app->apartados.size(), 1u);
+  EXPECT_EQ(p.app->apartados[0].archivo, "pedidos.json");
+  EXPECT_EQ(archivo_leer(p.app->apartados[0].copia), "[{\"id\":3,");
+  EXPECT_FALSE(fs::exists(config() / "pedidos.json"));
+  archivo_escribir(config() / "pedidos.json", "[]");
+  EXPECT_TRUE(arrancar().app->apartados.empty());
+
+  // A folder in its place stays; that the list cannot be saved is told the same way, once.
+  fs::remove(config() / "pedidos.json");
+  fs::create_directories(config() / "pedidos.json");
+  p = arrancar();
+  ASSERT_EQ(p.app->apartados.size(), 1u);
+  EXPECT_EQ(p.app->apartados[0].archivo, "pedidos.json");
+  EXPECT_TRUE(p.app->apartados[0].copia.empty());
+  EXPECT_FALSE(p.app->apartados[0].error.empty());
+  EXPECT_FALSE(p.app->pedidos.sin_guardar_tomar());
+  EXPECT_TRUE(fs::is_directory(config() / "pedidos.json"));
+}
+
 TEST_F(Arranque, AjustesLeidosSeUsanSinReescribirNiApartar) {
   struct Caso {
     const char* nombre;

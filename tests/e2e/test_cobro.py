@@ -1,6 +1,8 @@
 """Paid play in the real program against the fake account server: a server track starts
 only after one charge carrying the start's request id; a refused charge shows the server's
-text and play/pause retries it with the same id; a coin key adds credits with its notice; a
+text and play/pause retries it with the same id; a coin key adds credits with its notice, and
+one whose reply is lost is said as unconfirmed while the badge catches up; a star whose reply
+is lost shows what the server has; a
 server advertisement holds a start back while it shows; the ordering QR shows in each skin.
 Everything a guest does here goes through the arrows and Enter."""
 import json
@@ -112,6 +114,37 @@ class CobroEnLaRockola(unittest.TestCase):
         medios = [r["n"] for r in self.falsa.registro("/player/media") if r["metodo"] == "GET"]
         self.assertTrue(medios and min(medios) > cobros[-1][0], "el medio se pidió antes del cobro")
         self.sesion.guardar_vista("cobro-saldo.png")
+
+    def test_moneda_sin_respuesta_no_se_da_por_perdida_y_el_saldo_la_alcanza(self):
+        """The server counts the coin and drops the connection before every reply (the retries
+        carry the coin's request id, so it counts once): the guest does not read that it did not
+        count, and the badge reaches the server's balance (no status poll here: only the page's
+        own reading)."""
+        self.iniciar(teclado={"asignaciones": {"monedero1": "Digit1"}}, escucharPanel=False)
+        self.esperar(lambda v: v["saldo"] == "100 créditos", "el saldo de la cuenta")
+        self.falsa.regla(ruta="/api/cantarel/entrada", aplicar_y_soltar=True, veces=0)
+        self.sesion.pulsar("1")
+        v = self.esperar(lambda v: v["saldo"] == "104 créditos", "el saldo del servidor")
+        self.assertIn("No se pudo confirmar la moneda: el servidor no respondió. Avisa al encargado si el saldo no sube.",
+                      v["avisos"])
+        self.assertFalse(any("no se registró" in a for a in v["avisos"]), v["avisos"])
+        entradas = self.falsa.registro("/api/cantarel/entrada")
+        self.assertEqual(len({json.loads(r["cuerpo"])["solicitud"] for r in entradas}), 1)
+        self.assertEqual(self.falsa.cuenta()["creditos"], 104)
+
+    def test_una_estrella_sin_respuesta_muestra_lo_que_tiene_el_servidor(self):
+        """The server marks the favourite and drops the connection before its reply: the star
+        shows what the server has once the favourites are read again."""
+        self.iniciar(skin="brindex")
+        estrella = "document.querySelector('.kv-fila-elegida .kv-estrella')"
+        self.assertEqual(self.sesion.ejecutar(f"return {estrella}.getAttribute('aria-pressed')"), "false")
+        self.falsa.regla(ruta="/api/cantarel/favorito", aplicar_y_soltar=True)
+        titulo = self.vista()["elegida"]
+        self.sesion.ejecutar(f"{estrella}.click()")
+        arnes.esperar(lambda: self.sesion.ejecutar(f"return {estrella}.getAttribute('aria-pressed')") == "true",
+                      30, 0.2, "la estrella marcada como en el servidor")
+        self.assertEqual(self.falsa.cuenta()["favoritos"], [self.rutas[titulo]])
+        self.assertEqual(len(self.falsa.registro("/api/cantarel/favorito")), 1)
 
     def test_un_anuncio_del_servidor_retiene_el_arranque(self):
         mudo = arnes.ServidorMudo()

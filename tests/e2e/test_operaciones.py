@@ -1,8 +1,9 @@
 """The operator's dialogs of the jukebox in the real program, against the fake account server
 and a fake systemctl first on PATH: power-off from its key, the reset that zeroes the balance
 and empties the queue (also while the next song waits on a slow charge), a copy of a server
-track saved through the native save dialog with progress, the ranking of the account, and a
-coin that counts whatever dialog is open. Every dialog is driven with the arrows and Enter."""
+track saved through the native save dialog with progress, the ranking of the account, a coin
+that counts whatever dialog is open, and one whose reply comes after the reset without the
+balance the reset replaced. Every dialog is driven with the arrows and Enter."""
 import json
 import os
 import re
@@ -197,6 +198,29 @@ class Operaciones(unittest.TestCase):
         time.sleep(1.5)
         v = self.vista()
         self.assertEqual((v["saldo"], v["cola"], v["actual"], v["sonando"]), ("0 créditos", 0, None, False))
+        self.assertEqual(self.falsa.cuenta()["creditos"], 0)
+
+    def test_una_moneda_que_responde_tras_el_restablecimiento_no_muestra_el_saldo_viejo(self):
+        """A coin counted before the reset whose reply comes after it: the badge stays at 0 and
+        the coin's notice shows no balance the page refused as older."""
+        self.iniciar({"reiniciar": "Digit8", "monedero1": "Digit1"})
+        self.abrir("8", "Restablecer la cantarel")
+        self.ir_a("Poner en cero el saldo de esta cuenta en Ondal")
+        self.sesion.pulsar(ENTER)
+        self.esperar(lambda v: v["marcada"] is True, "la casilla del saldo marcada")
+        self.ir_a("Confirmar restablecimiento")
+        # The coin is counted at once and answered 4 s later.
+        self.falsa.regla(ruta="/api/cantarel/entrada", aplicar_y_tardar_ms=4000)
+        self.sesion.pulsar("1")
+        arnes.esperar(lambda: self.falsa.cuenta()["creditos"] == 104, 20, 0.1, "la moneda contada en el servidor")
+        self.sesion.pulsar(ENTER)
+        self.esperar(lambda v: "Cantarel restablecida." in v["avisos"] and v["saldo"] == "0 créditos",
+                     "el restablecimiento con el saldo en cero")
+        v = self.esperar(lambda v: any(a.startswith("Monedero 1:") for a in v["avisos"]), "el aviso de la moneda")
+        self.assertIn("Monedero 1: +4 créditos", v["avisos"])
+        self.assertFalse(any("Saldo" in a for a in v["avisos"]), v["avisos"])
+        time.sleep(1)
+        self.assertEqual(self.vista()["saldo"], "0 créditos")
         self.assertEqual(self.falsa.cuenta()["creditos"], 0)
 
     def test_una_moneda_cuenta_con_cualquier_dialogo_abierto(self):

@@ -2,7 +2,8 @@
 settings, it redeems a voucher (the jukebox's badge shows the new balance), blocks and unblocks
 a title with keys alone, saves the bar's message and the maintenance mode (the status chip
 follows), and sends "Siguiente" to this jukebox, which skips the playing track on its next
-heartbeat; legible and unclipped at 1280 x 820 and 1920 x 1080."""
+heartbeat; legible and unclipped at 1280 x 820 and 1920 x 1080. A coin registered here whose
+reply is lost is said as unknown, and the balance is read again from the server."""
 import atexit
 import unittest
 
@@ -172,6 +173,34 @@ class PanelDelBar(unittest.TestCase):
             self.boton("Volver a ajustes")
             s.esperar_script("return !!document.querySelector('#vista-ajustes') && !document.querySelector('#panel-bar')",
                              10, "el Centro de control")
+        finally:
+            s.cerrar()
+
+    def test_moneda_sin_respuesta_dice_que_no_se_sabe_y_lee_el_saldo(self):
+        """The server adds the coin and drops the connection before its reply: the panel does
+        not say it failed, and its figure catches up with the server's."""
+        self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola")
+        s = self.sesion
+        try:
+            arnes.esperar_estado(self.reproductor, lambda e: e["filas"] >= 4, 60, 0.1, "la rockola del servidor")
+            arnes.centro_abrir(s, "operacion")
+            self.boton("Abrir panel del bar")
+            p = self.esperar_panel(lambda p: p and p["estado"] == "Cuenta operativa" and not p["cargando"],
+                                   "el panel cargado")
+            self.assertIn("Saldo disponible100créditos", p["cifras"])
+            self.falsa.regla(ruta="/api/cantarel/monedas", aplicar_y_soltar=True)
+            self.boton("Registrar moneda")
+            p = self.esperar_panel(lambda p: p["error"] and "El saldo en el servidor" in p["error"],
+                                   "el saldo leído otra vez")
+            self.assertTrue(p["error"].startswith("No se sabe si la moneda se registró: el servidor no respondió."),
+                            p["error"])
+            self.assertNotIn("No se pudo conectar", p["error"])
+            self.assertIn("104 créditos", p["error"])
+            self.assertIn("Saldo disponible104créditos", p["cifras"])
+            self.assertEqual(self.falsa.cuenta()["creditos"], 104)
+            self.assertEqual(len(self.falsa.registro("/api/cantarel/monedas")), 1)
+            self.assertEqual(s.ejecutar("return document.querySelector('.kv-estado .kv-marca').textContent"),
+                             "104 créditos")
         finally:
             s.cerrar()
 

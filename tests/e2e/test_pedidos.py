@@ -1,10 +1,15 @@
 """Guests' requests and ambient music in the real program against the fake account server: a
 request filed on the server plays at the next poll without a charge and is reported
-"sonando", then "tocada" when the guest skips it for the next request; with ambient music
+"sonando", then "tocada" when the guest skips it for the next request; a paid request is charged
+once across a kill of the program, also when it struck during its charge (it plays after the
+restart) or when the list of requests played here was lost (the operator is told); with ambient music
 and the kiosk flag set by the account's remote configuration, an idle jukebox starts a song
 of the configured genre by itself after about 12 s and nothing else changes for the guest."""
+import glob
 import json
 import os
+import shutil
+import signal
 import time
 import unittest
 import urllib.parse
@@ -122,6 +127,108 @@ class PedidosYAmbiente(unittest.TestCase):
         self.assertEqual(len(self.falsa.registro("/api/cantarel/credito")), 1)
         with open(archivo) as f:
             self.assertEqual(json.load(f), [])
+
+    # ---- the program killed (kill -9) and started again ----
+
+    def arrancar_programa(self):
+        """The program as a desktop starts it, so a test may kill it; answers once the jukebox
+        shows its list."""
+        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
+                                     "usuario": "bar", "portadaReposoSegundos": 0, "volumen": 0.3})
+        self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
+                                                    registro=os.path.join(self.hogar.raiz, "programa.log"))
+        self.addCleanup(self.programa.cerrar)
+        self.sesion = self.programa.sesion()
+        self.esperar(lambda v: v["lista"], "la lista de la rockola", 90)
+
+    def matar_programa(self):
+        self.programa.proceso.send_signal(signal.SIGKILL)
+        self.programa.proceso.wait(10)
+        self.programa.cerrar()
+
+    def cobros(self):
+        return [json.loads(r["cuerpo"]) for r in self.falsa.registro("/api/cantarel/credito") if r["metodo"] == "POST"]
+
+    def test_pedido_pagado_se_cobra_una_vez_aunque_se_pierda_la_lista(self):
+        """A paid request playing, the program killed, pedidos.json damaged: the next run plays
+        the request again (the server still hands it out), but its charge carries the same
+        request id and the server counts it once; the operator is told on the first screen."""
+        archivo = os.path.join(self.config, "pedidos.json")
+
+        def escribir(datos):
+            with open(archivo, "wb") as f:
+                f.write(datos)
+
+        danos = {
+            "cortado": lambda datos: escribir(datos[:len(datos) // 2]),
+            "basura": lambda datos: escribir(b"\x00\xffbasura"),
+            "carpeta": lambda datos: (os.remove(archivo), os.mkdir(archivo)),
+        }
+        for dano, danar in danos.items():
+            with self.subTest(dano=dano):
+                self.falsa.reiniciar()
+                self.falsa.sembrar(catalogo={"n": 6, "videos": 0, "segundos": 60})
+                # Every report refused: the request stays pending at the server.
+                self.falsa.regla(ruta="/api/cantarel/cola/", estado=500, cuerpo="{}", veces=0)
+                for resto in glob.glob(archivo + "*"):
+                    shutil.rmtree(resto) if os.path.isdir(resto) else os.remove(resto)
+                try:
+                    aviso = self.perder_la_lista(archivo, danar)
+                finally:
+                    self.programa.cerrar()
+                self.assertIn("lista de pedidos de los clientes ya tocados", aviso)
+                self.assertIn("no se cobrará otra vez", aviso)
+                if dano == "carpeta":
+                    self.assertIn("No se puede guardar", aviso)
+                    self.assertTrue(os.path.isdir(archivo))
+                else:
+                    [copia] = glob.glob(archivo + ".danado-*")
+                    self.assertIn(copia, aviso)
+
+    def perder_la_lista(self, archivo, danar):
+        """A paid request plays, the program is killed, `danar` spoils the list (given its
+        bytes), and the next run plays the request again, charged once. Answers the first
+        screen's notice."""
+        self.arrancar_programa()
+        pedido = self.falsa.control("POST", "/pedidos", {"indice": 3, "sin_cobro": False})
+        self.suena(lambda a: a["pedidoId"] == pedido["id"], "el pedido pagado sonando")
+
+        def leer():
+            with open(archivo, "rb") as f:
+                return f.read()
+        arnes.esperar(lambda: os.path.isfile(archivo) and str(pedido["id"]).encode() in leer(), 15, 0.2,
+                      "el pedido en la lista")
+        self.matar_programa()
+        danar(leer())
+
+        self.arrancar_programa()
+        self.suena(lambda a: a["pedidoId"] == pedido["id"], "el pedido otra vez, sin la lista", 60)
+        cobros = self.cobros()
+        self.assertGreaterEqual(len(cobros), 2)
+        self.assertEqual(len({c["solicitud"] for c in cobros}), 1, cobros)
+        self.assertEqual(self.falsa.cuenta()["creditos"], 99)
+        return self.sesion.esperar_script(
+            "const e = document.querySelector('.kv-aviso-apartados'); return e && e.textContent", 15,
+            "el aviso de la lista")
+
+    def test_pedido_pagado_cortado_al_cobrarse_suena_tras_reiniciar(self):
+        """The program killed while the charge of a paid request is in flight (the server took
+        it): the next run plays the request, its charge retried with the same request id."""
+        self.arrancar_programa()
+        self.falsa.regla(ruta="/api/cantarel/credito", aplicar_y_tardar_ms=20000)
+        pedido = self.falsa.control("POST", "/pedidos", {"indice": 4, "sin_cobro": False})
+        arnes.esperar(lambda: self.falsa.cuenta()["creditos"] == 99, 30, 0.1, "el cobro tomado por el servidor")
+        self.matar_programa()
+        self.falsa.control("DELETE", "/reglas")
+
+        self.arrancar_programa()
+        v = self.suena(lambda a: a["pedidoId"] == pedido["id"], "el pedido pagado sonando tras reiniciar", 60)
+        self.assertEqual(v["actual"]["ruta"], pedido["ruta"])
+        cobros = self.cobros()
+        self.assertEqual(len(cobros), 2)
+        self.assertEqual(len({c["solicitud"] for c in cobros}), 1, cobros)
+        self.assertEqual(self.falsa.cuenta()["creditos"], 99)
+        arnes.esperar(lambda: self.informes(pedido) == ["sonando"], 15, 0.2, "su informe «sonando»")
 
     def test_ambiente_y_quiosco_por_la_configuracion_remota(self):
         genero = self.catalogo[2]["genero"]

@@ -3,7 +3,8 @@ killed (kill -9, as a crash or the kernel would); the program loads the page aga
 queue plays on from where it was. Losses that repeat wait longer and the operator is told, in
 a notice below the jukebox's header that the accept key closes. A page lost while a paid start
 waits for its charge retries that charge with the same request id: one charge, and the song
-plays.
+plays. A paid song that loses the page twice in a row is left behind for good, never started
+again with a new charge, and the notice names it.
 How soon it plays again is measured by bench/resistencia/recuperacion.py.
 
 The program runs as a desktop starts it, with WebKit's inspector server on, and WebDriver
@@ -158,6 +159,89 @@ class CobroConLaPaginaPerdida(unittest.TestCase):
         solicitudes = {json.loads(r["cuerpo"])["solicitud"] for r in cobros}
         self.assertEqual(len(solicitudes), 1, solicitudes)
         self.assertEqual(self.falsa.cuenta()["creditos"], 99)
+
+
+class CobroDeUnaCancionQuePierdeLaPaginaDosVeces(unittest.TestCase):
+    """A paid server song playing loses the page, comes back, and loses it again about 5 s
+    later: it is left behind for good (it may be what kills the page), never started again
+    with a new charge, and the strip says it was skipped, by name."""
+
+    def setUp(self):
+        self.falsa = arnes.CuentaFalsa()
+        self.addCleanup(self.falsa.cerrar)
+        self.falsa.sembrar(catalogo={"n": 4, "videos": 0, "segundos": 120})
+        self.hogar = arnes.Hogar()
+        self.addCleanup(self.hogar.borrar)
+        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
+                                     "usuario": "bar", "portadaReposoSegundos": 0, "precioDuracionSegundos": 0,
+                                     "volumen": 0.3})
+        self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
+                                                    registro=os.path.join(self.hogar.raiz, "programa.log"))
+        self.addCleanup(self.programa.cerrar)
+
+    def estado(self):
+        try:
+            return self.programa.sesion().ejecutar(ESTADO)
+        except arnes.ErrorWebDriver:
+            return None
+
+    def esperar(self, condicion, que, limite=30):
+        return arnes.esperar_estado(self.estado, condicion, limite, 0.1, que)
+
+    def solicitudes(self):
+        """The request ids of the charges the server received, by song path."""
+        por_ruta = {}
+        for r in self.falsa.registro("/api/cantarel/credito"):
+            if r["metodo"] == "POST":
+                c = json.loads(r["cuerpo"])
+                por_ruta.setdefault(c["t"], set()).add(c["solicitud"])
+        return por_ruta
+
+    def perder_dos_veces(self, otra_en_cola):
+        s = self.programa.sesion()
+        self.esperar(lambda e: e["filas"] >= 4, "la rockola con sus canciones", 90)
+        s.pulsar(ENTER)
+        self.esperar(lambda e: e["dialogo"] == "Reproducir canción", "la confirmación")
+        s.pulsar(TAB, ENTER)
+        primera = self.esperar(lambda e: e["dialogo"] is None and e["sonando"] and not e["preparando"]
+                               and e["tiempo"] > 4, "la primera sonando", 60)["actual"]
+        if otra_en_cola:
+            s.pulsar(ABAJO, "q")
+            self.esperar(lambda e: e["dialogo"] == "Añadir a la cola", "la confirmación de la cola")
+            s.pulsar(TAB, ENTER)
+            self.esperar(lambda e: e["dialogo"] is None and len(e["cola"]) == 2, "dos en la cola")
+        [ruta] = self.solicitudes()
+        self.programa.matar_paginas()
+        self.esperar(lambda e: e["sonando"] and not e["preparando"] and e["tiempo"] > 0.5 and e["actual"] == primera,
+                     "la página de vuelta y la misma canción sonando", 90)
+        time.sleep(5)
+        self.programa.matar_paginas()
+        despues = self.esperar(lambda e: e["alerta"] is not None, "la página de vuelta otra vez, con su aviso", 90)
+        return primera, ruta, despues
+
+    def test_la_ultima_de_la_cola_no_vuelve_a_empezar_ni_se_cobra_otra_vez(self):
+        primera, ruta, despues = self.perder_dos_veces(otra_en_cola=False)
+        self.assertIn(f"Se saltó «{primera}»", despues["alerta"])
+        self.assertNotIn("siguió donde iba", despues["alerta"])
+        # Long enough for a start from 0:00 and its charge to show.
+        time.sleep(8)
+        e = self.estado()
+        self.assertFalse(e["sonando"], e)
+        self.assertIsNone(e["actual"], e)
+        self.assertEqual(e["cola"], [primera])
+        self.assertEqual(len(self.solicitudes()[ruta]), 1, self.solicitudes())
+        self.assertEqual(self.falsa.cuenta()["creditos"], 99)
+
+    def test_con_otra_en_cola_sigue_la_otra_y_la_primera_se_cobro_una_vez(self):
+        primera, ruta, despues = self.perder_dos_veces(otra_en_cola=True)
+        self.assertIn(f"Se saltó «{primera}»", despues["alerta"])
+        self.assertNotIn("siguió donde iba", despues["alerta"])
+        e = self.esperar(lambda e: e["sonando"] and not e["preparando"] and e["tiempo"] > 2, "la segunda sonando", 60)
+        self.assertNotEqual(e["actual"], primera)
+        cobros = self.solicitudes()
+        self.assertEqual(len(cobros[ruta]), 1, cobros)
+        self.assertEqual(sorted(len(v) for v in cobros.values()), [1, 1], cobros)
+        self.assertEqual(self.falsa.cuenta()["creditos"], 98)
 
 
 if __name__ == "__main__":

@@ -132,6 +132,54 @@ TEST(ClienteServidor, ReintentaSoloSinRespuestaYConLaMismaPeticion) {
   for (const auto& q : recibidas) EXPECT_EQ(q.cuerpo, R"({"clave":"x y","usuario":"ana"})");
 }
 
+bool termina(const std::string& texto, const std::string& final) {
+  return texto.size() >= final.size() && texto.compare(texto.size() - final.size(), final.size(), final) == 0;
+}
+
+// A write that may have reached the server says its outcome is unknown; one that never left,
+// and any read, do not.
+TEST(ClienteServidor, UnaEscrituraSinRespuestaDiceQueNoSeSabe) {
+  struct Caso {
+    const char* nombre;
+    ServidorHttpPrueba::Manejador manejador;  // null: nothing listens
+    const char* metodo;
+    Reenvio reenvio;
+    bool sin_confirmar;
+  } casos[] = {
+      {"escritura cortada sin respuesta", [](const PeticionRecibida&) { return std::string(); }, "POST",
+       Reenvio::si_nunca_salio, true},
+      {"escritura con solicitud, sin respuesta tres veces", [](const PeticionRecibida&) { return std::string(); },
+       "POST", Reenvio::siempre, true},
+      {"escritura que nunca salió", nullptr, "POST", Reenvio::siempre, false},
+      {"lectura cortada sin respuesta", [](const PeticionRecibida&) { return std::string(); }, "GET",
+       Reenvio::siempre, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    std::optional<ServidorHttpPrueba> s;
+    const std::string base = servidor_o_puerto_cerrado(s, c.manejador);
+    Opciones op;
+    comun::PeticionHttp p = std::string(c.metodo) == "GET"
+                                ? peticion_servidor("GET", base + "/api/cantarel/estado", op.o)
+                                : peticion_post_json(base + "/api/cantarel/monedas", {{"token", "t"}}, op.o);
+    auto r = servidor_enviar(p, op.o, c.reenvio);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(empieza(r.error(), kTextoSinConexion)) << r.error();
+    EXPECT_EQ(termina(r.error(), kTextoSinConfirmar), c.sin_confirmar) << r.error();
+  }
+
+  // The first attempt reached the server and the next ones found it gone: still unknown.
+  std::optional<ServidorHttpPrueba> s;
+  s.emplace([&](const PeticionRecibida&) { return std::string(); });
+  const std::string base = s->base();
+  Opciones op;
+  op.o.dormir = [&](std::chrono::milliseconds) { s.reset(); };
+  auto r = servidor_post_json(base + "/api/cantarel/credito", {{"solicitud", "s-1"}}, op.o);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("conexión rechazada"), std::string::npos) << r.error();
+  EXPECT_TRUE(termina(r.error(), kTextoSinConfirmar)) << r.error();
+}
+
 TEST(ClienteServidor, EsperasReales) {
   // Accepts and closes at once: three failed attempts and 2.1 s of waiting in all.
   ServidorHttpPrueba s([](const PeticionRecibida&) { return std::string(); });

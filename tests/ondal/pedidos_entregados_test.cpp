@@ -1,7 +1,7 @@
 // The list of guests' requests played here and not yet closed at the server, as a restart
 // finds it: each report noted before it goes out, a request gone only once the server took its
-// end, a later report never overwritten by an earlier one's answer, old entries dropped, and a
-// damaged file kept aside.
+// end, a later report never overwritten by an earlier one's answer, old entries dropped, a
+// damaged file kept aside and told, and a save that cannot be made told once.
 #include "ondal/pedidos_entregados.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +88,54 @@ TEST_F(Entregados, OtroServidorViejosYArchivoDanado) {
   ahora_ += kVigenciaPedido + 1;
   EXPECT_TRUE(de(*p).empty()) << "dropped while running too";
   EXPECT_EQ(pruebas::archivo_leer(archivo()), "[]");
+}
+
+// Read at start-up: a file that does not read is moved aside and the start-up step learns
+// where, so the operator is told on the first screen.
+TEST_F(Entregados, AlArrancarUnArchivoDanadoSeApartaYSeDiceDonde) {
+  for (const std::string contenido : {"", "[{\"id\":17,\"estado\":\"son", "basura"}) {
+    SCOPED_TRACE(contenido);
+    pruebas::archivo_escribir(archivo(), contenido);
+    auto p = arrancar();
+    auto copia = p->revisar();
+    ASSERT_TRUE(copia);
+    EXPECT_EQ(pruebas::archivo_leer(*copia), contenido);
+    EXPECT_FALSE(fs::exists(archivo()));
+    EXPECT_EQ(p->revisar(), copia) << "read once";
+    EXPECT_TRUE(de(*p).empty());
+    EXPECT_FALSE(p->sin_guardar_tomar());
+  }
+  auto p = arrancar();
+  EXPECT_FALSE(p->revisar()) << "no file: nothing to tell";
+  p->anotar(kBase, 1, "sonando");
+  EXPECT_FALSE(arrancar()->revisar()) << "a good file stays";
+}
+
+// A save that cannot be made keeps the list in memory and is told once; after one that
+// worked, a new failure is told again.
+TEST_F(Entregados, UnGuardadoImposibleSeDiceUnaVez) {
+  fs::create_directories(archivo());  // a folder in the file's place: not ours, it stays
+  auto p = arrancar();
+  EXPECT_FALSE(p->revisar());
+  auto fallo = p->sin_guardar_tomar();
+  ASSERT_TRUE(fallo) << "known at start, before any request";
+  EXPECT_FALSE(fallo->empty());
+  EXPECT_FALSE(p->sin_guardar_tomar());
+  p->anotar(kBase, 17, "sonando");
+  p->anotar(kBase, 18, "sonando");
+  EXPECT_FALSE(p->sin_guardar_tomar()) << "told once";
+  EXPECT_EQ(de(*p).size(), 2u) << "kept in memory";
+  EXPECT_TRUE(fs::is_directory(archivo()));
+
+  fs::remove(archivo());
+  p->anotar(kBase, 19, "sonando");
+  EXPECT_FALSE(p->sin_guardar_tomar());
+  EXPECT_EQ(de(*arrancar()).size(), 3u);
+  fs::remove(archivo());
+  fs::create_directories(archivo());
+  p->aceptado(kBase, 19, "sonando");
+  EXPECT_TRUE(p->sin_guardar_tomar()) << "a new failure after a save that worked";
+  EXPECT_FALSE(p->sin_guardar_tomar());
 }
 
 TEST_F(Entregados, SinArchivoSoloEnMemoria) {

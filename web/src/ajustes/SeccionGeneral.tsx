@@ -5,7 +5,7 @@ import { Icono } from '../comun/Icono';
 import { porcentaje, type Centro } from './centro';
 import { seccionPorId, type IdSeccion } from './secciones';
 import { carpetasConProblema, nombreCarpeta, textoProblemaCarpeta } from './SeccionBiblioteca';
-import { textoArchivoApartado, tituloArchivosApartados } from './archivosApartados';
+import { claveArchivoApartado, textoArchivoApartado, tituloArchivosApartados } from './archivosApartados';
 
 const ATAJOS: IdSeccion[] = ['biblioteca', 'reproduccion', 'pantallas'];
 
@@ -54,7 +54,7 @@ export function SeccionGeneral({ c }: { c: Centro }) {
           <div>
             <strong>{tituloArchivosApartados(apartados)}</strong>
             {apartados.map((a) => (
-              <p key={a.copia}>{textoArchivoApartado(a)}</p>
+              <p key={claveArchivoApartado(a)}>{textoArchivoApartado(a)}</p>
             ))}
           </div>
         </div>

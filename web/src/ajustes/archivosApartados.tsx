@@ -4,13 +4,22 @@ import { avisoConAceptar } from '../teclado/atajo';
 import { nombreTecla, teclasAsignadas } from '../teclado/teclas';
 
 // What the operator reads about a file the program could not use at start: what was lost
-// for this run and where the old file is now.
+// for this run and where the old file is now, or why it cannot be saved.
 export function textoArchivoApartado(a: ArchivoApartado): string {
+  if (!a.copia && a.error) {
+    if (a.archivo === 'pedidos.json') {
+      return `No se puede guardar la lista de pedidos de los clientes ya tocados (${a.error}): si RukCantarel se reinicia, alguno podría volver a sonar, pero no se cobrará otra vez.`;
+    }
+    return `No se puede guardar ${a.archivo} (${a.error}).`;
+  }
   if (a.archivo === 'ajustes.json') {
     return `No se pudo leer tu archivo de ajustes y RukCantarel empezó con los ajustes de fábrica. El archivo anterior se guardó en ${a.copia}`;
   }
   if (a.archivo === 'equipo.json') {
     return `No se pudo leer el archivo de identidad del equipo y RukCantarel creó uno nuevo. El archivo anterior se guardó en ${a.copia}`;
+  }
+  if (a.archivo === 'pedidos.json') {
+    return `No se pudo leer la lista de pedidos de los clientes ya tocados: alguno podría volver a sonar, pero no se cobrará otra vez. El archivo anterior se guardó en ${a.copia}`;
   }
   if (a.archivo === 'descargas.json') {
     return `No se pudo leer la lista de canciones descargadas: siguen en el equipo, pero ya no aparecen en la lista. El archivo anterior se guardó en ${a.copia}`;
@@ -19,8 +28,14 @@ export function textoArchivoApartado(a: ArchivoApartado): string {
 }
 
 export function tituloArchivosApartados(lista: readonly ArchivoApartado[]): string {
+  if (lista.some((a) => !a.copia)) {
+    return lista.length === 1 ? 'Un archivo no se puede guardar' : 'Hay archivos dañados o que no se pueden guardar';
+  }
   return lista.length === 1 ? 'Se apartó un archivo dañado' : 'Se apartaron archivos dañados';
 }
+
+// One key per entry: a file that cannot be saved has no copy.
+export const claveArchivoApartado = (a: ArchivoApartado) => `${a.archivo}\u0000${a.copia}`;
 
 // The notice on the first screen after a start that kept a damaged file aside. The root
 // view shows it once, until the operator closes it: with a click, or with the jukebox's accept
@@ -42,7 +57,7 @@ export function AvisoArchivosApartados({
       <div>
         <strong>{tituloArchivosApartados(lista)}</strong>
         {lista.map((a) => (
-          <p key={a.copia}>{textoArchivoApartado(a)}</p>
+          <p key={claveArchivoApartado(a)}>{textoArchivoApartado(a)}</p>
         ))}
       </div>
       <button type="button" onClick={onCerrar}>

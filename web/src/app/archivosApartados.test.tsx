@@ -4,6 +4,7 @@ import { shellFalso } from '../pruebas/shellFalso';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { olvidarBaseMedios } from '../reproductor/medios';
 import { VistaRaiz } from './VistaRaiz';
+import { textoArchivoApartado, tituloArchivosApartados } from '../ajustes/archivosApartados';
 
 vi.setConfig({ testTimeout: 20_000 });
 
@@ -40,6 +41,23 @@ describe('archivos dañados apartados al arrancar', () => {
     const nota = (await screen.findByText('Se apartaron archivos dañados')).closest('[role="note"]');
     expect(nota).toHaveTextContent('Se apartaron archivos dañados');
     expect(nota).toHaveTextContent(COPIA);
+  });
+
+  it('la lista de pedidos tocados, dañada o imposible de guardar, dice qué puede pasar y qué no', () => {
+    const copia = '/home/bar/.config/com.borvane.rukcantarel/pedidos.json.danado-2025-06-01-153045';
+    expect(textoArchivoApartado({ archivo: 'pedidos.json', copia })).toBe(
+      'No se pudo leer la lista de pedidos de los clientes ya tocados: alguno podría volver a sonar, pero no se cobrará otra vez. ' +
+        `El archivo anterior se guardó en ${copia}`,
+    );
+    const sinGuardar = { archivo: 'pedidos.json', copia: '', error: 'Es un directorio (21)' };
+    expect(textoArchivoApartado(sinGuardar)).toBe(
+      'No se puede guardar la lista de pedidos de los clientes ya tocados (Es un directorio (21)): ' +
+        'si RukCantarel se reinicia, alguno podría volver a sonar, pero no se cobrará otra vez.',
+    );
+    expect(tituloArchivosApartados([sinGuardar])).toBe('Un archivo no se puede guardar');
+    expect(tituloArchivosApartados([sinGuardar, { archivo: 'ajustes.json', copia: COPIA }])).toBe(
+      'Hay archivos dañados o que no se pueden guardar',
+    );
   });
 
   it('la tecla de aceptar lo cierra: un gabinete sin puntero también lo deja', async () => {

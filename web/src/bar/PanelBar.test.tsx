@@ -241,6 +241,51 @@ describe('operaciones', () => {
     expect(await screen.findByRole('status')).toHaveTextContent('Se agregaron 4 créditos a tu cuenta.');
   });
 
+  // The server added the coin and the connection broke before its reply.
+  it.each([
+    ['la moneda', () => fireEvent.click(boton('Registrar moneda')), 'ondal_monedas', 'No se sabe si la moneda se registró'],
+    ['el folio', () => {
+      fireEvent.change(screen.getByRole('textbox', { name: 'Canjear folio' }), { target: { value: 'FOLIO-10' } });
+      fireEvent.click(boton('Canjear folio'));
+    }, 'ondal_folio', 'No se sabe si el folio se canjeó'],
+  ])('%s sin respuesta: lo dice y lee otra vez el saldo hasta tener el del servidor', async (_, operar, comando, dice) => {
+    servidor();
+    shellFalso.fallar(
+      comando,
+      'No se pudo conectar con el servidor: el servidor cerró la conexión sin responder (127.0.0.1:41234). ' +
+        'La petición ya había salido: no se sabe si el servidor la aplicó.',
+    );
+    const { onCreditos } = await abrir();
+    const cargas = cargasHechas();
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const pasar = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+    try {
+      // The first read fails; the second has the coin.
+      const lecturas = shellFalso.retener('ondal_control');
+      act(operar);
+      await pasar(0);
+      expect(screen.getByRole('alert')).toHaveTextContent(`${dice}: el servidor no respondió. Consultando el saldo en el servidor…`);
+      expect(boton('Registrar moneda')).toBeDisabled();
+      void lecturas[0].rechazar('No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:41234');
+      await pasar(1_999);
+      expect(lecturas).toHaveLength(1);
+      await pasar(1);
+      expect(lecturas).toHaveLength(2);
+      void lecturas[1].resolver(control({ perfil: perfil({ creditos: 104 }) }));
+      await pasar(0);
+      expect(screen.getByRole('alert')).toHaveTextContent(
+        `${dice}: el servidor no respondió. El saldo en el servidor es de 104 créditos: revísalo antes de intentarlo otra vez.`,
+      );
+      expect(screen.getByRole('region', { name: 'Cifras del bar' })).toHaveTextContent('Saldo disponible104créditos');
+      expect(onCreditos).toHaveBeenLastCalledWith(104, expect.objectContaining({ fuente: 'lectura' }));
+      expect(cargasHechas()).toBe(cargas + 2);
+      expect(shellFalso.llamadasDe(comando)).toHaveLength(1);
+      expect(boton('Registrar moneda')).toBeEnabled();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it.each([
     ['  Tema vetado  ', 'Tema vetado'],
     ['   ', ''],

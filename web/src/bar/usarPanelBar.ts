@@ -3,7 +3,8 @@ import { abrirExterno } from '../shell';
 import { ondalFolio, ondalMonedas } from '../puente/cobro';
 import { equipoEstado } from '../puente/equipo';
 import { ondalBloquear, ondalComando, ondalControl, ondalDesbloquear, ondalEquipos, ondalGuardarControl, ondalHistorial } from '../puente/panel';
-import { textoDeError } from '../comun/errores';
+import { esDesenlaceDesconocido, textoDeError } from '../comun/errores';
+import { releer } from '../comun/releer';
 import { cantidadEsMx } from '../comun/formato';
 import { turnoSaldo, type TurnoSaldo } from '../cuenta/almacenCuenta';
 import type { Perfil } from '../tipos/cuenta';
@@ -177,6 +178,30 @@ export function usarPanelBar(
     return c ? { control: { ...c, perfil: { ...c.perfil, creditos } } } : {};
   };
 
+  // A coin or a voucher that may have reached the server without a reply: the panel says it
+  // cannot know, and reads the balance again until it has the server's figure (or gives up),
+  // with the operation still under way, so the same coin is not registered twice meanwhile.
+  const desenlaceDesconocido = async (err: unknown, que: string): Promise<Partial<PanelBarEstado>> => {
+    if (!esDesenlaceDesconocido(err)) throw err;
+    const sinSaber = `No se sabe si ${que}: el servidor no respondió.`;
+    if (montado.current) fijar({ error: `${sinSaber} Consultando el saldo en el servidor…` });
+    const leido = await releer(
+      async () => {
+        const turno = turnoSaldo('lectura');
+        return { control: await ondalControl(), turno };
+      },
+      () => montado.current,
+    );
+    if (!leido) return { error: `${sinSaber} Tampoco se pudo leer el saldo: revísalo antes de intentarlo otra vez.` };
+    const perfil = leido.control.perfil ?? {};
+    publicarPerfil(perfil, leido.turno);
+    const saldo =
+      typeof perfil.creditos === 'number'
+        ? ` El saldo en el servidor es de ${cantidadEsMx(perfil.creditos, 'crédito', 'créditos')}:`
+        : '';
+    return { control: leido.control, error: `${sinSaber}${saldo} revísalo antes de intentarlo otra vez.` };
+  };
+
   const conBloqueadas = (bloqueadas: Bloqueada[]): PanelControl => ({
     ...(refEstado.current.control ?? { perfil: {}, recientes: [], ahora: null }),
     bloqueadas,
@@ -203,7 +228,8 @@ export function usarPanelBar(
     registrarMoneda: () =>
       void operar('moneda', async () => {
         const turno = turnoSaldo('operacion');
-        const r = await ondalMonedas();
+        const r = await ondalMonedas().catch((err: unknown) => desenlaceDesconocido(err, 'la moneda se registró'));
+        if (!('agregado' in r)) return r;
         return { ...conSaldo(r.creditos, turno), aviso: avisoAgregados(r.agregado) };
       }),
     canjearFolio: () =>
@@ -211,7 +237,8 @@ export function usarPanelBar(
         const codigo = refEstado.current.folio.trim();
         if (!codigo) return;
         const turno = turnoSaldo('operacion');
-        const r = await ondalFolio(codigo);
+        const r = await ondalFolio(codigo).catch((err: unknown) => desenlaceDesconocido(err, 'el folio se canjeó'));
+        if (!('agregado' in r)) return r;
         return { ...conSaldo(r.creditos, turno), folio: '', aviso: `Folio canjeado: +${cantidadEsMx(r.agregado, 'crédito', 'créditos')}.` };
       }),
     guardarControl: () =>

@@ -5,6 +5,7 @@ import { EVENTO_ATAJO, eventoEscuchar } from '../comun/eventos';
 import { tecladoPredeterminado } from '../teclado/teclas';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { usarTeclasGlobales } from '../app/usarTeclasGlobales';
+import type { Retomada } from '../reproductor/usarReproductor';
 import { AVISO_RECUPERACION_MS, AvisoRecuperacion } from './AvisoRecuperacion';
 
 function marcar(recientes: number | null) {
@@ -16,9 +17,17 @@ function marcar(recientes: number | null) {
 }
 
 // The notice as the jukebox holds it, with the page's key layer in the jukebox view.
-function Rockola({ activa = true, teclado = tecladoPredeterminado() }: { activa?: boolean; teclado?: Teclado }) {
+function Rockola({
+  activa = true,
+  teclado = tecladoPredeterminado(),
+  retomada = { tipo: 'siguio' },
+}: {
+  activa?: boolean;
+  teclado?: Teclado;
+  retomada?: Retomada | null;
+}) {
   usarTeclasGlobales('cantarel', () => {}, { ...ajustesPredeterminados(), teclado });
-  return <AvisoRecuperacion activa={activa} teclado={teclado} />;
+  return <AvisoRecuperacion activa={activa} teclado={teclado} retomada={retomada} />;
 }
 
 let anunciadas: string[];
@@ -51,6 +60,18 @@ describe('aviso de página recuperada', () => {
     // Gone, the accept key plays again.
     enter();
     expect(anunciadas).toEqual(['aceptar']);
+  });
+
+  it.each([
+    ['una canción que se dejó atrás la nombra', { tipo: 'salto', titulo: 'Brisa' }, 'Se saltó «Brisa» por si era la causa; si vuelve a pasar, reinicia el equipo.'],
+    ['sin canción no habla de la música', { tipo: 'nada' }, 'Pasó 2 veces en los últimos 10 minutos. Si vuelve a pasar, reinicia el equipo.'],
+    ['sin sesión que retomar tampoco', null, 'Pasó 2 veces en los últimos 10 minutos. Si vuelve a pasar, reinicia el equipo.'],
+  ] as const)('dice lo que pasó con la música: %s', (_, retomada, texto) => {
+    marcar(2);
+    render(<Rockola retomada={retomada} />);
+    const aviso = screen.getByRole('alert');
+    expect(aviso).toHaveTextContent(texto);
+    expect(aviso).not.toHaveTextContent('siguió donde iba');
   });
 
   it('con la tecla de aceptar del gabinete, es ésa la que lo quita y la que dice', () => {

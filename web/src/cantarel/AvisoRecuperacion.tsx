@@ -1,14 +1,22 @@
 import { useEffect, useState } from 'react';
 import { recuperacionPagina } from '../shell';
 import type { Teclado } from '../tipos/ajustes';
+import type { Retomada } from '../reproductor/usarReproductor';
 import { avisoConAceptar } from '../teclado/atajo';
 import { nombreTecla, teclasAsignadas } from '../teclado/teclas';
 
 // The notice leaves by itself after this long, or at once with the accept key or a click.
 export const AVISO_RECUPERACION_MS = 60_000;
 
-function textoRecuperacion(recientes: number, minutos: number): string {
-  return `Pasó ${recientes} veces en los últimos ${minutos} minutos. La música siguió donde iba; si vuelve a pasar, reinicia el equipo.`;
+// What the player did with the song that played is said as it happened: it went on where it
+// was, or it was left behind (it had lost the page each time).
+function textoRecuperacion(recientes: number, minutos: number, retomada: Retomada | null): string {
+  const veces = `Pasó ${recientes} veces en los últimos ${minutos} minutos.`;
+  if (retomada?.tipo === 'siguio') return `${veces} La música siguió donde iba; si vuelve a pasar, reinicia el equipo.`;
+  if (retomada?.tipo === 'salto') {
+    return `${veces} Se saltó «${retomada.titulo}» por si era la causa; si vuelve a pasar, reinicia el equipo.`;
+  }
+  return `${veces} Si vuelve a pasar, reinicia el equipo.`;
 }
 
 // When the window's page was lost more than once in a short time and the program brought it
@@ -16,7 +24,15 @@ function textoRecuperacion(recientes: number, minutos: number): string {
 // One loss alone is not told: the music just goes on. It is a strip of the jukebox's own,
 // below its header in the skin's colours, so it covers nothing a guest needs; the jukebox's
 // accept key closes it (and does nothing else) while it shows.
-export function AvisoRecuperacion({ activa, teclado }: { activa: boolean; teclado: Teclado }) {
+export function AvisoRecuperacion({
+  activa,
+  teclado,
+  retomada,
+}: {
+  activa: boolean;
+  teclado: Teclado;
+  retomada: Retomada | null;
+}) {
   const [r] = useState(recuperacionPagina);
   const [cerrado, setCerrado] = useState(false);
   const repetida = !!r && r.recientes >= 2;
@@ -39,7 +55,7 @@ export function AvisoRecuperacion({ activa, teclado }: { activa: boolean; teclad
     <div className="kv-aviso-recuperacion" role="alert">
       <i className="bi bi-arrow-clockwise" aria-hidden="true" />
       <p>
-        <strong>La rockola se cerró sola y se volvió a abrir.</strong> {textoRecuperacion(r.recientes, r.minutos)}
+        <strong>La rockola se cerró sola y se volvió a abrir.</strong> {textoRecuperacion(r.recientes, r.minutos, retomada)}
       </p>
       <button type="button" onClick={() => setCerrado(true)}>
         Entendido

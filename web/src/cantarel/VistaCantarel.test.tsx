@@ -415,6 +415,30 @@ describe('skins', () => {
     expect(screen.getByText('No hay canciones con este filtro.')).toBeInTheDocument();
   });
 
+  // The server applied the toggle and the connection broke before its reply: the star shows
+  // what the server has once the favourites are read again.
+  it('a star whose outcome is unknown says so and reads the favourites again', async () => {
+    const ruta = '/player/media?f=a.mp3';
+    shellFalso.fallar(
+      'ondal_favorito',
+      'No se pudo conectar con el servidor: el servidor cerró la conexión sin responder (127.0.0.1:41234). ' +
+        'La petición ya había salido: no se sabe si el servidor la aplicó.',
+    );
+    shellFalso.responder('ondal_catalogo', { media: [], favoritos: [ruta] });
+    await montar(props({
+      ajustes: { ...conSkin('brindex'), fuente: 'servidor', token: 't' },
+      fuente: 'servidor',
+      pistas: [pista(1, 'Beto', { origen: 'servidor', ruta })],
+    }));
+    const estrella = screen.getByRole('button', { name: 'Favorito' });
+    expect(estrella).toHaveAttribute('aria-pressed', 'false');
+    fireEvent.click(estrella);
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Favorito' })).toHaveAttribute('aria-pressed', 'true'));
+    expect(document.querySelector('.kv-aviso')).toHaveTextContent('El servidor no confirmó la operación. Avisa al encargado.');
+    expect(shellFalso.llamadasDe('ondal_favorito')).toHaveLength(1);
+    expect(cuentaEstado().favoritos).toEqual([ruta]);
+  });
+
   it('a local star gives the server-only notice', async () => {
     await montar(props({ ajustes: conSkin('brindex') }));
     fireEvent.click(screen.getAllByRole('button', { name: 'Favorito' })[0]);

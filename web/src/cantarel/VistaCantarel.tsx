@@ -6,7 +6,7 @@ import type { Progreso } from '../puente/progreso';
 import { ondalCredito } from '../puente/cobro';
 import { ondalFavorito } from '../puente/panel';
 import { streamRemoto } from '../puente/stream';
-import { avisoParaInvitado, textoDeError } from '../comun/errores';
+import { avisoParaInvitado, esDesenlaceDesconocido, textoDeError } from '../comun/errores';
 import { AvisoPantalla } from '../comun/AvisoPantalla';
 import { ATRIBUTO_BASE_ENFOQUE } from '../comun/enfoque';
 import { indiceCatalogo } from '../catalogo/indice';
@@ -19,10 +19,12 @@ import { contarReproduccion } from '../equipo/uso';
 import { usarDescargas } from '../descargas/usarDescargas';
 import { espacioPublicidadServidor } from '../cobro/publicidadServidor';
 import { ColaServidor } from '../cobro/ColaServidor';
+import { SolicitudesPedido } from '../cobro/pedidos';
 import { AnuncioPantalla } from '../cobro/AnuncioPantalla';
 import { usarProyeccion } from '../pantalla/usarProyeccion';
 import { costoCredito, creditosFijar, favoritosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { usarCuenta } from '../cuenta/usarCuenta';
+import { favoritosReleer } from '../cuenta/relecturas';
 import { usarEstadoCuenta } from '../cuenta/sondeosCuenta';
 import { EVENTO_ABRIR_PERMISOS, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
 import type { IdAccion } from '../teclado/acciones';
@@ -116,6 +118,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
     (texto: ReactNode, ms = DURACION_AVISO, fallo = false) => setAviso((a) => ({ texto, n: (a?.n ?? 0) + 1, ms, fallo })),
     [],
   );
+  const avisoOperador = useCallback((texto: string) => mostrarAviso(texto, DURACION_AVISO_FALLO, true), [mostrarAviso]);
   const cuenta = usarCuenta();
   const { favoritos, mensaje, pedidosUrl } = cuenta;
   const [base, setBase] = useState('');
@@ -145,6 +148,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
   refProps.current = props;
 
   // ---- the player ----
+  const [solicitudesPedido] = useState(() => new SolicitudesPedido());
   const rep = usarReproductor(medio, {
     urlDe: async (p) => {
       if (p.origen === 'servidor') return streamRemoto(p.ruta);
@@ -155,8 +159,9 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       await espacioPublicidadServidor();
       const a = refProps.current.ajustes;
       if (p.sinCobro === true || p.origen !== 'servidor' || !a.cobrarCredito) return;
+      const id = await solicitudesPedido.para(p, solicitud, a.servidor, a.usuario);
       const turno = turnoSaldo('operacion');
-      creditosFijar(await ondalCredito(p.ruta, solicitud), turno);
+      creditosFijar(await ondalCredito(p.ruta, id), turno);
     },
     alIniciar: (p) => {
       contarReproduccion();
@@ -384,7 +389,11 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       }
       ondalFavorito(p.ruta)
         .then((lista) => favoritosFijar(Array.isArray(lista) ? lista : []))
-        .catch((err: unknown) => mostrarAviso(avisoParaInvitado(textoDeError(err))));
+        .catch((err: unknown) => {
+          mostrarAviso(avisoParaInvitado(textoDeError(err)));
+          // The server may have changed the star: the stars show what it has.
+          if (esDesenlaceDesconocido(err)) void favoritosReleer();
+        });
     },
     [mostrarAviso],
   );
@@ -577,7 +586,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
         ) : (
           <CabeceraCantarel v={ctx} brillo={brillo} onBrillo={setBrillo} />
         )}
-        <AvisoRecuperacion activa={activa} teclado={tecladoEfectivo(ajustes)} />
+        <AvisoRecuperacion activa={activa} teclado={tecladoEfectivo(ajustes)} retomada={rep.retomada} />
         {mensaje && (
           <AvisoPantalla clase="kv-anuncio" icono="megaphone-fill">
             {mensaje}
@@ -599,7 +608,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
         onAviso={mostrarAviso}
         onRestablecer={restablecer}
       />
-      <ColaServidor ajustes={ajustes} pistas={pistas} rep={rep} fuente={fuente} />
+      <ColaServidor ajustes={ajustes} pistas={pistas} rep={rep} fuente={fuente} onAviso={avisoOperador} />
       <AnuncioPantalla activa={activa} teclado={tecladoEfectivo(ajustes)} />
       <PantallaReposo ajustes={ajustes} pista={estado.actual} sonando={estado.sonando} activa={activa} base={base} />
 

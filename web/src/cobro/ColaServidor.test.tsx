@@ -6,9 +6,16 @@ import type { EstadoReproductor, Reproductor } from '../reproductor/usarReproduc
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { shellFalso } from '../pruebas/shellFalso';
 import { pistaDelServidor, pistaDePrueba } from '../pruebas/pistas';
-import { ColaServidor } from './ColaServidor';
+import { ColaServidor, TEXTO_PEDIDOS_SIN_GUARDAR } from './ColaServidor';
 import type { PedidoEntregado } from '../tipos/cobro';
-import { candidatosAmbiente, entradaDePedido, EsperasInforme, informesDebidos } from './pedidos';
+import {
+  candidatosAmbiente,
+  entradaDePedido,
+  EsperasInforme,
+  informesDebidos,
+  SolicitudesPedido,
+  solicitudDePedido,
+} from './pedidos';
 
 // A player with the queue rules the requests rely on: play now and play next are refused while
 // a start is under way, play next of the current entry and a second copy of a queued id too.
@@ -80,11 +87,17 @@ class ReproductorFalso {
   ) as unknown as Reproductor;
 }
 
-function Anfitrion(p: { falso: ReproductorFalso; ajustes: Ajustes; pistas: Pista[]; fuente: 'local' | 'servidor' }) {
+function Anfitrion(p: {
+  falso: ReproductorFalso;
+  ajustes: Ajustes;
+  pistas: Pista[];
+  fuente: 'local' | 'servidor';
+  onAviso?: (texto: string) => void;
+}) {
   const [, repintar] = useReducer((n: number) => n + 1, 0);
   const { falso } = p;
   useEffect(() => falso.escuchar(repintar), [falso]);
-  return <ColaServidor ajustes={p.ajustes} pistas={p.pistas} rep={falso.rep} fuente={p.fuente} />;
+  return <ColaServidor ajustes={p.ajustes} pistas={p.pistas} rep={falso.rep} fuente={p.fuente} onAviso={p.onAviso} />;
 }
 
 const CATALOGO = [1, 2, 3].map((i) => pistaDelServidor(i));
@@ -246,6 +259,7 @@ describe('informes al servidor', () => {
     back.caido = true;
     items = [item(31, 1)];
     await montar();
+    act(() => falso.arrancado());
     await avanzar(100_000);
     expect(back.horas).toEqual([0, 8_000, 24_000, 56_000]);
     back.caido = false;
@@ -262,11 +276,43 @@ describe('informes al servidor', () => {
     ]);
     items = [item(41, 1, { sin_cobro: false }), item(42, 2, { sin_cobro: false }), item(43, 3)];
     await montar();
+    act(() => falso.arrancado());
     expect(falso.hechos).toEqual(['tocar s:3#43']);
     expect(informes()).toEqual([[41, 'tocada'], [42, 'tocada'], [43, 'sonando']]);
     await avanzar(60_000);
     expect(falso.hechos).toEqual(['tocar s:3#43']);
     expect(informes()).toHaveLength(3);
+  });
+
+  // A start cut before it sounded (the program lost during the charge) leaves no report: the
+  // server still has the request, and the next run plays it.
+  it('"sonando" sale cuando el arranque de la pedida se completa, no mientras se cobra', async () => {
+    const back = backEndDePedidos([]);
+    items = [item(61, 1, { sin_cobro: false }), item(62, 2, { sin_cobro: false })];
+    await montar();
+    expect(falso.hechos).toEqual(['tocar s:1#61', 'encolar s:2#62']);
+    await avanzar(20_000);
+    expect(informes()).toEqual([]);
+    expect(back.horas).toEqual([]);
+    act(() => falso.arrancado());
+    expect(informes()).toEqual([[61, 'sonando']]);
+    // Stopped and playing again: still the same report.
+    act(() => falso.terminado());
+    act(() => falso.arrancado());
+    expect(informes()).toEqual([[61, 'sonando']]);
+    act(() => falso.siguiente());
+    expect(informes()).toEqual([[61, 'sonando'], [61, 'tocada'], [62, 'sonando']]);
+  });
+
+  it('una lista que no se pudo guardar se le dice al encargado una vez', async () => {
+    // The back end answers true once per failure.
+    const respuestas = [false, true, false, false];
+    shellFalso.responder('ondal_cola_sin_guardar', () => respuestas.shift() ?? false);
+    const avisos: string[] = [];
+    render(<Anfitrion falso={falso} ajustes={ajustesDe()} pistas={CATALOGO} fuente="servidor" onAviso={(t) => avisos.push(t)} />);
+    await avanzar(30_000);
+    expect(shellFalso.llamadasDe('ondal_cola_sin_guardar')).toHaveLength(4);
+    expect(avisos).toEqual([TEXTO_PEDIDOS_SIN_GUARDAR]);
   });
 
   it('tras recargar la página, la pedida que sigue sonando y la que espera en la cola no se vuelven a entregar', async () => {
@@ -279,6 +325,32 @@ describe('informes al servidor', () => {
     await avanzar(60_000);
     expect(falso.hechos).toEqual([]);
     expect(informes()).toEqual([[51, 'sonando']]);
+  });
+});
+
+describe('solicitud del cobro de un pedido', () => {
+  it('sale del pedido mismo: igual en cada ejecución, distinta por servidor, cuenta y pedido', async () => {
+    const a = await solicitudDePedido('https://ondal.example/', 'bar', 17);
+    expect(a).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-8[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(await solicitudDePedido(' HTTPS://ondal.example ', 'bar', 17)).toBe(a);
+    const otras = await Promise.all([
+      solicitudDePedido('https://otro.example', 'bar', 17),
+      solicitudDePedido('https://ondal.example', 'admin', 17),
+      solicitudDePedido('https://ondal.example', 'bar', 18),
+    ]);
+    expect(new Set([a, ...otras]).size).toBe(4);
+  });
+
+  it('el primer arranque de un pedido y sus reintentos la usan; volver a tocarlo es un cobro nuevo', async () => {
+    const s = new SolicitudesPedido();
+    const pedida = entradaDePedido(item(17, 1, { sin_cobro: false }), CATALOGO)!;
+    const propia = await solicitudDePedido('https://ondal.example', 'bar', 17);
+    expect(await s.para(pedida, 'inicio-1', 'https://ondal.example', 'bar')).toBe(propia);
+    expect(await s.para(pedida, 'inicio-1', 'https://ondal.example', 'bar')).toBe(propia);
+    expect(await s.para(pedida, 'inicio-2', 'https://ondal.example', 'bar')).toBe('inicio-2');
+    // A page that came back retries the first start under the player's same id.
+    expect(await new SolicitudesPedido().para(pedida, 'inicio-1', 'https://ondal.example', 'bar')).toBe(propia);
+    expect(await s.para(CATALOGO[0], 'inicio-3', 'https://ondal.example', 'bar')).toBe('inicio-3');
   });
 });
 

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import type { Reproductor } from '../reproductor/usarReproductor';
-import { ondalCola, ondalColaEntregados, ondalColaEstado } from '../puente/cobro';
+import { ondalCola, ondalColaEntregados, ondalColaEstado, ondalColaSinGuardar } from '../puente/cobro';
 import { dispositivoKiosco } from '../puente/sistema';
 import { usarSondeo } from '../comun/usarSondeo';
 import {
@@ -11,29 +11,38 @@ import {
   entregadosValidos,
   EsperasInforme,
   informesDebidos,
-  informesDeCambio,
+  informesDelReproductor,
   OCIO_AMBIENTE_MS,
   ociosoAlFinal,
   pedidosOfrecer,
   reproductorOcioso,
   SONDEO_PEDIDOS_MS,
   TICK_AMBIENTE_MS,
+  type SeguimientoInformes,
 } from './pedidos';
+
+// What the operator reads when the list of requests played here could not be saved.
+export const TEXTO_PEDIDOS_SIN_GUARDAR =
+  'No se pudo guardar en este equipo la lista de pedidos ya tocados: si la rockola se reinicia, alguno podría volver a sonar, sin cobrarse otra vez. Avisa al encargado.';
 
 export interface PropsColaServidor {
   ajustes: Ajustes;
   pistas: Pista[];
   rep: Reproductor;
   fuente: 'local' | 'servidor';
+  // A notice for the operator, shown on the jukebox screen.
+  onAviso?: (texto: string) => void;
 }
 
 // The jukebox screen's invisible worker for the account server: guests' requests from their
 // phones enter the player every 8 s and are reported as they start and stop, a random server
 // song fills a silence at the end of the queue when ambient music is on, and the kiosk flag
 // goes to the back end. It lives as long as the jukebox screen, also while it is hidden.
-export function ColaServidor({ ajustes, pistas, rep, fuente }: PropsColaServidor) {
+export function ColaServidor({ ajustes, pistas, rep, fuente, onAviso }: PropsColaServidor) {
   const refRep = useRef(rep);
   refRep.current = rep;
+  const refAviso = useRef(onAviso);
+  refAviso.current = onAviso;
   const refPistas = useRef(pistas);
   refPistas.current = pistas;
   // Requests handed to the player: never offered again, even after a restart of the poll. Those
@@ -60,6 +69,12 @@ export function ColaServidor({ ajustes, pistas, rep, fuente }: PropsColaServidor
   usarSondeo(servidor && ajustes.token ? ajustes.token : null, { alInicio: true, cada: SONDEO_PEDIDOS_MS }, (vigente) => {
     const lista = ondalColaEntregados().catch(() => null);
     const cola = ondalCola().catch(() => null);
+    ondalColaSinGuardar().then(
+      (sinGuardar) => {
+        if (sinGuardar === true) refAviso.current?.(TEXTO_PEDIDOS_SIN_GUARDAR);
+      },
+      () => {},
+    );
     void Promise.all([lista, cola]).then(([l, r]) => {
       if (!vigente()) return;
       const reproductor = refRep.current;
@@ -75,14 +90,14 @@ export function ColaServidor({ ajustes, pistas, rep, fuente }: PropsColaServidor
     });
   });
 
-  // Reports follow the current entry.
+  // Reports follow the current entry and whether its start went through.
   const idActual = rep.estado.actual?.id;
-  const previa = useRef<Pista | null>(null);
+  const suena = rep.estado.sonando && !rep.estado.preparando;
+  const seguimiento = useRef<SeguimientoInformes>({ previa: null, anunciada: false }).current;
   useEffect(() => {
-    const actual = refRep.current.estado.actual;
-    for (const [id, nuevo] of informesDeCambio(previa.current, actual)) informar(id, nuevo);
-    previa.current = actual;
-  }, [idActual, informar]);
+    const { actual, sonando, preparando } = refRep.current.estado;
+    for (const [id, nuevo] of informesDelReproductor(seguimiento, actual, sonando && !preparando)) informar(id, nuevo);
+  }, [idActual, suena, informar, seguimiento]);
 
   const ambiente = servidor && ajustes.ambienteActivo === true;
   const refGenero = useRef(ajustes.ambienteGenero);

@@ -1,6 +1,7 @@
 import type { Pista } from '../tipos/catalogo';
 import type { PedidoEntregado, PedidoServidor } from '../tipos/cobro';
 import type { EstadoReproductor, OperacionesReproductor } from '../reproductor/usarReproductor';
+import { uuidDeBytes } from '../comun/uuid';
 
 // Guests' requests and ambient music as the jukebox's player meets them: which entry a request
 // becomes, where the player takes it, which reports a change of song sends, and which server
@@ -99,14 +100,61 @@ export function pedidosOfrecer(
   }
 }
 
-// The reports owed when the current entry goes from `previa` to `nueva`: "tocada" for a request
-// that stopped being current, then "sonando" for one that became current.
-export function informesDeCambio(previa: Pista | null, nueva: Pista | null): [number, EstadoPedido][] {
+// What the reports have followed of the player: its current entry, and whether that entry's
+// "sonando" went out since it became current.
+export interface SeguimientoInformes {
+  previa: Pista | null;
+  anunciada: boolean;
+}
+
+// The reports owed as the player goes on: "tocada" for a request that stopped being the current
+// entry, then "sonando" for the current one once its start went through (charged if it is paid)
+// and it sounds, once each time it becomes current. A request whose start was cut before that
+// (the program lost during its charge) was never reported, so the server hands it out again
+// and the next run plays it: its charge then carries the same request id (`solicitudDePedido`).
+export function informesDelReproductor(
+  s: SeguimientoInformes,
+  actual: Pista | null,
+  suena: boolean,
+): [number, EstadoPedido][] {
   const informes: [number, EstadoPedido][] = [];
-  if (previa?.id === nueva?.id) return informes;
-  if (previa?.pedidoId !== undefined) informes.push([previa.pedidoId, 'tocada']);
-  if (nueva?.pedidoId !== undefined) informes.push([nueva.pedidoId, 'sonando']);
+  if (s.previa?.id !== actual?.id) {
+    if (s.previa?.pedidoId !== undefined) informes.push([s.previa.pedidoId, 'tocada']);
+    s.previa = actual;
+    s.anunciada = false;
+  }
+  if (actual?.pedidoId !== undefined && suena && !s.anunciada) {
+    informes.push([actual.pedidoId, 'sonando']);
+    s.anunciada = true;
+  }
   return informes;
+}
+
+// The request id of the charge of a guest's request, made from the request itself: the same
+// for every run of the program and every page, so that a request played again after its record
+// was lost (a restart during its charge, a damaged list of requests played here) is answered by
+// the server with the first charge's result instead of being charged twice. A UUID (version 8,
+// from SHA-256) of the server's address, the account and the request's number.
+export async function solicitudDePedido(servidor: string, usuario: string, pedidoId: number): Promise<string> {
+  const nombre = `pedido\n${servidor.trim().replace(/\/+$/, '').toLowerCase()}\n${usuario}\n${pedidoId}`;
+  const huella = await globalThis.crypto.subtle.digest('SHA-256', new TextEncoder().encode(nombre));
+  return uuidDeBytes(new Uint8Array(huella), 8);
+}
+
+// Which charge id a start of a request takes: its first start in this page, and every retry of
+// that start, take the request's own id; a later start of the same entry (played again, the
+// operator went back to it) is a new play and keeps the player's new id.
+export class SolicitudesPedido {
+  private primeras = new Map<number, string>();
+
+  async para(pista: Pista, solicitud: string, servidor: string, usuario: string): Promise<string> {
+    const id = pista.pedidoId;
+    if (id === undefined) return solicitud;
+    const primera = this.primeras.get(id);
+    if (primera === undefined) this.primeras.set(id, solicitud);
+    else if (primera !== solicitud) return solicitud;
+    return solicitudDePedido(servidor, usuario, id);
+  }
 }
 
 // The entries of ondal_cola_entregados that can be read; anything else is left out.

@@ -1,5 +1,5 @@
 import { shellFalso } from '../pruebas/shellFalso';
-import { cuentaEstado, cuentaReiniciar, tarifasFijar } from '../cuenta/almacenCuenta';
+import { creditosFijar, cuentaEstado, cuentaReiniciar, tarifasFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { crearSenalMonedero, type AccionMonedero } from './senalMonedero';
 
 let reloj = 0;
@@ -68,6 +68,54 @@ describe('señales del monedero', () => {
     senal()('monedero2');
     await shellFalso.esperar();
     expect(avisos).toEqual([aviso]);
+  });
+
+  // The server counted the coin and the connection broke before its reply: the client does not
+  // send it again, and the guest must not read that it did not count.
+  it('una moneda sin respuesta se dice sin confirmar y el saldo se vuelve a leer del servidor', async () => {
+    vi.useFakeTimers();
+    try {
+      creditosFijar(100);
+      shellFalso.fallar(
+        'ondal_moneda_teclado',
+        'No se pudo conectar con el servidor: el servidor cerró la conexión sin responder (127.0.0.1:41234). ' +
+          'La petición ya había salido: no se sabe si el servidor la aplicó.',
+      );
+      // The first read fails too; the next one has the server's figure.
+      let lecturas = 0;
+      shellFalso.responder('ondal_probar', () => {
+        lecturas += 1;
+        if (lecturas === 1) throw 'No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:41234';
+        return { creditos: 104 };
+      });
+      senal()('monedero1');
+      await vi.advanceTimersByTimeAsync(0);
+      expect(avisos).toEqual([
+        'No se pudo confirmar la moneda: el servidor no respondió. Avisa al encargado si el saldo no sube.',
+      ]);
+      expect(cuentaEstado().creditos).toBe(100);
+      await vi.advanceTimersByTimeAsync(60_000);
+      expect(cuentaEstado().creditos).toBe(104);
+      expect(shellFalso.llamadasDe('ondal_probar').map((l) => l.args)).toEqual([
+        { servidor: '', token: 'tok' },
+        { servidor: '', token: 'tok' },
+      ]);
+      expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(1);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('una moneda contada antes de un reinicio cuya respuesta llega después no muestra el saldo rechazado', async () => {
+    const retenidas = shellFalso.retener('ondal_moneda_teclado');
+    senal()('monedero1');
+    await shellFalso.esperar();
+    // The reset, sent after the coin, answered first.
+    creditosFijar(0, turnoSaldo('operacion'));
+    await retenidas[0].resolver({ agregado: 4, creditos: 25 });
+    expect(cuentaEstado().creditos).toBe(0);
+    expect(avisos).toEqual(['Monedero 1: +4 créditos']);
+    expect(avisos.join()).not.toContain('Saldo');
   });
 
   it('en pesos el aviso habla en pesos; uno es un crédito', async () => {

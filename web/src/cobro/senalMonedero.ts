@@ -1,9 +1,10 @@
 import { useRef } from 'react';
 import { ondalMonedaTeclado } from '../puente/cobro';
 import { nuevoUuid } from '../comun/uuid';
-import { esSinConexion, motivoParaInvitado, textoDeError } from '../comun/errores';
+import { esDesenlaceDesconocido, esSinConexion, motivoParaInvitado, textoDeError } from '../comun/errores';
 import { numeroEsMx } from '../comun/formato';
 import { creditosFijar, cuentaEstado, turnoSaldo } from '../cuenta/almacenCuenta';
+import { saldoReleer } from '../cuenta/relecturas';
 import { textoMonto } from './InsigniaPrecio';
 
 export type AccionMonedero = 'monedero1' | 'monedero2';
@@ -19,18 +20,23 @@ export interface EntornoMonedero {
   unidad?: () => string | undefined;
 }
 
-// A coin that counted, in the unit of the prices: "+4 créditos · Saldo 104", or pesos.
-export function avisoMonedaRegistrada(canal: number, agregado: number, creditos: number, unidad?: string): string {
-  if (unidad === 'mxn') {
-    const { tarifasServidor } = cuentaEstado();
-    return `Monedero ${canal}: +${textoMonto(agregado, unidad, tarifasServidor)} · Saldo ${textoMonto(creditos, unidad, tarifasServidor)}`;
-  }
-  return `Monedero ${canal}: +${textoMonto(agregado, unidad, null)} · Saldo ${numeroEsMx(creditos)}`;
+// A coin that counted, in the unit of the prices: "+4 créditos · Saldo 104", or pesos. Without
+// the balance when the page took it as older than one it already shows (`creditos` null): a
+// notice never shows a balance the badge refused.
+export function avisoMonedaRegistrada(canal: number, agregado: number, creditos: number | null, unidad?: string): string {
+  const tarifas = unidad === 'mxn' ? cuentaEstado().tarifasServidor : null;
+  const suma = `Monedero ${canal}: +${textoMonto(agregado, unidad, tarifas)}`;
+  if (creditos === null) return suma;
+  return `${suma} · Saldo ${unidad === 'mxn' ? textoMonto(creditos, unidad, tarifas) : numeroEsMx(creditos)}`;
 }
 
-// A coin that did not count, as the guest at the machine reads it: what happened and whom to
-// tell, never the transport's detail (an address, a port).
+// A coin that did not count, or whose outcome is unknown, as the guest at the machine reads it:
+// what happened and whom to tell, never the transport's detail (an address, a port). A coin
+// the server may have counted is never said not to have counted.
 export function avisoMonedaFallida(error: string): string {
+  if (esDesenlaceDesconocido(error)) {
+    return 'No se pudo confirmar la moneda: el servidor no respondió. Avisa al encargado si el saldo no sube.';
+  }
   if (esSinConexion(error)) return 'Sin conexión con el servidor: la moneda no se registró. Avisa al encargado.';
   return `No se registró la moneda: ${motivoParaInvitado(error)}. Avisa al encargado.`;
 }
@@ -57,10 +63,14 @@ export function crearSenalMonedero(entorno: EntornoMonedero): (accion: AccionMon
       const turno = turnoSaldo('operacion');
       return ondalMonedaTeclado(canal, solicitud).then(
         (r) => {
-          creditosFijar(r.creditos, turno);
-          entorno.aviso(avisoMonedaRegistrada(canal, r.agregado, r.creditos, entorno.unidad?.()));
+          const vigente = creditosFijar(r.creditos, turno);
+          entorno.aviso(avisoMonedaRegistrada(canal, r.agregado, vigente ? r.creditos : null, entorno.unidad?.()));
         },
-        (err: unknown) => entorno.aviso(avisoMonedaFallida(textoDeError(err))),
+        (err: unknown) => {
+          entorno.aviso(avisoMonedaFallida(textoDeError(err)));
+          // The badge catches up with what the server counted; the next coin does not wait for it.
+          if (esDesenlaceDesconocido(err)) void saldoReleer(entorno.token());
+        },
       );
     });
   };

@@ -15,6 +15,7 @@ export function sinPrefijoError(texto: string): string {
 }
 
 const TEXTO_SIN_CONEXION_INVITADO = 'Sin conexión con el servidor';
+const TEXTO_SIN_CONFIRMAR_INVITADO = 'El servidor no confirmó la operación';
 const TEXTO_SERVIDOR_FALLO = 'El servidor no respondió como se esperaba';
 const TEXTO_FALLO_GENERAL = 'No se pudo completar';
 
@@ -25,8 +26,14 @@ const SERVIDOR_FALLO = /^(Respuesta del servidor ilegible|El servidor respondió
 const TEXTO_DE_MAQUINA =
   /\d{1,3}(\.\d{1,3}){3}|\[[0-9a-f:]+\]|:\/\/|[a-z0-9]:\d{2,5}\b|\/[\w.-]+\/|\b(failed|error|errno|timeout|timed out|json|curl|ssl|http|socket|null|undefined|at line)\b/i;
 
+// The back end's client ends the text of a write that got no reply after it may have reached
+// the server with this sentence (kTextoSinConfirmar in src/ondal/cliente_servidor.h): the server
+// may have applied it, or not.
+const SIN_CONFIRMAR = /La petición ya había salido: no se sabe si el servidor la aplicó\.$/;
+
 function leer(texto: string): { motivo: string; delEquipo: boolean } {
   const t = sinPrefijoError(texto.trim());
+  if (SIN_CONFIRMAR.test(t)) return { motivo: TEXTO_SIN_CONFIRMAR_INVITADO, delEquipo: true };
   if (SIN_CONEXION.test(t)) return { motivo: TEXTO_SIN_CONEXION_INVITADO, delEquipo: true };
   if (SERVIDOR_FALLO.test(t)) return { motivo: TEXTO_SERVIDOR_FALLO, delEquipo: true };
   if (t === '' || TEXTO_DE_MAQUINA.test(t)) return { motivo: TEXTO_FALLO_GENERAL, delEquipo: true };
@@ -49,4 +56,11 @@ export function avisoParaInvitado(texto: string): string {
 
 export function esSinConexion(texto: string): boolean {
   return SIN_CONEXION.test(sinPrefijoError(texto.trim()));
+}
+
+// A write whose outcome nobody here can know: its request may have reached the server, which
+// may have applied it, and no reply came. Such a failure is said as unknown, never as "not
+// done", and the figures it may have changed are read again from the server.
+export function esDesenlaceDesconocido(error: unknown): boolean {
+  return SIN_CONFIRMAR.test(sinPrefijoError(textoDeError(error).trim()));
 }

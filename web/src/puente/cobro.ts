@@ -24,6 +24,9 @@ export const ondalCola = () => llamar<RespuestaCola>('ondal_cola');
 
 export const ondalColaEntregados = () => llamar<PedidoEntregado[]>('ondal_cola_entregados');
 
+// True once after the list of requests played here could not be saved.
+export const ondalColaSinGuardar = () => llamar<boolean>('ondal_cola_sin_guardar');
+
 export const ondalColaEstado = (id: number, nuevo: string) => llamar<null>('ondal_cola_estado', { id, nuevo });
 
 export const ondalAnuncios = () => llamar<RespuestaAnuncios>('ondal_anuncios');

@@ -116,6 +116,7 @@ const CASOS: [Envoltura, ...unknown[]][] = [
   [cobro.ondalGuardarTarifas, { costoCredito: 1 } as Partial<Tarifas>],
   [cobro.ondalCola],
   [cobro.ondalColaEntregados],
+  [cobro.ondalColaSinGuardar],
   [cobro.ondalColaEstado, 7, 'reproduciendo'],
   [cobro.ondalAnuncios],
   [equipo.equipoEstado],

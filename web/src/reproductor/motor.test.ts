@@ -715,6 +715,41 @@ describe('sesión tras perder la página', () => {
     expect(r.medio.play).toHaveBeenCalledTimes(suena ? 1 : 0);
     if (actual === 'b') expect(r.medio.currentTime).toBe(42);
   });
+
+  // A track left behind after losing the page twice was charged (or its charge may have gone
+  // through): it never starts again by itself, which would charge it a second time.
+  it.each<[string, Partial<SesionReproductor>, Repetir, string | null]>([
+    ['la última de la cola: la cola se queda quieta', { indice: 2 }, 'no', null],
+    ['la única, con la cola repitiéndose', { cola: [pista('a')], indice: 0 }, 'todas', null],
+    ['la última, con la cola repitiéndose: vuelve a la primera', { indice: 2 }, 'todas', 'a'],
+  ])('una pista que perdió la página dos veces no vuelve a empezar: %s', async (_, parcial, repetir, siguiente) => {
+    const r = retomado(sesion({ retomadas: 1, ...parcial }), { repetir });
+    await calma();
+    r.medio.dispatchEvent(new Event('loadedmetadata'));
+    await calma();
+    const saltada = parcial.cola ? 'a' : 'c';
+    expect(r.motor.retomadaHecha()).toEqual({ tipo: 'salto', titulo: `Título ${saltada}` });
+    expect(r.motor.instantanea().actual?.id ?? null).toBe(siguiente);
+    expect(r.cobros.map((c) => c.id)).toEqual(siguiente ? [siguiente] : []);
+    expect(r.medio.fuentes.filter((f) => f.endsWith(`/${saltada}.mp3`))).toEqual([]);
+    expect(r.motor.sesion()).toMatchObject(siguiente ? {} : { indice: -1, solicitud: null });
+    expect(r.motor.instantanea().cola).toHaveLength(parcial.cola ? 1 : 3);
+  });
+
+  it.each([
+    ['la siguió', {}, { tipo: 'siguio' }],
+    ['no había canción', { indice: -1 }, { tipo: 'nada' }],
+  ] as const)('dice qué hizo con la música: %s', (_, parcial, retomada) => {
+    expect(retomado(sesion(parcial)).motor.retomadaHecha()).toEqual(retomada);
+  });
+
+  it('con orden al azar, la que se deja atrás no es la que sigue', async () => {
+    vi.spyOn(Math, 'random').mockReturnValue(0.5);
+    const r = retomado(sesion({ retomadas: 1 }), { aleatorio: true });
+    await calma();
+    expect(r.motor.instantanea().actual?.id).not.toBe('b');
+    expect(r.cobros.map((c) => c.id)).not.toContain('b');
+  });
 });
 
 describe('sonido y fundido', () => {

@@ -109,6 +109,10 @@ export interface SesionReproductor {
   retomadas: number;
 }
 
+// What a page that came back did with the track that played when it was lost: went on with it
+// where it was, left it behind for good (it lost the page again and again), or there was none.
+export type Retomada = { tipo: 'siguio' } | { tipo: 'salto'; titulo: string } | { tipo: 'nada' };
+
 // Counted for the soak benchmark and diagnostics: starts, stuck starts, their retries and
 // skips, and resumes after a lost page; `ultimoInicio` is when the last start began to play
 // (epoch ms, 0 for none), which times a page's recovery.
@@ -218,6 +222,7 @@ export class MotorReproductor implements OperacionesReproductor {
   // while checks less often, and only checks that saw no progress count.
   private vigia: { tiempo: number; desde: number; vueltas: number } | null = null;
   private salto: ReturnType<typeof setTimeout> | null = null;
+  private retomada: Retomada | null = null;
   private cuentas: ContadoresReproductor = {
     inicios: 0,
     atascos: 0,
@@ -544,18 +549,34 @@ export class MotorReproductor implements OperacionesReproductor {
     };
   };
 
+  // What the last `retomar` did, or null when this player took up no session.
+  retomadaHecha = (): Retomada | null => this.retomada;
+
   // Takes up a saved session: the same queue and track, from the same position, without
-  // charging a start that had been charged. A track that lost the page again and again is
-  // left behind for the next one.
+  // charging a start that had been charged (a start under way keeps its request id). A track
+  // that lost the page again and again is left behind for good: the queue goes on with the
+  // next one, or stops when there is none; it never starts again by itself, since that would
+  // be a new start with a new charge.
   retomar(s: SesionReproductor): void {
     const actual = s.indice >= 0 && s.indice < s.cola.length ? s.cola[s.indice] : null;
     this.cuentas.retomadas += 1;
     this.cambiar({ cola: s.cola, indice: actual ? s.indice : -1 });
-    if (!actual) return;
-    if (s.sonando && s.retomadas + 1 >= RETOMADAS_MAXIMAS) {
-      this.avanzar(true);
+    if (!actual) {
+      this.retomada = { tipo: 'nada' };
       return;
     }
+    if (s.sonando && s.retomadas + 1 >= RETOMADAS_MAXIMAS) {
+      this.retomada = { tipo: 'salto', titulo: actual.titulo };
+      const siguiente = this.siguienteTrasSalto();
+      if (siguiente === null) {
+        this.cambiar({ indice: -1 });
+        this.revisar();
+      } else {
+        this.nuevaPeticion(siguiente);
+      }
+      return;
+    }
+    this.retomada = { tipo: 'siguio' };
     const p = nuevaPeticionDe(actual.id, s.solicitud ?? undefined);
     p.retomadas = s.retomadas + 1;
     p.retomadaDesde = Math.max(0, s.tiempo);
@@ -567,6 +588,19 @@ export class MotorReproductor implements OperacionesReproductor {
     this.peticion = p;
     this.reanudar = { tiempo: Math.max(0, s.tiempo), sonar: s.sonando, avisar: !p.iniciada };
     this.revisar();
+  }
+
+  // Where the queue goes on after a track left behind: as at the end of a track, but never
+  // back to that same track; null when nothing comes after it.
+  private siguienteTrasSalto(): number | null {
+    const { cola, indice, aleatorio, repetir } = this.e;
+    if (cola.length <= 1) return null;
+    if (aleatorio) {
+      const otra = Math.floor(Math.random() * (cola.length - 1));
+      return otra >= indice ? otra + 1 : otra;
+    }
+    if (indice < cola.length - 1) return indice + 1;
+    return repetir === 'todas' ? 0 : null;
   }
 
   private avanzar(auto: boolean): void {

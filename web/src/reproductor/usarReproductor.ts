@@ -6,15 +6,19 @@ import {
   type EstadoReproductor,
   type OperacionesReproductor,
   type OpcionesReproductor,
+  type Retomada,
 } from './motor';
 import { reproductorPublicar } from './reproductorPagina';
 import { sesionLeer, sesionSeguir } from './sesionGuardada';
 
-export type { EstadoReproductor, OpcionesReproductor, OperacionesReproductor, Repetir } from './motor';
+export type { EstadoReproductor, OpcionesReproductor, OperacionesReproductor, Repetir, Retomada } from './motor';
 export { ERROR_PISTA } from './motor';
 
 export interface Reproductor extends OperacionesReproductor {
   estado: EstadoReproductor;
+  // What this page's player did with the track of a page that was lost (null on a page that
+  // took up no session).
+  retomada: Retomada | null;
 }
 
 // The first player of a page that the shell brought back after losing its web process takes
@@ -90,6 +94,7 @@ export function usarReproductor(medio: HTMLMediaElement | null, opciones: Opcion
   return useMemo(
     () => ({
       estado,
+      retomada: motor.retomadaHecha(),
       tocar: motor.tocar,
       encolar: motor.encolar,
       encolarVip: motor.encolarVip,

@@ -65,9 +65,11 @@ export interface Ajustes {
 // Any subset of the members, as every screen saves it.
 export type AjustesParciales = Partial<Ajustes>;
 
-// A settings or identity file the back end could not use at start and moved aside before
-// writing a fresh one (archivos_apartados).
+// A file the back end could not use at start (the settings, the identity, the download list,
+// the list of guests' requests played here) and moved aside before writing a fresh one, or one
+// it cannot save where it is: no copy, and why (archivos_apartados).
 export interface ArchivoApartado {
   archivo: string;
   copia: string;
+  error?: string;
 }

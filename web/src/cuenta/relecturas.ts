@@ -1,0 +1,30 @@
+import { ondalCatalogo, ondalProbar } from '../puente/cuenta';
+import { releer } from '../comun/releer';
+import { creditosFijar, cuentaEstado, favoritosFijar, turnoSaldo } from './almacenCuenta';
+
+// The account's figures read again from the server after a write whose outcome is unknown (a
+// coin, a favourite that may have been applied without a reply): what the page shows catches
+// up with what the server has. Each is tried again a few times while it fails (`releer`).
+
+// The balance, with the turn of a read: an answer older than a balance shown since is dropped.
+export function saldoReleer(token: string): Promise<number | null> {
+  return releer(async () => {
+    const turno = turnoSaldo('lectura');
+    const perfil = await ondalProbar('', token);
+    if (typeof perfil.creditos !== 'number') throw new Error('Perfil sin saldo');
+    creditosFijar(perfil.creditos, turno);
+    return perfil.creditos;
+  });
+}
+
+// The favourites, which only the catalogue's answer carries (not its offline copy, which is not
+// the server's word). A list that changed meanwhile (another star answered) is newer: kept.
+export function favoritosReleer(): Promise<readonly string[] | null> {
+  return releer(async () => {
+    const antes = cuentaEstado().favoritos;
+    const r = await ondalCatalogo();
+    if (r.sinConexion || !Array.isArray(r.favoritos)) throw new Error('Catálogo sin favoritos del servidor');
+    if (cuentaEstado().favoritos === antes) favoritosFijar(r.favoritos);
+    return r.favoritos;
+  });
+}
