@@ -83,14 +83,7 @@ class TeclasDelGabinete(unittest.TestCase):
 
     def pulsar_hasta(self, tecla, condicion, que, veces=40, leer=None):
         """Presses `tecla` until `condicion` holds on what `leer` answers (the view)."""
-        leer = leer or self.vista
-        for _ in range(veces):
-            v = leer()
-            if v and condicion(v):
-                return v
-            self.sesion.pulsar(tecla)
-            time.sleep(0.15)
-        raise AssertionError(f"nunca {que}; lo último leído: {leer()}")
+        return arnes.pulsar_hasta(self.sesion, tecla, leer or self.vista, condicion, que, veces)
 
     def abrir_con_tab(self, boton, titulo):
         """Reaches a header button with Tab and opens its panel with Enter."""
