@@ -90,18 +90,18 @@ function colocar(aviso: HTMLElement, panel: Rect): void {
 }
 
 // Keeps the notice in `ref` clear of every open dialog for as long as it shows: placed again
-// when a dialog opens, closes or changes size, and when the window does.
+// when a dialog opens, closes or changes size, and when the window does. Each time before the
+// page paints (the observers answer then), so a dialog never shows under the notice, not even
+// for one frame.
 export function usarAvisoApartado(ref: RefObject<HTMLElement | null>): void {
   useLayoutEffect(() => {
     const aviso = ref.current;
     if (!aviso) return;
-    let cuadro = 0;
     const observados = new Set<Element>();
-    const tamanos = typeof ResizeObserver === 'function' ? new ResizeObserver(() => pedir()) : null;
+    const tamanos = typeof ResizeObserver === 'function' ? new ResizeObserver(() => revisar()) : null;
     // The dialogs and the window as last placed: most changes of the page move neither.
     let ultimo = '';
     const revisar = () => {
-      cuadro = 0;
       const paneles = document.querySelectorAll('[role="dialog"], [role="alertdialog"]');
       for (const p of paneles) {
         if (!observados.has(p) && !p.contains(aviso)) {
@@ -116,19 +116,14 @@ export function usarAvisoApartado(ref: RefObject<HTMLElement | null>): void {
       if (panel) colocar(aviso, panel);
       else soltar(aviso);
     };
-    const pedir = () => {
-      if (!cuadro) cuadro = requestAnimationFrame(revisar);
-    };
-    // Placed before the first paint: a notice that comes while a dialog is open never covers it.
     revisar();
-    const cambios = new MutationObserver(pedir);
+    const cambios = new MutationObserver(revisar);
     cambios.observe(document.body, { childList: true, subtree: true });
-    window.addEventListener('resize', pedir);
+    window.addEventListener('resize', revisar);
     return () => {
-      if (cuadro) cancelAnimationFrame(cuadro);
       cambios.disconnect();
       tamanos?.disconnect();
-      window.removeEventListener('resize', pedir);
+      window.removeEventListener('resize', revisar);
     };
   }, [ref]);
 }
