@@ -5,7 +5,7 @@ import { useLayoutEffect, type RefObject } from 'react';
 // it), so the focused button and the price line of a confirmation are never under it: a guest
 // pressing the accept key sees what they press.
 
-export interface Rect {
+interface Rect {
   left: number;
   top: number;
   right: number;
@@ -63,7 +63,7 @@ function soltar(aviso: HTMLElement): void {
   aviso.style.removeProperty('max-width');
 }
 
-// As wide as the notice is anywhere, and no wider than the band.
+// No wider than the band, nor than the notice ever is.
 const anchoMaximo = (banda: Rect) => `min(${Math.floor(banda.right - banda.left)}px, 80vw, 34em)`;
 
 // Puts the notice in the first band around the dialogs where it fits whole, else in the first
