@@ -67,7 +67,7 @@ def biblioteca_generar(carpeta, biblioteca, segundos=40):
 
 # WebDriver's names of special keys.
 ABAJO, ARRIBA, DERECHA, IZQUIERDA = "\ue015", "\ue013", "\ue014", "\ue012"
-ENTER, TAB, ESCAPE = "\ue007", "\ue004", "\ue00c"
+ENTER, TAB, ESCAPE, ESPACIO = "\ue007", "\ue004", "\ue00c", "\ue00d"
 
 # Run in the page: every passing notice of the jukebox from then on, in window.__avisos.
 OBSERVAR_AVISOS = """
@@ -101,6 +101,17 @@ def esperar(condicion, limite=20.0, paso=0.1, que="condición"):
             return valor
         time.sleep(paso)
     raise AssertionError(f"tiempo agotado esperando {que}")
+
+
+def pulsar_hasta(sesion, tecla, leer, condicion, que, veces=40):
+    """Presses `tecla` until `condicion` holds on what `leer()` answers; answers that reading."""
+    for _ in range(veces):
+        v = leer()
+        if v and condicion(v):
+            return v
+        sesion.pulsar(tecla)
+        time.sleep(0.15)
+    raise AssertionError(f"nunca {que}; lo último leído: {leer()}")
 
 
 def esperar_estado(leer, condicion, limite=20.0, paso=0.1, que="condición"):

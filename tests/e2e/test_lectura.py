@@ -1,18 +1,21 @@
 """What a guest reads, whole and legible, in the real program against the fake account server,
 in the three skins at 1280 x 820 and 1920 x 1080: the ordering code big enough to scan from two
-metres with its call to action, the tabs and the price labels whole; the play confirmation in
-the price's unit; the Wi-Fi dialog, the quick controls, the permissions and the update dialog in
-the skin's colours and growing with the window. With the account server gone, a coin and a play
-that failed say what happened in words, never an address; the operator panel reads offline.
-A blocked device with a long reason fits the small window. Every screen is saved to the
-artifacts folder to be looked at."""
+metres with its call to action, the tabs and the price labels whole; every text of the jukebox,
+a song playing, and of its explorer and search at the size of the rest (16 px at 1280 x 820);
+the play confirmation and the coin history in the price's unit; a notice that comes with a
+confirmation open stands clear of it, its focused button and price line in sight; the Wi-Fi
+dialog, the quick controls, the permissions and the update dialog in the skin's colours and
+growing with the window. With the account server gone, a coin and a play that failed say what
+happened in words, never an address; the operator panel reads offline. A blocked device with a
+long reason fits the small window. Every screen is saved to the artifacts folder to be looked
+at."""
 import atexit
 import re
 import shutil
 import unittest
 
 import arnes
-from arnes import DERECHA, ENTER, ESCAPE
+from arnes import ABAJO, DERECHA, ENTER, ESCAPE, IZQUIERDA
 
 # Room for a 1920 x 1080 window with its frame.
 pantalla = arnes.Pantalla("1960x1200x24")
@@ -24,15 +27,19 @@ SKINS = ("sotaval", "brindex", "quelmar")
 # Smallest letters a guest reads from two metres: what a line says, and the small print.
 LETRA = {1280: 14, 1920: 18}
 LETRA_PEQUENA = {1280: 12.5, 1920: 16.5}
+# What a guest reads on the jukebox and its own dialogs: no smaller than the rest of its text
+# (1em of the jukebox: 16 px at 1280 x 820, 21 px at 1920 x 1080).
+LETRA_ROCKOLA = {1280: 16, 1920: 21}
 # The ordering code, in pixels, at the height of each window: a phone two metres away reads it.
 CODIGO = {820: 125, 1080: 160}
 
 # An address, a port or a URL: what a guest never reads.
 MAQUINA = re.compile(r"\d{1,3}(\.\d{1,3}){3}|:\d{2,5}\b|://")
 
-# What is cut, clipped, out of the window or smaller than `minima` under the elements `raiz`.
+# What is cut, clipped, out of the window or smaller than `minima` under the elements `raiz`
+# (with `sinDialogos`, what lies in a dialog aside).
 REVISAR = """
-const [raiz, minima, pequena, pequenas] = arguments;
+const [raiz, minima, pequena, pequenas, sinDialogos] = arguments;
 const fallos = [];
 const desplazable = (s) => /(auto|scroll)/.test(s.overflowX + s.overflowY);
 for (const caja of document.querySelectorAll(raiz)) {
@@ -40,6 +47,7 @@ for (const caja of document.querySelectorAll(raiz)) {
   if (rc.left < -1 || rc.top < -1 || rc.right > innerWidth + 1 || rc.bottom > innerHeight + 1)
     fallos.push(`${raiz}: fuera de la ventana`);
   for (const el of [caja, ...caja.querySelectorAll('*')]) {
+    if (sinDialogos && el.closest('[role=dialog], [role=alertdialog]')) continue;
     const propio = [...el.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim());
     if (!propio || !el.getClientRects().length || !el.checkVisibility({visibilityProperty: true})) continue;
     const s = getComputedStyle(el);
@@ -88,6 +96,41 @@ return kv && {
   precios: (document.querySelector('.kv-precios') || {}).textContent || null,
   dialogo: (document.querySelector('[role=dialog] h2, [role=alertdialog] h2') || {}).textContent || null,
   costo: (document.querySelector('.em-costo') || {}).textContent || null};
+"""
+
+# A notice over an open confirmation: where each stands, and whether the focused button and the
+# price line show (the topmost element at their middle is theirs).
+AVISO_Y_DIALOGO = """
+const d = document.querySelector('[role=alertdialog]');
+const a = document.querySelector('.kv-aviso');
+const caja = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+const aLaVista = (e) => { const r = e.getBoundingClientRect();
+                          const arriba = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                          return !!arriba && e.contains(arriba); };
+const foco = document.activeElement;
+return {dialogo: d && d.querySelector('h2').textContent, aviso: a && a.textContent.trim(),
+        cajaDialogo: d && caja(d), cajaAviso: a && caja(a), ventana: [innerWidth, innerHeight],
+        foco: d && d.contains(foco) ? foco.textContent.trim() : null,
+        botones: d ? d.querySelectorAll('button').length : 0,
+        focoVisible: d && d.contains(foco) && aLaVista(foco),
+        precioVisible: !!d && aLaVista(d.querySelector('.em-costo')),
+        sonando: (() => { const m = document.querySelector('video.kv-motor-audio'); return !!m && !m.paused; })(),
+        avisos: window.__avisos || [],
+        elegida: (document.querySelector('.kv-fila-elegida .kv-fila-titulo-texto') || {}).textContent || null};
+"""
+
+
+def se_pisan(a, b):
+    return a[0] < b[2] - 0.5 and b[0] < a[2] - 0.5 and a[1] < b[3] - 0.5 and b[1] < a[3] - 0.5
+
+
+# The coin history as the guest reads it.
+HISTORIAL = """
+const d = document.querySelector('.op-modal[data-dialogo=historial]');
+if (!d) return null;
+return {cifras: [...d.querySelectorAll('.op-estadisticas b')].map((b) => b.textContent),
+        entradas: [...d.querySelectorAll('.op-cantidad')].map((b) => b.textContent),
+        cargando: !!d.querySelector('.op-progreso')};
 """
 
 # What a guest reads after a coin or a play that failed.
@@ -184,6 +227,123 @@ class Lectura(unittest.TestCase):
                 self.revisar(f"confirmar-{skin}-{ancho}x{alto}", "[role=alertdialog]", alto)
                 self.sesion.pulsar(ESCAPE)
                 self.esperar(ROCKOLA, lambda v: v["dialogo"] is None, "la confirmación cerrada")
+        self.terminar()
+
+    def test_la_rockola_entera_se_lee_a_dos_metros(self):
+        self.iniciar()
+        # A song plays: the footer shows its title, artist and times.
+        self.sesion.pulsar(ENTER)
+        self.esperar(ROCKOLA, lambda v: v["dialogo"] == "Reproducir canción", "la confirmación")
+        self.sesion.pulsar(DERECHA, ENTER)
+        self.esperar(AVISO_Y_DIALOGO, lambda v: v["sonando"] and "Reproduciendo: Canción 001" in v["avisos"],
+                     "la canción sonando", 45)
+        for skin in SKINS:
+            self.skin(skin)
+            for ancho, alto in TAMANOS:
+                arnes.ventana_tamano(pantalla, self.sesion, ancho, alto)
+                nombre = f"{skin}-{ancho}x{alto}"
+                self.esperar(ROCKOLA, lambda v: v["qr"], f"el código de pedidos en {nombre}")
+                self.revisar_rockola(f"rockola-entera-{nombre}", "#pantalla-cantarel", ancho, sin_dialogos=True)
+                # Its explorer and its search, opened with their keys.
+                for tecla, dialogo, listo in (("g", "explorador-generos", ".em-genero-total"),
+                                              ("f", "busqueda", ".em-tarjeta-detalle")):
+                    self.sesion.pulsar(tecla)
+                    self.sesion.esperar_script(f"return !!document.querySelector('[role=dialog] {listo}')", 10,
+                                               f"{dialogo} abierto")
+                    self.revisar_rockola(f"{dialogo}-{nombre}", "[role=dialog]", ancho)
+                    self.sesion.pulsar(ESCAPE)
+                    self.sesion.esperar_script("return !document.querySelector('[role=dialog]')", 10,
+                                               f"{dialogo} cerrado")
+        self.terminar()
+
+    def revisar_rockola(self, nombre, raiz, ancho, sin_dialogos=False):
+        """Saves the screen and notes what under `raiz` is smaller than the jukebox's own text or
+        not whole."""
+        self.sesion.esperar_script("return [...document.images].every((i) => i.complete)", 20, "las imágenes")
+        self.sesion.guardar_vista(f"{nombre}.png")
+        letra = LETRA_ROCKOLA[ancho]
+        fallos = self.sesion.ejecutar(REVISAR, raiz, letra, letra, None, sin_dialogos)
+        self.fallos += [f"{nombre}: {f}" for f in fallos]
+
+    def cerrar_aviso(self):
+        if self.sesion.ejecutar("const a = document.querySelector('.kv-aviso'); if (a) a.click(); return !!a"):
+            self.sesion.esperar_script("return !document.querySelector('.kv-aviso')", 10, "el aviso cerrado")
+
+    def test_un_aviso_no_tapa_la_confirmacion(self):
+        # Several songs per artist: each skin's list has another song under the one playing.
+        self.falsa.sembrar(catalogo={"n": 24, "videos": 0, "segundos": 120})
+        self.iniciar(teclado={"asignaciones": {"monedero1": "Digit1"}})
+        # A song plays, so the confirmation of another offers four buttons.
+        self.sesion.pulsar(ENTER)
+        self.esperar(ROCKOLA, lambda v: v["dialogo"] == "Reproducir canción", "la confirmación")
+        self.sesion.pulsar(DERECHA, ENTER)
+        self.esperar(AVISO_Y_DIALOGO, lambda v: v["sonando"] and "Reproduciendo: Canción 001" in v["avisos"],
+                     "la canción sonando", 45)
+        for skin in SKINS:
+            self.skin(skin)
+            # Another song than the one playing.
+            if self.sesion.ejecutar(AVISO_Y_DIALOGO)["elegida"] == "Canción 001":
+                self.sesion.pulsar(ABAJO)
+                self.esperar(AVISO_Y_DIALOGO, lambda v: v["elegida"] not in (None, "Canción 001"), "otra canción")
+            for ancho, alto in TAMANOS:
+                arnes.ventana_tamano(pantalla, self.sesion, ancho, alto)
+                nombre = f"{skin}-{ancho}x{alto}"
+                # A coin while the confirmation is open.
+                self.sesion.pulsar(ENTER)
+                self.esperar(AVISO_Y_DIALOGO, lambda v: v["dialogo"] == "Reproducir canción" and v["botones"] == 4
+                             and v["foco"] == "Cancelar", f"la confirmación de cuatro botones en {nombre}")
+                self.sesion.pulsar("1")
+                v = self.esperar(AVISO_Y_DIALOGO, lambda v: v["aviso"] and v["aviso"].startswith("Monedero 1"),
+                                 f"el aviso de la moneda en {nombre}")
+                self.aviso_aparte(f"moneda-sobre-confirmacion-{nombre}", v, alto)
+                self.sesion.pulsar(ESCAPE)
+                self.esperar(AVISO_Y_DIALOGO, lambda v: v["dialogo"] is None, "la confirmación cerrada")
+                # A confirmation opened while a notice shows.
+                self.cerrar_aviso()
+                self.sesion.pulsar("1")
+                self.esperar(AVISO_Y_DIALOGO, lambda v: v["aviso"] and v["aviso"].startswith("Monedero 1"),
+                             f"el aviso de la moneda en {nombre}")
+                self.sesion.pulsar(ENTER)
+                v = self.esperar(AVISO_Y_DIALOGO, lambda v: v["dialogo"] and v["foco"] == "Cancelar",
+                                 f"la confirmación bajo el aviso en {nombre}")
+                self.assertTrue(v["aviso"], f"{nombre}: el aviso se fue antes de abrir la confirmación")
+                self.aviso_aparte(f"confirmacion-bajo-aviso-{nombre}", v, alto)
+                # The accept key's button shows, at the end of the arrows too.
+                self.sesion.pulsar(IZQUIERDA)
+                v = self.esperar(AVISO_Y_DIALOGO, lambda v: v["foco"] == "Sí, dar prioridad VIP", "el foco en VIP")
+                if v["aviso"]:
+                    self.aviso_aparte(f"confirmacion-vip-bajo-aviso-{nombre}", v, alto)
+                self.sesion.pulsar(ESCAPE)
+                self.esperar(AVISO_Y_DIALOGO, lambda v: v["dialogo"] is None, "la confirmación cerrada")
+                self.cerrar_aviso()
+        self.terminar()
+
+    def aviso_aparte(self, nombre, v, alto):
+        """Notes a notice that covers the confirmation, its focused button or its price line."""
+        self.anotar(not se_pisan(v["cajaAviso"], v["cajaDialogo"]),
+                    f"{nombre}: el aviso {v['cajaAviso']} pisa el diálogo {v['cajaDialogo']}")
+        self.anotar(v["focoVisible"], f"{nombre}: «{v['foco']}» tapado")
+        self.anotar(v["precioVisible"], f"{nombre}: el precio tapado")
+        self.revisar(nombre, ".kv-aviso", alto)
+
+    def test_en_pesos_el_historial_de_monedas_habla_en_pesos(self):
+        # Three loads of 4 credits; the account has 500. A credit is 1,000 pesos.
+        self.falsa.sembrar(historial=[{"usuario": "bar", "cantidad": 4}] * 3)
+        self.iniciar()
+        for skin in SKINS:
+            self.skin(skin)
+            for ancho, alto in TAMANOS:
+                arnes.ventana_tamano(pantalla, self.sesion, ancho, alto)
+                nombre = f"historial-pesos-{skin}-{ancho}x{alto}"
+                self.sesion.pulsar("h")
+                h = self.esperar(HISTORIAL, lambda h: h and not h["cargando"] and h["entradas"], nombre)
+                cifras = [c.replace("\u00a0", " ") for c in h["cifras"]]
+                self.anotar(cifras == ["$500,000.00 MXN", "$12,000.00 MXN"], f"{nombre}: cifras {cifras}")
+                entradas = [e.replace("\u00a0", " ") for e in h["entradas"]]
+                self.anotar(entradas == ["+$4,000.00 MXN"] * 3, f"{nombre}: entradas {entradas}")
+                self.revisar_rockola(nombre, "[role=dialog]", ancho)
+                self.sesion.pulsar("h")
+                self.sesion.esperar_script("return !document.querySelector('.op-modal')", 10, "el historial cerrado")
         self.terminar()
 
     def cerrar_con_escape(self, caja):

@@ -2,12 +2,13 @@
 server, with keys only: after the Wi-Fi dialog and the quick controls close, Enter plays the
 chosen song instead of opening them again; while a server advertisement shows, ↓ and Enter
 do nothing (no confirmation waits under it); the arrows scroll the ranking to its last place;
-in the operator panel Enter toggles a switch and the focus stays on the control used."""
+in the operator panel Enter toggles a switch and the focus stays on the control used, and the
+history's plays read to their end with ↓ from the period, which only ← → change."""
 import time
 import unittest
 
 import arnes
-from arnes import ABAJO, DERECHA, ENTER, ESCAPE, TAB
+from arnes import ABAJO, ARRIBA, DERECHA, ENTER, ESCAPE, TAB
 
 pantalla = arnes.pantalla_compartida()
 
@@ -46,6 +47,22 @@ PANEL = """const p = document.querySelector('#panel-bar');
           anillo: !!a && a.matches(':focus-visible'),
           mantenimiento: !!interruptor('Modo de mantenimiento') && interruptor('Modo de mantenimiento').checked};"""
 
+# The panel's history: the period, what has the focus and whether the plays list shows its
+# first and last entries.
+HISTORIAL = """const p = document.querySelector('#panel-bar');
+  if (!p) return null;
+  const a = document.activeElement;
+  const columna = [...p.querySelectorAll('.bar-columnas > div')]
+    .find((c) => (c.querySelector('h3') || {}).textContent === 'Reproducciones');
+  const lista = columna && columna.querySelector('ul');
+  const visible = (n) => { const r = n.getBoundingClientRect(); const c = lista.getBoundingClientRect();
+                           return r.top >= Math.max(c.top, 0) - 0.5 && r.bottom <= Math.min(c.bottom, innerHeight) + 0.5; };
+  const filas = lista ? [...lista.querySelectorAll('li')] : [];
+  return {cargando: !!p.querySelector('.bar-girando'), periodo: (p.querySelector('select') || {}).value || null,
+          foco: a === p ? 'panel' : a && (a.getAttribute('aria-label') || (a.closest('label') || a).textContent.trim()),
+          filas: filas.length, primera: filas.length > 0 && visible(filas[0]),
+          ultima: filas.length > 0 && visible(filas[filas.length - 1])};"""
+
 # The ranking the account server answers: more places than its box shows.
 LUGARES = 20
 
@@ -83,14 +100,7 @@ class TeclasDelGabinete(unittest.TestCase):
 
     def pulsar_hasta(self, tecla, condicion, que, veces=40, leer=None):
         """Presses `tecla` until `condicion` holds on what `leer` answers (the view)."""
-        leer = leer or self.vista
-        for _ in range(veces):
-            v = leer()
-            if v and condicion(v):
-                return v
-            self.sesion.pulsar(tecla)
-            time.sleep(0.15)
-        raise AssertionError(f"nunca {que}; lo último leído: {leer()}")
+        return arnes.pulsar_hasta(self.sesion, tecla, leer or self.vista, condicion, que, veces)
 
     def abrir_con_tab(self, boton, titulo):
         """Reaches a header button with Tab and opens its panel with Enter."""
@@ -190,6 +200,42 @@ class TeclasDelGabinete(unittest.TestCase):
         self.assertEqual((p["foco"], p["anillo"]), ("Guardar configuración del bar", True))
         self.assertEqual(len(guardados()), 1)
         self.assertTrue(self.falsa.cuenta()["mantenimiento"])
+
+    def test_el_historial_del_panel_se_lee_con_flechas(self):
+        s = self.sesion
+        arnes.centro_abrir(s, "operacion")
+        self.assertTrue(s.clic_boton("Abrir panel del bar"))
+        historial = lambda: s.ejecutar(HISTORIAL)  # noqa: E731
+        arnes.esperar_estado(historial, lambda h: not h["cargando"] and h["foco"] == "Resumen", 30, 0.1,
+                             "el panel cargado")
+        self.pulsar_hasta(DERECHA, lambda h: h["foco"] == "Historial", "la pestaña del historial", 6, historial)
+        s.pulsar(ENTER)
+        self.pulsar_hasta(ABAJO, lambda h: h["foco"].startswith("Periodo del historial"), "el periodo", 4, historial)
+        h = arnes.esperar_estado(historial, lambda h: h["filas"] == LUGARES, 10, 0.1, "las reproducciones")
+        self.assertEqual(h["periodo"], "30")
+        self.assertFalse(h["ultima"], "la lista cabe entera: no prueba nada")
+        pedidos = len(self.falsa.registro("/api/cantarel/historial"))
+        # ↓ goes into the plays and reads them to the last; the period stays as it was.
+        s.pulsar(ABAJO)
+        h = arnes.esperar_estado(historial, lambda h: h["foco"] == "Reproducciones", 5, 0.1, "el foco en la lista")
+        self.assertEqual(h["periodo"], "30")
+        h = self.pulsar_hasta(ABAJO, lambda h: h["ultima"], "la última reproducción a la vista", 15, historial)
+        self.assertFalse(h["primera"])
+        self.assertEqual((h["foco"], h["periodo"]), ("Reproducciones", "30"))
+        self.sesion.guardar_vista("panel-historial-final.png")
+        # ↑ reads back to the first and returns to the period, still unchanged.
+        h = self.pulsar_hasta(ARRIBA, lambda h: h["foco"].startswith("Periodo del historial"), "el periodo otra vez",
+                              15, historial)
+        self.assertTrue(h["primera"])
+        self.assertEqual(h["periodo"], "30")
+        self.assertEqual(len(self.falsa.registro("/api/cantarel/historial")), pedidos)
+        # → on the period changes it, and the history loads again.
+        s.pulsar(DERECHA)
+        h = arnes.esperar_estado(historial, lambda h: h["periodo"] != "30" and not h["cargando"], 10, 0.1,
+                                 "otro periodo")
+        self.assertEqual(h["periodo"], "90")
+        arnes.esperar(lambda: len(self.falsa.registro("/api/cantarel/historial")) > pedidos, 10, 0.1,
+                      "el historial pedido otra vez")
 
 
 if __name__ == "__main__":

@@ -125,6 +125,31 @@ describe('orden de lo que se muestra', () => {
     await waitFor(() => expect(shellFalso.llamadasDe('catalogo_local')).toHaveLength(2));
   });
 
+  it('una tecla en el bloqueo no queda para después: al levantarse vuelve la rockola', async () => {
+    programaLocal();
+    render(<VistaRaiz />);
+    await screen.findByLabelText('Rockola');
+    act(() => shellFalso.emitirEvento('equipo:bloqueado', { baneado: true, motivo: 'Adeudo pendiente' }));
+    tecla('KeyM');
+    tecla('Escape', { key: 'Escape' });
+    tecla('KeyM');
+    expect(screen.getByRole('heading', { name: 'Este equipo está bloqueado' })).toBeInTheDocument();
+    act(() => shellFalso.emitirEvento('equipo:estado', { baneado: false }));
+    expect(await screen.findByLabelText('Rockola')).toBeVisible();
+    expect(screen.queryByRole('heading', { name: 'Centro de control' })).toBeNull();
+  });
+
+  it('en la pantalla de entrar, Enter y Espacio son de lo que tiene el foco', async () => {
+    programaLocal({ fuente: 'servidor', token: '' });
+    render(<VistaRaiz />);
+    await screen.findByRole('heading', { name: 'Bienvenido' });
+    const resumen = screen.getByText('Opciones avanzadas');
+    for (const [code, key] of [['Enter', 'Enter'], ['Space', ' ']]) {
+      resumen.focus();
+      expect(fireEvent.keyDown(resumen, { code, key })).toBe(true);
+    }
+  });
+
   it('un equipo que guardó el bloqueo arranca en la pantalla de bloqueo, aun sin servidor', async () => {
     programaLocal({ fuente: 'servidor', token: 'tok' });
     shellFalso.retener('ajustes_leer');

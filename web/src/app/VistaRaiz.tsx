@@ -25,7 +25,7 @@ import { creditosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { usarSondeosCuenta } from '../cuenta/sondeosCuenta';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { PantallaCarga } from './PantallaCarga';
-import { usarTeclasGlobales, type Vista } from './usarTeclasGlobales';
+import { usarTeclasGlobales, type PantallaMostrada, type Vista } from './usarTeclasGlobales';
 import { usarApariencia } from './usarApariencia';
 
 const ERROR_RECARGA = 'No se pudo actualizar el catálogo. Revisa la fuente y la conexión.';
@@ -112,7 +112,19 @@ export function VistaRaiz() {
   }, [almacen, guardarAjustes]);
 
   usarApariencia(ajustes);
-  usarTeclasGlobales(vista, setVista, ajustes);
+  const fuente = ajustes?.fuente === 'local' ? 'local' : 'servidor';
+  const conEntrar = fuente === 'servidor' && !ajustes?.token && vista === 'cantarel';
+  // The screen the render below shows, in the same order.
+  const mostrada: PantallaMostrada = baneado
+    ? 'bloqueo'
+    : !ajustes
+      ? 'carga'
+      : conEntrar
+        ? 'entrar'
+        : iniciando && vista === 'cantarel'
+          ? 'carga'
+          : vista;
+  usarTeclasGlobales(mostrada, setVista, ajustes);
 
   // ---- login screen operations ----
   const entrar = useCallback(
@@ -144,7 +156,7 @@ export function VistaRaiz() {
   }, [cargarCatalogo]);
 
   // ---- render: the first case that applies ----
-  if (dispositivo.equipo?.baneado === true) {
+  if (baneado && dispositivo.equipo) {
     return (
       <PantallaBloqueo
         equipo={dispositivo.equipo}
@@ -158,12 +170,11 @@ export function VistaRaiz() {
   if (!ajustes) {
     return <PantallaCarga progreso={cat.progreso} error={errorInicio} onReintentar={() => void iniciar()} />;
   }
-  const fuente = ajustes.fuente === 'local' ? 'local' : 'servidor';
   const avisoApartados =
     apartados.length > 0 && !apartadosVistos && vista === 'cantarel' ? (
       <AvisoArchivosApartados lista={apartados} teclado={tecladoEfectivo(ajustes)} onCerrar={cerrarApartados} />
     ) : null;
-  if (fuente === 'servidor' && !ajustes.token && vista === 'cantarel') {
+  if (conEntrar) {
     return (
       <>
         <PantallaEntrar servidor={ajustes.servidor} onEntrar={entrar} onLocal={usarLocal} />

@@ -6,6 +6,10 @@ import { hayDialogoAbierto } from '../comun/usarDialogo';
 
 export type Vista = 'cantarel' | 'ajustes' | 'bar';
 
+// The screen really shown, which is not always the view: the blocked screen, the loading screen
+// and the login screen stand in for the jukebox (the first two for every view).
+export type PantallaMostrada = Vista | 'bloqueo' | 'carga' | 'entrar';
+
 function enCampoDeTexto(objetivo: EventTarget | null): boolean {
   if (!(objetivo instanceof Element)) return false;
   if (objetivo.closest('input, textarea, select, [role=searchbox], [role=textbox]')) return true;
@@ -13,19 +17,28 @@ function enCampoDeTexto(objetivo: EventTarget | null): boolean {
   return !!editable && editable.getAttribute('contenteditable') !== 'false';
 }
 
+// A key aimed at a control of the screen rather than at the page as a whole.
+const enControl = (objetivo: EventTarget | null) =>
+  objetivo instanceof Element && objetivo !== document.body && objetivo !== document.documentElement;
+
 // Keys that work everywhere. Listening in the bubbling phase lets dialogs, the idle screen and
 // the keys card, which listen while capturing, see a key first and stop it. Coin keys are the
 // exception: the acceptor has taken the coin whatever is on screen, so on the jukebox they
 // are counted while capturing, before any dialog or the idle screen sees them, and go no
 // further (a coin never presses or closes anything). The root listens from its first render,
 // ahead of every dialog.
+//
+// A key acts on the screen that shows when it is pressed, or not at all: it never changes a
+// view hidden under the blocked or loading screen, to come up when that screen goes. Only the
+// jukebox takes Enter and Space for its own; on the login, blocked and settings screens they
+// press what has the focus, as in any browser.
 export function usarTeclasGlobales(
-  vista: Vista,
+  mostrada: PantallaMostrada,
   cambiarVista: (v: Vista) => void,
   ajustes: Ajustes | null,
 ): void {
-  const refVista = useRef(vista);
-  refVista.current = vista;
+  const refMostrada = useRef(mostrada);
+  refMostrada.current = mostrada;
   const refAjustes = useRef(ajustes);
   refAjustes.current = ajustes;
   const refCambiar = useRef(cambiarVista);
@@ -33,7 +46,7 @@ export function usarTeclasGlobales(
 
   useEffect(() => {
     const alMoneda = (e: KeyboardEvent) => {
-      if (e.defaultPrevented || refVista.current !== 'cantarel') return;
+      if (e.defaultPrevented || refMostrada.current !== 'cantarel') return;
       if (document.documentElement.dataset.capturandoTecla === 'si' || enCampoDeTexto(e.target)) return;
       const accion = accionDeTecla(e, tecladoEfectivo(refAjustes.current));
       if (accion !== 'monedero1' && accion !== 'monedero2') return;
@@ -44,13 +57,15 @@ export function usarTeclasGlobales(
     const alTeclear = (e: KeyboardEvent) => {
       if (e.defaultPrevented) return;
       if (document.documentElement.dataset.capturandoTecla === 'si') return;
-      const v = refVista.current;
+      const v = refMostrada.current;
+      // Nothing behind the blocked screen or before the settings are read can take a key.
+      if (v === 'bloqueo' || (v === 'carga' && !refAjustes.current)) return;
       const teclado = tecladoEfectivo(refAjustes.current);
 
       if (hayDialogoAbierto()) return;
 
       if (e.key === 'Escape') {
-        if (v !== 'cantarel') {
+        if (v === 'ajustes' || v === 'bar') {
           e.preventDefault();
           refCambiar.current('cantarel');
         }
@@ -64,14 +79,18 @@ export function usarTeclasGlobales(
       if (!accion) return;
       if (accion === 'configuracion') {
         e.preventDefault();
-        refCambiar.current(v === 'cantarel' ? 'ajustes' : 'cantarel');
+        refCambiar.current(v === 'ajustes' || v === 'bar' ? 'cantarel' : 'ajustes');
         return;
       }
       if (v === 'cantarel') {
         e.preventDefault();
         if (accion === 'aceptar' && aceptarEnAviso()) return;
         anunciarAtajo(accion);
+        return;
       }
+      // The notice over the login screen (a file kept aside) closes with the accept key too,
+      // when no control of the screen has the focus: a focused control takes its own key.
+      if (v === 'entrar' && accion === 'aceptar' && !enControl(e.target) && aceptarEnAviso()) e.preventDefault();
     };
     window.addEventListener('keydown', alMoneda, true);
     window.addEventListener('keydown', alTeclear);

@@ -34,12 +34,14 @@ const SECCIONES: { id: Seccion; texto: string; icono: string }[] = [
 
 // A select and a slider keep left and right for their value; everything else moves with the
 // arrows to the nearest control, and the accept key presses the focused button, so the panel
-// works from a cabinet's keys as well as from a keyboard.
+// works from a cabinet's keys as well as from a keyboard. Up and down never change a select's
+// value (the browser's own keys would reload the history at each step): they move on.
 function teclaDelPanel(e: KeyboardEvent<HTMLElement>, teclado: Ajustes['teclado']) {
   const t = e.target;
   const conValor = t instanceof HTMLSelectElement || (t instanceof HTMLInputElement && t.type === 'range');
   if (conValor && (e.key === 'ArrowLeft' || e.key === 'ArrowRight')) return;
-  teclaEnDialogo(e.nativeEvent, e.currentTarget, teclado);
+  const movido = teclaEnDialogo(e.nativeEvent, e.currentTarget, teclado);
+  if (!movido && t instanceof HTMLSelectElement && (e.key === 'ArrowUp' || e.key === 'ArrowDown')) e.preventDefault();
 }
 
 // The status chip before any profile came: connecting while the first load runs; once it

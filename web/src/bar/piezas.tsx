@@ -34,11 +34,25 @@ export function Vacio({ children }: { children: ReactNode }) {
   return <p className="bar-vacio">{children}</p>;
 }
 
-// Entries worded by the server, each with its date; the empty text when there are none.
-export function ListaConFecha({ filas, vacio }: { filas: { texto: string; fecha: string }[]; vacio: string }) {
+// Entries worded by the server, each with its date; the empty text when there are none. A list
+// that may run long (`desplazable`, its name) scrolls in a box of its own and takes the focus, so
+// the arrows read it to its end.
+export function ListaConFecha({
+  filas,
+  vacio,
+  desplazable,
+}: {
+  filas: { texto: string; fecha: string }[];
+  vacio: string;
+  desplazable?: string;
+}) {
   if (filas.length === 0) return <Vacio>{vacio}</Vacio>;
   return (
-    <ul className="bar-lista">
+    <ul
+      className={desplazable ? 'bar-lista bar-lista-larga' : 'bar-lista'}
+      tabIndex={desplazable ? 0 : undefined}
+      aria-label={desplazable}
+    >
       {filas.map((f, i) => (
         <li key={i}>
           <span className="bar-lista-texto">{f.texto}</span>

@@ -6,7 +6,7 @@ import type { Progreso } from '../puente/progreso';
 import { textoProgreso } from '../puente/progreso';
 import { usarDialogo } from '../comun/usarDialogo';
 import { enfocables } from '../comun/enfoque';
-import { cantidadEsMx, numeroEsMx } from '../comun/formato';
+import { cantidadEsMx } from '../comun/formato';
 import { accionDeTecla } from '../teclado/teclas';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import { MAX_RANKING, type DialogoOperacion } from './operaciones';
@@ -24,6 +24,8 @@ export interface PropsDialogoOperaciones {
   // The account may zero its balance (a bar or an administrator).
   puedeReiniciarSaldo: boolean;
   historial: Historial | null;
+  // An amount of credits as the guest reads it, in the unit of the prices (textoMonto).
+  monto: (creditos: number) => string;
   ranking: Popular[];
   pista: Pista | null;
   progreso: Progreso | null;
@@ -230,11 +232,11 @@ function Cuerpo(p: PropsDialogoOperaciones): ReactNode {
           <div className="op-estadisticas">
             <div>
               <span>Saldo actual</span>
-              <b>{h ? numeroEsMx(h.resumen.saldo) : '—'}</b>
+              <b>{h ? p.monto(h.resumen.saldo) : '—'}</b>
             </div>
             <div>
               <span>Créditos cargados este mes</span>
-              <b>{h ? numeroEsMx(h.resumen.cargadoMes) : '—'}</b>
+              <b>{h ? p.monto(h.resumen.cargadoMes) : '—'}</b>
             </div>
           </div>
           {entradas.length > 0 ? (
@@ -245,7 +247,7 @@ function Cuerpo(p: PropsDialogoOperaciones): ReactNode {
                     <b>Entrada de créditos</b>
                     <small>{c.fecha}</small>
                   </span>
-                  <b className="op-cantidad">+{numeroEsMx(c.cantidad)}</b>
+                  <b className="op-cantidad">+{p.monto(c.cantidad)}</b>
                 </li>
               ))}
             </ul>

@@ -3,7 +3,7 @@ import { shellFalso } from '../pruebas/shellFalso';
 import { pistaDePrueba, pistaDelServidor } from '../pruebas/pistas';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { anunciarAtajo } from '../teclado/atajo';
-import { creditosFijar, cuentaEstado, turnoSaldo } from '../cuenta/almacenCuenta';
+import { creditosFijar, cuentaEstado, tarifasFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import type { Historial } from '../tipos/panel';
@@ -174,6 +174,15 @@ describe('historial y ranking', () => {
     render(<OperacionesCantarel {...props()} />);
     await accion('historial');
     await waitFor(() => expect(dialogo()).toHaveTextContent('No hay entradas en los últimos 30 días.'));
+  });
+
+  it('en pesos, cada cifra del historial se lee en pesos como el precio', async () => {
+    tarifasFijar({ costoCredito: 1, valorMoneda: 4, monedasActivas: true, denominacionMoneda: 10, moneda: 'MXN', editable: false });
+    render(<OperacionesCantarel {...props({}, { precioUnidad: 'mxn' })} />);
+    await accion('historial');
+    await waitFor(() => expect(dialogo()).toHaveTextContent('Saldo actual$140.00 MXN'));
+    expect(dialogo()).toHaveTextContent('Créditos cargados este mes$3,085.00 MXN');
+    expect(dialogo()).toHaveTextContent('Entrada de créditos2026-12-01 20:15+$50.00 MXN');
   });
 
   it('sin cuenta no pide nada: el historial lo dice y el ranking es de esta sesión', async () => {

@@ -17,6 +17,8 @@ import type { IdAccion } from '../teclado/acciones';
 import type { Reproductor } from '../reproductor/usarReproductor';
 import { usarSenalMonedero } from '../cobro/senalMonedero';
 import { creditosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
+import { usarCuenta } from '../cuenta/usarCuenta';
+import { textoMonto } from '../cobro/InsigniaPrecio';
 import { DialogoOperaciones } from './DialogoOperaciones';
 import { esDialogoOperacion, extensionGuardar, nombreSugerido, rankingDeSesion, type DialogoOperacion } from './operaciones';
 
@@ -59,6 +61,8 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
     aviso: (t) => ref.current.onAviso(t),
     unidad: () => ref.current.ajustes.precioUnidad,
   });
+
+  const { tarifasServidor: tarifas } = usarCuenta();
 
   const [abierto, setAbierto] = useState<DialogoOperacion | null>(null);
   const refAbierto = useRef(abierto);
@@ -250,6 +254,7 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
       conCuenta={!!token}
       puedeReiniciarSaldo={rol === 'admin' || rol === 'bar'}
       historial={historial}
+      monto={(n) => textoMonto(n, props.ajustes.precioUnidad, tarifas)}
       ranking={historial ? historial.populares : rankingDeSesion(props.sesion)}
       pista={pistaGuardar}
       progreso={progreso}

@@ -29,6 +29,7 @@ import { usarEstadoCuenta } from '../cuenta/sondeosCuenta';
 import { EVENTO_ABRIR_PERMISOS, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
 import type { IdAccion } from '../teclado/acciones';
 import { tecladoEfectivo } from '../teclado/teclas';
+import { AvisoRockola } from './AvisoRockola';
 import { ConfirmarReproduccion, type SolicitudReproduccion } from './ConfirmarReproduccion';
 import { OperacionesCantarel } from './OperacionesCantarel';
 import { AvisoRecuperacion } from './AvisoRecuperacion';
@@ -613,14 +614,9 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       <PantallaReposo ajustes={ajustes} pista={estado.actual} sonando={estado.sonando} activa={activa} base={base} />
 
       {aviso && (
-        <AvisoPantalla
-          key={aviso.n}
-          clase={aviso.fallo ? 'kv-aviso kv-aviso-fallo' : 'kv-aviso'}
-          icono={aviso.fallo ? 'exclamation-triangle-fill' : undefined}
-          onCerrar={() => setAviso(null)}
-        >
+        <AvisoRockola key={aviso.n} fallo={aviso.fallo} onCerrar={() => setAviso(null)}>
           {aviso.texto}
-        </AvisoPantalla>
+        </AvisoRockola>
       )}
       {e.solicitud && (
         <ConfirmarReproduccion

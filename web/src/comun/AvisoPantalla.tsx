@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import type { ReactNode, Ref } from 'react';
 
 export interface PropsAvisoPantalla {
   // Its style class: the strip or the floating line it is drawn as.
@@ -9,14 +9,15 @@ export interface PropsAvisoPantalla {
   icono?: string;
   // A click anywhere on the notice dismisses it.
   onCerrar?: () => void;
+  ref?: Ref<HTMLDivElement>;
   children: ReactNode;
 }
 
 // A notice laid over the jukebox: the bar's message, the offline strip, a passing notice, a
 // failed save.
-export function AvisoPantalla({ clase, rol = 'status', icono, onCerrar, children }: PropsAvisoPantalla) {
+export function AvisoPantalla({ clase, rol = 'status', icono, onCerrar, ref, children }: PropsAvisoPantalla) {
   return (
-    <div className={clase} role={rol} onClick={onCerrar}>
+    <div ref={ref} className={clase} role={rol} onClick={onCerrar}>
       {icono && (
         <>
           <i className={`bi bi-${icono}`} aria-hidden="true" />{' '}

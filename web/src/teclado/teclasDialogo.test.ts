@@ -135,6 +135,21 @@ describe('teclas de un diálogo con una lista larga y una casilla', () => {
     expect(document.activeElement).toBe(casilla);
   });
 
+  it('una lista que toma el foco se recorre sólo mientras lo tiene: la flecha la alcanza primero', () => {
+    const volver = dialogo.querySelector('button')!;
+    lista.tabIndex = 0;
+    volver.focus();
+    pulsar('ArrowUp', 'ArrowUp');
+    expect(document.activeElement).toBe(casilla);
+    expect(lista.scrollTop).toBe(0);
+    pulsar('ArrowUp', 'ArrowUp');
+    expect(document.activeElement).toBe(lista);
+    expect(lista.scrollTop).toBe(0);
+    pulsar('ArrowDown', 'ArrowDown');
+    expect(document.activeElement).toBe(lista);
+    expect(lista.scrollTop).toBe(240);
+  });
+
   it('Enter y la tecla de aceptar del operador cambian la casilla; Espacio queda a la casilla misma', () => {
     casilla.focus();
     expect(pulsar('Enter', 'Enter').defaultPrevented).toBe(true);

@@ -49,12 +49,14 @@ function esAceptarEnCasilla(e: KeyboardEvent, teclado: Teclado): boolean {
 }
 
 // A list the dialog shows to be read (places, entries: nothing in it takes the focus) that
-// can still scroll that way; the first one found.
+// can still scroll that way; the first one found. A list that takes the focus itself scrolls
+// only while it has it: the arrows first take the focus into it, as to any control.
 function listaDesplazable(panel: HTMLElement, direccion: 'arriba' | 'abajo'): HTMLElement | null {
   const listas = panel.querySelectorAll<HTMLElement>('ol, ul, [role="list"], [role="listbox"]');
   for (const l of listas) {
     const puede = direccion === 'abajo' ? l.scrollTop + l.clientHeight < l.scrollHeight - 1 : l.scrollTop > 0;
     if (!puede || enfocables(l).length > 0) continue;
+    if (l.tabIndex >= 0 && l !== document.activeElement) continue;
     const { overflowY } = getComputedStyle(l);
     if (overflowY === 'auto' || overflowY === 'scroll') return l;
   }

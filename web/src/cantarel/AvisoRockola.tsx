@@ -1,0 +1,20 @@
+import { useRef, type ReactNode } from 'react';
+import { AvisoPantalla } from '../comun/AvisoPantalla';
+import { usarAvisoApartado } from './avisoApartado';
+
+// The jukebox's passing notice (a coin, a play, a priority, a failure): in the middle of the
+// screen, or clear of a dialog while one is open.
+export function AvisoRockola({ fallo, onCerrar, children }: { fallo: boolean; onCerrar: () => void; children: ReactNode }) {
+  const ref = useRef<HTMLDivElement>(null);
+  usarAvisoApartado(ref);
+  return (
+    <AvisoPantalla
+      ref={ref}
+      clase={fallo ? 'kv-aviso kv-aviso-fallo' : 'kv-aviso'}
+      icono={fallo ? 'exclamation-triangle-fill' : undefined}
+      onCerrar={onCerrar}
+    >
+      {children}
+    </AvisoPantalla>
+  );
+}
