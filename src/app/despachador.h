@@ -31,8 +31,8 @@ class Despachador {
   // its task.
   bool despachar(shell::Llamada llamada) const;
 
-  // Replaces a command's handler (tests), keeping its thread rule: a ui or red row takes a
-  // CuerpoSincrono, a tarea row a CuerpoAsincrono.
+  // Replaces a command's handler (tests), keeping its row's kind: a Hilo::ui or
+  // Hilo::red row takes a CuerpoSincrono, a Hilo::tarea row a CuerpoAsincrono.
   void cuerpo(const std::string& nombre, CuerpoSincrono c);
   void cuerpo(const std::string& nombre, CuerpoAsincrono c);
 
