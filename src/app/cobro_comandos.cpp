@@ -105,11 +105,11 @@ std::vector<Comando> cobro_comandos(const Proveedores&) {
       fila_tarea("ondal_credito", {arg::app(), arg::texto("t"), arg::texto("solicitud")}, ondal_credito),
       fila_tarea("ondal_reiniciar_creditos", {arg::app(), arg::texto("solicitud")}, ondal_reiniciar_creditos),
       // Synchronous for the page (one call at a time, in order), but never on the UI thread.
-      fila_red("ondal_monedas", {arg::app()},
+      fila_bloqueante("ondal_monedas", {arg::app()},
                [](const Argumentos& a, const shell::Llamada&) {
                  return Contestacion::de_registro(ondal::ondal_monedas(a.app()));
                }),
-      fila_red("ondal_folio", {arg::app(), arg::texto("code")},
+      fila_bloqueante("ondal_folio", {arg::app(), arg::texto("code")},
                [](const Argumentos& a, const shell::Llamada&) {
                  return Contestacion::de_registro(ondal::ondal_folio(a.app(), a.texto("code")));
                }),

@@ -15,14 +15,14 @@ Comando fila(const char* nombre, Hilo hilo, std::vector<Parametro> parametros) {
 
 }  // namespace
 
-Comando fila_ui(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo) {
-  Comando c = fila(nombre, Hilo::ui, std::move(parametros));
+Comando fila_ventana(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo) {
+  Comando c = fila(nombre, Hilo::ventana, std::move(parametros));
   c.sincrono = std::move(cuerpo);
   return c;
 }
 
-Comando fila_red(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo) {
-  Comando c = fila(nombre, Hilo::red, std::move(parametros));
+Comando fila_bloqueante(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo) {
+  Comando c = fila(nombre, Hilo::bloqueante, std::move(parametros));
   c.sincrono = std::move(cuerpo);
   return c;
 }

@@ -3,8 +3,8 @@
 // subsystem writes its rows in app/<subsistema>_comandos.cpp with the helpers below, one per
 // kind of row, each named after what it promises:
 //
-//   fila_ui("stream_base", {}, stream_base)            // window's thread: at once, never waits
-//   fila_red("ondal_folio", {arg::app(), arg::texto("code")}, folio)  // may wait, calls in order
+//   fila_ventana("stream_base", {}, stream_base)            // window's thread: at once, never waits
+//   fila_bloqueante("ondal_folio", {arg::app(), arg::texto("code")}, folio)  // may wait, calls in order
 //   fila_tarea("catalogo_local", {...}, catalogo_local)  // asynchronous
 #include <any>
 #include <functional>
@@ -23,11 +23,11 @@ enum class Hilo {
   // On the window's thread, answered before the call returns: memory only, it never waits.
   // The HTTP client, the process runner and the durable writers refuse to run there
   // (comun/hilo_ventana.h).
-  ui,
+  ventana,
   // On the blocking pool, so its body may wait: on the network, a system program or the disk
   // (a flush, a folder on a stalled mount). Synchronous for the page (one call at a time,
   // answers in arrival order); the arguments are read on the window's thread.
-  red,
+  bloqueante,
   // Asynchronous: arguments and body on a worker, which answers at once or hands a blocking
   // part to the blocking pool.
   tarea,
@@ -36,7 +36,7 @@ enum class Hilo {
 // How the page sees a command: synchronous ones answer one call at a time, in order.
 enum class Modo { sincrono, asincrono };
 
-// Body of a Hilo::ui or Hilo::red row.
+// Body of a Hilo::ventana or Hilo::bloqueante row.
 using CuerpoSincrono = std::function<Contestacion(const Argumentos&, const shell::Llamada&)>;
 // Blocking part of an asynchronous command: runs on the blocking pool.
 using CuerpoBloqueante = std::function<Contestacion()>;
@@ -47,9 +47,9 @@ using CuerpoAsincrono = std::function<PasoAsincrono(const Argumentos&, const she
 
 struct Comando {
   std::string nombre;
-  Hilo hilo = Hilo::ui;
+  Hilo hilo = Hilo::ventana;
   std::vector<Parametro> parametros;
-  CuerpoSincrono sincrono;    // Hilo::ui and Hilo::red
+  CuerpoSincrono sincrono;    // Hilo::ventana and Hilo::bloqueante
   CuerpoAsincrono asincrono;  // Hilo::tarea
   // The command's own sentence when its body is dropped by a shutdown before it ran; else
   // "task {} was cancelled".
@@ -59,8 +59,8 @@ struct Comando {
   Modo modo() const { return hilo == Hilo::tarea ? Modo::asincrono : Modo::sincrono; }
 };
 
-Comando fila_ui(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo);
-Comando fila_red(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo);
+Comando fila_ventana(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo);
+Comando fila_bloqueante(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo);
 Comando fila_tarea(const char* nombre, std::vector<Parametro> parametros, CuerpoAsincrono cuerpo);
 
 // An asynchronous body that runs whole on the blocking pool (its arguments are copied there).

@@ -24,7 +24,7 @@ std::vector<Comando> portadas_comandos(const Proveedores& prov) {
   return {
       // The two that read the cover folder do it off the UI thread: the cache may sit on a
       // slow disk.
-      fila_red("portadas_estado", {arg::app()},
+      fila_bloqueante("portadas_estado", {arg::app()},
                [servicio_de](const Argumentos& a, const shell::Llamada& l) {
                  portadas::EstadoPortadas e = portadas::portadas_contar(a.app().carpeta_cache);
                  // The folder is read first; the pause table's lock is taken only for its own walk.
@@ -44,7 +44,7 @@ std::vector<Comando> portadas_comandos(const Proveedores& prov) {
                      return r ? portada_contestar(*r) : Contestacion::fallo(r.error());
                    });
                  }),
-      fila_red("portada_guardada", {arg::app(), arg::texto("artista"), arg::texto("album")},
+      fila_bloqueante("portada_guardada", {arg::app(), arg::texto("artista"), arg::texto("album")},
                [](const Argumentos& a, const shell::Llamada&) {
                  if (!portadas_activas(a.app())) return Contestacion::ok(nullptr);
                  return portada_contestar(

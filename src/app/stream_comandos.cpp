@@ -36,8 +36,8 @@ std::vector<Comando> stream_comandos(const Proveedores& prov) {
     return Contestacion::ok(medios());
   };
   return {
-      fila_ui("url_local", {arg::texto("ruta")}, url_local),
-      fila_ui("stream_base", {}, stream_base),
+      fila_ventana("url_local", {arg::texto("ruta")}, url_local),
+      fila_ventana("stream_base", {}, stream_base),
       fila_tarea("stream_remoto", {arg::app(), arg::texto("ruta")}, stream_remoto),
       // Music kept on this PC: the two transfers run on the blocking pool; the list, the
       // deletion (gigabytes, then the list flushed to disk) and the cache commands touch only
@@ -45,11 +45,11 @@ std::vector<Comando> stream_comandos(const Proveedores& prov) {
       fila_tarea("descargar_pista",
                  {arg::app(), arg::texto("ruta"), arg::texto("titulo"), arg::texto("artista"), arg::texto("genero")},
                  descargar_pista_cuerpo()),
-      fila_red("descargas_lista", {}, [](const Argumentos&, const shell::Llamada&) { return descargas_lista(); }),
-      fila_red("descargas_borrar", {arg::app(), arg::textos("rutas")},
+      fila_bloqueante("descargas_lista", {}, [](const Argumentos&, const shell::Llamada&) { return descargas_lista(); }),
+      fila_bloqueante("descargas_borrar", {arg::app(), arg::textos("rutas")},
                [](const Argumentos& a, const shell::Llamada&) { return descargas_borrar(a.app(), a.textos("rutas")); }),
-      fila_red("audio_cache_estado", {}, [](const Argumentos&, const shell::Llamada&) { return audio_cache_estado(); }),
-      fila_red("audio_cache_vaciar", {}, [](const Argumentos&, const shell::Llamada&) { return audio_cache_vaciar(); }),
+      fila_bloqueante("audio_cache_estado", {}, [](const Argumentos&, const shell::Llamada&) { return audio_cache_estado(); }),
+      fila_bloqueante("audio_cache_vaciar", {}, [](const Argumentos&, const shell::Llamada&) { return audio_cache_vaciar(); }),
       fila_tarea("pista_exportar",
                  {arg::app(), arg::registro("pista", catalogo::pista_leer_valor), arg::texto("destino"), arg::canal("onProgress")},
                  pista_exportar_cuerpo()),

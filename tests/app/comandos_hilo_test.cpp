@@ -73,8 +73,8 @@ TEST_F(Despacho, SoloLoQueTocaMemoriaEnElHiloDeLaVentana) {
   for (const auto& c : comandos_tabla(prov_)) {
     SCOPED_TRACE(c.nombre);
     const bool en_memoria = std::count(std::begin(kEnMemoria), std::end(kEnMemoria), c.nombre) > 0;
-    EXPECT_EQ(c.hilo == Hilo::ui, en_memoria);
-    if (c.hilo != Hilo::ui) continue;
+    EXPECT_EQ(c.hilo == Hilo::ventana, en_memoria);
+    if (c.hilo != Hilo::ventana) continue;
     // Answered before the call returns, on the window's thread.
     Envio e = llamar(c.nombre, muestra(c));
     ASSERT_TRUE(e.respondida_ya());
@@ -113,7 +113,7 @@ TEST_F(Despacho, ConElServidorLentoLaVentanaSigueYCadaComandoEnOrden) {
   pruebas::PathFalso path(t_.ruta(), "");
   bool alguna_espero = false;
   for (const auto& c : comandos_tabla(prov_)) {
-    if (c.hilo != Hilo::red) continue;
+    if (c.hilo != Hilo::bloqueante) continue;
     SCOPED_TRACE(c.nombre);
     const json args = muestra(c);
     // Saving or logging out replaced the account: each row starts with it again.
