@@ -69,10 +69,10 @@ std::vector<Comando> actualizaciones_comandos(const Proveedores&) {
                                      version_instalar),
                           "No se pudo abrir la actualización"),
       fila_ventana("version_cancelar", {arg::upd()},
-              [](const Argumentos& a, const shell::Llamada&) {
-                actualizaciones::version_cancelar(*a.actualizador());
-                return Contestacion::ok(nullptr);
-              }),
+                   [](const Argumentos& a, const shell::Llamada&) {
+                     actualizaciones::version_cancelar(*a.actualizador());
+                     return Contestacion::ok(nullptr);
+                   }),
   };
 }
 

@@ -106,13 +106,13 @@ std::vector<Comando> cobro_comandos(const Proveedores&) {
       fila_tarea("ondal_reiniciar_creditos", {arg::app(), arg::texto("solicitud")}, ondal_reiniciar_creditos),
       // Synchronous for the page (one call at a time, in order), but never on the UI thread.
       fila_bloqueante("ondal_monedas", {arg::app()},
-               [](const Argumentos& a, const shell::Llamada&) {
-                 return Contestacion::de_registro(ondal::ondal_monedas(a.app()));
-               }),
+                      [](const Argumentos& a, const shell::Llamada&) {
+                        return Contestacion::de_registro(ondal::ondal_monedas(a.app()));
+                      }),
       fila_bloqueante("ondal_folio", {arg::app(), arg::texto("code")},
-               [](const Argumentos& a, const shell::Llamada&) {
-                 return Contestacion::de_registro(ondal::ondal_folio(a.app(), a.texto("code")));
-               }),
+                      [](const Argumentos& a, const shell::Llamada&) {
+                        return Contestacion::de_registro(ondal::ondal_folio(a.app(), a.texto("code")));
+                      }),
       fila_tarea("ondal_moneda_teclado", {arg::app(), arg::byte("canal"), arg::texto("solicitud")},
                  ondal_moneda_teclado),
       fila_tarea("ondal_tarifas", {arg::app()}, ondal_tarifas),

@@ -3,8 +3,8 @@
 // subsystem writes its rows in app/<subsistema>_comandos.cpp with the helpers below, one per
 // kind of row, each named after what it promises:
 //
-//   fila_ventana("stream_base", {}, stream_base)            // window's thread: at once, never waits
-//   fila_bloqueante("ondal_folio", {arg::app(), arg::texto("code")}, folio)  // may wait, calls in order
+//   fila_ventana("stream_base", {}, stream_base)         // window's thread: at once, never waits
+//   fila_bloqueante("ondal_folio", {arg::app(), arg::texto("code")}, folio)  // may wait; in order
 //   fila_tarea("catalogo_local", {...}, catalogo_local)  // asynchronous
 #include <any>
 #include <functional>

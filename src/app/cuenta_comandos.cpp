@@ -55,7 +55,9 @@ std::vector<Comando> cuenta_comandos(const Proveedores&) {
       fila_tarea("ondal_estado", {arg::app()}, en_bloqueo(ondal_estado)),
       fila_tarea("ondal_catalogo", {arg::app(), arg::canal("onProgress")}, ondal_catalogo),
       fila_bloqueante("ondal_salir", {arg::app()},
-               [](const Argumentos& a, const shell::Llamada&) { return ajustes_responder(ondal::ondal_salir(a.app())); }),
+                      [](const Argumentos& a, const shell::Llamada&) {
+                        return ajustes_responder(ondal::ondal_salir(a.app()));
+                      }),
       fila_bloqueante("vc_api", {arg::app(), arg::texto("metodo"), arg::texto("ruta"), arg::json_op("cuerpo")}, vc_api),
   };
 }
