@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "app/estados.h"
+#include "ondal/sesion_servidor.h"
+
 namespace rk::app {
 namespace {
 
@@ -37,6 +40,12 @@ CuerpoAsincrono en_bloqueo(std::function<Contestacion(const Argumentos&)> cuerpo
   return [cuerpo = std::move(cuerpo)](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
     return CuerpoBloqueante([cuerpo, a] { return cuerpo(a); });
   };
+}
+
+PasoAsincrono con_sesion(const Argumentos& a, std::function<Contestacion(const ondal::SesionServidor&)> cuerpo) {
+  auto s = ondal::sesion_servidor_obtener(a.app());
+  if (!s) return Contestacion::fallo(s.error());
+  return CuerpoBloqueante([s = std::move(*s), cuerpo = std::move(cuerpo)] { return cuerpo(s); });
 }
 
 }  // namespace rk::app

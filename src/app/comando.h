@@ -16,6 +16,10 @@
 #include "app/contestacion.h"
 #include "shell/comandos.h"
 
+namespace rk::ondal {
+struct SesionServidor;
+}
+
 namespace rk::app {
 
 // Where a row's body runs, and so whether it may wait.
@@ -65,6 +69,11 @@ Comando fila_tarea(const char* nombre, std::vector<Parametro> parametros, Cuerpo
 
 // An asynchronous body that runs whole on the blocking pool (its arguments are copied there).
 CuerpoAsincrono en_bloqueo(std::function<Contestacion(const Argumentos&)> cuerpo);
+
+// The step of an asynchronous row that talks to the account server: the session is taken from
+// the row's `estado` on the worker (no account answers at once), then `cuerpo` runs with it on
+// the blocking pool. What else `cuerpo` needs it captures by value.
+PasoAsincrono con_sesion(const Argumentos& a, std::function<Contestacion(const ondal::SesionServidor&)> cuerpo);
 
 // The parameters of a row, in reading order.
 namespace arg {

@@ -17,9 +17,7 @@ namespace {
 
 // The session is read at once; the check request waits on the blocking pool.
 PasoAsincrono stream_remoto(const Argumentos& a, const shell::Llamada&) {
-  auto sesion = ondal::sesion_servidor_obtener(a.app());
-  if (!sesion) return Contestacion::fallo(sesion.error());
-  return CuerpoBloqueante([s = std::move(*sesion), ruta = a.texto("ruta")] {
+  return con_sesion(a, [ruta = a.texto("ruta")](const ondal::SesionServidor& s) {
     return Contestacion::de(stream::remoto_preparar(s.servidor, s.token, ruta));
   });
 }
@@ -64,11 +62,10 @@ std::vector<Comando> stream_comandos(const Proveedores& prov) {
 CuerpoAsincrono descargar_pista_cuerpo() {
   return [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
     if (auto rol = descarga_rol_comprobar(a.app()); !rol) return Contestacion::fallo(rol.error());
-    auto sesion = ondal::sesion_servidor_obtener(a.app());
-    if (!sesion) return Contestacion::fallo(sesion.error());
-    stream::PedidoDescarga p{sesion->servidor, sesion->token, a.texto("ruta"),
-                             a.texto("titulo"), a.texto("artista"), a.texto("genero")};
-    return CuerpoBloqueante([p = std::move(p)] { return Contestacion::de(stream::descarga_ejecutar(p)); });
+    return con_sesion(a, [ruta = a.texto("ruta"), titulo = a.texto("titulo"), artista = a.texto("artista"),
+                          genero = a.texto("genero")](const ondal::SesionServidor& s) {
+      return Contestacion::de(stream::descarga_ejecutar({s.servidor, s.token, ruta, titulo, artista, genero}));
+    });
   };
 }
 
