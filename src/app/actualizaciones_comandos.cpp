@@ -68,11 +68,11 @@ std::vector<Comando> actualizaciones_comandos(const Proveedores&) {
       con_texto_cancelado(fila_tarea("version_instalar", {arg::manejador(), arg::upd(), arg::booleano_op("silenciosa")},
                                      version_instalar),
                           "No se pudo abrir la actualización"),
-      fila_ui("version_cancelar", {arg::upd()},
-              [](const Argumentos& a, const shell::Llamada&) {
-                actualizaciones::version_cancelar(*a.actualizador());
-                return Contestacion::ok(nullptr);
-              }),
+      fila_ventana("version_cancelar", {arg::upd()},
+                   [](const Argumentos& a, const shell::Llamada&) {
+                     actualizaciones::version_cancelar(*a.actualizador());
+                     return Contestacion::ok(nullptr);
+                   }),
   };
 }
 

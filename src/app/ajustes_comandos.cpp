@@ -15,10 +15,10 @@ std::vector<Comando> ajustes_comandos(const Proveedores&) {
                  [](const Argumentos& a, const shell::Llamada&) { return archivos_apartados(a.app()); }),
       // Flushes ajustes.json to disk and resolves the music folders (a network mount may
       // stall): off the UI thread, saves still one at a time and in order.
-      fila_red("ajustes_guardar", {arg::app(), arg::registro("ajustes", comun::ajustes_analizar_valor)},
-               [](const Argumentos& a, const shell::Llamada&) {
-                 return ajustes_guardar(a.app(), a.registro<comun::Ajustes>("ajustes"));
-               }),
+      fila_bloqueante("ajustes_guardar", {arg::app(), arg::registro("ajustes", comun::ajustes_analizar_valor)},
+                      [](const Argumentos& a, const shell::Llamada&) {
+                        return ajustes_guardar(a.app(), a.registro<comun::Ajustes>("ajustes"));
+                      }),
       fila_tarea("publicidad_importar", {arg::app(), arg::textos("rutas")},
                  [](const Argumentos& a, const shell::Llamada&) {
                    return publicidad_importar(a.app(), a.textos("rutas"));

@@ -16,17 +16,13 @@ namespace {
 
 // The asynchronous commands take the session on their worker and wait on the blocking pool.
 PasoAsincrono ondal_credito(const Argumentos& a, const shell::Llamada&) {
-  auto s = ondal::sesion_servidor_obtener(a.app());
-  if (!s) return Contestacion::fallo(s.error());
-  return CuerpoBloqueante([s = std::move(*s), t = a.texto("t"), solicitud = a.texto("solicitud")] {
+  return con_sesion(a, [t = a.texto("t"), solicitud = a.texto("solicitud")](const ondal::SesionServidor& s) {
     return Contestacion::de(ondal::credito_cobrar(s, t, solicitud));
   });
 }
 
 PasoAsincrono ondal_reiniciar_creditos(const Argumentos& a, const shell::Llamada&) {
-  auto s = ondal::sesion_servidor_obtener(a.app());
-  if (!s) return Contestacion::fallo(s.error());
-  return CuerpoBloqueante([s = std::move(*s), solicitud = a.texto("solicitud")] {
+  return con_sesion(a, [solicitud = a.texto("solicitud")](const ondal::SesionServidor& s) {
     return Contestacion::de(ondal::creditos_reiniciar(s, solicitud));
   });
 }
@@ -40,28 +36,20 @@ PasoAsincrono ondal_moneda_teclado(const Argumentos& a, const shell::Llamada&) {
 }
 
 PasoAsincrono ondal_tarifas(const Argumentos& a, const shell::Llamada&) {
-  auto s = ondal::sesion_servidor_obtener(a.app());
-  if (!s) return Contestacion::fallo(s.error());
-  return CuerpoBloqueante([s = std::move(*s)] {
+  return con_sesion(a, [](const ondal::SesionServidor& s) {
     return Contestacion::de_registro(ondal::tarifas_consultar(s));
   });
 }
 
 PasoAsincrono ondal_guardar_tarifas(const Argumentos& a, const shell::Llamada&) {
-  auto s = ondal::sesion_servidor_obtener(a.app());
-  if (!s) return Contestacion::fallo(s.error());
-  return CuerpoBloqueante([s = std::move(*s), t = a.registro<ondal::Tarifas>("tarifas")] {
+  return con_sesion(a, [t = a.registro<ondal::Tarifas>("tarifas")](const ondal::SesionServidor& s) {
     return Contestacion::de_registro(ondal::tarifas_guardar_enviar(s, t));
   });
 }
 
 // Guests' requests: the session is taken on the worker, the request waits on the blocking pool.
 PasoAsincrono ondal_cola(const Argumentos& a, const shell::Llamada&) {
-  auto s = ondal::sesion_servidor_obtener(a.app());
-  if (!s) return Contestacion::fallo(s.error());
-  return CuerpoBloqueante([s = std::move(*s)] {
-    return Contestacion::de(ondal::cola_consultar(s));
-  });
+  return con_sesion(a, [](const ondal::SesionServidor& s) { return Contestacion::de(ondal::cola_consultar(s)); });
 }
 
 // The state is checked before the session, so a bad one needs no account. The report is noted
@@ -69,9 +57,7 @@ PasoAsincrono ondal_cola(const Argumentos& a, const shell::Llamada&) {
 PasoAsincrono ondal_cola_estado(const Argumentos& a, const shell::Llamada&) {
   const std::string& nuevo = a.texto("nuevo");
   if (!ondal::estado_pedido_valido(nuevo)) return Contestacion::fallo(ondal::kTextoEstadoPedidoInvalido);
-  auto s = ondal::sesion_servidor_obtener(a.app());
-  if (!s) return Contestacion::fallo(s.error());
-  return CuerpoBloqueante([app = a.app_compartido(), s = std::move(*s), id = a.entero("id"), nuevo] {
+  return con_sesion(a, [app = a.app_compartido(), id = a.entero("id"), nuevo](const ondal::SesionServidor& s) {
     return Contestacion::de(ondal::pedido_estado_informar(app->pedidos, s, id, nuevo));
   });
 }
@@ -99,11 +85,7 @@ PasoAsincrono ondal_cola_sin_guardar(const Argumentos& a, const shell::Llamada&)
 }
 
 PasoAsincrono ondal_anuncios(const Argumentos& a, const shell::Llamada&) {
-  auto s = ondal::sesion_servidor_obtener(a.app());
-  if (!s) return Contestacion::fallo(s.error());
-  return CuerpoBloqueante([s = std::move(*s)] {
-    return Contestacion::de(ondal::anuncios_consultar(s));
-  });
+  return con_sesion(a, [](const ondal::SesionServidor& s) { return Contestacion::de(ondal::anuncios_consultar(s)); });
 }
 
 }  // namespace
@@ -113,14 +95,14 @@ std::vector<Comando> cobro_comandos(const Proveedores&) {
       fila_tarea("ondal_credito", {arg::app(), arg::texto("t"), arg::texto("solicitud")}, ondal_credito),
       fila_tarea("ondal_reiniciar_creditos", {arg::app(), arg::texto("solicitud")}, ondal_reiniciar_creditos),
       // Synchronous for the page (one call at a time, in order), but never on the UI thread.
-      fila_red("ondal_monedas", {arg::app()},
-               [](const Argumentos& a, const shell::Llamada&) {
-                 return Contestacion::de_registro(ondal::ondal_monedas(a.app()));
-               }),
-      fila_red("ondal_folio", {arg::app(), arg::texto("code")},
-               [](const Argumentos& a, const shell::Llamada&) {
-                 return Contestacion::de_registro(ondal::ondal_folio(a.app(), a.texto("code")));
-               }),
+      fila_bloqueante("ondal_monedas", {arg::app()},
+                      [](const Argumentos& a, const shell::Llamada&) {
+                        return Contestacion::de_registro(ondal::ondal_monedas(a.app()));
+                      }),
+      fila_bloqueante("ondal_folio", {arg::app(), arg::texto("code")},
+                      [](const Argumentos& a, const shell::Llamada&) {
+                        return Contestacion::de_registro(ondal::ondal_folio(a.app(), a.texto("code")));
+                      }),
       fila_tarea("ondal_moneda_teclado", {arg::app(), arg::byte("canal"), arg::texto("solicitud")},
                  ondal_moneda_teclado),
       fila_tarea("ondal_tarifas", {arg::app()}, ondal_tarifas),

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "app/estados.h"
+#include "ondal/sesion_servidor.h"
+
 namespace rk::app {
 namespace {
 
@@ -15,14 +18,14 @@ Comando fila(const char* nombre, Hilo hilo, std::vector<Parametro> parametros) {
 
 }  // namespace
 
-Comando fila_ui(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo) {
-  Comando c = fila(nombre, Hilo::ui, std::move(parametros));
+Comando fila_ventana(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo) {
+  Comando c = fila(nombre, Hilo::ventana, std::move(parametros));
   c.sincrono = std::move(cuerpo);
   return c;
 }
 
-Comando fila_red(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo) {
-  Comando c = fila(nombre, Hilo::red, std::move(parametros));
+Comando fila_bloqueante(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo) {
+  Comando c = fila(nombre, Hilo::bloqueante, std::move(parametros));
   c.sincrono = std::move(cuerpo);
   return c;
 }
@@ -37,6 +40,12 @@ CuerpoAsincrono en_bloqueo(std::function<Contestacion(const Argumentos&)> cuerpo
   return [cuerpo = std::move(cuerpo)](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
     return CuerpoBloqueante([cuerpo, a] { return cuerpo(a); });
   };
+}
+
+PasoAsincrono con_sesion(const Argumentos& a, std::function<Contestacion(const ondal::SesionServidor&)> cuerpo) {
+  auto s = ondal::sesion_servidor_obtener(a.app());
+  if (!s) return Contestacion::fallo(s.error());
+  return CuerpoBloqueante([s = std::move(*s), cuerpo = std::move(cuerpo)] { return cuerpo(s); });
 }
 
 }  // namespace rk::app

@@ -1,10 +1,11 @@
 #pragma once
-// One row of the command table: name, parameters, thread rule and handler. Each subsystem
-// writes its rows in app/<subsistema>_comandos.cpp with the helpers below:
+// One row of the command table: name, parameters, where its body runs and handler. Each
+// subsystem writes its rows in app/<subsistema>_comandos.cpp with the helpers below, one per
+// kind of row, each named after what it promises:
 //
-//   fila_ui("stream_base", {}, stream_base)                         // UI thread, answers at once
-//   fila_red("ondal_folio", {arg::app(), arg::texto("code")}, folio) // may wait (network, disk)
-//   fila_tarea("catalogo_local", {...}, catalogo_local)              // asynchronous
+//   fila_ventana("stream_base", {}, stream_base)         // window's thread: at once, never waits
+//   fila_bloqueante("ondal_folio", {arg::app(), arg::texto("code")}, folio)  // may wait; in order
+//   fila_tarea("catalogo_local", {...}, catalogo_local)  // asynchronous
 #include <any>
 #include <functional>
 #include <string>
@@ -15,18 +16,22 @@
 #include "app/contestacion.h"
 #include "shell/comandos.h"
 
+namespace rk::ondal {
+struct SesionServidor;
+}
+
 namespace rk::app {
 
-// Where a command's body runs.
+// Where a row's body runs, and so whether it may wait.
 enum class Hilo {
-  // On the UI thread, answered before the call returns: memory only. The HTTP client, the
-  // process runner and the durable writers refuse to run there (comun/hilo_ventana.h).
-  ui,
-  // Synchronous for the page (one call at a time, answers in arrival order) but its body may
-  // wait: on the network, a system program or the disk (a flush, a folder on a stalled
-  // mount). The arguments are read on the UI thread, the body runs on the blocking pool, so
-  // the window never freezes.
-  red,
+  // On the window's thread, answered before the call returns: memory only, it never waits.
+  // The HTTP client, the process runner and the durable writers refuse to run there
+  // (comun/hilo_ventana.h).
+  ventana,
+  // On the blocking pool, so its body may wait: on the network, a system program or the disk
+  // (a flush, a folder on a stalled mount). Synchronous for the page (one call at a time,
+  // answers in arrival order); the arguments are read on the window's thread.
+  bloqueante,
   // Asynchronous: arguments and body on a worker, which answers at once or hands a blocking
   // part to the blocking pool.
   tarea,
@@ -35,7 +40,7 @@ enum class Hilo {
 // How the page sees a command: synchronous ones answer one call at a time, in order.
 enum class Modo { sincrono, asincrono };
 
-// Body of a ui or red command.
+// Body of a Hilo::ventana or Hilo::bloqueante row.
 using CuerpoSincrono = std::function<Contestacion(const Argumentos&, const shell::Llamada&)>;
 // Blocking part of an asynchronous command: runs on the blocking pool.
 using CuerpoBloqueante = std::function<Contestacion()>;
@@ -46,10 +51,10 @@ using CuerpoAsincrono = std::function<PasoAsincrono(const Argumentos&, const she
 
 struct Comando {
   std::string nombre;
-  Hilo hilo = Hilo::ui;
+  Hilo hilo = Hilo::ventana;
   std::vector<Parametro> parametros;
-  CuerpoSincrono sincrono;    // ui and red
-  CuerpoAsincrono asincrono;  // tarea
+  CuerpoSincrono sincrono;    // Hilo::ventana and Hilo::bloqueante
+  CuerpoAsincrono asincrono;  // Hilo::tarea
   // The command's own sentence when its body is dropped by a shutdown before it ran; else
   // "task {} was cancelled".
   std::string texto_cancelado;
@@ -58,12 +63,17 @@ struct Comando {
   Modo modo() const { return hilo == Hilo::tarea ? Modo::asincrono : Modo::sincrono; }
 };
 
-Comando fila_ui(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo);
-Comando fila_red(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo);
+Comando fila_ventana(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo);
+Comando fila_bloqueante(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo);
 Comando fila_tarea(const char* nombre, std::vector<Parametro> parametros, CuerpoAsincrono cuerpo);
 
 // An asynchronous body that runs whole on the blocking pool (its arguments are copied there).
 CuerpoAsincrono en_bloqueo(std::function<Contestacion(const Argumentos&)> cuerpo);
+
+// The step of an asynchronous row that talks to the account server: the session is taken from
+// the row's `estado` on the worker (no account answers at once), then `cuerpo` runs with it on
+// the blocking pool. What else `cuerpo` needs it captures by value.
+PasoAsincrono con_sesion(const Argumentos& a, std::function<Contestacion(const ondal::SesionServidor&)> cuerpo);
 
 // The parameters of a row, in reading order.
 namespace arg {

@@ -1,6 +1,6 @@
 // Writes the command table as JSON, for the page's check that each of its command wrappers
 // names a real command with its real argument keys (web/src/puente/contrato.test.ts):
-//   [{"nombre": "ondal_folio", "hilo": "red",
+//   [{"nombre": "ondal_folio", "hilo": "bloqueante",
 //     "argumentos": [{"clave": "estado", "tipo": "estado", "opcional": false}, ...]}, ...]
 // Kinds "estado", "estado_actualizador", "ventana" and "manejador" are filled in by the
 // program, never sent by the page.
@@ -35,8 +35,8 @@ const char* tipo_nombre(rk::app::Tipo t) {
 
 const char* hilo_nombre(rk::app::Hilo h) {
   switch (h) {
-    case rk::app::Hilo::ui: return "ui";
-    case rk::app::Hilo::red: return "red";
+    case rk::app::Hilo::ventana: return "ventana";
+    case rk::app::Hilo::bloqueante: return "bloqueante";
     case rk::app::Hilo::tarea: return "tarea";
   }
   return "";

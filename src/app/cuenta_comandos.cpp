@@ -54,9 +54,11 @@ std::vector<Comando> cuenta_comandos(const Proveedores&) {
       fila_tarea("ondal_probar", {arg::app(), arg::texto("servidor"), arg::texto("token")}, en_bloqueo(ondal_probar)),
       fila_tarea("ondal_estado", {arg::app()}, en_bloqueo(ondal_estado)),
       fila_tarea("ondal_catalogo", {arg::app(), arg::canal("onProgress")}, ondal_catalogo),
-      fila_red("ondal_salir", {arg::app()},
-               [](const Argumentos& a, const shell::Llamada&) { return ajustes_responder(ondal::ondal_salir(a.app())); }),
-      fila_red("vc_api", {arg::app(), arg::texto("metodo"), arg::texto("ruta"), arg::json_op("cuerpo")}, vc_api),
+      fila_bloqueante("ondal_salir", {arg::app()},
+                      [](const Argumentos& a, const shell::Llamada&) {
+                        return ajustes_responder(ondal::ondal_salir(a.app()));
+                      }),
+      fila_bloqueante("vc_api", {arg::app(), arg::texto("metodo"), arg::texto("ruta"), arg::json_op("cuerpo")}, vc_api),
   };
 }
 

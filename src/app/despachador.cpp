@@ -89,7 +89,7 @@ bool Despachador::despachar(shell::Llamada llamada) const {
     llamada.respuesta.rechazar(a.error());
     return true;
   }
-  if (c->hilo == Hilo::red) {
+  if (c->hilo == Hilo::bloqueante) {
     Tareas& t = tareas();
     std::string texto_cancelado = texto_cancelado_de(*c, t.numero_nuevo());
     auto args = std::make_shared<Argumentos>(std::move(a).valor());

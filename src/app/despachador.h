@@ -31,8 +31,8 @@ class Despachador {
   // its task.
   bool despachar(shell::Llamada llamada) const;
 
-  // Replaces a command's handler (tests), keeping its thread rule: a ui or red row takes a
-  // CuerpoSincrono, a tarea row a CuerpoAsincrono.
+  // Replaces a command's handler (tests), keeping its row's kind: a Hilo::ventana or
+  // Hilo::bloqueante row takes a CuerpoSincrono, a Hilo::tarea row a CuerpoAsincrono.
   void cuerpo(const std::string& nombre, CuerpoSincrono c);
   void cuerpo(const std::string& nombre, CuerpoAsincrono c);
 
@@ -46,7 +46,7 @@ class Despachador {
 
   OpcionesDespacho opciones_;
   std::vector<std::shared_ptr<Comando>> tabla_;
-  std::vector<std::shared_ptr<Serie>> series_;  // one per command, for Hilo::red
+  std::vector<std::shared_ptr<Serie>> series_;  // one per command, for Hilo::bloqueante
   std::array<std::vector<std::size_t>, 26> por_largo_;
 };
 

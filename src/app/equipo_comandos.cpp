@@ -31,7 +31,7 @@ Contestacion equipo_ubicacion(const Argumentos&) {
 
 std::vector<Comando> equipo_comandos(const Proveedores&) {
   return {
-      fila_ui("equipo_estado", {}, equipo_estado),
+      fila_ventana("equipo_estado", {}, equipo_estado),
       fila_tarea("equipo_latido", {arg::app(), arg::json("metricas"), arg::json_op("ubicacion")}, equipo_latido),
       fila_tarea("equipo_ubicacion", {arg::app()}, en_bloqueo(equipo_ubicacion)),
   };

@@ -54,17 +54,18 @@ PasoAsincrono ondal_equipos(const Argumentos& a, const shell::Llamada&) {
 
 std::vector<Comando> panel_comandos(const Proveedores&) {
   return {
-      fila_red("ondal_control", {arg::app()}, ondal_control),
-      fila_red("ondal_guardar_control",
-               {arg::app(), arg::texto("anuncio"), arg::booleano("anuncioActivo"), arg::booleano("mantenimiento"),
-                arg::entero("umbralBajo")},
-               ondal_guardar_control),
-      fila_red("ondal_historial", {arg::app(), arg::texto("periodo"), arg::texto("orden")}, ondal_historial),
-      fila_red("ondal_bloquear", {arg::app(), arg::texto("title")}, ondal_bloquear),
-      fila_red("ondal_desbloquear", {arg::app(), arg::entero("id")}, ondal_desbloquear),
-      fila_red("ondal_comando", {arg::app(), arg::texto("command"), arg::entero("value"), arg::texto_op("sesion")},
-               ondal_comando),
-      fila_red("ondal_favorito", {arg::app(), arg::texto("path")}, ondal_favorito),
+      fila_bloqueante("ondal_control", {arg::app()}, ondal_control),
+      fila_bloqueante("ondal_guardar_control",
+                      {arg::app(), arg::texto("anuncio"), arg::booleano("anuncioActivo"),
+                       arg::booleano("mantenimiento"), arg::entero("umbralBajo")},
+                      ondal_guardar_control),
+      fila_bloqueante("ondal_historial", {arg::app(), arg::texto("periodo"), arg::texto("orden")}, ondal_historial),
+      fila_bloqueante("ondal_bloquear", {arg::app(), arg::texto("title")}, ondal_bloquear),
+      fila_bloqueante("ondal_desbloquear", {arg::app(), arg::entero("id")}, ondal_desbloquear),
+      fila_bloqueante("ondal_comando",
+                      {arg::app(), arg::texto("command"), arg::entero("value"), arg::texto_op("sesion")},
+                      ondal_comando),
+      fila_bloqueante("ondal_favorito", {arg::app(), arg::texto("path")}, ondal_favorito),
       fila_tarea("ondal_equipos", {arg::app()}, ondal_equipos),
   };
 }

@@ -24,14 +24,14 @@ std::vector<Comando> portadas_comandos(const Proveedores& prov) {
   return {
       // The two that read the cover folder do it off the UI thread: the cache may sit on a
       // slow disk.
-      fila_red("portadas_estado", {arg::app()},
-               [servicio_de](const Argumentos& a, const shell::Llamada& l) {
-                 portadas::EstadoPortadas e = portadas::portadas_contar(a.app().carpeta_cache);
-                 // The folder is read first; the pause table's lock is taken only for its own walk.
-                 auto servicio = servicio_de ? servicio_de(l) : nullptr;
-                 e.espera_segundos = servicio ? servicio->espera_segundos() : 0;
-                 return Contestacion::registro(e);
-               }),
+      fila_bloqueante("portadas_estado", {arg::app()},
+                      [servicio_de](const Argumentos& a, const shell::Llamada& l) {
+                        portadas::EstadoPortadas e = portadas::portadas_contar(a.app().carpeta_cache);
+                        // The folder is read first; the pause table's lock is taken only for its own walk.
+                        auto servicio = servicio_de ? servicio_de(l) : nullptr;
+                        e.espera_segundos = servicio ? servicio->espera_segundos() : 0;
+                        return Contestacion::registro(e);
+                      }),
       // The switch is read before the pool: off, nothing runs and no search is made stale.
       fila_tarea("portada_buscar", {arg::app(), arg::texto("artista"), arg::texto("album")},
                  [servicio_de](const Argumentos& a, const shell::Llamada& l) -> PasoAsincrono {
@@ -44,12 +44,12 @@ std::vector<Comando> portadas_comandos(const Proveedores& prov) {
                      return r ? portada_contestar(*r) : Contestacion::fallo(r.error());
                    });
                  }),
-      fila_red("portada_guardada", {arg::app(), arg::texto("artista"), arg::texto("album")},
-               [](const Argumentos& a, const shell::Llamada&) {
-                 if (!portadas_activas(a.app())) return Contestacion::ok(nullptr);
-                 return portada_contestar(
-                     portadas::portada_guardada(a.app().carpeta_cache, a.texto("artista"), a.texto("album")));
-               }),
+      fila_bloqueante("portada_guardada", {arg::app(), arg::texto("artista"), arg::texto("album")},
+                      [](const Argumentos& a, const shell::Llamada&) {
+                        if (!portadas_activas(a.app())) return Contestacion::ok(nullptr);
+                        return portada_contestar(
+                            portadas::portada_guardada(a.app().carpeta_cache, a.texto("artista"), a.texto("album")));
+                      }),
       fila_tarea("portadas_limpiar", {arg::app()},
                  [servicio_de](const Argumentos& a, const shell::Llamada& l) -> PasoAsincrono {
                    auto servicio = servicio_de(l);

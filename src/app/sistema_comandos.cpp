@@ -15,7 +15,8 @@ namespace rk::app {
 std::vector<Comando> sistema_comandos(const Proveedores&) {
   return {
       // Starting a program waits for its exec (a slow disk): off the UI thread.
-      fila_red("wifi_ajustes_sistema", {}, [](const Argumentos&, const shell::Llamada&) { return wifi_ajustes_sistema(); }),
+      fila_bloqueante("wifi_ajustes_sistema", {},
+                      [](const Argumentos&, const shell::Llamada&) { return wifi_ajustes_sistema(); }),
       fila_tarea("wifi_operacion",
                  {arg::app(), arg::texto("accion"), arg::texto_op("ssid"), arg::texto_op("bssid"), arg::texto_op("clave")},
                  wifi_operacion),

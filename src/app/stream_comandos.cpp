@@ -17,9 +17,7 @@ namespace {
 
 // The session is read at once; the check request waits on the blocking pool.
 PasoAsincrono stream_remoto(const Argumentos& a, const shell::Llamada&) {
-  auto sesion = ondal::sesion_servidor_obtener(a.app());
-  if (!sesion) return Contestacion::fallo(sesion.error());
-  return CuerpoBloqueante([s = std::move(*sesion), ruta = a.texto("ruta")] {
+  return con_sesion(a, [ruta = a.texto("ruta")](const ondal::SesionServidor& s) {
     return Contestacion::de(stream::remoto_preparar(s.servidor, s.token, ruta));
   });
 }
@@ -36,8 +34,8 @@ std::vector<Comando> stream_comandos(const Proveedores& prov) {
     return Contestacion::ok(medios());
   };
   return {
-      fila_ui("url_local", {arg::texto("ruta")}, url_local),
-      fila_ui("stream_base", {}, stream_base),
+      fila_ventana("url_local", {arg::texto("ruta")}, url_local),
+      fila_ventana("stream_base", {}, stream_base),
       fila_tarea("stream_remoto", {arg::app(), arg::texto("ruta")}, stream_remoto),
       // Music kept on this PC: the two transfers run on the blocking pool; the list, the
       // deletion (gigabytes, then the list flushed to disk) and the cache commands touch only
@@ -45,11 +43,16 @@ std::vector<Comando> stream_comandos(const Proveedores& prov) {
       fila_tarea("descargar_pista",
                  {arg::app(), arg::texto("ruta"), arg::texto("titulo"), arg::texto("artista"), arg::texto("genero")},
                  descargar_pista_cuerpo()),
-      fila_red("descargas_lista", {}, [](const Argumentos&, const shell::Llamada&) { return descargas_lista(); }),
-      fila_red("descargas_borrar", {arg::app(), arg::textos("rutas")},
-               [](const Argumentos& a, const shell::Llamada&) { return descargas_borrar(a.app(), a.textos("rutas")); }),
-      fila_red("audio_cache_estado", {}, [](const Argumentos&, const shell::Llamada&) { return audio_cache_estado(); }),
-      fila_red("audio_cache_vaciar", {}, [](const Argumentos&, const shell::Llamada&) { return audio_cache_vaciar(); }),
+      fila_bloqueante("descargas_lista", {},
+                      [](const Argumentos&, const shell::Llamada&) { return descargas_lista(); }),
+      fila_bloqueante("descargas_borrar", {arg::app(), arg::textos("rutas")},
+                      [](const Argumentos& a, const shell::Llamada&) {
+                        return descargas_borrar(a.app(), a.textos("rutas"));
+                      }),
+      fila_bloqueante("audio_cache_estado", {},
+                      [](const Argumentos&, const shell::Llamada&) { return audio_cache_estado(); }),
+      fila_bloqueante("audio_cache_vaciar", {},
+                      [](const Argumentos&, const shell::Llamada&) { return audio_cache_vaciar(); }),
       fila_tarea("pista_exportar",
                  {arg::app(), arg::registro("pista", catalogo::pista_leer_valor), arg::texto("destino"), arg::canal("onProgress")},
                  pista_exportar_cuerpo()),
@@ -59,11 +62,10 @@ std::vector<Comando> stream_comandos(const Proveedores& prov) {
 CuerpoAsincrono descargar_pista_cuerpo() {
   return [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
     if (auto rol = descarga_rol_comprobar(a.app()); !rol) return Contestacion::fallo(rol.error());
-    auto sesion = ondal::sesion_servidor_obtener(a.app());
-    if (!sesion) return Contestacion::fallo(sesion.error());
-    stream::PedidoDescarga p{sesion->servidor, sesion->token, a.texto("ruta"),
-                             a.texto("titulo"), a.texto("artista"), a.texto("genero")};
-    return CuerpoBloqueante([p = std::move(p)] { return Contestacion::de(stream::descarga_ejecutar(p)); });
+    return con_sesion(a, [ruta = a.texto("ruta"), titulo = a.texto("titulo"), artista = a.texto("artista"),
+                          genero = a.texto("genero")](const ondal::SesionServidor& s) {
+      return Contestacion::de(stream::descarga_ejecutar({s.servidor, s.token, ruta, titulo, artista, genero}));
+    });
   };
 }
 

@@ -7,9 +7,7 @@
 namespace rk::ondal {
 
 comun::Resultado<nlohmann::json> anuncios_consultar(const SesionServidor& sesion, const OpcionesCliente& opciones) {
-  std::string url = servidor_normalizar(sesion.servidor) + "/api/cantarel/anuncios?token=" +
-                    url_componente_codificar(sesion.token);
-  return servidor_get_json(std::move(url), opciones);
+  return servidor_get_json(url_api_con_token(sesion.servidor, "anuncios", sesion.token), opciones);
 }
 
 }  // namespace rk::ondal

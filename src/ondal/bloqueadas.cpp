@@ -7,9 +7,8 @@ namespace rk::ondal {
 
 comun::Resultado<std::vector<Bloqueada>> bloqueadas_enviar(std::string url, const nlohmann::json& cuerpo,
                                                            const OpcionesCliente& opciones, Reenvio reenvio) {
-  auto r = servidor_enviar(peticion_post_json(std::move(url), cuerpo, opciones), opciones, reenvio);
-  if (!r) return comun::Fallo{r.error()};
-  auto leida = respuesta_leer<RespuestaBloqueadas>(*r);
+  auto leida = registro_de<RespuestaBloqueadas>(
+      servidor_enviar(peticion_post_json(std::move(url), cuerpo, opciones), opciones, reenvio));
   if (!leida) return comun::Fallo{leida.error()};
   return std::move(leida->bloqueadas);
 }
@@ -19,8 +18,7 @@ comun::Resultado<std::vector<Bloqueada>> ondal_bloquear(comun::AjustesVivos& est
   auto sesion = sesion_servidor_obtener(estado);
   if (!sesion) return comun::Fallo{sesion.error()};
   nlohmann::json cuerpo = {{"title", title}, {"token", sesion->token}};
-  return bloqueadas_enviar(servidor_normalizar(sesion->servidor) + "/api/cantarel/bloquear", cuerpo, opciones,
-                           Reenvio::si_nunca_salio);
+  return bloqueadas_enviar(url_api(sesion->servidor, "bloquear"), cuerpo, opciones, Reenvio::si_nunca_salio);
 }
 
 comun::Resultado<std::vector<Bloqueada>> ondal_desbloquear(comun::AjustesVivos& estado, std::int64_t id,
@@ -28,7 +26,7 @@ comun::Resultado<std::vector<Bloqueada>> ondal_desbloquear(comun::AjustesVivos& 
   auto sesion = sesion_servidor_obtener(estado);
   if (!sesion) return comun::Fallo{sesion.error()};
   nlohmann::json cuerpo = {{"id", id}, {"token", sesion->token}};
-  return bloqueadas_enviar(servidor_normalizar(sesion->servidor) + "/api/cantarel/desbloquear", cuerpo, opciones);
+  return bloqueadas_enviar(url_api(sesion->servidor, "desbloquear"), cuerpo, opciones);
 }
 
 }  // namespace rk::ondal

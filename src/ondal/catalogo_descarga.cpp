@@ -92,8 +92,7 @@ std::filesystem::path catalogo_copia_ruta(const std::filesystem::path& carpeta_c
 DescargaCatalogo catalogo_servidor_descargar(const std::string& servidor, const std::string& token,
                                              const comun::CanalProgreso& progreso,
                                              const OpcionesCatalogo& opciones) {
-  const std::string url =
-      servidor_normalizar(servidor) + "/api/cantarel/catalogo?token=" + url_componente_codificar(token);
+  const std::string url = url_api_con_token(servidor, "catalogo", token);
   for (int intento = 1;; ++intento) {
     Recepcion rx(progreso, opciones.reloj, opciones.cuerpo_maximo);
     comun::PeticionHttp p = peticion_servidor("GET", url, opciones.cliente);

@@ -1,8 +1,7 @@
 #pragma once
 // The account-server client: every request to the account server goes through here.
 //
-//   auto r = servidor_get_json(servidor_normalizar(s.servidor) + "/api/cantarel/estado?token=" +
-//                              url_componente_codificar(s.token));
+//   auto r = servidor_get_json(url_api_con_token(s.servidor, "estado", s.token));
 //   if (!r) return Fallo{r.error()};   // already the Spanish sentence the command answers
 //
 // A request carries the agent "RukCantarel/1.1 (macOS; Linux; Windows)", "Accept:
@@ -16,17 +15,13 @@
 // A write that the server would apply twice (a POST that carries no request id: coins,
 // vouchers, panel changes) is sent again only when the first one never left:
 //
-//   auto r = servidor_post_json(base + "/api/cantarel/monedas", cuerpo, opciones, Reenvio::si_nunca_salio);
+//   auto r = servidor_post_json(url_api(s.servidor, "monedas"), cuerpo, opciones, Reenvio::si_nunca_salio);
 //
 // Commands with a reply of their own shape (a record, a stream, extra headers) build their
-// request with peticion_servidor, send it with servidor_enviar and read the body themselves;
-// a body that does not fit answers "Respuesta del servidor ilegible: {}" (texto_ilegible):
-//
-//   auto r = servidor_enviar(peticion_post_json(base + "/api/cantarel/bloquear", cuerpo));
-//   if (!r) return Fallo{r.error()};                   // retries, status texts, bans
-//   auto leida = respuesta_leer<MiRespuesta>(*r);      // "…ilegible: Failed to read JSON: …"
-//
-// A typed reply read straight into its record, with the reader's text when it does not fit:
+// request with peticion_servidor or peticion_post_json and send it with servidor_enviar
+// (retries, status texts, bans). A typed reply is read straight into its record; a body that
+// does not fit answers "Respuesta del servidor ilegible: Failed to read JSON: {}" with the
+// reader's text:
 //
 //   auto r = registro_de<Tarifas>(servidor_enviar(peticion_post_json(url, cuerpo, opciones), opciones));
 //
@@ -144,16 +139,6 @@ bool cuerpo_error_guardar(comun::RespuestaHttp& fallida, std::string_view pieza,
 
 // "Respuesta del servidor ilegible: {}".
 std::string texto_ilegible(std::string_view descripcion);
-
-// A reply's body read straight into the record T; a body that does not fit answers
-// "Respuesta del servidor ilegible: Failed to read JSON: {}" with the reader's description
-// and position.
-template <class T>
-comun::Resultado<T> respuesta_leer(const comun::RespuestaHttp& respuesta) {
-  auto leida = comun::json_leer<T>(respuesta.cuerpo);
-  if (!leida) return comun::Fallo{texto_ilegible("Failed to read JSON: " + leida.error())};
-  return std::move(*leida);
-}
 
 // Compact JSON, object members in key order: the form of every request body.
 std::string cuerpo_json(const nlohmann::json& valor);

@@ -9,16 +9,15 @@ comun::Resultado<void> ondal_comando(comun::AjustesVivos& estado, const std::str
                                      const std::optional<std::string>& sesion, const OpcionesCliente& opciones) {
   auto cuenta = sesion_servidor_obtener(estado);
   if (!cuenta) return comun::Fallo{cuenta.error()};
-  const std::string base = servidor_normalizar(cuenta->servidor);
   if (!sesion) {
     const nlohmann::json cuerpo = {{"command", command}, {"token", cuenta->token}, {"value", value}};
-    auto r = servidor_post_json(base + "/api/cantarel/comando", cuerpo, opciones, Reenvio::si_nunca_salio);
+    auto r = servidor_post_json(url_api(cuenta->servidor, "comando"), cuerpo, opciones, Reenvio::si_nunca_salio);
     if (!r) return comun::Fallo{r.error()};
     return {};
   }
   const nlohmann::json cuerpo = {
       {"command", command}, {"sesion", *sesion}, {"token", cuenta->token}, {"value", value}};
-  auto r = servidor_post_json(base + "/api/cantarel/equipos/comando", cuerpo, opciones, Reenvio::si_nunca_salio);
+  auto r = servidor_post_json(url_api(cuenta->servidor, "equipos/comando"), cuerpo, opciones, Reenvio::si_nunca_salio);
   if (!r) return comun::Fallo{r.error()};
   if (!r->is_object()) return comun::Fallo{kTextoComandoNoEnviado};
   if (auto ok = r->find("ok"); ok != r->end() && ok->is_boolean() && ok->get<bool>()) return {};
@@ -30,8 +29,7 @@ comun::Resultado<void> ondal_comando(comun::AjustesVivos& estado, const std::str
 comun::Resultado<std::string> equipos_url(comun::AjustesVivos& estado) {
   auto cuenta = sesion_servidor_obtener(estado);
   if (!cuenta) return comun::Fallo{cuenta.error()};
-  return servidor_normalizar(cuenta->servidor) + "/api/cantarel/equipos?token=" +
-         url_componente_codificar(cuenta->token);
+  return url_api_con_token(cuenta->servidor, "equipos", cuenta->token);
 }
 
 comun::Resultado<nlohmann::json> ondal_equipos(const std::string& url, const OpcionesCliente& opciones) {

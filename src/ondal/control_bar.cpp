@@ -8,14 +8,8 @@ namespace rk::ondal {
 comun::Resultado<PanelControl> ondal_control(comun::AjustesVivos& estado, const OpcionesCliente& opciones) {
   auto sesion = sesion_servidor_obtener(estado);
   if (!sesion) return comun::Fallo{sesion.error()};
-  auto r = servidor_enviar(
-      peticion_servidor("GET",
-                        servidor_normalizar(sesion->servidor) + "/api/cantarel/control?token=" +
-                            url_componente_codificar(sesion->token),
-                        opciones),
-      opciones);
-  if (!r) return comun::Fallo{r.error()};
-  return respuesta_leer<PanelControl>(*r);
+  return registro_de<PanelControl>(servidor_enviar(
+      peticion_servidor("GET", url_api_con_token(sesion->servidor, "control", sesion->token), opciones), opciones));
 }
 
 comun::Resultado<Perfil> ondal_guardar_control(comun::AjustesVivos& estado, const ControlBar& control,
@@ -28,11 +22,8 @@ comun::Resultado<Perfil> ondal_guardar_control(comun::AjustesVivos& estado, cons
                                  {"token", sesion->token},
                                  {"umbral_bajo", control.umbral_bajo}};
   // Saving the same settings twice leaves them the same: every failure may be tried again.
-  auto r = servidor_enviar(peticion_post_json(servidor_normalizar(sesion->servidor) + "/api/cantarel/control",
-                                              cuerpo, opciones),
-                           opciones);
-  if (!r) return comun::Fallo{r.error()};
-  auto leida = respuesta_leer<RespuestaControl>(*r);
+  auto leida = registro_de<RespuestaControl>(
+      servidor_enviar(peticion_post_json(url_api(sesion->servidor, "control"), cuerpo, opciones), opciones));
   if (!leida) return comun::Fallo{leida.error()};
   return std::move(leida->perfil);
 }

@@ -10,10 +10,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string url_de(const SesionServidor& s, std::string_view ruta) {
-  return servidor_normalizar(s.servidor) + "/api/cantarel/" + std::string(ruta);
-}
-
 // `ok` decides; a refusal answers the server's text (an empty one too) or the fixed one.
 template <class Respuesta>
 comun::Resultado<Respuesta> veredicto(comun::Resultado<Respuesta> r, const char* negado) {
@@ -45,27 +41,27 @@ comun::Resultado<ResultadoCreditos> creditos_operacion_enviar(std::string url, c
 comun::Resultado<std::int64_t> credito_cobrar(const SesionServidor& sesion, std::string_view t,
                                               std::string_view solicitud, const OpcionesCliente& opciones) {
   json cuerpo = {{"solicitud", solicitud}, {"t", t}, {"token", sesion.token}};
-  return credito_operacion_enviar(url_de(sesion, "credito"), cuerpo, kTextoCobroNegado, opciones);
+  return credito_operacion_enviar(url_api(sesion.servidor, "credito"), cuerpo, kTextoCobroNegado, opciones);
 }
 
 comun::Resultado<std::int64_t> creditos_reiniciar(const SesionServidor& sesion, std::string_view solicitud,
                                                   const OpcionesCliente& opciones) {
   json cuerpo = {{"solicitud", solicitud}, {"token", sesion.token}};
-  return credito_operacion_enviar(url_de(sesion, "reiniciar"), cuerpo, kTextoReinicioNegado, opciones);
+  return credito_operacion_enviar(url_api(sesion.servidor, "reiniciar"), cuerpo, kTextoReinicioNegado, opciones);
 }
 
 comun::Resultado<ResultadoCreditos> ondal_monedas(comun::AjustesVivos& estado, const OpcionesCliente& opciones) {
   auto s = sesion_servidor_obtener(estado);
   if (!s) return comun::Fallo{s.error()};
   // No request id: a coin the server may have counted is never sent again.
-  return creditos_operacion_enviar(url_de(*s, "monedas"), {{"token", s->token}}, Reenvio::si_nunca_salio, opciones);
+  return creditos_operacion_enviar(url_api(s->servidor, "monedas"), {{"token", s->token}}, Reenvio::si_nunca_salio, opciones);
 }
 
 comun::Resultado<ResultadoCreditos> ondal_folio(comun::AjustesVivos& estado, std::string_view code,
                                                 const OpcionesCliente& opciones) {
   auto s = sesion_servidor_obtener(estado);
   if (!s) return comun::Fallo{s.error()};
-  return creditos_operacion_enviar(url_de(*s, "folio"), {{"code", code}, {"token", s->token}},
+  return creditos_operacion_enviar(url_api(s->servidor, "folio"), {{"code", code}, {"token", s->token}},
                                    Reenvio::si_nunca_salio, opciones);
 }
 
@@ -96,7 +92,7 @@ comun::Resultado<ResultadoCreditos> entrada_enviar(const EntradaMonedero& entrad
                  {"solicitud", solicitud},
                  {"token", entrada.sesion.token},
                  {"unidades", entrada.unidades}};
-  return creditos_operacion_enviar(url_de(entrada.sesion, "entrada"), cuerpo, Reenvio::siempre, opciones);
+  return creditos_operacion_enviar(url_api(entrada.sesion.servidor, "entrada"), cuerpo, Reenvio::siempre, opciones);
 }
 
 }  // namespace rk::ondal

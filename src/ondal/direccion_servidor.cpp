@@ -53,6 +53,14 @@ std::string servidor_normalizar(std::string_view servidor) {
   return base;
 }
 
+std::string url_api(std::string_view servidor, std::string_view ruta) {
+  return servidor_normalizar(servidor) + "/api/cantarel/" + std::string(ruta);
+}
+
+std::string url_api_con_token(std::string_view servidor, std::string_view ruta, std::string_view token) {
+  return url_api(servidor, ruta) + "?token=" + url_componente_codificar(token);
+}
+
 std::string servidor_base(std::string_view servidor) {
   std::string_view t = comun::recortar_unicode(servidor);
   while (!t.empty() && t.back() == '/') t.remove_suffix(1);

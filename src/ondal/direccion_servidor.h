@@ -10,6 +10,13 @@ namespace rk::ondal {
 // servidor_base, or the default server (comun::kServidorPredeterminado) when that is empty.
 std::string servidor_normalizar(std::string_view servidor);
 
+// The address of an endpoint of the account server: servidor_normalizar(servidor) +
+// "/api/cantarel/" + ruta ("tarifas", "cola/7/estado").
+std::string url_api(std::string_view servidor, std::string_view ruta);
+// The same with the token as its query, for a GET: "…/api/cantarel/<ruta>?token=<token,
+// percent-encoded>".
+std::string url_api_con_token(std::string_view servidor, std::string_view ruta, std::string_view token);
+
 // The same rule without a default: trimmed (Unicode white space), every trailing '/'
 // removed, empty when nothing is left. An "http://" address (scheme in any letter case)
 // stays on http only when its host is local (host_local); any other http address becomes

@@ -15,8 +15,7 @@ comun::Resultado<Perfil> ondal_probar(comun::AjustesVivos& estado, std::string_v
     std::lock_guard<std::mutex> l(estado.cerrojo_ajustes);
     base = estado.ajustes.servidor;
   }
-  auto r = servidor_get_json(
-      servidor_normalizar(base) + "/api/cantarel/verificar?token=" + url_componente_codificar(token), opciones);
+  auto r = servidor_get_json(url_api_con_token(base, "verificar", token), opciones);
   if (!r) return comun::Fallo{r.error()};
   nlohmann::json perfil;
   if (r->is_object())
@@ -30,12 +29,8 @@ comun::Resultado<Perfil> ondal_probar(comun::AjustesVivos& estado, std::string_v
 comun::Resultado<RespuestaEstado> ondal_estado(comun::AjustesVivos& estado, const OpcionesCliente& opciones) {
   auto sesion = sesion_servidor_obtener(estado);
   if (!sesion) return comun::Fallo{sesion.error()};
-  return registro_de<RespuestaEstado>(
-      servidor_enviar(peticion_servidor("GET",
-                                        servidor_normalizar(sesion->servidor) + "/api/cantarel/estado?token=" +
-                                            url_componente_codificar(sesion->token),
-                                        opciones),
-                      opciones));
+  return registro_de<RespuestaEstado>(servidor_enviar(
+      peticion_servidor("GET", url_api_con_token(sesion->servidor, "estado", sesion->token), opciones), opciones));
 }
 
 }  // namespace rk::ondal

@@ -10,11 +10,8 @@ comun::Resultado<std::vector<std::string>> ondal_favorito(comun::AjustesVivos& e
   auto sesion = sesion_servidor_obtener(estado);
   if (!sesion) return comun::Fallo{sesion.error()};
   const nlohmann::json cuerpo = {{"path", path}, {"token", sesion->token}};
-  auto r = servidor_enviar(
-      peticion_post_json(servidor_normalizar(sesion->servidor) + "/api/cantarel/favorito", cuerpo, opciones),
-      opciones, Reenvio::si_nunca_salio);
-  if (!r) return comun::Fallo{r.error()};
-  auto leida = respuesta_leer<RespuestaFavoritos>(*r);
+  auto leida = registro_de<RespuestaFavoritos>(servidor_enviar(
+      peticion_post_json(url_api(sesion->servidor, "favorito"), cuerpo, opciones), opciones, Reenvio::si_nunca_salio));
   if (!leida) return comun::Fallo{leida.error()};
   return std::move(leida->favoritos);
 }

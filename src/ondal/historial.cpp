@@ -9,13 +9,10 @@ comun::Resultado<Historial> ondal_historial(comun::AjustesVivos& estado, std::st
                                             std::string_view orden, const OpcionesCliente& opciones) {
   auto sesion = sesion_servidor_obtener(estado);
   if (!sesion) return comun::Fallo{sesion.error()};
-  const std::string url = servidor_normalizar(sesion->servidor) +
-                          "/api/cantarel/historial?token=" + url_componente_codificar(sesion->token) +
+  const std::string url = url_api_con_token(sesion->servidor, "historial", sesion->token) +
                           "&periodo=" + url_componente_codificar(periodo) +
                           "&orden=" + url_componente_codificar(orden);
-  auto r = servidor_enviar(peticion_servidor("GET", url, opciones), opciones);
-  if (!r) return comun::Fallo{r.error()};
-  return respuesta_leer<Historial>(*r);
+  return registro_de<Historial>(servidor_enviar(peticion_servidor("GET", url, opciones), opciones));
 }
 
 }  // namespace rk::ondal

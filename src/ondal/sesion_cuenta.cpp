@@ -13,7 +13,7 @@ comun::Resultado<RespuestaSesion> ondal_entrar(comun::AjustesVivos& estado, std:
     std::lock_guard<std::mutex> l(estado.cerrojo_ajustes);
     servidor = estado.ajustes.servidor;
   }
-  comun::PeticionHttp p = peticion_servidor("POST", servidor_normalizar(servidor) + "/api/cantarel/entrar", opciones);
+  comun::PeticionHttp p = peticion_servidor("POST", url_api(servidor, "entrar"), opciones);
   p.cabeceras.emplace_back("Content-Type", "application/json");
   p.cuerpo = cuerpo_json({{"clave", std::string(clave)}, {"usuario", std::string(usuario)}});
   auto r = servidor_enviar(p, opciones);

@@ -37,7 +37,7 @@ comun::Resultado<nlohmann::json> vc_api(comun::AjustesVivos& estado, std::string
   auto sesion = sesion_servidor_obtener(estado);
   if (!sesion) return comun::Fallo{sesion.error()};
   if (!vc_ruta_valida(ruta)) return comun::Fallo{kTextoRutaVcInvalida};
-  std::string url = servidor_normalizar(sesion->servidor) + "/api/cantarel/vc" + std::string(ruta);
+  std::string url = url_api(sesion->servidor, "vc" + std::string(ruta));
   if (metodo == "POST") {
     nlohmann::json enviado = nlohmann::json::object();
     if (cuerpo && !cuerpo->is_null()) {

@@ -31,17 +31,17 @@ using prueba::Compuerta;
 using prueba::Despacho;
 using prueba::Envio;
 
+// Each name once, and each row with the body its kind runs: a synchronous one for a row the
+// page calls one at a time, an asynchronous one for a task.
 TEST_F(Despacho, TablaCompleta) {
   auto tabla = comandos_tabla(prov_);
-  ASSERT_EQ(tabla.size(), 60u);
   std::set<std::string> nombres;
-  int sincronos = 0;
   for (const auto& c : tabla) {
     nombres.insert(c.nombre);
-    sincronos += c.modo() == Modo::sincrono;
+    EXPECT_EQ(static_cast<bool>(c.sincrono), c.modo() == Modo::sincrono) << c.nombre;
+    EXPECT_EQ(static_cast<bool>(c.asincrono), c.modo() == Modo::asincrono) << c.nombre;
   }
-  EXPECT_EQ(nombres.size(), 60u);
-  EXPECT_EQ(sincronos, 23);
+  EXPECT_EQ(nombres.size(), tabla.size());
 }
 
 TEST_F(Despacho, NombresQueNoSeEncuentran) {

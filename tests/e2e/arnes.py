@@ -79,6 +79,49 @@ new MutationObserver((cambios) => cambios.forEach((c) => c.addedNodes.forEach((n
 }))).observe(document.body, {childList: true, subtree: true});
 """
 
+# Run in the page: the jukebox as the tests read it, null until it shows. The common members:
+# skin, the selection and the queue count it keeps (seleccion, cola), the rows of its list
+# (filas) and the titles of those drawn (titulos), the chosen song (elegida), the title of the
+# open confirmation (dialogo) and the text of the button focused in it (foco), the title at its
+# foot (pie), the balance (saldo), the server's advertisement on screen (anuncio), every
+# passing notice since OBSERVAR_AVISOS (avisos), and the media element's time and pause.
+_ROCKOLA = """
+const kv = document.querySelector('#pantalla-cantarel');
+if (!kv) return null;
+const m = document.querySelector('video.kv-motor-audio');
+const r = window.__rkReproductor || null;
+const e = r && r.estado();
+const texto = (s) => { const n = document.querySelector(s); return n ? n.textContent || null : null; };
+const d = document.querySelector('[role=alertdialog]');
+const a = document.activeElement;
+const anuncio = document.querySelector('.anuncio-pantalla');
+const propio = (() => {
+/*propio*/
+})();
+if (propio === null) return null;
+return Object.assign({
+  skin: kv.dataset.skin, seleccion: Number(kv.dataset.seleccion), cola: Number(kv.dataset.colaTotal),
+  filas: Number((kv.querySelector('[role=listbox]') || {dataset: {}}).dataset.total || 0),
+  titulos: [...kv.querySelectorAll('.kv-fila .kv-fila-titulo-texto')].map((n) => n.textContent),
+  elegida: texto('#pantalla-cantarel .kv-fila-elegida .kv-fila-titulo-texto'),
+  dialogo: texto('[role=alertdialog] h2'),
+  foco: a && d && d.contains(a) ? a.textContent.trim() : null,
+  pie: texto('.kv-pie-titulo-texto'), saldo: texto('.kv-estado .kv-marca'),
+  anuncio: anuncio && anuncio.getAttribute('aria-label'), avisos: window.__avisos || [],
+  tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true}, propio);
+"""
+
+
+def guion_rockola(propio="return {};"):
+    """The script that reads the jukebox (_ROCKOLA) with a test's own members: `propio` is the
+    body of a function that sees kv (the jukebox), m (its media element), r and e (the player
+    and its state, null without one), d (the open confirmation), a (the focused element),
+    anuncio and texto(selector) (an element's text or null), and returns an object whose
+    members are added to the common ones or replace them; null while the jukebox is not yet as
+    the test reads it."""
+    return _ROCKOLA.replace("/*propio*/", propio)
+
+
 # The program's own folder under the configuration and cache folders.
 CARPETA_PROGRAMA = "com.borvane.rukcantarel"
 

@@ -74,19 +74,8 @@ class Cantarel(unittest.TestCase):
 
     # ---- helpers ----
     def vista(self):
-        return self.sesion.ejecutar(
-            """const kv = document.querySelector('#pantalla-cantarel');
-               const m = document.querySelector('video.kv-motor-audio');
-               const elegida = kv && kv.querySelector('.kv-fila-elegida .kv-fila-titulo-texto');
-               return kv && {skin: kv.dataset.skin, seleccion: Number(kv.dataset.seleccion),
-                       cola: Number(kv.dataset.colaTotal),
-                       filas: Number((kv.querySelector('[role=listbox]') || {dataset: {}}).dataset.total || 0),
-                       elegida: elegida && elegida.textContent,
-                       dialogo: (document.querySelector('[role=alertdialog] h2') || {}).textContent || null,
-                       foco: document.activeElement && document.activeElement.textContent,
-                       aviso: (document.querySelector('.kv-aviso') || {}).textContent || null,
-                       pie: (document.querySelector('.kv-pie-titulo-texto') || {}).textContent || null,
-                       tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true};""")
+        return self.sesion.ejecutar(arnes.guion_rockola(
+            "return {foco: a && a.textContent, aviso: texto('.kv-aviso')};"))
 
     def avisos(self):
         """Every notice shown since the page loaded: each lasts a few seconds, so a slow read

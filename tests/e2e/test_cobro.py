@@ -13,26 +13,11 @@ from arnes import ABAJO, DERECHA, ENTER
 
 pantalla = arnes.pantalla_compartida()
 
-VISTA = """
-const kv = document.querySelector('#pantalla-cantarel');
-const m = document.querySelector('video.kv-motor-audio');
-const d = document.querySelector('[role=alertdialog]');
-const a = document.activeElement;
-const anuncio = document.querySelector('.anuncio-pantalla');
+VISTA = arnes.guion_rockola("""
 const qr = document.querySelector('.kv-qr-pedidos img');
-const r = qr && qr.getBoundingClientRect();
-return kv && {
-  skin: kv.dataset.skin, seleccion: Number(kv.dataset.seleccion),
-  elegida: (kv.querySelector('.kv-fila-elegida .kv-fila-titulo-texto') || {}).textContent || null,
-  dialogo: d && d.querySelector('h2').textContent,
-  foco: a && d && d.contains(a) ? a.textContent.trim() : null,
-  avisos: window.__avisos || [],
-  pie: (document.querySelector('.kv-pie-titulo-texto') || {}).textContent || null,
-  saldo: (document.querySelector('.kv-estado .kv-marca') || {}).textContent || null,
-  anuncio: anuncio && anuncio.getAttribute('aria-label'),
-  qr: qr && {ancho: qr.naturalWidth, alto: Math.round(r.height), visible: r.width > 0 && r.bottom <= innerHeight},
-  tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true};
-"""
+const caja = qr && qr.getBoundingClientRect();
+return {qr: qr && {ancho: qr.naturalWidth, alto: Math.round(caja.height), visible: caja.width > 0 && caja.bottom <= innerHeight}};
+""")
 
 
 class CobroEnLaRockola(unittest.TestCase):

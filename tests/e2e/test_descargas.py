@@ -32,14 +32,7 @@ setInterval(() => {
 }, 15);
 """
 
-VISTA = """const kv = document.querySelector('#pantalla-cantarel');
-  const m = document.querySelector('.kv-motor-audio');
-  const elegida = kv && kv.querySelector('.kv-fila-elegida .kv-fila-titulo-texto');
-  return kv && {filas: [...kv.querySelectorAll('.kv-fila .kv-fila-titulo-texto')].map((f) => f.textContent),
-    elegida: elegida && elegida.textContent, seleccion: Number(kv.dataset.seleccion),
-    dialogo: (document.querySelector('[role=alertdialog] h2') || {}).textContent || null,
-    pie: (document.querySelector('.kv-pie-titulo-texto') || {}).textContent || null,
-    src: m ? m.currentSrc : '', tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true};"""
+VISTA = arnes.guion_rockola("return {src: m ? m.currentSrc : ''};")
 
 
 class Descargas(unittest.TestCase):
@@ -172,11 +165,11 @@ class Descargas(unittest.TestCase):
         # ---- with the server stopped, both play from the jukebox's "Sin internet" tab ----
         self.falsa.cerrar()
         self.sesion.pulsar(arnes.ESCAPE)
-        self.esperar_vista(lambda v: len(v["filas"]) > 0, "la rockola")
+        self.esperar_vista(lambda v: len(v["titulos"]) > 0, "la rockola")
         self.clic_texto("[role=tab]", "Sin internet (2)")
         self.sesion.ejecutar("document.activeElement && document.activeElement.blur()")
-        v = self.esperar_vista(lambda v: len(v["filas"]) == 2, "las dos descargadas")
-        self.assertEqual(sorted(v["filas"]), sorted(p["title"] for p in de_ana))
+        v = self.esperar_vista(lambda v: len(v["titulos"]) == 2, "las dos descargadas")
+        self.assertEqual(sorted(v["titulos"]), sorted(p["title"] for p in de_ana))
         sonadas = []
         for i in range(2):
             if i:

@@ -65,25 +65,15 @@ class Explorador(unittest.TestCase):
 
     # ---- helpers ----
     def vista(self):
-        return self.sesion.ejecutar(
-            """const kv = document.querySelector('#pantalla-cantarel');
-               const m = document.querySelector('video.kv-motor-audio');
-               const elegida = kv && kv.querySelector('.kv-fila-elegida .kv-fila-titulo-texto');
-               const dialogo = document.querySelector('[role=dialog], [role=alertdialog]');
-               const a = document.activeElement;
-               return kv && {skin: kv.dataset.skin, seleccion: Number(kv.dataset.seleccion),
-                       filas: Number((kv.querySelector('[role=listbox]') || {dataset: {}}).dataset.total || 0),
-                       titulos: [...kv.querySelectorAll('.kv-fila .kv-fila-titulo-texto')].map((e) => e.textContent),
-                       elegida: elegida && elegida.textContent,
-                       dialogo: dialogo && (dialogo.getAttribute('aria-label')
+        return self.sesion.ejecutar(arnes.guion_rockola(
+            """const dialogo = document.querySelector('[role=dialog], [role=alertdialog]');
+               return {dialogo: dialogo && (dialogo.getAttribute('aria-label')
                                             || (dialogo.querySelector('h2') || {}).textContent || ''),
                        foco: a && (a.getAttribute('aria-label') || a.textContent.trim()),
                        enDialogo: !!(dialogo && dialogo.contains(a)),
                        campo: document.querySelector('.em-buscador [role=searchbox]')
                               && (document.querySelector('.em-buscador .em-campo-valor') || {textContent: ''}).textContent,
-                       cuenta: (document.querySelector('.em-cuenta') || {}).textContent,
-                       pie: (document.querySelector('.kv-pie-titulo-texto') || {}).textContent || null,
-                       tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true};""")
+                       cuenta: (document.querySelector('.em-cuenta') || {}).textContent};"""))
 
     def esperar_vista(self, condicion, que, limite=20):
         return arnes.esperar_estado(self.vista, condicion, limite, 0.1, que)

@@ -26,17 +26,8 @@ BIBLIOTECA = {
 }
 
 # What the confirmation looks like: which button has the focus and which ones look filled.
-VISTA = """
-const kv = document.querySelector('#pantalla-cantarel');
-const m = document.querySelector('video.kv-motor-audio');
-const elegida = kv && kv.querySelector('.kv-fila-elegida .kv-fila-titulo-texto');
-const d = document.querySelector('[role=alertdialog]');
-const a = document.activeElement;
-return kv && {
-  skin: kv.dataset.skin, seleccion: Number(kv.dataset.seleccion), cola: Number(kv.dataset.colaTotal),
-  elegida: elegida && elegida.textContent,
-  dialogo: d && d.querySelector('h2').textContent,
-  foco: a && d && d.contains(a) ? a.textContent.trim() : null,
+VISTA = arnes.guion_rockola("""
+return {
   rellenos: d ? [...d.querySelectorAll('button')].filter((b) => getComputedStyle(b).backgroundImage !== 'none')
                   .map((b) => b.textContent.trim()) : [],
   botones: d ? [...d.querySelectorAll('button')].map((b) => b.textContent.trim()) : [],
@@ -50,11 +41,8 @@ return kv && {
                    fuera(n.getBoundingClientRect())).map((n) => n.textContent.trim());
     if (d.scrollHeight > d.clientHeight + 1 || caja.bottom > innerHeight || caja.top < 0) partes.push('panel');
     return partes;
-  })() : [],
-  avisos: window.__avisos || [],
-  pie: (document.querySelector('.kv-pie-titulo-texto') || {}).textContent || null,
-  tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true};
-"""
+  })() : []};
+""")
 
 # Every notice shown since the page loaded: each lasts a few seconds, so a slow read could
 # miss one that was there.

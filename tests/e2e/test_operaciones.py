@@ -17,28 +17,21 @@ from arnes import ABAJO, DERECHA, ENTER
 
 pantalla = arnes.pantalla_compartida()
 
-VISTA = """
-const kv = document.querySelector('#pantalla-cantarel');
-const m = document.querySelector('video.kv-motor-audio');
-const r = window.__rkReproductor && window.__rkReproductor.estado();
+VISTA = arnes.guion_rockola("""
 const op = document.querySelector('.op-modal');
-const a = document.activeElement;
 const conf = document.querySelector('.em-confirmar');
 let foco = null;
 if (a && op && op.contains(a)) foco = a.getAttribute('aria-label') || (a.closest('label') || a).textContent.trim();
 if (a && conf && conf.contains(a)) foco = a.textContent.trim();
-return kv && {
-  seleccion: Number(kv.dataset.seleccion), cola: Number(kv.dataset.colaTotal),
-  elegida: (kv.querySelector('.kv-fila-elegida .kv-fila-titulo-texto') || {}).textContent || null,
+return {
   dialogo: op && op.querySelector('h2').textContent, confirmar: conf && conf.querySelector('h2').textContent,
   foco, marcada: a && a.type === 'checkbox' ? a.checked : null,
   error: op && (op.querySelector('.op-error') || {}).textContent || null,
   ranking: op ? [...op.querySelectorAll('.op-ranking li')].map((li) => li.textContent) : [],
-  avisos: window.__avisos || [], progresos: window.__progresos || [],
-  saldo: (document.querySelector('.kv-estado .kv-marca') || {}).textContent || null,
-  actual: r && r.actual && r.actual.titulo, preparando: !!(r && r.preparando), sonando: !!(m && !m.paused),
-  tiempo: m ? m.currentTime : 0, fallo: r && r.error};
-"""
+  progresos: window.__progresos || [],
+  actual: e && e.actual && e.actual.titulo, preparando: !!(e && e.preparando), sonando: !!(m && !m.paused),
+  fallo: e && e.error};
+""")
 
 # Every text the save's progress line shows, as it changes.
 VIGILAR_PROGRESO = """

@@ -65,14 +65,7 @@ class PantallaExterna(unittest.TestCase):
         return self.en(self.pantalla_handle, script, *args)
 
     def vista(self):
-        return self.principal(
-            """const kv = document.querySelector('#pantalla-cantarel');
-               const m = document.querySelector('video.kv-motor-audio');
-               return kv && {seleccion: Number(kv.dataset.seleccion),
-                       titulos: [...kv.querySelectorAll('.kv-fila .kv-fila-titulo-texto')].map(e => e.textContent),
-                       dialogo: (document.querySelector('[role=alertdialog] h2') || {}).textContent || null,
-                       ajustes: !!document.querySelector('#vista-ajustes'),
-                       tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true};""")
+        return self.principal(arnes.guion_rockola("return {ajustes: !!document.querySelector('#vista-ajustes')};"))
 
     def esperar_vista(self, condicion, que, limite=20):
         return arnes.esperar_estado(self.vista, condicion, limite, 0.1, que)

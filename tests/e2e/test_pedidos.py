@@ -19,17 +19,13 @@ import arnes
 pantalla = arnes.pantalla_compartida()
 
 # The player's current entry and the media element, as the guest hears them.
-SONANDO = """
-const r = window.__rkReproductor;
-const m = document.querySelector('video.kv-motor-audio');
-const e = r && r.estado();
-const a = e && e.actual;
-return {actual: a && {id: a.id, titulo: a.titulo, ruta: a.ruta, pedidoId: a.pedidoId ?? null,
-                      sinCobro: a.sinCobro ?? null, origen: a.origen},
-        cola: e ? e.cola.map((p) => p.id) : [], error: e ? e.error : null, preparando: e ? e.preparando : false,
-        tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true,
-        lista: !!document.querySelector('#pantalla-cantarel .kv-fila-elegida')};
-"""
+SONANDO = arnes.guion_rockola("""
+const p = e && e.actual;
+return {actual: p && {id: p.id, titulo: p.titulo, ruta: p.ruta, pedidoId: p.pedidoId ?? null,
+                      sinCobro: p.sinCobro ?? null, origen: p.origen},
+        cola: e ? e.cola.map((q) => q.id) : [], error: e ? e.error : null, preparando: e ? e.preparando : false,
+        lista: !!kv.querySelector('.kv-fila-elegida')};
+""")
 
 
 class PedidosYAmbiente(unittest.TestCase):

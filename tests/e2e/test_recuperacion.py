@@ -20,15 +20,10 @@ from arnes import ABAJO, ENTER, TAB
 pantalla = arnes.pantalla_compartida()
 
 TITULOS = ("Alba", "Brisa", "Cumbre")
-ESTADO = """const r = window.__rkReproductor;
-            const m = document.querySelector('video.kv-motor-audio');
-            if (!r || !m || !document.querySelector('#pantalla-cantarel')) return null;
-            const e = r.estado();
+ESTADO = arnes.guion_rockola("""if (!r || !m) return null;
             return {cola: e.cola.map((p) => p.titulo), actual: e.actual && e.actual.titulo,
-                    sonando: e.sonando && !m.paused, tiempo: m.currentTime, preparando: e.preparando,
-                    error: e.error, filas: document.querySelectorAll('.kv-fila').length,
-                    dialogo: (document.querySelector('[role=alertdialog] h2') || {}).textContent || null,
-                    alerta: (document.querySelector('.kv-aviso-recuperacion') || {}).textContent || null};"""
+                    sonando: e.sonando && !m.paused, preparando: e.preparando, error: e.error,
+                    filas: document.querySelectorAll('.kv-fila').length, alerta: texto('.kv-aviso-recuperacion')};""")
 
 
 class Recuperacion(unittest.TestCase):

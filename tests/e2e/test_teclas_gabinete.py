@@ -12,31 +12,22 @@ from arnes import ABAJO, ARRIBA, DERECHA, ENTER, ESCAPE, TAB
 
 pantalla = arnes.pantalla_compartida()
 
-VISTA = """
-const kv = document.querySelector('#pantalla-cantarel');
-const m = document.querySelector('video.kv-motor-audio');
+VISTA = arnes.guion_rockola("""
 const d = document.querySelector('[role=alertdialog], [role=dialog]');
-const a = document.activeElement;
-const anuncio = document.querySelector('.anuncio-pantalla');
 const op = document.querySelector('.op-ranking');
 const visible = (n, caja) => { const r = n.getBoundingClientRect(); return r.top >= caja.top - 0.5 && r.bottom <= caja.bottom + 0.5; };
-return kv && {
-  seleccion: Number(kv.dataset.seleccion),
-  elegida: (kv.querySelector('.kv-fila-elegida .kv-fila-titulo-texto') || {}).textContent || null,
+return {
   dialogo: d && (((d.querySelector('h2') || {}).textContent || '').trim() || d.getAttribute('aria-label')),
   detalle: d && d.textContent,
   foco: a === kv ? 'rockola' : a === anuncio && anuncio ? 'anuncio' : a && (a.getAttribute('aria-label') || a.textContent.trim()),
-  anuncio: anuncio && anuncio.getAttribute('aria-label'),
   ranking: op && (() => {
     const lugares = [...op.querySelectorAll('li')];
     const caja = op.getBoundingClientRect();
     return {lugares: lugares.length, ultimo: lugares.length ? lugares[lugares.length - 1].textContent : null,
             ultimoVisible: lugares.length > 0 && visible(lugares[lugares.length - 1], caja),
             primeroVisible: lugares.length > 0 && visible(lugares[0], caja)};
-  })(),
-  pie: (document.querySelector('.kv-pie-titulo-texto') || {}).textContent || null,
-  tiempo: m ? m.currentTime : 0, pausado: m ? m.paused : true};
-"""
+  })()};
+""")
 
 PANEL = """const p = document.querySelector('#panel-bar');
   if (!p) return null;

@@ -66,83 +66,62 @@ function deSuTipo(tipo: string, v: unknown): boolean {
   }
 }
 
+// The arguments a command reads from the page.
+const dePagina = (c: Comando | undefined) => (c ? c.argumentos.filter((a) => !DEL_PROGRAMA.has(a.tipo)) : []);
+
 // What is wrong with one call the page made, against the table.
 function faltasDeLlamada(tabla: Map<string, Comando>, cmd: string, args: Record<string, unknown>): string[] {
   const c = tabla.get(cmd);
   if (!c) return [`el comando ${cmd} no está en la tabla`];
   const faltas: string[] = [];
-  const dePagina = c.argumentos.filter((a) => !DEL_PROGRAMA.has(a.tipo));
+  const lee = dePagina(c);
   for (const [clave, valor] of Object.entries(args)) {
-    const a = dePagina.find((x) => x.clave === clave);
+    const a = lee.find((x) => x.clave === clave);
     if (!a) faltas.push(`${cmd} no lee la clave ${clave}`);
     else if (!(valor === null && a.opcional) && !deSuTipo(a.tipo, valor))
       faltas.push(`${cmd}: ${clave} no es de tipo ${a.tipo} (${JSON.stringify(valor)})`);
   }
-  for (const a of dePagina) if (!a.opcional && !(a.clave in args)) faltas.push(`${cmd} requiere la clave ${a.clave}`);
+  for (const a of lee) if (!a.opcional && !(a.clave in args)) faltas.push(`${cmd} requiere la clave ${a.clave}`);
   return faltas;
 }
 
 const alProgreso = () => {};
 type Envoltura = (...args: never[]) => unknown;
 
-// Each wrapper with every argument it can send.
+// Each wrapper with every argument it can send. A wrapper without parameters whose command
+// reads nothing from the page needs no case: it is called as it is.
 const CASOS: [Envoltura, ...unknown[]][] = [
-  [ajustes.ajustesLeer],
-  [ajustes.archivosApartados],
   [ajustes.ajustesGuardar, { volumen: 0.5 } as Partial<Ajustes>],
   [ajustes.publicidadImportar, ['/fotos/a.png']],
   [ajustes.fondoImportar, '/fotos/f.jpg'],
   [catalogo.catalogoLocal, true, alProgreso],
-  [catalogo.carpetasRevisar],
-  [stream.streamBase],
   [stream.streamRemoto, '/player/media?f=1'],
   [stream.descargarPista, '/player/media?f=1', 'T', 'A', 'G'],
-  [stream.descargasLista],
   [stream.descargasBorrar, ['/player/media?f=1']],
-  [stream.audioCacheEstado],
-  [stream.audioCacheVaciar],
   [stream.pistaExportar, pistaDePrueba(1), '/copias/t.mp3', alProgreso],
   [cuenta.ondalEntrar, 'bar', 'clave'],
   [cuenta.ondalProbar, 'https://servidor', 'token'],
-  [cuenta.ondalEstado],
   [cuenta.ondalCatalogo, alProgreso],
   [cuenta.vcApi, 'POST', '/llamadas', { titulo: 'x' }],
   [cobro.ondalCredito, '/player/media?f=1', 'solicitud'],
   [cobro.ondalReiniciarCreditos, 'solicitud'],
-  [cobro.ondalMonedas],
   [cobro.ondalFolio, 'ABC'],
   [cobro.ondalMonedaTeclado, 2, 'solicitud'],
-  [cobro.ondalTarifas],
   [cobro.ondalGuardarTarifas, { costoCredito: 1 } as Partial<Tarifas>],
-  [cobro.ondalCola],
-  [cobro.ondalColaEntregados],
-  [cobro.ondalColaSinGuardar],
   [cobro.ondalColaEstado, 7, 'reproduciendo'],
-  [cobro.ondalAnuncios],
-  [equipo.equipoEstado],
   [equipo.equipoLatido, { reproducciones: 1 }, { latitud: 19.4, longitud: -99.1 }],
-  [equipo.equipoUbicacion],
-  [equipo.esAndroid],
-  [panel.ondalControl],
   [panel.ondalHistorial, '30', 'fecha'],
   [panel.ondalBloquear, 'Título'],
   [panel.ondalDesbloquear, 3],
   [panel.ondalComando, 'volume', 40, 'sesion'],
   [panel.ondalFavorito, '/player/media?f=1'],
-  [panel.ondalEquipos],
   [panel.ondalGuardarControl, { anuncio: 'Hola', anuncioActivo: true, mantenimiento: false, umbralBajo: 3 }],
-  [portadas.portadasEstado],
   [portadas.portadaBuscar, 'Artista', 'Álbum'],
   [portadas.portadaGuardada, 'Artista', 'Álbum'],
-  [portadas.portadasLimpiar],
-  [actualizaciones.versionComprobar],
   [actualizaciones.versionDescargar, alProgreso],
   [actualizaciones.versionInstalar, true],
-  [actualizaciones.versionCancelar],
-  [sistema.wifiAjustesSistema],
   [sistema.wifiOperacion, 'conectar', { ssid: 'Bar', bssid: '00:11:22:33:44:55', clave: 'k' }],
   [sistema.sistemaAccion, 'cerrar'],
-  [sistema.ventanaPantallaCompleta],
   [sistema.permisosOperacion, 'permiso_pedir', 'camara'],
   [sistema.pantallasInalambricas, 'segunda_pantalla_abrir', 'https://tv'],
   [sistema.dispositivoKiosco, true],
@@ -150,29 +129,58 @@ const CASOS: [Envoltura, ...unknown[]][] = [
 
 const MODULOS = { actualizaciones, ajustes, catalogo, cobro, cuenta, equipo, panel, portadas, sistema, stream };
 
+interface Llamado {
+  nombre: string;
+  sinParametros: boolean;
+  conCaso: boolean;
+  llamadas: { cmd: string; args: Record<string, unknown> }[];
+}
+
+// Every wrapper of puente/, called once (some keep their first answer): with its case, or
+// with nothing.
+async function llamarCadaEnvoltura(): Promise<Llamado[]> {
+  const casos = new Map<unknown, unknown[]>(CASOS.map(([f, ...args]) => [f, args]));
+  const llamados: Llamado[] = [];
+  for (const [m, exportado] of Object.entries(MODULOS))
+    for (const [n, v] of Object.entries(exportado)) {
+      if (typeof v !== 'function') continue;
+      const envoltura = v as (...a: unknown[]) => unknown;
+      const args = casos.get(v);
+      shellFalso.reiniciar();
+      // The fake answers nothing: only the call as it reaches the bridge matters.
+      await Promise.resolve(envoltura(...(args ?? []))).catch(() => {});
+      llamados.push({
+        nombre: `${m}.${n}`,
+        sinParametros: envoltura.length === 0,
+        conCaso: args !== undefined,
+        llamadas: shellFalso.llamadas.filter((l) => !l.cmd.startsWith('plugin:')),
+      });
+    }
+  return llamados;
+}
+
+let llamados: Llamado[];
+beforeAll(async () => {
+  llamados = await llamarCadaEnvoltura();
+});
+
 beforeEach(() => shellFalso.reiniciar());
 
 describe('contrato de las envolturas con la tabla de comandos', () => {
-  it('cada envoltura de puente/ tiene su caso aquí', () => {
-    const conCaso = new Set<unknown>(CASOS.map(([f]) => f));
-    const sinCaso = Object.entries(MODULOS).flatMap(([m, exportado]) =>
-      Object.entries(exportado)
-        .filter(([, v]) => typeof v === 'function' && !conCaso.has(v))
-        .map(([n]) => `${m}.${n}`),
-    );
+  it('cada envoltura de puente/ tiene su caso aquí, salvo la que no envía nada', () => {
+    const tabla = tablaLeer();
+    const sinCaso = llamados
+      .filter((l) => !l.conCaso && (!l.sinParametros || l.llamadas.some((c) => dePagina(tabla.get(c.cmd)).length > 0)))
+      .map((l) => l.nombre);
     expect(sinCaso).toEqual([]);
   });
 
-  it('cada envoltura nombra un comando de la tabla con sus claves y tipos', async () => {
+  it('cada envoltura nombra un comando de la tabla con sus claves y tipos', () => {
     const tabla = tablaLeer();
     const faltas: string[] = [];
-    for (const [envoltura, ...args] of CASOS) {
-      shellFalso.reiniciar();
-      // The fake answers nothing: only the call as it reaches the bridge matters.
-      await Promise.resolve((envoltura as (...a: unknown[]) => unknown)(...args)).catch(() => {});
-      const llamadas = shellFalso.llamadas.filter((l) => !l.cmd.startsWith('plugin:'));
-      if (llamadas.length !== 1) faltas.push(`${envoltura.name}: ${llamadas.length} llamadas`);
-      for (const l of llamadas) faltas.push(...faltasDeLlamada(tabla, l.cmd, l.args).map((f) => `${envoltura.name}: ${f}`));
+    for (const { nombre, llamadas } of llamados) {
+      if (llamadas.length !== 1) faltas.push(`${nombre}: ${llamadas.length} llamadas`);
+      for (const l of llamadas) faltas.push(...faltasDeLlamada(tabla, l.cmd, l.args).map((f) => `${nombre}: ${f}`));
     }
     expect(faltas).toEqual([]);
   });

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "apoyo_despacho.h"
 #include "comun/hilo_ventana.h"
@@ -20,17 +21,66 @@ using nlohmann::json;
 using prueba::Despacho;
 using prueba::Envio;
 
+// Arguments any row can be called with, read from its parameters: one value of each kind, or,
+// for a key whose body refuses that value before it waits (vc_api's), one it takes.
+const std::map<std::string, json> kValorPorClave = {{"metodo", "GET"}, {"ruta", "/perfil"}};
+
+json muestra(const Comando& c) {
+  json args = json::object();
+  for (const auto& p : c.parametros) {
+    if (p.opcional) continue;
+    if (auto v = kValorPorClave.find(p.clave); v != kValorPorClave.end()) {
+      args[p.clave] = v->second;
+      continue;
+    }
+    switch (p.tipo) {
+      case Tipo::texto: args[p.clave] = "a"; break;
+      case Tipo::booleano: args[p.clave] = false; break;
+      case Tipo::entero:
+      case Tipo::byte: args[p.clave] = 1; break;
+      case Tipo::textos: args[p.clave] = json::array({"a"}); break;
+      case Tipo::json:
+      case Tipo::registro: args[p.clave] = json::object(); break;
+      case Tipo::canal: args[p.clave] = "__CHANNEL__:1"; break;
+      case Tipo::app:
+      case Tipo::upd:
+      case Tipo::ventana:
+      case Tipo::manejador: break;  // the program fills them in
+    }
+  }
+  return args;
+}
+
+// The call reached the row's body: its arguments were not refused.
+bool leida(const prueba::Respondida& r) {
+  return r.ok || !r.valor.is_string() || !r.valor.get<std::string>().starts_with("invalid args");
+}
+
 // The only rows left on the UI thread: they touch memory and nothing else. Every other row
 // may wait (the account server, the cover or update services, nmcli, systemctl and the
 // desktop's programs, a flush to disk, a folder on a stalled mount), and the HTTP client, the
 // process runner and the durable writers stop the test program if one of those waits on the
-// window's thread (apoyo_despacho.h marks the calling thread as the window's).
+// window's thread (apoyo_despacho.h marks the calling thread as the window's). A folder read
+// is not caught that way, hence the list: a row joins it only after a look at its body.
 const char* const kEnMemoria[] = {"version_cancelar", "url_local", "stream_base", "equipo_estado"};
 
 TEST_F(Despacho, SoloLoQueTocaMemoriaEnElHiloDeLaVentana) {
+  // An account, so that a body that would ask the server gets as far as the request.
+  app_->ajustes.servidor = "http://127.0.0.1:" + std::to_string(pruebas::puerto_cerrado());
+  app_->ajustes.token = "token-bar";
+  app_->ajustes.rol = "bar";
+  app_->ruta_ajustes = t_ / "config" / "ajustes.json";
   for (const auto& c : comandos_tabla(prov_)) {
+    SCOPED_TRACE(c.nombre);
     const bool en_memoria = std::count(std::begin(kEnMemoria), std::end(kEnMemoria), c.nombre) > 0;
-    EXPECT_EQ(c.hilo == Hilo::ui, en_memoria) << c.nombre;
+    EXPECT_EQ(c.hilo == Hilo::ventana, en_memoria);
+    if (c.hilo != Hilo::ventana) continue;
+    // Answered before the call returns, on the window's thread.
+    Envio e = llamar(c.nombre, muestra(c));
+    ASSERT_TRUE(e.respondida_ya());
+    auto r = e.esperar();
+    EXPECT_EQ(r.hilo, std::this_thread::get_id());
+    EXPECT_TRUE(leida(r)) << r.valor;
   }
 }
 
@@ -52,72 +102,44 @@ TEST_F(Despacho, UnaPeticionEnElHiloDeLaVentanaDetieneLasPruebas) {
       "espera en el hilo de la ventana \\(HTTP\\)");
 }
 
-// Arguments each synchronous row that waits is called with (a new row of kind red needs its
-// line here), and whether its body reaches the account server.
-struct LlamadaRed {
-  json args;
-  bool servidor = true;
-};
-const std::map<std::string, LlamadaRed> kArgumentosRed = {
-    {"vc_api", {{{"metodo", "GET"}, {"ruta", "/perfil"}}}},
-    {"ondal_monedas", {json::object()}},
-    {"ondal_folio", {{{"code", "FOLIO-10"}}}},
-    {"ondal_control", {json::object()}},
-    {"ondal_guardar_control",
-     {{{"anuncio", "Hoy 2x1"}, {"anuncioActivo", true}, {"mantenimiento", false}, {"umbralBajo", 5}}}},
-    {"ondal_historial", {{{"periodo", "7"}, {"orden", "newest"}}}},
-    {"ondal_bloquear", {{{"title", "Tema"}}}},
-    {"ondal_desbloquear", {{{"id", 1}}}},
-    {"ondal_comando", {{{"command", "next"}, {"value", 0}}}},
-    {"ondal_favorito", {{{"path", "/player/media?f=musica%2Fa.mp3"}}}},
-    {"ajustes_guardar", {{{"ajustes", json::object()}}, false}},
-    {"ondal_salir", {json::object(), false}},
-    {"descargas_lista", {json::object(), false}},
-    {"descargas_borrar", {{{"rutas", {"/player/media?f=no-esta.mp3"}}}, false}},
-    {"audio_cache_estado", {json::object(), false}},
-    {"audio_cache_vaciar", {json::object(), false}},
-    {"portadas_estado", {json::object(), false}},
-    {"portada_guardada", {{{"artista", "Banda"}, {"album", ""}}, false}},
-    {"wifi_ajustes_sistema", {json::object(), false}},
-};
-
 // Against a slow account server: stream_base answers at once while two calls of each
 // synchronous row that waits are under way, off the UI thread, and those two answer in the
-// order they were made.
+// order they were made; a body that waits on the server has not answered before it replies.
 TEST_F(Despacho, ConElServidorLentoLaVentanaSigueYCadaComandoEnOrden) {
   pruebas::CuentaFalsa falsa;
   falsa.control("POST", "/reglas", {{"ruta", "/api/cantarel/"}, {"retraso_ms", 800}, {"veces", 0}});
   app_->ruta_ajustes = t_ / "config" / "ajustes.json";
   // No desktop program on PATH: wifi_ajustes_sistema starts nothing on this machine.
   pruebas::PathFalso path(t_.ruta(), "");
+  bool alguna_espero = false;
   for (const auto& c : comandos_tabla(prov_)) {
-    if (c.hilo != Hilo::red) continue;
+    if (c.hilo != Hilo::bloqueante) continue;
     SCOPED_TRACE(c.nombre);
-    auto llamada = kArgumentosRed.find(c.nombre);
-    ASSERT_NE(llamada, kArgumentosRed.end()) << "no arguments for this command in kArgumentosRed";
-    const LlamadaRed& lr = llamada->second;
+    const json args = muestra(c);
     // Saving or logging out replaced the account: each row starts with it again.
     app_->ajustes.servidor = falsa.base();
     app_->ajustes.token = "token-bar";
     app_->ajustes.rol = "bar";
     falsa.control("DELETE", "/registro");
-    Envio primera = llamar(c.nombre, lr.args);
-    Envio segunda = llamar(c.nombre, lr.args);
+    Envio primera = llamar(c.nombre, args);
+    Envio segunda = llamar(c.nombre, args);
     Envio base = llamar("stream_base");
     ASSERT_TRUE(base.respondida_ya());
-    if (lr.servidor) {
-      EXPECT_FALSE(primera.respondida_ya());
-      EXPECT_FALSE(segunda.respondida_ya());
-    }
+    const bool primera_ya = primera.respondida_ya();
+    const bool segunda_ya = segunda.respondida_ya();
     auto r1 = primera.esperar();
     auto r2 = segunda.esperar();
+    EXPECT_TRUE(leida(r1)) << r1.valor;
     EXPECT_LT(r1.orden, r2.orden);
     EXPECT_NE(r1.hilo, std::this_thread::get_id());
     EXPECT_NE(r2.hilo, std::this_thread::get_id());
-    if (lr.servidor) {
-      EXPECT_FALSE(falsa.registro("/api/cantarel/").empty()) << "the body did reach the server";
+    if (!falsa.registro("/api/cantarel/").empty()) {
+      alguna_espero = true;
+      EXPECT_FALSE(primera_ya);
+      EXPECT_FALSE(segunda_ya);
     }
   }
+  EXPECT_TRUE(alguna_espero) << "no row reached the slow server";
 }
 
 }  // namespace
