@@ -33,6 +33,14 @@ class ConPathFalso : public ::testing::Test {
     }
     return false;
   }
+  // Waits for a process to be gone; false when it is still there after 5 s.
+  static bool muere(pid_t pid) {
+    for (int i = 0; i < 500; ++i) {
+      if (::kill(pid, 0) != 0) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
   pruebas::CarpetaTemporal t_{"rk-proceso"};
   pruebas::PathFalso path_{t_.ruta()};
 };
@@ -76,13 +84,7 @@ TEST_F(ConPathFalso, UnProgramaColgadoSeDetieneAlLimiteConLoQueLanzo) {
   EXPECT_EQ(r.numero(), ETIMEDOUT);
   EXPECT_EQ(r.error(), "El programa colgado no terminó en 1 segundo y se detuvo.");
   ASSERT_TRUE(aparece(nieto));
-  const pid_t pid = std::stoi(pruebas::archivo_leer(nieto));
-  bool vivo = true;
-  for (int i = 0; i < 500 && vivo; ++i) {
-    vivo = ::kill(pid, 0) == 0;
-    if (vivo) std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_FALSE(vivo) << "the sleep it started was killed with it";
+  EXPECT_TRUE(muere(std::stoi(pruebas::archivo_leer(nieto)))) << "the sleep it started was killed with it";
 }
 
 TEST_F(ConPathFalso, UnProgramaQueDejaAlgoEnSuSalidaTerminaAlSalir) {
@@ -121,13 +123,7 @@ TEST_F(ConPathFalso, UnaSalidaDesmedidaSeCortaYDetieneAlPrograma) {
     EXPECT_EQ(r.error(), "El programa inunda escribió más de 4 MB y se detuvo.");
   }
   ASSERT_TRUE(aparece(nieto));
-  const pid_t pid = std::stoi(pruebas::archivo_leer(nieto));
-  bool vivo = true;
-  for (int i = 0; i < 500 && vivo; ++i) {
-    vivo = ::kill(pid, 0) == 0;
-    if (vivo) std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_FALSE(vivo) << "the sleep it started was killed with it";
+  EXPECT_TRUE(muere(std::stoi(pruebas::archivo_leer(nieto)))) << "the sleep it started was killed with it";
 
   // Up to the cap, all of it.
   pruebas::guion_poner(t_.ruta(), "justo", "head -c " + std::to_string(comun::kSalidaProcesoMaxima) + " /dev/zero");

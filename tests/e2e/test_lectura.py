@@ -197,6 +197,14 @@ class Lectura(unittest.TestCase):
         if not condicion:
             self.fallos.append(texto)
 
+    def tocar_la_primera(self):
+        """Plays the chosen song with the keys, as a guest would."""
+        self.sesion.pulsar(ENTER)
+        self.esperar(ROCKOLA, lambda v: v["dialogo"] == "Reproducir canción", "la confirmación")
+        self.sesion.pulsar(DERECHA, ENTER)
+        self.esperar(AVISO_Y_DIALOGO, lambda v: v["sonando"] and "Reproduciendo: Canción 001" in v["avisos"],
+                     "la canción sonando", 45)
+
     def terminar(self):
         if self.fallos:
             self.fail("\n".join(["lo que un cliente no alcanza a leer:", *self.fallos]))
@@ -232,11 +240,7 @@ class Lectura(unittest.TestCase):
     def test_la_rockola_entera_se_lee_a_dos_metros(self):
         self.iniciar()
         # A song plays: the footer shows its title, artist and times.
-        self.sesion.pulsar(ENTER)
-        self.esperar(ROCKOLA, lambda v: v["dialogo"] == "Reproducir canción", "la confirmación")
-        self.sesion.pulsar(DERECHA, ENTER)
-        self.esperar(AVISO_Y_DIALOGO, lambda v: v["sonando"] and "Reproduciendo: Canción 001" in v["avisos"],
-                     "la canción sonando", 45)
+        self.tocar_la_primera()
         for skin in SKINS:
             self.skin(skin)
             for ancho, alto in TAMANOS:
@@ -274,11 +278,7 @@ class Lectura(unittest.TestCase):
         self.falsa.sembrar(catalogo={"n": 24, "videos": 0, "segundos": 120})
         self.iniciar(teclado={"asignaciones": {"monedero1": "Digit1"}})
         # A song plays, so the confirmation of another offers four buttons.
-        self.sesion.pulsar(ENTER)
-        self.esperar(ROCKOLA, lambda v: v["dialogo"] == "Reproducir canción", "la confirmación")
-        self.sesion.pulsar(DERECHA, ENTER)
-        self.esperar(AVISO_Y_DIALOGO, lambda v: v["sonando"] and "Reproduciendo: Canción 001" in v["avisos"],
-                     "la canción sonando", 45)
+        self.tocar_la_primera()
         for skin in SKINS:
             self.skin(skin)
             # Another song than the one playing.

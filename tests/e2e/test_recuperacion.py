@@ -26,7 +26,20 @@ ESTADO = arnes.guion_rockola("""if (!r || !m) return null;
                     filas: document.querySelectorAll('.kv-fila').length, alerta: texto('.kv-aviso-recuperacion')};""")
 
 
-class Recuperacion(unittest.TestCase):
+class Rockola(unittest.TestCase):
+    """Reads the jukebox of `self.programa`, which may be loading its page again."""
+
+    def estado(self):
+        try:
+            return self.programa.sesion().ejecutar(ESTADO)
+        except arnes.ErrorWebDriver:
+            return None  # the page is being loaded again
+
+    def esperar(self, condicion, que, limite=30):
+        return arnes.esperar_estado(self.estado, condicion, limite, 0.1, que)
+
+
+class Recuperacion(Rockola):
     @classmethod
     def setUpClass(cls):
         cls.hogar = cls.enterClassContext(arnes.Hogar())
@@ -40,15 +53,6 @@ class Recuperacion(unittest.TestCase):
         cls.registro = os.path.join(cls.hogar.raiz, "programa.log")
         cls.programa = cls.enterClassContext(
             arnes.ProgramaInspeccionado(pantalla, cls.hogar, registro=cls.registro))
-
-    def estado(self):
-        try:
-            return self.programa.sesion().ejecutar(ESTADO)
-        except arnes.ErrorWebDriver:
-            return None  # the page is being loaded again
-
-    def esperar(self, condicion, que, limite=30):
-        return arnes.esperar_estado(self.estado, condicion, limite, 0.1, que)
 
     def test_pagina_perdida_vuelve_y_la_cola_sigue(self):
         s = self.programa.sesion()
@@ -106,11 +110,14 @@ class Recuperacion(unittest.TestCase):
         self.esperar(lambda e: e["dialogo"] == "Reproducir canción", "la confirmación con el siguiente Enter")
 
 
-class CobroConLaPaginaPerdida(unittest.TestCase):
+class ConCuentaDelBar(Rockola):
+    """The jukebox on the bar's server account, with a fresh fake server and home per test."""
+    segundos = 60
+
     def setUp(self):
         self.falsa = arnes.CuentaFalsa()
         self.addCleanup(self.falsa.cerrar)
-        self.falsa.sembrar(catalogo={"n": 4, "videos": 0, "segundos": 60})
+        self.falsa.sembrar(catalogo={"n": 4, "videos": 0, "segundos": self.segundos})
         self.hogar = arnes.Hogar()
         self.addCleanup(self.hogar.borrar)
         self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
@@ -120,15 +127,8 @@ class CobroConLaPaginaPerdida(unittest.TestCase):
                                                     registro=os.path.join(self.hogar.raiz, "programa.log"))
         self.addCleanup(self.programa.cerrar)
 
-    def estado(self):
-        try:
-            return self.programa.sesion().ejecutar(ESTADO)
-        except arnes.ErrorWebDriver:
-            return None
 
-    def esperar(self, condicion, que, limite=30):
-        return arnes.esperar_estado(self.estado, condicion, limite, 0.1, que)
-
+class CobroConLaPaginaPerdida(ConCuentaDelBar):
     def cobros(self):
         return [r for r in self.falsa.registro("/api/cantarel/credito") if r["metodo"] == "POST"]
 
@@ -156,32 +156,11 @@ class CobroConLaPaginaPerdida(unittest.TestCase):
         self.assertEqual(self.falsa.cuenta()["creditos"], 99)
 
 
-class CobroDeUnaCancionQuePierdeLaPaginaDosVeces(unittest.TestCase):
+class CobroDeUnaCancionQuePierdeLaPaginaDosVeces(ConCuentaDelBar):
     """A paid server song playing loses the page, comes back, and loses it again about 5 s
     later: it is left behind for good (it may be what kills the page), never started again
     with a new charge, and the strip says it was skipped, by name."""
-
-    def setUp(self):
-        self.falsa = arnes.CuentaFalsa()
-        self.addCleanup(self.falsa.cerrar)
-        self.falsa.sembrar(catalogo={"n": 4, "videos": 0, "segundos": 120})
-        self.hogar = arnes.Hogar()
-        self.addCleanup(self.hogar.borrar)
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "portadaReposoSegundos": 0, "precioDuracionSegundos": 0,
-                                     "volumen": 0.3})
-        self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
-                                                    registro=os.path.join(self.hogar.raiz, "programa.log"))
-        self.addCleanup(self.programa.cerrar)
-
-    def estado(self):
-        try:
-            return self.programa.sesion().ejecutar(ESTADO)
-        except arnes.ErrorWebDriver:
-            return None
-
-    def esperar(self, condicion, que, limite=30):
-        return arnes.esperar_estado(self.estado, condicion, limite, 0.1, que)
+    segundos = 120
 
     def solicitudes(self):
         """The request ids of the charges the server received, by song path."""
