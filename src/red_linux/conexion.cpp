@@ -68,7 +68,7 @@ comun::Resultado<EstadoWifi> wifi_conectar(const fs::path& carpeta, const std::s
 
   auto despues = redes_listar();
   if (!despues) return despues.fallo();
-  if (despues->ssid != ssid) return comun::Fallo{kTextoSinConfirmar};
+  if (despues->ssid != ssid) return comun::Fallo{kTextoConexionNoConfirmada};
   despues->conectado = true;
   return despues;
 }

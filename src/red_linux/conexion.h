@@ -15,7 +15,8 @@ inline constexpr const char* kTextoRedEmpresarial = "Configura esta red desde lo
 inline constexpr const char* kTextoClaveConSalto = "La contraseña no puede contener saltos de línea.";
 inline constexpr const char* kTextoConexionNoPreparada = "No se pudo preparar la conexión";
 inline constexpr const char* kTextoRutaCredencial = "Ruta de credencial inválida";
-inline constexpr const char* kTextoSinConfirmar = "NetworkManager todavía no confirma la conexión. Actualiza las redes.";
+inline constexpr const char* kTextoConexionNoConfirmada =
+    "NetworkManager todavía no confirma la conexión. Actualiza las redes.";
 
 // "sae" for a network that offers WPA3 alone, "wpa-psk" for anything else.
 std::string gestion_clave(const std::string& seguridad);

@@ -194,7 +194,7 @@ Descarga normalizada(Descarga d) {
   return d;
 }
 
-Descarga registro_de(const PedidoDescarga& p, std::uint64_t bytes, const EntornoDescargas& e) {
+Descarga descarga_nueva(const PedidoDescarga& p, std::uint64_t bytes, const EntornoDescargas& e) {
   return normalizada({p.ruta, p.titulo, p.artista, p.genero, bytes, ahora_de(e)});
 }
 
@@ -255,7 +255,7 @@ comun::Resultado<std::uint64_t> descarga_ejecutar(const PedidoDescarga& p, const
   if (auto bytes = medio_guardado_tamano(rutas.audio)) {
     const bool fija_nueva = !existe_entrada(fija);
     if (auto f = fija_asegurar(fija); !f) return f.fallo();
-    return registrado(registrar(*carpeta, registro_de(p, *bytes, e)), fija, fija_nueva, *bytes);
+    return registrado(registrar(*carpeta, descarga_nueva(p, *bytes, e)), fija, fija_nueva, *bytes);
   }
 
   std::uint64_t listados = 0;
@@ -310,7 +310,7 @@ comun::Resultado<std::uint64_t> descarga_ejecutar(const PedidoDescarga& p, const
     return movido.fallo();
   }
   (void)cache_audio_tipo_escribir(rutas.tipo, guardable.tipo);
-  return registrado(registrar(*carpeta, registro_de(p, guardable.total, e)), fija, fija_nueva, guardable.total);
+  return registrado(registrar(*carpeta, descarga_nueva(p, guardable.total, e)), fija, fija_nueva, guardable.total);
 }
 
 std::optional<fs::path> descargas_revisar(const fs::path& carpeta) {

@@ -27,7 +27,7 @@ std::optional<fs::path> carpeta_de(const EntornoRelevo& e) {
   return e.carpeta_audio ? e.carpeta_audio : equipo::carpeta_audio();
 }
 
-RegistroMediosRemotos& registro_de(const EntornoRelevo& e) { return e.registro ? *e.registro : medios_remotos(); }
+RegistroMediosRemotos& registro_medios(const EntornoRelevo& e) { return e.registro ? *e.registro : medios_remotos(); }
 
 // The device's blocked flag, read under the identity lock; false before there is an identity.
 bool bloqueado(const EntornoRelevo& e) { return equipo::equipo_bloqueado_consultar(ondal::equipo_de(e.cliente)); }
@@ -118,14 +118,14 @@ comun::Resultado<std::string> remoto_preparar(const std::string& servidor, const
   }
   const std::string base = entorno.base ? entorno.base() : url_base_local();
   const std::string id = token_hex_generar();
-  registro_de(entorno).registrar(id, MedioRemoto{servidor, token, ruta});
+  registro_medios(entorno).registrar(id, MedioRemoto{servidor, token, ruta});
   return base + "/_ondal/" + id;
 }
 
 PlanRelevo relevo_planear(const EnvioRelevo& p, const std::shared_ptr<const EntornoRelevo>& entorno) {
   const EntornoRelevo& e = *entorno;
   if (bloqueado(e)) return envio_texto(respuesta_error_texto(403, "Forbidden", kTextoEquipoBloqueado));
-  auto medio = registro_de(e).buscar(p.id);
+  auto medio = registro_medios(e).buscar(p.id);
   if (!medio) return envio_texto(respuesta_error_texto(404, "Not Found", kTextoAudioNoDisponible));
   auto carpeta = carpeta_de(e);
   std::optional<RutasCacheAudio> rutas;

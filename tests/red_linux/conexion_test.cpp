@@ -169,7 +169,8 @@ TEST_F(Conectar, CadaFalloYLoQueDeja) {
       {"no levanta, red abierta", {{"fallar", {{"up", "senal"}}}}, "Abierta", "", "", kTextoNmcliFallo, true, true, 0},
       {"no levanta y no se puede borrar", {{"fallar", {{"up", 4}, {"delete", 1}}}}, "Casa", "", "k", kTextoNmcliFallo,
        true, true, 1},
-      {"levanta pero no se confirma", {{"confirmar", false}}, "Bar:Norte", "", "k", kTextoSinConfirmar, true, false, 1},
+      {"levanta pero no se confirma", {{"confirmar", false}}, "Bar:Norte", "", "k", kTextoConexionNoConfirmada, true, false,
+       1},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
