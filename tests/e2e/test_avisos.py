@@ -34,7 +34,7 @@ class Avisos(unittest.TestCase):
         sesion = self.abrir()
         try:
             aviso = sesion.esperar_script(
-                "const e = document.querySelector('.kv-aviso-apartados'); return e && e.textContent", 10,
+                "const e = document.querySelector('.kv-aviso-archivos-apartados'); return e && e.textContent", 10,
                 "el aviso del archivo apartado")
             copias = glob.glob(os.path.join(self.config, "ajustes.json.danado-*"))
             self.assertEqual(len(copias), 1)
@@ -63,7 +63,7 @@ class Avisos(unittest.TestCase):
         sesion = self.abrir()
         try:
             self.assertEqual(sesion.invocar("archivos_apartados")["value"], [])
-            self.assertIsNone(texto_de(sesion, ".kv-aviso-apartados"))
+            self.assertIsNone(texto_de(sesion, ".kv-aviso-archivos-apartados"))
         finally:
             sesion.cerrar()
 

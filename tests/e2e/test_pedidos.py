@@ -204,7 +204,7 @@ class PedidosYAmbiente(unittest.TestCase):
         self.assertEqual(len({c["solicitud"] for c in cobros}), 1, cobros)
         self.assertEqual(self.falsa.cuenta()["creditos"], 99)
         return self.sesion.esperar_script(
-            "const e = document.querySelector('.kv-aviso-apartados'); return e && e.textContent", 15,
+            "const e = document.querySelector('.kv-aviso-archivos-apartados'); return e && e.textContent", 15,
             "el aviso de la lista")
 
     def test_pedido_pagado_cortado_al_cobrarse_suena_tras_reiniciar(self):

@@ -52,7 +52,7 @@ export function AvisoArchivosApartados({
   useEffect(() => avisoConAceptar(onCerrar), [onCerrar]);
   const tecla = teclasAsignadas(teclado).aceptar;
   return (
-    <div className="kv-aviso-apartados" role="alert">
+    <div className="kv-aviso-archivos-apartados" role="alert">
       <i className="bi bi-exclamation-triangle-fill" aria-hidden="true" />
       <div>
         <strong>{tituloArchivosApartados(lista)}</strong>
