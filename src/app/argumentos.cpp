@@ -1,5 +1,6 @@
 #include "app/argumentos.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -59,8 +60,13 @@ bool Argumentos::tiene(const std::string& clave) const {
 
 const Valor& Argumentos::en(const std::string& clave) const {
   auto it = valores_.find(clave);
-  if (it == valores_.end()) std::abort();  // a body asked for a key its table entry lacks
+  if (it == valores_.end()) fila_rota(clave, "que su fila no declara");
   return it->second;
+}
+
+void Argumentos::fila_rota(const std::string& clave, const char* como) const {
+  std::fprintf(stderr, "%s: su cuerpo lee la clave %s %s\n", comando_.c_str(), clave.c_str(), como);
+  std::abort();
 }
 
 std::optional<std::string> Argumentos::texto_opcional(const std::string& clave) const {
@@ -78,11 +84,9 @@ std::optional<nlohmann::json> Argumentos::json_opcional(const std::string& clave
   return json(clave);
 }
 
-shell::Shell* Argumentos::manejador() const { return std::get<shell::Shell*>(en("__manejador")); }
-
 comun::Resultado<Argumentos> argumentos_leer(const std::string& comando, const std::vector<Parametro>& parametros,
                                              const shell::Llamada& llamada, const Proveedores& proveedores) {
-  Argumentos salida;
+  Argumentos salida(comando);
   for (const auto& p : parametros) {
     switch (p.tipo) {
       case Tipo::app: {

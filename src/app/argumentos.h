@@ -72,37 +72,51 @@ using Valor = std::variant<std::monostate, std::string, bool, std::int64_t, std:
                            std::shared_ptr<EstadoActualizador>, shell::Shell*>;
 
 // The arguments of one call, read in table order.
+//
+// A body that asks for a key its row does not declare, or as another kind, is a broken table:
+// the program stops, naming the command and the key (the table tests call every row, so it
+// stops them first).
 class Argumentos {
  public:
+  explicit Argumentos(std::string comando = {}) : comando_(std::move(comando)) {}
   void poner(const std::string& clave, Valor v) { valores_[clave] = std::move(v); }
   bool tiene(const std::string& clave) const;
 
-  const std::string& texto(const std::string& clave) const { return std::get<std::string>(en(clave)); }
+  const std::string& texto(const std::string& clave) const { return de<std::string>(clave); }
   std::optional<std::string> texto_opcional(const std::string& clave) const;
-  bool booleano(const std::string& clave) const { return std::get<bool>(en(clave)); }
+  bool booleano(const std::string& clave) const { return de<bool>(clave); }
   std::optional<bool> booleano_opcional(const std::string& clave) const;
-  std::int64_t entero(const std::string& clave) const { return std::get<std::int64_t>(en(clave)); }
-  std::uint8_t byte(const std::string& clave) const { return std::get<std::uint8_t>(en(clave)); }
+  std::int64_t entero(const std::string& clave) const { return de<std::int64_t>(clave); }
+  std::uint8_t byte(const std::string& clave) const { return de<std::uint8_t>(clave); }
   const std::vector<std::string>& textos(const std::string& clave) const {
-    return std::get<std::vector<std::string>>(en(clave));
+    return de<std::vector<std::string>>(clave);
   }
-  const nlohmann::json& json(const std::string& clave) const { return std::get<nlohmann::json>(en(clave)); }
+  const nlohmann::json& json(const std::string& clave) const { return de<nlohmann::json>(clave); }
   std::optional<nlohmann::json> json_opcional(const std::string& clave) const;
-  const shell::Canal& canal(const std::string& clave) const { return std::get<shell::Canal>(en(clave)); }
+  const shell::Canal& canal(const std::string& clave) const { return de<shell::Canal>(clave); }
   template <class T>
   const T& registro(const std::string& clave) const {
-    return std::any_cast<const T&>(std::get<std::any>(en(clave)));
+    const T* r = std::any_cast<T>(&de<std::any>(clave));
+    if (!r) fila_rota(clave, "como otro registro del que su fila lee");
+    return *r;
   }
-  EstadoApp& app() const { return *std::get<std::shared_ptr<EstadoApp>>(en("estado")); }
-  std::shared_ptr<EstadoApp> app_compartido() const { return std::get<std::shared_ptr<EstadoApp>>(en("estado")); }
-  std::shared_ptr<EstadoActualizador> actualizador() const {
-    return std::get<std::shared_ptr<EstadoActualizador>>(en("estado"));
-  }
-  shell::Shell* manejador() const;
+  EstadoApp& app() const { return *app_compartido(); }
+  std::shared_ptr<EstadoApp> app_compartido() const { return de<std::shared_ptr<EstadoApp>>("estado"); }
+  std::shared_ptr<EstadoActualizador> actualizador() const { return de<std::shared_ptr<EstadoActualizador>>("estado"); }
+  shell::Shell* manejador() const { return de<shell::Shell*>("__manejador"); }
   const std::string& ventana() const { return texto("__ventana"); }
 
  private:
+  template <class T>
+  const T& de(const std::string& clave) const {
+    const T* v = std::get_if<T>(&en(clave));
+    if (!v) fila_rota(clave, "como otro tipo del que su fila declara");
+    return *v;
+  }
   const Valor& en(const std::string& clave) const;
+  [[noreturn]] void fila_rota(const std::string& clave, const char* como) const;
+
+  std::string comando_;
   std::map<std::string, Valor> valores_;
 };
 

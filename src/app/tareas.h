@@ -74,7 +74,8 @@ class Tareas {
 };
 
 // Jobs that must run one at a time and in order, on the blocking pool: a command the page
-// treats as synchronous but that waits on the network (the UI thread never waits for it).
+// treats as synchronous but whose body may wait (the network, a program, the disk), which the
+// UI thread never waits for.
 // Each job is handed to the pool only when the one before it has ended, so a shutdown
 // cancels the jobs still waiting instead of running them.
 class Serie {

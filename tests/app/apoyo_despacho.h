@@ -23,6 +23,7 @@
 #include "shell/puente.h"
 #include "support/compuerta.h"
 #include "support/medios_temporal.h"
+#include "support/servidor_http_prueba.h"
 
 namespace rk::app::prueba {
 
@@ -102,11 +103,17 @@ class Despacho : public ::testing::Test {
 
   pruebas::CarpetaTemporal t_{"rk-despacho"};
   std::shared_ptr<EstadoApp> app_ = std::make_shared<EstadoApp>();
-  std::shared_ptr<EstadoActualizador> upd_ = std::make_shared<EstadoActualizador>();
-  // A cover service whose clock stands still, so a pause reads whole seconds; it reaches no
-  // outside service (no routes: the tests that search use their own fakes).
+  // The update and cover services reach no outside host: every request goes to a closed port
+  // (the tests that search or check use their own fakes).
+  static comun::DesviosRed a_ninguna_parte() {
+    return {{}, {"::127.0.0.1:" + std::to_string(pruebas::puerto_cerrado())}};
+  }
+  std::shared_ptr<EstadoActualizador> upd_ =
+      std::make_shared<EstadoActualizador>(actualizaciones::OpcionesActualizador{a_ninguna_parte()});
+  // A cover service whose clock stands still, so a pause reads whole seconds.
   std::shared_ptr<portadas::ServicioPortadas> portadas_ = [] {
     portadas::OpcionesPortadas o;
+    o.desvios = a_ninguna_parte();
     o.ahora = [t = portadas::RelojPortadas::now()] { return t; };
     return std::make_shared<portadas::ServicioPortadas>(std::move(o));
   }();

@@ -1,5 +1,7 @@
 // The window never freezes: every command whose body may wait runs off the UI thread because
-// of its row's kind, and those the page treats as synchronous keep their order.
+// of its row's kind, and those the page treats as synchronous keep their order. Every row of
+// the table is called here with arguments read from its parameters, so a body that reads a key
+// its row does not declare stops these tests, naming the command and the key.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,8 +10,10 @@
 #include <thread>
 
 #include "apoyo_despacho.h"
+#include "catalogo/pista_json.h"
 #include "comun/hilo_ventana.h"
 #include "comun/http_cliente.h"
+#include "ondal/tarifas.h"
 #include "support/cuenta_falsa.h"
 #include "support/path_falso.h"
 #include "support/servidor_http_prueba.h"
@@ -21,15 +25,21 @@ using nlohmann::json;
 using prueba::Despacho;
 using prueba::Envio;
 
-// Arguments any row can be called with, read from its parameters: one value of each kind, or,
-// for a key whose body refuses that value before it waits (vc_api's), one it takes.
-const std::map<std::string, json> kValorPorClave = {{"metodo", "GET"}, {"ruta", "/perfil"}};
+using Valores = std::map<std::string, json>;
 
-json muestra(const Comando& c) {
+// Values any row can be called with: one of each kind, or, for a key whose body refuses that
+// value before it gets anywhere (vc_api's), one it takes.
+const Valores kValorPorClave = {{"metodo", "GET"}, {"ruta", "/perfil"}};
+
+// The arguments of a row, read from its parameters: `propios` first, then kValorPorClave,
+// then one value of the parameter's kind.
+json muestra(const Comando& c, const Valores& propios = {}) {
+  Valores dados = propios;
+  dados.insert(kValorPorClave.begin(), kValorPorClave.end());
   json args = json::object();
   for (const auto& p : c.parametros) {
     if (p.opcional) continue;
-    if (auto v = kValorPorClave.find(p.clave); v != kValorPorClave.end()) {
+    if (auto v = dados.find(p.clave); v != dados.end()) {
       args[p.clave] = v->second;
       continue;
     }
@@ -102,16 +112,22 @@ TEST_F(Despacho, UnaPeticionEnElHiloDeLaVentanaDetieneLasPruebas) {
       "espera en el hilo de la ventana \\(HTTP\\)");
 }
 
+// The synchronous rows that ask the account server: each one shows for itself that it reached
+// the server and had not answered before the server replied.
+const char* const kAlServidor[] = {"ondal_monedas",        "ondal_folio",           "vc_api",
+                                   "ondal_control",        "ondal_guardar_control", "ondal_historial",
+                                   "ondal_bloquear",       "ondal_desbloquear",     "ondal_comando",
+                                   "ondal_favorito"};
+
 // Against a slow account server: stream_base answers at once while two calls of each
 // synchronous row that waits are under way, off the UI thread, and those two answer in the
-// order they were made; a body that waits on the server has not answered before it replies.
+// order they were made.
 TEST_F(Despacho, ConElServidorLentoLaVentanaSigueYCadaComandoEnOrden) {
   pruebas::CuentaFalsa falsa;
   falsa.control("POST", "/reglas", {{"ruta", "/api/cantarel/"}, {"retraso_ms", 800}, {"veces", 0}});
   app_->ruta_ajustes = t_ / "config" / "ajustes.json";
   // No desktop program on PATH: wifi_ajustes_sistema starts nothing on this machine.
   pruebas::PathFalso path(t_.ruta(), "");
-  bool alguna_espero = false;
   for (const auto& c : comandos_tabla(prov_)) {
     if (c.hilo != Hilo::bloqueante) continue;
     SCOPED_TRACE(c.nombre);
@@ -133,13 +149,42 @@ TEST_F(Despacho, ConElServidorLentoLaVentanaSigueYCadaComandoEnOrden) {
     EXPECT_LT(r1.orden, r2.orden);
     EXPECT_NE(r1.hilo, std::this_thread::get_id());
     EXPECT_NE(r2.hilo, std::this_thread::get_id());
-    if (!falsa.registro("/api/cantarel/").empty()) {
-      alguna_espero = true;
-      EXPECT_FALSE(primera_ya);
-      EXPECT_FALSE(segunda_ya);
-    }
+    const bool al_servidor = std::count(std::begin(kAlServidor), std::end(kAlServidor), c.nombre) > 0;
+    EXPECT_EQ(!falsa.registro("/api/cantarel/").empty(), al_servidor) << r1.valor;
+    if (!al_servidor) continue;
+    EXPECT_FALSE(primera_ya);
+    EXPECT_FALSE(segunda_ya);
   }
-  EXPECT_TRUE(alguna_espero) << "no row reached the slow server";
+}
+
+// The asynchronous rows, each called once as the page would: its arguments are read as its row
+// declares them, and it answers from a worker or the blocking pool, never from the window's
+// thread. Everything outside is a fake: the account server, the cover and update services
+// (a closed port), and PATH without nmcli or systemctl.
+TEST_F(Despacho, CadaTareaLeeSusArgumentosYRespondeFueraDeLaVentana) {
+  pruebas::CuentaFalsa falsa;
+  app_->ruta_ajustes = t_ / "config" / "ajustes.json";
+  pruebas::PathFalso path(t_.ruta(), "");
+  catalogo::Pista pista;
+  pista.origen = "local";
+  pista.ruta = (t_ / "no.mp3").string();
+  // Records are written by their own writers, so each reads back as its row reads it.
+  const Valores propios = {
+      {"servidor", falsa.base()},
+      {"destino", (t_ / "copias" / "t.mp3").string()},
+      {"pista", comun::json_a_valor(pista)},
+      {"tarifas", comun::json_a_valor(ondal::Tarifas{})},
+  };
+  for (const auto& c : comandos_tabla(prov_)) {
+    if (c.hilo != Hilo::tarea) continue;
+    SCOPED_TRACE(c.nombre);
+    app_->ajustes.servidor = falsa.base();
+    app_->ajustes.token = "token-bar";
+    app_->ajustes.rol = "bar";
+    auto r = llamar(c.nombre, muestra(c, propios)).esperar();
+    EXPECT_TRUE(leida(r)) << r.valor;
+    EXPECT_NE(r.hilo, std::this_thread::get_id());
+  }
 }
 
 }  // namespace

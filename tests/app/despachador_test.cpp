@@ -355,9 +355,9 @@ TEST_F(Despacho, AsincronosRespondenDesdeElPoolYNoFrenanLosSincronos) {
   }
 }
 
-// vc_api and ondal_desbloquear wait on the network: the UI thread only reads their arguments;
+// A synchronous row whose body may wait (vc_api here): the UI thread only reads its arguments;
 // the calls of one command still run one at a time, in order.
-TEST_F(Despacho, SincronosDeRedFueraDelHiloDeLaVentana) {
+TEST_F(Despacho, BloqueantesFueraDelHiloDeLaVentanaYEnOrden) {
   Compuerta compuerta;
   std::mutex m;
   int dentro = 0, maximo = 0;
