@@ -127,9 +127,18 @@ const CASOS: [Envoltura, ...unknown[]][] = [
   [sistema.dispositivoKiosco, true],
 ];
 
-const MODULOS = { actualizaciones, ajustes, catalogo, cobro, cuenta, equipo, panel, portadas, sistema, stream };
+// Every wrapper file of this folder, found by itself: one that reaches the back end through
+// llamar.ts. A new subsystem's file is checked without a line here.
+const FUENTES = import.meta.glob<string>(['./*.ts', '!./*.test.ts'], { query: '?raw', import: 'default', eager: true });
+const MODULOS_TODOS = import.meta.glob<Record<string, unknown>>(['./*.ts', '!./*.test.ts'], { eager: true });
+const MODULOS = Object.fromEntries(
+  Object.entries(MODULOS_TODOS)
+    .filter(([ruta]) => /from ['"]\.\/llamar['"]/.test(FUENTES[ruta]))
+    .map(([ruta, m]) => [path.basename(ruta, '.ts'), m]),
+);
 
 interface Llamado {
+  envoltura: unknown;
   nombre: string;
   sinParametros: boolean;
   conCaso: boolean;
@@ -150,6 +159,7 @@ async function llamarCadaEnvoltura(): Promise<Llamado[]> {
       // The fake answers nothing: only the call as it reaches the bridge matters.
       await Promise.resolve(envoltura(...(args ?? []))).catch(() => {});
       llamados.push({
+        envoltura: v,
         nombre: `${m}.${n}`,
         sinParametros: envoltura.length === 0,
         conCaso: args !== undefined,
@@ -173,6 +183,11 @@ describe('contrato de las envolturas con la tabla de comandos', () => {
       .filter((l) => !l.conCaso && (!l.sinParametros || l.llamadas.some((c) => dePagina(tabla.get(c.cmd)).length > 0)))
       .map((l) => l.nombre);
     expect(sinCaso).toEqual([]);
+  });
+
+  it('cada caso es de una envoltura que se revisó', () => {
+    const revisadas = new Set(llamados.map((l) => l.envoltura));
+    expect(CASOS.filter(([f]) => !revisadas.has(f)).map(([f]) => f.name)).toEqual([]);
   });
 
   it('cada envoltura nombra un comando de la tabla con sus claves y tipos', () => {
