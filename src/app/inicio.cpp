@@ -32,8 +32,9 @@ struct Lectura {
   std::string texto;
 };
 
-// A folder or pipe at the path is not a file of ours and stays where it is; a file that
-// exists but cannot be read counts as unusable.
+// A folder or pipe at the path is not a file of ours: it counts as absent and is not kept
+// aside (the record's next write replaces a pipe; a folder stays and that write fails). A file
+// that exists but cannot be read counts as unusable.
 Lectura registro_leer(const std::filesystem::path& ruta) {
   auto r = comun::archivo_leer(ruta, kMaximoRegistro);
   if (r) return {Hallazgo::leido, std::move(r).valor()};

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <system_error>
 #include <utility>
 
 #include "comun/archivo_apartar.h"
@@ -59,13 +60,15 @@ void PedidosEntregados::cargar() {
   auto texto = comun::archivo_leer(ruta_, kMayorArchivo, O_NOFOLLOW);
   bool danado = false;
   if (!texto) {
-    if (texto.numero() == comun::kArchivoNoRegular) {
-      // A folder or pipe of that name is not a list of ours and stays; no list can be saved
-      // there, which the operator learns now rather than after a restart.
+    std::error_code ec;
+    if (texto.numero() == comun::kArchivoNoRegular && std::filesystem::is_directory(ruta_, ec)) {
+      // A folder of that name is not a list of ours and stays; no list can be saved there,
+      // which the operator learns now rather than after a restart.
       guardar();
       return;
     }
-    // A file that exists and does not read is kept aside.
+    // Anything else that exists and does not read (a pipe or a device in its place too) is
+    // kept aside, and a new list is saved where it was.
     danado = texto.numero() != ENOENT && texto.numero() != ENOTDIR;
   } else if (auto leida = comun::json_leer<std::vector<PedidoEntregado>>(*texto)) {
     lista_ = std::move(leida).valor();

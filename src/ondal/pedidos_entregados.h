@@ -16,11 +16,11 @@
 //
 // One lock guards the list and every write of the file; the file is read once (by the
 // start-up step through revisar, or at the first use) and replaced whole through the atomic
-// writer. A file that does not read is moved aside and the list starts empty; the start-up
-// step tells the operator on the first screen. A save that cannot be made (a folder in the
-// file's place, a full disk) keeps the list in memory for the run and is told once
-// (sin_guardar_tomar). Entries untouched for kVigenciaPedido are dropped: a request that old
-// is no longer anybody's song.
+// writer. A file that does not read (a pipe or a device in its place too) is moved aside and
+// the list starts empty; the start-up step tells the operator on the first screen. A save
+// that cannot be made (a folder in the file's place, a full disk) keeps the list in memory
+// for the run and is told once (sin_guardar_tomar). Entries untouched for kVigenciaPedido are
+// dropped: a request that old is no longer anybody's song.
 //
 // Losing the list never charges a request twice: its charge carries a request id made from
 // the request itself, so the server answers a second charge with the first one's result.

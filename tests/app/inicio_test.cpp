@@ -271,6 +271,17 @@ TEST_F(Arranque, ListaDePedidosDanadaSeApartaYSeDice) {
   archivo_escribir(config() / "pedidos.json", "[]");
   EXPECT_TRUE(arrancar().app->apartados.empty());
 
+  // A pipe in its place is no list either: kept aside and told the same way; the new list saves.
+  fs::remove(config() / "pedidos.json");
+  ASSERT_EQ(::mkfifo((config() / "pedidos.json").c_str(), 0600), 0);
+  p = arrancar();
+  ASSERT_EQ(p.app->apartados.size(), 1u);
+  EXPECT_EQ(p.app->apartados[0].archivo, "pedidos.json");
+  EXPECT_TRUE(fs::is_fifo(p.app->apartados[0].copia));
+  p.app->pedidos.anotar("https://ondal.example", 3, "sonando");
+  EXPECT_FALSE(p.app->pedidos.sin_guardar_tomar());
+  EXPECT_TRUE(fs::is_regular_file(config() / "pedidos.json"));
+
   // A folder in its place stays; that the list cannot be saved is told the same way, once.
   fs::remove(config() / "pedidos.json");
   fs::create_directories(config() / "pedidos.json");
