@@ -13,14 +13,9 @@ comun::Resultado<RespuestaSesion> ondal_entrar(comun::AjustesVivos& estado, std:
     std::lock_guard<std::mutex> l(estado.cerrojo_ajustes);
     servidor = estado.ajustes.servidor;
   }
-  comun::PeticionHttp p = peticion_servidor("POST", url_api(servidor, "entrar"), opciones);
-  p.cabeceras.emplace_back("Content-Type", "application/json");
-  p.cuerpo = cuerpo_json({{"clave", std::string(clave)}, {"usuario", std::string(usuario)}});
-  auto r = servidor_enviar(p, opciones);
-  if (!r) return comun::Fallo{r.error()};
-  auto leida = comun::json_leer<RespuestaSesion>(r->cuerpo);
-  if (!leida) return comun::Fallo{texto_ilegible(leida.error())};
-  return std::move(*leida);
+  const nlohmann::json cuerpo = {{"clave", std::string(clave)}, {"usuario", std::string(usuario)}};
+  return registro_de<RespuestaSesion>(
+      servidor_enviar(peticion_post_json(url_api(servidor, "entrar"), cuerpo, opciones), opciones));
 }
 
 comun::Resultado<comun::Ajustes> ondal_salir(comun::AjustesVivos& estado) {

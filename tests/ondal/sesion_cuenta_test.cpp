@@ -76,6 +76,8 @@ TEST_F(Cuenta, EntrarEnviaLosTextosTalCual) {
 }
 
 TEST_F(Cuenta, EntrarTextoDeCadaFallo) {
+  // The same words as every typed reply of the server that does not read.
+  const std::string ilegible = "Respuesta del servidor ilegible: Failed to read JSON: ";
   struct Caso {
     const char* nombre;
     int estado;  // 0: the server answers by itself
@@ -88,17 +90,17 @@ TEST_F(Cuenta, EntrarTextoDeCadaFallo) {
       {"500 sin texto", 500, R"({"mensaje":"x"})", "El servidor respondió 500."},
       {"texto de error vacío", 401, R"({"error":""})", ""},
       {"token sin perfil", 200, R"({"token":"t"})",
-       "Respuesta del servidor ilegible: missing field `perfil` at line 1 column 13"},
-      {"perfil sin token", 200, R"({"perfil":{}})", "Respuesta del servidor ilegible: missing field `token`",
+       ilegible + "missing field `perfil` at line 1 column 13"},
+      {"perfil sin token", 200, R"({"perfil":{}})", ilegible + "missing field `token`",
        true},
       {"token de otro tipo", 200, R"({"token":5,"perfil":{}})",
-       "Respuesta del servidor ilegible: invalid type: integer `5`, expected a string", true},
+       ilegible + "invalid type: integer `5`, expected a string", true},
       {"perfil con saldo fraccionario", 200, R"({"token":"t","perfil":{"creditos":1.5}})",
-       "Respuesta del servidor ilegible: invalid type: floating point `1.5`, expected i64", true},
+       ilegible + "invalid type: floating point `1.5`, expected i64", true},
       {"arreglo de uno", 200, R"(["t"])",
-       "Respuesta del servidor ilegible: invalid length 1, expected struct RespuestaSesion with 2 elements", true},
-      {"no es JSON", 200, "ok", "Respuesta del servidor ilegible: ", true},
-      {"cuerpo vacío", 200, "", "Respuesta del servidor ilegible: ", true},
+       ilegible + "invalid length 1, expected struct RespuestaSesion with 2 elements", true},
+      {"no es JSON", 200, "ok", ilegible, true},
+      {"cuerpo vacío", 200, "", ilegible, true},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
