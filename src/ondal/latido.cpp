@@ -134,13 +134,13 @@ comun::Resultado<nlohmann::json> latido_enviar(const std::shared_ptr<EstadoEquip
 
   // The address the identity stores and the identity headers compare with: the account
   // client's rule (so its requests, which go to the same base, carry the headers too), but
-  // without a default server.
+  // without a default server, since a device registers only with a server the settings name.
   const std::string servidor = servidor_base(ajustes.servidor);
   const std::string cuenta = cuenta_huella(ajustes.token);
 
   if (nlohmann::json registro = registro_cuerpo(*equipo, servidor, cuenta, ajustes.token); !registro.is_null()) {
     auto r = latido_respuesta_atender(
-        comun::http_enviar(agente_telemetria_crear(servidor + "/api/cantarel/equipos/registrar", registro, opciones)),
+        comun::http_enviar(agente_telemetria_crear(url_api_en(servidor, "equipos/registrar"), registro, opciones)),
         *equipo);
     if (!r) return r.fallo();
     if (auto hecho = registro_guardar(*equipo, servidor, cuenta, std::move(*r)); !hecho) return hecho.fallo();
@@ -154,7 +154,7 @@ comun::Resultado<nlohmann::json> latido_enviar(const std::shared_ptr<EstadoEquip
                            {"ubicacion_activa", ajustes.compartirUbicacion}};
   if (sistema.is_object() && !sistema.empty()) cuerpo["sistema"] = std::move(sistema);
 
-  comun::PeticionHttp p = agente_telemetria_crear(servidor + "/api/cantarel/equipos/latido", cuerpo, opciones);
+  comun::PeticionHttp p = agente_telemetria_crear(url_api_en(servidor, "equipos/latido"), cuerpo, opciones);
   equipo::cabeceras_equipo_agregar(p, equipo);
   auto r = latido_respuesta_atender(comun::http_enviar(p), *equipo);
   if (!r) return r.fallo();

@@ -28,6 +28,10 @@ bool ruta_medio_valida(std::string_view ruta) {
   return true;
 }
 
+std::string url_medio(std::string_view servidor, std::string_view ruta, std::string_view token) {
+  return servidor_normalizar(servidor) + std::string(ruta) + "&token=" + url_componente_codificar(token);
+}
+
 std::optional<std::string> rango_reenviable(std::string_view rango) {
   rango = comun::recortar_unicode(rango);
   constexpr std::string_view unidad = "bytes=";
@@ -75,8 +79,7 @@ comun::Resultado<EntregaMedio> medio_servidor_pedir(const PeticionMedio& peticio
                                                     std::chrono::milliseconds inactividad) {
   if (!ruta_medio_valida(peticion.ruta) || (peticion.metodo != "GET" && peticion.metodo != "HEAD"))
     return comun::Fallo{kTextoSolicitudInvalida};
-  const std::string url =
-      servidor_normalizar(peticion.servidor) + peticion.ruta + "&token=" + url_componente_codificar(peticion.token);
+  const std::string url = url_medio(peticion.servidor, peticion.ruta, peticion.token);
   const std::optional<std::string> rango = peticion.rango ? rango_reenviable(*peticion.rango) : std::nullopt;
 
   for (int intento = 1;; ++intento) {

@@ -86,6 +86,11 @@ comun::Resultado<EntregaMedio> medio_servidor_pedir(const PeticionMedio& peticio
 // holds no control character and no '#'.
 bool ruta_medio_valida(std::string_view ruta);
 
+// The account server's address of a track: the normalised base (servidor_normalizar), the
+// track path as it is (it holds its query already) and "&token=" with the token
+// percent-encoded. Check the path with ruta_medio_valida first.
+std::string url_medio(std::string_view servidor, std::string_view ruta, std::string_view token);
+
 // The Range value to send upstream: one well-formed byte range ("bytes=a-b" with a ≤ b,
 // "bytes=a-", "bytes=-n"; the unit in any letter case, white space around the value
 // ignored), else none, and the server then answers the whole file.

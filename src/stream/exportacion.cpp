@@ -17,7 +17,6 @@
 #include "comun/error_sistema.h"
 #include "comun/hashes.h"
 #include "comun/utf8.h"
-#include "ondal/direccion_servidor.h"
 #include "ondal/medio_servidor.h"
 
 namespace rk::stream {
@@ -110,8 +109,7 @@ comun::Resultado<void> descargar(const PedidoExportacion& p, comun::ArchivoParci
   // Checked before anything is sent: the path goes into the server's address after the
   // server's name and before the token.
   if (!ondal::ruta_medio_valida(p.ruta)) return comun::Fallo{kTextoRutaExportarInvalida};
-  const std::string url =
-      ondal::servidor_normalizar(p.servidor) + p.ruta + "&token=" + ondal::url_componente_codificar(p.token);
+  const std::string url = ondal::url_medio(p.servidor, p.ruta, p.token);
 
   for (int intento = 1;; ++intento) {
     // The common agent, time-outs, address rule and identity headers, decided again on
