@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "apoyo_despacho.h"
+#include "app/sistema_comandos.h"
 #include "comun/ajustes.h"
 #include "comun/proceso.h"
 #include "red_linux/nmcli.h"
@@ -80,6 +81,38 @@ TEST_F(Sistema, ApagarSinSystemctlDaLaRazonDelSistema) {
   ASSERT_EQ(comun::programa_buscar("systemctl"), std::nullopt);
   EXPECT_EQ(error_de("sistema_accion", {{"accion", "apagar"}}),
             std::string(sistema::kTextoApagadoNoSolicitado) + "No such file or directory (os error 2)");
+}
+
+// The system's network settings: the first of the three panels that starts, detached, with its
+// argument; one present but not executable is passed over; none at all is said.
+TEST_F(Sistema, PanelDeRedesElPrimeroQueArranca) {
+  pruebas::PathFalso path(bin_.ruta());
+  EXPECT_EQ(error_de("wifi_ajustes_sistema", json::object()), kTextoSinPanelRedes);
+
+  fs::path marca = bin_ / "marca";
+  auto programa = [&](const std::string& nombre) {
+    pruebas::guion_poner(bin_.ruta(), nombre,
+                         "printf '" + nombre + " %s' \"$*\" > '" + marca.string() + ".tmp'; mv '" + marca.string() +
+                             ".tmp' '" + marca.string() + "'");
+  };
+  programa("systemsettings");
+  auto r = llamar("wifi_ajustes_sistema").esperar();
+  EXPECT_TRUE(r.ok) << r.valor;
+  EXPECT_TRUE(r.valor.is_null());
+  ASSERT_TRUE(pruebas::archivo_aparece(marca));
+  EXPECT_EQ(pruebas::archivo_leer(marca), "systemsettings kcm_networkmanagement");
+
+  fs::remove(marca);
+  programa("gnome-control-center");
+  EXPECT_TRUE(llamar("wifi_ajustes_sistema").esperar().ok);
+  ASSERT_TRUE(pruebas::archivo_aparece(marca));
+  EXPECT_EQ(pruebas::archivo_leer(marca), "gnome-control-center wifi");
+
+  fs::remove(marca);
+  pruebas::archivo_escribir(bin_ / "nm-connection-editor", "#!/bin/sh\n");
+  EXPECT_TRUE(llamar("wifi_ajustes_sistema").esperar().ok);
+  ASSERT_TRUE(pruebas::archivo_aparece(marca));
+  EXPECT_EQ(pruebas::archivo_leer(marca), "gnome-control-center wifi");
 }
 
 TEST_F(Sistema, PermisosTodosNoAplicaTrasRevisarAccionYLuegoPermiso) {

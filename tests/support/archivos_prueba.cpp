@@ -1,7 +1,9 @@
 #include "support/archivos_prueba.h"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace rk::pruebas {
 
@@ -16,6 +18,14 @@ std::string archivo_leer(const std::filesystem::path& ruta) {
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+bool archivo_aparece(const std::filesystem::path& ruta) {
+  for (int i = 0; i < 500; ++i) {
+    if (std::filesystem::exists(ruta) && !archivo_leer(ruta).empty()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 void guion_poner(const std::filesystem::path& carpeta, const std::string& nombre, const std::string& cuerpo) {

@@ -12,6 +12,10 @@ void archivo_escribir(const std::filesystem::path& ruta, const std::string& dato
 // Reads a whole file (empty when it cannot be read).
 std::string archivo_leer(const std::filesystem::path& ruta);
 
+// Waits up to 5 s for a file that another process writes (it may rename it into place);
+// false when it never appears with some content.
+bool archivo_aparece(const std::filesystem::path& ruta);
+
 // A shell script `nombre` in `carpeta`, executable.
 void guion_poner(const std::filesystem::path& carpeta, const std::string& nombre, const std::string& cuerpo);
 

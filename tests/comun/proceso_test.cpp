@@ -10,7 +10,6 @@
 #include <chrono>
 #include <thread>
 
-#include "app/sistema_comandos.h"
 #include "comun/descriptor.h"
 #include "support/archivos_prueba.h"
 #include "support/medios_temporal.h"
@@ -25,14 +24,6 @@ using namespace std::chrono_literals;
 // PATH holds only a folder of fake programs (plus /bin for the shell they are written in).
 class ConPathFalso : public ::testing::Test {
  protected:
-  // Waits for a file a detached program writes; false when it never appears.
-  bool aparece(const fs::path& ruta) {
-    for (int i = 0; i < 500; ++i) {
-      if (fs::exists(ruta) && !pruebas::archivo_leer(ruta).empty()) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
   // Waits for a process to be gone; false when it is still there after 5 s.
   static bool muere(pid_t pid) {
     for (int i = 0; i < 500; ++i) {
@@ -83,7 +74,7 @@ TEST_F(ConPathFalso, UnProgramaColgadoSeDetieneAlLimiteConLoQueLanzo) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.numero(), ETIMEDOUT);
   EXPECT_EQ(r.error(), "El programa colgado no terminó en 1 segundo y se detuvo.");
-  ASSERT_TRUE(aparece(nieto));
+  ASSERT_TRUE(pruebas::archivo_aparece(nieto));
   EXPECT_TRUE(muere(std::stoi(pruebas::archivo_leer(nieto)))) << "the sleep it started was killed with it";
 }
 
@@ -97,7 +88,7 @@ TEST_F(ConPathFalso, UnProgramaQueDejaAlgoEnSuSalidaTerminaAlSalir) {
   EXPECT_EQ(r->codigo, 0);
   EXPECT_EQ(r->salida, "listo\n");
   EXPECT_LT(duro, 30s) << "not held until the limit by the sleep left on the pipe";
-  if (aparece(nieto)) ::kill(std::stoi(pruebas::archivo_leer(nieto)), SIGKILL);
+  if (pruebas::archivo_aparece(nieto)) ::kill(std::stoi(pruebas::archivo_leer(nieto)), SIGKILL);
 }
 
 // What a program writes is kept up to a cap, both streams together: past it the program
@@ -122,7 +113,7 @@ TEST_F(ConPathFalso, UnaSalidaDesmedidaSeCortaYDetieneAlPrograma) {
     EXPECT_EQ(r.numero(), EFBIG);
     EXPECT_EQ(r.error(), "El programa inunda escribió más de 4 MB y se detuvo.");
   }
-  ASSERT_TRUE(aparece(nieto));
+  ASSERT_TRUE(pruebas::archivo_aparece(nieto));
   EXPECT_TRUE(muere(std::stoi(pruebas::archivo_leer(nieto)))) << "the sleep it started was killed with it";
 
   // Up to the cap, all of it.
@@ -144,40 +135,10 @@ TEST_F(ConPathFalso, DesprendidoSinZombiNiDescriptores) {
   // The intermediate child was reaped and the program is not our child.
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
-  ASSERT_TRUE(aparece(marca));
+  ASSERT_TRUE(pruebas::archivo_aparece(marca));
   // Its streams point at /dev/null and nothing of ours leaked in (3 is ls's own listing).
   EXPECT_EQ(pruebas::archivo_leer(marca), "x y 0 1 2 3 ");
   EXPECT_FALSE(comun::proceso_desprender("no-existe-en-path", {}));
-}
-
-TEST_F(ConPathFalso, PanelDeRedesPrimeroQueExiste) {
-  EXPECT_EQ(app::wifi_ajustes_sistema().error, app::kTextoSinPanelRedes);
-
-  fs::path marca = t_ / "marca";
-  auto programa = [&](const std::string& nombre) {
-    pruebas::guion_poner(t_.ruta(), nombre,
-                         "printf '" + nombre + " %s' \"$*\" > '" + marca.string() + ".tmp'; mv '" + marca.string() +
-                             ".tmp' '" + marca.string() + "'");
-  };
-  programa("systemsettings");
-  auto r = app::wifi_ajustes_sistema();
-  EXPECT_TRUE(r.es_ok());
-  EXPECT_TRUE(r.valor->is_null());
-  ASSERT_TRUE(aparece(marca));
-  EXPECT_EQ(pruebas::archivo_leer(marca), "systemsettings kcm_networkmanagement");
-
-  fs::remove(marca);
-  programa("gnome-control-center");
-  EXPECT_TRUE(app::wifi_ajustes_sistema().es_ok());
-  ASSERT_TRUE(aparece(marca));
-  EXPECT_EQ(pruebas::archivo_leer(marca), "gnome-control-center wifi");
-
-  // Present but not executable: skipped.
-  fs::remove(marca);
-  pruebas::archivo_escribir(t_ / "nm-connection-editor", "#!/bin/sh\n");
-  EXPECT_TRUE(app::wifi_ajustes_sistema().es_ok());
-  ASSERT_TRUE(aparece(marca));
-  EXPECT_EQ(pruebas::archivo_leer(marca), "gnome-control-center wifi");
 }
 
 }  // namespace
