@@ -234,7 +234,7 @@ export function VistaRaiz() {
           apartados={apartados}
         />
       )}
-      {vista === 'bar' && <PanelBar onVolver={() => setVista('ajustes')} onCreditos={creditosFijar} ajustes={ajustes} />}
+      {vista === 'bar' && <PanelBar onVolver={() => setVista('ajustes')} ajustes={ajustes} />}
       <CentroVideollamadas teclado={tecladoEfectivo(ajustes)} />
       <DialogoActualizacion
         estado={estadoVersion}

@@ -4,6 +4,7 @@ import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Historial, PanelControl, SesionEquipo } from '../tipos/panel';
 import type { Perfil } from '../tipos/cuenta';
+import { cuentaEstado } from '../cuenta/almacenCuenta';
 import { PanelBar } from './PanelBar';
 
 const perfil = (c: Partial<Perfil> = {}): Perfil => ({
@@ -33,11 +34,10 @@ const ajustes = (c: Partial<Ajustes> = {}): Ajustes => ({
 });
 
 async function abrir(a: Ajustes = ajustes()) {
-  const onCreditos = vi.fn();
   const onVolver = vi.fn();
-  render(<PanelBar ajustes={a} onCreditos={onCreditos} onVolver={onVolver} />);
+  render(<PanelBar ajustes={a} onVolver={onVolver} />);
   await waitFor(() => expect(boton('Actualizar')).toBeEnabled());
-  return { onCreditos, onVolver };
+  return { onVolver };
 }
 
 const boton = (nombre: string | RegExp) => screen.getByRole('button', { name: nombre });
@@ -51,8 +51,7 @@ describe('carga', () => {
   it('antes y después de la primera carga: cifras, estado, título, pie y el saldo publicado', async () => {
     const controles = shellFalso.retener('ondal_control');
     servidor();
-    const onCreditos = vi.fn();
-    render(<PanelBar ajustes={ajustes()} onCreditos={onCreditos} onVolver={() => {}} />);
+    render(<PanelBar ajustes={ajustes()} onVolver={() => {}} />);
     const cifras = screen.getByRole('region', { name: 'Cifras del bar' });
     expect(cifras).toHaveTextContent('Saldo disponible—créditos');
     expect(cifras).toHaveTextContent('Equipos conectados—sesiones');
@@ -70,7 +69,7 @@ describe('carga', () => {
     expect(screen.getByText('Cuenta operativa')).toBeInTheDocument();
     expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('Bar La Esquina');
     expect(screen.getByText('RUKCANTAREL · Operación conectada a Ondal · bar')).toBeInTheDocument();
-    expect(onCreditos).toHaveBeenCalledWith(77, expect.objectContaining({ fuente: 'lectura' }));
+    expect(cuentaEstado().creditos).toBe(77);
   });
 
   it.each([
@@ -93,7 +92,7 @@ describe('carga', () => {
   ])('%s en la primera carga: nada dice que conecta ni cuenta créditos que no leyó', async (_, falla, chip) => {
     servidor();
     shellFalso.fallar('ondal_control', falla);
-    render(<PanelBar ajustes={ajustes()} onCreditos={() => {}} onVolver={() => {}} />);
+    render(<PanelBar ajustes={ajustes()} onVolver={() => {}} />);
     expect(await screen.findByRole('alert')).toHaveTextContent(falla);
     expect(screen.getByText(chip)).toBeInTheDocument();
     expect(screen.queryByText('Conectando con Ondal')).toBeNull();
@@ -215,7 +214,7 @@ describe('operaciones', () => {
   it('el folio va recortado, publica el saldo y vacía el campo; uno de espacios no se puede canjear', async () => {
     servidor();
     shellFalso.responder('ondal_folio', { agregado: 10, creditos: 110 });
-    const { onCreditos } = await abrir();
+    await abrir();
     const campo = screen.getByRole('textbox', { name: 'Canjear folio' });
     const canjear = boton('Canjear folio');
     fireEvent.change(campo, { target: { value: '   ' } });
@@ -224,7 +223,7 @@ describe('operaciones', () => {
     fireEvent.click(canjear);
     expect(await screen.findByRole('status')).toHaveTextContent('Folio canjeado: +10 créditos.');
     expect(shellFalso.llamadasDe('ondal_folio')[0].args).toEqual({ code: 'FOLIO-10' });
-    expect(onCreditos).toHaveBeenLastCalledWith(110, expect.objectContaining({ fuente: 'operacion' }));
+    expect(cuentaEstado().creditos).toBe(110);
     expect(campo).toHaveValue('');
     expect(screen.getByRole('region', { name: 'Cifras del bar' })).toHaveTextContent('Saldo disponible110créditos');
   });
@@ -255,12 +254,13 @@ describe('operaciones', () => {
       'No se pudo conectar con el servidor: el servidor cerró la conexión sin responder (127.0.0.1:41234). ' +
         'La petición ya había salido: no se sabe si el servidor la aplicó.',
     );
-    const { onCreditos } = await abrir();
+    await abrir();
     const cargas = cargasHechas();
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     const pasar = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
     try {
-      // The first read fails; the second has the coin.
+      // The first read fails; the second answers no balance, which is no reading either; the
+      // third has the coin.
       const lecturas = shellFalso.retener('ondal_control');
       act(operar);
       await pasar(0);
@@ -271,14 +271,19 @@ describe('operaciones', () => {
       expect(lecturas).toHaveLength(1);
       await pasar(1);
       expect(lecturas).toHaveLength(2);
-      void lecturas[1].resolver(control({ perfil: perfil({ creditos: 104 }) }));
+      void lecturas[1].resolver(control({ perfil: perfil({ creditos: undefined }) }));
+      await pasar(4_999);
+      expect(screen.getByRole('alert')).toHaveTextContent('Consultando el saldo en el servidor…');
+      await pasar(1);
+      expect(lecturas).toHaveLength(3);
+      void lecturas[2].resolver(control({ perfil: perfil({ creditos: 104 }) }));
       await pasar(0);
       expect(screen.getByRole('alert')).toHaveTextContent(
         `${dice}: el servidor no respondió. El saldo en el servidor es de 104 créditos: revísalo antes de intentarlo otra vez.`,
       );
       expect(screen.getByRole('region', { name: 'Cifras del bar' })).toHaveTextContent('Saldo disponible104créditos');
-      expect(onCreditos).toHaveBeenLastCalledWith(104, expect.objectContaining({ fuente: 'lectura' }));
-      expect(cargasHechas()).toBe(cargas + 2);
+      expect(cuentaEstado().creditos).toBe(104);
+      expect(cargasHechas()).toBe(cargas + 3);
       expect(shellFalso.llamadasDe(comando)).toHaveLength(1);
       expect(boton('Registrar moneda')).toBeEnabled();
     } finally {

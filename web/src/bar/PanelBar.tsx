@@ -1,6 +1,5 @@
 import { useEffect, useRef, type KeyboardEvent } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
-import type { TurnoSaldo } from '../cuenta/almacenCuenta';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import { usarFocoEnTarea } from '../comun/usarFocoEnTarea';
@@ -18,9 +17,6 @@ import './bar.css';
 
 export interface PropsPanelBar {
   onVolver: () => void;
-  // Publishes a balance to the rest of the page (the jukebox's badge), with the turn its
-  // request took when it was sent.
-  onCreditos: (creditos: number, turno: TurnoSaldo) => void;
   ajustes: Ajustes;
 }
 
@@ -55,8 +51,8 @@ function sinRespuesta(cargando: boolean, error: string) {
 
 // The operator panel ("PANEL DEL BAR"): the account's balance and loads, activity, remote
 // commands, the bar's settings, history, blocked songs and device sessions.
-export function PanelBar({ onVolver, onCreditos, ajustes }: PropsPanelBar) {
-  const p = usarPanelBar(ajustes.servidor, onCreditos);
+export function PanelBar({ onVolver, ajustes }: PropsPanelBar) {
+  const p = usarPanelBar(ajustes.servidor);
   const teclado = tecladoEfectivo(ajustes);
   const refInicio = useRef<HTMLButtonElement>(null);
   useEffect(() => {

@@ -4,9 +4,9 @@ import { ondalFolio, ondalMonedas } from '../puente/cobro';
 import { equipoEstado } from '../puente/equipo';
 import { ondalBloquear, ondalComando, ondalControl, ondalDesbloquear, ondalEquipos, ondalGuardarControl, ondalHistorial } from '../puente/panel';
 import { esDesenlaceDesconocido, textoDeError } from '../comun/errores';
-import { releer } from '../comun/releer';
 import { cantidadEsMx } from '../comun/formato';
-import { turnoSaldo, type TurnoSaldo } from '../cuenta/almacenCuenta';
+import { creditosFijar, turnoSaldo, type TurnoSaldo } from '../cuenta/almacenCuenta';
+import { saldoReleerCon } from '../cuenta/relecturas';
 import type { Perfil } from '../tipos/cuenta';
 import type { Bloqueada, Historial, PanelControl, SesionEquipo } from '../tipos/panel';
 import { direccionAdministracion, equipoPredeterminado, sesionesDe, umbralDeTexto } from './reglas';
@@ -82,10 +82,8 @@ const INICIAL: PanelBarEstado = {
 };
 
 // The operator panel's state: the load of its four commands and the operations, one at a time.
-export function usarPanelBar(
-  servidor: string | undefined,
-  onCreditos: (creditos: number, turno: TurnoSaldo) => void,
-): PanelBar {
+// Every balance the server answers it goes to the account's store (the jukebox shows it too).
+export function usarPanelBar(servidor: string | undefined): PanelBar {
   const [e, setEstado] = useState<PanelBarEstado>(() => ({ ...INICIAL, ahora: Date.now() }));
   const setE = useCallback(
     (cambiar: (a: PanelBarEstado) => PanelBarEstado) => setEstado((a) => ({ ...cambiar(a), ahora: Date.now() })),
@@ -95,8 +93,6 @@ export function usarPanelBar(
   const montado = useRef(true);
   const refEstado = useRef(e);
   refEstado.current = e;
-  const refCreditos = useRef(onCreditos);
-  refCreditos.current = onCreditos;
   // Only the newest load may apply its answers: a slow load of another period finishing last
   // would put that period's history under the label chosen since.
   const cargaActual = useRef(0);
@@ -111,7 +107,7 @@ export function usarPanelBar(
   }, []);
 
   const publicarPerfil = (perfil: Perfil, turno: TurnoSaldo) => {
-    if (typeof perfil.creditos === 'number') refCreditos.current(perfil.creditos, turno);
+    if (typeof perfil.creditos === 'number') creditosFijar(perfil.creditos, turno);
   };
 
   const cargar = useCallback(async (periodo: string) => {
@@ -173,7 +169,7 @@ export function usarPanelBar(
 
   // The answered balance goes to the jukebox and into the profile the panel shows.
   const conSaldo = (creditos: number, turno: TurnoSaldo): Partial<PanelBarEstado> => {
-    refCreditos.current(creditos, turno);
+    creditosFijar(creditos, turno);
     const c = refEstado.current.control;
     return c ? { control: { ...c, perfil: { ...c.perfil, creditos } } } : {};
   };
@@ -185,21 +181,10 @@ export function usarPanelBar(
     if (!esDesenlaceDesconocido(err)) throw err;
     const sinSaber = `No se sabe si ${que}: el servidor no respondió.`;
     if (montado.current) fijar({ error: `${sinSaber} Consultando el saldo en el servidor…` });
-    const leido = await releer(
-      async () => {
-        const turno = turnoSaldo('lectura');
-        return { control: await ondalControl(), turno };
-      },
-      () => montado.current,
-    );
-    if (!leido) return { error: `${sinSaber} Tampoco se pudo leer el saldo: revísalo antes de intentarlo otra vez.` };
-    const perfil = leido.control.perfil ?? {};
-    publicarPerfil(perfil, leido.turno);
-    const saldo =
-      typeof perfil.creditos === 'number'
-        ? ` El saldo en el servidor es de ${cantidadEsMx(perfil.creditos, 'crédito', 'créditos')}:`
-        : '';
-    return { control: leido.control, error: `${sinSaber}${saldo} revísalo antes de intentarlo otra vez.` };
+    const control = await saldoReleerCon(ondalControl, (c) => c.perfil, () => montado.current);
+    if (!control) return { error: `${sinSaber} Tampoco se pudo leer el saldo: revísalo antes de intentarlo otra vez.` };
+    const saldo = cantidadEsMx(control.perfil.creditos ?? 0, 'crédito', 'créditos');
+    return { control, error: `${sinSaber} El saldo en el servidor es de ${saldo}: revísalo antes de intentarlo otra vez.` };
   };
 
   const conBloqueadas = (bloqueadas: Bloqueada[]): PanelControl => ({

@@ -1,20 +1,35 @@
 import { ondalCatalogo, ondalProbar } from '../puente/cuenta';
 import { releer } from '../comun/releer';
+import type { Perfil } from '../tipos/cuenta';
 import { creditosFijar, cuentaEstado, favoritosFijar, turnoSaldo } from './almacenCuenta';
 
 // The account's figures read again from the server after a write whose outcome is unknown (a
 // coin, a favourite that may have been applied without a reply): what the page shows catches
 // up with what the server has. Each is tried again a few times while it fails (`releer`).
 
-// The balance, with the turn of a read: an answer older than a balance shown since is dropped.
-export function saldoReleer(token: string): Promise<number | null> {
+// The balance, read by `leer` with the turn of a read: an answer older than a balance shown
+// since is dropped. `leer` answers whatever carries the account's profile (`perfilDe` finds it
+// there), so a screen keeps the rest of the same answer; one without a balance is no reading.
+// The first answer with a balance, or null.
+export function saldoReleerCon<T>(
+  leer: () => Promise<T>,
+  perfilDe: (respuesta: T) => Perfil | undefined,
+  seguir?: () => boolean,
+): Promise<T | null> {
   return releer(async () => {
     const turno = turnoSaldo('lectura');
-    const perfil = await ondalProbar('', token);
-    if (typeof perfil.creditos !== 'number') throw new Error('Perfil sin saldo');
-    creditosFijar(perfil.creditos, turno);
-    return perfil.creditos;
-  });
+    const respuesta = await leer();
+    const creditos = perfilDe(respuesta)?.creditos;
+    if (typeof creditos !== 'number') throw new Error('Perfil sin saldo');
+    creditosFijar(creditos, turno);
+    return respuesta;
+  }, seguir);
+}
+
+// The balance as the account's check answers it.
+export async function saldoReleer(token: string): Promise<number | null> {
+  const perfil = await saldoReleerCon(() => ondalProbar('', token), (p) => p);
+  return perfil?.creditos ?? null;
 }
 
 // The favourites, which only the catalogue's answer carries (not its offline copy, which is not
