@@ -2,14 +2,13 @@ import { useEffect } from 'react';
 import type { ArchivoApartado, Teclado } from '../tipos/ajustes';
 import { avisoConAceptar } from '../teclado/atajo';
 import { nombreTecla, teclasAsignadas } from '../teclado/teclas';
+import { textoPedidosSinGuardar } from '../cobro/pedidos';
 
 // What the operator reads about a file the program could not use at start: what was lost
 // for this run and where the old file is now, or why it cannot be saved.
 export function textoArchivoApartado(a: ArchivoApartado): string {
   if (!a.copia && a.error) {
-    if (a.archivo === 'pedidos.json') {
-      return `No se puede guardar la lista de pedidos de los clientes ya tocados (${a.error}): si RukCantarel se reinicia, alguno podría volver a sonar, pero no se cobrará otra vez.`;
-    }
+    if (a.archivo === 'pedidos.json') return textoPedidosSinGuardar(a.error);
     return `No se puede guardar ${a.archivo} (${a.error}).`;
   }
   if (a.archivo === 'ajustes.json') {

@@ -6,7 +6,7 @@ import type { EstadoReproductor, Reproductor } from '../reproductor/usarReproduc
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { shellFalso } from '../pruebas/shellFalso';
 import { pistaDelServidor, pistaDePrueba } from '../pruebas/pistas';
-import { ColaServidor, TEXTO_PEDIDOS_SIN_GUARDAR } from './ColaServidor';
+import { ColaServidor } from './ColaServidor';
 import type { PedidoEntregado } from '../tipos/cobro';
 import {
   candidatosAmbiente,
@@ -312,7 +312,11 @@ describe('informes al servidor', () => {
     render(<Anfitrion falso={falso} ajustes={ajustesDe()} pistas={CATALOGO} fuente="servidor" onAviso={(t) => avisos.push(t)} />);
     await avanzar(30_000);
     expect(shellFalso.llamadasDe('ondal_cola_sin_guardar')).toHaveLength(4);
-    expect(avisos).toEqual([TEXTO_PEDIDOS_SIN_GUARDAR]);
+    // In the same words as the first screen's notice (ajustes/archivosApartados.tsx).
+    expect(avisos).toEqual([
+      'No se puede guardar la lista de pedidos de los clientes ya tocados: si RukCantarel se reinicia, alguno podría ' +
+        'volver a sonar, pero no se cobrará otra vez. Avisa al encargado.',
+    ]);
   });
 
   it('tras recargar la página, la pedida que sigue sonando y la que espera en la cola no se vuelven a entregar', async () => {

@@ -18,12 +18,12 @@ import {
   reproductorOcioso,
   SONDEO_PEDIDOS_MS,
   TICK_AMBIENTE_MS,
+  textoPedidosSinGuardar,
   type SeguimientoInformes,
 } from './pedidos';
 
-// What the operator reads when the list of requests played here could not be saved.
-export const TEXTO_PEDIDOS_SIN_GUARDAR =
-  'No se pudo guardar en este equipo la lista de pedidos ya tocados: si la rockola se reinicia, alguno podría volver a sonar, sin cobrarse otra vez. Avisa al encargado.';
+// Shown on the jukebox, where a guest may be the one who reads it.
+const TEXTO_PEDIDOS_SIN_GUARDAR = `${textoPedidosSinGuardar()} Avisa al encargado.`;
 
 export interface PropsColaServidor {
   ajustes: Ajustes;

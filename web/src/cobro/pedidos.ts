@@ -17,6 +17,13 @@ export const OCIO_AMBIENTE_MS = 12_000;
 
 export type EstadoPedido = 'sonando' | 'tocada';
 
+// What the operator reads, on the first screen and on the jukebox, when the list of requests
+// played here cannot be saved (`motivo`: the system's reason, when there is one to show).
+export function textoPedidosSinGuardar(motivo?: string): string {
+  const porque = motivo ? ` (${motivo})` : '';
+  return `No se puede guardar la lista de pedidos de los clientes ya tocados${porque}: si RukCantarel se reinicia, alguno podría volver a sonar, pero no se cobrará otra vez.`;
+}
+
 // Nothing to play: no current entry, or the current one ran to its end and nothing starts.
 export function reproductorOcioso(e: EstadoReproductor): boolean {
   if (!e.actual) return true;
