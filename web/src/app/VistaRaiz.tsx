@@ -190,7 +190,7 @@ export function VistaRaiz() {
         <PantallaEntrar servidor={ajustes.servidor} onEntrar={entrar} onLocal={usarLocal} />
         {avisoApartados}
         {avisoMonedas && (
-          <AvisoPantalla clase="kv-toast" rol="alert" onCerrar={() => setAvisoMonedas(null)}>
+          <AvisoPantalla clase="kv-toast kv-toast-moneda" rol="alert" onCerrar={() => setAvisoMonedas(null)}>
             {avisoMonedas}
           </AvisoPantalla>
         )}
