@@ -5,12 +5,12 @@
 #include <string>
 
 #include "app/estados.h"
-#include "shell/shell.h"
 #include "ondal/anuncios.h"
 #include "ondal/cola_pedidos.h"
 #include "ondal/creditos.h"
 #include "ondal/sesion_servidor.h"
 #include "ondal/tarifas.h"
+#include "shell/shell.h"
 
 namespace rk::app {
 namespace {

@@ -7,7 +7,6 @@
 // once.
 #include <array>
 #include <chrono>
-#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,6 +18,7 @@
 namespace rk::shell {
 struct TeclasSinPagina;
 }
+
 namespace rk::app {
 
 // The coin channel (1 or 2) a key press stands for, by the page's rules for its keys: the
