@@ -14,6 +14,7 @@
 #include "app/contexto_generado.h"
 #include "app/despachador.h"
 #include "app/inicio.h"
+#include "app/monedas_retenidas.h"
 #include "app/ventana_regla.h"
 #include "comun/fatal.h"
 #include "comun/hilo_ventana.h"
@@ -83,6 +84,7 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma 
   constructor.plugin({"dispositivo", [](shell::Shell&) { return comun::Resultado<void>(); }});
   constructor.oyente_ventana(ventana_evento_atender);
   constructor.manejador_comandos(comando_despachar);
+  constructor.teclas_sin_pagina(teclas_sin_pagina_monedero());
   constructor.gancho_inicio([servicios = std::move(opciones.servicios), clave = std::move(opciones.clave_firma)](
                                 shell::Shell& s) { return aplicacion_preparar(s, servicios, clave); });
 

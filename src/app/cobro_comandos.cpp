@@ -10,6 +10,7 @@
 #include "ondal/creditos.h"
 #include "ondal/sesion_servidor.h"
 #include "ondal/tarifas.h"
+#include "shell/shell.h"
 
 namespace rk::app {
 namespace {
@@ -33,6 +34,16 @@ PasoAsincrono ondal_moneda_teclado(const Argumentos& a, const shell::Llamada&) {
   return CuerpoBloqueante([e = std::move(*e), solicitud = a.texto("solicitud")] {
     return Contestacion::de_registro(ondal::entrada_enviar(e, solicitud));
   });
+}
+
+// The coin signals the window kept while the page was away that this page has not been
+// handed yet: [{canal, solicitud}]. From this call on the page reads the coin keys itself.
+Contestacion monedas_retenidas(const Argumentos& a, const shell::Llamada& llamada) {
+  if (llamada.shell) llamada.shell->teclas_a_la_pagina(llamada.ventana);
+  nlohmann::json lista = nlohmann::json::array();
+  for (const MonedaRetenida& m : a.app().monedas_retenidas.entregar())
+    lista.push_back({{"canal", m.canal}, {"solicitud", m.solicitud}});
+  return Contestacion::ok(std::move(lista));
 }
 
 PasoAsincrono ondal_tarifas(const Argumentos& a, const shell::Llamada&) {
@@ -105,6 +116,13 @@ std::vector<Comando> cobro_comandos(const Proveedores&) {
                       }),
       fila_tarea("ondal_moneda_teclado", {arg::app(), arg::byte("canal"), arg::texto("solicitud")},
                  ondal_moneda_teclado),
+      fila_ventana("monedas_retenidas", {arg::app()}, monedas_retenidas),
+      // The page settled that kept coin: counted, refused or unknown, as the guest was told.
+      fila_ventana("moneda_retenida_atendida", {arg::app(), arg::texto("solicitud")},
+                   [](const Argumentos& a, const shell::Llamada&) {
+                     a.app().monedas_retenidas.atendida(a.texto("solicitud"));
+                     return Contestacion::ok(nullptr);
+                   }),
       fila_tarea("ondal_tarifas", {arg::app()}, ondal_tarifas),
       fila_tarea("ondal_guardar_tarifas", {arg::app(), arg::registro("tarifas", ondal::tarifas_leer_valor)},
                  ondal_guardar_tarifas),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actualizaciones/estado_actualizador.h"
+#include "app/monedas_retenidas.h"
 #include "catalogo/catalogo_compacto.h"
 #include "comun/ajustes_vivos.h"
 #include "ondal/pedidos_entregados.h"
@@ -51,6 +52,9 @@ struct EstadoApp : comun::AjustesVivos {
   // Guests' requests played here whose end the server has not yet taken (pedidos.json beside
   // the settings; a lock of its own, never taken with another).
   ondal::PedidosEntregados pedidos;
+
+  // Coin signals the main window kept while its page was away (a lock of its own).
+  MonedasRetenidas monedas_retenidas;
 };
 
 }  // namespace rk::app

@@ -151,4 +151,13 @@ std::uint64_t aleatorio_u64() {
   return leer_le(b, 8);
 }
 
+std::string uuid_aleatorio() {
+  unsigned char b[16];
+  aleatorio_llenar(b, sizeof b);
+  b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
+  b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
+  std::string h = a_hex(b, sizeof b);
+  return h.substr(0, 8) + '-' + h.substr(8, 4) + '-' + h.substr(12, 4) + '-' + h.substr(16, 4) + '-' + h.substr(20);
+}
+
 }  // namespace rk::comun

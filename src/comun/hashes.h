@@ -60,4 +60,7 @@ std::string id_aleatorio_hex(std::size_t digitos);
 // A random 64-bit number from the same source.
 std::uint64_t aleatorio_u64();
 
+// A random version-4 UUID in the form peers expect of a request id: lower case, 8-4-4-4-12.
+std::string uuid_aleatorio();
+
 }  // namespace rk::comun

@@ -61,6 +61,7 @@ void al_perder_proceso(WebKitWebView* vista, WebKitWebProcessTerminationReason r
                static_cast<int>(PerdidasPagina::kVentana.count()), static_cast<long long>(espera.count()));
   std::fflush(stderr);
 
+  teclas_pagina_perdida(*v);
   quitar_guion(*v);
   std::string guion = script_recuperacion(motivo, v->perdidas.recientes(), espera);
   v->guion_recuperacion = webkit_user_script_new(guion.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -249,6 +249,7 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
   g_signal_connect(vista, "decide-policy", G_CALLBACK(al_decidir_politica), this);
   g_signal_connect(vista, "close", G_CALLBACK(al_cerrar_vista), nullptr);
   recuperacion_conectar(*v);
+  teclas_conectar(*v);
 
   g_object_unref(contenido);  // the view holds it now
 
@@ -272,6 +273,10 @@ Constructor& Constructor::gancho_inicio(GanchoInicio g) {
 }
 Constructor& Constructor::manejador_comandos(ManejadorComandos m) {
   piezas_.manejador = std::move(m);
+  return *this;
+}
+Constructor& Constructor::teclas_sin_pagina(TeclasSinPagina t) {
+  piezas_.teclas_sin_pagina = std::move(t);
   return *this;
 }
 Constructor& Constructor::dialogos(std::unique_ptr<Dialogos> d) {

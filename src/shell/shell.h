@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,12 +26,30 @@ struct Plugin {
 using OyenteVentana = std::function<void(VentanasAbiertas&, const std::string&, EventoVentana)>;
 using GanchoInicio = std::function<comun::Resultado<void>(Shell&)>;
 
+// A key pressed in a window, named as the page names it: the physical key's code with the
+// modifiers held ("KeyC", "Ctrl+F9").
+struct TeclaVentana {
+  std::string combinacion;
+  bool repetida = false;  // pressed again while held down: an automatic repeat
+  std::chrono::steady_clock::time_point cuando;
+};
+
+// The keys of a window whose page was lost, which no page reads while it is gone or loading
+// again. From the loss (`perdida`, with the window's label) until the program calls
+// Shell::teclas_a_la_pagina, every key press goes to `tecla`, which answers true to keep it
+// from the view. Both run on the UI thread.
+struct TeclasSinPagina {
+  std::function<void(Shell&, const std::string&)> perdida;
+  std::function<bool(Shell&, const std::string&, const TeclaVentana&)> tecla;
+};
+
 // What a Constructor gathers and the built shell keeps.
 struct PiezasShell {
   std::vector<Plugin> plugins;
   std::vector<OyenteVentana> oyentes;
   GanchoInicio gancho;
   ManejadorComandos manejador;
+  TeclasSinPagina teclas_sin_pagina;
   std::unique_ptr<Dialogos> dialogos;  // none: the native ones
   // none: the desktop's. Shared with the thread that starts the handler, off the UI thread.
   std::shared_ptr<Abridor> abridor;
@@ -42,6 +61,7 @@ class Constructor {
   Constructor& oyente_ventana(OyenteVentana o);
   Constructor& gancho_inicio(GanchoInicio g);
   Constructor& manejador_comandos(ManejadorComandos m);
+  Constructor& teclas_sin_pagina(TeclasSinPagina t);
   // Replace the native dialogs and the desktop opener (tests).
   Constructor& dialogos(std::unique_ptr<Dialogos> d);
   Constructor& abridor(std::unique_ptr<Abridor> a);
@@ -90,6 +110,9 @@ class Shell : public VentanasAbiertas {
   // window. A state just asked for reads as such until the window manager confirms it.
   std::optional<bool> ventana_en_pantalla_completa(const std::string& etiqueta) const;
   comun::Resultado<void> ventana_poner_pantalla_completa(const std::string& etiqueta, bool valor);
+
+  // The page of that window reads its keys again (TeclasSinPagina). UI thread only.
+  void teclas_a_la_pagina(const std::string& etiqueta);
 
   // Opens a file with the desktop's default program for it, through the same opener as the
   // page's addresses; does not wait for the program. Callable from any thread.

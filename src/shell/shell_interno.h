@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -35,6 +36,10 @@ struct VentanaNativa {
   guint recarga = 0;
   WebKitUserScript* guion_recuperacion = nullptr;
   enum class Recuperando { No, Pedida, Confirmada } recuperando = Recuperando::No;
+  // From a loss until the program hands the keys back to the page (TeclasSinPagina), and
+  // the X key codes held down now, which tell a repeat.
+  bool sin_pagina = false;
+  std::set<unsigned> teclas_abajo;
 
   VentanaNativa(std::string e, GtkWindow* w, WebKitWebView* v, std::string c, std::string p)
       : etiqueta(std::move(e)), ventana(w), vista(v), clave(std::move(c)), pagina(std::move(p)) {}
@@ -45,6 +50,11 @@ struct VentanaNativa {
 
 // Listens for the loss of the view's web process (every reason) and loads its page again.
 void recuperacion_conectar(VentanaNativa& v);
+
+// The window's keys, for the program while its page is away (TeclasSinPagina): connected
+// once; a loss sends them there.
+void teclas_conectar(VentanaNativa& v);
+void teclas_pagina_perdida(VentanaNativa& v);
 
 struct Shell::Impl : PiezasShell {
   ContextoGenerado ctx;

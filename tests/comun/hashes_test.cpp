@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -77,6 +78,18 @@ TEST(IdAleatorio, LargoYAlfabeto) {
     }
     EXPECT_EQ(vistos.size(), 50u);
   }
+}
+
+// A request id a server checks: version 4, the RFC variant, lower-case 8-4-4-4-12.
+TEST(IdAleatorio, UuidVersion4) {
+  const std::regex forma("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  std::set<std::string> vistos;
+  for (int i = 0; i < 50; ++i) {
+    std::string id = uuid_aleatorio();
+    EXPECT_TRUE(std::regex_match(id, forma)) << id;
+    vistos.insert(id);
+  }
+  EXPECT_EQ(vistos.size(), 50u);
 }
 
 // The pieces the update signature check stands on: canonical Base64 and Ed25519 through

@@ -24,6 +24,8 @@ import { DialogoPermisos } from '../sistema/DialogoPermisos';
 import { creditosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { usarSondeosCuenta } from '../cuenta/sondeosCuenta';
 import { tecladoEfectivo } from '../teclado/teclas';
+import { monedasRetenidasContar } from '../cobro/monedasRetenidas';
+import { TEXTO_SIN_CUENTA } from '../cobro/senalMonedero';
 import { PantallaCarga } from './PantallaCarga';
 import { usarTeclasGlobales, type PantallaMostrada, type Vista } from './usarTeclasGlobales';
 import { usarApariencia } from './usarApariencia';
@@ -126,6 +128,14 @@ export function VistaRaiz() {
           : vista;
   usarTeclasGlobales(mostrada, setVista, ajustes);
 
+  // Coins the window kept while the page was away that came back to the login screen: there is
+  // no account to count them with, and whoever is at the machine is told.
+  const [avisoMonedas, setAvisoMonedas] = useState<string | null>(null);
+  useEffect(() => {
+    if (mostrada !== 'entrar') return;
+    void monedasRetenidasContar(async () => setAvisoMonedas(TEXTO_SIN_CUENTA));
+  }, [mostrada]);
+
   // ---- login screen operations ----
   const entrar = useCallback(
     async (servidor: string, usuario: string, clave: string) => {
@@ -179,6 +189,11 @@ export function VistaRaiz() {
       <>
         <PantallaEntrar servidor={ajustes.servidor} onEntrar={entrar} onLocal={usarLocal} />
         {avisoApartados}
+        {avisoMonedas && (
+          <AvisoPantalla clase="kv-toast kv-toast-moneda" rol="alert" onCerrar={() => setAvisoMonedas(null)}>
+            {avisoMonedas}
+          </AvisoPantalla>
+        )}
       </>
     );
   }

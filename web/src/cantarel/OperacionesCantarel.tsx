@@ -16,6 +16,7 @@ import { tecladoEfectivo } from '../teclado/teclas';
 import type { IdAccion } from '../teclado/acciones';
 import type { Reproductor } from '../reproductor/usarReproductor';
 import { usarSenalMonedero } from '../cobro/senalMonedero';
+import { monedasRetenidasContar } from '../cobro/monedasRetenidas';
 import { creditosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { usarCuenta } from '../cuenta/usarCuenta';
 import { textoMonto } from '../cobro/InsigniaPrecio';
@@ -61,6 +62,12 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
     aviso: (t) => ref.current.onAviso(t),
     unidad: () => ref.current.ajustes.precioUnidad,
   });
+
+  // The coins the window kept while the page was lost or loading again count as soon as the
+  // jukebox can count them, each with the id it got when it arrived.
+  useEffect(() => {
+    void monedasRetenidasContar(senalMonedero.retenida);
+  }, [senalMonedero]);
 
   const { tarifasServidor: tarifas } = usarCuenta();
 

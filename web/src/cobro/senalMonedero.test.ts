@@ -144,3 +144,37 @@ describe('señales del monedero', () => {
     expect(shellFalso.llamadas).toHaveLength(0);
   });
 });
+
+// A signal the window kept while the page was away arrives already filtered and with its id:
+// it goes out with that id, in turn with the live ones, and settles with its request.
+describe('señales que guardó la ventana', () => {
+  it('salen con su propia solicitud, en la cadena, sin tocar el intervalo, y terminan con su petición', async () => {
+    const retenidas = shellFalso.retener('ondal_moneda_teclado');
+    const s = senal();
+    s('monedero1');
+    let terminada = false;
+    const guardada = s.retenida(2, 'solicitud-de-la-ventana').then(() => (terminada = true));
+    reloj = 300;
+    s('monedero1');
+    await shellFalso.esperar();
+    expect(retenidas).toHaveLength(1);
+    await retenidas[0].resolver({ agregado: 4, creditos: 104 });
+    expect(retenidas[1].args).toEqual({ canal: 2, solicitud: 'solicitud-de-la-ventana' });
+    expect(terminada).toBe(false);
+    await retenidas[1].rechazar('Monedas deshabilitadas.');
+    await guardada;
+    await retenidas[2].resolver({ agregado: 4, creditos: 108 });
+    expect(retenidas.map((r) => r.args.canal)).toEqual([1, 2, 1]);
+    expect(avisos).toEqual([
+      'Monedero 1: +4 créditos · Saldo 104',
+      'No se registró la moneda: Monedas deshabilitadas. Avisa al encargado.',
+      'Monedero 1: +4 créditos · Saldo 108',
+    ]);
+  });
+
+  it('sin cuenta se dice, y no se pide nada', async () => {
+    await senal('').retenida(1, 'x');
+    expect(avisos).toEqual(['Conecta una cuenta Ondal para registrar monedas.']);
+    expect(shellFalso.llamadas).toHaveLength(0);
+  });
+});

@@ -41,27 +41,33 @@ export function avisoMonedaFallida(error: string): string {
   return `No se registró la moneda: ${motivoParaInvitado(error)}. Avisa al encargado.`;
 }
 
+export const TEXTO_SIN_CUENTA = 'Conecta una cuenta Ondal para registrar monedas.';
+
+// The coin handling of the jukebox: called with a coin action for a live signal; `retenida`
+// takes a signal the window kept while the page was away, already filtered there and with the
+// request id it got when it arrived, and settles once its request has.
+export interface SenalMonedero {
+  (accion: AccionMonedero): void;
+  retenida: (canal: 1 | 2, solicitud: string) => Promise<void>;
+}
+
 // The coin acceptors' signals: a signal of a channel within `intervalo` of that channel's last
 // accepted one is a bounce and is dropped; every accepted signal gets its own request id and
 // waits for the previous coin request to settle, so balances and notices come in signal order.
 // A signal is never sent twice.
-export function crearSenalMonedero(entorno: EntornoMonedero): (accion: AccionMonedero) => void {
+export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
   const ultimas = new Map<number, number>();
   let cadena: Promise<void> = Promise.resolve();
-  return (accion) => {
-    const canal = accion === 'monedero1' ? 1 : 2;
-    const ahora = entorno.ahora();
-    const ultima = ultimas.get(canal);
-    if (ultima !== undefined && ahora - ultima < entorno.intervalo()) return;
-    ultimas.set(canal, ahora);
+  // A kept signal brings its id; a live one gets a new one here.
+  const enviar = (canal: number, solicitud?: string): Promise<void> => {
     if (!entorno.token()) {
-      entorno.aviso('Conecta una cuenta Ondal para registrar monedas.');
-      return;
+      entorno.aviso(TEXTO_SIN_CUENTA);
+      return Promise.resolve();
     }
-    const solicitud = nuevoUuid();
+    const id = solicitud ?? nuevoUuid();
     cadena = cadena.then(() => {
       const turno = turnoSaldo('operacion');
-      return ondalMonedaTeclado(canal, solicitud).then(
+      return ondalMonedaTeclado(canal, id).then(
         (r) => {
           const vigente = creditosFijar(r.creditos, turno);
           entorno.aviso(avisoMonedaRegistrada(canal, r.agregado, vigente ? r.creditos : null, entorno.unidad?.()));
@@ -73,14 +79,24 @@ export function crearSenalMonedero(entorno: EntornoMonedero): (accion: AccionMon
         },
       );
     });
+    return cadena;
   };
+  const senal = (accion: AccionMonedero) => {
+    const canal = accion === 'monedero1' ? 1 : 2;
+    const ahora = entorno.ahora();
+    const ultima = ultimas.get(canal);
+    if (ultima !== undefined && ahora - ultima < entorno.intervalo()) return;
+    ultimas.set(canal, ahora);
+    void enviar(canal);
+  };
+  return Object.assign(senal, { retenida: (canal: 1 | 2, solicitud: string) => enviar(canal, solicitud) });
 }
 
 // One coin handling for as long as the jukebox screen lives; the entorno is read at each signal.
-export function usarSenalMonedero(entorno: EntornoMonedero): (accion: AccionMonedero) => void {
+export function usarSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
   const refEntorno = useRef(entorno);
   refEntorno.current = entorno;
-  const ref = useRef<((accion: AccionMonedero) => void) | null>(null);
+  const ref = useRef<SenalMonedero | null>(null);
   ref.current ??= crearSenalMonedero({
     ahora: () => refEntorno.current.ahora(),
     token: () => refEntorno.current.token(),

@@ -1,5 +1,5 @@
 import type { Tarifas } from '../tipos/tarifas';
-import type { PedidoEntregado, RespuestaAnuncios, RespuestaCola, ResultadoCreditos } from '../tipos/cobro';
+import type { MonedaRetenida, PedidoEntregado, RespuestaAnuncios, RespuestaCola, ResultadoCreditos } from '../tipos/cobro';
 import { llamar } from './llamar';
 
 // Paid play: credits, coins and vouchers, tariffs, the request queue and the advertisements.
@@ -15,6 +15,14 @@ export const ondalFolio = (code: string) => llamar<ResultadoCreditos>('ondal_fol
 
 export const ondalMonedaTeclado = (canal: number, solicitud: string) =>
   llamar<ResultadoCreditos>('ondal_moneda_teclado', { canal, solicitud });
+
+// The coins the window kept while the page was away that this page was not handed yet; from
+// this call on the page reads the coin keys itself.
+export const monedasRetenidas = () => llamar<MonedaRetenida[]>('monedas_retenidas');
+
+// That kept coin is settled (counted, refused or unknown, as the guest was told): the window
+// lets it go.
+export const monedaRetenidaAtendida = (solicitud: string) => llamar<null>('moneda_retenida_atendida', { solicitud });
 
 export const ondalTarifas = () => llamar<Tarifas>('ondal_tarifas');
 

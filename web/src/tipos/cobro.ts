@@ -6,6 +6,13 @@ export interface ResultadoCreditos {
   creditos: number;
 }
 
+// A coin acceptor's signal the window kept while the page was lost or loading again, with the
+// request id it was given when it arrived (monedas_retenidas).
+export interface MonedaRetenida {
+  canal: 1 | 2;
+  solicitud: string;
+}
+
 // One guest's request, as the page reads it from the requests list.
 export interface PedidoServidor {
   id?: number;

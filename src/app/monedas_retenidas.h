@@ -1,0 +1,64 @@
+#pragma once
+// The coin acceptors' signals while the main window's page is lost or loading again. A coin
+// key is read by the page alone, so while no page can read it the window does: it keeps each
+// signal, with the request id it is given when it arrives, until the page that comes back
+// has sent it to the account server and settled it. A page lost during that hand-over leaves
+// the signal kept, and the next page sends it again with the same id, which the server counts
+// once.
+#include <array>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comun/ajustes.h"
+
+namespace rk::shell {
+struct TeclasSinPagina;
+}
+
+namespace rk::app {
+
+// The coin channel (1 or 2) a key press stands for, by the page's rules for its keys: the
+// first action whose key it is must be a coin acceptor's; M is always the settings; nothing
+// counts with the keys switched off or on an automatic repeat. 0 when it is no coin.
+int canal_monedero(const comun::Teclado& teclado, std::string_view combinacion, bool repetida);
+
+struct MonedaRetenida {
+  int canal = 0;
+  std::string solicitud;
+};
+
+class MonedasRetenidas {
+ public:
+  using Reloj = std::chrono::steady_clock;
+
+  // A signal of channel 1 or 2 while the page is away: false for a bounce, within
+  // `intervalo` of the channel's last counted signal, which counts for nothing.
+  bool senal(int canal, std::chrono::milliseconds intervalo, Reloj::time_point cuando);
+
+  // For the page that came back: the kept coins it has not been handed yet, in arrival order.
+  std::vector<MonedaRetenida> entregar();
+  // The page settled that coin (counted, refused, or unknown, as it told the guest).
+  void atendida(std::string_view solicitud);
+  // The page was lost: the coins it had been handed and did not settle go to the next one.
+  void pagina_perdida();
+
+ private:
+  struct Retenida {
+    MonedaRetenida moneda;
+    bool entregada = false;
+  };
+  std::mutex cerrojo_;
+  std::vector<Retenida> retenidas_;
+  // The last signal counted on each channel: the acceptor's interval runs from it.
+  std::array<std::optional<Reloj::time_point>, 2> ultimas_;
+};
+
+// What the program does with the keys of a window whose page is away: the main window's coin
+// keys are kept (EstadoApp::monedas_retenidas); every other key goes on to the view.
+shell::TeclasSinPagina teclas_sin_pagina_monedero();
+
+}  // namespace rk::app

@@ -1,0 +1,132 @@
+#include "shell/teclas_ventana.h"
+
+#include <chrono>
+#include <utility>
+
+#include "shell/shell_interno.h"
+
+namespace rk::shell {
+
+namespace {
+
+// Kernel key codes (linux/input-event-codes.h) and the web platform's names for them.
+constexpr std::pair<unsigned, std::string_view> kCodigos[] = {
+    {1, "Escape"},        {2, "Digit1"},       {3, "Digit2"},        {4, "Digit3"},
+    {5, "Digit4"},        {6, "Digit5"},       {7, "Digit6"},        {8, "Digit7"},
+    {9, "Digit8"},        {10, "Digit9"},      {11, "Digit0"},       {12, "Minus"},
+    {13, "Equal"},        {14, "Backspace"},   {15, "Tab"},          {16, "KeyQ"},
+    {17, "KeyW"},         {18, "KeyE"},        {19, "KeyR"},         {20, "KeyT"},
+    {21, "KeyY"},         {22, "KeyU"},        {23, "KeyI"},         {24, "KeyO"},
+    {25, "KeyP"},         {26, "BracketLeft"}, {27, "BracketRight"}, {28, "Enter"},
+    {30, "KeyA"},         {31, "KeyS"},        {32, "KeyD"},         {33, "KeyF"},
+    {34, "KeyG"},         {35, "KeyH"},        {36, "KeyJ"},         {37, "KeyK"},
+    {38, "KeyL"},         {39, "Semicolon"},   {40, "Quote"},        {41, "Backquote"},
+    {43, "Backslash"},    {44, "KeyZ"},        {45, "KeyX"},         {46, "KeyC"},
+    {47, "KeyV"},         {48, "KeyB"},        {49, "KeyN"},         {50, "KeyM"},
+    {51, "Comma"},        {52, "Period"},      {53, "Slash"},        {55, "NumpadMultiply"},
+    {57, "Space"},        {58, "CapsLock"},    {59, "F1"},           {60, "F2"},
+    {61, "F3"},           {62, "F4"},          {63, "F5"},           {64, "F6"},
+    {65, "F7"},           {66, "F8"},          {67, "F9"},           {68, "F10"},
+    {69, "NumLock"},      {70, "ScrollLock"},  {71, "Numpad7"},      {72, "Numpad8"},
+    {73, "Numpad9"},      {74, "NumpadSubtract"}, {75, "Numpad4"},   {76, "Numpad5"},
+    {77, "Numpad6"},      {78, "NumpadAdd"},   {79, "Numpad1"},      {80, "Numpad2"},
+    {81, "Numpad3"},      {82, "Numpad0"},     {83, "NumpadDecimal"}, {86, "IntlBackslash"},
+    {87, "F11"},          {88, "F12"},         {89, "IntlRo"},       {96, "NumpadEnter"},
+    {98, "NumpadDivide"}, {99, "PrintScreen"}, {102, "Home"},        {103, "ArrowUp"},
+    {104, "PageUp"},      {105, "ArrowLeft"},  {106, "ArrowRight"},  {107, "End"},
+    {108, "ArrowDown"},   {109, "PageDown"},   {110, "Insert"},      {111, "Delete"},
+    {117, "NumpadEqual"}, {119, "Pause"},      {121, "NumpadComma"}, {124, "IntlYen"},
+    {127, "ContextMenu"}, {183, "F13"},        {184, "F14"},         {185, "F15"},
+    {186, "F16"},         {187, "F17"},        {188, "F18"},         {189, "F19"},
+    {190, "F20"},         {191, "F21"},        {192, "F22"},         {193, "F23"},
+    {194, "F24"},
+};
+
+// X key codes start at 8: the kernel's code 1 (Escape) is 9.
+constexpr unsigned kDesplazamientoX = 8;
+
+VentanaNativa* ventana_de(GtkWidget* w) {
+  return static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(w), "rk-ventana"));
+}
+
+// As the page does for a key the platform names no code: a letter or a digit by its value.
+std::string codigo_de_evento(const GdkEventKey* ev) {
+  std::string codigo(codigo_tecla(ev->hardware_keycode));
+  if (!codigo.empty()) return codigo;
+  const gunichar c = gdk_keyval_to_unicode(ev->keyval);
+  if (c >= 'a' && c <= 'z') return std::string("Key") + static_cast<char>(c - 'a' + 'A');
+  if (c >= 'A' && c <= 'Z') return std::string("Key") + static_cast<char>(c);
+  if (c >= '0' && c <= '9') return std::string("Digit") + static_cast<char>(c);
+  return {};
+}
+
+// A dead key (the first half of an accented letter) names no action.
+bool es_tecla_muerta(guint keyval) { return keyval >= GDK_KEY_dead_grave && keyval <= 0xfe93; }
+
+gboolean al_pulsar(GtkWidget* w, GdkEventKey* ev, gpointer) {
+  VentanaNativa* v = ventana_de(w);
+  auto* impl = static_cast<Shell::Impl*>(g_object_get_data(G_OBJECT(w), "rk-impl"));
+  if (!v || !impl) return FALSE;
+  // The window sees no repeat flag: a key pressed again before its release is held down.
+  const bool repetida = !v->teclas_abajo.insert(ev->hardware_keycode).second;
+  if (!v->sin_pagina || !impl->teclas_sin_pagina.tecla || es_tecla_muerta(ev->keyval)) return FALSE;
+  TeclaVentana t;
+  t.combinacion = combinacion_tecla(codigo_de_evento(ev), ev->state & GDK_CONTROL_MASK, ev->state & GDK_MOD1_MASK,
+                                    ev->state & GDK_SHIFT_MASK, ev->state & (GDK_META_MASK | GDK_SUPER_MASK));
+  if (t.combinacion.empty()) return FALSE;
+  t.repetida = repetida;
+  t.cuando = std::chrono::steady_clock::now();
+  return impl->teclas_sin_pagina.tecla(*impl->dueno, v->etiqueta, t) ? TRUE : FALSE;
+}
+
+gboolean al_soltar(GtkWidget* w, GdkEventKey* ev, gpointer) {
+  if (VentanaNativa* v = ventana_de(w)) v->teclas_abajo.erase(ev->hardware_keycode);
+  return FALSE;
+}
+
+// A key released while the window had no focus is never seen released.
+gboolean al_perder_foco(GtkWidget* w, GdkEvent*, gpointer) {
+  if (VentanaNativa* v = ventana_de(w)) v->teclas_abajo.clear();
+  return FALSE;
+}
+
+}  // namespace
+
+std::string_view codigo_tecla(unsigned codigo_x) {
+  if (codigo_x <= kDesplazamientoX) return {};
+  const unsigned evdev = codigo_x - kDesplazamientoX;
+  for (const auto& [n, nombre] : kCodigos) {
+    if (n == evdev) return nombre;
+  }
+  return {};
+}
+
+std::string combinacion_tecla(std::string_view codigo, bool ctrl, bool alt, bool shift, bool meta) {
+  if (codigo.empty()) return {};
+  std::string r;
+  if (ctrl) r += "Ctrl+";
+  if (alt) r += "Alt+";
+  if (shift) r += "Shift+";
+  if (meta) r += "Meta+";
+  r += codigo;
+  return r;
+}
+
+void teclas_conectar(VentanaNativa& v) {
+  // Connected on the window, so they run before the view, which has the focus, sees the key.
+  g_signal_connect(v.ventana, "key-press-event", G_CALLBACK(al_pulsar), nullptr);
+  g_signal_connect(v.ventana, "key-release-event", G_CALLBACK(al_soltar), nullptr);
+  g_signal_connect(v.ventana, "focus-out-event", G_CALLBACK(al_perder_foco), nullptr);
+}
+
+void teclas_pagina_perdida(VentanaNativa& v) {
+  auto* impl = static_cast<Shell::Impl*>(g_object_get_data(G_OBJECT(v.ventana), "rk-impl"));
+  v.sin_pagina = true;
+  if (impl && impl->teclas_sin_pagina.perdida) impl->teclas_sin_pagina.perdida(*impl->dueno, v.etiqueta);
+}
+
+void Shell::teclas_a_la_pagina(const std::string& etiqueta) {
+  if (VentanaNativa* v = impl_->buscar(etiqueta)) v->sin_pagina = false;
+}
+
+}  // namespace rk::shell

@@ -1,0 +1,18 @@
+#pragma once
+// Keys as the page names them, read from the window: while the page is lost or loading again
+// nothing else can read them (shell.h, TeclasSinPagina).
+#include <string>
+#include <string_view>
+
+namespace rk::shell {
+
+// The web platform's name of a physical key (KeyboardEvent.code: "KeyA", "Digit1", "F9",
+// "Numpad5", "ArrowUp" ...) from the X server's key code, which is the kernel's evdev code
+// plus 8, as WebKit reads it. Empty for a modifier and for a key it does not name.
+std::string_view codigo_tecla(unsigned codigo_x);
+
+// The key combination as the page writes it: "Ctrl", "Alt", "Shift" and "Meta" when held,
+// in that order and each followed by "+", then the code. Empty when the code is.
+std::string combinacion_tecla(std::string_view codigo, bool ctrl, bool alt, bool shift, bool meta);
+
+}  // namespace rk::shell

@@ -1,0 +1,130 @@
+#include "app/monedas_retenidas.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using rk::app::canal_monedero;
+using rk::app::MonedaRetenida;
+using rk::app::MonedasRetenidas;
+using std::chrono::milliseconds;
+
+rk::comun::Teclado teclado(std::map<std::string, std::optional<std::string>> asignaciones, bool habilitado = true) {
+  rk::comun::Teclado t;
+  t.asignaciones = std::move(asignaciones);
+  t.habilitado = habilitado;
+  return t;
+}
+
+// The window must read a key as the page would: a key the page gives to another action, or
+// to none, is no coin, and a coin key is one however the record came to hold it.
+TEST(CanalMonedero, LaTeclaSeLeeComoLaLeeLaPagina) {
+  const std::optional<std::string> sin_tecla;
+  struct Caso {
+    const char* nombre;
+    rk::comun::Teclado teclado;
+    const char* combinacion;
+    bool repetida;
+    int canal;
+  } casos[] = {
+      {"la tecla del monedero 1", teclado({{"monedero1", "KeyC"}}), "KeyC", false, 1},
+      {"la del monedero 2", teclado({{"monedero2", "F9"}}), "F9", false, 2},
+      {"con sus modificadores", teclado({{"monedero1", "Ctrl+KeyC"}}), "Ctrl+KeyC", false, 1},
+      {"otra combinación de la misma tecla", teclado({{"monedero1", "KeyC"}}), "Shift+KeyC", false, 0},
+      {"sin modificadores cuando los lleva", teclado({{"monedero1", "Ctrl+KeyC"}}), "KeyC", false, 0},
+      {"una repetición de la tecla sostenida", teclado({{"monedero1", "KeyC"}}), "KeyC", true, 0},
+      {"con los atajos apagados", teclado({{"monedero1", "KeyC"}}, false), "KeyC", false, 0},
+      {"los monederos no traen tecla", teclado({}), "KeyC", false, 0},
+      {"un monedero sin tecla", teclado({{"monedero1", sin_tecla}}), "KeyC", false, 0},
+      {"M siempre abre los ajustes", teclado({{"monedero1", "KeyM"}}), "KeyM", false, 0},
+      {"la tecla que otra acción trae de fábrica es suya", teclado({{"monedero1", "KeyP"}}), "KeyP", false, 0},
+      {"la de una acción de antes en la tabla es suya", teclado({{"monedero1", "KeyX"}, {"cola", "KeyX"}}), "KeyX",
+       false, 0},
+      {"la que se quitó a otra acción es del monedero", teclado({{"monedero1", "KeyP"}, {"reproducir", sin_tecla}}),
+       "KeyP", false, 1},
+      {"la que otra acción dejó por otra es del monedero", teclado({{"monedero2", "KeyG"}, {"genero", "KeyX"}}),
+       "KeyG", false, 2},
+      {"la misma en los dos monederos es del primero", teclado({{"monedero1", "F9"}, {"monedero2", "F9"}}), "F9",
+       false, 1},
+      {"una acción de después en la tabla no se la quita", teclado({{"monedero1", "KeyH"}}), "KeyH", false, 1},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    EXPECT_EQ(canal_monedero(c.teclado, c.combinacion, c.repetida), c.canal);
+  }
+}
+
+// The acceptor's interval, as the page applies it: a signal of a channel within it of that
+// channel's last counted one is a bounce, and the interval runs from the counted one.
+TEST(MonedasRetenidas, ElIntervaloDelMonederoSeparaLosRebotes) {
+  struct Caso {
+    const char* nombre;
+    std::vector<std::pair<int, int>> senales;  // channel, ms
+    std::vector<int> canales;                  // of the coins kept
+  } casos[] = {
+      {"un canal a 0, 100, 200 y 300 ms cuenta dos", {{1, 0}, {1, 100}, {1, 200}, {1, 300}}, {1, 1}},
+      {"dos canales a 10 ms cuentan los dos", {{1, 0}, {2, 10}}, {1, 2}},
+      {"justo a 250 ms cuenta", {{2, 0}, {2, 249}, {2, 250}}, {2, 2}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    MonedasRetenidas m;
+    const auto cero = MonedasRetenidas::Reloj::now();
+    for (auto [canal, ms] : c.senales) m.senal(canal, milliseconds(250), cero + milliseconds(ms));
+    std::vector<int> canales;
+    for (const MonedaRetenida& r : m.entregar()) canales.push_back(r.canal);
+    EXPECT_EQ(canales, c.canales);
+  }
+}
+
+std::vector<std::string> solicitudes(const std::vector<MonedaRetenida>& lista) {
+  std::vector<std::string> r;
+  for (const auto& m : lista) r.push_back(m.solicitud);
+  return r;
+}
+
+// Each coin keeps the id it got when it arrived until a page settles it: a page lost before
+// that hands it on to the next with the same id, so the server counts it once; a page is
+// never handed the same coin twice, so it never sends it twice.
+TEST(MonedasRetenidas, CadaMonedaSeEntregaHastaQueUnaPaginaLaAtiende) {
+  MonedasRetenidas m;
+  auto t = MonedasRetenidas::Reloj::now();
+  for (int canal : {1, 2, 1}) {
+    t += milliseconds(300);
+    ASSERT_TRUE(m.senal(canal, milliseconds(250), t));
+  }
+  const std::vector<MonedaRetenida> primera = m.entregar();
+  ASSERT_EQ(primera.size(), 3u);
+  EXPECT_EQ(primera[0].canal, 1);
+  EXPECT_EQ(primera[1].canal, 2);
+  EXPECT_EQ(primera[2].canal, 1);
+  const auto ids = solicitudes(primera);
+  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 3u);
+  // The same page asks again (its jukebox built anew): nothing it already has.
+  EXPECT_TRUE(m.entregar().empty());
+
+  // It settled the first, then was lost with two in flight; a coin arrived meanwhile.
+  m.atendida(ids[0]);
+  m.pagina_perdida();
+  t += milliseconds(300);
+  ASSERT_TRUE(m.senal(2, milliseconds(250), t));
+  const std::vector<MonedaRetenida> segunda = m.entregar();
+  ASSERT_EQ(segunda.size(), 3u);
+  EXPECT_EQ(solicitudes({segunda[0], segunda[1]}), (std::vector<std::string>{ids[1], ids[2]}));
+  EXPECT_EQ(segunda[2].canal, 2);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), segunda[2].solicitud), 0);
+
+  for (const auto& s : solicitudes(segunda)) m.atendida(s);
+  m.pagina_perdida();
+  EXPECT_TRUE(m.entregar().empty());
+}
+
+}  // namespace

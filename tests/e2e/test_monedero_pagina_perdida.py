@@ -1,0 +1,135 @@
+"""A coin while the page is lost: the page's web process is killed (kill -9) and the coin
+acceptor's key, pressed on the real X keyboard, reaches the window while the page is gone or
+loading again. The window keeps it, with a request id made when it arrived, and the page that
+comes back counts it once: one request per coin reaches the account server, the balance
+follows and the coin's notice shows. A page lost again while that coin's request is on its way
+neither drops it nor counts it twice: the next page sends it again with the same id. With no
+account, the login screen says the coin could not count, and the coin key is text again in its
+fields.
+
+The program runs as a desktop starts it, with WebKit's inspector server on, and WebDriver
+sessions attach to it: a session ends with the web process it drove."""
+import json
+import os
+import re
+import time
+import unittest
+
+import arnes
+
+pantalla = arnes.pantalla_compartida()
+
+ESTADO = arnes.guion_rockola("return {aviso: texto('.kv-aviso')};")
+ENTRAR = """const e = document.querySelector('#pantalla-entrar');
+if (!e) return null;
+const u = e.querySelector('input[name=usuario]');
+const t = document.querySelector('.kv-toast');
+return {usuario: u.value, foco: document.activeElement === u, aviso: t && t.textContent.trim()};"""
+
+UUID4 = re.compile(r"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")
+GUARDADA = "señal del monedero 1 guardada mientras vuelve la página"
+
+
+class MonederoConLaPaginaPerdida(unittest.TestCase):
+    """The jukebox on the bar's server account (100 credits, 4 per coin), coin acceptor 1 on C."""
+
+    def setUp(self):
+        self.falsa = arnes.CuentaFalsa()
+        self.addCleanup(self.falsa.cerrar)
+        self.falsa.sembrar(catalogo={"n": 4, "videos": 0, "segundos": 60})
+        self.hogar = arnes.Hogar()
+        self.addCleanup(self.hogar.borrar)
+
+    def arrancar(self, **ajustes):
+        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
+                                     "usuario": "bar", "portadaReposoSegundos": 0, "precioDuracionSegundos": 0,
+                                     "teclado": {"asignaciones": {"monedero1": "KeyC"}}, **ajustes})
+        self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
+                                                    registro=os.path.join(self.hogar.raiz, "programa.log"))
+        self.addCleanup(self.programa.cerrar)
+
+    def leer(self, guion):
+        try:
+            return self.programa.sesion().ejecutar(guion)
+        except arnes.ErrorWebDriver:
+            return None  # the page is being loaded again
+
+    def esperar(self, condicion, que, guion=ESTADO, limite=60):
+        return arnes.esperar_estado(lambda: self.leer(guion), condicion, limite, 0.1, que)
+
+    def esperar_aviso(self, texto, que):
+        """Waits for the jukebox's passing notice with this text (it shows some seconds)."""
+        return self.esperar(lambda e: e["aviso"] == texto, que)
+
+    def moneda(self):
+        """The coin acceptor's pulse: the key C on the X keyboard, to the focused window."""
+        pantalla.x("xdotool", "key", "c")
+
+    def entradas(self):
+        return [json.loads(r["cuerpo"]) for r in self.falsa.registro("/api/cantarel/entrada") if r["metodo"] == "POST"]
+
+    def guardadas(self):
+        return self.programa.log().count(GUARDADA)
+
+    def test_la_moneda_con_la_pagina_perdida_cuenta_una_vez_cuando_vuelve(self):
+        # Each coin's reply comes a moment late, so its notice shows after the page is read again.
+        self.falsa.regla(ruta="/api/cantarel/entrada", retraso_ms=3000, veces=0)
+        self.arrancar()
+        self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", limite=90)
+        # The first loss reloads at once, so the first coin comes while the page loads; the
+        # next losses wait 5 and 10 s, and those coins come while there is no page at all.
+        for n, retraso in enumerate((0.2, 1, 2.5), start=1):
+            with self.subTest(retraso=retraso):
+                self.programa.matar_paginas()
+                time.sleep(retraso)
+                self.moneda()
+                saldo = 100 + 4 * n
+                self.esperar_aviso(f"Monedero 1: +4 créditos · Saldo {saldo}", "el aviso de la moneda")
+                self.esperar(lambda e: e["saldo"] == f"{saldo} créditos", "el saldo nuevo")
+                self.assertEqual(self.guardadas(), n)
+                entradas = self.entradas()
+                self.assertEqual(len(entradas), n, entradas)
+                self.assertEqual(len({e["solicitud"] for e in entradas}), n, entradas)
+                self.assertRegex(entradas[-1]["solicitud"], UUID4)
+                self.assertEqual({k: entradas[-1][k] for k in ("canal", "unidades")}, {"canal": 1, "unidades": 1})
+                self.assertEqual(self.falsa.cuenta()["creditos"], saldo)
+
+    def test_otra_perdida_mientras_se_cuenta_no_la_pierde_ni_la_cuenta_dos_veces(self):
+        self.arrancar()
+        self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", limite=90)
+        # The server counts the coin at once and answers 8 s later; the coin sent again is
+        # answered a moment late, so its notice shows after the page is read again.
+        self.falsa.regla(ruta="/api/cantarel/entrada", aplicar_y_tardar_ms=8000)
+        self.falsa.regla(ruta="/api/cantarel/entrada", retraso_ms=3000, veces=0)
+        self.programa.matar_paginas()
+        time.sleep(0.5)
+        self.moneda()
+        [primera] = arnes.esperar(self.entradas, 90, que="la moneda en el servidor")
+        self.assertEqual(self.falsa.cuenta()["creditos"], 104)
+        # The page is lost again before the reply: the coin is still the window's.
+        self.programa.matar_paginas()
+        self.esperar_aviso("Monedero 1: +4 créditos · Saldo 104", "el aviso de la moneda en la página de vuelta")
+        self.esperar(lambda e: e["saldo"] == "104 créditos", "el saldo nuevo")
+        entradas = self.entradas()
+        self.assertEqual([e["solicitud"] for e in entradas], [primera["solicitud"]] * 2)
+        self.assertEqual(self.guardadas(), 1)
+        self.assertEqual(self.falsa.cuenta()["creditos"], 104)
+
+    def test_sin_cuenta_se_dice_y_la_tecla_vuelve_a_ser_texto(self):
+        self.arrancar(token="", usuario="")
+        self.esperar(lambda e: e["foco"], "la pantalla de entrar", ENTRAR)
+        self.programa.matar_paginas()
+        time.sleep(0.5)
+        self.moneda()
+        e = self.esperar(lambda e: e["aviso"] is not None and e["foco"], "el aviso en la pantalla de entrar", ENTRAR)
+        self.assertEqual(e["aviso"], "Conecta una cuenta Ondal para registrar monedas.")
+        self.assertEqual(e["usuario"], "")
+        self.assertEqual(self.guardadas(), 1)
+        # The page reads the keys again: C is a letter in the user's field.
+        self.moneda()
+        self.esperar(lambda e: e["usuario"] == "c", "la letra en el campo", ENTRAR)
+        self.assertEqual(self.entradas(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
