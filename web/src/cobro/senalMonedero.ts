@@ -9,6 +9,9 @@ import { textoMonto } from './InsigniaPrecio';
 
 export type AccionMonedero = 'monedero1' | 'monedero2';
 
+// Where a coin cannot count: no account is connected.
+export const AVISO_MONEDA_SIN_CUENTA = 'Conecta una cuenta Ondal para registrar monedas.';
+
 export interface EntornoMonedero {
   // Monotonic milliseconds.
   ahora: () => number;
@@ -55,7 +58,7 @@ export function crearSenalMonedero(entorno: EntornoMonedero): (accion: AccionMon
     if (ultima !== undefined && ahora - ultima < entorno.intervalo()) return;
     ultimas.set(canal, ahora);
     if (!entorno.token()) {
-      entorno.aviso('Conecta una cuenta Ondal para registrar monedas.');
+      entorno.aviso(AVISO_MONEDA_SIN_CUENTA);
       return;
     }
     const solicitud = nuevoUuid();
