@@ -38,7 +38,7 @@ test: build
 # 8765 (http), 8766 (https) and 8767 (control) unless FAKE_PUERTOS says otherwise.
 FAKE_PUERTOS ?= --puerto 8765 --puerto-https 8766 --puerto-control 8767
 fake-server: deps
-	node tests/fakes/servidor_cuenta.mjs $(FAKE_PUERTOS)
+	node tests/fakes/servidor_cuenta.mjs --solicitudes-v4 $(FAKE_PUERTOS)
 
 clean:
 	rm -rf $(BUILD)

@@ -870,13 +870,15 @@ class CuentaFalsa(_Falso):
     """A private fake account server (tests/fakes/servidor_cuenta.mjs) for one test.
 
     `base` / `base_https` are the service's addresses, `ca` the file of the CA that signed
-    its certificate; `control(...)` drives its control port (see tests/fakes/README.md)."""
+    its certificate; `control(...)` drives its control port (see tests/fakes/README.md). It
+    refuses request ids that are not version-4 UUIDs, as a server that checks them does: the
+    page makes no other kind."""
 
     PROGRAMA = os.path.join(_FAKES, "servidor_cuenta.mjs")
     NOMBRE = "la cuenta falsa"
 
     def __init__(self, *opciones, limite_control=30):
-        super().__init__(*opciones, limite_control=limite_control)
+        super().__init__("--solicitudes-v4", *opciones, limite_control=limite_control)
         self.base = self.info["base"]
         self.base_https = self.info["base_https"]
 

@@ -2,10 +2,13 @@
 only after one charge carrying the start's request id; a refused charge shows the server's
 text and play/pause retries it with the same id; a coin key adds credits with its notice, and
 one whose reply is lost is said as unconfirmed while the badge catches up; a star whose reply
-is lost shows what the server has; a
-server advertisement holds a start back while it shows; the ordering QR shows in each skin.
+is lost shows what the server has, also when the server came back after the page stopped
+reading again; a start that failed after the song before ended is retried with its own request
+id; a server advertisement holds a start back while it shows; the ordering QR shows in each
+skin.
 Everything a guest does here goes through the arrows and Enter."""
 import json
+import time
 import unittest
 
 import arnes
@@ -130,6 +133,63 @@ class CobroEnLaRockola(unittest.TestCase):
                       30, 0.2, "la estrella marcada como en el servidor")
         self.assertEqual(self.falsa.cuenta()["favoritos"], [self.rutas[titulo]])
         self.assertEqual(len(self.falsa.registro("/api/cantarel/favorito")), 1)
+
+    def test_una_estrella_sin_respuesta_se_pone_al_dia_cuando_vuelve_el_servidor(self):
+        """The server marks the favourite and drops the connection before its reply, then is
+        away (catalogue and status answer 500) for longer than the page reads the favourites
+        again: once it answers again, the next status read brings the star up to date."""
+        self.iniciar(skin="brindex")
+        estrella = "document.querySelector('.kv-fila-elegida .kv-estrella')"
+        lecturas = len(self.falsa.registro("/api/cantarel/catalogo"))
+        self.falsa.regla(ruta="/api/cantarel/favorito", aplicar_y_soltar=True)
+        for ruta in ("/api/cantarel/catalogo", "/api/cantarel/estado"):
+            self.falsa.regla(ruta=ruta, estado=500, cuerpo='{"error": "Servidor en mantenimiento."}', veces=0)
+        self.sesion.ejecutar(f"{estrella}.click()")
+        # The page's re-reads of the favourites, about 40 s, all refused: it gives up.
+        arnes.esperar(lambda: len(self.falsa.registro("/api/cantarel/catalogo")) >= lecturas + 5, 90, 0.5,
+                      "las relecturas de los favoritos")
+        time.sleep(3)
+        self.assertEqual(len(self.falsa.registro("/api/cantarel/catalogo")), lecturas + 5)
+        self.assertEqual(self.sesion.ejecutar(f"return {estrella}.getAttribute('aria-pressed')"), "false")
+
+        self.falsa.control("DELETE", "/reglas")
+        arnes.esperar(lambda: self.sesion.ejecutar(f"return {estrella}.getAttribute('aria-pressed')") == "true",
+                      40, 0.5, "la estrella al día tras la siguiente lectura del estado")
+        self.assertEqual(len(self.falsa.registro("/api/cantarel/catalogo")), lecturas + 6)
+
+    def test_tras_el_fin_de_una_cancion_el_reintento_conserva_la_solicitud(self):
+        """A song plays to its end; the guest picks another and its charge fails: the server
+        charged it and every reply was lost, or it answered 500. Play/pause, or picking the song
+        again, retries that start with its own request id: it is charged once."""
+        self.falsa.sembrar(catalogo={"n": 6, "videos": 0, "segundos": 3})
+        self.iniciar()
+        fallas = {
+            "cobrado sin respuesta": {"aplicar_y_soltar": True, "veces": 0},
+            "500": {"estado": 500, "cuerpo": '{"error": "Falla del servidor."}'},
+        }
+        reintentos = {"pausa": lambda: self.sesion.pulsar(" "), "elegirla otra vez": self.tocar_elegida}
+        titulo = self.tocar_elegida()
+        for falla, regla in fallas.items():
+            for reintento, reintentar in reintentos.items():
+                with self.subTest(falla=falla, reintento=reintento):
+                    # The song before plays to its end; nothing follows it in the queue.
+                    self.esperar(lambda v, t=titulo: v["pie"] == t and v["pausado"] and v["tiempo"] > 2.5,
+                                 f"«{titulo}» hasta su fin", 30)
+                    fila = self.vista()["seleccion"]
+                    self.sesion.pulsar(ABAJO)
+                    self.esperar(lambda v, f=fila: v["seleccion"] == f + 1, "la fila siguiente")
+                    antes = self.falsa.cuenta()["creditos"]
+                    cobros = len(self.cobros())
+                    self.falsa.regla(ruta="/api/cantarel/credito", **regla)
+                    titulo = self.tocar_elegida()
+                    self.esperar(lambda v, t=titulo: any(f"No se reprodujo «{t}»" in a for a in v["avisos"]),
+                                 "el arranque que no se cobró", 45)
+                    self.falsa.control("DELETE", "/reglas")
+                    reintentar()
+                    self.sonando(titulo)
+                    solicitudes = {c["solicitud"] for _, c in self.cobros()[cobros:]}
+                    self.assertEqual(len(solicitudes), 1, solicitudes)
+                    self.assertEqual(self.falsa.cuenta()["creditos"], antes - 1)
 
     def test_un_anuncio_del_servidor_retiene_el_arranque(self):
         mudo = arnes.ServidorMudo()

@@ -3,7 +3,8 @@ in the three skins at 1280 x 820 and 1920 x 1080: the ordering code big enough t
 metres with its call to action, the tabs and the price labels whole; every text of the jukebox,
 a song playing, and of its explorer and search at the size of the rest (16 px at 1280 x 820);
 the play confirmation and the coin history in the price's unit; a notice that comes with a
-confirmation open stands clear of it, its focused button and price line in sight; the Wi-Fi
+confirmation open stands clear of it, its focused button and price line in sight; a coin with
+the search, the genres or the settings screen open counts, its notice whole in the window; the Wi-Fi
 dialog, the quick controls, the permissions and the update dialog in the skin's colours and
 growing with the window. With the account server gone, a coin and a play that failed say what
 happened in words, never an address; the operator panel reads offline. A blocked device with a
@@ -118,6 +119,31 @@ return {dialogo: d && d.querySelector('h2').textContent, aviso: a && a.textConte
         avisos: window.__avisos || [],
         elegida: (document.querySelector('.kv-fila-elegida .kv-fila-titulo-texto') || {}).textContent || null};
 """
+
+
+# A coin's notice with the search, the genres or the settings screen showing: where it and the
+# dialog stand, whether the focus is in the dialog's search field and still shows, and the text
+# typed into that field.
+MONEDA = """
+const a = document.querySelector('.kv-aviso');
+const d = document.querySelector('[role=dialog]');
+const caja = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+const foco = document.activeElement;
+const aLaVista = (e) => { const r = e.getBoundingClientRect();
+                          const arriba = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                          return !!arriba && (e.contains(arriba) || arriba.contains(e)); };
+const campo = d && d.querySelector('[role=searchbox]');
+return {aviso: a && a.textContent.trim(), cajaAviso: a && caja(a), dialogo: !!d, cajaDialogo: d && caja(d),
+        ventana: [innerWidth, innerHeight],
+        enCampo: !!campo && foco === campo, focoVisible: !d || !d.contains(foco) || aLaVista(foco),
+        texto: campo ? (campo.querySelector('.em-campo-valor') || {}).textContent || '' : null,
+        centro: !!document.querySelector('#vista-ajustes'),
+        campoCentro: (document.querySelector('#vista-ajustes .aj-caja-busqueda input') || {}).value ?? null};
+"""
+
+
+def dentro(caja, ventana):
+    return caja[0] >= -0.5 and caja[1] >= -0.5 and caja[2] <= ventana[0] + 0.5 and caja[3] <= ventana[1] + 0.5
 
 
 def se_pisan(a, b):
@@ -316,6 +342,60 @@ class Lectura(unittest.TestCase):
                 self.sesion.pulsar(ESCAPE)
                 self.esperar(AVISO_Y_DIALOGO, lambda v: v["dialogo"] is None, "la confirmación cerrada")
                 self.cerrar_aviso()
+        self.terminar()
+
+    def test_una_moneda_cuenta_con_la_busqueda_los_generos_y_el_centro_de_control(self):
+        """The acceptor wired as C. With the search or the genres open and their text field
+        focused, the focus moved down into the search, or the settings screen showing, a coin
+        counts: nothing is typed, and its notice is whole inside the window and legible, the
+        focused control in sight, at both sizes in the three skins. In a text field of the
+        settings screen C stays a letter."""
+        self.iniciar(teclado={"asignaciones": {"monedero1": "KeyC"}}, precioUnidad="creditos")
+        monedas = 0
+
+        def moneda(nombre, ancho):
+            nonlocal monedas
+            self.cerrar_aviso()
+            self.sesion.pulsar("c")
+            monedas += 1
+            # The balance in the notice tells one coin's notice from another's.
+            v = self.esperar(MONEDA, lambda v: v["aviso"] and v["aviso"].startswith("Monedero 1")
+                             and v["aviso"].endswith(f"Saldo {500 + monedas}"), f"{nombre}: el aviso de la moneda")
+            self.anotar(dentro(v["cajaAviso"], v["ventana"]),
+                        f"{nombre}: el aviso {v['cajaAviso']} fuera de la ventana {v['ventana']}")
+            self.anotar(v["focoVisible"], f"{nombre}: el aviso tapa el foco")
+            self.revisar_rockola(nombre, ".kv-aviso", ancho)
+            return v
+
+        for skin in SKINS:
+            self.skin(skin)
+            for ancho, alto in TAMANOS:
+                arnes.ventana_tamano(pantalla, self.sesion, ancho, alto)
+                for tecla, dialogo, pasos in (("f", "busqueda", ()), ("f", "busqueda-bajo-el-campo", (ABAJO,)),
+                                              ("g", "generos", ())):
+                    nombre = f"moneda-{dialogo}-{skin}-{ancho}x{alto}"
+                    self.sesion.pulsar(tecla)
+                    self.esperar(MONEDA, lambda v: v["enCampo"], f"{nombre}: el campo con el foco")
+                    if pasos:
+                        self.sesion.pulsar(*pasos)
+                        self.esperar(MONEDA, lambda v: v["dialogo"] and not v["enCampo"], f"{nombre}: el foco abajo")
+                    v = moneda(nombre, ancho)
+                    self.anotar(v["texto"] == "", f"{nombre}: la moneda se escribió: {v['texto']!r}")
+                    self.sesion.pulsar(ESCAPE)
+                    self.esperar(MONEDA, lambda v: not v["dialogo"], f"{nombre}: el diálogo cerrado")
+                # The settings screen: a coin counts over it; in its search field C is a letter.
+                nombre = f"moneda-centro-{skin}-{ancho}x{alto}"
+                arnes.centro_abrir(self.sesion)
+                moneda(nombre, ancho)
+                self.sesion.clic(self.sesion.buscar("#vista-ajustes .aj-caja-busqueda input"))
+                self.sesion.pulsar("c")
+                self.esperar(MONEDA, lambda v: v["campoCentro"] == "c", f"{nombre}: la letra en el campo")
+                self.sesion.pulsar("\ue003")  # Backspace
+                self.sesion.pulsar(ESCAPE)
+                self.esperar(MONEDA, lambda v: not v["centro"], f"{nombre}: de vuelta en la rockola")
+                self.anotar(len(self.falsa.registro("/api/cantarel/entrada")) == monedas,
+                            f"{nombre}: la letra contó una moneda")
+        self.assertEqual(self.falsa.cuenta()["creditos"], 500 + monedas)
         self.terminar()
 
     def aviso_aparte(self, nombre, v, alto):

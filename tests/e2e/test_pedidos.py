@@ -2,7 +2,8 @@
 request filed on the server plays at the next poll without a charge and is reported
 "sonando", then "tocada" when the guest skips it for the next request; a paid request is charged
 once across a kill of the program, also when it struck during its charge (it plays after the
-restart) or when the list of requests played here was lost (the operator is told); with ambient music
+restart) or when the list of requests played here was lost (the operator is told), and when its
+charge failed after the song before ended and play/pause retries it; with ambient music
 and the kiosk flag set by the account's remote configuration, an idle jukebox starts a song
 of the configured genre by itself after about 12 s and nothing else changes for the guest."""
 import glob
@@ -17,6 +18,8 @@ import urllib.parse
 import arnes
 
 pantalla = arnes.pantalla_compartida()
+
+UUID_V4 = r"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"
 
 # The player's current entry and the media element, as the guest hears them.
 SONANDO = arnes.guion_rockola("""
@@ -96,6 +99,36 @@ class PedidosYAmbiente(unittest.TestCase):
         arnes.esperar(lambda: self.informes(primero) == ["sonando", "tocada"]
                       and self.informes(segundo) == ["sonando"], 10, 0.2, "los informes del salto")
         self.assertEqual(self.falsa.registro("/api/cantarel/credito"), [])
+
+    def test_pedido_pagado_que_no_arranco_tras_otra_cancion_se_reintenta_con_su_solicitud(self):
+        """A free request plays to its end; a paid one comes next and its charge fails (the
+        server charged it and every reply was lost, or it answered 500). Play/pause retries it
+        with the request's own id, a version-4 UUID like every request id: charged once."""
+        self.falsa.sembrar(catalogo={"n": 6, "videos": 0, "segundos": 3})
+        self.iniciar()
+        fallas = {
+            "cobrado sin respuesta": {"aplicar_y_soltar": True, "veces": 0},
+            "500": {"estado": 500, "cuerpo": '{"error": "Falla del servidor."}'},
+        }
+        for falla, regla in fallas.items():
+            with self.subTest(falla=falla):
+                gratis = self.falsa.control("POST", "/pedidos", {"indice": 1, "sin_cobro": True})
+                self.suena(lambda a, g=gratis: a["pedidoId"] == g["id"], "el pedido sin cobro sonando")
+                self.esperar(lambda v, g=gratis: v["actual"] and v["actual"]["pedidoId"] == g["id"] and v["pausado"]
+                             and v["tiempo"] > 2.5, "el pedido sin cobro hasta su fin")
+                antes = self.falsa.cuenta()["creditos"]
+                cobros = len(self.cobros())
+                self.falsa.regla(ruta="/api/cantarel/credito", **regla)
+                pagado = self.falsa.control("POST", "/pedidos", {"indice": 2, "sin_cobro": False})
+                self.esperar(lambda v, p=pagado: v["actual"] and v["actual"]["pedidoId"] == p["id"] and v["error"]
+                             and not v["preparando"], "el pedido pagado sin arrancar", 45)
+                self.falsa.control("DELETE", "/reglas")
+                self.sesion.pulsar(" ")
+                self.suena(lambda a, p=pagado: a["pedidoId"] == p["id"], "el pedido pagado sonando")
+                solicitudes = {c["solicitud"] for c in self.cobros()[cobros:]}
+                self.assertEqual(len(solicitudes), 1, solicitudes)
+                self.assertRegex(solicitudes.pop(), UUID_V4)
+                self.assertEqual(self.falsa.cuenta()["creditos"], antes - 1)
 
     def test_pedido_cobrado_no_vuelve_a_sonar_tras_reiniciar(self):
         """The server refuses every report, so the request stays pending there; after a

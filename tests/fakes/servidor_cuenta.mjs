@@ -26,6 +26,7 @@ async function principal() {
   const o = opcionesLeer(process.argv.slice(2), {
     puertos: [['http', '--puerto'], ['https', '--puerto-https'], ['control', '--puerto-control']],
     valores: { '--pagina': 'pagina' },
+    banderas: { '--solicitudes-v4': 'solicitudesV4' },
   });
   if (o.pagina) o.pagina = path.resolve(o.pagina);
   const carpeta = fs.mkdtempSync(path.join(os.tmpdir(), 'ruk-cuenta-falsa-'));
@@ -40,7 +41,7 @@ async function principal() {
   const almacen = new AlmacenMedios(medios);
   const registro = new Registro();
   const escenarios = new Escenarios();
-  const api = new Api(modelo, almacen);
+  const api = new Api(modelo, almacen, { solicitudesV4: o.solicitudesV4 });
   const videollamadas = new Videollamadas(modelo);
   const servidores = [];
   const parar = paradaCrear(servidores, carpeta, () => videollamadas.reiniciar());

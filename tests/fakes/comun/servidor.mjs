@@ -10,10 +10,11 @@ const CUERPO_MAXIMO = 32 * 1024 * 1024;
 
 // Options of a fake: `--puerto-<nombre> N` for each named port (0: ephemeral), plus
 // --archivo-puertos F, --salir-con-stdin and the fake's own `valores` (options with a value).
-export function opcionesLeer(argv, { puertos, valores = {} }) {
+export function opcionesLeer(argv, { puertos, valores = {}, banderas = {} }) {
   const o = { puertos: {}, archivoPuertos: null, salirConStdin: false };
   for (const [nombre] of puertos) o.puertos[nombre] = 0;
   for (const [, clave] of Object.entries(valores)) o[clave] = null;
+  for (const [, clave] of Object.entries(banderas)) o[clave] = false;
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const valor = () => {
@@ -23,6 +24,7 @@ export function opcionesLeer(argv, { puertos, valores = {} }) {
     const puerto = puertos.find(([, opcion]) => opcion === a);
     if (puerto) o.puertos[puerto[0]] = Number(valor());
     else if (a in valores) o[valores[a]] = valor();
+    else if (a in banderas) o[banderas[a]] = true;
     else if (a === '--archivo-puertos') o.archivoPuertos = path.resolve(valor());
     else if (a === '--salir-con-stdin') o.salirConStdin = true;
     else throw new Error(`opción desconocida: ${a}`);

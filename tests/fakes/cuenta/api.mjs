@@ -19,14 +19,19 @@ function noRegistrado() {
   return new Rechazo(401, 'Este equipo no está registrado.', { codigo: 'EQUIPO_NO_REGISTRADO' });
 }
 
+// A request id as peers expect it: a version-4 UUID in lower case, 8-4-4-4-12.
+const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+
 function pistaTexto(p) {
   return `${p.title} — ${p.artist}`;
 }
 
 export class Api {
-  constructor(modelo, almacen) {
+  // `solicitudesV4`: refuse, as a server that checks them does, request ids of another form.
+  constructor(modelo, almacen, { solicitudesV4 = false } = {}) {
     this.m = modelo;
     this.almacen = almacen;
+    this.solicitudesV4 = solicitudesV4;
     // [method, path below /api/cantarel/ (text or pattern), handler, needs the account]
     this.rutas = [
       ['POST', 'entrar', this.entrar, false],
@@ -135,6 +140,15 @@ export class Api {
     });
   }
 
+  // The request id of an operation that moves credits. Empty, it is refused by the operation.
+  solicitud(datos) {
+    const s = texto(datos, 'solicitud');
+    if (this.solicitudesV4 && s !== '' && !UUID_V4.test(s)) {
+      throw new Rechazo(400, `La solicitud no es un UUID de versión 4: ${s}`);
+    }
+    return s;
+  }
+
   // A request id that already succeeded answers the same reply again and moves nothing.
   repetida(cuenta, tipo, solicitud, hacer) {
     const clave = `${cuenta.usuario}\n${tipo}\n${solicitud}`;
@@ -152,7 +166,7 @@ export class Api {
 
   credito({ datos, cuenta }) {
     const t = texto(datos, 't');
-    const solicitud = texto(datos, 'solicitud');
+    const solicitud = this.solicitud(datos);
     if (solicitud === '') return json(200, { ok: false, error: 'Falta el identificador de la solicitud.' });
     return this.repetida(cuenta, 'credito', solicitud, () => {
       const pista = this.m.pistaDeRuta(t);
@@ -172,7 +186,7 @@ export class Api {
   }
 
   reiniciarSaldo({ datos, cuenta }) {
-    const solicitud = texto(datos, 'solicitud');
+    const solicitud = this.solicitud(datos);
     if (solicitud === '') return json(200, { ok: false, error: 'Falta el identificador de la solicitud.' });
     return this.repetida(cuenta, 'reiniciar', solicitud, () => {
       if (cuenta.rol !== 'bar' && cuenta.rol !== 'admin') {
@@ -212,7 +226,7 @@ export class Api {
   entrada({ datos, cuenta }) {
     const canal = entero(datos, 'canal');
     const unidades = entero(datos, 'unidades');
-    const solicitud = texto(datos, 'solicitud');
+    const solicitud = this.solicitud(datos);
     if (canal !== 1 && canal !== 2) return json(200, { ok: false, error: 'Monedero inválido.' });
     if (unidades < 1 || unidades > 100) return json(200, { ok: false, error: 'Unidades inválidas.' });
     if (solicitud === '') return json(200, { ok: false, error: 'Falta el identificador de la solicitud.' });

@@ -368,6 +368,40 @@ tabla('tarifas', [
   { nombre: 'guardar sin tarifas: 400', metodo: 'POST', ruta: '/api/cantarel/tarifas', cuerpo: { token: 'token-admin' }, estado: 400, forma: ERROR },
 ]);
 
+describe('con --solicitudes-v4, sólo solicitudes UUID de versión 4 en minúsculas', () => {
+  let estricta;
+  before(async () => { estricta = await arrancar(['--solicitudes-v4']); });
+  after(async () => { await estricta.parar(); });
+  const V4 = '0f8b2c1e-3a4d-4e5f-9a6b-7c8d9e0f1a2b';
+  const casos = [
+    { nombre: 'versión 4', solicitud: V4, estado: 200 },
+    { nombre: 'versión 8', solicitud: V4.replace('-4e5f-', '-8e5f-'), estado: 400 },
+    { nombre: 'variante que no es 10', solicitud: V4.replace('-9a6b-', '-ca6b-'), estado: 400 },
+    { nombre: 'mayúsculas', solicitud: V4.toUpperCase(), estado: 400 },
+    { nombre: 'sin guiones', solicitud: V4.replaceAll('-', ''), estado: 400 },
+    { nombre: 'texto libre', solicitud: 's-1', estado: 400 },
+  ];
+  for (const c of casos) {
+    test(c.nombre, async () => {
+      await estricta.control('POST', '/reiniciar');
+      const ruta = (await pedir({ url: `${estricta.info.base}/api/cantarel/catalogo?token=token-bar` })).json.media[0].path;
+      const operaciones = {
+        credito: { solicitud: c.solicitud, t: ruta, token: 'token-bar' },
+        entrada: { canal: 1, solicitud: c.solicitud, token: 'token-bar', unidades: 1 },
+        reiniciar: { solicitud: c.solicitud, token: 'token-bar' },
+      };
+      for (const [operacion, cuerpo] of Object.entries(operaciones)) {
+        const r = await pedir({ metodo: 'POST', url: `${estricta.info.base}/api/cantarel/${operacion}`, cuerpo });
+        assert.equal(r.estado, c.estado, `${operacion}: ${r.texto}`);
+        if (c.estado === 200) assert.equal(r.json.ok, true, `${operacion}: ${r.texto}`);
+        else forma(r.json, ERROR);
+      }
+      const saldo = (await estricta.control('GET', '/estado')).cuentas.find((x) => x.usuario === 'bar').creditos;
+      assert.equal(saldo, c.estado === 200 ? 0 : 100, 'nada se movió con una solicitud rechazada');
+    });
+  }
+});
+
 const PEDIDO = { id: 'entero', ruta: 'texto', titulo: 'texto', artista: 'texto', prioridad: 'logico', sin_cobro: 'logico' };
 
 tabla('pedidos de los clientes y anuncios', [

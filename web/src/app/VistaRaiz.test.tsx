@@ -309,6 +309,87 @@ describe('teclas globales', () => {
   });
 });
 
+// The acceptor wired as C: a coin pulse and a typed c are the same key.
+describe('una moneda en cada pantalla', () => {
+  const avisoMoneda = () => [...document.querySelectorAll('.kv-aviso')].find((a) => a.textContent?.includes('Monedero 1'));
+  it.each<{ caso: string; preparar: () => Promise<Element | Window>; cuenta: boolean }>([
+    {
+      caso: 'la búsqueda, con su campo enfocado',
+      preparar: async () => {
+        tecla('KeyF');
+        const campo = await screen.findByRole('searchbox');
+        expect(campo).toHaveFocus();
+        return campo;
+      },
+      cuenta: true,
+    },
+    {
+      caso: 'los géneros, con su campo enfocado',
+      preparar: async () => {
+        tecla('KeyG');
+        const campo = (await screen.findByRole('dialog')).querySelector<HTMLElement>('[role=searchbox]')!;
+        act(() => campo.focus());
+        return campo;
+      },
+      cuenta: true,
+    },
+    {
+      caso: 'el Centro de control',
+      preparar: async () => {
+        tecla('KeyM');
+        await screen.findByRole('heading', { name: 'Centro de control' });
+        return window;
+      },
+      cuenta: true,
+    },
+    {
+      caso: 'un campo de texto del Centro de control',
+      preparar: async () => {
+        tecla('KeyM');
+        await screen.findByRole('heading', { name: 'Centro de control' });
+        return document.querySelector('.aj-caja-busqueda input')!;
+      },
+      cuenta: false,
+    },
+    {
+      caso: 'la tarjeta de teclas esperando una tecla',
+      preparar: async () => {
+        tecla('KeyM');
+        await screen.findByRole('heading', { name: 'Centro de control' });
+        document.documentElement.dataset.capturandoTecla = 'si';
+        return window;
+      },
+      cuenta: false,
+    },
+  ])('$caso', async ({ preparar, cuenta }) => {
+    programaLocal({ token: 'tok', teclado: { ...ajustesPredeterminados().teclado, asignaciones: { monedero1: 'KeyC' } } });
+    shellFalso.responder('ondal_moneda_teclado', { agregado: 4, creditos: 9 });
+    render(<VistaRaiz />);
+    await screen.findByLabelText('Rockola');
+    const destino = await preparar();
+    const cancelada = !fireEvent.keyDown(destino, { code: 'KeyC', key: 'c' });
+    expect(cancelada).toBe(cuenta);
+    if (cuenta) {
+      await waitFor(() => expect(avisoMoneda()).toHaveTextContent('Monedero 1: +4 créditos · Saldo 9'));
+      // never typed: the fields still show their hint, with no text
+      for (const campo of document.querySelectorAll('[role=searchbox]')) expect(campo.querySelector('.em-campo-valor')).toBeNull();
+    }
+    expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(cuenta ? 1 : 0);
+  });
+
+  it('sin cuenta, la pantalla de entrada dice que la moneda no se registra', async () => {
+    programaLocal({ fuente: 'servidor', token: '', teclado: { ...ajustesPredeterminados().teclado, asignaciones: { monedero1: 'KeyC' } } });
+    render(<VistaRaiz />);
+    await screen.findByRole('heading', { name: 'Bienvenido' });
+    // in its fields the operator types
+    fireEvent.keyDown(screen.getByPlaceholderText('tu usuario'), { code: 'KeyC', key: 'c' });
+    expect(screen.queryByRole('alert')).toBeNull();
+    tecla('KeyC', { key: 'c' });
+    expect(await screen.findByRole('alert')).toHaveTextContent('Conecta una cuenta Ondal para registrar monedas.');
+    expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(0);
+  });
+});
+
 describe('teclas tras un panel de la cabecera', () => {
   it.each(['Redes Wi-Fi del dispositivo', 'Controles rápidos'])(
     'cerrado «%s», Enter pide tocar la canción elegida en vez de abrirlo otra vez',

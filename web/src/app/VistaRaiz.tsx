@@ -25,7 +25,7 @@ import { creditosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { usarSondeosCuenta } from '../cuenta/sondeosCuenta';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { monedasRetenidasContar } from '../cobro/monedasRetenidas';
-import { TEXTO_SIN_CUENTA } from '../cobro/senalMonedero';
+import { AVISO_MONEDA_SIN_CUENTA } from '../cobro/senalMonedero';
 import { PantallaCarga } from './PantallaCarga';
 import { usarTeclasGlobales, type PantallaMostrada, type Vista } from './usarTeclasGlobales';
 import { usarApariencia } from './usarApariencia';
@@ -133,7 +133,7 @@ export function VistaRaiz() {
   const [avisoMonedas, setAvisoMonedas] = useState<string | null>(null);
   useEffect(() => {
     if (mostrada !== 'entrar') return;
-    void monedasRetenidasContar(async () => setAvisoMonedas(TEXTO_SIN_CUENTA));
+    void monedasRetenidasContar(async () => setAvisoMonedas(AVISO_MONEDA_SIN_CUENTA));
   }, [mostrada]);
 
   // ---- login screen operations ----

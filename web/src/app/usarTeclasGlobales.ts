@@ -1,7 +1,7 @@
 import { useEffect, useRef } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import { accionDeTecla, tecladoEfectivo } from '../teclado/teclas';
-import { aceptarEnAviso, anunciarAtajo } from '../teclado/atajo';
+import { ATRIBUTO_CAMPO_INVITADO, aceptarEnAviso, anunciarAtajo } from '../teclado/atajo';
 import { hayDialogoAbierto } from '../comun/usarDialogo';
 
 export type Vista = 'cantarel' | 'ajustes' | 'bar';
@@ -17,16 +17,25 @@ function enCampoDeTexto(objetivo: EventTarget | null): boolean {
   return !!editable && editable.getAttribute('contenteditable') !== 'false';
 }
 
+// The operator types there: a coin key stays a letter.
+const enCampoDelEncargado = (objetivo: EventTarget | null) =>
+  enCampoDeTexto(objetivo) && !(objetivo as Element).closest(`[${ATRIBUTO_CAMPO_INVITADO}]`);
+
+// The screens where a coin is counted, or where the guest is told it cannot be (the login
+// screen: no account). Behind the blocked or the loading screen nothing takes it.
+const PANTALLAS_MONEDA: ReadonlySet<PantallaMostrada> = new Set(['cantarel', 'ajustes', 'bar', 'entrar']);
+
 // A key aimed at a control of the screen rather than at the page as a whole.
 const enControl = (objetivo: EventTarget | null) =>
   objetivo instanceof Element && objetivo !== document.body && objetivo !== document.documentElement;
 
 // Keys that work everywhere. Listening in the bubbling phase lets dialogs, the idle screen and
 // the keys card, which listen while capturing, see a key first and stop it. Coin keys are the
-// exception: the acceptor has taken the coin whatever is on screen, so on the jukebox they
-// are counted while capturing, before any dialog or the idle screen sees them, and go no
-// further (a coin never presses or closes anything). The root listens from its first render,
-// ahead of every dialog.
+// exception: the acceptor has taken the coin whatever is on screen, so they are counted while
+// capturing, before any dialog, search field or the idle screen sees them, and go no further
+// (a coin never types, presses or closes anything), on the settings screen and the panel too.
+// Two places keep the key for the operator: a text field of theirs, and the keys card while it
+// waits for a key. The root listens from its first render, ahead of every dialog.
 //
 // A key acts on the screen that shows when it is pressed, or not at all: it never changes a
 // view hidden under the blocked or loading screen, to come up when that screen goes. Only the
@@ -46,8 +55,8 @@ export function usarTeclasGlobales(
 
   useEffect(() => {
     const alMoneda = (e: KeyboardEvent) => {
-      if (e.defaultPrevented || refMostrada.current !== 'cantarel') return;
-      if (document.documentElement.dataset.capturandoTecla === 'si' || enCampoDeTexto(e.target)) return;
+      if (e.defaultPrevented || !PANTALLAS_MONEDA.has(refMostrada.current)) return;
+      if (document.documentElement.dataset.capturandoTecla === 'si' || enCampoDelEncargado(e.target)) return;
       const accion = accionDeTecla(e, tecladoEfectivo(refAjustes.current));
       if (accion !== 'monedero1' && accion !== 'monedero2') return;
       e.preventDefault();

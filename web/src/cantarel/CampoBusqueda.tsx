@@ -1,4 +1,5 @@
 import type { KeyboardEvent, Ref } from 'react';
+import { ATRIBUTO_CAMPO_INVITADO } from '../teclado/atajo';
 import { MAX_BUSQUEDA, teclaEnCampo, type EstadoCampo } from './tecladoPantalla';
 import './campoBusqueda.css';
 
@@ -42,6 +43,7 @@ export function CampoBusqueda({ ref, campo, etiqueta, indicacion, maximo = MAX_B
       tabIndex={0}
       aria-label={etiqueta}
       aria-placeholder={indicacion}
+      {...{ [ATRIBUTO_CAMPO_INVITADO]: '' }}
       onKeyDown={alTeclear}
       // The pointer leaves the caret at the end, where the next letter goes.
       onClick={() => {

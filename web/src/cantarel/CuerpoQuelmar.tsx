@@ -2,6 +2,7 @@ import { useCallback, useRef, useState } from 'react';
 import { numeroEsMx } from '../comun/formato';
 import { usarTrasCuadro } from '../comun/usarTrasCuadro';
 import { urlRecurso } from '../reproductor/medios';
+import { ATRIBUTO_CAMPO_INVITADO } from '../teclado/atajo';
 import { CodigoPedidos } from '../cobro/CodigoPedidos';
 import type { CambioVista, ContextoVista } from './contexto';
 import type { TipoQuelmar } from './filtros';
@@ -192,6 +193,7 @@ function LineaRuta({ v }: { v: ContextoVista }) {
             autoFocus
             autoComplete="off"
             spellCheck={false}
+            {...{ [ATRIBUTO_CAMPO_INVITADO]: '' }}
             onChange={(ev) =>
               cambiar({
                 busqueda: ev.target.value,

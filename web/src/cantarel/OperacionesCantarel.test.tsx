@@ -104,7 +104,7 @@ describe('acciones del operador', () => {
   });
 
   it.each<[string, (p: PropsOperacionesCantarel) => PropsOperacionesCantarel, IdAccion | null, number]>([
-    ['con la vista tapada nada hace efecto', (p) => ({ ...p, activa: false }), null, 0],
+    ['con la vista tapada (el Centro de control, el panel) solo cuentan las monedas', (p) => ({ ...p, activa: false }), null, 2],
     ['con la confirmación de cerrar abierta solo cuentan las monedas', (p) => p, 'cerrar', 2],
     ['con el ranking abierto solo cuentan las monedas', (p) => p, 'ranking', 2],
   ])('%s', async (_, cambiar, abrirAntes, monedas) => {

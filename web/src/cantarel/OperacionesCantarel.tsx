@@ -47,11 +47,11 @@ async function pantallaCompletaAlternar(): Promise<void> {
   else await document.documentElement.requestFullscreen();
 }
 
-// The one receiver of the key actions of the jukebox: while the jukebox is shown it registers
-// the coin acceptors' signals, and while none of its dialogs is open it carries out the
-// playback and volume actions on the player, opens the operator's dialogs (close, power off,
-// save a copy, reset, coin history, ranking) and hands every browsing action to the view's
-// navigation.
+// The one receiver of the key actions of the jukebox: it registers the coin acceptors' signals
+// (on every screen, the jukebox hidden or not), and while the jukebox shows and none of its
+// dialogs is open it carries out the playback and volume actions on the player, opens the
+// operator's dialogs (close, power off, save a copy, reset, coin history, ranking) and hands
+// every browsing action to the view's navigation.
 export function OperacionesCantarel(props: PropsOperacionesCantarel) {
   const ref = useRef(props);
   ref.current = props;
@@ -147,13 +147,14 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
   useEffect(() => {
     const alAtajo = (accion: IdAccion) => {
       const p = ref.current;
-      if (!p.activa || typeof accion !== 'string') return;
-      // The acceptor has kept the coin: it counts whatever dialog is open, and touches none.
+      if (typeof accion !== 'string') return;
+      // The acceptor has kept the coin: it counts whatever dialog is open, and touches none,
+      // also while the settings screen or the panel hides the jukebox.
       if (accion === 'monedero1' || accion === 'monedero2') {
         senalMonedero(accion);
         return;
       }
-      if (refAbierto.current) return;
+      if (!p.activa || refAbierto.current) return;
       const paso = tecladoEfectivo(p.ajustes).pasoVolumen / 100;
       switch (accion) {
         case 'volumenSubir':

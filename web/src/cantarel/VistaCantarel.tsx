@@ -614,7 +614,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       <PantallaReposo ajustes={ajustes} pista={estado.actual} sonando={estado.sonando} activa={activa} base={base} />
 
       {aviso && (
-        <AvisoRockola key={aviso.n} fallo={aviso.fallo} onCerrar={() => setAviso(null)}>
+        <AvisoRockola key={aviso.n} fallo={aviso.fallo} fuera={!activa} skin={skin} onCerrar={() => setAviso(null)}>
           {aviso.texto}
         </AvisoRockola>
       )}

@@ -1,4 +1,4 @@
-import { bandasLibres } from './avisoApartado';
+import { bandasLibres, lugarDelAviso } from './avisoApartado';
 
 describe('dónde cabe un aviso con un diálogo abierto', () => {
   it('arriba y abajo primero, la de más alto delante; los lados después, el más ancho delante', () => {
@@ -18,5 +18,33 @@ describe('dónde cabe un aviso con un diálogo abierto', () => {
       { left: 1012, top: 12, right: 1268, bottom: 808 },
     ]);
     expect(bandasLibres({ left: 0, top: 0, right: 1280, bottom: 820 }, 1280, 820, 12)).toEqual([]);
+  });
+});
+
+describe('el lugar del aviso, entero y dentro de la ventana', () => {
+  // A notice of 600 x 65 px that wraps to more lines in a narrower band, and whose words stick
+  // out of one narrower than 200 px.
+  const medir = (banda: { left: number; right: number }) => {
+    const ancho = banda.right - banda.left;
+    if (ancho < 200) return { w: Infinity, h: 65 };
+    return { w: Math.min(600, ancho), h: 65 * Math.ceil(600 / ancho) };
+  };
+  // A confirmation, and the search, which leaves 30 px above it and 25 px below at 1280 x 820.
+  const confirmacion = { left: 400, top: 180, right: 880, bottom: 700 };
+  const busqueda = { left: 90, top: 30, right: 1190, bottom: 795 };
+  const campo = { left: 300, top: 40, right: 980, bottom: 100 };
+  const tecla = { left: 300, top: 700, right: 400, bottom: 760 };
+  it.each([
+    { caso: 'al lado de una confirmación, en medio de la banda de arriba', panel: confirmacion, foco: null, lugar: { left: 340, top: 58 } },
+    { caso: 'sobre el borde de la búsqueda, arriba donde hay más lugar', panel: busqueda, foco: null, lugar: { left: 340, top: 12 } },
+    { caso: 'abajo cuando arriba taparía el campo con el foco', panel: busqueda, foco: campo, lugar: { left: 340, top: 743 } },
+    { caso: 'arriba cuando abajo taparía la tecla con el foco', panel: { ...busqueda, top: 20, bottom: 790 }, foco: tecla, lugar: { left: 340, top: 12 } },
+    { caso: 'un diálogo de toda la ventana: sobre su borde', panel: { left: 0, top: 0, right: 1280, bottom: 820 }, foco: null, lugar: { left: 340, top: 12 } },
+    { caso: 'a un lado ancho de un diálogo alto, en dos renglones', panel: { left: 500, top: 20, right: 1270, bottom: 800 }, foco: null, lugar: { left: 12, top: 345 } },
+  ])('$caso', ({ panel, foco, lugar }) => {
+    const l = lugarDelAviso(panel, 1280, 820, medir, foco, 12);
+    expect({ left: l.left, top: l.top }).toEqual(lugar);
+    expect(l.top).toBeGreaterThanOrEqual(12);
+    expect(l.top + 65).toBeLessThanOrEqual(808);
   });
 });

@@ -3,7 +3,8 @@ import { useLayoutEffect, type RefObject } from 'react';
 // A passing notice of the jukebox stands in the middle of the screen, over everything. While a
 // dialog is open it stands clear of the dialog's panel instead (above it, below it, or beside
 // it), so the focused button and the price line of a confirmation are never under it: a guest
-// pressing the accept key sees what they press.
+// pressing the accept key sees what they press. A dialog that leaves no room for it has it over
+// its edge, away from the focus, and the notice is read whole all the same.
 
 interface Rect {
   left: number;
@@ -66,27 +67,60 @@ function soltar(aviso: HTMLElement): void {
 // No wider than the band, nor than the notice ever is.
 const anchoMaximo = (banda: Rect) => `min(${Math.floor(banda.right - banda.left)}px, 80vw, 34em)`;
 
-// Puts the notice in the first band around the dialogs where it fits whole, else in the first
-// band of all (with a dialog as big as the window, over the window).
+const sePisan = (a: Rect, b: Rect) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+export interface LugarAviso {
+  left: number;
+  top: number;
+  // The band it was measured in: its width bounds the notice's.
+  banda: Rect;
+}
+
+// Where the notice goes, `medir` giving its size when a band bounds its width: in the middle of
+// the first band around the dialogs where it fits whole. When none holds it (a dialog nearly as
+// big as the window, as the search is), it goes over the dialogs' edge at the top or the bottom
+// of the window, on the side with more room, or on the other when that one would cover the
+// focused control: always whole and inside the window.
+export function lugarDelAviso(
+  panel: Rect,
+  ancho: number,
+  alto: number,
+  medir: (banda: Rect) => { w: number; h: number },
+  foco: Rect | null,
+  margen = MARGEN,
+): LugarAviso {
+  for (const banda of bandasLibres(panel, ancho, alto, margen)) {
+    const { w, h } = medir(banda);
+    const anchura = banda.right - banda.left;
+    const altura = banda.bottom - banda.top;
+    if (w <= anchura + 0.5 && h <= altura + 0.5) {
+      return { left: Math.round(banda.left + (anchura - w) / 2), top: Math.round(banda.top + (altura - h) / 2), banda };
+    }
+  }
+  const ventana = { left: margen, top: margen, right: ancho - margen, bottom: alto - margen };
+  const { w, h } = medir(ventana);
+  const left = Math.round(ventana.left + Math.max(0, (ventana.right - ventana.left - w) / 2));
+  const arriba = { left, top: ventana.top, banda: ventana };
+  const abajo = { left, top: Math.round(Math.max(ventana.top, ventana.bottom - h)), banda: ventana };
+  const [primero, otro] = panel.top >= alto - panel.bottom ? [arriba, abajo] : [abajo, arriba];
+  const tapa = (l: LugarAviso) => !!foco && sePisan({ left: l.left, top: l.top, right: l.left + w, bottom: l.top + h }, foco);
+  return tapa(primero) && !tapa(otro) ? otro : primero;
+}
+
 function colocar(aviso: HTMLElement, panel: Rect): void {
   aviso.classList.add(CLASE);
-  const bandas = bandasLibres(panel, innerWidth, innerHeight);
-  if (bandas.length === 0) {
-    bandas.push({ left: MARGEN, top: MARGEN, right: innerWidth - MARGEN, bottom: innerHeight - MARGEN });
-  }
-  let elegido: { banda: Rect; w: number; h: number } | null = null;
-  for (const banda of bandas) {
+  // A band so narrow that words stick out of the notice does not hold it.
+  const medir = (banda: Rect) => {
     aviso.style.maxWidth = anchoMaximo(banda);
-    const { width: w, height: h } = aviso.getBoundingClientRect();
-    const cabe = w <= banda.right - banda.left + 0.5 && h <= banda.bottom - banda.top + 0.5;
-    if (cabe || !elegido) elegido = { banda, w, h };
-    if (cabe) break;
-  }
-  if (!elegido) return;
-  const { banda, w, h } = elegido;
+    const { width, height: h } = aviso.getBoundingClientRect();
+    return { w: aviso.scrollWidth > aviso.clientWidth + 1 ? Infinity : width, h };
+  };
+  const activo = document.activeElement;
+  const foco = activo instanceof HTMLElement && activo !== document.body ? activo.getBoundingClientRect() : null;
+  const { left, top, banda } = lugarDelAviso(panel, innerWidth, innerHeight, medir, foco);
   aviso.style.maxWidth = anchoMaximo(banda);
-  aviso.style.left = `${Math.round(banda.left + Math.max(0, (banda.right - banda.left - w) / 2))}px`;
-  aviso.style.top = `${Math.round(banda.top + Math.max(0, (banda.bottom - banda.top - h) / 2))}px`;
+  aviso.style.left = `${left}px`;
+  aviso.style.top = `${top}px`;
 }
 
 // Keeps the notice in `ref` clear of every open dialog for as long as it shows: placed again

@@ -1,10 +1,12 @@
-import { act } from '@testing-library/react';
+import { act, fireEvent, screen } from '@testing-library/react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { RespuestaEstado } from '../tipos/cuenta';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { olvidarBaseMedios } from '../reproductor/medios';
 import { shellFalso } from '../pruebas/shellFalso';
 import { montarVistaCantarel, propsVistaCantarel } from '../pruebas/arnesCantarel';
+import { pistaDePrueba } from '../pruebas/pistas';
+import { PAUSAS_RELECTURA_MS } from '../comun/releer';
 import { cuentaEstado, pedidosFijar } from '../cuenta/almacenCuenta';
 import { comandoRemoto } from './remoto';
 import { VistaCantarel, type PropsVistaCantarel } from './VistaCantarel';
@@ -140,4 +142,38 @@ describe('estado de la cuenta en la rockola', () => {
     await avanzar(4_000);
     expect(pedidas).toHaveLength(4);
   });
+});
+
+// A star whose reply was lost while the server went away for longer than the re-reads wait:
+// the next status read that answers reads the favourites again.
+it('los favoritos que se quedaron debiendo se leen con la siguiente respuesta del estado', async () => {
+  const ruta = '/player/media?f=a.mp3';
+  const sinRed = 'No se pudo conectar con el servidor: sin red';
+  const estrella = () => screen.getByRole('button', { name: 'Favorito' }).getAttribute('aria-pressed');
+  const lecturas = () => shellFalso.llamadasDe('ondal_catalogo').length;
+  const todasLasPausas = PAUSAS_RELECTURA_MS.reduce<number>((a, b) => a + b, 0);
+  shellFalso.responder('ondal_estado', { perfil: perfil(), comando: null });
+  shellFalso.fallar(
+    'ondal_favorito',
+    'No se pudo conectar con el servidor: el servidor cerró la conexión sin responder (127.0.0.1:41234). ' +
+      'La petición ya había salido: no se sabe si el servidor la aplicó.',
+  );
+  shellFalso.fallar('ondal_catalogo', sinRed);
+  await montar({ ...props({ skin: 'brindex' }), pistas: [pistaDePrueba('1', { origen: 'servidor', ruta })] });
+  fireEvent.click(screen.getByRole('button', { name: 'Favorito' }));
+  // The server goes away: the status and every re-read fail until the re-reads give up.
+  shellFalso.fallar('ondal_estado', sinRed);
+  await avanzar(todasLasPausas + 60_000);
+  expect(lecturas()).toBe(PAUSAS_RELECTURA_MS.length);
+  expect(estrella()).toBe('false');
+
+  // The server is back, and has the favourite: the next status poll answers.
+  shellFalso.responder('ondal_estado', { perfil: perfil(), comando: null });
+  shellFalso.responder('ondal_catalogo', { media: [], favoritos: [ruta] });
+  await avanzar(15_000);
+  expect(lecturas()).toBe(PAUSAS_RELECTURA_MS.length + 1);
+  expect(estrella()).toBe('true');
+  // Read once: nothing is owed any more.
+  await avanzar(60_000);
+  expect(lecturas()).toBe(PAUSAS_RELECTURA_MS.length + 1);
 });

@@ -15,6 +15,7 @@ import {
   tarifasFijar,
   turnoSaldo,
 } from '../cuenta/almacenCuenta';
+import { servidorRespondio } from '../cuenta/relecturas';
 import type { Categoria, Pista } from '../tipos/catalogo';
 import { categoriasAgrupar, pistasDeServidor } from './servidor';
 import { indiceCatalogo } from './indice';
@@ -120,6 +121,7 @@ export function usarCatalogo(
           editable: perfil.rol === 'admin',
         });
         favoritosFijar(Array.isArray(r.favoritos) ? r.favoritos : []);
+        if (r.sinConexion !== true) servidorRespondio(true);
       } else {
         if (!ajustes.carpetas || ajustes.carpetas.length === 0) {
           setPistas([]);

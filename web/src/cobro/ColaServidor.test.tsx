@@ -335,7 +335,8 @@ describe('informes al servidor', () => {
 describe('solicitud del cobro de un pedido', () => {
   it('sale del pedido mismo: igual en cada ejecución, distinta por servidor, cuenta y pedido', async () => {
     const a = await solicitudDePedido('https://ondal.example/', 'bar', 17);
-    expect(a).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-8[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    // The form every request id has: the server refuses any other.
+    expect(a).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(await solicitudDePedido(' HTTPS://ondal.example ', 'bar', 17)).toBe(a);
     const otras = await Promise.all([
       solicitudDePedido('https://otro.example', 'bar', 17),

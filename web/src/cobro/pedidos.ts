@@ -140,12 +140,13 @@ export function informesDelReproductor(
 // The request id of the charge of a guest's request, made from the request itself: the same
 // for every run of the program and every page, so that a request played again after its record
 // was lost (a restart during its charge, a damaged list of requests played here) is answered by
-// the server with the first charge's result instead of being charged twice. A UUID (version 8,
-// from SHA-256) of the server's address, the account and the request's number.
+// the server with the first charge's result instead of being charged twice. The SHA-256 of the
+// server's address, the account and the request's number, written as a version-4 UUID like
+// every request id.
 export async function solicitudDePedido(servidor: string, usuario: string, pedidoId: number): Promise<string> {
   const nombre = `pedido\n${servidor.trim().replace(/\/+$/, '').toLowerCase()}\n${usuario}\n${pedidoId}`;
   const huella = await globalThis.crypto.subtle.digest('SHA-256', new TextEncoder().encode(nombre));
-  return uuidDeBytes(new Uint8Array(huella), 8);
+  return uuidDeBytes(new Uint8Array(huella));
 }
 
 // Which charge id a start of a request takes: its first start in this page, and every retry of

@@ -9,6 +9,9 @@ import { textoMonto } from './InsigniaPrecio';
 
 export type AccionMonedero = 'monedero1' | 'monedero2';
 
+// Where a coin cannot count: no account is connected.
+export const AVISO_MONEDA_SIN_CUENTA = 'Conecta una cuenta Ondal para registrar monedas.';
+
 export interface EntornoMonedero {
   // Monotonic milliseconds.
   ahora: () => number;
@@ -41,8 +44,6 @@ export function avisoMonedaFallida(error: string): string {
   return `No se registró la moneda: ${motivoParaInvitado(error)}. Avisa al encargado.`;
 }
 
-export const TEXTO_SIN_CUENTA = 'Conecta una cuenta Ondal para registrar monedas.';
-
 // The coin handling of the jukebox: called with a coin action for a live signal; `retenida`
 // takes a signal the window kept while the page was away, already filtered there and with the
 // request id it got when it arrived, and settles once its request has.
@@ -61,7 +62,7 @@ export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
   // A kept signal brings its id; a live one gets a new one here.
   const enviar = (canal: number, solicitud?: string): Promise<void> => {
     if (!entorno.token()) {
-      entorno.aviso(TEXTO_SIN_CUENTA);
+      entorno.aviso(AVISO_MONEDA_SIN_CUENTA);
       return Promise.resolve();
     }
     const id = solicitud ?? nuevoUuid();

@@ -1,13 +1,15 @@
-// Request ids (coin signals, credit resets, track starts): random version-4 UUIDs; an id made
-// from a name (the charge of a guest's request) is version 8, so it never equals a random one.
+// Request ids (coin signals, credit resets, track starts): version-4 UUIDs in lower case,
+// 8-4-4-4-12, the only form the account server takes. Random ones, and one made from a hash
+// (the charge of a guest's request): its 122 hashed bits meet a random id no more than two
+// random ids meet.
 
 function hex2(b: number): string {
   return b.toString(16).padStart(2, '0');
 }
 
-export function uuidDeBytes(bytes: Uint8Array, version: 4 | 8 = 4): string {
+export function uuidDeBytes(bytes: Uint8Array): string {
   const b = Array.from(bytes.slice(0, 16));
-  b[6] = (b[6] & 0x0f) | (version << 4);
+  b[6] = (b[6] & 0x0f) | 0x40;
   b[8] = (b[8] & 0x3f) | 0x80;
   const h = b.map(hex2).join('');
   return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20, 32)}`;

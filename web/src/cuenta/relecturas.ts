@@ -34,12 +34,40 @@ export async function saldoReleer(token: string): Promise<number | null> {
 
 // The favourites, which only the catalogue's answer carries (not its offline copy, which is not
 // the server's word). A list that changed meanwhile (another star answered) is newer: kept.
+// When every attempt failed (the server away longer than the pauses) the stars stay owed until
+// the server answers again (`servidorRespondio`); one re-read runs at a time.
+let favoritosDebidos = false;
+let favoritosEnCurso: Promise<readonly string[] | null> | null = null;
+
 export function favoritosReleer(): Promise<readonly string[] | null> {
-  return releer(async () => {
+  if (favoritosEnCurso) return favoritosEnCurso;
+  const curso = releer(async () => {
     const antes = cuentaEstado().favoritos;
     const r = await ondalCatalogo();
     if (r.sinConexion || !Array.isArray(r.favoritos)) throw new Error('Catálogo sin favoritos del servidor');
     if (cuentaEstado().favoritos === antes) favoritosFijar(r.favoritos);
     return r.favoritos;
+  }).then((lista) => {
+    if (favoritosEnCurso === curso) {
+      favoritosEnCurso = null;
+      favoritosDebidos = lista === null;
+    }
+    return lista;
   });
+  favoritosEnCurso = curso;
+  return curso;
+}
+
+// A read of the server's status or catalogue went through: the server is back, and favourites
+// still owed are read again, unless the read was the catalogue's, which brought them itself.
+export function servidorRespondio(traeFavoritos = false): void {
+  if (!favoritosDebidos || favoritosEnCurso) return;
+  if (traeFavoritos) favoritosDebidos = false;
+  else void favoritosReleer();
+}
+
+// Nothing owed (page tests, each with a fresh store).
+export function relecturasReiniciar(): void {
+  favoritosDebidos = false;
+  favoritosEnCurso = null;
 }

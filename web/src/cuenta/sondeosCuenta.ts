@@ -14,6 +14,7 @@ import {
   tarifasFijar,
   turnoSaldo,
 } from './almacenCuenta';
+import { servidorRespondio } from './relecturas';
 
 export const SONDEO_ESTADO_PRIMERO_MS = 4_000;
 export const SONDEO_ESTADO_MS = 15_000;
@@ -46,8 +47,9 @@ export function usarSondeosCuenta(ajustes: Ajustes | null): void {
 // The status reads that live with the jukebox screen: one read when it starts and whenever the
 // source or the token changes (balance, message, ordering address, remote configuration), and
 // while the operator panel may drive the jukebox a poll at 4 s and every 15 s whose remote
-// command goes to `alComando`. Failures change nothing; with the local source or no token
-// the favourites and the ordering address are emptied and nothing is read.
+// command goes to `alComando`. Each answer tells that the server is back (favourites still
+// owed are read again). Failures change nothing; with the local source or no token the
+// favourites and the ordering address are emptied and nothing is read.
 export function usarEstadoCuenta(
   fuente: 'local' | 'servidor',
   ajustes: Ajustes,
@@ -67,6 +69,7 @@ export function usarEstadoCuenta(
         const perfil = perfilDeEstado(r);
         if (!vigente() || !perfil) return;
         perfilEstadoAplicar(perfil, turno);
+        servidorRespondio();
         pedidosFijar(pedidosDePerfil(perfil));
         const config = perfil.configApp;
         if (config !== undefined && config !== null && config !== false && config !== 0 && config !== '') {
@@ -87,6 +90,7 @@ export function usarEstadoCuenta(
           const perfil = perfilDeEstado(r);
           if (!vigente() || !perfil) return;
           perfilEstadoAplicar(perfil, turno);
+          servidorRespondio();
           if (typeof r.comando === 'string') alComando(r.comando);
         })
         .catch(() => {});

@@ -441,6 +441,39 @@ describe('arranque, cobro y reintento', () => {
     expect(b.cobros[0].solicitud).not.toBe(b.cobros[1].solicitud);
   });
 
+  // The end of the song before belongs to that song's start: the next start that fails is
+  // retried as itself, whatever ended before it.
+  it.each([
+    { caso: 'la cola pasó sola a la siguiente', eleccion: null, reintento: 'alternar' },
+    { caso: 'la cola pasó sola a la siguiente', eleccion: null, reintento: 'tocar' },
+    { caso: 'el cliente eligió otra tras la última', eleccion: 'c', reintento: 'alternar' },
+    { caso: 'el cliente eligió otra tras la última', eleccion: 'c', reintento: 'tocar' },
+  ] as const)('tras el fin de una canción, el reintento de la que no arrancó usa su misma solicitud ($caso, $reintento)', async ({ eleccion, reintento }) => {
+    let fallar = false;
+    const b = banco({
+      antesDeReproducir: async (p, solicitud) => {
+        b.cobros.push({ id: p.id, solicitud });
+        if (fallar) throw 'El servidor respondió 500.';
+      },
+    });
+    await conCola(b, eleccion ? ['a'] : ['a', 'b'], 0);
+    fallar = true;
+    b.medio.terminar();
+    if (eleccion) b.motor.tocar(pista(eleccion));
+    await calma();
+    const fallida = b.motor.instantanea();
+    expect(fallida).toMatchObject({ error: 'El servidor respondió 500.', sonando: false });
+    const { actual } = fallida;
+    fallar = false;
+    if (reintento === 'alternar') b.motor.alternar();
+    else b.motor.tocar(actual!);
+    await calma();
+    const [, primero, segundo] = b.cobros;
+    expect(b.cobros).toHaveLength(3);
+    expect(segundo).toEqual(primero);
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: actual!.id }, error: null, sonando: true });
+  });
+
   it('alternar pausa y continúa sin cobrar', async () => {
     const b = banco();
     await conCola(b, ['a'], 0);

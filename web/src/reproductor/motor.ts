@@ -379,6 +379,9 @@ export class MotorReproductor implements OperacionesReproductor {
       return;
     }
     this.ocupado = true;
+    // The end that was reached belongs to the start before: a retry of this start, should it
+    // fail, is this start again, with its request id.
+    this.terminado = false;
     // The start record comes first: the change below saves the session, and a page lost
     // during the charge must retry it with this same request id.
     if (!this.peticion || this.peticion.id !== pista.id) this.peticion = nuevaPeticionDe(pista.id);
@@ -408,7 +411,6 @@ export class MotorReproductor implements OperacionesReproductor {
       await peticion.permiso;
       if (!arranque.vivo) return;
       peticion.cobrada = true;
-      this.terminado = false;
       cargada = true;
       await fuenteSoltar(medio);
       if (!arranque.vivo) return;

@@ -2,6 +2,8 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { versionApp } from '../shell';
 import { textoDeError } from '../comun/errores';
 import { SERVIDOR_PREDETERMINADO } from '../comun/servidorCuenta';
+import { EVENTO_ATAJO, eventoEscuchar } from '../comun/eventos';
+import { AVISO_MONEDA_SIN_CUENTA } from '../cobro/senalMonedero';
 import { direccionDeEntrada, textoFalloEntrada } from './entrada';
 import './entrar.css';
 
@@ -40,6 +42,15 @@ export function PantallaEntrar({ servidor: servidorInicial, onEntrar, onLocal }:
       montada.current = false;
     };
   }, []);
+
+  // Without an account a coin cannot count: the guest and the operator read so here.
+  useEffect(
+    () =>
+      eventoEscuchar(EVENTO_ATAJO, (accion) => {
+        if (accion === 'monedero1' || accion === 'monedero2') setMensaje(AVISO_MONEDA_SIN_CUENTA);
+      }),
+    [],
+  );
 
   const enviar = async (e: FormEvent) => {
     e.preventDefault();

@@ -6,6 +6,11 @@ export function anunciarAtajo(accion: IdAccion): void {
   eventoEmitir(EVENTO_ATAJO, accion);
 }
 
+// Marks a guest's text field (the jukebox's searches). A coin acceptor's key is a coin there,
+// never a letter; in the operator's fields (settings, panel, login, Wi-Fi) it stays a letter,
+// since a pulse and a typed key are the same key code.
+export const ATRIBUTO_CAMPO_INVITADO = 'data-campo-invitado';
+
 // Notices over the jukebox that the accept key dismisses, the newest last: while one shows, the
 // accept key closes it instead of opening the play confirmation.
 const avisos: (() => void)[] = [];
