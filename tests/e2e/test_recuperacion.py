@@ -15,6 +15,7 @@ import time
 import unittest
 
 import arnes
+import cdg_sintetico
 from arnes import ABAJO, ENTER, TAB
 
 pantalla = arnes.pantalla_compartida()
@@ -23,6 +24,8 @@ TITULOS = ("Alba", "Brisa", "Cumbre")
 ESTADO = arnes.guion_rockola("""if (!r || !m) return null;
             return {cola: e.cola.map((p) => p.titulo), actual: e.actual && e.actual.titulo,
                     sonando: e.sonando && !m.paused, preparando: e.preparando, error: e.error,
+                    karaoke: !!(e.actual && e.actual.karaoke), mudo: m.muted, volumenMedio: m.volume,
+                    silenciado: e.silenciado, volumen: e.volumen,
                     filas: document.querySelectorAll('.kv-fila').length, alerta: texto('.kv-aviso-recuperacion')};""")
 
 
@@ -108,6 +111,67 @@ class Recuperacion(Rockola):
         self.assertIsNone(v["dialogo"])
         self.programa.sesion().pulsar(ENTER)
         self.esperar(lambda e: e["dialogo"] == "Reproducir canción", "la confirmación con el siguiente Enter")
+
+
+class SonidoTrasPerderLaPagina(Rockola):
+    """The track that comes back after a lost page is heard, and so is every one after it: the
+    media element is not muted and its volume is the player's, which is the settings' one. The
+    page that comes back starts its track with no key pressed, loading and seeking it before it
+    plays. A song goes on after the first loss; the next one, a karaoke pair (MP3+CD+G), after
+    the second."""
+    VOLUMEN = 0.45
+
+    @classmethod
+    def setUpClass(cls):
+        cls.hogar = cls.enterClassContext(arnes.Hogar())
+        musica = cls.hogar.carpeta("Música")
+        for n, (titulo, karaoke) in enumerate((("Alba", False), ("Brisa", True), ("Cumbre", False))):
+            nombre = f"Karaoke {titulo}" if karaoke else titulo
+            arnes.ffmpeg("-f", "lavfi", "-i", f"sine=frequency={400 + 60 * n}:duration=90", "-c:a", "libmp3lame",
+                         "-b:a", "64k", "-metadata", f"title={titulo}", "-metadata", f"artist=Artista {titulo}",
+                         os.path.join(musica, f"{nombre}.mp3"))
+            if karaoke:
+                cdg_sintetico.escribir(os.path.join(musica, f"{nombre}.cdg"), 90)
+        cls.hogar.ajustes_escribir({"fuente": "local", "carpetas": [musica], "volumen": cls.VOLUMEN,
+                                    "portadaReposoSegundos": 0})
+        cls.programa = cls.enterClassContext(
+            arnes.ProgramaInspeccionado(pantalla, cls.hogar, registro=os.path.join(cls.hogar.raiz, "programa.log")))
+
+    def oida(self, titulo, que, limite=60):
+        """The track playing on for a second past the moment it is read sounding: the web view
+        changes the element's sound (if it does) just after it starts."""
+        inicio = self.esperar(lambda e: e["actual"] == titulo and e["sonando"] and not e["preparando"]
+                              and e["tiempo"] > 0.5, que, limite)
+        e = self.esperar(lambda e: e["actual"] == titulo and e["tiempo"] > inicio["tiempo"] + 1, f"{que}, avanzando")
+        sonido = {k: e[k] for k in ("mudo", "silenciado")}
+        self.assertEqual(sonido, {"mudo": False, "silenciado": False}, que)
+        self.assertAlmostEqual(e["volumen"], self.VOLUMEN, places=6, msg=que)
+        self.assertAlmostEqual(e["volumenMedio"], e["volumen"], places=6, msg=que)
+        return e
+
+    def test_la_musica_que_vuelve_se_oye_con_el_volumen_del_reproductor(self):
+        s = self.programa.sesion()
+        self.esperar(lambda e: e["filas"] >= 3, "la rockola con sus canciones", 60)
+        s.pulsar(ENTER)
+        self.esperar(lambda e: e["dialogo"] == "Reproducir canción", "la confirmación")
+        s.pulsar(TAB, ENTER)
+        self.esperar(lambda e: e["dialogo"] is None and e["sonando"] and not e["preparando"], "la primera sonando")
+        s.pulsar(ABAJO, "q")
+        self.esperar(lambda e: e["dialogo"] == "Añadir a la cola", "la confirmación de la cola")
+        s.pulsar(TAB, ENTER)
+        self.esperar(lambda e: e["dialogo"] is None and len(e["cola"]) == 2, "dos en la cola")
+        self.oida("Alba", "la primera antes de perder la página")
+
+        self.programa.matar_paginas()
+        self.oida("Alba", "la misma canción tras perder la página")
+
+        # The next one in the queue, a karaoke pair, by the guest's key.
+        s = self.programa.sesion()
+        s.pulsar("n")
+        self.assertTrue(self.oida("Brisa", "la siguiente de la cola")["karaoke"])
+
+        self.programa.matar_paginas()
+        self.assertTrue(self.oida("Brisa", "el karaoke tras perder la página otra vez", 90)["karaoke"])
 
 
 class ConCuentaDelBar(Rockola):

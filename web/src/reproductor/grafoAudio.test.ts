@@ -1,12 +1,14 @@
 import { act, renderHook } from '@testing-library/react';
 import { ecualizadorGuardar, ecualizadorLeer } from './ecualizador';
 import {
+  GRAFO_ESPERA_MAXIMA_MS,
   REPOSO_MS,
   SOLTAR_ESPERA_MAXIMA_MS,
   cadenaAudioCrear,
   cadenasAudio,
   fuenteSoltar,
   fundidoAplicar,
+  grafoAntesDeCargar,
   grafoAudioConstruir,
   grafoAudioDe,
   usarGrafoAudio,
@@ -331,6 +333,55 @@ describe('grafo del elemento', () => {
     unmount();
     await act(() => new Promise((r) => setTimeout(r, 0)));
     expect(ContextoFalso.creados[0].state).toBe('closed');
+  });
+
+  // A source made for an element that already holds media gets it muted by the web view: the
+  // player asks for the graph before the element loads.
+  describe('antes de cargar', () => {
+    it('arma una vez el grafo del elemento que no lo tiene; lo que no es un elemento no tiene grafo', async () => {
+      const v = elemento();
+      await grafoAntesDeCargar(v);
+      expect(grafoAudioDe(v)?.fuente).toBeTruthy();
+      await grafoAntesDeCargar(v);
+      await grafoAntesDeCargar(new EventTarget());
+      expect(ContextoFalso.creados.map((c) => c.fuentes)).toEqual([1]);
+    });
+
+    it.each([
+      [
+        'un contexto que no arranca la detiene hasta el plazo',
+        class extends ContextoFalso {
+          resume() {
+            return new Promise<void>(() => {});
+          }
+        },
+        GRAFO_ESPERA_MAXIMA_MS,
+      ],
+      [
+        'una fuente que no se puede hacer no la detiene',
+        class extends ContextoFalso {
+          createMediaElementSource(): NodoFalso {
+            throw new DOMException('ya tiene fuente', 'InvalidStateError');
+          }
+        },
+        0,
+      ],
+    ])('la carga sigue sin grafo: %s', async (_, Contexto, espera) => {
+      vi.useFakeTimers();
+      try {
+        vi.stubGlobal('AudioContext', Contexto);
+        let listo = false;
+        void grafoAntesDeCargar(elemento()).then(() => {
+          listo = true;
+        });
+        await vi.advanceTimersByTimeAsync(Math.max(0, espera - 50));
+        expect(listo).toBe(espera === 0);
+        await vi.advanceTimersByTimeAsync(100);
+        expect(listo).toBe(true);
+      } finally {
+        vi.useRealTimers();
+      }
+    });
   });
 
   // A running context renders silence on its own threads: it rests while its element is silent.

@@ -296,6 +296,26 @@ export async function grafoAudioConstruir(medio: HTMLMediaElement): Promise<Graf
   return g;
 }
 
+// The web view mutes an element by itself (its muted turns true, and no script set it) when a
+// media-element source is made for it once it holds media: loaded, sought or playing. The mute
+// stays for every later track. On a page that starts playing with no key pressed, the graph
+// would come only with the element's play event: too late for a start that loads and seeks
+// first, as the page that comes back after losing its web process resumes its track. So the
+// player has the graph built before the element loads; a context that does not run within
+// the limit leaves this start to play without it.
+export const GRAFO_ESPERA_MAXIMA_MS = 2000;
+
+export async function grafoAntesDeCargar(medio: object): Promise<void> {
+  if (!(medio instanceof HTMLMediaElement) || grafos.get(medio)?.fuente) return;
+  let plazo: ReturnType<typeof setTimeout> | undefined;
+  const limite = new Promise<void>((listo) => {
+    plazo = setTimeout(listo, GRAFO_ESPERA_MAXIMA_MS);
+  });
+  // a graph that cannot be built leaves the element to play directly
+  await Promise.race([grafoAudioConstruir(medio).catch(() => null), limite]);
+  clearTimeout(plazo);
+}
+
 export function grafoAudioDe(medio: HTMLMediaElement): GrafoAudio | null {
   return grafos.get(medio) ?? null;
 }

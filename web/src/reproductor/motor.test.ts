@@ -10,10 +10,14 @@ import {
   type Repetir,
   type SesionReproductor,
 } from './motor';
-import { fuenteSoltar, fundidoAplicar } from './grafoAudio';
+import { fuenteSoltar, fundidoAplicar, grafoAntesDeCargar } from './grafoAudio';
 import { pistaDePrueba } from '../pruebas/pistas';
 
-vi.mock('./grafoAudio', () => ({ fundidoAplicar: vi.fn(), fuenteSoltar: vi.fn(() => Promise.resolve()) }));
+vi.mock('./grafoAudio', () => ({
+  fundidoAplicar: vi.fn(),
+  fuenteSoltar: vi.fn(() => Promise.resolve()),
+  grafoAntesDeCargar: vi.fn(() => Promise.resolve()),
+}));
 
 const pista = (id: string) => pistaDePrueba(id, { id, titulo: `Título ${id}` });
 
@@ -107,6 +111,7 @@ const ids = (b: Banco) => b.motor.instantanea().cola.map((p) => p.id);
 beforeEach(() => {
   vi.mocked(fundidoAplicar).mockClear();
   vi.mocked(fuenteSoltar).mockClear();
+  vi.mocked(grafoAntesDeCargar).mockClear();
   vi.restoreAllMocks();
 });
 
@@ -283,11 +288,15 @@ describe('operaciones de la cola', () => {
     expect(vi.mocked(fuenteSoltar).mock.calls.every(([m]) => m === b.medio)).toBe(true);
   });
 
-  it('el elemento no carga la pista nueva hasta que la fuente quedó suelta', async () => {
+  // A graph made for an element that already holds media gets it muted by the web view.
+  it.each([
+    ['su grafo de audio está armado', grafoAntesDeCargar],
+    ['la fuente quedó suelta', fuenteSoltar],
+  ])('el elemento no carga la pista nueva hasta que %s', async (_, paso) => {
     const b = banco();
     await conCola(b, ['a', 'b', 'c'], 0);
     const esperas: (() => void)[] = [];
-    vi.mocked(fuenteSoltar).mockImplementationOnce(() => new Promise<void>((r) => esperas.push(r)));
+    vi.mocked(paso).mockImplementationOnce(() => new Promise<void>((r) => esperas.push(r)));
     b.motor.siguiente();
     await calma();
     expect(b.medio.src).toBe('http://x/m/a.mp3');
@@ -802,6 +811,24 @@ describe('sonido y fundido', () => {
     b.motor.setRepetir('todas');
     b.motor.setRepetir('cualquiera');
     expect(b.motor.instantanea().repetir).toBe('no');
+  });
+
+  // The web view has been seen to mute the element by itself; the player's levels hold, and
+  // its own changes are not taken for someone else's.
+  it.each([
+    ['lo silencia', false, (m: MedioFalso) => (m.muted = true)],
+    ['le cambia el volumen', false, (m: MedioFalso) => (m.volume = 1)],
+    ['le quita el silencio', true, (m: MedioFalso) => (m.muted = false)],
+  ])('un cambio del sonido que el reproductor no hizo se deshace: la vista %s', async (_, silenciado, cambio) => {
+    const b = banco({ volumen: 0.45, silenciado });
+    await conCola(b, ['a'], 0);
+    cambio(b.medio);
+    b.medio.dispatchEvent(new Event('volumechange'));
+    expect([b.medio.volume, b.medio.muted]).toEqual([0.45, silenciado]);
+    b.motor.setVolumen(0.7);
+    b.motor.setSilenciado(!silenciado);
+    b.medio.dispatchEvent(new Event('volumechange'));
+    expect([b.medio.volume, b.medio.muted]).toEqual([0.7, !silenciado]);
   });
 
   it('el fundido sigue al tiempo; al apagarlo la ganancia vuelve a 1 de inmediato', async () => {

@@ -2,7 +2,7 @@ import type { Pista } from '../tipos/catalogo';
 import { textoDeError } from '../comun/errores';
 import { nuevoUuid } from '../comun/uuid';
 import { gananciaFundido } from './fundido';
-import { fuenteSoltar, fundidoAplicar } from './grafoAudio';
+import { fuenteSoltar, fundidoAplicar, grafoAntesDeCargar } from './grafoAudio';
 
 // The page's playback engine: the queue, the position in it, the modes, and the start of a
 // track (address, pre-play step, play) on the one media element the host owns.
@@ -284,6 +284,7 @@ export class MotorReproductor implements OperacionesReproductor {
       ['loadedmetadata', () => this.alDuracion()],
       ['ended', () => this.alTerminar()],
       ['error', () => this.alFallar()],
+      ['volumechange', () => this.alCambiarSonido()],
     ];
     for (const [nombre, fn] of oyentes) medio.addEventListener(nombre, fn);
     const vigilancia = setInterval(() => this.vigilar(), VIGILANCIA_MS);
@@ -309,6 +310,16 @@ export class MotorReproductor implements OperacionesReproductor {
     if (!this.medio) return;
     this.medio.volume = this.e.volumen;
     this.medio.muted = this.e.silenciado;
+  }
+
+  // The element's sound is the player's alone, yet the web view has been seen to mute it by
+  // itself (see grafoAntesDeCargar), a mute that would stay on this track and every later one
+  // while the player says it sounds: a change the player did not make is undone at once.
+  private alCambiarSonido(): void {
+    const m = this.medio;
+    if (!m) return;
+    // the element keeps its volume in single precision
+    if (m.muted !== this.e.silenciado || Math.abs(m.volume - this.e.volumen) > 1e-6) this.aplicarSonido();
   }
 
   private alAvanzar(): void {
@@ -412,6 +423,8 @@ export class MotorReproductor implements OperacionesReproductor {
       if (!arranque.vivo) return;
       peticion.cobrada = true;
       cargada = true;
+      await grafoAntesDeCargar(medio);
+      if (!arranque.vivo) return;
       await fuenteSoltar(medio);
       if (!arranque.vivo) return;
       medio.src = url;
