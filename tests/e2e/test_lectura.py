@@ -491,9 +491,10 @@ class BloqueoLargo(unittest.TestCase):
                     if b["desplaza"] or b["titulo"][0] < 0 or b["boton"][1] > b["alto"] - 8:
                         fallos.append(f"{ancho}x{alto}: no cabe {b}")
                     sesion.guardar_vista(f"bloqueo-motivo-largo-{ancho}x{alto}.png")
+                    # Guests read it from two metres, as the jukebox: its small print too.
                     fallos += [f"{ancho}x{alto}: {f}" for f in
-                               sesion.ejecutar(REVISAR, "#pantalla-bloqueo", LETRA[ancho], LETRA_PEQUENA[ancho],
-                                               ".ban-pie, .ban-etiqueta, .ban-motivo span, .ban-id span, .ban-nota")]
+                               sesion.ejecutar(REVISAR, "#pantalla-bloqueo", LETRA_ROCKOLA[ancho],
+                                               LETRA_ROCKOLA[ancho], None)]
                 # Its Wi-Fi dialog wears the settings' skin.
                 sesion.clic(sesion.buscar('#pantalla-bloqueo button[aria-label="Redes Wi-Fi del dispositivo"]'))
                 sesion.esperar_script("return !!document.querySelector('.wifi-red')", 20, "las redes")
