@@ -366,10 +366,11 @@ export function CuerpoSotaval({ v }: { v: ContextoVista }) {
       <div className="kv-der">
         <Pestanas v={v} />
         <BloqueLista v={v} />
+        {/* The position of what plays; 0 while nothing does (an empty queue, or one that stopped). */}
         <div className="kv-bajo-lista">
           <span className="kv-chip kv-chip-cola">
             <i className="bi bi-music-note-list" aria-hidden="true" /> Cola{' '}
-            {numeroEsMx(estado.cola.length === 0 ? 0 : Math.max(0, estado.indice) + 1)} de {numeroEsMx(estado.cola.length)}
+            {numeroEsMx(estado.actual ? estado.indice + 1 : 0)} de {numeroEsMx(estado.cola.length)}
           </span>
           <LeyendaFormatos />
         </div>
