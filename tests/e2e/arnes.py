@@ -605,9 +605,9 @@ class Sesion:
             self.driver.kill()
 
 
-def _abrir_hasta(pantalla, hogar, programa, script, limite, que, args=()):
+def _abrir_hasta(pantalla, hogar, programa, script, limite, que, args=(), registro=None):
     """The program in a WebDriver session once `script` answers true (closed when it never does)."""
-    sesion = Sesion(pantalla, hogar, programa or PROGRAMA, args)
+    sesion = Sesion(pantalla, hogar, programa or PROGRAMA, args, registro)
     try:
         sesion.esperar_script(script, limite, que)
     except BaseException:
@@ -617,12 +617,13 @@ def _abrir_hasta(pantalla, hogar, programa, script, limite, que, args=()):
 
 
 def abrir(pantalla, hogar, listo="#pantalla-cantarel, #pantalla-entrar", limite=20, que="la página lista",
-          programa=None, args=()):
+          programa=None, args=(), registro=None):
     """The real program in a WebDriver session, answered once the page shows one of the
     screens `listo` names (closed again when it never does). `args` go on its command line
-    (only the test variant, PROGRAMA_SERVICIOS, reads any)."""
+    (only the test variant, PROGRAMA_SERVICIOS, reads any); `registro`, a file that gets the
+    program's log (its standard error, the page's console included)."""
     return _abrir_hasta(pantalla, hogar, programa, f"return !!document.querySelector({json.dumps(listo)})",
-                        limite, que, args)
+                        limite, que, args, registro)
 
 
 def abrir_modulo(pantalla, hogar, programa=None):

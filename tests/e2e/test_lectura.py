@@ -5,11 +5,14 @@ a song playing, and of its explorer and search at the size of the rest (16 px at
 the play confirmation and the coin history in the price's unit; a notice that comes with a
 confirmation open stands clear of it, its focused button and price line in sight; the Wi-Fi
 dialog, the quick controls, the permissions and the update dialog in the skin's colours and
-growing with the window. With the account server gone, a coin and a play that failed say what
-happened in words, never an address; the operator panel reads offline. A blocked device with a
-long reason fits the small window. Every screen is saved to the artifacts folder to be looked
+growing with the window; nothing peeks out from under the advertising or the ordering code.
+With the account server gone, a coin, a play, the coin history and the ranking that failed say
+what happened in words, never an address, and the exact text is in the program's log; the
+operator panel reads offline. A blocked device with a long reason fits the small window, read
+from two metres as the jukebox. Every screen is saved to the artifacts folder to be looked
 at."""
 import atexit
+import os
 import re
 import shutil
 import unittest
@@ -142,6 +145,12 @@ return {aviso: aviso && aviso.textContent.trim(), avisos: window.__avisos || [],
         dialogo: (document.querySelector('[role=dialog] h2, [role=alertdialog] h2') || {}).textContent || null};
 """
 
+# The coin history or the ranking as the guest reads it after its load failed.
+DIALOGO_OPERACION = """
+const d = document.querySelector('.op-modal');
+return d && {dialogo: d.dataset.dialogo, error: (d.querySelector('.op-error') || {}).textContent || null};
+"""
+
 # A dialog's own type and the colour of its frame, as the skin gives it.
 ESTILO = """
 const d = document.querySelector(arguments[0]);
@@ -171,8 +180,9 @@ class Lectura(unittest.TestCase):
                                      "usuario": "bar", "portadaReposoSegundos": 0, "volumen": 0.2,
                                      "precioUnidad": "mxn", "precioDuracionSegundos": 300,
                                      "permisosPreguntados": True, **ajustes})
+        self.registro = os.path.join(self.hogar.raiz, "programa.log")
         self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 90, "la rockola",
-                                  programa=programa, args=args)
+                                  programa=programa, args=args, registro=self.registro)
         self.addCleanup(self.sesion.cerrar)
         self.esperar(ROCKOLA, lambda v: v and v["filas"] >= 6, "la lista del servidor", 90)
         self.sesion.ejecutar(arnes.OBSERVAR_AVISOS)
@@ -431,6 +441,19 @@ class Lectura(unittest.TestCase):
                 self.revisar(f"pie-sin-servidor-{nombre}", ".kv-pie", alto, pequenas=".kv-pie-marca")
                 for texto in [*v["avisos"], v["pie"], v["titulo"]]:
                     self.anotar(not MAQUINA.search(texto), f"{nombre}: texto de la máquina: {texto!r}")
+                # The coin history and the ranking say it in the same words.
+                for tecla, dialogo in (("h", "historial"), ("r", "ranking")):
+                    self.sesion.pulsar(tecla)
+                    d = self.esperar(DIALOGO_OPERACION, lambda d: d and d["dialogo"] == dialogo and d["error"],
+                                     f"{dialogo} sin servidor en {nombre}", 60)
+                    self.anotar(d["error"] == "Sin conexión con el servidor. Avisa al encargado.",
+                                f"{nombre}: {dialogo} dice {d['error']!r}")
+                    self.revisar_rockola(f"{dialogo}-sin-servidor-{nombre}", "[role=dialog]", ancho)
+                    self.sesion.pulsar(ESCAPE)
+                    self.sesion.esperar_script("return !document.querySelector('.op-modal')", 10, f"{dialogo} cerrado")
+        # The operator finds the exact text in the program's log.
+        with open(self.registro, encoding="utf-8", errors="replace") as f:
+            self.assertRegex(f.read(), r"Fallo: No se pudo conectar con el servidor: .*127\.0\.0\.1:\d+")
         # The operator panel reads offline as offline.
         arnes.centro_abrir(self.sesion, "operacion")
         self.assertTrue(self.sesion.clic_boton("Abrir panel del bar"))

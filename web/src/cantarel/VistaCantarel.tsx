@@ -6,7 +6,7 @@ import type { Progreso } from '../puente/progreso';
 import { ondalCredito } from '../puente/cobro';
 import { ondalFavorito } from '../puente/panel';
 import { streamRemoto } from '../puente/stream';
-import { avisoParaInvitado, esDesenlaceDesconocido, textoDeError } from '../comun/errores';
+import { avisoParaInvitado, esDesenlaceDesconocido, falloAnotar, falloParaInvitado } from '../comun/errores';
 import { AvisoPantalla } from '../comun/AvisoPantalla';
 import { ATRIBUTO_BASE_ENFOQUE } from '../comun/enfoque';
 import { indiceCatalogo } from '../catalogo/indice';
@@ -391,7 +391,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       ondalFavorito(p.ruta)
         .then((lista) => favoritosFijar(Array.isArray(lista) ? lista : []))
         .catch((err: unknown) => {
-          mostrarAviso(avisoParaInvitado(textoDeError(err)));
+          mostrarAviso(falloParaInvitado(err));
           // The server may have changed the star: the stars show what it has.
           if (esDesenlaceDesconocido(err)) void favoritosReleer();
         });
@@ -500,6 +500,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
   // The guest reads which song did not play and why, in words of the house.
   useEffect(() => {
     if (!estado.error) return;
+    falloAnotar(estado.error);
     const titulo = refRep.current.estado.actual?.titulo;
     mostrarAviso(
       <>
