@@ -101,6 +101,27 @@ return kv && {
   costo: (document.querySelector('.em-costo') || {}).textContent || null};
 """
 
+# Text of the jukebox that lies partly or wholly under the advertising or the ordering code: a
+# layer behind them peeking out beside them.
+ASOMA = """
+const tapas = [...document.querySelectorAll('#pantalla-cantarel .publicidad, #pantalla-cantarel .kv-qr-pedidos')]
+  .filter((t) => t.getClientRects().length);
+const fallos = [];
+for (const el of document.querySelectorAll('#pantalla-cantarel *')) {
+  if (tapas.some((t) => t.contains(el) || el.contains(t))) continue;
+  const propio = [...el.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim());
+  if (!propio || !el.getClientRects().length || !el.checkVisibility({visibilityProperty: true, opacityProperty: true}))
+    continue;
+  const r = el.getBoundingClientRect();
+  for (const t of tapas) {
+    const c = t.getBoundingClientRect();
+    if (r.left < c.right - 0.5 && c.left < r.right - 0.5 && r.top < c.bottom - 0.5 && c.top < r.bottom - 0.5)
+      fallos.push(`«${el.textContent.trim().slice(0, 40)}» asoma bajo ${t.className}`);
+  }
+}
+return fallos;
+"""
+
 # A notice over an open confirmation: where each stands, and whether the focused button and the
 # price line show (the topmost element at their middle is theirs).
 AVISO_Y_DIALOGO = """
@@ -237,6 +258,7 @@ class Lectura(unittest.TestCase):
                 # skin's tabs are whole.
                 self.revisar(nombre, ".kv-estado, .kv-qr-pedidos", alto)
                 self.fallos += [f"{nombre}: {f}" for f in self.sesion.ejecutar(REVISAR, ".qm-pestanas", 0, 0, None)]
+                self.fallos += [f"{nombre}: {f}" for f in self.sesion.ejecutar(ASOMA)]
                 # The confirmation says the cost in the badge's unit.
                 self.sesion.pulsar(ENTER)
                 v = self.esperar(ROCKOLA, lambda v: v["dialogo"] == "Reproducir canción", "la confirmación")

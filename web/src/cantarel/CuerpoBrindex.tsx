@@ -184,11 +184,9 @@ function BotonRedondo({ etiqueta, titulo, onClick, children, disabled }: {
 function MarcoLateral({ v }: { v: ContextoVista }) {
   return (
     <section className="bx-marco bx-lateral" aria-label="Publicidad y controles">
+      {/* The advertising alone: it always shows something (the logo without slides), and a
+          layer under it would peek out beside its 16:9 box. */}
       <div className={v.pedidosUrl ? 'bx-pantalla bx-con-codigo' : 'bx-pantalla'}>
-        <div className="bx-pantalla-arte capa-centrada" aria-hidden="true">
-          <i className="bi bi-collection-play-fill" />
-          <span>{v.rep.estado.actual?.titulo ?? 'Elige un artista y una canción'}</span>
-        </div>
         <div className="bx-anuncio">
           <CarruselPublicidad ajustes={v.ajustes} />
         </div>
