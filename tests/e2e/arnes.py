@@ -91,7 +91,9 @@ if (!kv) return null;
 const m = document.querySelector('video.kv-motor-audio');
 const r = window.__rkReproductor || null;
 const e = r && r.estado();
-const texto = (s) => { const n = document.querySelector(s); return n ? n.textContent || null : null; };
+// Names carry soft hyphens where a long word may break; what the guest reads is without them.
+const sinGuiones = (t) => t.replace(/\u00ad/g, '');
+const texto = (s) => { const n = document.querySelector(s); return n ? sinGuiones(n.textContent) || null : null; };
 const d = document.querySelector('[role=alertdialog]');
 const a = document.activeElement;
 const anuncio = document.querySelector('.anuncio-pantalla');
@@ -102,7 +104,7 @@ if (propio === null) return null;
 return Object.assign({
   skin: kv.dataset.skin, seleccion: Number(kv.dataset.seleccion), cola: Number(kv.dataset.colaTotal),
   filas: Number((kv.querySelector('[role=listbox]') || {dataset: {}}).dataset.total || 0),
-  titulos: [...kv.querySelectorAll('.kv-fila .kv-fila-titulo-texto')].map((n) => n.textContent),
+  titulos: [...kv.querySelectorAll('.kv-fila .kv-fila-titulo-texto')].map((n) => sinGuiones(n.textContent)),
   elegida: texto('#pantalla-cantarel .kv-fila-elegida .kv-fila-titulo-texto'),
   dialogo: texto('[role=alertdialog] h2'),
   foco: a && d && d.contains(a) ? a.textContent.trim() : null,

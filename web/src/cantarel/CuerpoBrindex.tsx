@@ -3,6 +3,7 @@ import type { Pista } from '../tipos/catalogo';
 import { cantidadEsMx, numeroEsMx } from '../comun/formato';
 import { usarDialogo } from '../comun/usarDialogo';
 import { usarTrasCuadro } from '../comun/usarTrasCuadro';
+import { conGuiones } from '../comun/guiones';
 import { CarruselPublicidad } from '../publicidad/CarruselPublicidad';
 import { CodigoPedidos } from '../cobro/CodigoPedidos';
 import { tecladoEfectivo } from '../teclado/teclas';
@@ -140,7 +141,7 @@ function MarcoCanciones({ v }: { v: ContextoVista }) {
   const { estado } = v.rep;
   const enCola = v.e.pestana === 'cola';
   const total = v.listaActual.length;
-  const titulo = enCola ? 'Cola de reproducción' : (v.grupoElegido?.nombre ?? 'Sin selección');
+  const titulo = enCola ? 'Cola de reproducción' : v.grupoElegido ? conGuiones(v.grupoElegido.nombre) : 'Sin selección';
   return (
     <section className="bx-marco bx-canciones" aria-label="Canciones">
       <div className="bx-marco-cabeza">
@@ -266,10 +267,10 @@ function DialogoCola({ v, onCerrar }: { v: ContextoVista; onCerrar: () => void }
                   <span className="kv-fila-numero">{String(i + 1).padStart(2, '0')}</span>
                   <span className="kv-fila-textos">
                     <span className="kv-fila-titulo">
-                      {p.titulo}
+                      {conGuiones(p.titulo)}
                       {actual && <span className="bx-marca-sonando"> sonando</span>}
                     </span>
-                    <span className="kv-fila-artista">{p.artista || p.categoria}</span>
+                    <span className="kv-fila-artista">{conGuiones(p.artista || p.categoria)}</span>
                   </span>
                   {!actual && (
                     <button type="button" className="bx-mini" aria-label={`Tocar ahora ${p.titulo}`} onClick={() => tocar(p)}>

@@ -27,6 +27,7 @@ import { usarCuenta } from '../cuenta/usarCuenta';
 import { favoritosReleer } from '../cuenta/relecturas';
 import { usarEstadoCuenta } from '../cuenta/sondeosCuenta';
 import { EVENTO_ABRIR_PERMISOS, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
+import { conGuiones } from '../comun/guiones';
 import type { IdAccion } from '../teclado/acciones';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { AvisoRockola } from './AvisoRockola';
@@ -504,7 +505,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
     const titulo = refRep.current.estado.actual?.titulo;
     mostrarAviso(
       <>
-        <strong className="kv-aviso-titulo">{titulo ? `No se reprodujo «${titulo}»` : 'No se pudo reproducir'}</strong>{' '}
+        <strong className="kv-aviso-titulo">{titulo ? `No se reprodujo «${conGuiones(titulo)}»` : 'No se pudo reproducir'}</strong>{' '}
         <span>{avisoParaInvitado(estado.error)}</span>
       </>,
       DURACION_AVISO_FALLO,
