@@ -60,8 +60,8 @@ export function falloAnotar(texto: string): void {
   console.warn(`Fallo: ${texto}`);
 }
 
-// A failure as a dialog on a guest's screen shows it (avisoParaInvitado), its exact text kept in
-// the log.
+// A failure as a guest's screen shows it, in a dialog or a notice (avisoParaInvitado), its exact
+// text kept in the log.
 export function falloParaInvitado(error: unknown): string {
   const texto = textoDeError(error);
   falloAnotar(texto);
