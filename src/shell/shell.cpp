@@ -193,6 +193,10 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
   if (!cfg.agente_usuario.empty()) webkit_settings_set_user_agent(ajustes, cfg.agente_usuario.c_str());
   webkit_settings_set_media_playback_requires_user_gesture(ajustes, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(ajustes, FALSE);
+  // The page's console reaches the program's log, its standard error (whatever the setting's
+  // name says): the exact text of a failure that a guest's screen words for the guest stays
+  // there for the operator.
+  webkit_settings_set_enable_write_console_messages_to_stdout(ajustes, TRUE);
   // Without a GPU, GL would be emulated in software: slower than the CPU renderer, and a
   // new installation would compile shaders for a second before the first paint.
   if (!con_gpu) webkit_settings_set_hardware_acceleration_policy(ajustes, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

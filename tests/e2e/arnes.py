@@ -91,7 +91,9 @@ if (!kv) return null;
 const m = document.querySelector('video.kv-motor-audio');
 const r = window.__rkReproductor || null;
 const e = r && r.estado();
-const texto = (s) => { const n = document.querySelector(s); return n ? n.textContent || null : null; };
+// Names carry soft hyphens where a long word may break; what the guest reads is without them.
+const sinGuiones = (t) => t.replace(/\u00ad/g, '');
+const texto = (s) => { const n = document.querySelector(s); return n ? sinGuiones(n.textContent) || null : null; };
 const d = document.querySelector('[role=alertdialog]');
 const a = document.activeElement;
 const anuncio = document.querySelector('.anuncio-pantalla');
@@ -102,7 +104,7 @@ if (propio === null) return null;
 return Object.assign({
   skin: kv.dataset.skin, seleccion: Number(kv.dataset.seleccion), cola: Number(kv.dataset.colaTotal),
   filas: Number((kv.querySelector('[role=listbox]') || {dataset: {}}).dataset.total || 0),
-  titulos: [...kv.querySelectorAll('.kv-fila .kv-fila-titulo-texto')].map((n) => n.textContent),
+  titulos: [...kv.querySelectorAll('.kv-fila .kv-fila-titulo-texto')].map((n) => sinGuiones(n.textContent)),
   elegida: texto('#pantalla-cantarel .kv-fila-elegida .kv-fila-titulo-texto'),
   dialogo: texto('[role=alertdialog] h2'),
   foco: a && d && d.contains(a) ? a.textContent.trim() : null,
@@ -605,9 +607,9 @@ class Sesion:
             self.driver.kill()
 
 
-def _abrir_hasta(pantalla, hogar, programa, script, limite, que, args=()):
+def _abrir_hasta(pantalla, hogar, programa, script, limite, que, args=(), registro=None):
     """The program in a WebDriver session once `script` answers true (closed when it never does)."""
-    sesion = Sesion(pantalla, hogar, programa or PROGRAMA, args)
+    sesion = Sesion(pantalla, hogar, programa or PROGRAMA, args, registro)
     try:
         sesion.esperar_script(script, limite, que)
     except BaseException:
@@ -617,12 +619,13 @@ def _abrir_hasta(pantalla, hogar, programa, script, limite, que, args=()):
 
 
 def abrir(pantalla, hogar, listo="#pantalla-cantarel, #pantalla-entrar", limite=20, que="la página lista",
-          programa=None, args=()):
+          programa=None, args=(), registro=None):
     """The real program in a WebDriver session, answered once the page shows one of the
     screens `listo` names (closed again when it never does). `args` go on its command line
-    (only the test variant, PROGRAMA_SERVICIOS, reads any)."""
+    (only the test variant, PROGRAMA_SERVICIOS, reads any); `registro`, a file that gets the
+    program's log (its standard error, the page's console included)."""
     return _abrir_hasta(pantalla, hogar, programa, f"return !!document.querySelector({json.dumps(listo)})",
-                        limite, que, args)
+                        limite, que, args, registro)
 
 
 def abrir_modulo(pantalla, hogar, programa=None):

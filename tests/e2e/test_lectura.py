@@ -6,11 +6,14 @@ the play confirmation and the coin history in the price's unit; a notice that co
 confirmation open stands clear of it, its focused button and price line in sight; a coin with
 the search, the genres or the settings screen open counts, its notice whole in the window; the Wi-Fi
 dialog, the quick controls, the permissions and the update dialog in the skin's colours and
-growing with the window. With the account server gone, a coin and a play that failed say what
-happened in words, never an address; the operator panel reads offline. A blocked device with a
-long reason fits the small window. Every screen is saved to the artifacts folder to be looked
+growing with the window; nothing peeks out from under the advertising or the ordering code.
+With the account server gone, a coin, a play, the coin history and the ranking that failed say
+what happened in words, never an address, and the exact text is in the program's log; the
+operator panel reads offline. A blocked device with a long reason fits the small window, read
+from two metres as the jukebox. Every screen is saved to the artifacts folder to be looked
 at."""
 import atexit
+import os
 import re
 import shutil
 import unittest
@@ -99,6 +102,27 @@ return kv && {
   costo: (document.querySelector('.em-costo') || {}).textContent || null};
 """
 
+# Text of the jukebox that lies partly or wholly under the advertising or the ordering code: a
+# layer behind them peeking out beside them.
+ASOMA = """
+const tapas = [...document.querySelectorAll('#pantalla-cantarel .publicidad, #pantalla-cantarel .kv-qr-pedidos')]
+  .filter((t) => t.getClientRects().length);
+const fallos = [];
+for (const el of document.querySelectorAll('#pantalla-cantarel *')) {
+  if (tapas.some((t) => t.contains(el) || el.contains(t))) continue;
+  const propio = [...el.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim());
+  if (!propio || !el.getClientRects().length || !el.checkVisibility({visibilityProperty: true, opacityProperty: true}))
+    continue;
+  const r = el.getBoundingClientRect();
+  for (const t of tapas) {
+    const c = t.getBoundingClientRect();
+    if (r.left < c.right - 0.5 && c.left < r.right - 0.5 && r.top < c.bottom - 0.5 && c.top < r.bottom - 0.5)
+      fallos.push(`«${el.textContent.trim().slice(0, 40)}» asoma bajo ${t.className}`);
+  }
+}
+return fallos;
+"""
+
 # A notice over an open confirmation: where each stands, and whether the focused button and the
 # price line show (the topmost element at their middle is theirs).
 AVISO_Y_DIALOGO = """
@@ -168,6 +192,12 @@ return {aviso: aviso && aviso.textContent.trim(), avisos: window.__avisos || [],
         dialogo: (document.querySelector('[role=dialog] h2, [role=alertdialog] h2') || {}).textContent || null};
 """
 
+# The coin history or the ranking as the guest reads it after its load failed.
+DIALOGO_OPERACION = """
+const d = document.querySelector('.op-modal');
+return d && {dialogo: d.dataset.dialogo, error: (d.querySelector('.op-error') || {}).textContent || null};
+"""
+
 # A dialog's own type and the colour of its frame, as the skin gives it.
 ESTILO = """
 const d = document.querySelector(arguments[0]);
@@ -197,8 +227,9 @@ class Lectura(unittest.TestCase):
                                      "usuario": "bar", "portadaReposoSegundos": 0, "volumen": 0.2,
                                      "precioUnidad": "mxn", "precioDuracionSegundos": 300,
                                      "permisosPreguntados": True, **ajustes})
+        self.registro = os.path.join(self.hogar.raiz, "programa.log")
         self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 90, "la rockola",
-                                  programa=programa, args=args)
+                                  programa=programa, args=args, registro=self.registro)
         self.addCleanup(self.sesion.cerrar)
         self.esperar(ROCKOLA, lambda v: v and v["filas"] >= 6, "la lista del servidor", 90)
         self.sesion.ejecutar(arnes.OBSERVAR_AVISOS)
@@ -253,6 +284,7 @@ class Lectura(unittest.TestCase):
                 # skin's tabs are whole.
                 self.revisar(nombre, ".kv-estado, .kv-qr-pedidos", alto)
                 self.fallos += [f"{nombre}: {f}" for f in self.sesion.ejecutar(REVISAR, ".qm-pestanas", 0, 0, None)]
+                self.fallos += [f"{nombre}: {f}" for f in self.sesion.ejecutar(ASOMA)]
                 # The confirmation says the cost in the badge's unit.
                 self.sesion.pulsar(ENTER)
                 v = self.esperar(ROCKOLA, lambda v: v["dialogo"] == "Reproducir canción", "la confirmación")
@@ -511,6 +543,19 @@ class Lectura(unittest.TestCase):
                 self.revisar(f"pie-sin-servidor-{nombre}", ".kv-pie", alto, pequenas=".kv-pie-marca")
                 for texto in [*v["avisos"], v["pie"], v["titulo"]]:
                     self.anotar(not MAQUINA.search(texto), f"{nombre}: texto de la máquina: {texto!r}")
+                # The coin history and the ranking say it in the same words.
+                for tecla, dialogo in (("h", "historial"), ("r", "ranking")):
+                    self.sesion.pulsar(tecla)
+                    d = self.esperar(DIALOGO_OPERACION, lambda d: d and d["dialogo"] == dialogo and d["error"],
+                                     f"{dialogo} sin servidor en {nombre}", 60)
+                    self.anotar(d["error"] == "Sin conexión con el servidor. Avisa al encargado.",
+                                f"{nombre}: {dialogo} dice {d['error']!r}")
+                    self.revisar_rockola(f"{dialogo}-sin-servidor-{nombre}", "[role=dialog]", ancho)
+                    self.sesion.pulsar(ESCAPE)
+                    self.sesion.esperar_script("return !document.querySelector('.op-modal')", 10, f"{dialogo} cerrado")
+        # The operator finds the exact text in the program's log.
+        with open(self.registro, encoding="utf-8", errors="replace") as f:
+            self.assertRegex(f.read(), r"Fallo: No se pudo conectar con el servidor: .*127\.0\.0\.1:\d+")
         # The operator panel reads offline as offline.
         arnes.centro_abrir(self.sesion, "operacion")
         self.assertTrue(self.sesion.clic_boton("Abrir panel del bar"))
@@ -571,9 +616,10 @@ class BloqueoLargo(unittest.TestCase):
                     if b["desplaza"] or b["titulo"][0] < 0 or b["boton"][1] > b["alto"] - 8:
                         fallos.append(f"{ancho}x{alto}: no cabe {b}")
                     sesion.guardar_vista(f"bloqueo-motivo-largo-{ancho}x{alto}.png")
+                    # Guests read it from two metres, as the jukebox: its small print too.
                     fallos += [f"{ancho}x{alto}: {f}" for f in
-                               sesion.ejecutar(REVISAR, "#pantalla-bloqueo", LETRA[ancho], LETRA_PEQUENA[ancho],
-                                               ".ban-pie, .ban-etiqueta, .ban-motivo span, .ban-id span, .ban-nota")]
+                               sesion.ejecutar(REVISAR, "#pantalla-bloqueo", LETRA_ROCKOLA[ancho],
+                                               LETRA_ROCKOLA[ancho], None)]
                 # Its Wi-Fi dialog wears the settings' skin.
                 sesion.clic(sesion.buscar('#pantalla-bloqueo button[aria-label="Redes Wi-Fi del dispositivo"]'))
                 sesion.esperar_script("return !!document.querySelector('.wifi-red')", 20, "las redes")

@@ -1,9 +1,10 @@
 """Nothing a guest reads is cut: a library of long Spanish names (accents, ñ, more than thirty
-characters) in the three skins, the explorer, the search and the idle screen, at 1280 x 820 and
-1920 x 1080.
+characters, single words longer than a tile is wide) in the three skins, the explorer, the
+search and the idle screen, at 1280 x 820 and 1920 x 1080.
 Each screen is checked in the page (no name cut short, none clipped by a box it cannot be
-scrolled into, none smaller than a guest reads from two metres on a 40-inch screen) and saved
-to the artifacts folder to be looked at."""
+scrolled into, none smaller than a guest reads from two metres on a 40-inch screen, none broken
+inside a word but between syllables with a hyphen) and saved to the artifacts folder to be
+looked at."""
 import atexit
 import os
 import unittest
@@ -35,6 +36,9 @@ BIBLIOTECA = {
     ("Sonora Dinamita de Doña Begoña Muñoz", "Salsa Brava y Son Montuno Cubano"): [
         "Que nadie sepa mi sufrir en la madrugada", "Quimbara quimbara cumbanchabambá"],
     ("Ana", "Pop"): ["Sí"],
+    # Words that fill a whole line of a tile or a row (the search for "de" finds them too).
+    ("Extraordinariamente Románticos de Acapulco", "Baladas Inconmensurablemente Tristes"): [
+        "Extraordinariamente", "Inconmensurablemente enamorados"],
 }
 
 # Smallest letters, in pixels, a guest reads from two metres on a 40-inch screen that the window
@@ -55,6 +59,42 @@ EN_EL_REPOSO = {".em-reposo-titulo": "nombre", ".em-reposo-artista": "detalle"}
 
 # Seconds without a key before the idle screen covers the song that plays.
 REPOSO = 3
+
+# Names broken inside a word with no hyphen: a line that begins in the middle of a word, where
+# the text before it holds neither a space nor a soft hyphen (the places a name may break).
+PARTIDAS = """
+const [selectores] = arguments;
+const fallos = [];
+for (const css of selectores) {
+  for (const el of document.querySelectorAll(css)) {
+    if (!el.getClientRects().length || !el.checkVisibility({visibilityProperty: true})) continue;
+    const letras = [];
+    const caminante = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+    for (let n = caminante.nextNode(); n; n = caminante.nextNode())
+      for (let i = 0; i < n.data.length; i++) letras.push([n, i]);
+    let previa = null;
+    for (let k = 0; k < letras.length; k++) {
+      const [n, i] = letras[k];
+      if (/[\\s\u00ad]/.test(n.data[i])) continue;
+      const r = document.createRange();
+      r.setStart(n, i);
+      r.setEnd(n, i + 1);
+      // A letter right after a break may also report an empty box at the end of the line before.
+      const caja = [...r.getClientRects()].find((c) => c.width > 0);
+      if (!caja) continue;
+      if (previa && caja.top > (previa.caja.top + previa.caja.bottom) / 2) {
+        const entre = letras.slice(previa.k + 1, k).map(([m, j]) => m.data[j]).join('');
+        if (!/[\\s\u00ad]/.test(entre) && !/[-\u2010\u2011\\/]/.test(previa.letra)) {
+          const texto = el.textContent.replace(/\u00ad/g, '');
+          fallos.push(`${css} «${texto}»: partido en «${previa.letra}|${n.data[i]}»`);
+        }
+      }
+      previa = {caja, k, letra: n.data[i]};
+    }
+  }
+}
+return fallos;
+"""
 
 # Names that are cut short, clipped by a box that cannot be scrolled to them, or too small.
 REVISAR = """
@@ -125,7 +165,7 @@ class NombresLargos(unittest.TestCase):
         self.esperar("return [...document.images].every((i) => i.complete)", "las imágenes cargadas")
         self.sesion.guardar_vista(f"{nombre}-{ancho}x{alto}.png")
         minimas = {clase: porAncho[ancho] for clase, porAncho in LETRA_MINIMA.items()}
-        fallos = self.sesion.ejecutar(REVISAR, selectores, minimas)
+        fallos = self.sesion.ejecutar(REVISAR, selectores, minimas) + self.sesion.ejecutar(PARTIDAS, list(selectores))
         return [f"{nombre} {ancho}x{alto}: {f}" for f in fallos]
 
     def pulsar_boton(self, css, texto):
@@ -167,12 +207,13 @@ class NombresLargos(unittest.TestCase):
                 # The first skin's cover column follows the list a frame later.
                 self.esperar("const v = document.querySelector('#pantalla-cantarel');"
                              " const t = document.querySelector('.kv-titulo-vista');"
-                             " return v.dataset.seleccion === '0' && (!t || t.textContent === v.dataset.artista)",
+                             " return v.dataset.seleccion === '0'"
+                             "   && (!t || t.textContent.replace(/\u00ad/g, '') === v.dataset.artista)",
                              "el artista elegido")
                 fallos += self.revisar(f"largos-{skin}-artista", EN_LA_VISTA, ancho, alto)
                 self.abrir_con("f", "Buscar música")
                 self.sesion.pulsar("d", "e")
-                self.esperar("return document.querySelector('.em-cuenta').textContent.startsWith('17 ')",
+                self.esperar("return document.querySelector('.em-cuenta').textContent.startsWith('19 ')",
                              "las coincidencias")
                 fallos += self.revisar(f"largos-busqueda-{skin}", EN_LA_BUSQUEDA, ancho, alto)
                 # Applied, the search takes the artist's place as the view's filter.

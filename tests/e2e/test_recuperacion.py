@@ -4,7 +4,7 @@ queue plays on from where it was. Losses that repeat wait longer and the operato
 a notice below the jukebox's header that the accept key closes. A page lost while a paid start
 waits for its charge retries that charge with the same request id: one charge, and the song
 plays. A paid song that loses the page twice in a row is left behind for good, never started
-again with a new charge, and the notice names it.
+again with a new charge, and the notice names it; the queue's counter then names no position.
 How soon it plays again is measured by bench/resistencia/recuperacion.py.
 
 The program runs as a desktop starts it, with WebKit's inspector server on, and WebDriver
@@ -26,7 +26,8 @@ ESTADO = arnes.guion_rockola("""if (!r || !m) return null;
                     sonando: e.sonando && !m.paused, preparando: e.preparando, error: e.error,
                     karaoke: !!(e.actual && e.actual.karaoke), mudo: m.muted, volumenMedio: m.volume,
                     silenciado: e.silenciado, volumen: e.volumen,
-                    filas: document.querySelectorAll('.kv-fila').length, alerta: texto('.kv-aviso-recuperacion')};""")
+                    filas: document.querySelectorAll('.kv-fila').length, alerta: texto('.kv-aviso-recuperacion'),
+                    contador: (texto('.kv-chip-cola') || '').trim()};""")
 
 
 class Rockola(unittest.TestCase):
@@ -267,6 +268,8 @@ class CobroDeUnaCancionQuePierdeLaPaginaDosVeces(ConCuentaDelBar):
         self.assertFalse(e["sonando"], e)
         self.assertIsNone(e["actual"], e)
         self.assertEqual(e["cola"], [primera])
+        # The guest reads that nothing plays: the queue's counter names no position in it.
+        self.assertEqual((e["pie"], e["contador"]), ("Sin reproducción", "Cola 0 de 1"))
         self.assertEqual(len(self.solicitudes()[ruta]), 1, self.solicitudes())
         self.assertEqual(self.falsa.cuenta()["creditos"], 99)
 

@@ -2,8 +2,9 @@
 server, with keys only: after the Wi-Fi dialog and the quick controls close, Enter plays the
 chosen song instead of opening them again; while a server advertisement shows, ↓ and Enter
 do nothing (no confirmation waits under it); the arrows scroll the ranking to its last place;
-in the operator panel Enter toggles a switch and the focus stays on the control used, and the
-history's plays read to their end with ↓ from the period, which only ← → change."""
+in the operator panel Enter toggles a switch and the focus stays on the control used, the
+history's plays read to their end with ↓ from the period, which only ← → change, and the
+device sessions read to their end with ↓ from their tab."""
 import time
 import unittest
 
@@ -54,8 +55,24 @@ HISTORIAL = """const p = document.querySelector('#panel-bar');
           filas: filas.length, primera: filas.length > 0 && visible(filas[0]),
           ultima: filas.length > 0 && visible(filas[filas.length - 1])};"""
 
+# The panel's device sessions: what has the focus and whether the list shows its first and
+# last sessions.
+EQUIPOS = """const p = document.querySelector('#panel-bar');
+  if (!p) return null;
+  const a = document.activeElement;
+  const lista = p.querySelector('.bar-equipos');
+  const visible = (n) => { const r = n.getBoundingClientRect(); const c = lista.getBoundingClientRect();
+                           return r.top >= Math.max(c.top, 0) - 0.5 && r.bottom <= Math.min(c.bottom, innerHeight) + 0.5; };
+  const filas = lista ? [...lista.querySelectorAll('li')] : [];
+  return {cargando: !!p.querySelector('.bar-girando'),
+          foco: a === p ? 'panel' : a && (a.getAttribute('aria-label') || (a.closest('label') || a).textContent.trim()),
+          filas: filas.length, primera: filas.length > 0 && visible(filas[0]),
+          ultima: filas.length > 0 && visible(filas[filas.length - 1])};"""
+
 # The ranking the account server answers: more places than its box shows.
 LUGARES = 20
+# The account's device sessions: more than the window shows.
+EQUIPOS_CUENTA = 14
 
 
 class TeclasDelGabinete(unittest.TestCase):
@@ -227,6 +244,31 @@ class TeclasDelGabinete(unittest.TestCase):
         self.assertEqual(h["periodo"], "90")
         arnes.esperar(lambda: len(self.falsa.registro("/api/cantarel/historial")) > pedidos, 10, 0.1,
                       "el historial pedido otra vez")
+
+    def test_los_equipos_del_panel_se_leen_con_flechas(self):
+        s = self.sesion
+        for n in range(1, EQUIPOS_CUENTA + 1):
+            self.falsa.api("POST", "/api/cantarel/equipos/registrar",
+                           {"token": "token-bar", "equipo_id": f"equipo-{n:02d}", "nombre": f"Rockola {n:02d}",
+                            "so": "linux"})
+        arnes.centro_abrir(s, "operacion")
+        self.assertTrue(s.clic_boton("Abrir panel del bar"))
+        equipos = lambda: s.ejecutar(EQUIPOS)  # noqa: E731
+        arnes.esperar_estado(equipos, lambda e: not e["cargando"] and e["foco"] == "Resumen", 30, 0.1,
+                             "el panel cargado")
+        self.pulsar_hasta(DERECHA, lambda e: e["foco"] == "Equipos y sesiones", "la pestaña de los equipos", 8, equipos)
+        s.pulsar(ENTER)
+        e = arnes.esperar_estado(equipos, lambda e: e["filas"] >= EQUIPOS_CUENTA, 10, 0.1, "las sesiones")
+        self.assertFalse(e["ultima"], "la lista cabe entera: no prueba nada")
+        # ↓ goes into the sessions and reads them to the last; ↑ back to the first.
+        s.pulsar(ABAJO)
+        arnes.esperar_estado(equipos, lambda e: e["foco"] == "Sesiones de los equipos", 5, 0.1, "el foco en la lista")
+        e = self.pulsar_hasta(ABAJO, lambda e: e["ultima"], "la última sesión a la vista", 20, equipos)
+        self.assertFalse(e["primera"])
+        self.assertEqual(e["foco"], "Sesiones de los equipos")
+        self.sesion.guardar_vista("panel-equipos-final.png")
+        e = self.pulsar_hasta(ARRIBA, lambda e: e["primera"], "la primera sesión otra vez", 20, equipos)
+        self.assertEqual(e["foco"], "Sesiones de los equipos")
 
 
 if __name__ == "__main__":

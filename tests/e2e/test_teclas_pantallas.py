@@ -2,14 +2,15 @@
 account server, with keys only: on the login screen Tab, Enter and Space reach every control as
 in any browser, so a newcomer opens "Opciones avanzadas", sets the server and logs in; on the
 blocked screen M does nothing, then or later (when the block lifts the jukebox comes back, not
-the settings screen), and Tab and Enter reach its Wi-Fi button and its check; on the settings
-screen Enter opens a section and Space flips a switch. Pictures of each screen go to the
-artifacts folder."""
+the settings screen), and Tab and Enter reach its Wi-Fi button and its check; M opens the
+settings screen with the focus on the first entry of its menu, which the arrows go through and
+Enter opens; there Enter opens a section and Space flips a switch. Pictures of each screen go
+to the artifacts folder."""
 import time
 import unittest
 
 import arnes
-from arnes import ENTER, ESCAPE, ESPACIO, TAB
+from arnes import ABAJO, ARRIBA, ENTER, ESCAPE, ESPACIO, TAB
 
 pantalla = arnes.pantalla_compartida()
 
@@ -31,6 +32,7 @@ return {entrar: !!document.querySelector('#pantalla-entrar'),
         clave: (document.querySelector('input[name=clave]') || {}).type || null,
         mensaje: (document.querySelector('.is-error') || {}).textContent || null,
         wifi: !!document.querySelector('.wifi-modal'),
+        seccion: (document.querySelector('.aj-contenido') || {dataset: {}}).dataset.seccion || null,
         revision: (document.querySelector('.ban-error') || {}).textContent || null,
         animar: (() => { const s = [...document.querySelectorAll('[role=switch]')]
                           .find((s) => s.getAttribute('aria-label') === 'Animar el borde de la portada');
@@ -102,6 +104,27 @@ class TeclasEnLasPantallas(unittest.TestCase):
         guardados = self.hogar.ajustes_leer()
         self.assertEqual((guardados["servidor"], guardados["usuario"]), (self.falsa.base, "bar"))
         self.assertTrue(guardados["token"])
+
+    def test_la_m_abre_el_centro_con_el_foco_en_su_menu(self):
+        self.hogar.ajustes_escribir({"fuente": "local", "portadaReposoSegundos": 0, "permisosPreguntados": True})
+        self.abrir("#pantalla-cantarel")
+        self.sesion.pulsar("m")
+        v = self.esperar(lambda v: v["ajustes"] and v["foco"], "el Centro de control con el foco puesto")
+        self.assertEqual((v["foco"], v["seccion"]), ("Actualizaciones", "general"))
+        self.sesion.guardar_vista("ajustes-foco-inicial.png")
+        # The arrows go through the sections in order; Enter opens the one with the focus.
+        self.sesion.pulsar(ABAJO)
+        self.esperar(lambda v: v["foco"] == "General", "el foco en «General»")
+        self.sesion.pulsar(ABAJO)
+        self.esperar(lambda v: v["foco"] == "Cuenta Ondal", "el foco en «Cuenta Ondal»")
+        self.sesion.pulsar(ENTER)
+        v = self.esperar(lambda v: v["seccion"] == "cuenta", "la sección de la cuenta")
+        self.assertEqual(v["foco"], "Cuenta Ondal")
+        self.sesion.pulsar(ARRIBA)
+        self.esperar(lambda v: v["foco"] == "General", "el foco de vuelta en «General»")
+        # M, typed in no field, goes back to the jukebox.
+        self.sesion.pulsar("m")
+        self.esperar(lambda v: v["rockola"] and not v["ajustes"], "la rockola otra vez")
 
     def test_una_tecla_en_el_bloqueo_no_queda_para_despues(self):
         nmcli = self.hogar.nmcli_falso({"radio": "enabled", "actual": "Bar La Esquina", "redes": [

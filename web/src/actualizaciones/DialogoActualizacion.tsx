@@ -3,6 +3,7 @@ import type { Teclado } from '../tipos/ajustes';
 import { usarDialogo } from '../comun/usarDialogo';
 import { textoProgreso } from '../puente/progreso';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
+import { avisoParaInvitado } from '../comun/errores';
 import { tecladoEfectivo } from '../teclado/teclas';
 import type { EstadoActualizacion } from './usarActualizacion';
 import '../comun/dialogo.css';
@@ -132,7 +133,7 @@ export function DialogoActualizacion({ estado, skin, teclado }: PropsDialogoActu
 
         {estado.error && (
           <p className="rk-dialogo-error act-error" role="alert">
-            {estado.error}
+            {avisoParaInvitado(estado.error)}
           </p>
         )}
         {mensaje && (

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Progreso } from '../puente/progreso';
 import type { ConsultaVersion } from '../tipos/version';
 import { versionCancelar, versionComprobar, versionDescargar, versionInstalar } from '../puente/actualizaciones';
-import { textoDeError as textoError } from '../comun/errores';
+import { falloAnotar, textoDeError as textoError } from '../comun/errores';
 import { EVENTO_COMPROBAR_VERSION, eventoEscuchar } from '../comun/eventos';
 import { hayDialogoAbierto } from '../comun/usarDialogo';
 import { usarSondeo } from '../comun/usarSondeo';
@@ -102,7 +102,10 @@ export function usarActualizacion(activo: boolean): EstadoActualizacion {
   // The version whose installer the night job already started (one start per package).
   const iniciadaDeNoche = useRef('');
 
+  // The dialog says a failure in a guest's words (the card, to the operator, as it is): its
+  // exact text goes to the log.
   const cambiar = useCallback((parcial: Partial<Visible>) => {
+    if (parcial.error) falloAnotar(parcial.error);
     if (!montado.current) return;
     actual.current = { ...actual.current, ...parcial };
     setVisible(actual.current);

@@ -8,7 +8,7 @@ import { Icono } from '../comun/Icono';
 import { Campo, CampoTexto } from '../comun/campos';
 import type { Centro } from './centro';
 import type { Perfil } from '../tipos/cuenta';
-import { SERVIDOR_PREDETERMINADO, validarDireccionServidor } from '../comun/servidorCuenta';
+import { ERROR_DIRECCION, SERVIDOR_PREDETERMINADO, validarDireccionServidor } from '../comun/servidorCuenta';
 
 // The business keeps its clocks in central Mexico time, whatever the PC says.
 const ZONA_NEGOCIO = 'America/Mexico_City';
@@ -56,7 +56,7 @@ export function SeccionCuenta({ c }: { c: Centro }) {
       try {
         direccion = validarDireccionServidor(cuenta.direccion);
       } catch {
-        throw new Error(`Escribe una dirección válida, por ejemplo ${SERVIDOR_PREDETERMINADO}`);
+        throw new Error(ERROR_DIRECCION);
       }
       await c.guardarParcial({ servidor: direccion, ...SIN_CUENTA });
       c.fijarAviso({ texto: 'Dirección del servidor guardada.', tipo: 'exito' });

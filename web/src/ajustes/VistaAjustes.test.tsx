@@ -288,6 +288,25 @@ describe('cuenta', () => {
     expect(ultimo).toMatchObject({ servidor: 'https://ondal.example/Api', token: '', usuario: '', fuente: 'local' });
   });
 
+  it('una dirección con un espacio de más se dice en español al vincular, como al aplicarla, y no se usa', async () => {
+    montarCentro(ajustesDe({ token: 'viejo', usuario: 'u', fuente: 'local' }));
+    await irA('Cuenta Ondal');
+    await userEvent.click(screen.getByRole('button', { name: 'Cerrar sesión' }));
+    await screen.findByText('Sesión cerrada. Puedes vincular otra cuenta cuando quieras.');
+    const campo = screen.getByLabelText('Dirección del servidor');
+    await userEvent.clear(campo);
+    await userEvent.type(campo, 'http://127.0.0.1: 34161');
+    await userEvent.type(screen.getByLabelText('Usuario'), 'ana');
+    await userEvent.type(screen.getByLabelText('Contraseña'), 'x');
+    const antes = guardados().length;
+    await userEvent.click(screen.getByRole('button', { name: 'Vincular cuenta' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      /^Escribe una dirección válida, por ejemplo https:\/\/ondal\.rukcantarel\.com$/,
+    );
+    expect(guardados()).toHaveLength(antes);
+    expect(shellFalso.llamadasDe('ondal_entrar')).toHaveLength(0);
+  });
+
   it('vincular por token guarda el perfil solo después de la comprobación', async () => {
     const pruebas = shellFalso.retener('ondal_probar');
     const { registro } = montarCentro();

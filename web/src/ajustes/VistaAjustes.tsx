@@ -5,6 +5,8 @@ import { porcentaje, type Centro, type PropsVistaAjustes, type UltimaExploracion
 import { sinBarrasFinales } from '../comun/servidorCuenta';
 import { buscarSecciones, puedeDescargar, seccionesNavegacion, seccionPorId, type IdSeccion } from './secciones';
 import { usarEdicion } from './usarEdicion';
+import { teclaEnDialogo } from '../teclado/teclasDialogo';
+import { tecladoEfectivo } from '../teclado/teclas';
 import type { Progreso } from '../puente/progreso';
 import { carpetasRevisar } from '../puente/catalogo';
 import type { CarpetaConProblema } from '../tipos/catalogo';
@@ -124,6 +126,12 @@ export function VistaAjustes(props: PropsVistaAjustes) {
   const buscando = busqueda !== '';
   const contenido = useRef<HTMLDivElement>(null);
   const refNav = useRef<HTMLElement>(null);
+  // Opened with M, the screen answers the keys at once: the focus starts on the first entry of
+  // the section menu (never a text field, where a key would be typed), as other screens start on
+  // their first control.
+  useLayoutEffect(() => {
+    refNav.current?.querySelector('button')?.focus();
+  }, []);
   useLayoutEffect(() => {
     contenido.current?.scrollTo?.({ top: 0 });
     // On narrow windows the navigation is a scrolling row: keep the current section in sight.
@@ -151,6 +159,11 @@ export function VistaAjustes(props: PropsVistaAjustes) {
       confirmar: confirmarVolumen,
       fijar: fijarVolumen,
     },
+  };
+
+  // The arrows go through the sections in order, and a cabinet's accept key opens one.
+  const teclaMenu = (e: EventoTecla<HTMLElement>) => {
+    teclaEnDialogo(e.nativeEvent, e.currentTarget, tecladoEfectivo(ajustes), 'orden');
   };
 
   const teclaBusqueda = (e: EventoTecla<HTMLInputElement>) => {
@@ -189,7 +202,7 @@ export function VistaAjustes(props: PropsVistaAjustes) {
           <kbd aria-hidden="true">⌕</kbd>
         </CajaBusqueda>
         <span className="aj-etiqueta-nav">CONFIGURACIÓN</span>
-        <nav className="aj-nav" aria-label="Secciones de ajustes" ref={refNav}>
+        <nav className="aj-nav" aria-label="Secciones de ajustes" ref={refNav} onKeyDown={teclaMenu}>
           {navegacion.map((s) => {
             const activa = !buscando && s.id === seccion;
             return (

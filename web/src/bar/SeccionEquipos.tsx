@@ -8,7 +8,8 @@ export function SeccionEquipos({ p, admin, ahora }: { p: PanelBar; admin: boolea
       {p.sesiones.length === 0 ? (
         <Vacio>Las sesiones aparecerán al vincular los equipos.</Vacio>
       ) : (
-        <ul className="bar-equipos">
+        // A long list scrolls in its own box and takes the focus, so the arrows read it to its end.
+        <ul className="bar-equipos bar-lista-larga" tabIndex={0} aria-label="Sesiones de los equipos">
           {p.sesiones.map((s, i) => {
             const latido = typeof s.ultimo_latido === 'string' && s.ultimo_latido ? s.ultimo_latido : '';
             const chip = s.baneado === true ? 'Bloqueado' : enLinea(latido, ahora) ? 'En línea' : 'Sin latido reciente';

@@ -3,6 +3,7 @@ import type { Pista } from '../tipos/catalogo';
 import { cantidadEsMx, numeroEsMx } from '../comun/formato';
 import { usarDialogo } from '../comun/usarDialogo';
 import { usarTrasCuadro } from '../comun/usarTrasCuadro';
+import { conGuiones } from '../comun/guiones';
 import { CarruselPublicidad } from '../publicidad/CarruselPublicidad';
 import { CodigoPedidos } from '../cobro/CodigoPedidos';
 import { tecladoEfectivo } from '../teclado/teclas';
@@ -140,7 +141,7 @@ function MarcoCanciones({ v }: { v: ContextoVista }) {
   const { estado } = v.rep;
   const enCola = v.e.pestana === 'cola';
   const total = v.listaActual.length;
-  const titulo = enCola ? 'Cola de reproducción' : (v.grupoElegido?.nombre ?? 'Sin selección');
+  const titulo = enCola ? 'Cola de reproducción' : v.grupoElegido ? conGuiones(v.grupoElegido.nombre) : 'Sin selección';
   return (
     <section className="bx-marco bx-canciones" aria-label="Canciones">
       <div className="bx-marco-cabeza">
@@ -184,11 +185,9 @@ function BotonRedondo({ etiqueta, titulo, onClick, children, disabled }: {
 function MarcoLateral({ v }: { v: ContextoVista }) {
   return (
     <section className="bx-marco bx-lateral" aria-label="Publicidad y controles">
+      {/* The advertising alone: it always shows something (the logo without slides), and a
+          layer under it would peek out beside its 16:9 box. */}
       <div className={v.pedidosUrl ? 'bx-pantalla bx-con-codigo' : 'bx-pantalla'}>
-        <div className="bx-pantalla-arte capa-centrada" aria-hidden="true">
-          <i className="bi bi-collection-play-fill" />
-          <span>{v.rep.estado.actual?.titulo ?? 'Elige un artista y una canción'}</span>
-        </div>
         <div className="bx-anuncio">
           <CarruselPublicidad ajustes={v.ajustes} />
         </div>
@@ -268,10 +267,10 @@ function DialogoCola({ v, onCerrar }: { v: ContextoVista; onCerrar: () => void }
                   <span className="kv-fila-numero">{String(i + 1).padStart(2, '0')}</span>
                   <span className="kv-fila-textos">
                     <span className="kv-fila-titulo">
-                      {p.titulo}
+                      {conGuiones(p.titulo)}
                       {actual && <span className="bx-marca-sonando"> sonando</span>}
                     </span>
-                    <span className="kv-fila-artista">{p.artista || p.categoria}</span>
+                    <span className="kv-fila-artista">{conGuiones(p.artista || p.categoria)}</span>
                   </span>
                   {!actual && (
                     <button type="button" className="bx-mini" aria-label={`Tocar ahora ${p.titulo}`} onClick={() => tocar(p)}>

@@ -1,6 +1,7 @@
 import { useCallback, useRef, useState } from 'react';
 import { numeroEsMx } from '../comun/formato';
 import { usarTrasCuadro } from '../comun/usarTrasCuadro';
+import { conGuiones } from '../comun/guiones';
 import { urlRecurso } from '../reproductor/medios';
 import { ATRIBUTO_CAMPO_INVITADO } from '../teclado/atajo';
 import { CodigoPedidos } from '../cobro/CodigoPedidos';
@@ -165,10 +166,10 @@ function textoRuta(v: ContextoVista): string {
   else if (e.tipo === 'video') inicio = 'Video';
   else if (e.tipo === 'audio') inicio = 'Audio';
   const partes = [inicio];
-  if (e.genero !== null) partes.push(e.genero);
-  if (e.artista !== null) partes.push(e.artista);
+  if (e.genero !== null) partes.push(conGuiones(e.genero));
+  if (e.artista !== null) partes.push(conGuiones(e.artista));
   if (e.letra !== null) partes.push(`Letra ${e.letra}`);
-  if (e.busqueda !== '') partes.push(`«${e.busqueda}»`);
+  if (e.busqueda !== '') partes.push(`«${conGuiones(e.busqueda)}»`);
   let texto = partes.join(SEPARADOR);
   if (e.vista === 'generos') texto += '  ·  toca otra vez un género para abrirlo';
   return texto;
@@ -366,7 +367,7 @@ function PanelCanciones({ v }: { v: ContextoVista }) {
             <i className={enCola ? 'bi bi-music-note-list' : 'bi bi-vinyl-fill'} />
           )}
         </span>
-        <h2 className="qm-canciones-titulo">{nombre}</h2>
+        <h2 className="qm-canciones-titulo">{enCola ? nombre : conGuiones(nombre)}</h2>
         <div className="qm-canciones-flechas">
           <FlechaGrande dir="arriba" etiqueta="Subir en la lista" onClick={() => v.navegar('subir')} />
           <FlechaGrande dir="abajo" etiqueta="Bajar en la lista" onClick={() => v.navegar('bajar')} />

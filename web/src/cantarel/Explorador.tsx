@@ -5,6 +5,7 @@ import { textoClave, type Conteo } from '../catalogo/normalizar';
 import { usarDialogo } from '../comun/usarDialogo';
 import { enfocables, enfocar } from '../comun/enfoque';
 import { cantidadEsMx, numeroEsMx } from '../comun/formato';
+import { conGuiones } from '../comun/guiones';
 import { tecladoEfectivo } from '../teclado/teclas';
 import {
   entradasVisibles,
@@ -230,7 +231,7 @@ export function Explorador(props: PropsExplorador) {
                           onClick={() => onGenero(e.nombre)}
                         >
                           <PortadaGenero nombre={e.nombre} />
-                          <span className="em-genero-nombre">{e.nombre}</span>
+                          <span className="em-genero-nombre">{conGuiones(e.nombre)}</span>
                           <span className="em-genero-total">{textoCanciones(e.total)}</span>
                         </button>
                       );

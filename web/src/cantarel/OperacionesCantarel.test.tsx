@@ -200,7 +200,9 @@ describe('historial y ranking', () => {
     expect(shellFalso.llamadasDe('ondal_historial')).toHaveLength(0);
   });
 
-  it('mientras carga y tras un fallo: guiones, el error y el ranking de la sesión', async () => {
+  it('mientras carga y tras un fallo: guiones, el error en palabras del cliente y el ranking de la sesión', async () => {
+    const anotados = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    onTestFinished(() => anotados.mockRestore());
     const retenidas = shellFalso.retener('ondal_historial');
     const sesion = [pistaDePrueba(1, { titulo: 'Tema 1' })];
     render(<OperacionesCantarel {...props({ sesion })} />);
@@ -208,17 +210,22 @@ describe('historial y ranking', () => {
     expect(dialogo()).toHaveTextContent('Las canciones más reproducidas de los últimos 30 días.');
     expect(dialogo()).toHaveTextContent('Procesando…');
     expect(dialogo()).toHaveTextContent('Tema 11 vez');
-    await act(() => retenidas[0].rechazar('No se pudo conectar con el servidor: x'));
-    expect(screen.getByRole('alert')).toHaveTextContent('No se pudo conectar con el servidor: x');
+    const sinServidor = 'No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:36785';
+    await act(() => retenidas[0].rechazar(sinServidor));
+    expect(screen.getByRole('alert')).toHaveTextContent(/^Sin conexión con el servidor\. Avisa al encargado\.$/);
     expect(dialogo()).not.toHaveTextContent('Todavía no hay reproducciones.');
     expect(dialogo()).toHaveTextContent('Tema 11 vez');
     await tecla('Escape');
 
     await accion('historial');
-    await act(() => retenidas[1].rechazar('El servidor respondió 500.'));
+    await act(() => retenidas[1].rechazar('El servidor respondió 500: {"error":"fallo interno"}'));
     expect(dialogo()).toHaveTextContent('Saldo actual—');
     expect(dialogo()).toHaveTextContent('Créditos cargados este mes—');
     expect(dialogo()).not.toHaveTextContent('No hay entradas');
+    expect(screen.getByRole('alert')).toHaveTextContent(/^El servidor no respondió como se esperaba\. Avisa al encargado\.$/);
+    // The operator finds the exact texts in the log.
+    const log = anotados.mock.calls.map((c) => String(c[0]));
+    expect(log).toEqual([expect.stringContaining(sinServidor), expect.stringContaining('El servidor respondió 500')]);
   });
 
   it.each<[string, () => Promise<unknown>]>([
@@ -277,7 +284,7 @@ describe('restablecer', () => {
     await accion('reiniciar');
     await act(async () => fireEvent.click(screen.getByRole('checkbox', { name: /saldo/ })));
     await act(async () => fireEvent.click(boton('Confirmar restablecimiento')));
-    await waitFor(() => expect(screen.getByRole('alert')).toHaveTextContent('No se pudo conectar con el servidor: x'));
+    await waitFor(() => expect(screen.getByRole('alert')).toHaveTextContent('Sin conexión con el servidor. Avisa al encargado.'));
     expect(rep.cola).toEqual(['a', 'b']);
     expect(restablecidas).toBe(0);
 

@@ -8,7 +8,7 @@ import { ondalHistorial } from '../puente/panel';
 import { sistemaAccion, ventanaPantallaCompleta } from '../puente/sistema';
 import { pistaExportar } from '../puente/stream';
 import type { Progreso } from '../puente/progreso';
-import { motivoParaInvitado, textoDeError } from '../comun/errores';
+import { falloAnotar, falloParaInvitado, motivoParaInvitado, textoDeError } from '../comun/errores';
 import { enAplicacion } from '../comun/plataforma';
 import { nuevoUuid } from '../comun/uuid';
 import { EVENTO_ATAJO, eventoEscuchar } from '../comun/eventos';
@@ -103,7 +103,8 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
     setAbierto(null);
   }, []);
 
-  // One task at a time; a failure stays in the dialog and nothing after it runs.
+  // One task at a time; a failure stays in the dialog, in the words a guest reads, and nothing
+  // after it runs.
   const tarea = async (cuerpo: () => Promise<void>) => {
     if (refOcupado.current) return;
     ocupar(true);
@@ -111,7 +112,7 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
     try {
       await cuerpo();
     } catch (err) {
-      setError(textoDeError(err));
+      setError(falloParaInvitado(err));
     } finally {
       ocupar(false);
     }
@@ -133,7 +134,7 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
         if (vigente) setHistorial(h);
       })
       .catch((err: unknown) => {
-        if (vigente) setError(textoDeError(err));
+        if (vigente) setError(falloParaInvitado(err));
       })
       .finally(() => {
         if (vigente) setCargando(false);
@@ -173,9 +174,11 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
           p.rep.siguiente();
           return;
         case 'pantallaCompleta':
-          pantallaCompletaAlternar().catch((err: unknown) =>
-            ref.current.onAviso(`No se pudo cambiar la pantalla: ${motivoParaInvitado(textoDeError(err))}`),
-          );
+          pantallaCompletaAlternar().catch((err: unknown) => {
+            const texto = textoDeError(err);
+            falloAnotar(texto);
+            ref.current.onAviso(`No se pudo cambiar la pantalla: ${motivoParaInvitado(texto)}`);
+          });
           return;
         case 'reiniciar':
           if (p.rep.estado.preparando) {

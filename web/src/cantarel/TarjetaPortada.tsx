@@ -14,6 +14,7 @@ import { datosDePortada } from '../portadas/datosDePortada';
 import type { Portada } from '../tipos/portadas';
 import { CreditosPortada } from '../portadas/CreditosPortada';
 import { esPortada } from '../portadas/buscarPortadaEnPagina';
+import { conGuiones } from '../comun/guiones';
 import './tarjetas.css';
 
 export const SIN_PORTADA = '/artista-sin-portada.png';
@@ -109,8 +110,8 @@ export function TarjetaPortada({ pista, nombre, detalle, ajustes, base, onElegir
             onError={alFallar}
           />
         </span>
-        <span className="em-tarjeta-nombre">{nombre}</span>
-        <span className="em-tarjeta-detalle">{detalle}</span>
+        <span className="em-tarjeta-nombre">{conGuiones(nombre)}</span>
+        <span className="em-tarjeta-detalle">{conGuiones(detalle)}</span>
       </button>
       {src === deOnline && portadaOnline && (
         <span className="em-tarjeta-creditos">

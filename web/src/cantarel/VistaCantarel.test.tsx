@@ -255,6 +255,21 @@ describe('confirmation', () => {
     expect(document.querySelector('.kv-pie-titulo-texto')).toHaveTextContent('Tema 1');
   });
 
+  it('the queue counter names the position of what plays, and none while nothing does', async () => {
+    await montar();
+    const contador = () => document.querySelector('.kv-chip-cola')?.textContent?.trim();
+    expect(contador()).toBe('Cola 0 de 0');
+    await accion('encolar');
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Sí, añadir a la cola' })));
+    expect(vista().dataset.colaTotal).toBe('1');
+    expect(document.querySelector('.kv-pie-titulo-texto')).toHaveTextContent('Sin reproducción');
+    expect(contador()).toBe('Cola 0 de 1');
+    await accion('aceptar');
+    fireEvent.click(screen.getByRole('button', { name: 'Sí, reproducir' }));
+    await waitFor(() => expect(document.querySelector('.kv-aviso')).toHaveTextContent('Reproduciendo: Tema 1'));
+    expect(contador()).toBe('Cola 1 de 1');
+  });
+
   it('queues once, and VIP of the track already playing is refused', async () => {
     await montar();
     await accion('aceptar');

@@ -6,7 +6,7 @@ import type { Progreso } from '../puente/progreso';
 import { ondalCredito } from '../puente/cobro';
 import { ondalFavorito } from '../puente/panel';
 import { streamRemoto } from '../puente/stream';
-import { avisoParaInvitado, esDesenlaceDesconocido, textoDeError } from '../comun/errores';
+import { avisoParaInvitado, esDesenlaceDesconocido, falloAnotar, falloParaInvitado } from '../comun/errores';
 import { AvisoPantalla } from '../comun/AvisoPantalla';
 import { ATRIBUTO_BASE_ENFOQUE } from '../comun/enfoque';
 import { indiceCatalogo } from '../catalogo/indice';
@@ -27,6 +27,7 @@ import { usarCuenta } from '../cuenta/usarCuenta';
 import { favoritosReleer } from '../cuenta/relecturas';
 import { usarEstadoCuenta } from '../cuenta/sondeosCuenta';
 import { EVENTO_ABRIR_PERMISOS, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
+import { conGuiones } from '../comun/guiones';
 import type { IdAccion } from '../teclado/acciones';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { AvisoRockola } from './AvisoRockola';
@@ -391,7 +392,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       ondalFavorito(p.ruta)
         .then((lista) => favoritosFijar(Array.isArray(lista) ? lista : []))
         .catch((err: unknown) => {
-          mostrarAviso(avisoParaInvitado(textoDeError(err)));
+          mostrarAviso(falloParaInvitado(err));
           // The server may have changed the star: the stars show what it has.
           if (esDesenlaceDesconocido(err)) void favoritosReleer();
         });
@@ -500,10 +501,11 @@ export function VistaCantarel(props: PropsVistaCantarel) {
   // The guest reads which song did not play and why, in words of the house.
   useEffect(() => {
     if (!estado.error) return;
+    falloAnotar(estado.error);
     const titulo = refRep.current.estado.actual?.titulo;
     mostrarAviso(
       <>
-        <strong className="kv-aviso-titulo">{titulo ? `No se reprodujo «${titulo}»` : 'No se pudo reproducir'}</strong>{' '}
+        <strong className="kv-aviso-titulo">{titulo ? `No se reprodujo «${conGuiones(titulo)}»` : 'No se pudo reproducir'}</strong>{' '}
         <span>{avisoParaInvitado(estado.error)}</span>
       </>,
       DURACION_AVISO_FALLO,

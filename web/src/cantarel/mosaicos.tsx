@@ -4,6 +4,7 @@ import { urlRecurso } from '../reproductor/medios';
 import type { Grupo } from './filtros';
 import { colorDeNombre, inicialDeNombre } from './skins';
 import { textoCanciones } from './explorador';
+import { conGuiones } from '../comun/guiones';
 
 // The group tiles of the second and third skins.
 
@@ -42,7 +43,7 @@ export const Mosaico = memo(function Mosaico(p: PropsMosaico) {
           <img className="kv-mosaico-img" src={src} alt="" loading="lazy" onError={() => setFallo(true)} />
         )}
         <span className="kv-mosaico-nombre">
-          <span>{grupo.nombre}</span>
+          <span>{conGuiones(grupo.nombre)}</span>
         </span>
         {p.pie}
       </button>

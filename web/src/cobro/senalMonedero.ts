@@ -1,7 +1,7 @@
 import { useRef } from 'react';
 import { ondalMonedaTeclado } from '../puente/cobro';
 import { nuevoUuid } from '../comun/uuid';
-import { esDesenlaceDesconocido, esSinConexion, motivoParaInvitado, textoDeError } from '../comun/errores';
+import { esDesenlaceDesconocido, esSinConexion, falloAnotar, motivoParaInvitado, textoDeError } from '../comun/errores';
 import { numeroEsMx } from '../comun/formato';
 import { creditosFijar, cuentaEstado, turnoSaldo } from '../cuenta/almacenCuenta';
 import { saldoReleer } from '../cuenta/relecturas';
@@ -74,7 +74,9 @@ export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
           entorno.aviso(avisoMonedaRegistrada(canal, r.agregado, vigente ? r.creditos : null, entorno.unidad?.()));
         },
         (err: unknown) => {
-          entorno.aviso(avisoMonedaFallida(textoDeError(err)));
+          const texto = textoDeError(err);
+          falloAnotar(texto);
+          entorno.aviso(avisoMonedaFallida(texto));
           // The badge catches up with what the server counted; the next coin does not wait for it.
           if (esDesenlaceDesconocido(err)) void saldoReleer(entorno.token());
         },

@@ -54,6 +54,20 @@ export function avisoParaInvitado(texto: string): string {
   return delEquipo ? `${motivo}. Avisa al encargado.` : `${motivo}.`;
 }
 
+// The exact text of a failure that the screen says in other words stays in the program's log
+// for the operator: the window writes the page's console to the program's standard error.
+export function falloAnotar(texto: string): void {
+  console.warn(`Fallo: ${texto}`);
+}
+
+// A failure as a guest's screen shows it, in a dialog or a notice (avisoParaInvitado), its exact
+// text kept in the log.
+export function falloParaInvitado(error: unknown): string {
+  const texto = textoDeError(error);
+  falloAnotar(texto);
+  return avisoParaInvitado(texto);
+}
+
 export function esSinConexion(texto: string): boolean {
   return SIN_CONEXION.test(sinPrefijoError(texto.trim()));
 }

@@ -25,8 +25,12 @@ describe('validarDireccionServidor', () => {
     expect(() => validarDireccionServidor(texto)).toThrow(ERROR_ESQUEMA);
   });
 
-  it.each(['', 'ondal.example', 'https://', '   '])('un texto que no es dirección falla con el error del analizador: %j', (texto) => {
-    expect(() => validarDireccionServidor(texto)).toThrow();
-    expect(() => validarDireccionServidor(texto)).not.toThrow(ERROR_ESQUEMA);
-  });
+  it.each(['', 'ondal.example', 'https://', '   ', 'http://127.0.0.1: 34161'])(
+    'un texto que no es dirección falla en palabras del operador, no con las del analizador: %j',
+    (texto) => {
+      expect(() => validarDireccionServidor(texto)).toThrow(
+        new Error('Escribe una dirección válida, por ejemplo https://ondal.rukcantarel.com'),
+      );
+    },
+  );
 });

@@ -6,10 +6,17 @@
 export const SERVIDOR_PREDETERMINADO = 'https://ondal.rukcantarel.com';
 
 export const ERROR_ESQUEMA = 'Usa una dirección HTTP o HTTPS, sin credenciales ni parámetros.';
+// What the operator reads for a text that is no address at all: the URL parser's own message
+// is English and quotes the text back.
+export const ERROR_DIRECCION = `Escribe una dirección válida, por ejemplo ${SERVIDOR_PREDETERMINADO}`;
 
 export function validarDireccionServidor(texto: string): string {
-  // An unparsable text fails with the URL parser's own error.
-  const url = new URL(texto.trim());
+  let url: URL;
+  try {
+    url = new URL(texto.trim());
+  } catch {
+    throw new Error(ERROR_DIRECCION);
+  }
   if (url.protocol !== 'https:' && url.protocol !== 'http:') throw new Error(ERROR_ESQUEMA);
   if (url.username || url.password) throw new Error(ERROR_ESQUEMA);
   // A bare "?" or "#" leaves search and hash empty, yet the serialisation still carries it.

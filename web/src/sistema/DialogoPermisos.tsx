@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { permisosOperacion } from '../puente/sistema';
-import { textoDeError } from '../comun/errores';
+import { falloParaInvitado } from '../comun/errores';
 import { usarDialogo } from '../comun/usarDialogo';
 import { EVENTO_ABRIR_PERMISOS, eventoEscuchar } from '../comun/eventos';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
@@ -103,7 +103,7 @@ export function DialogoPermisos({ ajustes, onGuardar }: PropsDialogoPermisos) {
   const consultar = () => {
     permisosOperacion('permisos_estado')
       .then(setEstados)
-      .catch((e: unknown) => setError(textoDeError(e)));
+      .catch((e: unknown) => setError(falloParaInvitado(e)));
   };
   const refConsultar = useRef(consultar);
   refConsultar.current = consultar;
@@ -144,7 +144,7 @@ export function DialogoPermisos({ ajustes, onGuardar }: PropsDialogoPermisos) {
       setEstados(r);
       if (r?.[clave] === 'denegado') setError(TEXTO_NEGADO_ANTES);
     } catch (e) {
-      setError(textoDeError(e));
+      setError(falloParaInvitado(e));
     } finally {
       setPidiendo('');
     }
@@ -176,7 +176,7 @@ export function DialogoPermisos({ ajustes, onGuardar }: PropsDialogoPermisos) {
   const ajustesApp = () => {
     if (pendiente.current) return;
     setError('');
-    permisosOperacion('permisos_app').catch((e: unknown) => setError(textoDeError(e)));
+    permisosOperacion('permisos_app').catch((e: unknown) => setError(falloParaInvitado(e)));
   };
 
   if (!abierto) return null;

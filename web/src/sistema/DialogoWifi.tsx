@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { wifiAjustesSistema, wifiOperacion } from '../puente/sistema';
-import { textoDeError } from '../comun/errores';
+import { falloParaInvitado } from '../comun/errores';
 import { usarDialogo } from '../comun/usarDialogo';
 import { usarFocoEnTarea } from '../comun/usarFocoEnTarea';
 import type { Teclado } from '../tipos/ajustes';
@@ -60,14 +60,14 @@ export function DialogoWifi({ teclado, skin }: { teclado: Teclado; skin?: string
         try {
           setEstado(await wifiOperacion('wifi'));
         } catch (e) {
-          setError(textoDeError(e));
+          setError(falloParaInvitado(e));
         }
       } else {
         setEstado(r);
       }
     } catch (e) {
       // A failed join keeps the pick and the key, to correct and send again.
-      setError(textoDeError(e));
+      setError(falloParaInvitado(e));
     } finally {
       pendiente.current = false;
       setOcupado(false);
@@ -122,7 +122,7 @@ export function DialogoWifi({ teclado, skin }: { teclado: Teclado; skin?: string
   };
 
   const ajustesSistema = () => {
-    wifiAjustesSistema().catch((e: unknown) => setError(textoDeError(e)));
+    wifiAjustesSistema().catch((e: unknown) => setError(falloParaInvitado(e)));
   };
 
   return (

@@ -94,9 +94,10 @@ describe('en un navegador la página pide a su propio origen', () => {
 
 it.each([
   ['La llamada ya terminó.', 'La llamada ya terminó.'],
-  [new Error('Error:   sin red'), 'sin red'],
-  [new Error('Error 502'), 'Error 502'],
-  [{ message: 'Error:falló' }, 'falló'],
+  [new Error('Error:   sin red'), 'sin red.'],
+  [new Error('Error 502'), 'No se pudo completar. Avisa al encargado.'],
+  [{ message: 'Error:falló' }, 'falló.'],
+  ['No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:8080', 'Sin conexión con el servidor. Avisa al encargado.'],
   [42, 'No se pudo completar la acción.'],
   [null, 'No se pudo completar la acción.'],
 ])('texto del error %j', (error, texto) => {

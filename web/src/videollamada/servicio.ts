@@ -2,7 +2,7 @@
 // the back-end command vc_api (which adds the account token); in a plain browser the page asks
 // its own origin, where the service answers for the browser's account.
 import { vcApi } from '../puente/cuenta';
-import { sinPrefijoError, textoDeError } from '../comun/errores';
+import { falloParaInvitado } from '../comun/errores';
 import { enAplicacion } from '../comun/plataforma';
 import type {
   AccesoLlamada,
@@ -82,10 +82,11 @@ export const vc = {
   historial: () => vcPedir<{ historial: EntradaHistorial[] }>('GET', '/historial'),
 };
 
-// The text shown for a failed operation; a failure with no text of its own gets a general one.
+// The text shown for a failed operation, in the words a guest reads (the exact text goes to the
+// log); a failure with no text of its own gets a general one.
 export function textoErrorVc(error: unknown): string {
   const conTexto =
     typeof error === 'string' ||
     (error !== null && typeof error === 'object' && typeof (error as { message?: unknown }).message === 'string');
-  return conTexto ? sinPrefijoError(textoDeError(error)) : 'No se pudo completar la acción.';
+  return conTexto ? falloParaInvitado(error) : 'No se pudo completar la acción.';
 }
