@@ -207,11 +207,14 @@ describe('grafo del elemento', () => {
     expect(g1?.analizador).toMatchObject({ fftSize: 2048, smoothingTimeConstant: 0.76 });
     const cadena = [...cadenasAudio()].at(-1)!;
     const salida = cadena.fundido as unknown as NodoFalso;
-    expect(salida.conexiones).toEqual([ctx.destination, g1?.analizador]);
+    // the analyser listens before the element's volume, which is the last stage
+    const volumen = salida.conexiones[0];
+    expect(salida.conexiones).toEqual([volumen, g1?.analizador]);
+    expect(volumen.conexiones).toEqual([ctx.destination]);
     // every node after the source works in stereo whatever the track brings, so a track
     // with another channel count never rebuilds them on the audio thread
     const { bajos, medios, agudos, compresor, compensacion, fundido } = cadena;
-    for (const nodo of [bajos, medios, agudos, compresor, compensacion, fundido, g1!.analizador!]) {
+    for (const nodo of [bajos, medios, agudos, compresor, compensacion, fundido, volumen, g1!.analizador!]) {
       expect(nodo).toMatchObject({ channelCount: 2, channelCountMode: 'explicit', channelInterpretation: 'speakers' });
     }
   });
@@ -301,10 +304,53 @@ describe('grafo del elemento', () => {
     const v = elemento();
     const g = await grafoAudioConstruir(v);
     const fuente = g?.fuente as unknown as NodoFalso;
-    expect(fuente.conexiones).toEqual([ContextoFalso.creados[0].destination, g?.analizador]);
+    const [volumen] = fuente.conexiones;
+    expect(fuente.conexiones).toEqual([volumen, g?.analizador]);
+    expect([volumen.nombre, volumen.conexiones]).toEqual(['ganancia', [ContextoFalso.creados[0].destination]]);
     expect(await grafoAudioConstruir(document.createElement('video'))).toBeNull();
     vi.stubGlobal('AudioContext', undefined);
     expect(await grafoAudioConstruir(elemento())).toBeNull();
+  });
+
+  // Into the source the web view sends the element's sound at full level whatever its volume
+  // or mute, and plays nothing of it directly: the graph's way out applies both.
+  describe('volumen del elemento', () => {
+    // the node after the chain's output, or after the source when there is no chain
+    const volumenDelGrafo = (v: HTMLMediaElement, sinCadena: boolean) => {
+      const desde = sinCadena ? grafoAudioDe(v)!.fuente : [...cadenasAudio()].at(-1)!.fundido;
+      return (desde as unknown as NodoFalso).conexiones[0] as NodoFalso & { gain: ParamFalso };
+    };
+
+    it.each([
+      ['con cadena', false],
+      ['sin cadena', true],
+    ])('arranca al nivel del elemento y lo sigue, en 0 mientras está silenciado (%s)', async (_, sinCadena) => {
+      if (sinCadena) {
+        vi.stubGlobal('AudioContext', class extends ContextoFalso {
+          romperCadena = true;
+        });
+      }
+      const v = elemento();
+      v.volume = 0.3;
+      v.muted = true;
+      await grafoAudioConstruir(v);
+      const ganancia = volumenDelGrafo(v, sinCadena).gain;
+      // set at once: the first samples never go out at full level
+      expect([ganancia.value, ganancia.objetivos]).toEqual([0, []]);
+      const pasos: [string, () => void, number][] = [
+        ['sin silencio', () => (v.muted = false), 0.3],
+        ['más volumen', () => (v.volume = 0.8), 0.8],
+        ['volumen 0', () => (v.volume = 0), 0],
+        ['volumen de vuelta', () => (v.volume = 0.25), 0.25],
+        ['silenciado', () => (v.muted = true), 0],
+        ['volumen mientras está silenciado', () => (v.volume = 1), 0],
+        ['sin silencio otra vez', () => (v.muted = false), 1],
+      ];
+      for (const [que, cambiar, nivel] of pasos) {
+        cambiar();
+        expect(ganancia.objetivos.at(-1), que).toEqual([nivel, 3, 0.05]);
+      }
+    });
   });
 
   it('sin pulsar nada no hay grafo; la primera pulsación lo arma y al irse el elemento se cierra', async () => {

@@ -4,7 +4,7 @@ import { ecualizadorLeer, ecualizadorLimpiar, type AjustesEcualizador } from './
 
 // The sound of the player's media element goes through one small Web Audio graph:
 // three bands, an optional normaliser, make-up gain and the fade the player drives,
-// then an analyser for the visualiser.
+// then an analyser for the visualiser, and the element's volume on the way out.
 
 export interface CadenaAudio {
   contexto: BaseAudioContext;
@@ -123,8 +123,9 @@ export interface GrafoAudio {
 }
 
 const grafos = new WeakMap<HTMLMediaElement, GrafoAudio>();
+// Where the analyser listens: the chain's output, or the source when the chain could not be built.
 const salidas = new WeakMap<HTMLMediaElement, AudioNode>();
-// The chain's first node, where the source goes in (none when the chain could not be built).
+// Where the source goes in: the chain's first node, else the volume stage, else the output.
 const entradas = new WeakMap<HTMLMediaElement, AudioNode>();
 const fuentesSueltas = new WeakSet<object>();
 const interesados = new WeakMap<HTMLMediaElement, Set<(g: GrafoAudio) => void>>();
@@ -178,16 +179,39 @@ function fuenteVolver(medio: HTMLMediaElement, g: GrafoAudio): void {
   if (!g.fuente || !fuentesSueltas.has(medio) || grafos.get(medio) !== g) return;
   fuentesSueltas.delete(medio);
   try {
-    const entrada = entradas.get(medio);
-    if (entrada) {
-      g.fuente.connect(entrada);
-    } else {
-      g.fuente.connect(g.contexto.destination);
-      if (g.analizador) g.fuente.connect(g.analizador);
-    }
+    g.fuente.connect(entradas.get(medio) ?? g.contexto.destination);
+    if (g.analizador && salidas.get(medio) === g.fuente) g.fuente.connect(g.analizador);
   } catch {
     // a closed context
   }
+}
+
+// Once an element has a source node the web view plays none of its sound directly: all that
+// is heard is the graph's output, and into the source the sound comes at full level whatever
+// the element's volume or mute. So the graph's last stage applies them, as the element would
+// (linear, as its direct sound follows its volume), gliding so that a step makes no click.
+function volumenDe(medio: HTMLMediaElement): number {
+  const v = medio.volume;
+  return medio.muted || !Number.isFinite(v) ? 0 : Math.min(1, Math.max(0, v));
+}
+
+function volumenCrear(medio: HTMLMediaElement, ctx: AudioContext): GainNode | null {
+  let nodo: GainNode;
+  try {
+    nodo = canalesFijar(ctx.createGain());
+    // the first samples already at the element's level, never a burst at full level
+    nodo.gain.value = volumenDe(medio);
+  } catch {
+    return null;
+  }
+  medio.addEventListener('volumechange', () => {
+    try {
+      deslizar(nodo.gain, volumenDe(medio), ctx.currentTime, CONSTANTE);
+    } catch {
+      // a closed context
+    }
+  });
+  return nodo;
 }
 
 // A running context renders silence on the audio threads even with nothing to play: a good
@@ -238,6 +262,9 @@ function completar(medio: HTMLMediaElement, g: GrafoAudio): void {
   if (!g.fuente) {
     const fuente = g.contexto.createMediaElementSource(medio);
     g.fuente = fuente;
+    const volumen = volumenCrear(medio, g.contexto);
+    const fin = volumen ?? g.contexto.destination;
+    if (volumen) volumen.connect(g.contexto.destination);
     let salida: AudioNode;
     try {
       const cadena = cadenaAudioCrear(g.contexto, fuente);
@@ -245,10 +272,11 @@ function completar(medio: HTMLMediaElement, g: GrafoAudio): void {
       salida = cadena.fundido;
     } catch {
       fuente.disconnect();
+      entradas.set(medio, fin);
       salida = fuente;
     }
     salidas.set(medio, salida);
-    salida.connect(g.contexto.destination);
+    salida.connect(fin);
     medio.addEventListener('playing', () => fuenteVolver(medio, g));
     for (const tipo of ['play', 'playing']) medio.addEventListener(tipo, () => despertar(medio, g));
     for (const tipo of ['pause', 'ended', 'emptied', 'error']) {
