@@ -831,6 +831,32 @@ describe('sonido y fundido', () => {
     expect([b.medio.volume, b.medio.muted]).toEqual([0.7, !silenciado]);
   });
 
+  // PulseAudio keeps a stream's volume in steps of its own, and the web view answers the
+  // element's volume as the server rounded it, with a volumechange.
+  it('el volumen que vuelve redondeado por el servidor de sonido no se vuelve a poner', async () => {
+    const b = banco({ volumen: 0.6 });
+    await conCola(b, ['a'], 0);
+    let puesto = b.medio.volume;
+    let puestas = 0;
+    Object.defineProperty(b.medio, 'volume', {
+      get: () => puesto,
+      set: (v: number) => {
+        puestas += 1;
+        puesto = (Math.round(Math.cbrt(v) * 65536) / 65536) ** 3;
+        setTimeout(() => b.medio.dispatchEvent(new Event('volumechange')), 0);
+      },
+    });
+    b.motor.setVolumen(0.45);
+    for (let i = 0; i < 10; i++) await calma();
+    expect(puestas).toBe(1);
+    expect(puesto).toBeCloseTo(0.45, 4);
+    // a change the player did not make is still undone
+    puesto = 1;
+    b.medio.dispatchEvent(new Event('volumechange'));
+    for (let i = 0; i < 10; i++) await calma();
+    expect([puestas, b.motor.instantanea().volumen]).toEqual([2, 0.45]);
+  });
+
   it('el fundido sigue al tiempo; al apagarlo la ganancia vuelve a 1 de inmediato', async () => {
     const b = banco({ fundidoSeg: 4 });
     await conCola(b, ['a'], 0);

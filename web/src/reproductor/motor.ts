@@ -199,6 +199,12 @@ function nuevaPeticionDe(id: string, solicitud = nuevoUuid()): Peticion {
   };
 }
 
+// The element answers its volume as the sound server keeps it, in the server's own steps
+// (PulseAudio's are about 1e-5 apart) and announces it with a volumechange: a difference this
+// small is that rounding, not a change. Taken for one, every set would bring the next report,
+// thousands a second for as long as the page lives.
+const VOLUMEN_REDONDEO = 1e-3;
+
 const REINTENTOS_AZAR = 8;
 const SEGUNDOS_VOLVER_AL_INICIO = 4;
 
@@ -318,8 +324,7 @@ export class MotorReproductor implements OperacionesReproductor {
   private alCambiarSonido(): void {
     const m = this.medio;
     if (!m) return;
-    // the element keeps its volume in single precision
-    if (m.muted !== this.e.silenciado || Math.abs(m.volume - this.e.volumen) > 1e-6) this.aplicarSonido();
+    if (m.muted !== this.e.silenciado || Math.abs(m.volume - this.e.volumen) > VOLUMEN_REDONDEO) this.aplicarSonido();
   }
 
   private alAvanzar(): void {
