@@ -12,7 +12,7 @@ paquetes=(
   librsvg2-bin xvfb xauth openbox webkit2gtk-driver xdotool wmctrl x11-utils imagemagick
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-xkb-utils
   sox libsox-fmt-mp3 lame p7zip-full zip zstd ffmpeg curl fonts-dejavu-core openssl libx11-dev
-  chromium chromium-driver iproute2
+  chromium chromium-driver iproute2 pulseaudio pulseaudio-utils
 )
 
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi

@@ -1,9 +1,11 @@
 """Drives the real program through WebKitWebDriver under a private Xvfb display."""
+import array
 import atexit
 import base64
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import socket
@@ -327,9 +329,11 @@ def pantalla_compartida():
 
 
 class Hogar:
-    """A fresh HOME with XDG folders and a folder of fake desktop programs first on PATH."""
+    """A fresh HOME with XDG folders and a folder of fake desktop programs first on PATH;
+    `variables` are added to the program's environment."""
 
     def __init__(self):
+        self.variables = {}
         self.raiz = tempfile.mkdtemp(prefix="ruk-e2e-")
         self.config = os.path.join(self.raiz, "config")
         self.cache = os.path.join(self.raiz, "cache")
@@ -406,10 +410,104 @@ class Hogar:
                  PATH=self.bin + os.pathsep + os.environ.get("PATH", ""),
                  NO_AT_BRIDGE="1", GTK_A11Y="none")
         e.pop("WAYLAND_DISPLAY", None)
+        e.update(self.variables)
         return e
 
     def borrar(self):
         shutil.rmtree(self.raiz, ignore_errors=True)
+
+
+TASA_SONIDO = 48000
+
+
+def _nivel(datos):
+    """RMS of 16-bit samples (bytes), 1 being full scale."""
+    muestras = array.array("h")
+    muestras.frombytes(datos[:len(datos) // 2 * 2])
+    if not muestras:
+        return 0.0
+    return (sum(x * x for x in muestras) / len(muestras)) ** 0.5 / 32768
+
+
+def nivel_archivo(ruta, segundos=30):
+    """The level of a media file's sound as it plays at full volume: RMS of its first
+    `segundos` with its own channels (a mono sound goes to both speakers whole)."""
+    r = subprocess.run(["ffmpeg", "-v", "error", "-i", ruta, "-t", str(segundos), "-f", "s16le", "-"],
+                       check=True, capture_output=True, timeout=120)
+    return _nivel(r.stdout)
+
+
+class Altavoces:
+    """The program's speakers: a sound server of the test's own (PulseAudio with a null sink,
+    which keeps real time, on a socket in the home), which the program plays to through its
+    environment. What the test records from it is what speakers would get: every stream of the
+    program (the media element's own sound, the web view's audio graph) mixed."""
+
+    def __init__(self, hogar):
+        self.carpeta = hogar.carpeta("altavoces")
+        enchufe = os.path.join(self.carpeta, "nativo")
+        self.servidor = "unix:" + enchufe
+        guion = os.path.join(self.carpeta, "servidor.pa")
+        with open(guion, "w") as f:
+            f.write(f"load-module module-native-protocol-unix socket={enchufe} auth-anonymous=1\n"
+                    f"load-module module-null-sink sink_name=altavoces rate={TASA_SONIDO} channels=2\n"
+                    "set-default-sink altavoces\n")
+        entorno = {**os.environ, "HOME": self.carpeta, "XDG_RUNTIME_DIR": self.carpeta,
+                   "XDG_CONFIG_HOME": self.carpeta}
+        self.registro = os.path.join(self.carpeta, "servidor.log")
+        with open(self.registro, "wb") as salida:
+            self.proceso = subprocess.Popen(
+                ["pulseaudio", "-n", "-F", guion, "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                 "--disallow-exit", "--log-target=stderr"],
+                env=entorno, stdin=subprocess.DEVNULL, stdout=salida, stderr=subprocess.STDOUT)
+        try:
+            esperar(self._responde, 15, 0.1, "el servidor de sonido")
+        except BaseException:
+            self.cerrar()
+            raise
+        hogar.variables["PULSE_SERVER"] = self.servidor
+
+    def _responde(self):
+        if self.proceso.poll() is not None:
+            with open(self.registro, encoding="utf-8", errors="replace") as f:
+                raise AssertionError(f"el servidor de sonido terminó: {f.read()}")
+        return subprocess.run(["pactl", f"--server={self.servidor}", "info"], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=10).returncode == 0
+
+    def escuchar(self, segundos=1.0, ventana=0.05):
+        """Records what the speakers get for `segundos` from now and answers the level of each
+        `ventana` seconds of it."""
+        por_ventana = int(TASA_SONIDO * ventana) * 4
+        falta = int(segundos / ventana) * por_ventana
+        grabador = subprocess.Popen(
+            ["parec", f"--server={self.servidor}", "--device=altavoces.monitor", "--format=s16le",
+             f"--rate={TASA_SONIDO}", "--channels=2", "--raw", "--latency-msec=20"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        datos = bytearray()
+        limite = time.monotonic() + segundos + 10
+        try:
+            while len(datos) < falta:
+                resto = limite - time.monotonic()
+                if resto <= 0 or not select.select([grabador.stdout], [], [], resto)[0]:
+                    raise AssertionError(f"la grabación de los altavoces no llegó a {segundos} s")
+                trozo = os.read(grabador.stdout.fileno(), falta - len(datos))
+                if not trozo:
+                    raise AssertionError("la grabación de los altavoces terminó antes de tiempo")
+                datos += trozo
+        finally:
+            grabador.kill()
+            grabador.wait()
+            grabador.stdout.close()
+        return [_nivel(datos[i:i + por_ventana]) for i in range(0, falta, por_ventana)]
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.cerrar()
+
+    def cerrar(self):
+        terminar(self.proceso)
 
 
 class ServidorMudo:
