@@ -3,12 +3,12 @@ keyboard as soon as the window shows, before the page reads its keys, and again 
 screen while the catalogue comes: each counts once when the jukebox is up, with its notice and
 the balance; with no account the login screen says so, and the key is text again in its fields.
 And while the page is lost: the page's web process is killed (kill -9) and the coin
-acceptor's key reaches the window while the page is gone or loading again. The window keeps it, with a request id made when it arrived, and the page that
-comes back counts it once: one request per coin reaches the account server, the balance
-follows and the coin's notice shows. A page lost again while that coin's request is on its way
-neither drops it nor counts it twice: the next page sends it again with the same id. With no
-account, the login screen says the coin could not count, and the coin key is text again in its
-fields.
+acceptor's key reaches the window while the page is gone or loading again. The window keeps
+it, with a request id made when it arrived, and the page that comes back counts it once: one
+request per coin reaches the account server, the balance follows and the coin's notice shows.
+A page lost again while that coin's request is on its way neither drops it nor counts it twice:
+the next page sends it again with the same id. With no account, the login screen says the coin
+could not count, and the coin key is text again in its fields.
 
 The program runs as a desktop starts it, with WebKit's inspector server on, and WebDriver
 sessions attach to it: a session ends with the web process it drove."""
@@ -101,9 +101,9 @@ class MonederoConLaPaginaPerdida(unittest.TestCase):
                 self.assertEqual(self.falsa.cuenta()["creditos"], saldo)
 
     def test_la_moneda_de_la_carga_cuenta_una_vez_con_la_rockola(self):
-        # The catalogue comes late, so the loading screen stays some seconds, and each coin's
-        # reply a moment late, so each notice shows before the next.
-        self.falsa.regla(ruta="/api/cantarel/catalogo", retraso_ms=6000)
+        # The catalogue comes late, so the loading screen stays while a session attaches and
+        # reads it, and each coin's reply a moment late, so each notice shows before the next.
+        self.falsa.regla(ruta="/api/cantarel/catalogo", retraso_ms=10000)
         self.falsa.regla(ruta="/api/cantarel/entrada", retraso_ms=3000, veces=0)
         self.arrancar()
         # The first coin as soon as the window shows, before the page reads its keys (it takes
