@@ -36,10 +36,24 @@ PasoAsincrono ondal_moneda_teclado(const Argumentos& a, const shell::Llamada&) {
   });
 }
 
-// The coin signals the window kept while the page was away that this page has not been
-// handed yet: [{canal, solicitud}]. From this call on the page reads the coin keys itself.
-Contestacion monedas_retenidas(const Argumentos& a, const shell::Llamada& llamada) {
+// The page has read its settings and tells the coin keys itself from now on; those it reads
+// where no screen counts them it hands back (moneda_retener).
+Contestacion teclas_a_la_pagina(const Argumentos&, const shell::Llamada& llamada) {
   if (llamada.shell) llamada.shell->teclas_a_la_pagina(llamada.ventana);
+  return Contestacion::ok(nullptr);
+}
+
+// A coin the page read where no screen counts it (the loading or the blocked screen), kept
+// like those the window reads, for the next screen that does.
+Contestacion moneda_retener(const Argumentos& a, const shell::Llamada&) {
+  const int canal = a.byte("canal");
+  if (canal != 1 && canal != 2) return Contestacion::fallo(ondal::kTextoMonederoInvalido);
+  moneda_guardar(a.app(), canal, MonedasRetenidas::Reloj::now(), "la página");
+  return Contestacion::ok(nullptr);
+}
+
+// The kept coin signals that this page has not been handed yet: [{canal, solicitud}].
+Contestacion monedas_retenidas(const Argumentos& a, const shell::Llamada&) {
   nlohmann::json lista = nlohmann::json::array();
   for (const MonedaRetenida& m : a.app().monedas_retenidas.entregar())
     lista.push_back({{"canal", m.canal}, {"solicitud", m.solicitud}});
@@ -116,6 +130,8 @@ std::vector<Comando> cobro_comandos(const Proveedores&) {
                       }),
       fila_tarea("ondal_moneda_teclado", {arg::app(), arg::byte("canal"), arg::texto("solicitud")},
                  ondal_moneda_teclado),
+      fila_ventana("teclas_a_la_pagina", {}, teclas_a_la_pagina),
+      fila_ventana("moneda_retener", {arg::app(), arg::byte("canal")}, moneda_retener),
       fila_ventana("monedas_retenidas", {arg::app()}, monedas_retenidas),
       // The page settled that kept coin: counted, refused or unknown, as the guest was told.
       fila_ventana("moneda_retenida_atendida", {arg::app(), arg::texto("solicitud")},

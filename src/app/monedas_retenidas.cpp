@@ -11,8 +11,10 @@ namespace rk::app {
 namespace {
 
 // The actions ahead of the coin acceptors in the page's table of actions
-// (web/src/teclado/acciones.ts), with their default keys: a key that one of them has is
-// theirs, whatever a record written by hand gives the acceptors.
+// (web/src/teclado/acciones.ts), in its order and with their default keys: a key that one of
+// them has is theirs, whatever a record written by hand gives the acceptors. A page test
+// (web/src/teclado/accionesVentana.test.ts) reads this table and names the action that
+// differs from the page's.
 struct AccionPrevia {
   const char* id;
   const char* tecla;  // none: no default key
@@ -77,6 +79,19 @@ void MonedasRetenidas::pagina_perdida() {
   for (Retenida& m : retenidas_) m.entregada = false;
 }
 
+bool moneda_guardar(EstadoApp& app, int canal, MonedasRetenidas::Reloj::time_point cuando, const char* quien) {
+  std::chrono::milliseconds intervalo;
+  {
+    std::lock_guard<std::mutex> l(app.cerrojo_ajustes);
+    intervalo = std::chrono::milliseconds(app.ajustes.teclado.intervaloMonedero);
+  }
+  if (!app.monedas_retenidas.senal(canal, intervalo, cuando)) return false;
+  std::fprintf(stderr, "rukcantarel: señal del monedero %d guardada hasta que la rockola la cuente (la tomó %s)\n",
+               canal, quien);
+  std::fflush(stderr);
+  return true;
+}
+
 shell::TeclasSinPagina teclas_sin_pagina_monedero() {
   shell::TeclasSinPagina t;
   t.perdida = [](shell::Shell& shell, const std::string& ventana) {
@@ -95,10 +110,7 @@ shell::TeclasSinPagina teclas_sin_pagina_monedero() {
     const int canal = canal_monedero(teclado, tecla.combinacion, tecla.repetida);
     if (canal == 0) return false;
     // A bounce is kept from the view too: the acceptor's key is never anything else.
-    if (app->monedas_retenidas.senal(canal, std::chrono::milliseconds(teclado.intervaloMonedero), tecla.cuando)) {
-      std::fprintf(stderr, "rukcantarel: señal del monedero %d guardada mientras vuelve la página\n", canal);
-      std::fflush(stderr);
-    }
+    moneda_guardar(*app, canal, tecla.cuando, "la ventana");
     return true;
   };
   return t;

@@ -1,10 +1,12 @@
 #pragma once
-// The coin acceptors' signals while the main window's page is lost or loading again. A coin
-// key is read by the page alone, so while no page can read it the window does: it keeps each
-// signal, with the request id it is given when it arrives, until the page that comes back
-// has sent it to the account server and settled it. A page lost during that hand-over leaves
-// the signal kept, and the next page sends it again with the same id, which the server counts
-// once.
+// The coin acceptors' signals that nothing can count when they come. Until the main window's
+// page reads its keys (while it loads at first, and while it is gone or loading again after a
+// loss) the window reads the coin keys; once it does, the page hands here the coins it reads
+// where no screen counts them (the loading and the blocked screens). Each signal is kept,
+// with the request id it is given when it arrives, until the next screen that counts coins
+// (the jukebox, or the login screen, which tells there is no account) has sent it to the
+// account server and settled it. A page lost during that hand-over leaves the signal kept,
+// and the next page sends it again with the same id, which the server counts once.
 #include <array>
 #include <chrono>
 #include <mutex>
@@ -21,6 +23,8 @@ struct TeclasSinPagina;
 
 namespace rk::app {
 
+struct EstadoApp;
+
 // The coin channel (1 or 2) a key press stands for, by the page's rules for its keys: the
 // first action whose key it is must be a coin acceptor's; M is always the settings; nothing
 // counts with the keys switched off or on an automatic repeat. 0 when it is no coin.
@@ -35,8 +39,8 @@ class MonedasRetenidas {
  public:
   using Reloj = std::chrono::steady_clock;
 
-  // A signal of channel 1 or 2 while the page is away: false for a bounce, within
-  // `intervalo` of the channel's last counted signal, which counts for nothing.
+  // A signal of channel 1 or 2: false for a bounce, within `intervalo` of the channel's last
+  // counted signal, which counts for nothing.
   bool senal(int canal, std::chrono::milliseconds intervalo, Reloj::time_point cuando);
 
   // For the page that came back: the kept coins it has not been handed yet, in arrival order.
@@ -57,8 +61,13 @@ class MonedasRetenidas {
   std::array<std::optional<Reloj::time_point>, 2> ultimas_;
 };
 
-// What the program does with the keys of a window whose page is away: the main window's coin
-// keys are kept (EstadoApp::monedas_retenidas); every other key goes on to the view.
+// Keeps a signal of channel 1 or 2 (EstadoApp::monedas_retenidas) with the interval of the
+// acceptors in the settings; `quien` caught it ("la ventana", "la página"), for the log.
+// False for a bounce.
+bool moneda_guardar(EstadoApp& app, int canal, MonedasRetenidas::Reloj::time_point cuando, const char* quien);
+
+// What the program does with the keys of a window whose page does not read them: the main
+// window's coin keys are kept (moneda_guardar); every other key goes on to the view.
 shell::TeclasSinPagina teclas_sin_pagina_monedero();
 
 }  // namespace rk::app

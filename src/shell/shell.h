@@ -34,10 +34,11 @@ struct TeclaVentana {
   std::chrono::steady_clock::time_point cuando;
 };
 
-// The keys of a window whose page was lost, which no page reads while it is gone or loading
-// again. From the loss (`perdida`, with the window's label) until the program calls
-// Shell::teclas_a_la_pagina, every key press goes to `tecla`, which answers true to keep it
-// from the view. Both run on the UI thread.
+// The keys of a window whose page cannot read them yet: while it loads at first, and while it
+// is gone or loading again after a loss. From the window's creation, and again from a loss
+// (`perdida`, with the window's label), until the program calls Shell::teclas_a_la_pagina,
+// every key press goes to `tecla`, which answers true to keep it from the view. Both run on
+// the UI thread.
 struct TeclasSinPagina {
   std::function<void(Shell&, const std::string&)> perdida;
   std::function<bool(Shell&, const std::string&, const TeclaVentana&)> tecla;
@@ -111,7 +112,7 @@ class Shell : public VentanasAbiertas {
   std::optional<bool> ventana_en_pantalla_completa(const std::string& etiqueta) const;
   comun::Resultado<void> ventana_poner_pantalla_completa(const std::string& etiqueta, bool valor);
 
-  // The page of that window reads its keys again (TeclasSinPagina). UI thread only.
+  // The page of that window reads its keys from now on (TeclasSinPagina). UI thread only.
   void teclas_a_la_pagina(const std::string& etiqueta);
 
   // Opens a file with the desktop's default program for it, through the same opener as the

@@ -36,9 +36,9 @@ struct VentanaNativa {
   guint recarga = 0;
   WebKitUserScript* guion_recuperacion = nullptr;
   enum class Recuperando { No, Pedida, Confirmada } recuperando = Recuperando::No;
-  // From a loss until the program hands the keys back to the page (TeclasSinPagina), and
-  // the X key codes held down now, which tell a repeat.
-  bool sin_pagina = false;
+  // From the window's creation, and again from a loss, until the program hands the keys to
+  // the page (TeclasSinPagina); and the X key codes held down now, which tell a repeat.
+  bool sin_pagina = true;
   std::set<unsigned> teclas_abajo;
 
   VentanaNativa(std::string e, GtkWindow* w, WebKitWebView* v, std::string c, std::string p)
@@ -51,8 +51,8 @@ struct VentanaNativa {
 // Listens for the loss of the view's web process (every reason) and loads its page again.
 void recuperacion_conectar(VentanaNativa& v);
 
-// The window's keys, for the program while its page is away (TeclasSinPagina): connected
-// once; a loss sends them there.
+// The window's keys, for the program until its page reads them (TeclasSinPagina): connected
+// once; a loss sends them there again.
 void teclas_conectar(VentanaNativa& v);
 void teclas_pagina_perdida(VentanaNativa& v);
 

@@ -1,6 +1,6 @@
 #pragma once
-// Keys as the page names them, read from the window: while the page is lost or loading again
-// nothing else can read them (shell.h, TeclasSinPagina).
+// Keys as the page names them, read from the window: until the page reads them, at first and
+// after a loss, nothing else can (shell.h, TeclasSinPagina).
 #include <string>
 #include <string_view>
 

@@ -92,5 +92,22 @@ TEST_F(Cobro, ArgumentosCanalesYCuenta) {
   EXPECT_TRUE(falsa_.registro("/api/cantarel/").empty());
 }
 
+// A coin the page read where no screen counts it is kept, without an account, for the next
+// screen that counts coins, in order and each with its own id; a bounce of the acceptor and a
+// channel that is no acceptor's are not.
+TEST_F(Cobro, LaMonedaQueLaPaginaNoPuedeContarSeGuarda) {
+  app_->ajustes.token = "";
+  app_->ajustes.teclado.intervaloMonedero = 60000;
+  for (int canal : {0, 3}) EXPECT_EQ(error_de("moneda_retener", {{"canal", canal}}), "Monedero inválido") << canal;
+  for (int canal : {1, 1, 2}) EXPECT_EQ(valor_de("moneda_retener", {{"canal", canal}}), nullptr);
+  const json lista = valor_de("monedas_retenidas");
+  ASSERT_EQ(lista.size(), 2u) << lista;
+  EXPECT_EQ(lista[0]["canal"], 1);
+  EXPECT_EQ(lista[1]["canal"], 2);
+  EXPECT_NE(lista[0]["solicitud"], lista[1]["solicitud"]);
+  EXPECT_EQ(valor_de("monedas_retenidas"), json::array());
+  EXPECT_TRUE(falsa_.registro("/api/cantarel/").empty());
+}
+
 }  // namespace
 }  // namespace rk::app

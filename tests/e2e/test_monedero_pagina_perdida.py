@@ -1,11 +1,14 @@
-"""A coin while the page is lost: the page's web process is killed (kill -9) and the coin
-acceptor's key, pressed on the real X keyboard, reaches the window while the page is gone or
-loading again. The window keeps it, with a request id made when it arrived, and the page that
-comes back counts it once: one request per coin reaches the account server, the balance
-follows and the coin's notice shows. A page lost again while that coin's request is on its way
-neither drops it nor counts it twice: the next page sends it again with the same id. With no
-account, the login screen says the coin could not count, and the coin key is text again in its
-fields.
+"""A coin while no page can count it. At start, the coin acceptor's key pressed on the real X
+keyboard as soon as the window shows, before the page reads its keys, and again on the loading
+screen while the catalogue comes: each counts once when the jukebox is up, with its notice and
+the balance; with no account the login screen says so, and the key is text again in its fields.
+And while the page is lost: the page's web process is killed (kill -9) and the coin
+acceptor's key reaches the window while the page is gone or loading again. The window keeps
+it, with a request id made when it arrived, and the page that comes back counts it once: one
+request per coin reaches the account server, the balance follows and the coin's notice shows.
+A page lost again while that coin's request is on its way neither drops it nor counts it twice:
+the next page sends it again with the same id. With no account, the login screen says the coin
+could not count, and the coin key is text again in its fields.
 
 The program runs as a desktop starts it, with WebKit's inspector server on, and WebDriver
 sessions attach to it: a session ends with the web process it drove."""
@@ -23,11 +26,14 @@ ESTADO = arnes.guion_rockola("return {aviso: texto('.kv-aviso')};")
 ENTRAR = """const e = document.querySelector('#pantalla-entrar');
 if (!e) return null;
 const u = e.querySelector('input[name=usuario]');
-const t = document.querySelector('.kv-toast');
+// A coin the window kept shows in the root's notice, one the login screen heard in its own.
+const t = document.querySelector('.kv-toast, #pantalla-entrar .is-error');
 return {usuario: u.value, foco: document.activeElement === u, aviso: t && t.textContent.trim()};"""
 
 UUID4 = re.compile(r"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")
-GUARDADA = "señal del monedero 1 guardada mientras vuelve la página"
+GUARDADA = "señal del monedero 1 guardada hasta que la rockola la cuente"
+CARGA = """const c = document.querySelector('.carga-inicio .carga-fase');
+return c && !document.querySelector('#pantalla-cantarel') ? {fase: c.textContent} : null;"""
 
 
 class MonederoConLaPaginaPerdida(unittest.TestCase):
@@ -94,6 +100,31 @@ class MonederoConLaPaginaPerdida(unittest.TestCase):
                 self.assertEqual({k: entradas[-1][k] for k in ("canal", "unidades")}, {"canal": 1, "unidades": 1})
                 self.assertEqual(self.falsa.cuenta()["creditos"], saldo)
 
+    def test_la_moneda_de_la_carga_cuenta_una_vez_con_la_rockola(self):
+        # The catalogue comes late, so the loading screen stays while a session attaches and
+        # reads it, and each coin's reply a moment late, so each notice shows before the next.
+        self.falsa.regla(ruta="/api/cantarel/catalogo", retraso_ms=10000)
+        self.falsa.regla(ruta="/api/cantarel/entrada", retraso_ms=3000, veces=0)
+        self.arrancar()
+        # The first coin as soon as the window shows, before the page reads its keys (it takes
+        # about a second here), so the window keeps it; the second on the loading screen, where
+        # the page reads it and hands it to the window, as nothing on that screen counts coins.
+        arnes.ventana_x(pantalla)
+        self.moneda()
+        self.esperar(lambda c: c["fase"] == "Conectando con tu catálogo", "la pantalla de carga", CARGA)
+        self.moneda()
+        for saldo in (104, 108):
+            self.esperar_aviso(f"Monedero 1: +4 créditos · Saldo {saldo}", f"el aviso de la moneda, saldo {saldo}")
+        self.esperar(lambda e: e["saldo"] == "108 créditos", "el saldo nuevo")
+        self.assertEqual(re.findall(GUARDADA + r" \(la tomó (la \w+)\)", self.programa.log()),
+                         ["la ventana", "la página"])
+        entradas = self.entradas()
+        self.assertEqual(len(entradas), 2, entradas)
+        self.assertEqual(len({e["solicitud"] for e in entradas}), 2, entradas)
+        for e in entradas:
+            self.assertRegex(e["solicitud"], UUID4)
+        self.assertEqual(self.falsa.cuenta()["creditos"], 108)
+
     def test_otra_perdida_mientras_se_cuenta_no_la_pierde_ni_la_cuenta_dos_veces(self):
         self.arrancar()
         self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", limite=90)
@@ -114,6 +145,17 @@ class MonederoConLaPaginaPerdida(unittest.TestCase):
         self.assertEqual([e["solicitud"] for e in entradas], [primera["solicitud"]] * 2)
         self.assertEqual(self.guardadas(), 1)
         self.assertEqual(self.falsa.cuenta()["creditos"], 104)
+
+    def test_sin_cuenta_al_arrancar_se_dice_y_la_tecla_es_texto(self):
+        self.arrancar(token="", usuario="")
+        arnes.ventana_x(pantalla)
+        self.moneda()
+        e = self.esperar(lambda e: e["aviso"] is not None and e["foco"], "el aviso en la pantalla de entrar", ENTRAR)
+        self.assertEqual(e["aviso"], "Conecta una cuenta Ondal para registrar monedas.")
+        self.assertEqual(e["usuario"], "")
+        self.moneda()
+        self.esperar(lambda e: e["usuario"] == "c", "la letra en el campo", ENTRAR)
+        self.assertEqual(self.entradas(), [])
 
     def test_sin_cuenta_se_dice_y_la_tecla_vuelve_a_ser_texto(self):
         self.arrancar(token="", usuario="")

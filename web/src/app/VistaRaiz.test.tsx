@@ -63,6 +63,27 @@ describe('inicio', () => {
     expect(screen.getByRole('button', { name: 'Reintentar' })).toBeInTheDocument();
   });
 
+  // Until then the page cannot tell a coin key, and the window reads them; a start that fails
+  // before leaves them with the window, which keeps each coin for the jukebox to come.
+  it('la página lee las teclas del monedero desde que tiene sus ajustes, no antes', async () => {
+    const lecturas = shellFalso.retener('ajustes_leer');
+    shellFalso.responder('stream_base', BASE);
+    shellFalso.responder('catalogo_local', { pistas: [], categorias: [] });
+    shellFalso.responder('teclas_a_la_pagina', null);
+    render(<VistaRaiz />);
+    await waitFor(() => expect(lecturas).toHaveLength(1));
+    await lecturas[0].rechazar('Permiso denegado (os error 13)');
+    await screen.findByRole('heading', { name: 'No se pudo iniciar' });
+    expect(shellFalso.llamadasDe('teclas_a_la_pagina')).toHaveLength(0);
+
+    await userEvent.click(screen.getByRole('button', { name: 'Reintentar' }));
+    await act(() => lecturas[1].resolver(ajustes({ fuente: 'local', carpetas: ['/m'] })));
+    await screen.findByLabelText('Rockola');
+    tecla('KeyM');
+    tecla('KeyM');
+    expect(shellFalso.llamadasDe('teclas_a_la_pagina')).toHaveLength(1);
+  });
+
   it('con todo lo demás sin construir, la fuente local llega a la rockola', async () => {
     shellFalso.responder('ajustes_leer', ajustes({ fuente: 'local', carpetas: ['/m'] }));
     shellFalso.responder('stream_base', BASE);
@@ -387,6 +408,95 @@ describe('una moneda en cada pantalla', () => {
     tecla('KeyC', { key: 'c' });
     expect(await screen.findByRole('alert')).toHaveTextContent('Conecta una cuenta Ondal para registrar monedas.');
     expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(0);
+  });
+});
+
+// Where no screen counts a coin yet the window keeps it (moneda_retener, faked here as the back
+// end keeps it), and the jukebox counts it, with the id it got then, once it is up.
+describe('una moneda donde todavía nada la cuenta', () => {
+  function guardaFalsa() {
+    const guardadas: { canal: number; solicitud: string }[] = [];
+    shellFalso.responder('teclas_a_la_pagina', null);
+    shellFalso.responder('moneda_retener', ({ canal }: Record<string, unknown>) => {
+      guardadas.push({ canal: canal as number, solicitud: `guardada-${guardadas.length + 1}` });
+      return null;
+    });
+    shellFalso.responder('monedas_retenidas', () => guardadas.splice(0));
+    shellFalso.responder('moneda_retenida_atendida', null);
+  }
+  const avisoMoneda = () => [...document.querySelectorAll('.kv-aviso')].find((a) => a.textContent?.includes('Monedero 1'));
+  const centroAbrir = async () => {
+    tecla('KeyM');
+    await screen.findByRole('heading', { name: 'Centro de control' });
+  };
+
+  it.each<{ caso: string; preparar: (fin: () => Promise<void>) => Promise<{ destino: Element | Window; fin: () => Promise<void> }>; guarda: boolean }>([
+    {
+      caso: 'la pantalla de carga del primer catálogo',
+      preparar: async (fin) => {
+        await screen.findByText('Buscando tu música');
+        return { destino: window, fin };
+      },
+      guarda: true,
+    },
+    {
+      caso: 'el Centro de control abierto durante la carga',
+      preparar: async (fin) => {
+        await screen.findByText('Buscando tu música');
+        await centroAbrir();
+        return { destino: window, fin };
+      },
+      guarda: true,
+    },
+    {
+      caso: 'un campo de texto del Centro de control durante la carga',
+      preparar: async (fin) => {
+        await screen.findByText('Buscando tu música');
+        await centroAbrir();
+        return { destino: document.querySelector('.aj-caja-busqueda input')!, fin };
+      },
+      guarda: false,
+    },
+    {
+      caso: 'la pantalla de bloqueo',
+      preparar: async (fin) => {
+        await fin();
+        await screen.findByLabelText('Rockola');
+        act(() => shellFalso.emitirEvento('equipo:bloqueado', { baneado: true, motivo: 'Adeudo pendiente' }));
+        return {
+          destino: window,
+          fin: async () => act(() => shellFalso.emitirEvento('equipo:estado', { baneado: false })),
+        };
+      },
+      guarda: true,
+    },
+  ])('$caso', async ({ preparar, guarda }) => {
+    programaLocal({ token: 'tok', teclado: { ...ajustesPredeterminados().teclado, asignaciones: { monedero1: 'KeyC' } } });
+    guardaFalsa();
+    shellFalso.responder('ondal_moneda_teclado', { agregado: 4, creditos: 9 });
+    const catalogos = shellFalso.retener('catalogo_local');
+    render(<VistaRaiz />);
+    const catalogo = { pistas: [pista(1)], categorias: [] };
+    const { destino, fin } = await preparar(async () => {
+      await waitFor(() => expect(catalogos).toHaveLength(1));
+      await act(() => catalogos[0].resolver(catalogo));
+      shellFalso.responder('catalogo_local', catalogo);
+    });
+    const cancelada = !fireEvent.keyDown(destino, { code: 'KeyC', key: 'c' });
+    expect(cancelada).toBe(guarda);
+    expect(shellFalso.llamadasDe('moneda_retener').map((l) => l.args)).toEqual(guarda ? [{ canal: 1 }] : []);
+    expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(0);
+
+    await fin();
+    await screen.findByLabelText('Rockola');
+    if (guarda) {
+      await waitFor(() => expect(avisoMoneda()).toHaveTextContent('Monedero 1: +4 créditos · Saldo 9'));
+      expect(shellFalso.llamadasDe('ondal_moneda_teclado').map((l) => l.args)).toEqual([{ canal: 1, solicitud: 'guardada-1' }]);
+      await waitFor(() => expect(shellFalso.llamadasDe('moneda_retenida_atendida').map((l) => l.args)).toEqual([{ solicitud: 'guardada-1' }]));
+    } else {
+      await waitFor(() => expect(shellFalso.llamadasDe('monedas_retenidas')).toHaveLength(1));
+      expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(0);
+    }
   });
 });
 

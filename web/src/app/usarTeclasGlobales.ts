@@ -3,6 +3,7 @@ import type { Ajustes } from '../tipos/ajustes';
 import { accionDeTecla, tecladoEfectivo } from '../teclado/teclas';
 import { ATRIBUTO_CAMPO_INVITADO, aceptarEnAviso, anunciarAtajo } from '../teclado/atajo';
 import { hayDialogoAbierto } from '../comun/usarDialogo';
+import { hayReceptorMonedas, monedaAVentana, teclasTomar } from '../cobro/monedasRetenidas';
 
 export type Vista = 'cantarel' | 'ajustes' | 'bar';
 
@@ -21,10 +22,6 @@ function enCampoDeTexto(objetivo: EventTarget | null): boolean {
 const enCampoDelEncargado = (objetivo: EventTarget | null) =>
   enCampoDeTexto(objetivo) && !(objetivo as Element).closest(`[${ATRIBUTO_CAMPO_INVITADO}]`);
 
-// The screens where a coin is counted, or where the guest is told it cannot be (the login
-// screen: no account). Behind the blocked or the loading screen nothing takes it.
-const PANTALLAS_MONEDA: ReadonlySet<PantallaMostrada> = new Set(['cantarel', 'ajustes', 'bar', 'entrar']);
-
 // A key aimed at a control of the screen rather than at the page as a whole.
 const enControl = (objetivo: EventTarget | null) =>
   objetivo instanceof Element && objetivo !== document.body && objetivo !== document.documentElement;
@@ -35,7 +32,10 @@ const enControl = (objetivo: EventTarget | null) =>
 // capturing, before any dialog, search field or the idle screen sees them, and go no further
 // (a coin never types, presses or closes anything), on the settings screen and the panel too.
 // Two places keep the key for the operator: a text field of theirs, and the keys card while it
-// waits for a key. The root listens from its first render, ahead of every dialog.
+// waits for a key. The root listens from its first render, ahead of every dialog. Where no
+// screen counts coins (the loading and the blocked screens, the settings screen before the
+// jukebox is first up) the window keeps the coin for the next one that does; and until the
+// settings are read, when the page cannot tell a coin key, the window reads the coin keys.
 //
 // A key acts on the screen that shows when it is pressed, or not at all: it never changes a
 // view hidden under the blocked or loading screen, to come up when that screen goes. Only the
@@ -55,13 +55,14 @@ export function usarTeclasGlobales(
 
   useEffect(() => {
     const alMoneda = (e: KeyboardEvent) => {
-      if (e.defaultPrevented || !PANTALLAS_MONEDA.has(refMostrada.current)) return;
+      if (e.defaultPrevented || !refAjustes.current) return;
       if (document.documentElement.dataset.capturandoTecla === 'si' || enCampoDelEncargado(e.target)) return;
       const accion = accionDeTecla(e, tecladoEfectivo(refAjustes.current));
       if (accion !== 'monedero1' && accion !== 'monedero2') return;
       e.preventDefault();
       e.stopImmediatePropagation();
-      anunciarAtajo(accion);
+      if (hayReceptorMonedas()) anunciarAtajo(accion);
+      else monedaAVentana(accion);
     };
     const alTeclear = (e: KeyboardEvent) => {
       if (e.defaultPrevented) return;
@@ -108,4 +109,9 @@ export function usarTeclasGlobales(
       window.removeEventListener('keydown', alTeclear);
     };
   }, []);
+
+  const conAjustes = ajustes !== null;
+  useEffect(() => {
+    if (conAjustes) teclasTomar();
+  }, [conAjustes]);
 }

@@ -16,7 +16,7 @@ import { tecladoEfectivo } from '../teclado/teclas';
 import type { IdAccion } from '../teclado/acciones';
 import type { Reproductor } from '../reproductor/usarReproductor';
 import { usarSenalMonedero } from '../cobro/senalMonedero';
-import { monedasRetenidasContar } from '../cobro/monedasRetenidas';
+import { monedasRetenidasContar, receptorMonedas } from '../cobro/monedasRetenidas';
 import { creditosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { usarCuenta } from '../cuenta/usarCuenta';
 import { textoMonto } from '../cobro/InsigniaPrecio';
@@ -63,8 +63,8 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
     unidad: () => ref.current.ajustes.precioUnidad,
   });
 
-  // The coins the window kept while the page was lost or loading again count as soon as the
-  // jukebox can count them, each with the id it got when it arrived.
+  // The coins kept while nothing could count them (the page loading or lost, the loading or the
+  // blocked screen) count as soon as the jukebox can, each with the id it got when it arrived.
   useEffect(() => {
     void monedasRetenidasContar(senalMonedero.retenida);
   }, [senalMonedero]);
@@ -203,7 +203,12 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
           else p.onNavegar(accion);
       }
     };
-    return eventoEscuchar(EVENTO_ATAJO, alAtajo);
+    const dejarDeEscuchar = eventoEscuchar(EVENTO_ATAJO, alAtajo);
+    const dejarDeContar = receptorMonedas();
+    return () => {
+      dejarDeEscuchar();
+      dejarDeContar();
+    };
   }, [senalMonedero, abrir]);
 
   if (!abierto) return null;

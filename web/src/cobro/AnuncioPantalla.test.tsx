@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from '@testing-library/react'
 import { EVENTO_ANUNCIO, EVENTO_ATAJO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { usarTeclasGlobales } from '../app/usarTeclasGlobales';
+import { receptorMonedas } from './monedasRetenidas';
 import { AnuncioPantalla } from './AnuncioPantalla';
 import { CodigoPedidos } from './CodigoPedidos';
 
@@ -53,8 +54,10 @@ describe('anuncio en pantalla', () => {
       usarTeclasGlobales('cantarel', cambiarVista, { ...ajustesPredeterminados(), teclado });
       return <AnuncioPantalla teclado={teclado} />;
     }
+    // The jukebox's operations, which hear the actions and count the coins.
     const anunciadas: string[] = [];
     const quitar = eventoEscuchar(EVENTO_ATAJO, (a) => anunciadas.push(a));
+    const dejarDeContar = receptorMonedas();
     const tecla = (code: string, key = code) => fireEvent.keyDown(document.activeElement ?? document.body, { code, key });
     try {
       render(<Rockola />);
@@ -74,6 +77,7 @@ describe('anuncio en pantalla', () => {
       expect(anunciadas).toEqual(['monedero1', 'historial', 'bajar']);
     } finally {
       quitar();
+      dejarDeContar();
     }
   });
 

@@ -16,8 +16,14 @@ export const ondalFolio = (code: string) => llamar<ResultadoCreditos>('ondal_fol
 export const ondalMonedaTeclado = (canal: number, solicitud: string) =>
   llamar<ResultadoCreditos>('ondal_moneda_teclado', { canal, solicitud });
 
-// The coins the window kept while the page was away that this page was not handed yet; from
-// this call on the page reads the coin keys itself.
+// The page has its settings and reads the coin keys itself from now on: until this call the
+// window keeps them.
+export const teclasALaPagina = () => llamar<null>('teclas_a_la_pagina');
+
+// A coin the page read where no screen counts it: kept like those the window reads.
+export const monedaRetener = (canal: 1 | 2) => llamar<null>('moneda_retener', { canal });
+
+// The kept coins that this page was not handed yet.
 export const monedasRetenidas = () => llamar<MonedaRetenida[]>('monedas_retenidas');
 
 // That kept coin is settled (counted, refused or unknown, as the guest was told): the window

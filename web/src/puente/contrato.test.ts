@@ -107,6 +107,7 @@ const CASOS: [Envoltura, ...unknown[]][] = [
   [cobro.ondalReiniciarCreditos, 'solicitud'],
   [cobro.ondalFolio, 'ABC'],
   [cobro.ondalMonedaTeclado, 2, 'solicitud'],
+  [cobro.monedaRetener, 2],
   [cobro.monedaRetenidaAtendida, 'solicitud'],
   [cobro.ondalGuardarTarifas, { costoCredito: 1 } as Partial<Tarifas>],
   [cobro.ondalColaEstado, 7, 'reproduciendo'],

@@ -4,6 +4,7 @@ import { textoDeError } from '../comun/errores';
 import { SERVIDOR_PREDETERMINADO } from '../comun/servidorCuenta';
 import { EVENTO_ATAJO, eventoEscuchar } from '../comun/eventos';
 import { AVISO_MONEDA_SIN_CUENTA } from '../cobro/senalMonedero';
+import { receptorMonedas } from '../cobro/monedasRetenidas';
 import { direccionDeEntrada, textoFalloEntrada } from './entrada';
 import './entrar.css';
 
@@ -44,13 +45,16 @@ export function PantallaEntrar({ servidor: servidorInicial, onEntrar, onLocal }:
   }, []);
 
   // Without an account a coin cannot count: the guest and the operator read so here.
-  useEffect(
-    () =>
-      eventoEscuchar(EVENTO_ATAJO, (accion) => {
-        if (accion === 'monedero1' || accion === 'monedero2') setMensaje(AVISO_MONEDA_SIN_CUENTA);
-      }),
-    [],
-  );
+  useEffect(() => {
+    const dejarDeEscuchar = eventoEscuchar(EVENTO_ATAJO, (accion) => {
+      if (accion === 'monedero1' || accion === 'monedero2') setMensaje(AVISO_MONEDA_SIN_CUENTA);
+    });
+    const dejarDeContar = receptorMonedas();
+    return () => {
+      dejarDeEscuchar();
+      dejarDeContar();
+    };
+  }, []);
 
   const enviar = async (e: FormEvent) => {
     e.preventDefault();

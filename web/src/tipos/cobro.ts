@@ -6,8 +6,9 @@ export interface ResultadoCreditos {
   creditos: number;
 }
 
-// A coin acceptor's signal the window kept while the page was lost or loading again, with the
-// request id it was given when it arrived (monedas_retenidas).
+// A coin acceptor's signal kept until a screen could count it (while the page loaded or was
+// lost, or on a screen that counts no coin), with the request id it was given when it arrived
+// (monedas_retenidas).
 export interface MonedaRetenida {
   canal: 1 | 2;
   solicitud: string;
