@@ -874,6 +874,13 @@ class ProgramaInspeccionado:
         self._sesion = esperar(intento, limite, 0.5, "una sesión de WebDriver en el programa")
         return self._sesion
 
+    def leer(self, guion):
+        """What `guion` returns in the page, or None while the page is being loaded again."""
+        try:
+            return self.sesion().ejecutar(guion)
+        except ErrorWebDriver:
+            return None
+
     def procesos_web(self):
         return procesos_web(self.proceso.pid)
 

@@ -53,10 +53,7 @@ class LoQueSuenaEnLosAltavoces(unittest.TestCase):
             arnes.ProgramaInspeccionado(pantalla, cls.hogar, registro=os.path.join(cls.hogar.raiz, "programa.log")))
 
     def estado(self):
-        try:
-            return self.programa.sesion().ejecutar(ESTADO)
-        except arnes.ErrorWebDriver:
-            return None  # the page is being loaded again
+        return self.programa.leer(ESTADO)
 
     def esperar(self, condicion, que, limite=30):
         return arnes.esperar_estado(self.estado, condicion, limite, 0.1, que)

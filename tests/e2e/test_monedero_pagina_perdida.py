@@ -54,14 +54,8 @@ class MonederoConLaPaginaPerdida(unittest.TestCase):
                                                     registro=os.path.join(self.hogar.raiz, "programa.log"))
         self.addCleanup(self.programa.cerrar)
 
-    def leer(self, guion):
-        try:
-            return self.programa.sesion().ejecutar(guion)
-        except arnes.ErrorWebDriver:
-            return None  # the page is being loaded again
-
     def esperar(self, condicion, que, guion=ESTADO, limite=60):
-        return arnes.esperar_estado(lambda: self.leer(guion), condicion, limite, 0.1, que)
+        return arnes.esperar_estado(lambda: self.programa.leer(guion), condicion, limite, 0.1, que)
 
     def esperar_aviso(self, texto, que):
         """Waits for the jukebox's passing notice with this text (it shows some seconds)."""

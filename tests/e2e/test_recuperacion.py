@@ -34,13 +34,25 @@ class Rockola(unittest.TestCase):
     """Reads the jukebox of `self.programa`, which may be loading its page again."""
 
     def estado(self):
-        try:
-            return self.programa.sesion().ejecutar(ESTADO)
-        except arnes.ErrorWebDriver:
-            return None  # the page is being loaded again
+        return self.programa.leer(ESTADO)
 
     def esperar(self, condicion, que, limite=30):
         return arnes.esperar_estado(self.estado, condicion, limite, 0.1, que)
+
+    def tocar_la_elegida(self):
+        """A guest plays the chosen song with keys, through its confirmation."""
+        s = self.programa.sesion()
+        s.pulsar(ENTER)
+        self.esperar(lambda e: e["dialogo"] == "Reproducir canción", "la confirmación")
+        s.pulsar(TAB, ENTER)
+
+    def encolar_la_siguiente(self):
+        """A guest moves down a song and queues it with keys, through its confirmation."""
+        s = self.programa.sesion()
+        s.pulsar(ABAJO, "q")
+        self.esperar(lambda e: e["dialogo"] == "Añadir a la cola", "la confirmación de la cola")
+        s.pulsar(TAB, ENTER)
+        self.esperar(lambda e: e["dialogo"] is None, "la confirmación cerrada")
 
 
 class Recuperacion(Rockola):
@@ -59,18 +71,12 @@ class Recuperacion(Rockola):
             arnes.ProgramaInspeccionado(pantalla, cls.hogar, registro=cls.registro))
 
     def test_pagina_perdida_vuelve_y_la_cola_sigue(self):
-        s = self.programa.sesion()
         self.esperar(lambda e: e["filas"] >= 3, "la rockola con sus canciones", 60)
         # A guest plays the first song and queues the next two, with keys.
-        s.pulsar(ENTER)
-        self.esperar(lambda e: e["dialogo"] == "Reproducir canción", "la confirmación")
-        s.pulsar(TAB, ENTER)
+        self.tocar_la_elegida()
         self.esperar(lambda e: e["dialogo"] is None and e["sonando"] and not e["preparando"], "la primera sonando")
         for _ in range(2):
-            s.pulsar(ABAJO, "q")
-            self.esperar(lambda e: e["dialogo"] == "Añadir a la cola", "la confirmación de la cola")
-            s.pulsar(TAB, ENTER)
-            self.esperar(lambda e: e["dialogo"] is None, "la confirmación cerrada")
+            self.encolar_la_siguiente()
         antes = self.esperar(lambda e: len(e["cola"]) == 3 and e["sonando"] and e["tiempo"] > 4, "tres en cola, sonando")
         self.assertEqual(antes["actual"], TITULOS[0])
 
@@ -151,24 +157,18 @@ class SonidoTrasPerderLaPagina(Rockola):
         return e
 
     def test_la_musica_que_vuelve_se_oye_con_el_volumen_del_reproductor(self):
-        s = self.programa.sesion()
         self.esperar(lambda e: e["filas"] >= 3, "la rockola con sus canciones", 60)
-        s.pulsar(ENTER)
-        self.esperar(lambda e: e["dialogo"] == "Reproducir canción", "la confirmación")
-        s.pulsar(TAB, ENTER)
+        self.tocar_la_elegida()
         self.esperar(lambda e: e["dialogo"] is None and e["sonando"] and not e["preparando"], "la primera sonando")
-        s.pulsar(ABAJO, "q")
-        self.esperar(lambda e: e["dialogo"] == "Añadir a la cola", "la confirmación de la cola")
-        s.pulsar(TAB, ENTER)
-        self.esperar(lambda e: e["dialogo"] is None and len(e["cola"]) == 2, "dos en la cola")
+        self.encolar_la_siguiente()
+        self.esperar(lambda e: len(e["cola"]) == 2, "dos en la cola")
         self.oida("Alba", "la primera antes de perder la página")
 
         self.programa.matar_paginas()
         self.oida("Alba", "la misma canción tras perder la página")
 
         # The next one in the queue, a karaoke pair, by the guest's key.
-        s = self.programa.sesion()
-        s.pulsar("n")
+        self.programa.sesion().pulsar("n")
         self.assertTrue(self.oida("Brisa", "la siguiente de la cola")["karaoke"])
 
         self.programa.matar_paginas()
@@ -198,13 +198,10 @@ class CobroConLaPaginaPerdida(ConCuentaDelBar):
         return [r for r in self.falsa.registro("/api/cantarel/credito") if r["metodo"] == "POST"]
 
     def test_la_pagina_perdida_durante_el_cobro_cobra_una_vez_y_la_cancion_suena(self):
-        s = self.programa.sesion()
         self.esperar(lambda e: e["filas"] >= 4, "la rockola con sus canciones", 90)
         # The server takes the charge at once and answers 5 s later.
         self.falsa.regla(ruta="/api/cantarel/credito", aplicar_y_tardar_ms=5000)
-        s.pulsar(ENTER)
-        self.esperar(lambda e: e["dialogo"] == "Reproducir canción", "la confirmación")
-        s.pulsar(TAB, ENTER)
+        self.tocar_la_elegida()
         arnes.esperar(lambda: self.cobros() or None, 30, que="el cobro en el servidor")
         self.assertEqual(self.falsa.cuenta()["creditos"], 99)
         time.sleep(0.8)
@@ -237,18 +234,13 @@ class CobroDeUnaCancionQuePierdeLaPaginaDosVeces(ConCuentaDelBar):
         return por_ruta
 
     def perder_dos_veces(self, otra_en_cola):
-        s = self.programa.sesion()
         self.esperar(lambda e: e["filas"] >= 4, "la rockola con sus canciones", 90)
-        s.pulsar(ENTER)
-        self.esperar(lambda e: e["dialogo"] == "Reproducir canción", "la confirmación")
-        s.pulsar(TAB, ENTER)
+        self.tocar_la_elegida()
         primera = self.esperar(lambda e: e["dialogo"] is None and e["sonando"] and not e["preparando"]
                                and e["tiempo"] > 4, "la primera sonando", 60)["actual"]
         if otra_en_cola:
-            s.pulsar(ABAJO, "q")
-            self.esperar(lambda e: e["dialogo"] == "Añadir a la cola", "la confirmación de la cola")
-            s.pulsar(TAB, ENTER)
-            self.esperar(lambda e: e["dialogo"] is None and len(e["cola"]) == 2, "dos en la cola")
+            self.encolar_la_siguiente()
+            self.esperar(lambda e: len(e["cola"]) == 2, "dos en la cola")
         [ruta] = self.solicitudes()
         self.programa.matar_paginas()
         self.esperar(lambda e: e["sonando"] and not e["preparando"] and e["tiempo"] > 0.5 and e["actual"] == primera,
