@@ -106,6 +106,16 @@ class TeclasDelGabinete(unittest.TestCase):
     def esperar(self, condicion, que, limite=30):
         return arnes.esperar_estado(self.vista, condicion, limite, 0.1, que)
 
+    def abrir_panel(self, guion):
+        """Opens the operator panel from the settings screen and waits until it has loaded with
+        the focus on its first tab; returns the reader of `guion` on it."""
+        s = self.sesion
+        arnes.centro_abrir(s, "operacion")
+        self.assertTrue(s.clic_boton("Abrir panel del bar"))
+        leer = lambda: s.ejecutar(guion)  # noqa: E731
+        arnes.esperar_estado(leer, lambda p: not p["cargando"] and p["foco"] == "Resumen", 30, 0.1, "el panel cargado")
+        return leer
+
     def pulsar_hasta(self, tecla, condicion, que, veces=40, leer=None):
         """Presses `tecla` until `condicion` holds on what `leer` answers (the view)."""
         return arnes.pulsar_hasta(self.sesion, tecla, leer or self.vista, condicion, que, veces)
@@ -187,11 +197,7 @@ class TeclasDelGabinete(unittest.TestCase):
 
         # The operator panel: Enter toggles a switch without sending the form; after the
         # save the focus is still on its button.
-        arnes.centro_abrir(s, "operacion")
-        self.assertTrue(s.clic_boton("Abrir panel del bar"))
-        panel = lambda: s.ejecutar(PANEL)  # noqa: E731
-        arnes.esperar_estado(panel, lambda p: not p["cargando"] and p["foco"] == "Resumen", 30, 0.1,
-                             "el panel cargado")
+        panel = self.abrir_panel(PANEL)
         self.pulsar_hasta(DERECHA, lambda p: p["foco"] == "Control del bar", "la pestaña del control", 6, panel)
         s.pulsar(ENTER)
         self.pulsar_hasta(ABAJO, lambda p: p["foco"].startswith("Modo de mantenimiento"), "el interruptor", 6, panel)
@@ -211,11 +217,7 @@ class TeclasDelGabinete(unittest.TestCase):
 
     def test_el_historial_del_panel_se_lee_con_flechas(self):
         s = self.sesion
-        arnes.centro_abrir(s, "operacion")
-        self.assertTrue(s.clic_boton("Abrir panel del bar"))
-        historial = lambda: s.ejecutar(HISTORIAL)  # noqa: E731
-        arnes.esperar_estado(historial, lambda h: not h["cargando"] and h["foco"] == "Resumen", 30, 0.1,
-                             "el panel cargado")
+        historial = self.abrir_panel(HISTORIAL)
         self.pulsar_hasta(DERECHA, lambda h: h["foco"] == "Historial", "la pestaña del historial", 6, historial)
         s.pulsar(ENTER)
         self.pulsar_hasta(ABAJO, lambda h: h["foco"].startswith("Periodo del historial"), "el periodo", 4, historial)
@@ -251,11 +253,7 @@ class TeclasDelGabinete(unittest.TestCase):
             self.falsa.api("POST", "/api/cantarel/equipos/registrar",
                            {"token": "token-bar", "equipo_id": f"equipo-{n:02d}", "nombre": f"Rockola {n:02d}",
                             "so": "linux"})
-        arnes.centro_abrir(s, "operacion")
-        self.assertTrue(s.clic_boton("Abrir panel del bar"))
-        equipos = lambda: s.ejecutar(EQUIPOS)  # noqa: E731
-        arnes.esperar_estado(equipos, lambda e: not e["cargando"] and e["foco"] == "Resumen", 30, 0.1,
-                             "el panel cargado")
+        equipos = self.abrir_panel(EQUIPOS)
         self.pulsar_hasta(DERECHA, lambda e: e["foco"] == "Equipos y sesiones", "la pestaña de los equipos", 8, equipos)
         s.pulsar(ENTER)
         e = arnes.esperar_estado(equipos, lambda e: e["filas"] >= EQUIPOS_CUENTA, 10, 0.1, "las sesiones")
