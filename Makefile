@@ -30,6 +30,8 @@ test-cpp:
 test-web:
 	cd web && npx tsc --noEmit && npx eslint . && RUK_TABLA_COMANDOS=$(abspath $(BUILD))/comandos.json npx vitest run
 
+# The test-only packages come with the dependencies of `make test`.
+test: export RUK_PRUEBAS = 1
 test: build
 	$(MAKE) --no-print-directory test-web
 	$(MAKE) --no-print-directory test-cpp

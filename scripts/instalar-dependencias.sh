@@ -12,8 +12,14 @@ paquetes=(
   librsvg2-bin xvfb xauth openbox webkit2gtk-driver xdotool wmctrl x11-utils imagemagick
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-xkb-utils
   sox libsox-fmt-mp3 lame p7zip-full zip zstd ffmpeg curl fonts-dejavu-core openssl libx11-dev
-  chromium chromium-driver iproute2 pulseaudio pulseaudio-utils
+  chromium chromium-driver iproute2
 )
+# The speakers' test plays to a PulseAudio server of its own. Only `make test` installs it, and
+# never over PipeWire's PulseAudio server, which it would replace on a desktop.
+if [ "${RUK_PRUEBAS:-}" = 1 ] &&
+   ! dpkg-query -W -f='${Status}' pipewire-pulse 2>/dev/null | grep -q "install ok installed"; then
+  paquetes+=(pulseaudio pulseaudio-utils)
+fi
 
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
 
