@@ -139,6 +139,11 @@ std::vector<Comando> cobro_comandos(const Proveedores&) {
                      a.app().monedas_retenidas.atendida(a.texto("solicitud"));
                      return Contestacion::ok(nullptr);
                    }),
+      // How many kept coins wait for a screen that counts them, for the screens that cannot.
+      fila_ventana("monedas_sin_contar", {arg::app()},
+                   [](const Argumentos& a, const shell::Llamada&) {
+                     return Contestacion::ok(a.app().monedas_retenidas.sin_contar());
+                   }),
       fila_tarea("ondal_tarifas", {arg::app()}, ondal_tarifas),
       fila_tarea("ondal_guardar_tarifas", {arg::app(), arg::registro("tarifas", ondal::tarifas_leer_valor)},
                  ondal_guardar_tarifas),

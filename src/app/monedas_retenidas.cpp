@@ -79,6 +79,11 @@ void MonedasRetenidas::pagina_perdida() {
   for (Retenida& m : retenidas_) m.entregada = false;
 }
 
+std::size_t MonedasRetenidas::sin_contar() {
+  std::lock_guard<std::mutex> l(cerrojo_);
+  return retenidas_.size();
+}
+
 bool moneda_guardar(EstadoApp& app, int canal, MonedasRetenidas::Reloj::time_point cuando, const char* quien) {
   std::chrono::milliseconds intervalo;
   {

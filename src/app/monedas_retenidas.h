@@ -9,6 +9,7 @@
 // and the next page sends it again with the same id, which the server counts once.
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -49,6 +50,9 @@ class MonedasRetenidas {
   void atendida(std::string_view solicitud);
   // The page was lost: the coins it had been handed and did not settle go to the next one.
   void pagina_perdida();
+  // How many are kept and not settled, handed or not: what the screens that cannot count them
+  // tell the guest is waiting.
+  std::size_t sin_contar();
 
  private:
   struct Retenida {

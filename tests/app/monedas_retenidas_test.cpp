@@ -101,8 +101,11 @@ TEST(MonedasRetenidas, CadaMonedaSeEntregaHastaQueUnaPaginaLaAtiende) {
     t += milliseconds(300);
     ASSERT_TRUE(m.senal(canal, milliseconds(250), t));
   }
+  EXPECT_EQ(m.sin_contar(), 3u);
   const std::vector<MonedaRetenida> primera = m.entregar();
   ASSERT_EQ(primera.size(), 3u);
+  // Handed is not counted: a screen that cannot count still says three wait.
+  EXPECT_EQ(m.sin_contar(), 3u);
   EXPECT_EQ(primera[0].canal, 1);
   EXPECT_EQ(primera[1].canal, 2);
   EXPECT_EQ(primera[2].canal, 1);
@@ -113,6 +116,7 @@ TEST(MonedasRetenidas, CadaMonedaSeEntregaHastaQueUnaPaginaLaAtiende) {
 
   // It settled the first, then was lost with two in flight; a coin arrived meanwhile.
   m.atendida(ids[0]);
+  EXPECT_EQ(m.sin_contar(), 2u);
   m.pagina_perdida();
   t += milliseconds(300);
   ASSERT_TRUE(m.senal(2, milliseconds(250), t));
@@ -125,6 +129,7 @@ TEST(MonedasRetenidas, CadaMonedaSeEntregaHastaQueUnaPaginaLaAtiende) {
   for (const auto& s : solicitudes(segunda)) m.atendida(s);
   m.pagina_perdida();
   EXPECT_TRUE(m.entregar().empty());
+  EXPECT_EQ(m.sin_contar(), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 """A block ordered by the account server: the back end stores it in equipo.json and the page,
 told by the event "equipo:bloqueado", shows the blocked screen; the music that was playing stops
-and lets go of its track."""
+and lets go of its track. A coin dropped there is kept, said on that screen, and counted once when
+the block lifts."""
 import json
 import os
 import stat
@@ -91,6 +92,48 @@ class BloqueoDelServidor(unittest.TestCase):
                              [True, None])
         finally:
             sesion.cerrar()
+
+    def test_una_moneda_en_el_bloqueo_se_guarda_se_dice_y_cuenta_al_levantarse(self):
+        # The device starts blocked, as the last heartbeat left it; coin acceptor 1 on C.
+        self.falsa.sembrar(catalogo={"n": 2, "videos": 0, "segundos": 60})
+        self.falsa.control("POST", "/banear", {"equipo_id": "equipo-e2e", "motivo": MOTIVO})
+        with open(self.equipo) as f:
+            equipo = json.load(f)
+        self.hogar.equipo_escribir({**equipo, "baneado": True, "motivo": MOTIVO})
+        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
+                                     "usuario": "bar", "portadaReposoSegundos": 0, "permisosPreguntados": True,
+                                     "teclado": {"asignaciones": {"monedero1": "KeyC"}}})
+        programa = arnes.ProgramaInspeccionado(pantalla, self.hogar)
+        self.addCleanup(programa.cerrar)
+        linea = """const p = document.querySelector('#pantalla-bloqueo');
+                   const a = document.querySelector('.kv-aviso');
+                   if (!p) return {bloqueo: false, aviso: a && a.textContent.trim()};
+                   const g = p.querySelector('.monedas-guardadas');
+                   const r = g && g.getBoundingClientRect();
+                   return {bloqueo: true, foco: document.activeElement.textContent.trim(),
+                           guardadas: g && g.textContent.trim(), letra: g && parseFloat(getComputedStyle(g).fontSize),
+                           entera: !!r && r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth};"""
+
+        def esperar(condicion, que):
+            return arnes.esperar_estado(lambda: programa.leer(linea), condicion, 60, 0.1, que)
+
+        esperar(lambda e: e["bloqueo"] and e["foco"] == "Volver a comprobar acceso", "la pantalla de bloqueo")
+        pantalla.x("xdotool", "key", "c")
+        e = esperar(lambda e: e["guardadas"], "la moneda guardada en el bloqueo")
+        self.assertEqual(e["guardadas"], "Moneda guardada: se contará en cuanto la rockola esté lista.")
+        self.assertTrue(e["entera"], e)
+        self.assertGreaterEqual(e["letra"], 16)
+        programa.sesion().guardar_vista("equipo-bloqueado-moneda.png")
+        self.assertEqual(self.falsa.registro("/api/cantarel/entrada"), [])
+
+        # The administrator lifts the block and the operator checks again with the accept key.
+        self.falsa.control("POST", "/desbanear", {"equipo_id": "equipo-e2e"})
+        pantalla.x("xdotool", "key", "Return")
+        esperar(lambda e: not e["bloqueo"] and e["aviso"] == "Monedero 1: +4 créditos · Saldo 104",
+                "la moneda contada en la rockola")
+        entradas = [json.loads(r["cuerpo"]) for r in self.falsa.registro("/api/cantarel/entrada")]
+        self.assertEqual(len(entradas), 1, entradas)
+        self.assertEqual(self.falsa.cuenta()["creditos"], 104)
 
 
 if __name__ == "__main__":

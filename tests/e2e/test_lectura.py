@@ -610,6 +610,10 @@ class BloqueoLargo(unittest.TestCase):
                                          "la comprobación")
                 self.assertEqual(b["error"], "El equipo sigue bloqueado.")
                 self.assertEqual(b["texto"].count("falta de pago"), 1)
+                # A coin dropped on it is kept and said there: that line must fit and read too.
+                self.assertTrue(sesion.invocar("moneda_retener", {"canal": 1})["ok"])
+                sesion.esperar_script("return !!document.querySelector('#pantalla-bloqueo .monedas-guardadas')", 10,
+                                      "la moneda guardada")
                 for ancho, alto in TAMANOS:
                     arnes.ventana_tamano(pantalla, sesion, ancho, alto)
                     b = sesion.ejecutar(BLOQUEO)

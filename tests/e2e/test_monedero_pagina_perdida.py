@@ -1,7 +1,7 @@
 """A coin while no page can count it. At start, the coin acceptor's key pressed on the real X
 keyboard as soon as the window shows, before the page reads its keys, and again on the loading
-screen while the catalogue comes: each counts once when the jukebox is up, with its notice and
-the balance; with no account the login screen says so, and the key is text again in its fields.
+screen while the catalogue comes: the loading screen says each is kept, and each counts once
+when the jukebox is up, with its notice and the balance; with no account the login screen says so, and the key is text again in its fields.
 And while the page is lost: the page's web process is killed (kill -9) and the coin
 acceptor's key reaches the window while the page is gone or loading again. The window keeps
 it, with a request id made when it arrived, and the page that comes back counts it once: one
@@ -33,7 +33,11 @@ return {usuario: u.value, foco: document.activeElement === u, aviso: t && t.text
 UUID4 = re.compile(r"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")
 GUARDADA = "señal del monedero 1 guardada hasta que la rockola la cuente"
 CARGA = """const c = document.querySelector('.carga-inicio .carga-fase');
-return c && !document.querySelector('#pantalla-cantarel') ? {fase: c.textContent} : null;"""
+if (!c || document.querySelector('#pantalla-cantarel')) return null;
+const g = document.querySelector('.carga-inicio .monedas-guardadas');
+const r = g && g.getBoundingClientRect();
+return {fase: c.textContent, guardadas: g && g.textContent.trim(), letra: g && parseFloat(getComputedStyle(g).fontSize),
+        entera: !!r && r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth};"""
 
 
 class MonederoConLaPaginaPerdida(unittest.TestCase):
@@ -97,7 +101,7 @@ class MonederoConLaPaginaPerdida(unittest.TestCase):
     def test_la_moneda_de_la_carga_cuenta_una_vez_con_la_rockola(self):
         # The catalogue comes late, so the loading screen stays while a session attaches and
         # reads it, and each coin's reply a moment late, so each notice shows before the next.
-        self.falsa.regla(ruta="/api/cantarel/catalogo", retraso_ms=10000)
+        self.falsa.regla(ruta="/api/cantarel/catalogo", retraso_ms=15000)
         self.falsa.regla(ruta="/api/cantarel/entrada", retraso_ms=3000, veces=0)
         self.arrancar()
         # The first coin as soon as the window shows, before the page reads its keys (it takes
@@ -106,7 +110,14 @@ class MonederoConLaPaginaPerdida(unittest.TestCase):
         arnes.ventana_x(pantalla)
         self.moneda()
         self.esperar(lambda c: c["fase"] == "Conectando con tu catálogo", "la pantalla de carga", CARGA)
+        # The guest reads on the loading screen that each coin is kept, whoever caught it.
+        uno = self.esperar(lambda c: c["guardadas"] is not None, "la moneda guardada en la carga", CARGA)
+        self.assertEqual(uno["guardadas"], "Moneda guardada: se contará en cuanto la rockola esté lista.")
         self.moneda()
+        dos = self.esperar(lambda c: c["guardadas"] != uno["guardadas"], "las dos monedas guardadas", CARGA)
+        self.assertEqual(dos["guardadas"], "2 monedas guardadas: se contarán en cuanto la rockola esté lista.")
+        self.assertTrue(dos["entera"], dos)
+        self.assertGreaterEqual(dos["letra"], 16)
         for saldo in (104, 108):
             self.esperar_aviso(f"Monedero 1: +4 créditos · Saldo {saldo}", f"el aviso de la moneda, saldo {saldo}")
         self.esperar(lambda e: e["saldo"] == "108 créditos", "el saldo nuevo")

@@ -1,5 +1,6 @@
-import { render, screen } from '@testing-library/react';
+import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { shellFalso } from '../pruebas/shellFalso';
 import { PantallaCarga } from './PantallaCarga';
 
 describe('PantallaCarga', () => {
@@ -42,6 +43,20 @@ describe('PantallaCarga', () => {
     expect(screen.getByText('Revisa la conexión y vuelve a intentar.')).toBeInTheDocument();
     await userEvent.click(screen.getByRole('button', { name: 'Reintentar' }));
     expect(reintentar).toHaveBeenCalledTimes(1);
+  });
+
+  // The window keeps the coins while the start failed; the guest reads they wait, however many.
+  it.each([
+    [0, null],
+    [1, 'Moneda guardada: se contará en cuanto la rockola esté lista.'],
+    [3, '3 monedas guardadas: se contarán en cuanto la rockola esté lista.'],
+  ])('con %i monedas guardadas por la ventana', async (n, texto) => {
+    shellFalso.reiniciar();
+    shellFalso.responder('monedas_sin_contar', n);
+    render(<PantallaCarga progreso={{ fase: 'x', actual: 0, total: null, unidad: '' }} error="sin puerto" />);
+    await waitFor(() => expect(shellFalso.llamadasDe('monedas_sin_contar').length).toBeGreaterThan(0));
+    if (texto) expect(await screen.findByText(texto)).toHaveClass('monedas-guardadas');
+    else expect(screen.queryByText(/guardada/)).toBeNull();
   });
 
   it('el porcentaje no pasa de 100', () => {

@@ -1,3 +1,4 @@
+import { AvisoMonedasGuardadas } from '../cobro/AvisoMonedasGuardadas';
 import { textoProgreso, type Progreso } from '../puente/progreso';
 
 export interface PropsPantallaCarga {
@@ -33,6 +34,7 @@ export function PantallaCarga({ progreso, error, onReintentar }: PropsPantallaCa
         >
           <div className="carga-barra-relleno" style={determinado ? { width: `${porcentaje}%` } : undefined} />
         </div>
+        <AvisoMonedasGuardadas />
         {hayError && (
           <button type="button" className="btn-oro" onClick={onReintentar}>
             Reintentar

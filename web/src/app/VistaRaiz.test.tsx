@@ -416,21 +416,30 @@ describe('una moneda en cada pantalla', () => {
 describe('una moneda donde todavía nada la cuenta', () => {
   function guardaFalsa() {
     const guardadas: { canal: number; solicitud: string }[] = [];
+    // Kept until settled, handed or not.
+    const sinContar = new Set<string>();
     shellFalso.responder('teclas_a_la_pagina', null);
     shellFalso.responder('moneda_retener', ({ canal }: Record<string, unknown>) => {
-      guardadas.push({ canal: canal as number, solicitud: `guardada-${guardadas.length + 1}` });
+      const solicitud = `guardada-${sinContar.size + 1}`;
+      guardadas.push({ canal: canal as number, solicitud });
+      sinContar.add(solicitud);
       return null;
     });
     shellFalso.responder('monedas_retenidas', () => guardadas.splice(0));
-    shellFalso.responder('moneda_retenida_atendida', null);
+    shellFalso.responder('moneda_retenida_atendida', ({ solicitud }: Record<string, unknown>) => {
+      sinContar.delete(solicitud as string);
+      return null;
+    });
+    shellFalso.responder('monedas_sin_contar', () => sinContar.size);
   }
+  const lineaGuardada = () => screen.queryByText(/Moneda guardada: se contará en cuanto la rockola esté lista/);
   const avisoMoneda = () => [...document.querySelectorAll('.kv-aviso')].find((a) => a.textContent?.includes('Monedero 1'));
   const centroAbrir = async () => {
     tecla('KeyM');
     await screen.findByRole('heading', { name: 'Centro de control' });
   };
 
-  it.each<{ caso: string; preparar: (fin: () => Promise<void>) => Promise<{ destino: Element | Window; fin: () => Promise<void> }>; guarda: boolean }>([
+  it.each<{ caso: string; preparar: (fin: () => Promise<void>) => Promise<{ destino: Element | Window; fin: () => Promise<void> }>; guarda: boolean; dicho: boolean }>([
     {
       caso: 'la pantalla de carga del primer catálogo',
       preparar: async (fin) => {
@@ -438,6 +447,7 @@ describe('una moneda donde todavía nada la cuenta', () => {
         return { destino: window, fin };
       },
       guarda: true,
+      dicho: true,
     },
     {
       caso: 'el Centro de control abierto durante la carga',
@@ -446,7 +456,9 @@ describe('una moneda donde todavía nada la cuenta', () => {
         await centroAbrir();
         return { destino: window, fin };
       },
+      // The operator's screen: the coin counts, with its notice, when the jukebox is up.
       guarda: true,
+      dicho: false,
     },
     {
       caso: 'un campo de texto del Centro de control durante la carga',
@@ -456,6 +468,7 @@ describe('una moneda donde todavía nada la cuenta', () => {
         return { destino: document.querySelector('.aj-caja-busqueda input')!, fin };
       },
       guarda: false,
+      dicho: false,
     },
     {
       caso: 'la pantalla de bloqueo',
@@ -469,8 +482,9 @@ describe('una moneda donde todavía nada la cuenta', () => {
         };
       },
       guarda: true,
+      dicho: true,
     },
-  ])('$caso', async ({ preparar, guarda }) => {
+  ])('$caso', async ({ preparar, guarda, dicho }) => {
     programaLocal({ token: 'tok', teclado: { ...ajustesPredeterminados().teclado, asignaciones: { monedero1: 'KeyC' } } });
     guardaFalsa();
     shellFalso.responder('ondal_moneda_teclado', { agregado: 4, creditos: 9 });
@@ -486,9 +500,13 @@ describe('una moneda donde todavía nada la cuenta', () => {
     expect(cancelada).toBe(guarda);
     expect(shellFalso.llamadasDe('moneda_retener').map((l) => l.args)).toEqual(guarda ? [{ canal: 1 }] : []);
     expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(0);
+    // The screen in front of the guest says the coin is kept.
+    if (dicho) await waitFor(() => expect(lineaGuardada()).toBeInTheDocument(), { timeout: 2500 });
+    else expect(lineaGuardada()).toBeNull();
 
     await fin();
     await screen.findByLabelText('Rockola');
+    expect(lineaGuardada()).toBeNull();
     if (guarda) {
       await waitFor(() => expect(avisoMoneda()).toHaveTextContent('Monedero 1: +4 créditos · Saldo 9'));
       expect(shellFalso.llamadasDe('ondal_moneda_teclado').map((l) => l.args)).toEqual([{ canal: 1, solicitud: 'guardada-1' }]);

@@ -7,6 +7,7 @@ import { tecladoPredeterminado } from '../teclado/teclas';
 import { DialogoWifi } from '../sistema/DialogoWifi';
 import { avisoParaInvitado } from '../comun/errores';
 import { reproductorDetener } from '../reproductor/reproductorPagina';
+import { AvisoMonedasGuardadas } from '../cobro/AvisoMonedasGuardadas';
 import './equipo.css';
 
 export interface PropsPantallaBloqueo {
@@ -118,6 +119,7 @@ export function PantallaBloqueo({ equipo, onRevisar, error, teclado, skin }: Pro
               {resultado}
             </p>
           )}
+          <AvisoMonedasGuardadas />
         </div>
         <p className="ban-nota">
           El bloqueo afecta a este equipo. Las otras sesiones de tu cuenta conservan su propio estado.

@@ -30,6 +30,9 @@ export const monedasRetenidas = () => llamar<MonedaRetenida[]>('monedas_retenida
 // lets it go.
 export const monedaRetenidaAtendida = (solicitud: string) => llamar<null>('moneda_retenida_atendida', { solicitud });
 
+// How many kept coins wait for a screen that counts them, handed or not.
+export const monedasSinContar = () => llamar<number>('monedas_sin_contar');
+
 export const ondalTarifas = () => llamar<Tarifas>('ondal_tarifas');
 
 export const ondalGuardarTarifas = (tarifas: Tarifas) => llamar<Tarifas>('ondal_guardar_tarifas', { tarifas });
