@@ -6,7 +6,7 @@ import type { Progreso } from '../puente/progreso';
 import { ondalCredito } from '../puente/cobro';
 import { ondalFavorito } from '../puente/panel';
 import { streamRemoto } from '../puente/stream';
-import { avisoParaInvitado, esDesenlaceDesconocido, falloAnotar, falloParaInvitado } from '../comun/errores';
+import { esDesenlaceDesconocido, falloParaInvitado } from '../comun/errores';
 import { AvisoPantalla } from '../comun/AvisoPantalla';
 import { ATRIBUTO_BASE_ENFOQUE } from '../comun/enfoque';
 import { indiceCatalogo } from '../catalogo/indice';
@@ -501,12 +501,12 @@ export function VistaCantarel(props: PropsVistaCantarel) {
   // The guest reads which song did not play and why, in words of the house.
   useEffect(() => {
     if (!estado.error) return;
-    falloAnotar(estado.error);
+    const motivo = falloParaInvitado(estado.error);
     const titulo = refRep.current.estado.actual?.titulo;
     mostrarAviso(
       <>
         <strong className="kv-aviso-titulo">{titulo ? `No se reprodujo «${conGuiones(titulo)}»` : 'No se pudo reproducir'}</strong>{' '}
-        <span>{avisoParaInvitado(estado.error)}</span>
+        <span>{motivo}</span>
       </>,
       DURACION_AVISO_FALLO,
       true,
