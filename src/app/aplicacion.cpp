@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -14,7 +16,8 @@
 #include "app/contexto_generado.h"
 #include "app/despachador.h"
 #include "app/inicio.h"
-#include "app/monedas_retenidas.h"
+#include "app/estados.h"
+#include "app/monedas_guardadas.h"
 #include "app/ventana_regla.h"
 #include "comun/fatal.h"
 #include "comun/hilo_ventana.h"
@@ -84,7 +87,7 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma 
   constructor.plugin({"dispositivo", [](shell::Shell&) { return comun::Resultado<void>(); }});
   constructor.oyente_ventana(ventana_evento_atender);
   constructor.manejador_comandos(comando_despachar);
-  constructor.teclas_sin_pagina(teclas_sin_pagina_monedero());
+  constructor.teclas_ventana(teclas_ventana_monedero());
   constructor.gancho_inicio([servicios = std::move(opciones.servicios), clave = std::move(opciones.clave_firma)](
                                 shell::Shell& s) { return aplicacion_preparar(s, servicios, clave); });
 
@@ -92,6 +95,13 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma 
   auto app = constructor.construir(std::move(ctx));
   if (!app) fatal("error al arrancar RukCantarel: " + app.error());
   int codigo = (*app)->ejecutar();
+  // A coin that arrived just before the close is on disk before the process goes: the window is
+  // gone, so the wait holds up nothing.
+  if (auto estado = (*app)->estado<EstadoApp>()) {
+    comun::EsperaPermitida salida;
+    if (!estado->monedas.asentar(std::chrono::seconds(5)))
+      std::fprintf(stderr, "rukcantarel: las monedas guardadas no terminaron de escribirse al salir\n");
+  }
   std::fflush(nullptr);
   std::_Exit(codigo);
 }

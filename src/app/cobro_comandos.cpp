@@ -36,28 +36,30 @@ PasoAsincrono ondal_moneda_teclado(const Argumentos& a, const shell::Llamada&) {
   });
 }
 
-// The page has read its settings and tells the coin keys itself from now on; those it reads
-// where no screen counts them it hands back (moneda_retener).
-Contestacion teclas_a_la_pagina(const Argumentos&, const shell::Llamada& llamada) {
-  if (llamada.shell) llamada.shell->teclas_a_la_pagina(llamada.ventana);
+// The page says whether its keys are text now: an operator's text field has the focus, or the
+// keys card waits for a key. A coin key is then a letter for the page, not a coin.
+Contestacion teclas_texto(const Argumentos& a, const shell::Llamada& llamada) {
+  if (llamada.shell) llamada.shell->teclas_texto(llamada.ventana, a.booleano("texto"));
   return Contestacion::ok(nullptr);
 }
 
-// A coin the page read where no screen counts it (the loading or the blocked screen), kept
-// like those the window reads, for the next screen that does.
-Contestacion moneda_retener(const Argumentos& a, const shell::Llamada&) {
+// A coin key that reached the page anyway: kept like those the window takes.
+Contestacion moneda_guardar_pagina(const Argumentos& a, const shell::Llamada& llamada) {
   const int canal = a.byte("canal");
   if (canal != 1 && canal != 2) return Contestacion::fallo(ondal::kTextoMonederoInvalido);
-  moneda_guardar(a.app(), canal, MonedasRetenidas::Reloj::now(), "la página");
+  if (llamada.shell) moneda_guardar(*llamada.shell, a.app(), canal, MonedasGuardadas::Reloj::now());
   return Contestacion::ok(nullptr);
 }
 
-// The kept coin signals that this page has not been handed yet: [{canal, solicitud}].
-Contestacion monedas_retenidas(const Argumentos& a, const shell::Llamada&) {
-  nlohmann::json lista = nlohmann::json::array();
-  for (const MonedaRetenida& m : a.app().monedas_retenidas.entregar())
-    lista.push_back({{"canal", m.canal}, {"solicitud", m.solicitud}});
-  return Contestacion::ok(std::move(lista));
+// The kept coins that this page has not been handed yet: [{canal, solicitud, llegada}].
+Contestacion monedas_guardadas(const Argumentos& a, const shell::Llamada&) {
+  return Contestacion::registro(a.app().monedas.entregar());
+}
+
+// What the screens that count no coin tell the guest about those waiting: "" when none.
+Contestacion monedas_guardadas_aviso(const Argumentos& a, const shell::Llamada&) {
+  const bool con_cuenta = ondal::sesion_servidor_obtener(a.app()).ok();
+  return Contestacion::ok(texto_monedas_guardadas(a.app().monedas.cuantas(), con_cuenta));
 }
 
 PasoAsincrono ondal_tarifas(const Argumentos& a, const shell::Llamada&) {
@@ -130,20 +132,16 @@ std::vector<Comando> cobro_comandos(const Proveedores&) {
                       }),
       fila_tarea("ondal_moneda_teclado", {arg::app(), arg::byte("canal"), arg::texto("solicitud")},
                  ondal_moneda_teclado),
-      fila_ventana("teclas_a_la_pagina", {}, teclas_a_la_pagina),
-      fila_ventana("moneda_retener", {arg::app(), arg::byte("canal")}, moneda_retener),
-      fila_ventana("monedas_retenidas", {arg::app()}, monedas_retenidas),
+      fila_ventana("teclas_texto", {arg::booleano("texto")}, teclas_texto),
+      fila_ventana("moneda_guardar", {arg::app(), arg::byte("canal")}, moneda_guardar_pagina),
+      fila_ventana("monedas_guardadas", {arg::app()}, monedas_guardadas),
       // The page settled that kept coin: counted, refused or unknown, as the guest was told.
-      fila_ventana("moneda_retenida_atendida", {arg::app(), arg::texto("solicitud")},
+      fila_ventana("moneda_guardada_atendida", {arg::app(), arg::texto("solicitud")},
                    [](const Argumentos& a, const shell::Llamada&) {
-                     a.app().monedas_retenidas.atendida(a.texto("solicitud"));
+                     a.app().monedas.atendida(a.texto("solicitud"));
                      return Contestacion::ok(nullptr);
                    }),
-      // How many kept coins wait for a screen that counts them, for the screens that cannot.
-      fila_ventana("monedas_sin_contar", {arg::app()},
-                   [](const Argumentos& a, const shell::Llamada&) {
-                     return Contestacion::ok(a.app().monedas_retenidas.sin_contar());
-                   }),
+      fila_ventana("monedas_guardadas_aviso", {arg::app()}, monedas_guardadas_aviso),
       fila_tarea("ondal_tarifas", {arg::app()}, ondal_tarifas),
       fila_tarea("ondal_guardar_tarifas", {arg::app(), arg::registro("tarifas", ondal::tarifas_leer_valor)},
                  ondal_guardar_tarifas),

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "actualizaciones/estado_actualizador.h"
-#include "app/monedas_retenidas.h"
+#include "app/monedas_guardadas.h"
 #include "catalogo/catalogo_compacto.h"
 #include "comun/ajustes_vivos.h"
 #include "ondal/pedidos_entregados.h"
@@ -53,8 +53,9 @@ struct EstadoApp : comun::AjustesVivos {
   // the settings; a lock of its own, never taken with another).
   ondal::PedidosEntregados pedidos;
 
-  // Coin signals the main window kept while its page was away (a lock of its own).
-  MonedasRetenidas monedas_retenidas;
+  // The coin acceptors' signals from their key until a page confirms them (monedas.json beside
+  // the settings; a lock of its own).
+  MonedasGuardadas monedas;
 };
 
 }  // namespace rk::app

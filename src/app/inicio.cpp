@@ -137,6 +137,9 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   // A list that cannot be saved (a folder in its place) is told there too, and only there.
   if (auto fallo = app->pedidos.sin_guardar_tomar())
     apartados.push_back({ondal::kArchivoPedidos, {}, std::move(*fallo)});
+  // Coins kept by an earlier run (killed, switched off) count on this one's first screen.
+  app->monedas.fijar(p.directorios.config / kArchivoMonedas);
+  if (auto copia = app->monedas.revisar()) apartados.push_back({kArchivoMonedas, std::move(*copia), {}});
   app->apartados = std::move(apartados);
   p.app = app;
   if (o.destinos.app) o.destinos.app(app);

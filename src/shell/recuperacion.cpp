@@ -61,7 +61,7 @@ void al_perder_proceso(WebKitWebView* vista, WebKitWebProcessTerminationReason r
                static_cast<int>(PerdidasPagina::kVentana.count()), static_cast<long long>(espera.count()));
   std::fflush(stderr);
 
-  teclas_pagina_perdida(*v);
+  teclas_pagina_ida(*v);
   quitar_guion(*v);
   std::string guion = script_recuperacion(motivo, v->perdidas.recientes(), espera);
   v->guion_recuperacion = webkit_user_script_new(guion.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -79,6 +79,8 @@ void al_cambiar_carga(WebKitWebView* vista, WebKitLoadEvent evento, gpointer) {
   VentanaNativa* v = ventana_de(vista);
   if (!v) return;
   using R = VentanaNativa::Recuperando;
+  // Another page in its place: the one that said how its keys read is gone.
+  if (evento == WEBKIT_LOAD_COMMITTED) teclas_pagina_ida(*v);
   if (evento == WEBKIT_LOAD_COMMITTED && v->recuperando == R::Pedida) {
     v->recuperando = R::Confirmada;
   } else if (evento == WEBKIT_LOAD_FINISHED && v->recuperando == R::Confirmada) {

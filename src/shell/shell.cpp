@@ -279,8 +279,8 @@ Constructor& Constructor::manejador_comandos(ManejadorComandos m) {
   piezas_.manejador = std::move(m);
   return *this;
 }
-Constructor& Constructor::teclas_sin_pagina(TeclasSinPagina t) {
-  piezas_.teclas_sin_pagina = std::move(t);
+Constructor& Constructor::teclas_ventana(TeclasVentana t) {
+  piezas_.teclas_ventana = std::move(t);
   return *this;
 }
 Constructor& Constructor::dialogos(std::unique_ptr<Dialogos> d) {

@@ -31,17 +31,18 @@ using GanchoInicio = std::function<comun::Resultado<void>(Shell&)>;
 struct TeclaVentana {
   std::string combinacion;
   bool repetida = false;  // pressed again while held down: an automatic repeat
+  // The window's page said its keys are text now (Shell::teclas_texto) and is still the page
+  // that said so: not lost, not replaced by another load.
+  bool texto = false;
   std::chrono::steady_clock::time_point cuando;
 };
 
-// The keys of a window whose page cannot read them yet: while it loads at first, and while it
-// is gone or loading again after a loss. From the window's creation, and again from a loss
-// (`perdida`, with the window's label), until the program calls Shell::teclas_a_la_pagina,
-// every key press goes to `tecla`, which answers true to keep it from the view. Both run on
-// the UI thread.
-struct TeclasSinPagina {
-  std::function<void(Shell&, const std::string&)> perdida;
+// The program's look at every key of a window before its page sees it. `tecla` answers true
+// to keep the key from the page; `pagina_ida` is told when the window's page is gone (its
+// process lost, or another page loading in its place). Both run on the UI thread.
+struct TeclasVentana {
   std::function<bool(Shell&, const std::string&, const TeclaVentana&)> tecla;
+  std::function<void(Shell&, const std::string&)> pagina_ida;
 };
 
 // What a Constructor gathers and the built shell keeps.
@@ -50,7 +51,7 @@ struct PiezasShell {
   std::vector<OyenteVentana> oyentes;
   GanchoInicio gancho;
   ManejadorComandos manejador;
-  TeclasSinPagina teclas_sin_pagina;
+  TeclasVentana teclas_ventana;
   std::unique_ptr<Dialogos> dialogos;  // none: the native ones
   // none: the desktop's. Shared with the thread that starts the handler, off the UI thread.
   std::shared_ptr<Abridor> abridor;
@@ -62,7 +63,7 @@ class Constructor {
   Constructor& oyente_ventana(OyenteVentana o);
   Constructor& gancho_inicio(GanchoInicio g);
   Constructor& manejador_comandos(ManejadorComandos m);
-  Constructor& teclas_sin_pagina(TeclasSinPagina t);
+  Constructor& teclas_ventana(TeclasVentana t);
   // Replace the native dialogs and the desktop opener (tests).
   Constructor& dialogos(std::unique_ptr<Dialogos> d);
   Constructor& abridor(std::unique_ptr<Abridor> a);
@@ -112,8 +113,9 @@ class Shell : public VentanasAbiertas {
   std::optional<bool> ventana_en_pantalla_completa(const std::string& etiqueta) const;
   comun::Resultado<void> ventana_poner_pantalla_completa(const std::string& etiqueta, bool valor);
 
-  // The page of that window reads its keys from now on (TeclasSinPagina). UI thread only.
-  void teclas_a_la_pagina(const std::string& etiqueta);
+  // The page of that window says whether its keys are text now (an operator's text field has the
+  // focus): the window's keys read so until the page says otherwise or is gone. UI thread only.
+  void teclas_texto(const std::string& etiqueta, bool texto);
 
   // Opens a file with the desktop's default program for it, through the same opener as the
   // page's addresses; does not wait for the program. Callable from any thread.

@@ -36,9 +36,9 @@ struct VentanaNativa {
   guint recarga = 0;
   WebKitUserScript* guion_recuperacion = nullptr;
   enum class Recuperando { No, Pedida, Confirmada } recuperando = Recuperando::No;
-  // From the window's creation, and again from a loss, until the program hands the keys to
-  // the page (TeclasSinPagina); and the X key codes held down now, which tell a repeat.
-  bool sin_pagina = true;
+  // What the page last said of its keys (TeclaVentana::texto), until it is gone; and the X key
+  // codes held down now, which tell a repeat.
+  bool teclas_texto = false;
   std::set<unsigned> teclas_abajo;
 
   VentanaNativa(std::string e, GtkWindow* w, WebKitWebView* v, std::string c, std::string p)
@@ -51,10 +51,10 @@ struct VentanaNativa {
 // Listens for the loss of the view's web process (every reason) and loads its page again.
 void recuperacion_conectar(VentanaNativa& v);
 
-// The window's keys, for the program until its page reads them (TeclasSinPagina): connected
-// once; a loss sends them there again.
+// The window's keys, seen by the program before the page (TeclasVentana): connected once. The
+// page is gone (lost, or another load in its place): what it said of its keys no longer holds.
 void teclas_conectar(VentanaNativa& v);
-void teclas_pagina_perdida(VentanaNativa& v);
+void teclas_pagina_ida(VentanaNativa& v);
 
 struct Shell::Impl : PiezasShell {
   ContextoGenerado ctx;

@@ -69,14 +69,15 @@ gboolean al_pulsar(GtkWidget* w, GdkEventKey* ev, gpointer) {
   if (!v || !impl) return FALSE;
   // The window sees no repeat flag: a key pressed again before its release is held down.
   const bool repetida = !v->teclas_abajo.insert(ev->hardware_keycode).second;
-  if (!v->sin_pagina || !impl->teclas_sin_pagina.tecla || es_tecla_muerta(ev->keyval)) return FALSE;
+  if (!impl->teclas_ventana.tecla || es_tecla_muerta(ev->keyval)) return FALSE;
   TeclaVentana t;
   t.combinacion = combinacion_tecla(codigo_de_evento(ev), ev->state & GDK_CONTROL_MASK, ev->state & GDK_MOD1_MASK,
                                     ev->state & GDK_SHIFT_MASK, ev->state & (GDK_META_MASK | GDK_SUPER_MASK));
   if (t.combinacion.empty()) return FALSE;
   t.repetida = repetida;
+  t.texto = v->teclas_texto;
   t.cuando = std::chrono::steady_clock::now();
-  return impl->teclas_sin_pagina.tecla(*impl->dueno, v->etiqueta, t) ? TRUE : FALSE;
+  return impl->teclas_ventana.tecla(*impl->dueno, v->etiqueta, t) ? TRUE : FALSE;
 }
 
 gboolean al_soltar(GtkWidget* w, GdkEventKey* ev, gpointer) {
@@ -119,14 +120,14 @@ void teclas_conectar(VentanaNativa& v) {
   g_signal_connect(v.ventana, "focus-out-event", G_CALLBACK(al_perder_foco), nullptr);
 }
 
-void teclas_pagina_perdida(VentanaNativa& v) {
+void teclas_pagina_ida(VentanaNativa& v) {
   auto* impl = static_cast<Shell::Impl*>(g_object_get_data(G_OBJECT(v.ventana), "rk-impl"));
-  v.sin_pagina = true;
-  if (impl && impl->teclas_sin_pagina.perdida) impl->teclas_sin_pagina.perdida(*impl->dueno, v.etiqueta);
+  v.teclas_texto = false;
+  if (impl && impl->teclas_ventana.pagina_ida) impl->teclas_ventana.pagina_ida(*impl->dueno, v.etiqueta);
 }
 
-void Shell::teclas_a_la_pagina(const std::string& etiqueta) {
-  if (VentanaNativa* v = impl_->buscar(etiqueta)) v->sin_pagina = false;
+void Shell::teclas_texto(const std::string& etiqueta, bool texto) {
+  if (VentanaNativa* v = impl_->buscar(etiqueta)) v->teclas_texto = texto;
 }
 
 }  // namespace rk::shell

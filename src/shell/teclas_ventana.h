@@ -1,6 +1,7 @@
 #pragma once
-// Keys as the page names them, read from the window: until the page reads them, at first and
-// after a loss, nothing else can (shell.h, TeclasSinPagina).
+// Keys as the page names them, read from the window before its page sees them (shell.h,
+// TeclasVentana): the program decides on some keys whatever the page is doing, or whether it
+// lives at all.
 #include <string>
 #include <string_view>
 

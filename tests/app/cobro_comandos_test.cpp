@@ -2,6 +2,7 @@
 // anything is sent, and the answers' shapes, against the fake account server.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "apoyo_despacho.h"
@@ -92,20 +93,24 @@ TEST_F(Cobro, ArgumentosCanalesYCuenta) {
   EXPECT_TRUE(falsa_.registro("/api/cantarel/").empty());
 }
 
-// A coin the page read where no screen counts it is kept, without an account, for the next
-// screen that counts coins, in order and each with its own id; a bounce of the acceptor and a
-// channel that is no acceptor's are not.
-TEST_F(Cobro, LaMonedaQueLaPaginaNoPuedeContarSeGuarda) {
-  app_->ajustes.token = "";
-  app_->ajustes.teclado.intervaloMonedero = 60000;
-  for (int canal : {0, 3}) EXPECT_EQ(error_de("moneda_retener", {{"canal", canal}}), "Monedero inválido") << canal;
-  for (int canal : {1, 1, 2}) EXPECT_EQ(valor_de("moneda_retener", {{"canal", canal}}), nullptr);
-  const json lista = valor_de("monedas_retenidas");
+// The kept coins as the page takes them: each once, in arrival order with its own id, until it
+// settles them; what the screens that count none say of them depends on the account.
+TEST_F(Cobro, LasMonedasGuardadasComoLasTomaLaPagina) {
+  const auto t = MonedasGuardadas::Reloj::now();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(app_->monedas.senal(2 - i, std::chrono::milliseconds(250), t));
+  EXPECT_EQ(valor_de("monedas_guardadas_aviso"), "2 monedas guardadas: se contarán en cuanto la rockola esté lista.");
+  const json lista = valor_de("monedas_guardadas");
   ASSERT_EQ(lista.size(), 2u) << lista;
-  EXPECT_EQ(lista[0]["canal"], 1);
-  EXPECT_EQ(lista[1]["canal"], 2);
+  EXPECT_EQ(lista[0]["canal"], 2);
+  EXPECT_EQ(lista[1]["canal"], 1);
   EXPECT_NE(lista[0]["solicitud"], lista[1]["solicitud"]);
-  EXPECT_EQ(valor_de("monedas_retenidas"), json::array());
+  EXPECT_EQ(valor_de("monedas_guardadas"), json::array());
+  EXPECT_EQ(valor_de("moneda_guardada_atendida", {{"solicitud", lista[0]["solicitud"]}}), nullptr);
+  app_->ajustes.token = " ";
+  EXPECT_EQ(valor_de("monedas_guardadas_aviso"),
+            "Moneda sin registrar: no hay una cuenta Ondal conectada. Avisa al encargado.");
+  EXPECT_EQ(valor_de("moneda_guardada_atendida", {{"solicitud", lista[1]["solicitud"]}}), nullptr);
+  EXPECT_EQ(valor_de("monedas_guardadas_aviso"), "");
   EXPECT_TRUE(falsa_.registro("/api/cantarel/").empty());
 }
 

@@ -72,9 +72,9 @@ bool leida(const prueba::Respondida& r) {
 // process runner and the durable writers stop the test program if one of those waits on the
 // window's thread (apoyo_despacho.h marks the calling thread as the window's). A folder read
 // is not caught that way, hence the list: a row joins it only after a look at its body.
-const char* const kEnMemoria[] = {"version_cancelar",  "url_local",      "stream_base",
-                                  "equipo_estado",     "teclas_a_la_pagina", "moneda_retener",
-                                  "monedas_retenidas", "moneda_retenida_atendida", "monedas_sin_contar"};
+const char* const kEnMemoria[] = {"version_cancelar",      "url_local",         "stream_base",
+                                  "equipo_estado",         "teclas_texto",      "moneda_guardar",    "monedas_guardadas",
+                                  "moneda_guardada_atendida", "monedas_guardadas_aviso"};
 
 TEST_F(Despacho, SoloLoQueTocaMemoriaEnElHiloDeLaVentana) {
   // An account, so that a body that would ask the server gets as far as the request.

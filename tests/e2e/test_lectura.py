@@ -149,7 +149,7 @@ return {dialogo: d && d.querySelector('h2').textContent, aviso: a && a.textConte
 # dialog stand, whether the focus is in the dialog's search field and still shows, and the text
 # typed into that field.
 MONEDA = """
-const a = document.querySelector('.kv-aviso');
+const a = document.querySelector('.kv-aviso, .aviso-moneda-encargado');
 const d = document.querySelector('[role=dialog]');
 const caja = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
 const foco = document.activeElement;
@@ -385,7 +385,7 @@ class Lectura(unittest.TestCase):
         self.iniciar(teclado={"asignaciones": {"monedero1": "KeyC"}}, precioUnidad="creditos")
         monedas = 0
 
-        def moneda(nombre, ancho):
+        def moneda(nombre, ancho, aviso=".kv-aviso"):
             nonlocal monedas
             self.cerrar_aviso()
             self.sesion.pulsar("c")
@@ -396,7 +396,7 @@ class Lectura(unittest.TestCase):
             self.anotar(dentro(v["cajaAviso"], v["ventana"]),
                         f"{nombre}: el aviso {v['cajaAviso']} fuera de la ventana {v['ventana']}")
             self.anotar(v["focoVisible"], f"{nombre}: el aviso tapa el foco")
-            self.revisar_rockola(nombre, ".kv-aviso", ancho)
+            self.revisar_rockola(nombre, aviso, ancho)
             return v
 
         for skin in SKINS:
@@ -418,7 +418,7 @@ class Lectura(unittest.TestCase):
                 # The settings screen: a coin counts over it; in its search field C is a letter.
                 nombre = f"moneda-centro-{skin}-{ancho}x{alto}"
                 arnes.centro_abrir(self.sesion)
-                moneda(nombre, ancho)
+                moneda(nombre, ancho, ".aviso-moneda-encargado")
                 self.sesion.clic(self.sesion.buscar("#vista-ajustes .aj-caja-busqueda input"))
                 self.sesion.pulsar("c")
                 self.esperar(MONEDA, lambda v: v["campoCentro"] == "c", f"{nombre}: la letra en el campo")
@@ -611,7 +611,7 @@ class BloqueoLargo(unittest.TestCase):
                 self.assertEqual(b["error"], "El equipo sigue bloqueado.")
                 self.assertEqual(b["texto"].count("falta de pago"), 1)
                 # A coin dropped on it is kept and said there: that line must fit and read too.
-                self.assertTrue(sesion.invocar("moneda_retener", {"canal": 1})["ok"])
+                self.assertTrue(sesion.invocar("moneda_guardar", {"canal": 1})["ok"])
                 sesion.esperar_script("return !!document.querySelector('#pantalla-bloqueo .monedas-guardadas')", 10,
                                       "la moneda guardada")
                 for ancho, alto in TAMANOS:

@@ -26,8 +26,8 @@ ESTADO = arnes.guion_rockola("return {aviso: texto('.kv-aviso')};")
 ENTRAR = """const e = document.querySelector('#pantalla-entrar');
 if (!e) return null;
 const u = e.querySelector('input[name=usuario]');
-// A coin the window kept shows in the root's notice, one the login screen heard in its own.
-const t = document.querySelector('.kv-toast, #pantalla-entrar .is-error');
+// A coin's notice over the login screen.
+const t = document.querySelector('.aviso-moneda-encargado');
 return {usuario: u.value, foco: document.activeElement === u, aviso: t && t.textContent.trim()};"""
 
 UUID4 = re.compile(r"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")
@@ -121,8 +121,7 @@ class MonederoConLaPaginaPerdida(unittest.TestCase):
         for saldo in (104, 108):
             self.esperar_aviso(f"Monedero 1: +4 créditos · Saldo {saldo}", f"el aviso de la moneda, saldo {saldo}")
         self.esperar(lambda e: e["saldo"] == "108 créditos", "el saldo nuevo")
-        self.assertEqual(re.findall(GUARDADA + r" \(la tomó (la \w+)\)", self.programa.log()),
-                         ["la ventana", "la página"])
+        self.assertEqual(self.guardadas(), 2)
         entradas = self.entradas()
         self.assertEqual(len(entradas), 2, entradas)
         self.assertEqual(len({e["solicitud"] for e in entradas}), 2, entradas)

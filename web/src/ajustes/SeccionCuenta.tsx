@@ -164,7 +164,7 @@ export function SeccionCuenta({ c }: { c: Centro }) {
               </div>
               <div>
                 <dt>Saldo del catálogo</dt>
-                <dd>{numeroEsMx(creditos)} créditos</dd>
+                <dd>{creditos === null ? '—' : numeroEsMx(creditos)} créditos</dd>
               </div>
               <div>
                 <dt>Última verificación</dt>

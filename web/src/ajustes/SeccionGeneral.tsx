@@ -81,7 +81,7 @@ export function SeccionGeneral({ c }: { c: Centro }) {
         </div>
         <div className="aj-estadistica">
           <span className="aj-estadistica-etiqueta">{fuenteLocal ? 'Volumen' : 'Créditos'}</span>
-          <strong>{fuenteLocal ? `${porcentaje(efectivo.volumen)}%` : numeroEsMx(creditos)}</strong>
+          <strong>{fuenteLocal ? `${porcentaje(efectivo.volumen)}%` : creditos === null ? '—' : numeroEsMx(creditos)}</strong>
           <small>
             {fuenteLocal
               ? efectivo.silenciado

@@ -45,16 +45,15 @@ describe('PantallaCarga', () => {
     expect(reintentar).toHaveBeenCalledTimes(1);
   });
 
-  // The window keeps the coins while the start failed; the guest reads they wait, however many.
+  // The window keeps the coins while the start failed; the guest reads what it says of them.
   it.each([
-    [0, null],
-    [1, 'Moneda guardada: se contará en cuanto la rockola esté lista.'],
-    [3, '3 monedas guardadas: se contarán en cuanto la rockola esté lista.'],
-  ])('con %i monedas guardadas por la ventana', async (n, texto) => {
+    ['', null],
+    ['3 monedas guardadas: se contarán en cuanto la rockola esté lista.', '3 monedas guardadas: se contarán en cuanto la rockola esté lista.'],
+  ])('con el aviso de la ventana «%s»', async (aviso, texto) => {
     shellFalso.reiniciar();
-    shellFalso.responder('monedas_sin_contar', n);
+    shellFalso.responder('monedas_guardadas_aviso', aviso);
     render(<PantallaCarga progreso={{ fase: 'x', actual: 0, total: null, unidad: '' }} error="sin puerto" />);
-    await waitFor(() => expect(shellFalso.llamadasDe('monedas_sin_contar').length).toBeGreaterThan(0));
+    await waitFor(() => expect(shellFalso.llamadasDe('monedas_guardadas_aviso').length).toBeGreaterThan(0));
     if (texto) expect(await screen.findByText(texto)).toHaveClass('monedas-guardadas');
     else expect(screen.queryByText(/guardada/)).toBeNull();
   });

@@ -6,6 +6,7 @@ import { pistaDePrueba } from '../pruebas/pistas';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import type { Ajustes } from '../tipos/ajustes';
 import { olvidarBaseMedios } from '../reproductor/medios';
+import { monederoFalso } from '../pruebas/monederoFalso';
 import { VistaRaiz } from './VistaRaiz';
 import { EVENTO_ATAJO, EVENTO_CONFIG_REMOTA, EVENTO_VIDEOLLAMADA, eventoEmitir, eventoEscuchar } from '../comun/eventos';
 
@@ -63,25 +64,34 @@ describe('inicio', () => {
     expect(screen.getByRole('button', { name: 'Reintentar' })).toBeInTheDocument();
   });
 
-  // Until then the page cannot tell a coin key, and the window reads them; a start that fails
-  // before leaves them with the window, which keeps each coin for the jukebox to come.
-  it('la página lee las teclas del monedero desde que tiene sus ajustes, no antes', async () => {
-    const lecturas = shellFalso.retener('ajustes_leer');
-    shellFalso.responder('stream_base', BASE);
-    shellFalso.responder('catalogo_local', { pistas: [], categorias: [] });
-    shellFalso.responder('teclas_a_la_pagina', null);
+  // The window takes every coin key unless the page says its keys are text: an operator's field
+  // with the focus, or the keys card waiting for a key; a guest's field is no such place.
+  it('la página dice a la ventana cuándo sus teclas son texto', async () => {
+    programaLocal({ token: 'tok' });
+    const monedero = monederoFalso();
+    const dicho = () => shellFalso.llamadasDe('teclas_texto').map((l) => l.args.texto);
     render(<VistaRaiz />);
-    await waitFor(() => expect(lecturas).toHaveLength(1));
-    await lecturas[0].rechazar('Permiso denegado (os error 13)');
-    await screen.findByRole('heading', { name: 'No se pudo iniciar' });
-    expect(shellFalso.llamadasDe('teclas_a_la_pagina')).toHaveLength(0);
-
-    await userEvent.click(screen.getByRole('button', { name: 'Reintentar' }));
-    await act(() => lecturas[1].resolver(ajustes({ fuente: 'local', carpetas: ['/m'] })));
     await screen.findByLabelText('Rockola');
+    await waitFor(() => expect(dicho()).toEqual([false]));
+    tecla('KeyF');
+    act(() => screen.getByRole('searchbox').focus());
+    await shellFalso.esperar();
+    expect(dicho()).toEqual([false]);
+    tecla('Escape', { key: 'Escape' });
     tecla('KeyM');
-    tecla('KeyM');
-    expect(shellFalso.llamadasDe('teclas_a_la_pagina')).toHaveLength(1);
+    await screen.findByRole('heading', { name: 'Centro de control' });
+    act(() => document.querySelector<HTMLInputElement>('.aj-caja-busqueda input')!.focus());
+    await waitFor(() => expect(monedero.texto).toBe(true));
+    act(() => document.querySelector<HTMLInputElement>('.aj-caja-busqueda input')!.blur());
+    await waitFor(() => expect(monedero.texto).toBe(false));
+    act(() => {
+      document.documentElement.dataset.capturandoTecla = 'si';
+    });
+    await waitFor(() => expect(monedero.texto).toBe(true));
+    act(() => {
+      delete document.documentElement.dataset.capturandoTecla;
+    });
+    await waitFor(() => expect(dicho()).toEqual([false, true, false, true, false]));
   });
 
   it('con todo lo demás sin construir, la fuente local llega a la rockola', async () => {
@@ -311,7 +321,9 @@ describe('teclas globales', () => {
     const anunciadas: string[] = [];
     const quitar = eventoEscuchar(EVENTO_ATAJO, (accion) => anunciadas.push(accion));
     try {
+      shellFalso.responder('moneda_guardar', null);
       tecla('ArrowDown', { key: 'ArrowDown' });
+      // A coin key the window let through: handed back to it, never announced.
       tecla('Digit1', { key: '1' });
       const boton = document.createElement('button');
       document.body.appendChild(boton);
@@ -322,7 +334,8 @@ describe('teclas globales', () => {
       tecla('KeyN');
       tecla('KeyM');
       const cancelado = !fireEvent.keyDown(window, { code: 'KeyN', key: 'n' });
-      expect(anunciadas).toEqual(['bajar', 'monedero1', 'siguiente']);
+      expect(anunciadas).toEqual(['bajar', 'siguiente']);
+      expect(shellFalso.llamadasDe('moneda_guardar').map((l) => l.args)).toEqual([{ canal: 1 }]);
       expect(cancelado).toBe(true);
     } finally {
       quitar();
@@ -330,9 +343,15 @@ describe('teclas globales', () => {
   });
 });
 
-// The acceptor wired as C: a coin pulse and a typed c are the same key.
+// The acceptor wired as C: a coin pulse and a typed c are the same key. The window keeps it as a
+// coin wherever the page has not said its keys are text, and the page counts it on every screen
+// but the loading and blocked ones; its notice shows on the screen that shows.
+const avisoMoneda = (texto = 'Monedero 1') =>
+  [...document.querySelectorAll('.kv-aviso, .aviso-moneda-encargado')].find((a) => a.textContent?.includes(texto));
+const conMonedero = (token = 'tok') =>
+  programaLocal({ token, teclado: { ...ajustesPredeterminados().teclado, asignaciones: { monedero1: 'KeyC' } } });
+
 describe('una moneda en cada pantalla', () => {
-  const avisoMoneda = () => [...document.querySelectorAll('.kv-aviso')].find((a) => a.textContent?.includes('Monedero 1'));
   it.each<{ caso: string; preparar: () => Promise<Element | Window>; cuenta: boolean }>([
     {
       caso: 'la búsqueda, con su campo enfocado',
@@ -368,7 +387,9 @@ describe('una moneda en cada pantalla', () => {
       preparar: async () => {
         tecla('KeyM');
         await screen.findByRole('heading', { name: 'Centro de control' });
-        return document.querySelector('.aj-caja-busqueda input')!;
+        const campo = document.querySelector<HTMLInputElement>('.aj-caja-busqueda input')!;
+        act(() => campo.focus());
+        return campo;
       },
       cuenta: false,
     },
@@ -377,98 +398,103 @@ describe('una moneda en cada pantalla', () => {
       preparar: async () => {
         tecla('KeyM');
         await screen.findByRole('heading', { name: 'Centro de control' });
-        document.documentElement.dataset.capturandoTecla = 'si';
+        act(() => {
+          document.documentElement.dataset.capturandoTecla = 'si';
+        });
         return window;
       },
       cuenta: false,
     },
   ])('$caso', async ({ preparar, cuenta }) => {
-    programaLocal({ token: 'tok', teclado: { ...ajustesPredeterminados().teclado, asignaciones: { monedero1: 'KeyC' } } });
+    conMonedero();
+    const monedero = monederoFalso();
     shellFalso.responder('ondal_moneda_teclado', { agregado: 4, creditos: 9 });
     render(<VistaRaiz />);
     await screen.findByLabelText('Rockola');
     const destino = await preparar();
-    const cancelada = !fireEvent.keyDown(destino, { code: 'KeyC', key: 'c' });
-    expect(cancelada).toBe(cuenta);
+    await waitFor(() => expect(monedero.texto).toBe(!cuenta));
+    expect(monedero.pulsar(1, 'KeyC', destino)).toBe(cuenta);
     if (cuenta) {
       await waitFor(() => expect(avisoMoneda()).toHaveTextContent('Monedero 1: +4 créditos · Saldo 9'));
+      expect(shellFalso.llamadasDe('ondal_moneda_teclado').map((l) => l.args)).toEqual([{ canal: 1, solicitud: 'guardada-1' }]);
+      await waitFor(() => expect(monedero.pendientes).toEqual([]));
       // never typed: the fields still show their hint, with no text
       for (const campo of document.querySelectorAll('[role=searchbox]')) expect(campo.querySelector('.em-campo-valor')).toBeNull();
+    } else {
+      await shellFalso.esperar();
+      expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(0);
     }
-    expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(cuenta ? 1 : 0);
+  });
+
+  // Over the operator's screens the notice takes no click and no focus.
+  it('sobre el Centro de control el aviso de la moneda no toma clics ni el foco', async () => {
+    conMonedero();
+    const monedero = monederoFalso();
+    shellFalso.responder('ondal_moneda_teclado', { agregado: 4, creditos: 9 });
+    render(<VistaRaiz />);
+    await screen.findByLabelText('Rockola');
+    tecla('KeyM');
+    await screen.findByRole('heading', { name: 'Centro de control' });
+    monedero.pulsar(1, 'KeyC');
+    const aviso = await waitFor(() => {
+      const a = avisoMoneda();
+      expect(a).toBeDefined();
+      return a as HTMLElement;
+    });
+    // Its style lets every click through (estilos.css; the window's test clicks through it).
+    expect(aviso).toHaveClass('aviso-moneda-encargado');
+    expect(aviso.querySelector('button, a, input, [tabindex]')).toBeNull();
+    // The jukebox's passing notices stay with the jukebox.
+    expect(document.querySelector('.kv-aviso')).toBeNull();
   });
 
   it('sin cuenta, la pantalla de entrada dice que la moneda no se registra', async () => {
     programaLocal({ fuente: 'servidor', token: '', teclado: { ...ajustesPredeterminados().teclado, asignaciones: { monedero1: 'KeyC' } } });
+    const monedero = monederoFalso({ conCuenta: () => false });
     render(<VistaRaiz />);
     await screen.findByRole('heading', { name: 'Bienvenido' });
     // in its fields the operator types
-    fireEvent.keyDown(screen.getByPlaceholderText('tu usuario'), { code: 'KeyC', key: 'c' });
-    expect(screen.queryByRole('alert')).toBeNull();
-    tecla('KeyC', { key: 'c' });
-    expect(await screen.findByRole('alert')).toHaveTextContent('Conecta una cuenta Ondal para registrar monedas.');
+    const usuario = screen.getByPlaceholderText('tu usuario');
+    await waitFor(() => expect(usuario).toHaveFocus());
+    await waitFor(() => expect(monedero.texto).toBe(true));
+    expect(monedero.pulsar(1, 'KeyC', usuario)).toBe(false);
+    expect(avisoMoneda('Conecta')).toBeUndefined();
+    act(() => usuario.blur());
+    await waitFor(() => expect(monedero.texto).toBe(false));
+    expect(monedero.pulsar(1, 'KeyC')).toBe(true);
+    await waitFor(() => expect(avisoMoneda('Conecta')).toHaveTextContent('Conecta una cuenta Ondal para registrar monedas.'));
     expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(0);
+    await waitFor(() => expect(monedero.pendientes).toEqual([]));
   });
 });
 
-// Where no screen counts a coin yet the window keeps it (moneda_retener, faked here as the back
-// end keeps it), and the jukebox counts it, with the id it got then, once it is up.
+// Where no screen counts a coin yet (the loading and blocked screens) the window keeps it, the
+// screen says so, and the next screen that counts coins counts it with the id it got then.
 describe('una moneda donde todavía nada la cuenta', () => {
-  function guardaFalsa() {
-    const guardadas: { canal: number; solicitud: string }[] = [];
-    // Kept until settled, handed or not.
-    const sinContar = new Set<string>();
-    shellFalso.responder('teclas_a_la_pagina', null);
-    shellFalso.responder('moneda_retener', ({ canal }: Record<string, unknown>) => {
-      const solicitud = `guardada-${sinContar.size + 1}`;
-      guardadas.push({ canal: canal as number, solicitud });
-      sinContar.add(solicitud);
-      return null;
-    });
-    shellFalso.responder('monedas_retenidas', () => guardadas.splice(0));
-    shellFalso.responder('moneda_retenida_atendida', ({ solicitud }: Record<string, unknown>) => {
-      sinContar.delete(solicitud as string);
-      return null;
-    });
-    shellFalso.responder('monedas_sin_contar', () => sinContar.size);
-  }
   const lineaGuardada = () => screen.queryByText(/Moneda guardada: se contará en cuanto la rockola esté lista/);
-  const avisoMoneda = () => [...document.querySelectorAll('.kv-aviso')].find((a) => a.textContent?.includes('Monedero 1'));
   const centroAbrir = async () => {
     tecla('KeyM');
     await screen.findByRole('heading', { name: 'Centro de control' });
   };
 
-  it.each<{ caso: string; preparar: (fin: () => Promise<void>) => Promise<{ destino: Element | Window; fin: () => Promise<void> }>; guarda: boolean; dicho: boolean }>([
+  it.each<{ caso: string; preparar: (fin: () => Promise<void>) => Promise<{ fin: () => Promise<void> }>; espera: boolean }>([
     {
       caso: 'la pantalla de carga del primer catálogo',
       preparar: async (fin) => {
         await screen.findByText('Buscando tu música');
-        return { destino: window, fin };
+        return { fin };
       },
-      guarda: true,
-      dicho: true,
+      espera: true,
     },
     {
       caso: 'el Centro de control abierto durante la carga',
       preparar: async (fin) => {
         await screen.findByText('Buscando tu música');
         await centroAbrir();
-        return { destino: window, fin };
+        return { fin };
       },
-      // The operator's screen: the coin counts, with its notice, when the jukebox is up.
-      guarda: true,
-      dicho: false,
-    },
-    {
-      caso: 'un campo de texto del Centro de control durante la carga',
-      preparar: async (fin) => {
-        await screen.findByText('Buscando tu música');
-        await centroAbrir();
-        return { destino: document.querySelector('.aj-caja-busqueda input')!, fin };
-      },
-      guarda: false,
-      dicho: false,
+      // The operator's screen counts it at once, with its notice there.
+      espera: false,
     },
     {
       caso: 'la pantalla de bloqueo',
@@ -476,45 +502,35 @@ describe('una moneda donde todavía nada la cuenta', () => {
         await fin();
         await screen.findByLabelText('Rockola');
         act(() => shellFalso.emitirEvento('equipo:bloqueado', { baneado: true, motivo: 'Adeudo pendiente' }));
-        return {
-          destino: window,
-          fin: async () => act(() => shellFalso.emitirEvento('equipo:estado', { baneado: false })),
-        };
+        await screen.findByText(/Adeudo pendiente/);
+        return { fin: async () => act(() => shellFalso.emitirEvento('equipo:estado', { baneado: false })) };
       },
-      guarda: true,
-      dicho: true,
+      espera: true,
     },
-  ])('$caso', async ({ preparar, guarda, dicho }) => {
-    programaLocal({ token: 'tok', teclado: { ...ajustesPredeterminados().teclado, asignaciones: { monedero1: 'KeyC' } } });
-    guardaFalsa();
+  ])('$caso', async ({ preparar, espera }) => {
+    conMonedero();
+    const monedero = monederoFalso();
     shellFalso.responder('ondal_moneda_teclado', { agregado: 4, creditos: 9 });
     const catalogos = shellFalso.retener('catalogo_local');
     render(<VistaRaiz />);
     const catalogo = { pistas: [pista(1)], categorias: [] };
-    const { destino, fin } = await preparar(async () => {
+    const { fin } = await preparar(async () => {
       await waitFor(() => expect(catalogos).toHaveLength(1));
       await act(() => catalogos[0].resolver(catalogo));
       shellFalso.responder('catalogo_local', catalogo);
     });
-    const cancelada = !fireEvent.keyDown(destino, { code: 'KeyC', key: 'c' });
-    expect(cancelada).toBe(guarda);
-    expect(shellFalso.llamadasDe('moneda_retener').map((l) => l.args)).toEqual(guarda ? [{ canal: 1 }] : []);
-    expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(0);
-    // The screen in front of the guest says the coin is kept.
-    if (dicho) await waitFor(() => expect(lineaGuardada()).toBeInTheDocument(), { timeout: 2500 });
-    else expect(lineaGuardada()).toBeNull();
-
-    await fin();
-    await screen.findByLabelText('Rockola');
-    expect(lineaGuardada()).toBeNull();
-    if (guarda) {
-      await waitFor(() => expect(avisoMoneda()).toHaveTextContent('Monedero 1: +4 créditos · Saldo 9'));
-      expect(shellFalso.llamadasDe('ondal_moneda_teclado').map((l) => l.args)).toEqual([{ canal: 1, solicitud: 'guardada-1' }]);
-      await waitFor(() => expect(shellFalso.llamadasDe('moneda_retenida_atendida').map((l) => l.args)).toEqual([{ solicitud: 'guardada-1' }]));
-    } else {
-      await waitFor(() => expect(shellFalso.llamadasDe('monedas_retenidas')).toHaveLength(1));
+    expect(monedero.pulsar(1, 'KeyC')).toBe(true);
+    if (espera) {
+      // The screen in front of the guest says the coin is kept, and nothing sends it yet.
+      await waitFor(() => expect(lineaGuardada()).toBeInTheDocument(), { timeout: 2500 });
       expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(0);
+      await fin();
+      await screen.findByLabelText('Rockola');
     }
+    await waitFor(() => expect(avisoMoneda()).toHaveTextContent('Monedero 1: +4 créditos · Saldo 9'));
+    expect(shellFalso.llamadasDe('ondal_moneda_teclado').map((l) => l.args)).toEqual([{ canal: 1, solicitud: 'guardada-1' }]);
+    await waitFor(() => expect(monedero.pendientes).toEqual([]));
+    expect(lineaGuardada()).toBeNull();
   });
 });
 
@@ -544,8 +560,9 @@ describe('teclas con un diálogo abierto en la rockola', () => {
   it.each([
     ['el panel de actualización', '<div class="act-panel" role="dialog"><input></div>'],
     ['una confirmación', '<div role="alertdialog"><input></div>'],
-  ])('con %s solo pasan las monedas, y el diálogo no ve su tecla', async (_, html) => {
+  ])('con %s una moneda que llega a la página va a la ventana, y el diálogo no ve su tecla', async (_, html) => {
     programaLocal({ teclado: { ...ajustesPredeterminados().teclado, asignaciones: { monedero2: 'Digit2' } } });
+    shellFalso.responder('moneda_guardar', null);
     render(<VistaRaiz />);
     await screen.findByLabelText('Rockola');
     const fondo = document.createElement('div');
@@ -565,7 +582,8 @@ describe('teclas con un diálogo abierto en la rockola', () => {
       tecla('KeyM');
       // typed into a text field it is text
       tecla('Digit2', { key: '2' }, fondo.querySelector('input') as Element);
-      expect(anunciadas).toEqual(['monedero2']);
+      expect(anunciadas).toEqual([]);
+      expect(shellFalso.llamadasDe('moneda_guardar').map((l) => l.args)).toEqual([{ canal: 2 }]);
       expect(delDialogo).toEqual(['ArrowDown', 'KeyM', 'Digit2']);
       expect(screen.queryByRole('heading', { name: 'Centro de control' })).toBeNull();
     } finally {

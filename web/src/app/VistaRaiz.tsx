@@ -24,8 +24,9 @@ import { DialogoPermisos } from '../sistema/DialogoPermisos';
 import { creditosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { usarSondeosCuenta } from '../cuenta/sondeosCuenta';
 import { tecladoEfectivo } from '../teclado/teclas';
-import { monedasRetenidasContar } from '../cobro/monedasRetenidas';
-import { AVISO_MONEDA_SIN_CUENTA } from '../cobro/senalMonedero';
+import { usarSenalMonedero } from '../cobro/senalMonedero';
+import { saldoReleerTrasDesorden } from '../cuenta/relecturas';
+import { AvisoMonedaEncargado } from './AvisoMonedaEncargado';
 import { PantallaCarga } from './PantallaCarga';
 import { usarTeclasGlobales, type PantallaMostrada, type Vista } from './usarTeclasGlobales';
 import { usarApariencia } from './usarApariencia';
@@ -128,13 +129,17 @@ export function VistaRaiz() {
           : vista;
   usarTeclasGlobales(mostrada, setVista, ajustes);
 
-  // Coins the window kept while the page was away that came back to the login screen: there is
-  // no account to count them with, and whoever is at the machine is told.
-  const [avisoMonedas, setAvisoMonedas] = useState<string | null>(null);
-  useEffect(() => {
-    if (mostrada !== 'entrar') return;
-    void monedasRetenidasContar(async () => setAvisoMonedas(AVISO_MONEDA_SIN_CUENTA));
-  }, [mostrada]);
+  // The coins the window keeps count on every screen but the loading and blocked ones, where they
+  // wait; without an account (the login screen) each is told not to count. The jukebox shows
+  // their notices itself; the operator's screens lay one over them.
+  const cuentaMonedas = mostrada !== 'carga' && mostrada !== 'bloqueo';
+  usarSenalMonedero(cuentaMonedas, {
+    token: () => refAjustes.current?.token ?? '',
+    unidad: () => refAjustes.current?.precioUnidad,
+  });
+  const avisoMonedaEncima = cuentaMonedas && mostrada !== 'cantarel';
+  // Two credit operations answered out of the order they were sent: the balance is read again.
+  useEffect(() => saldoReleerTrasDesorden(), []);
 
   // ---- login screen operations ----
   const entrar = useCallback(
@@ -189,11 +194,7 @@ export function VistaRaiz() {
       <>
         <PantallaEntrar servidor={ajustes.servidor} onEntrar={entrar} onLocal={usarLocal} />
         {avisoApartados}
-        {avisoMonedas && (
-          <AvisoPantalla clase="kv-toast kv-toast-moneda" rol="alert" onCerrar={() => setAvisoMonedas(null)}>
-            {avisoMonedas}
-          </AvisoPantalla>
-        )}
+        <AvisoMonedaEncargado activo={avisoMonedaEncima} />
       </>
     );
   }
@@ -250,6 +251,7 @@ export function VistaRaiz() {
         />
       )}
       {vista === 'bar' && <PanelBar onVolver={() => setVista('ajustes')} ajustes={ajustes} />}
+      <AvisoMonedaEncargado activo={avisoMonedaEncima} />
       <CentroVideollamadas teclado={tecladoEfectivo(ajustes)} />
       <DialogoActualizacion
         estado={estadoVersion}

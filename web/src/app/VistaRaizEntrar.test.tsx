@@ -1,4 +1,4 @@
-import { act, render, screen, waitFor } from '@testing-library/react';
+import { act, render, waitFor } from '@testing-library/react';
 import { shellFalso } from '../pruebas/shellFalso';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import type { Ajustes } from '../tipos/ajustes';
@@ -50,13 +50,13 @@ describe('operación de entrar', () => {
 
 // Coins the window kept while the page was away, and the page came back to the login screen:
 // without an account they cannot count, so whoever is at the machine reads it, and the window
-// stops holding them (and the coin keys) so the fields take every key again.
+// lets them go.
 it('las monedas que guardó la ventana se dicen sin cuenta en la pantalla de entrar', async () => {
-  shellFalso.responder('monedas_retenidas', [{ canal: 1, solicitud: 'primera' }]);
-  shellFalso.responder('moneda_retenida_atendida', null);
+  shellFalso.responder('monedas_guardadas', [{ canal: 1, solicitud: 'primera', llegada: 0 }]);
+  shellFalso.responder('moneda_guardada_atendida', null);
   render(<VistaRaiz />);
-  expect(await screen.findByRole('alert')).toHaveTextContent('Conecta una cuenta Ondal para registrar monedas.');
-  await waitFor(() => expect(shellFalso.llamadasDe('moneda_retenida_atendida').map((l) => l.args)).toEqual([{ solicitud: 'primera' }]));
+  await waitFor(() => expect(document.querySelector('.aviso-moneda-encargado')).toHaveTextContent('Conecta una cuenta Ondal para registrar monedas.'));
+  await waitFor(() => expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args)).toEqual([{ solicitud: 'primera' }]));
   expect(entrar.props).not.toBeNull();
   expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(0);
 });

@@ -1,9 +1,12 @@
 import { useEffect, useRef } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import { accionDeTecla, tecladoEfectivo } from '../teclado/teclas';
-import { ATRIBUTO_CAMPO_INVITADO, aceptarEnAviso, anunciarAtajo } from '../teclado/atajo';
+import { aceptarEnAviso, anunciarAtajo } from '../teclado/atajo';
+import { capturandoTecla, enCampoDeTexto, enCampoDelEncargado, usarTeclasTexto } from '../teclado/teclasTexto';
 import { hayDialogoAbierto } from '../comun/usarDialogo';
-import { hayReceptorMonedas, monedaAVentana, teclasTomar } from '../cobro/monedasRetenidas';
+import { monedaGuardar } from '../puente/cobro';
+import { enAplicacion } from '../comun/plataforma';
+import { falloAnotar, textoDeError } from '../comun/errores';
 
 export type Vista = 'cantarel' | 'ajustes' | 'bar';
 
@@ -11,31 +14,15 @@ export type Vista = 'cantarel' | 'ajustes' | 'bar';
 // and the login screen stand in for the jukebox (the first two for every view).
 export type PantallaMostrada = Vista | 'bloqueo' | 'carga' | 'entrar';
 
-function enCampoDeTexto(objetivo: EventTarget | null): boolean {
-  if (!(objetivo instanceof Element)) return false;
-  if (objetivo.closest('input, textarea, select, [role=searchbox], [role=textbox]')) return true;
-  const editable = objetivo.closest('[contenteditable]');
-  return !!editable && editable.getAttribute('contenteditable') !== 'false';
-}
-
-// The operator types there: a coin key stays a letter.
-const enCampoDelEncargado = (objetivo: EventTarget | null) =>
-  enCampoDeTexto(objetivo) && !(objetivo as Element).closest(`[${ATRIBUTO_CAMPO_INVITADO}]`);
-
 // A key aimed at a control of the screen rather than at the page as a whole.
 const enControl = (objetivo: EventTarget | null) =>
   objetivo instanceof Element && objetivo !== document.body && objetivo !== document.documentElement;
 
 // Keys that work everywhere. Listening in the bubbling phase lets dialogs, the idle screen and
-// the keys card, which listen while capturing, see a key first and stop it. Coin keys are the
-// exception: the acceptor has taken the coin whatever is on screen, so they are counted while
-// capturing, before any dialog, search field or the idle screen sees them, and go no further
-// (a coin never types, presses or closes anything), on the settings screen and the panel too.
-// Two places keep the key for the operator: a text field of theirs, and the keys card while it
-// waits for a key. The root listens from its first render, ahead of every dialog. Where no
-// screen counts coins (the loading and the blocked screens, the settings screen before the
-// jukebox is first up) the window keeps the coin for the next one that does; and until the
-// settings are read, when the page cannot tell a coin key, the window reads the coin keys.
+// the keys card, which listen while capturing, see a key first and stop it. Coin keys never get
+// here: the window takes them before the page (src/app/monedas_guardadas.h), except where the
+// page told it they are text (usarTeclasTexto). One that comes all the same (the focus left a
+// text field just before) is handed back to the window, which counts it like the rest.
 //
 // A key acts on the screen that shows when it is pressed, or not at all: it never changes a
 // view hidden under the blocked or loading screen, to come up when that screen goes. Only the
@@ -55,18 +42,16 @@ export function usarTeclasGlobales(
 
   useEffect(() => {
     const alMoneda = (e: KeyboardEvent) => {
-      if (e.defaultPrevented || !refAjustes.current) return;
-      if (document.documentElement.dataset.capturandoTecla === 'si' || enCampoDelEncargado(e.target)) return;
+      if (e.defaultPrevented || !refAjustes.current || capturandoTecla() || enCampoDelEncargado(e.target)) return;
       const accion = accionDeTecla(e, tecladoEfectivo(refAjustes.current));
       if (accion !== 'monedero1' && accion !== 'monedero2') return;
       e.preventDefault();
       e.stopImmediatePropagation();
-      if (hayReceptorMonedas()) anunciarAtajo(accion);
-      else monedaAVentana(accion);
+      if (enAplicacion()) monedaGuardar(accion === 'monedero1' ? 1 : 2).catch((err: unknown) => falloAnotar(textoDeError(err)));
     };
     const alTeclear = (e: KeyboardEvent) => {
       if (e.defaultPrevented) return;
-      if (document.documentElement.dataset.capturandoTecla === 'si') return;
+      if (capturandoTecla()) return;
       const v = refMostrada.current;
       // Nothing behind the blocked screen or before the settings are read can take a key.
       if (v === 'bloqueo' || (v === 'carga' && !refAjustes.current)) return;
@@ -110,8 +95,5 @@ export function usarTeclasGlobales(
     };
   }, []);
 
-  const conAjustes = ajustes !== null;
-  useEffect(() => {
-    if (conAjustes) teclasTomar();
-  }, [conAjustes]);
+  usarTeclasTexto();
 }

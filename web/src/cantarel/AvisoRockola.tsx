@@ -1,33 +1,17 @@
 import { useRef, type ReactNode } from 'react';
-import { createPortal } from 'react-dom';
 import { AvisoPantalla } from '../comun/AvisoPantalla';
 import { usarAvisoApartado } from './avisoApartado';
 
 export interface PropsAvisoRockola {
   fallo: boolean;
-  // The jukebox is hidden (the settings screen or the panel shows): a coin still counts there,
-  // so its notice shows over that screen, in the jukebox's skin and size.
-  fuera: boolean;
-  skin: string;
   onCerrar: () => void;
   children: ReactNode;
 }
 
 // The jukebox's passing notice (a coin, a play, a priority, a failure): in the middle of the
-// screen, or clear of a dialog while one is open.
-export function AvisoRockola({ fuera, skin, ...aviso }: PropsAvisoRockola) {
-  if (!fuera) return <Aviso {...aviso} />;
-  // The jukebox's own box would cover the screen: this one only carries its skin and size.
-  return createPortal(
-    <div className="kv kv-capa-aviso" data-skin={skin}>
-      <Aviso {...aviso} />
-    </div>,
-    document.body,
-  );
-}
-
-// Placed anew wherever it is mounted.
-function Aviso({ fallo, onCerrar, children }: Omit<PropsAvisoRockola, 'fuera' | 'skin'>) {
+// screen, or clear of a dialog while one is open. Only while the jukebox shows: over the
+// operator's screens a coin's notice has a place of its own.
+export function AvisoRockola({ fallo, onCerrar, children }: PropsAvisoRockola) {
   const ref = useRef<HTMLDivElement>(null);
   usarAvisoApartado(ref);
   return (

@@ -103,23 +103,20 @@ describe('acciones del operador', () => {
     expect(rep.volumen).toBe(despues);
   });
 
-  it.each<[string, (p: PropsOperacionesCantarel) => PropsOperacionesCantarel, IdAccion | null, number]>([
-    ['con la vista tapada (el Centro de control, el panel) solo cuentan las monedas', (p) => ({ ...p, activa: false }), null, 2],
-    ['con la confirmación de cerrar abierta solo cuentan las monedas', (p) => p, 'cerrar', 2],
-    ['con el ranking abierto solo cuentan las monedas', (p) => p, 'ranking', 2],
-  ])('%s', async (_, cambiar, abrirAntes, monedas) => {
-    shellFalso.responder('ondal_moneda_teclado', { agregado: 4, creditos: 9 });
-    render(<OperacionesCantarel {...cambiar(props({}, { teclado: { ...ajustesPredeterminados().teclado, intervaloMonedero: 0 } }))} />);
+  it.each<[string, (p: PropsOperacionesCantarel) => PropsOperacionesCantarel, IdAccion | null]>([
+    ['con la vista tapada (el Centro de control, el panel) nada actúa', (p) => ({ ...p, activa: false }), null],
+    ['con la confirmación de cerrar abierta nada actúa', (p) => p, 'cerrar'],
+    ['con el ranking abierto nada actúa', (p) => p, 'ranking'],
+  ])('%s', async (_, cambiar, abrirAntes) => {
+    render(<OperacionesCantarel {...cambiar(props())} />);
     if (abrirAntes) await accion(abrirAntes);
     const abierto = titulo();
-    for (const a of ['monedero1', 'monedero2', 'volumenSubir', 'silencio', 'pausa', 'siguiente', 'bajar', 'apagar', 'ranking'] as IdAccion[])
+    for (const a of ['volumenSubir', 'silencio', 'pausa', 'siguiente', 'bajar', 'apagar', 'ranking'] as IdAccion[])
       await accion(a);
     await shellFalso.esperar();
-    await waitFor(() => expect(avisos).toHaveLength(monedas));
-    expect(shellFalso.llamadasDe('ondal_moneda_teclado').map((l) => l.args.canal)).toEqual([1, 2].slice(0, monedas));
-    expect(avisos).toEqual(['Monedero 1: +4 créditos · Saldo 9', 'Monedero 2: +4 créditos · Saldo 9'].slice(0, monedas));
     expect(rep).toMatchObject({ volumen: 0.5, silenciado: false, llamadas: [] });
     expect(navegadas).toEqual([]);
+    expect(avisos).toEqual([]);
     // the dialog is as it was
     expect(titulo()).toBe(abierto);
   });
@@ -403,49 +400,5 @@ describe('cerrar, apagar y guardar una copia', () => {
     await act(() => exportar[0].resolver('/tmp/copia.FLAC'));
     await waitFor(() => expect(dialogo()).toBeNull());
     expect(avisos.at(-1)).toBe('Canción guardada en /tmp/copia.FLAC');
-  });
-});
-
-// The coins the window kept while the page was away count once the jukebox is built, each with
-// the id it got when it arrived and in that order; the window lets each go only once its
-// request has settled, so a page lost before that leaves it for the next one.
-describe('monedas que guardó la ventana', () => {
-  it('se cuentan con su solicitud, una tras otra, y la ventana suelta cada una al terminar la suya', async () => {
-    shellFalso.responder('monedas_retenidas', [
-      { canal: 1, solicitud: 'primera' },
-      { canal: 2, solicitud: 'segunda' },
-    ]);
-    shellFalso.responder('moneda_retenida_atendida', null);
-    const retenidas = shellFalso.retener('ondal_moneda_teclado');
-    render(<OperacionesCantarel {...props()} />);
-    await shellFalso.esperar();
-    expect(retenidas.map((r) => r.args)).toEqual([{ canal: 1, solicitud: 'primera' }]);
-    expect(shellFalso.llamadasDe('moneda_retenida_atendida')).toHaveLength(0);
-    await act(() => retenidas[0].resolver({ agregado: 4, creditos: 104 }));
-    await shellFalso.esperar();
-    expect(retenidas.map((r) => r.args)).toEqual([
-      { canal: 1, solicitud: 'primera' },
-      { canal: 2, solicitud: 'segunda' },
-    ]);
-    expect(shellFalso.llamadasDe('moneda_retenida_atendida').map((l) => l.args)).toEqual([{ solicitud: 'primera' }]);
-    // One that failed is settled too: the guest was told, and it is never sent again.
-    await act(() => retenidas[1].rechazar('No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:1'));
-    await shellFalso.esperar();
-    expect(shellFalso.llamadasDe('moneda_retenida_atendida').map((l) => l.args.solicitud)).toEqual(['primera', 'segunda']);
-    expect(avisos).toEqual([
-      'Monedero 1: +4 créditos · Saldo 104',
-      'Sin conexión con el servidor: la moneda no se registró. Avisa al encargado.',
-    ]);
-    expect(cuentaEstado().creditos).toBe(104);
-    expect(shellFalso.llamadasDe('monedas_retenidas')).toHaveLength(1);
-  });
-
-  it('sin cuenta se avisa y la ventana las suelta sin pedir nada', async () => {
-    shellFalso.responder('monedas_retenidas', [{ canal: 1, solicitud: 'primera' }]);
-    shellFalso.responder('moneda_retenida_atendida', null);
-    render(<OperacionesCantarel {...props({}, { token: '' })} />);
-    await waitFor(() => expect(shellFalso.llamadasDe('moneda_retenida_atendida')).toHaveLength(1));
-    expect(avisos).toEqual(['Conecta una cuenta Ondal para registrar monedas.']);
-    expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(0);
   });
 });

@@ -15,8 +15,6 @@ import { EVENTO_ATAJO, eventoEscuchar } from '../comun/eventos';
 import { tecladoEfectivo } from '../teclado/teclas';
 import type { IdAccion } from '../teclado/acciones';
 import type { Reproductor } from '../reproductor/usarReproductor';
-import { usarSenalMonedero } from '../cobro/senalMonedero';
-import { monedasRetenidasContar, receptorMonedas } from '../cobro/monedasRetenidas';
 import { creditosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { usarCuenta } from '../cuenta/usarCuenta';
 import { textoMonto } from '../cobro/InsigniaPrecio';
@@ -47,28 +45,14 @@ async function pantallaCompletaAlternar(): Promise<void> {
   else await document.documentElement.requestFullscreen();
 }
 
-// The one receiver of the key actions of the jukebox: it registers the coin acceptors' signals
-// (on every screen, the jukebox hidden or not), and while the jukebox shows and none of its
-// dialogs is open it carries out the playback and volume actions on the player, opens the
+// The one receiver of the key actions of the jukebox (the coin acceptors' signals go their own
+// way: cobro/senalMonedero.ts). While the jukebox shows and none of its dialogs is open it
+// carries out the playback and volume actions on the player, opens the
 // operator's dialogs (close, power off, save a copy, reset, coin history, ranking) and hands
 // every browsing action to the view's navigation.
 export function OperacionesCantarel(props: PropsOperacionesCantarel) {
   const ref = useRef(props);
   ref.current = props;
-  const senalMonedero = usarSenalMonedero({
-    ahora: () => performance.now(),
-    token: () => ref.current.ajustes.token,
-    intervalo: () => tecladoEfectivo(ref.current.ajustes).intervaloMonedero,
-    aviso: (t) => ref.current.onAviso(t),
-    unidad: () => ref.current.ajustes.precioUnidad,
-  });
-
-  // The coins kept while nothing could count them (the page loading or lost, the loading or the
-  // blocked screen) count as soon as the jukebox can, each with the id it got when it arrived.
-  useEffect(() => {
-    void monedasRetenidasContar(senalMonedero.retenida);
-  }, [senalMonedero]);
-
   const { tarifasServidor: tarifas } = usarCuenta();
 
   const [abierto, setAbierto] = useState<DialogoOperacion | null>(null);
@@ -149,12 +133,6 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
     const alAtajo = (accion: IdAccion) => {
       const p = ref.current;
       if (typeof accion !== 'string') return;
-      // The acceptor has kept the coin: it counts whatever dialog is open, and touches none,
-      // also while the settings screen or the panel hides the jukebox.
-      if (accion === 'monedero1' || accion === 'monedero2') {
-        senalMonedero(accion);
-        return;
-      }
       if (!p.activa || refAbierto.current) return;
       const paso = tecladoEfectivo(p.ajustes).pasoVolumen / 100;
       switch (accion) {
@@ -203,13 +181,8 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
           else p.onNavegar(accion);
       }
     };
-    const dejarDeEscuchar = eventoEscuchar(EVENTO_ATAJO, alAtajo);
-    const dejarDeContar = receptorMonedas();
-    return () => {
-      dejarDeEscuchar();
-      dejarDeContar();
-    };
-  }, [senalMonedero, abrir]);
+    return eventoEscuchar(EVENTO_ATAJO, alAtajo);
+  }, [abrir]);
 
   if (!abierto) return null;
 

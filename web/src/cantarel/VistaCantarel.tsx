@@ -26,7 +26,7 @@ import { costoCredito, creditosFijar, favoritosFijar, turnoSaldo } from '../cuen
 import { usarCuenta } from '../cuenta/usarCuenta';
 import { favoritosReleer } from '../cuenta/relecturas';
 import { usarEstadoCuenta } from '../cuenta/sondeosCuenta';
-import { EVENTO_ABRIR_PERMISOS, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
+import { EVENTO_ABRIR_PERMISOS, EVENTO_AVISO_MONEDA, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
 import { conGuiones } from '../comun/guiones';
 import type { IdAccion } from '../teclado/acciones';
 import { tecladoEfectivo } from '../teclado/teclas';
@@ -121,6 +121,12 @@ export function VistaCantarel(props: PropsVistaCantarel) {
     [],
   );
   const avisoOperador = useCallback((texto: string) => mostrarAviso(texto, DURACION_AVISO_FALLO, true), [mostrarAviso]);
+  // A coin's notice is the jukebox's passing notice while it shows; over another screen that
+  // screen's own (app/AvisoMonedaEncargado.tsx) says it.
+  useEffect(() => {
+    if (!activa) return;
+    return eventoEscuchar(EVENTO_AVISO_MONEDA, (texto) => mostrarAviso(texto));
+  }, [activa, mostrarAviso]);
   const cuenta = usarCuenta();
   const { favoritos, mensaje, pedidosUrl } = cuenta;
   const [base, setBase] = useState('');
@@ -615,8 +621,8 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       <AnuncioPantalla activa={activa} teclado={tecladoEfectivo(ajustes)} />
       <PantallaReposo ajustes={ajustes} pista={estado.actual} sonando={estado.sonando} activa={activa} base={base} />
 
-      {aviso && (
-        <AvisoRockola key={aviso.n} fallo={aviso.fallo} fuera={!activa} skin={skin} onCerrar={() => setAviso(null)}>
+      {aviso && activa && (
+        <AvisoRockola key={aviso.n} fallo={aviso.fallo} onCerrar={() => setAviso(null)}>
           {aviso.texto}
         </AvisoRockola>
       )}

@@ -113,7 +113,7 @@ describe('carga del catálogo', () => {
     await soltarCuadros();
     await expect(vieja).resolves.toBe(false);
     expect(result.current.pistas.map((p) => p.ruta)).toEqual(['/local.mp3']);
-    expect(cuentaEstado().creditos).toBe(0);
+    expect(cuentaEstado().creditos).toBeNull();
     expect(cuentaEstado().favoritos).toEqual([]);
     expect(cuentaEstado().tarifasEnUso).toBeNull();
     expect(result.current.progreso.fase).toBe('Buscando tu música');

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from '@testing-library/react'
 import { EVENTO_ANUNCIO, EVENTO_ATAJO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { usarTeclasGlobales } from '../app/usarTeclasGlobales';
-import { receptorMonedas } from './monedasRetenidas';
+import { shellFalso } from '../pruebas/shellFalso';
 import { AnuncioPantalla } from './AnuncioPantalla';
 import { CodigoPedidos } from './CodigoPedidos';
 
@@ -47,17 +47,18 @@ describe('anuncio en pantalla', () => {
     expect(primero).not.toHaveBeenCalled();
   });
 
-  it('mientras se ve sólo actúan las monedas y las teclas del operador', async () => {
+  it('mientras se ve sólo actúan las teclas del operador, y una moneda va a la ventana', async () => {
     const teclado = { ...ajustesPredeterminados().teclado, asignaciones: { monedero1: 'Digit1' } };
     const cambiarVista = vi.fn();
     function Rockola() {
       usarTeclasGlobales('cantarel', cambiarVista, { ...ajustesPredeterminados(), teclado });
       return <AnuncioPantalla teclado={teclado} />;
     }
-    // The jukebox's operations, which hear the actions and count the coins.
+    // The jukebox's operations, which hear the actions.
     const anunciadas: string[] = [];
     const quitar = eventoEscuchar(EVENTO_ATAJO, (a) => anunciadas.push(a));
-    const dejarDeContar = receptorMonedas();
+    shellFalso.reiniciar();
+    shellFalso.responder('moneda_guardar', null);
     const tecla = (code: string, key = code) => fireEvent.keyDown(document.activeElement ?? document.body, { code, key });
     try {
       render(<Rockola />);
@@ -69,15 +70,16 @@ describe('anuncio en pantalla', () => {
       tecla('Digit1', '1');
       tecla('KeyH', 'h');
       tecla('KeyM', 'm');
-      expect(anunciadas).toEqual(['monedero1', 'historial']);
+      expect(anunciadas).toEqual(['historial']);
+      // A coin key the window let through (it took the keys as text a moment ago) is its all the same.
+      expect(shellFalso.llamadasDe('moneda_guardar').map((l) => l.args)).toEqual([{ canal: 1 }]);
       expect(cambiarVista).toHaveBeenCalledWith('ajustes');
       await avanzar(4_000);
       expect(screen.queryByRole('img')).toBeNull();
       tecla('ArrowDown');
-      expect(anunciadas).toEqual(['monedero1', 'historial', 'bajar']);
+      expect(anunciadas).toEqual(['historial', 'bajar']);
     } finally {
       quitar();
-      dejarDeContar();
     }
   });
 

@@ -1,34 +1,29 @@
 import { useState } from 'react';
 import { enAplicacion } from '../comun/plataforma';
 import { usarSondeo } from '../comun/usarSondeo';
-import { monedasSinContar } from '../puente/cobro';
+import { monedasGuardadasAviso } from '../puente/cobro';
 import './monedasGuardadas.css';
 
 const SONDEO_MONEDAS_MS = 1000;
 
-export function textoMonedasGuardadas(n: number): string {
-  return n === 1
-    ? 'Moneda guardada: se contará en cuanto la rockola esté lista.'
-    : `${n} monedas guardadas: se contarán en cuanto la rockola esté lista.`;
-}
-
 // A line of the screens that cannot count a coin (the loading, start-failure and blocked
-// screens): their coins wait with the window, and the guest who dropped one reads that it is
-// kept. The window catches some of them itself, so the count is asked of it, not heard from keys.
+// screens): their coins wait with the window, and the guest who dropped one reads what will
+// become of it. The window keeps them and knows the account, so the line is asked of it, the
+// same one its own screen shows while the page is lost.
 export function AvisoMonedasGuardadas() {
-  const [cuantas, setCuantas] = useState(0);
+  const [texto, setTexto] = useState('');
   usarSondeo(enAplicacion() ? 'monedas' : null, { alInicio: true, cada: SONDEO_MONEDAS_MS }, (vigente) => {
-    monedasSinContar().then(
-      (n) => {
-        if (vigente()) setCuantas(n);
+    monedasGuardadasAviso().then(
+      (t) => {
+        if (vigente()) setTexto(t);
       },
       () => {},
     );
   });
-  if (cuantas <= 0) return null;
+  if (!texto) return null;
   return (
     <p className="monedas-guardadas" role="status">
-      <i className="bi bi-coin" aria-hidden="true" /> {textoMonedasGuardadas(cuantas)}
+      <i className="bi bi-coin" aria-hidden="true" /> {texto}
     </p>
   );
 }

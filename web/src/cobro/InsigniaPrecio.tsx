@@ -7,7 +7,8 @@ import './cobro.css';
 export interface PropsInsigniaPrecio {
   ajustes: Ajustes;
   tarifas: Tarifas | null;
-  creditos: number;
+  // Null while the server has not said it.
+  creditos: number | null;
   costo: number;
   local: boolean;
   pistas: number;
@@ -41,6 +42,12 @@ export function textoMonto(cantidad: number, unidad: string | undefined, tarifas
   return (unidad === 'mxn' ? enPesos(cantidad, tarifas) : null) ?? enCreditos(cantidad);
 }
 
+// The balance in the price's unit; a dash while the server has not said it, never 0.
+export function textoSaldo(creditos: number | null, unidad: string | undefined, tarifas: Tarifas | null): string {
+  if (creditos !== null) return textoMonto(creditos, unidad, tarifas);
+  return unidad === 'mxn' && enPesos(0, tarifas) !== null ? '— MXN' : '— créditos';
+}
+
 // Seconds between prices and balance: 5 when unset, within 0..300.
 export function periodoInsignia(valor: unknown): number {
   const n = typeof valor === 'number' && Number.isFinite(valor) ? valor : PERIODO_PREDETERMINADO;
@@ -71,7 +78,7 @@ export function InsigniaPrecio({ ajustes, tarifas, creditos, costo, local, pista
   if (periodo <= 0 || conSaldo) {
     return (
       <div className="kv-estado">
-        <span className="kv-marca">{textoMonto(creditos, ajustes.precioUnidad, tarifas)}</span>
+        <span className="kv-marca">{textoSaldo(creditos, ajustes.precioUnidad, tarifas)}</span>
       </div>
     );
   }

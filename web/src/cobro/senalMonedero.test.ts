@@ -1,61 +1,66 @@
 import { shellFalso } from '../pruebas/shellFalso';
 import { creditosFijar, cuentaEstado, cuentaReiniciar, tarifasFijar, turnoSaldo } from '../cuenta/almacenCuenta';
-import { crearSenalMonedero, type AccionMonedero } from './senalMonedero';
+import { saldoReleerTrasDesorden } from '../cuenta/relecturas';
+import type { MonedaGuardada } from '../tipos/cobro';
+import { crearSenalMonedero } from './senalMonedero';
 
-let reloj = 0;
 let avisos: string[] = [];
-const senal = (token = 'tok') =>
-  crearSenalMonedero({ ahora: () => reloj, token: () => token, intervalo: () => 250, aviso: (t) => avisos.push(t) });
+const senal = (token = 'tok') => crearSenalMonedero({ token: () => token, aviso: (t) => avisos.push(t) });
+const moneda = (canal: 1 | 2, solicitud = `s-${canal}-${Math.random()}`): MonedaGuardada => ({ canal, solicitud, llegada: 0 });
 
 beforeEach(() => {
   shellFalso.reiniciar();
+  shellFalso.responder('moneda_guardada_atendida', null);
   cuentaReiniciar();
-  reloj = 0;
   avisos = [];
 });
 
-describe('señales del monedero', () => {
-  it.each<[string, [AccionMonedero, number][], number[]]>([
-    ['un canal a 0, 100, 200 y 300 ms cuenta dos', [['monedero1', 0], ['monedero1', 100], ['monedero1', 200], ['monedero1', 300]], [1, 1]],
-    ['dos canales a 10 ms cuentan los dos', [['monedero1', 0], ['monedero2', 10]], [1, 2]],
-    ['justo a 250 ms cuenta', [['monedero2', 0], ['monedero2', 249], ['monedero2', 250]], [2, 2]],
-  ])('%s', async (_, senales, canales) => {
-    shellFalso.responder('ondal_moneda_teclado', (a: Record<string, unknown>) => ({ agregado: 4, creditos: 4 * (a.canal as number) }));
-    const s = senal();
-    for (const [accion, t] of senales) {
-      reloj = t;
-      s(accion);
-    }
-    await shellFalso.esperar();
-    const llamadas = shellFalso.llamadasDe('ondal_moneda_teclado');
-    expect(llamadas.map((l) => l.args.canal)).toEqual(canales);
-    expect(new Set(llamadas.map((l) => l.args.solicitud)).size).toBe(canales.length);
-  });
-
-  it('una petición tras otra, en orden; la que falla no detiene a la siguiente y nada se reenvía', async () => {
+describe('monedas que guarda la ventana', () => {
+  // Each coin goes out with the id the window gave it, once the coin before it settled, and the
+  // window lets it go only after it settled: a page lost before that leaves it there.
+  it('una petición tras otra, en orden y con su solicitud; la que falla no detiene a la siguiente; cada una se atiende al asentarse', async () => {
+    shellFalso.responder('monedas_guardadas', [moneda(1, 'a'), moneda(2, 'b'), moneda(1, 'c')]);
     const retenidas = shellFalso.retener('ondal_moneda_teclado');
-    const s = senal();
-    s('monedero1');
-    reloj = 10;
-    s('monedero2');
-    reloj = 300;
-    s('monedero1');
+    const tomada = senal().tomar();
     await shellFalso.esperar();
     // The second waits for the first to settle.
     expect(retenidas).toHaveLength(1);
+    expect(shellFalso.llamadasDe('moneda_guardada_atendida')).toHaveLength(0);
     await retenidas[0].resolver({ agregado: 4, creditos: 104 });
     expect(retenidas).toHaveLength(2);
-    expect(retenidas[1].args.canal).toBe(2);
     await retenidas[1].rechazar('No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:46137');
     expect(retenidas).toHaveLength(3);
     await retenidas[2].resolver({ agregado: 8, creditos: 12345 });
+    await tomada;
+    expect(retenidas.map((r) => r.args)).toEqual([
+      { canal: 1, solicitud: 'a' },
+      { canal: 2, solicitud: 'b' },
+      { canal: 1, solicitud: 'c' },
+    ]);
     expect(avisos).toEqual([
       'Monedero 1: +4 créditos · Saldo 104',
       'Sin conexión con el servidor: la moneda no se registró. Avisa al encargado.',
       'Monedero 1: +8 créditos · Saldo 12,345',
     ]);
     expect(cuentaEstado().creditos).toBe(12345);
-    expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(3);
+    expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['a', 'b', 'c']);
+  });
+
+  it('una moneda que sigue sin asentarse no se atiende, y otra tanda espera su turno detrás', async () => {
+    const retenidas = shellFalso.retener('ondal_moneda_teclado');
+    const s = senal();
+    shellFalso.responder('monedas_guardadas', [moneda(1, 'a')]);
+    void s.tomar();
+    await shellFalso.esperar();
+    shellFalso.responder('monedas_guardadas', [moneda(2, 'b')]);
+    void s.tomar();
+    await shellFalso.esperar();
+    expect(retenidas.map((r) => r.args.solicitud)).toEqual(['a']);
+    expect(shellFalso.llamadasDe('moneda_guardada_atendida')).toHaveLength(0);
+    await retenidas[0].resolver({ agregado: 4, creditos: 4 });
+    await shellFalso.esperar();
+    expect(retenidas.map((r) => r.args.solicitud)).toEqual(['a', 'b']);
+    expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['a']);
   });
 
   it.each<[string, string, string]>([
@@ -65,8 +70,7 @@ describe('señales del monedero', () => {
     ['un texto con una dirección, sin ella', 'Falló https://ondal.example:8443/api', 'No se registró la moneda: No se pudo completar. Avisa al encargado.'],
   ])('una moneda que no se registró dice %s', async (_, fallo, aviso) => {
     shellFalso.fallar('ondal_moneda_teclado', fallo);
-    senal()('monedero2');
-    await shellFalso.esperar();
+    await senal().contar(moneda(2));
     expect(avisos).toEqual([aviso]);
   });
 
@@ -88,7 +92,7 @@ describe('señales del monedero', () => {
         if (lecturas === 1) throw 'No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:41234';
         return { creditos: 104 };
       });
-      senal()('monedero1');
+      void senal().contar(moneda(1));
       await vi.advanceTimersByTimeAsync(0);
       expect(avisos).toEqual([
         'No se pudo confirmar la moneda: el servidor no respondió. Avisa al encargado si el saldo no sube.',
@@ -106,75 +110,48 @@ describe('señales del monedero', () => {
     }
   });
 
-  it('una moneda contada antes de un reinicio cuya respuesta llega después no muestra el saldo rechazado', async () => {
-    const retenidas = shellFalso.retener('ondal_moneda_teclado');
-    senal()('monedero1');
-    await shellFalso.esperar();
-    // The reset, sent after the coin, answered first.
-    creditosFijar(0, turnoSaldo('operacion'));
-    await retenidas[0].resolver({ agregado: 4, creditos: 25 });
-    expect(cuentaEstado().creditos).toBe(0);
-    expect(avisos).toEqual(['Monedero 1: +4 créditos']);
-    expect(avisos.join()).not.toContain('Saldo');
+  // Sent before a reset that answered first: the server may have applied either one last, so the
+  // notice shows no balance and the balance is read again.
+  it('una moneda cuya respuesta llega tras la de un reinicio enviado después hace leer el saldo otra vez', async () => {
+    const quitar = saldoReleerTrasDesorden();
+    try {
+      shellFalso.responder('ondal_estado', { perfil: { creditos: 4 } });
+      const retenidas = shellFalso.retener('ondal_moneda_teclado');
+      void senal().contar(moneda(1));
+      await shellFalso.esperar();
+      creditosFijar(0, turnoSaldo('operacion'));
+      expect(shellFalso.llamadasDe('ondal_estado')).toHaveLength(0);
+      await retenidas[0].resolver({ agregado: 4, creditos: 4 });
+      await shellFalso.esperar();
+      expect(avisos).toEqual(['Monedero 1: +4 créditos']);
+      expect(shellFalso.llamadasDe('ondal_estado')).toHaveLength(1);
+      expect(cuentaEstado().creditos).toBe(4);
+    } finally {
+      quitar();
+    }
   });
 
   it('en pesos el aviso habla en pesos; uno es un crédito', async () => {
     tarifasFijar({ costoCredito: 1, valorMoneda: 4, monedasActivas: true, denominacionMoneda: 10, moneda: 'MXN', editable: false });
     shellFalso.responder('ondal_moneda_teclado', { agregado: 4, creditos: 104 });
-    const s = (unidad: string) =>
-      crearSenalMonedero({ ahora: () => reloj, token: () => 't', intervalo: () => 250, aviso: (t) => avisos.push(t), unidad: () => unidad });
-    s('mxn')('monedero1');
-    await shellFalso.esperar();
+    const s = (unidad: string) => crearSenalMonedero({ token: () => 't', aviso: (t) => avisos.push(t), unidad: () => unidad });
+    await s('mxn').contar(moneda(1));
     shellFalso.responder('ondal_moneda_teclado', { agregado: 1, creditos: 105 });
-    s('creditos')('monedero1');
-    await shellFalso.esperar();
+    await s('creditos').contar(moneda(1));
     expect(avisos.map((a) => a.replace(/\u00a0/g, ' '))).toEqual([
       'Monedero 1: +$10.00 MXN · Saldo $260.00 MXN',
       'Monedero 1: +1 crédito · Saldo 105',
     ]);
   });
 
-  it('sin cuenta avisa y no pide nada; la señal cuenta para el intervalo', async () => {
-    const s = senal('');
-    s('monedero1');
-    reloj = 100;
-    s('monedero1');
-    await shellFalso.esperar();
-    expect(avisos).toEqual(['Conecta una cuenta Ondal para registrar monedas.']);
-    expect(shellFalso.llamadas).toHaveLength(0);
-  });
-});
-
-// A signal the window kept while the page was away arrives already filtered and with its id:
-// it goes out with that id, in turn with the live ones, and settles with its request.
-describe('señales que guardó la ventana', () => {
-  it('salen con su propia solicitud, en la cadena, sin tocar el intervalo, y terminan con su petición', async () => {
-    const retenidas = shellFalso.retener('ondal_moneda_teclado');
-    const s = senal();
-    s('monedero1');
-    let terminada = false;
-    const guardada = s.retenida(2, 'solicitud-de-la-ventana').then(() => (terminada = true));
-    reloj = 300;
-    s('monedero1');
-    await shellFalso.esperar();
-    expect(retenidas).toHaveLength(1);
-    await retenidas[0].resolver({ agregado: 4, creditos: 104 });
-    expect(retenidas[1].args).toEqual({ canal: 2, solicitud: 'solicitud-de-la-ventana' });
-    expect(terminada).toBe(false);
-    await retenidas[1].rechazar('Monedas deshabilitadas.');
-    await guardada;
-    await retenidas[2].resolver({ agregado: 4, creditos: 108 });
-    expect(retenidas.map((r) => r.args.canal)).toEqual([1, 2, 1]);
+  it('sin cuenta se dice, no se pide nada y la ventana la suelta', async () => {
+    shellFalso.responder('monedas_guardadas', [moneda(1, 'x'), moneda(2, 'y')]);
+    await senal('  ').tomar();
     expect(avisos).toEqual([
-      'Monedero 1: +4 créditos · Saldo 104',
-      'No se registró la moneda: Monedas deshabilitadas. Avisa al encargado.',
-      'Monedero 1: +4 créditos · Saldo 108',
+      'Conecta una cuenta Ondal para registrar monedas.',
+      'Conecta una cuenta Ondal para registrar monedas.',
     ]);
-  });
-
-  it('sin cuenta se dice, y no se pide nada', async () => {
-    await senal('').retenida(1, 'x');
-    expect(avisos).toEqual(['Conecta una cuenta Ondal para registrar monedas.']);
-    expect(shellFalso.llamadas).toHaveLength(0);
+    expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(0);
+    expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['x', 'y']);
   });
 });

@@ -1,27 +1,26 @@
-import { useRef } from 'react';
-import { ondalMonedaTeclado } from '../puente/cobro';
-import { nuevoUuid } from '../comun/uuid';
+import { useEffect, useRef } from 'react';
+import type { MonedaGuardada } from '../tipos/cobro';
+import { listen } from '../shell';
+import { monedaGuardadaAtendida, monedasGuardadas, ondalMonedaTeclado } from '../puente/cobro';
+import { enAplicacion } from '../comun/plataforma';
 import { esDesenlaceDesconocido, esSinConexion, falloAnotar, motivoParaInvitado, textoDeError } from '../comun/errores';
+import { EVENTO_AVISO_MONEDA, eventoEmitir } from '../comun/eventos';
 import { numeroEsMx } from '../comun/formato';
 import { creditosFijar, cuentaEstado, turnoSaldo } from '../cuenta/almacenCuenta';
 import { saldoReleer } from '../cuenta/relecturas';
 import { textoMonto } from './InsigniaPrecio';
 
-export type AccionMonedero = 'monedero1' | 'monedero2';
+// The page's side of the coin acceptors. The window owns every coin from its key on: it applies
+// the acceptor's interval, gives the coin its request id and keeps it on disk
+// (src/app/monedas_guardadas.h tells the whole path). The page counts what the window keeps:
+// whenever a screen that counts coins shows, and each time the window says it kept one
+// ("monedero:guardada"), it takes the coins it was not handed yet and sends each with its own id.
 
 // Where a coin cannot count: no account is connected.
 export const AVISO_MONEDA_SIN_CUENTA = 'Conecta una cuenta Ondal para registrar monedas.';
 
-export interface EntornoMonedero {
-  // Monotonic milliseconds.
-  ahora: () => number;
-  token: () => string;
-  // Minimum ms between two signals of one channel.
-  intervalo: () => number;
-  aviso: (texto: string) => void;
-  // The unit the prices are shown in ("mxn" for pesos): the notice speaks it too.
-  unidad?: () => string | undefined;
-}
+// The window says it kept a coin.
+const EVENTO_GUARDADA = 'monedero:guardada';
 
 // A coin that counted, in the unit of the prices: "+4 créditos · Saldo 104", or pesos. Without
 // the balance when the page took it as older than one it already shows (`creditos` null): a
@@ -44,31 +43,32 @@ export function avisoMonedaFallida(error: string): string {
   return `No se registró la moneda: ${motivoParaInvitado(error)}. Avisa al encargado.`;
 }
 
-// The coin handling of the jukebox: called with a coin action for a live signal; `retenida`
-// takes a signal the window kept while the page was away, already filtered there and with the
-// request id it got when it arrived, and settles once its request has.
-export interface SenalMonedero {
-  (accion: AccionMonedero): void;
-  retenida: (canal: 1 | 2, solicitud: string) => Promise<void>;
+export interface EntornoMonedero {
+  token: () => string;
+  aviso: (texto: string) => void;
+  // The unit the prices are shown in ("mxn" for pesos): the notice speaks it too.
+  unidad?: () => string | undefined;
 }
 
-// The coin acceptors' signals: a signal of a channel within `intervalo` of that channel's last
-// accepted one is a bounce and is dropped; every accepted signal gets its own request id and
-// waits for the previous coin request to settle, so balances and notices come in signal order.
-// A signal is never sent twice.
+// The coin handling: `contar` sends one kept coin with its id once the coin before it settled,
+// so balances and notices come in arrival order, and settles with it (a coin is never sent
+// twice by one page); `tomar` counts every coin the window has not handed this page yet.
+export interface SenalMonedero {
+  contar: (moneda: MonedaGuardada) => Promise<void>;
+  tomar: () => Promise<void>;
+}
+
 export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
-  const ultimas = new Map<number, number>();
   let cadena: Promise<void> = Promise.resolve();
-  // A kept signal brings its id; a live one gets a new one here.
-  const enviar = (canal: number, solicitud?: string): Promise<void> => {
-    if (!entorno.token()) {
+  const enviar = ({ canal, solicitud }: MonedaGuardada): Promise<void> => {
+    // Without an account the coin cannot count, now or later: the guest is told, and it goes.
+    if (!entorno.token().trim()) {
       entorno.aviso(AVISO_MONEDA_SIN_CUENTA);
       return Promise.resolve();
     }
-    const id = solicitud ?? nuevoUuid();
     cadena = cadena.then(() => {
       const turno = turnoSaldo('operacion');
-      return ondalMonedaTeclado(canal, id).then(
+      return ondalMonedaTeclado(canal, solicitud).then(
         (r) => {
           const vigente = creditosFijar(r.creditos, turno);
           entorno.aviso(avisoMonedaRegistrada(canal, r.agregado, vigente ? r.creditos : null, entorno.unidad?.()));
@@ -84,28 +84,53 @@ export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
     });
     return cadena;
   };
-  const senal = (accion: AccionMonedero) => {
-    const canal = accion === 'monedero1' ? 1 : 2;
-    const ahora = entorno.ahora();
-    const ultima = ultimas.get(canal);
-    if (ultima !== undefined && ahora - ultima < entorno.intervalo()) return;
-    ultimas.set(canal, ahora);
-    void enviar(canal);
+  // The window lets the coin go once it settled; a page lost before that leaves it there, and
+  // the next page sends it again with the same id, which the server counts once.
+  const contar = (moneda: MonedaGuardada) =>
+    enviar(moneda).then(() => monedaGuardadaAtendida(moneda.solicitud).then(
+      () => {},
+      (e: unknown) => falloAnotar(textoDeError(e)),
+    ));
+  const tomar = async () => {
+    let lista: MonedaGuardada[];
+    try {
+      lista = await monedasGuardadas();
+    } catch (e) {
+      falloAnotar(textoDeError(e));
+      return;
+    }
+    // Every coin joins the chain at once, in order.
+    await Promise.all(lista.map(contar));
   };
-  return Object.assign(senal, { retenida: (canal: 1 | 2, solicitud: string) => enviar(canal, solicitud) });
+  return { contar, tomar };
 }
 
-// One coin handling for as long as the jukebox screen lives; the entorno is read at each signal.
-export function usarSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
+// The page's coin handling for as long as the page lives: it counts while `cuenta` (a screen
+// that counts coins shows: the jukebox, the settings screen, the panel, the login screen; not
+// the loading and blocked screens, where the coins wait with the window). Its notices go out as
+// EVENTO_AVISO_MONEDA, for whichever screen shows.
+export function usarSenalMonedero(cuenta: boolean, entorno: Omit<EntornoMonedero, 'aviso'>): void {
   const refEntorno = useRef(entorno);
   refEntorno.current = entorno;
   const ref = useRef<SenalMonedero | null>(null);
   ref.current ??= crearSenalMonedero({
-    ahora: () => refEntorno.current.ahora(),
     token: () => refEntorno.current.token(),
-    intervalo: () => refEntorno.current.intervalo(),
-    aviso: (t) => refEntorno.current.aviso(t),
+    aviso: (t) => eventoEmitir(EVENTO_AVISO_MONEDA, t),
     unidad: () => refEntorno.current.unidad?.(),
   });
-  return ref.current;
+
+  useEffect(() => {
+    const senal = ref.current;
+    if (!cuenta || !senal || !enAplicacion()) return;
+    void senal.tomar();
+    let vivo = true;
+    let baja: (() => void) | null = null;
+    listen(EVENTO_GUARDADA, () => void senal.tomar())
+      .then((b) => (vivo ? (baja = b) : b()))
+      .catch(() => {});
+    return () => {
+      vivo = false;
+      baja?.();
+    };
+  }, [cuenta]);
 }

@@ -33,6 +33,11 @@ export const EVENTO_VIDEOLLAMADA = evento('ruk:videollamada');
 export type DetalleAnuncio = AnuncioServidor & { fin: () => void };
 export const EVENTO_ANUNCIO = evento<DetalleAnuncio>('ruk-anuncio');
 
+// A coin's notice (counted, refused, unknown, or no account), for whichever screen shows: the
+// jukebox's passing notice, or the one laid over the operator's screens. Sent by the page's coin
+// handling.
+export const EVENTO_AVISO_MONEDA = evento<string>('rukcantarel:aviso-moneda');
+
 // A key action for the jukebox's operations, sent by the global keys and the idle screen.
 export const EVENTO_ATAJO = evento<IdAccion>('rukcantarel:atajo');
 

@@ -7,8 +7,9 @@ import { crearAlmacen } from '../comun/almacen';
 // `usarCuenta` and every answer that carries one of these writes it here, so no view hands
 // them to another.
 export interface EstadoCuenta {
-  // The balance as the account server last answered it.
-  creditos: number;
+  // The balance as the account server last answered it; null until it has (the server away at
+  // start): an unknown balance is never shown as 0.
+  creditos: number | null;
   // Paths of the account's favourite server tracks.
   favoritos: readonly string[];
   // The tariffs in use: set at once from each server catalogue, then from every tariffs read.
@@ -23,7 +24,7 @@ export interface EstadoCuenta {
 }
 
 const INICIAL: EstadoCuenta = {
-  creditos: 0,
+  creditos: null,
   favoritos: [],
   tarifasEnUso: null,
   tarifasServidor: null,
@@ -40,7 +41,9 @@ export const cuentaSuscribir = almacen.suscribir;
 
 // Balance answers are put in order by when their requests were sent. An answer to an
 // operation that moves credits (a charge, a coin, a voucher, the reset) is the balance right
-// after it: it counts unless a later-sent operation's answer is already shown. A read (status,
+// after it: it counts unless a later-sent operation's answer is already shown. Then the two
+// answers came out of the order they were sent, and neither order tells which one the server
+// applied last: the balance is read again (`saldoLectorFijar`). A read (status,
 // profile, catalogue) may have been taken on the server before an operation that has answered
 // since: it counts only when it was sent after every operation already known, and after the
 // last read shown.
@@ -52,6 +55,16 @@ export interface TurnoSaldo {
 
 const ORDEN_INICIAL = { enviados: 0, ultimaOperacion: 0, operacionConocidaEn: 0, ultimaLectura: 0 };
 let orden = { ...ORDEN_INICIAL };
+let lectorSaldo: (() => void) | null = null;
+
+// What reads the balance again when two operations' answers crossed; answers the function that
+// takes it off.
+export function saldoLectorFijar(leer: () => void): () => void {
+  lectorSaldo = leer;
+  return () => {
+    if (lectorSaldo === leer) lectorSaldo = null;
+  };
+}
 
 // Taken right before the request that will answer a balance is sent.
 export function turnoSaldo(fuente: FuenteSaldo): TurnoSaldo {
@@ -65,7 +78,10 @@ function saldoVigente(turno: TurnoSaldo | undefined): boolean {
     turno = turnoSaldo('operacion');
   }
   if (turno.fuente === 'operacion') {
-    if (turno.n <= orden.ultimaOperacion) return false;
+    if (turno.n <= orden.ultimaOperacion) {
+      lectorSaldo?.();
+      return false;
+    }
     orden.ultimaOperacion = turno.n;
     orden.operacionConocidaEn = orden.enviados;
     return true;

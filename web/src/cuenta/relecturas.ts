@@ -1,7 +1,7 @@
-import { ondalCatalogo, ondalProbar } from '../puente/cuenta';
+import { ondalCatalogo, ondalEstado, ondalProbar } from '../puente/cuenta';
 import { releer } from '../comun/releer';
 import type { Perfil } from '../tipos/cuenta';
-import { creditosFijar, cuentaEstado, favoritosFijar, turnoSaldo } from './almacenCuenta';
+import { creditosFijar, cuentaEstado, favoritosFijar, perfilDeEstado, saldoLectorFijar, turnoSaldo } from './almacenCuenta';
 
 // The account's figures read again from the server after a write whose outcome is unknown (a
 // coin, a favourite that may have been applied without a reply): what the page shows catches
@@ -24,6 +24,14 @@ export function saldoReleerCon<T>(
     creditosFijar(creditos, turno);
     return respuesta;
   }, seguir);
+}
+
+// Two credit operations answered out of the order they were sent: the balance as the status read
+// answers it, for as long as the returned function is not called.
+export function saldoReleerTrasDesorden(): () => void {
+  return saldoLectorFijar(() => {
+    void saldoReleerCon(ondalEstado, (r) => perfilDeEstado(r) ?? undefined);
+  });
 }
 
 // The balance as the account's check answers it.

@@ -24,7 +24,7 @@ export interface Registro {
   // Records the root published, in order.
   publicados: Ajustes[];
   // Balances the account store took, in order.
-  creditos: number[];
+  creditos: (number | null)[];
   volver: number;
   recargas: number;
 }

@@ -23,8 +23,9 @@ export interface Retenida extends Llamada {
   rechazar(error: unknown): Promise<void>;
 }
 
-// What the program answers by itself without a script: subscribing to events.
-const PROPIAS = new Set(['plugin:event|listen', 'plugin:event|unlisten']);
+// What the program answers by itself without a script: subscribing to events, and the page
+// telling whether its keys are text.
+const PROPIAS = new Set(['plugin:event|listen', 'plugin:event|unlisten', 'teclas_texto']);
 
 const respuestas = new Map<string, Respuesta>();
 const retenidos = new Map<string, Retenida[]>();

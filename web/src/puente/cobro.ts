@@ -1,5 +1,5 @@
 import type { Tarifas } from '../tipos/tarifas';
-import type { MonedaRetenida, PedidoEntregado, RespuestaAnuncios, RespuestaCola, ResultadoCreditos } from '../tipos/cobro';
+import type { MonedaGuardada, PedidoEntregado, RespuestaAnuncios, RespuestaCola, ResultadoCreditos } from '../tipos/cobro';
 import { llamar } from './llamar';
 
 // Paid play: credits, coins and vouchers, tariffs, the request queue and the advertisements.
@@ -16,22 +16,23 @@ export const ondalFolio = (code: string) => llamar<ResultadoCreditos>('ondal_fol
 export const ondalMonedaTeclado = (canal: number, solicitud: string) =>
   llamar<ResultadoCreditos>('ondal_moneda_teclado', { canal, solicitud });
 
-// The page has its settings and reads the coin keys itself from now on: until this call the
-// window keeps them.
-export const teclasALaPagina = () => llamar<null>('teclas_a_la_pagina');
+// Whether the page's keys are text now (an operator's text field has the focus, or the keys card
+// waits for a key): the window then lets a coin key through as a letter.
+export const teclasTexto = (texto: boolean) => llamar<null>('teclas_texto', { texto });
 
-// A coin the page read where no screen counts it: kept like those the window reads.
-export const monedaRetener = (canal: 1 | 2) => llamar<null>('moneda_retener', { canal });
+// A coin key that reached the page anyway (it stopped taking keys as text in between): kept by
+// the window like every other, with the acceptor's interval.
+export const monedaGuardar = (canal: 1 | 2) => llamar<null>('moneda_guardar', { canal });
 
-// The kept coins that this page was not handed yet.
-export const monedasRetenidas = () => llamar<MonedaRetenida[]>('monedas_retenidas');
+// The coins the window keeps that this page was not handed yet, in arrival order.
+export const monedasGuardadas = () => llamar<MonedaGuardada[]>('monedas_guardadas');
 
 // That kept coin is settled (counted, refused or unknown, as the guest was told): the window
 // lets it go.
-export const monedaRetenidaAtendida = (solicitud: string) => llamar<null>('moneda_retenida_atendida', { solicitud });
+export const monedaGuardadaAtendida = (solicitud: string) => llamar<null>('moneda_guardada_atendida', { solicitud });
 
-// How many kept coins wait for a screen that counts them, handed or not.
-export const monedasSinContar = () => llamar<number>('monedas_sin_contar');
+// What a screen that counts no coin says of those waiting ("" when none).
+export const monedasGuardadasAviso = () => llamar<string>('monedas_guardadas_aviso');
 
 export const ondalTarifas = () => llamar<Tarifas>('ondal_tarifas');
 

@@ -6,12 +6,13 @@ export interface ResultadoCreditos {
   creditos: number;
 }
 
-// A coin acceptor's signal kept until a screen could count it (while the page loaded or was
-// lost, or on a screen that counts no coin), with the request id it was given when it arrived
-// (monedas_retenidas).
-export interface MonedaRetenida {
+// A coin acceptor's signal as the window keeps it from its key until a page settles it, with
+// the request id it was given when it arrived (monedas_guardadas).
+export interface MonedaGuardada {
   canal: 1 | 2;
   solicitud: string;
+  // Unix seconds of its arrival.
+  llegada: number;
 }
 
 // One guest's request, as the page reads it from the requests list.
