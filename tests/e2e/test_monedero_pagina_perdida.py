@@ -15,6 +15,7 @@ sessions attach to it: a session ends with the web process it drove."""
 import json
 import os
 import re
+import signal
 import time
 import unittest
 
@@ -149,6 +150,56 @@ class MonederoConLaPaginaPerdida(unittest.TestCase):
         self.assertEqual([e["solicitud"] for e in entradas], [primera["solicitud"]] * 2)
         self.assertEqual(self.guardadas(), 1)
         self.assertEqual(self.falsa.cuenta()["creditos"], 104)
+
+    def matar_paginas_ya(self):
+        """kill -9 of the web processes, not waiting for them to be gone."""
+        for pid in self.programa.procesos_web():
+            os.kill(pid, signal.SIGKILL)
+        return time.monotonic()
+
+    def test_ninguna_moneda_se_pierde_en_el_instante_en_que_muere_la_pagina(self):
+        # Pulses closer than the window hears of the loss (about 100 ms here); an interval
+        # shorter than them, so each is a coin.
+        self.arrancar(teclado={"asignaciones": {"monedero1": "KeyC"}, "intervaloMonedero": 10})
+        self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", limite=90)
+        muerte = self.matar_paginas_ya()
+        for despues in (0, 0.02, 0.05, 0.1, 0.2):
+            time.sleep(max(0.0, muerte + despues - time.monotonic()))
+            self.moneda()
+        self.esperar(lambda e: e["saldo"] == "120 créditos", "las cinco monedas contadas", limite=90)
+        entradas = self.entradas()
+        self.assertEqual(len({e["solicitud"] for e in entradas}), 5, entradas)
+        self.assertEqual(self.guardadas(), 5)
+        self.assertEqual(self.falsa.cuenta()["creditos"], 120)
+
+    def test_un_rebote_es_una_moneda_aunque_la_pagina_se_pierda_en_medio(self):
+        # An acceptor whose pulses bounce: two within 400 ms are one coin, whoever reads them.
+        self.arrancar(teclado={"asignaciones": {"monedero1": "KeyC"}, "intervaloMonedero": 400})
+        self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", limite=90)
+        # A pulse the live page would have read, the page killed 20 ms later, its bounce 300 ms after it.
+        self.moneda()
+        time.sleep(0.02)
+        self.matar_paginas_ya()
+        time.sleep(0.28)
+        self.moneda()
+        self.esperar(lambda e: e["saldo"] == "104 créditos", "una moneda", limite=90)
+        # Pairs 80 ms apart, every 0.6 s, across a loss, the wait before the page comes back and
+        # its hand-over.
+        time.sleep(0.5)
+        self.matar_paginas_ya()
+        pares = 0
+        fin = time.monotonic() + 8
+        while time.monotonic() < fin:
+            self.moneda()
+            time.sleep(0.08)
+            self.moneda()
+            pares += 1
+            time.sleep(0.6)
+        saldo = 104 + 4 * pares
+        self.esperar(lambda e: e["saldo"] == f"{saldo} créditos", f"{pares} monedas más", limite=90)
+        time.sleep(1)
+        self.assertEqual(len(self.entradas()), 1 + pares)
+        self.assertEqual(self.falsa.cuenta()["creditos"], saldo)
 
     def test_sin_cuenta_al_arrancar_se_dice_y_la_tecla_es_texto(self):
         self.arrancar(token="", usuario="")

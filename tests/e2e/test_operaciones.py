@@ -216,6 +216,28 @@ class Operaciones(unittest.TestCase):
         self.assertEqual(self.vista()["saldo"], "0 créditos")
         self.assertEqual(self.falsa.cuenta()["creditos"], 0)
 
+    def test_una_moneda_que_el_servidor_aplica_tras_el_restablecimiento_deja_el_saldo_del_servidor(self):
+        """A coin sent before the reset that the server applies after it: the server holds the
+        coin's credits. The coin's answer comes after the reset's, so neither the order they were
+        sent nor the order they came tells which one the server applied last: the balance is read
+        again, and the badge shows what the server holds."""
+        self.iniciar({"reiniciar": "Digit8", "monedero1": "Digit1"})
+        self.abrir("8", "Restablecer la cantarel")
+        self.ir_a("Poner en cero el saldo de esta cuenta en Ondal")
+        self.sesion.pulsar(ENTER)
+        self.esperar(lambda v: v["marcada"] is True, "la casilla del saldo marcada")
+        self.ir_a("Confirmar restablecimiento")
+        # The coin waits 4 s on the server before it is counted.
+        self.falsa.regla(ruta="/api/cantarel/entrada", retraso_ms=4000)
+        self.sesion.pulsar("1")
+        arnes.esperar(lambda: self.falsa.registro("/api/cantarel/entrada") or None, 20, 0.1, "la moneda en el servidor")
+        self.sesion.pulsar(ENTER)
+        self.esperar(lambda v: "Cantarel restablecida." in v["avisos"], "el restablecimiento")
+        arnes.esperar(lambda: self.falsa.cuenta()["creditos"] == 4, 20, 0.1, "la moneda contada tras el reinicio")
+        self.esperar(lambda v: v["saldo"] == "4 créditos", "el saldo del servidor en la insignia", 30)
+        v = self.vista()
+        self.assertIn("Monedero 1: +4 créditos", v["avisos"])
+
     def test_una_moneda_cuenta_con_cualquier_dialogo_abierto(self):
         # The history takes long to come: its dialog still closes.
         self.falsa.regla(ruta="/api/cantarel/historial", retraso_ms=60000)

@@ -20,6 +20,9 @@ export function textoArchivoApartado(a: ArchivoApartado): string {
   if (a.archivo === 'pedidos.json') {
     return `No se pudo leer la lista de pedidos de los clientes ya tocados: alguno podría volver a sonar, pero no se cobrará otra vez. El archivo anterior se guardó en ${a.copia}`;
   }
+  if (a.archivo === 'monedas.json') {
+    return `No se pudo leer la lista de monedas que esperaban contarse: si falta alguna en el saldo, está anotada en el archivo anterior, que se guardó en ${a.copia}`;
+  }
   if (a.archivo === 'descargas.json') {
     return `No se pudo leer la lista de canciones descargadas: siguen en el equipo, pero ya no aparecen en la lista. El archivo anterior se guardó en ${a.copia}`;
   }

@@ -2,7 +2,7 @@ import { act, render, screen } from '@testing-library/react';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Tarifas } from '../tipos/tarifas';
-import { InsigniaPrecio, textoMonto, textoPrecio, type PropsInsigniaPrecio } from './InsigniaPrecio';
+import { InsigniaPrecio, textoMonto, textoPrecio, textoSaldo, type PropsInsigniaPrecio } from './InsigniaPrecio';
 
 const tarifas = (t: Partial<Tarifas> = {}): Tarifas => ({
   costoCredito: 2, valorMoneda: 4, monedasActivas: true, denominacionMoneda: 10, moneda: 'MXN', editable: false, ...t,
@@ -39,6 +39,19 @@ describe('textoMonto', () => {
     [2, 'mxn', tarifas({ moneda: 'USD' }), '2 créditos'],
   ])('%d en %s con %o: %s', (cantidad, unidad, t, texto) => {
     expect(textoMonto(cantidad, unidad, t).replace(/\u00a0/g, ' ')).toBe(texto);
+  });
+});
+
+describe('textoSaldo', () => {
+  // The server away at start: the balance is unknown, never 0.
+  it.each<[number | null, string | undefined, Tarifas | null, string]>([
+    [null, 'creditos', null, '— créditos'],
+    [null, 'mxn', tarifas(), '— MXN'],
+    [null, 'mxn', null, '— créditos'],
+    [0, 'creditos', null, '0 créditos'],
+    [10, 'mxn', tarifas(), '$25.00 MXN'],
+  ])('%o en %s con %o: %s', (creditos, unidad, t, texto) => {
+    expect(textoSaldo(creditos, unidad, t).replace(/\u00a0/g, ' ')).toBe(texto);
   });
 });
 
