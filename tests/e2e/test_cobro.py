@@ -69,17 +69,16 @@ class CobroEnLaRockola(unittest.TestCase):
                 if r["metodo"] == "POST"]
 
     def test_sin_servidor_al_arrancar_el_saldo_no_se_da_por_cero(self):
-        """The server gone at start, the jukebox comes from its offline copy: the account's
-        balance is unknown, and the badge says so instead of showing 0."""
-        self.iniciar()
-        self.esperar(lambda v: v["saldo"] == "100 créditos", "el saldo del servidor")
-        self.sesion.cerrar()
-        self.falsa.regla(ruta="/api/", soltar=True, veces=0)
-        self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola sin servidor")
+        """The server failing from the start: the jukebox shows, and the account's balance is
+        unknown: the badge says so instead of showing 0."""
+        self.falsa.regla(ruta="/api/", estado=503, cuerpo='{"error":"Servicio en mantenimiento"}', veces=0)
+        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
+                                     "usuario": "bar", "portadaReposoSegundos": 0, "precioDuracionSegundos": 0})
+        self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 90, "la rockola sin servidor")
         self.addCleanup(self.sesion.cerrar)
-        self.esperar(lambda v: v["elegida"] is not None, "la lista guardada", 90)
+        v = self.esperar(lambda v: v["saldo"] is not None, "el saldo en la insignia", 90)
         time.sleep(2)
-        self.assertEqual(self.vista()["saldo"], "— créditos")
+        self.assertEqual(self.vista()["saldo"], "— créditos", v)
 
     def test_cobro_rechazado_moneda_y_reintento_con_la_misma_solicitud(self):
         self.falsa.sembrar(cuentas=[{"usuario": "bar", "creditos": 0}])

@@ -105,7 +105,8 @@ export function usarCatalogo(
         const perfil = r.perfil ?? {};
         setPistas(lista);
         setCategorias(categoriasAgrupar(lista));
-        creditosFijar(typeof perfil.creditos === 'number' ? perfil.creditos : 0, turno);
+        // An answer without a balance says nothing of it: it is not 0.
+        if (typeof perfil.creditos === 'number') creditosFijar(perfil.creditos, turno);
         ondalTarifas()
           .then((t) => {
             if (vigente()) tarifasFijar(t);
