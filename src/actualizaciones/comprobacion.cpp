@@ -3,6 +3,7 @@
 #include "actualizaciones/oferta.h"
 #include "actualizaciones/orden_version.h"
 #include "actualizaciones/peticion_actualizaciones.h"
+#include "comun/ajustes.h"
 #include "comun/fatal.h"
 #include "comun/version.h"
 
@@ -14,8 +15,8 @@ comun::Resultado<void> comprobacion_permitida(const EstadoActualizador& estado) 
 }
 
 std::string url_version() {
-  return base_actualizaciones() + "/api/cantarel/version?plataforma=" + std::string(kPlataforma) +
-         "&arquitectura=" + std::string(kArquitectura);
+  return comun::url_api_en(base_actualizaciones(), "version?plataforma=" + std::string(kPlataforma) +
+                                                       "&arquitectura=" + std::string(kArquitectura));
 }
 
 comun::Resultado<ConsultaVersion> version_comprobar(EstadoActualizador& estado) {

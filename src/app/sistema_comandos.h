@@ -13,8 +13,9 @@ std::vector<Comando> sistema_comandos(const Proveedores& proveedores);
 inline constexpr const char* kTextoSinPanelRedes =
     "No se encontró un panel de configuración de redes. Instala NetworkManager o abre los ajustes de tu escritorio.";
 
-// wifi_ajustes_sistema: starts the first network settings program found, detached (so it
-// stays on the UI thread: nothing is waited for).
+// wifi_ajustes_sistema: starts the first network settings program found, detached; each try
+// waits for its exec (up to comun::kLimiteArranque), so it is a blocking row, off the window's
+// thread.
 Contestacion wifi_ajustes_sistema();
 
 // wifi_operacion: an unknown action is refused at once; the others run on the blocking pool.

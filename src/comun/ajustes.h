@@ -22,6 +22,12 @@ inline constexpr std::string_view kServidorPredeterminado = "https://ondal.rukca
 // Its host, the official server's: the customer screen's TV page lives there.
 inline constexpr std::string_view kServidorOficialHost = kServidorPredeterminado.substr(sizeof("https://") - 1);
 
+// The address of an endpoint of the maker's API under a base address (an account server's,
+// the update host's): base + "/api/cantarel/" + ruta ("tarifas", "version?plataforma=linux").
+inline std::string url_api_en(std::string_view base, std::string_view ruta) {
+  return std::string(base) + "/api/cantarel/" + std::string(ruta);
+}
+
 // One advertising slide; every field is required.
 struct Publicidad {
   std::string id;

@@ -54,11 +54,7 @@ std::string servidor_normalizar(std::string_view servidor) {
 }
 
 std::string url_api(std::string_view servidor, std::string_view ruta) {
-  return url_api_en(servidor_normalizar(servidor), ruta);
-}
-
-std::string url_api_en(std::string_view base, std::string_view ruta) {
-  return std::string(base) + "/api/cantarel/" + std::string(ruta);
+  return comun::url_api_en(servidor_normalizar(servidor), ruta);
 }
 
 std::string url_api_con_token(std::string_view servidor, std::string_view ruta, std::string_view token) {

@@ -11,10 +11,9 @@ namespace rk::ondal {
 std::string servidor_normalizar(std::string_view servidor);
 
 // The address of an endpoint of the account server: servidor_normalizar(servidor) +
-// "/api/cantarel/" + ruta ("tarifas", "cola/7/estado").
+// "/api/cantarel/" + ruta ("tarifas", "cola/7/estado"); under a base the caller made by
+// another rule, comun::url_api_en.
 std::string url_api(std::string_view servidor, std::string_view ruta);
-// The same under a base the caller made by another rule: base + "/api/cantarel/" + ruta.
-std::string url_api_en(std::string_view base, std::string_view ruta);
 // The same with the token as its query, for a GET: "…/api/cantarel/<ruta>?token=<token,
 // percent-encoded>".
 std::string url_api_con_token(std::string_view servidor, std::string_view ruta, std::string_view token);

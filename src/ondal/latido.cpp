@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "comun/ajustes.h"
 #include "comun/hashes.h"
 #include "comun/json_lector.h"
 #include "comun/utf8.h"
@@ -140,7 +141,7 @@ comun::Resultado<nlohmann::json> latido_enviar(const std::shared_ptr<EstadoEquip
 
   if (nlohmann::json registro = registro_cuerpo(*equipo, servidor, cuenta, ajustes.token); !registro.is_null()) {
     auto r = latido_respuesta_atender(
-        comun::http_enviar(agente_telemetria_crear(url_api_en(servidor, "equipos/registrar"), registro, opciones)),
+        comun::http_enviar(agente_telemetria_crear(comun::url_api_en(servidor, "equipos/registrar"), registro, opciones)),
         *equipo);
     if (!r) return r.fallo();
     if (auto hecho = registro_guardar(*equipo, servidor, cuenta, std::move(*r)); !hecho) return hecho.fallo();
@@ -154,7 +155,7 @@ comun::Resultado<nlohmann::json> latido_enviar(const std::shared_ptr<EstadoEquip
                            {"ubicacion_activa", ajustes.compartirUbicacion}};
   if (sistema.is_object() && !sistema.empty()) cuerpo["sistema"] = std::move(sistema);
 
-  comun::PeticionHttp p = agente_telemetria_crear(url_api_en(servidor, "equipos/latido"), cuerpo, opciones);
+  comun::PeticionHttp p = agente_telemetria_crear(comun::url_api_en(servidor, "equipos/latido"), cuerpo, opciones);
   equipo::cabeceras_equipo_agregar(p, equipo);
   auto r = latido_respuesta_atender(comun::http_enviar(p), *equipo);
   if (!r) return r.fallo();

@@ -1,16 +1,12 @@
 #include "portadas/commons.h"
 
-#include "comun/json_suelto.h"
 #include "comun/utf8.h"
 #include "portadas/acceso.h"
+#include "portadas/lectura_json.h"
 #include "portadas/servicios.h"
 
 namespace rk::portadas {
 namespace {
-
-using comun::json_miembro;
-using comun::json_texto;
-using nlohmann::json;
 
 constexpr std::size_t kHtmlLeido = 3000;
 constexpr std::size_t kHtmlGuardado = 500;

@@ -4,18 +4,13 @@
 #include <array>
 #include <vector>
 
-#include "comun/json_suelto.h"
 #include "portadas/acceso.h"
+#include "portadas/lectura_json.h"
 #include "portadas/servicios.h"
 #include "portadas/textos.h"
 
 namespace rk::portadas {
 namespace {
-
-using comun::json_arreglo;
-using comun::json_miembro;
-using comun::json_texto;
-using nlohmann::json;
 
 std::string escapar(std::string_view texto) {
   std::string doble;

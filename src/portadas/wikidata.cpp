@@ -4,8 +4,8 @@
 #include <array>
 #include <vector>
 
-#include "comun/json_suelto.h"
 #include "portadas/acceso.h"
+#include "portadas/lectura_json.h"
 #include "portadas/commons.h"
 #include "portadas/musicbrainz.h"
 #include "portadas/servicios.h"
@@ -13,11 +13,6 @@
 
 namespace rk::portadas {
 namespace {
-
-using comun::json_arreglo;
-using comun::json_miembro;
-using comun::json_texto;
-using nlohmann::json;
 
 constexpr std::array<std::string_view, 9> kPalabrasMusica = {"mus",   "cant",       "band", "grupo", "singer",
                                                              "rapper", "compositor", "duo",  "vocal"};

@@ -1,9 +1,11 @@
 """The operator's dialogs of the jukebox in the real program, against the fake account server
-and a fake systemctl first on PATH: power-off from its key, the reset that zeroes the balance
-and empties the queue (also while the next song waits on a slow charge), a copy of a server
-track saved through the native save dialog with progress, the ranking of the account, a coin
-that counts whatever dialog is open, and one whose reply comes after the reset without the
-balance the reset replaced. Every dialog is driven with the arrows and Enter."""
+and a fake systemctl first on PATH: power-off from its key (said in Spanish when the system
+cannot be asked, the exact text in the log), the reset that zeroes the balance and empties the
+queue (also while the next song waits on a slow charge), a copy of a server track saved through
+the native save dialog with progress, the ranking of the account, a coin that counts whatever
+dialog is open, one whose reply comes after the reset without the balance the reset replaced,
+and the open coin history catching up with a coin. Every dialog is driven with the arrows and
+Enter."""
 import json
 import os
 import re
@@ -28,6 +30,9 @@ return {
   foco, marcada: a && a.type === 'checkbox' ? a.checked : null,
   error: op && (op.querySelector('.op-error') || {}).textContent || null,
   ranking: op ? [...op.querySelectorAll('.op-ranking li')].map((li) => li.textContent) : [],
+  historial: op && op.querySelector('.op-estadisticas') && {
+    saldo: op.querySelector('.op-estadisticas b').textContent,
+    entradas: [...op.querySelectorAll('.op-historial .op-cantidad')].map((b) => b.textContent)},
   progresos: window.__progresos || [],
   actual: e && e.actual && e.actual.titulo, preparando: !!(e && e.preparando), sonando: !!(m && !m.paused),
   fallo: e && e.error};
@@ -66,13 +71,15 @@ class Operaciones(unittest.TestCase):
         self.hogar = arnes.Hogar()
         self.addCleanup(self.hogar.borrar)
         self.hogar.config_programa()
+        # The program's log: its standard error, the page's console included.
+        self.registro = os.path.join(self.hogar.raiz, "programa.log")
 
     def iniciar(self, asignaciones, **ajustes):
         self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
                                      "usuario": "bar", "rol": "bar", "cobrarCredito": False,
                                      "portadaReposoSegundos": 0, "precioDuracionSegundos": 0, "volumen": 0.3,
                                      "teclado": {"asignaciones": asignaciones}, **ajustes})
-        self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola")
+        self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola", registro=self.registro)
         self.addCleanup(self.sesion.cerrar)
         self.esperar(lambda v: v["elegida"] is not None, "la lista de la rockola", 90)
         self.sesion.ejecutar(arnes.OBSERVAR_AVISOS + VIGILAR_PROGRESO)
@@ -134,6 +141,28 @@ class Operaciones(unittest.TestCase):
         self.esperar(lambda v: v["dialogo"] is None, "el diálogo cerrado")
         with open(registro) as f:
             self.assertEqual(f.read(), "poweroff\n")
+
+    def test_apagar_sin_poder_pedirlo_al_sistema_lo_dice_en_castellano(self):
+        # The systemctl first on PATH names an interpreter that does not exist: the system cannot
+        # start it, as when the power service is out of reach, and nothing goes past it.
+        systemctl = os.path.join(self.hogar.bin, "systemctl")
+        with open(systemctl, "w") as f:
+            f.write("#!/no/existe/sh\n")
+        os.chmod(systemctl, 0o755)
+        ruta = self.hogar.entorno(pantalla.display)["PATH"]
+        self.assertEqual(shutil.which("systemctl", path=ruta), systemctl, "systemctl falso no es el primero del PATH")
+        self.iniciar({"apagar": "Digit7"})
+        self.abrir("7", "¿Apagar la computadora?")
+        self.ir_a("Sí, apagar computadora")
+        self.sesion.pulsar(ENTER)
+        v = self.esperar(lambda v: v["error"], "el fallo del apagado")
+        self.assertEqual(v["error"], "No se pudo apagar la computadora: el sistema no respondió a la orden de apagado. "
+                                     "Avisa al encargado.")
+        self.assertEqual(v["dialogo"], "¿Apagar la computadora?")
+        self.sesion.guardar_vista("operaciones-apagar-sin-sistema.png")
+        # The operator finds the exact text in the program's log.
+        with open(self.registro, encoding="utf-8", errors="replace") as f:
+            self.assertIn("Fallo: No se pudo solicitar el apagado: No such file or directory (os error 2)", f.read())
 
     def test_restablecer_pone_el_saldo_en_cero_y_vacia_la_cola(self):
         self.iniciar({"reiniciar": "Digit8"})
@@ -268,6 +297,20 @@ class Operaciones(unittest.TestCase):
         self.sesion.pulsar(arnes.ESCAPE)
         self.esperar(lambda v: v["dialogo"] is None, "el historial cerrado mientras carga")
         self.assertEqual(self.falsa.cuenta()["creditos"], 108)
+
+    def test_el_historial_abierto_se_pone_al_dia_con_una_moneda(self):
+        self.falsa.sembrar(historial=[{"usuario": "bar", "cantidad": 20}])
+        self.iniciar({"monedero1": "Digit1", "historial": "Digit6"})
+        self.abrir("6", "Histórico de monedas ingresadas")
+        self.esperar(lambda v: v["historial"]["entradas"] == ["+20 créditos"] and v["historial"]["saldo"] == "100 créditos",
+                     "el historial con su entrada")
+        self.sesion.pulsar("1")
+        self.esperar(lambda v: "Monedero 1: +4 créditos · Saldo 104" in v["avisos"], "el aviso de la moneda")
+        # Within a few seconds, with the dialog still open.
+        v = self.esperar(lambda v: v["historial"] == {"saldo": "104 créditos", "entradas": ["+4 créditos", "+20 créditos"]},
+                         "el saldo y la moneda en el historial", 5)
+        self.assertEqual(v["dialogo"], "Histórico de monedas ingresadas")
+        self.sesion.guardar_vista("operaciones-historial-al-dia.png")
 
     def test_guardar_una_copia_con_el_selector_nativo(self):
         self.iniciar({"comprar": "Digit9"})

@@ -25,6 +25,8 @@ export interface PropsDialogoOperaciones {
   // The account may zero its balance (a bar or an administrator).
   puedeReiniciarSaldo: boolean;
   historial: Historial | null;
+  // The balance the page holds (the account store), null while unknown.
+  saldo: number | null;
   // An amount of credits as the guest reads it, in the unit of the prices (textoMonto).
   monto: (creditos: number) => string;
   ranking: Popular[];
@@ -233,7 +235,7 @@ function Cuerpo(p: PropsDialogoOperaciones): ReactNode {
           <div className="op-estadisticas">
             <div>
               <span>Saldo actual</span>
-              <b>{h ? p.monto(h.resumen.saldo) : '—'}</b>
+              <b>{p.saldo === null ? '—' : p.monto(p.saldo)}</b>
             </div>
             <div>
               <span>Créditos cargados este mes</span>

@@ -9,6 +9,7 @@ import type { Pista } from '../tipos/catalogo';
 import type { Historial } from '../tipos/panel';
 import type { IdAccion } from '../teclado/acciones';
 import type { Reproductor } from '../reproductor/usarReproductor';
+import { crearSenalMonedero } from '../cobro/senalMonedero';
 import { OperacionesCantarel, type PropsOperacionesCantarel } from './OperacionesCantarel';
 
 interface RepFalso {
@@ -214,9 +215,11 @@ describe('historial y ranking', () => {
     expect(dialogo()).toHaveTextContent('Tema 11 vez');
     await tecla('Escape');
 
+    act(() => void creditosFijar(78));
     await accion('historial');
     await act(() => retenidas[1].rechazar('El servidor respondió 500: {"error":"fallo interno"}'));
-    expect(dialogo()).toHaveTextContent('Saldo actual—');
+    // The balance is the one the page holds.
+    expect(dialogo()).toHaveTextContent('Saldo actual78');
     expect(dialogo()).toHaveTextContent('Créditos cargados este mes—');
     expect(dialogo()).not.toHaveTextContent('No hay entradas');
     expect(screen.getByRole('alert')).toHaveTextContent(/^El servidor no respondió como se esperaba\. Avisa al encargado\.$/);
@@ -243,6 +246,56 @@ describe('historial y ranking', () => {
     await act(() => retenidas[1].resolver(historial()));
     expect(dialogo()).toHaveTextContent('Del servidor9 veces');
     expect(dialogo()).not.toHaveTextContent('Tardía');
+  });
+
+  it('abierto, cada moneda o cobro que se asienta pone al día el saldo y vuelve a leer la lista, una lectura a la vez', async () => {
+    const entrada = (cantidad: number, minuto: number) => ({ cantidad, fecha: `2026-12-02 21:0${minuto}` });
+    const entradas = () => document.querySelectorAll('.op-historial li').length;
+    let saldoServidor = 56;
+    shellFalso.responder('ondal_moneda_teclado', () => ({ agregado: 4, creditos: (saldoServidor += 4) }));
+    shellFalso.responder('moneda_guardada_atendida', null);
+    const lecturas = shellFalso.retener('ondal_historial');
+    // The page's coin handling, as the root runs it, counting the coins the window keeps.
+    const avisosMoneda: string[] = [];
+    const monedero = crearSenalMonedero({ token: () => 'tok', aviso: (t) => avisosMoneda.push(t) });
+    let n = 0;
+    const moneda = (canal: 1 | 2) => act(() => monedero.contar({ canal, solicitud: `m-${(n += 1)}`, llegada: 0 }));
+    render(<OperacionesCantarel {...props()} />);
+    await accion('historial');
+    await act(() => lecturas[0].resolver(historial()));
+    expect(dialogo()).toHaveTextContent('Saldo actual56');
+    expect(entradas()).toBe(1);
+
+    // The coin's balance shows at once; its entry comes with the list read again.
+    await moneda(1);
+    await waitFor(() => expect(dialogo()).toHaveTextContent('Saldo actual60'));
+    expect(lecturas).toHaveLength(2);
+    // Two more settle during that read (a coin, then a charge): nothing is sent meanwhile.
+    await moneda(2);
+    await waitFor(() => expect(dialogo()).toHaveTextContent('Saldo actual64'));
+    const cobro = turnoSaldo('operacion');
+    act(() => void creditosFijar((saldoServidor -= 1), cobro));
+    expect(dialogo()).toHaveTextContent('Saldo actual63');
+    expect(lecturas).toHaveLength(2);
+    // That read was taken on the server before them: its list shows, its balance does not.
+    await act(() => lecturas[1].resolver(historial({ creditos: [entrada(4, 1), ...historial().creditos], resumen: { ...historial().resumen, saldo: 60 } })));
+    expect(entradas()).toBe(2);
+    expect(dialogo()).toHaveTextContent('Saldo actual63');
+    // One more read for both.
+    expect(lecturas).toHaveLength(3);
+    await act(() =>
+      lecturas[2].resolver(historial({ creditos: [entrada(4, 2), entrada(4, 1), ...historial().creditos], resumen: { ...historial().resumen, saldo: 63 } })),
+    );
+    expect(entradas()).toBe(3);
+    expect(dialogo()).toHaveTextContent('Saldo actual63');
+    await shellFalso.esperar();
+    expect(lecturas).toHaveLength(3);
+
+    // Closed, a coin reads nothing.
+    await tecla('Escape');
+    await moneda(1);
+    expect(avisosMoneda).toHaveLength(3);
+    expect(lecturas).toHaveLength(3);
   });
 
   it('una respuesta que llega con el diálogo cerrado se descarta', async () => {
@@ -316,7 +369,7 @@ describe('restablecer', () => {
     await waitFor(() => expect(dialogo()).toBeNull());
     expect(rep).toMatchObject({ cola: [], preparando: false });
     expect(avisos).toEqual(['Cantarel restablecida.']);
-    creditosFijar(77, cobro);
+    act(() => void creditosFijar(77, cobro));
     expect(cuentaEstado().creditos).toBe(0);
   });
 
@@ -361,6 +414,23 @@ describe('cerrar, apagar y guardar una copia', () => {
     await act(async () => fireEvent.click(boton(si)));
     await waitFor(() => expect(dialogo()).toBeNull());
     expect(shellFalso.llamadasDe('sistema_accion').map((l) => l.args)).toEqual([{ accion: a }, { accion: a }]);
+  });
+
+  it('un apagado que no se pudo pedir al sistema se dice en castellano; el texto exacto queda en el registro', async () => {
+    const anotados = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    onTestFinished(() => anotados.mockRestore());
+    const exacto = 'No se pudo solicitar el apagado: No such file or directory (os error 2)';
+    shellFalso.fallar('sistema_accion', exacto);
+    render(<OperacionesCantarel {...props()} />);
+    await accion('apagar');
+    await act(async () => fireEvent.click(boton('Sí, apagar computadora')));
+    await waitFor(() =>
+      expect(screen.getByRole('alert')).toHaveTextContent(
+        /^No se pudo apagar la computadora: el sistema no respondió a la orden de apagado\. Avisa al encargado\.$/,
+      ),
+    );
+    expect(titulo()).toBe('¿Apagar la computadora?');
+    expect(anotados.mock.calls.map((c) => String(c[0]))).toEqual([`Fallo: ${exacto}`]);
   });
 
   it('sin canción elegida avisa; con ella pregunta dónde, muestra el progreso y avisa dónde quedó', async () => {

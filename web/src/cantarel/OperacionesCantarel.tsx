@@ -15,7 +15,7 @@ import { EVENTO_ATAJO, eventoEscuchar } from '../comun/eventos';
 import { tecladoEfectivo } from '../teclado/teclas';
 import type { IdAccion } from '../teclado/acciones';
 import type { Reproductor } from '../reproductor/usarReproductor';
-import { creditosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
+import { creditosFijar, cuentaEstado, cuentaSuscribir, turnoSaldo } from '../cuenta/almacenCuenta';
 import { usarCuenta } from '../cuenta/usarCuenta';
 import { textoMonto } from '../cobro/InsigniaPrecio';
 import { DialogoOperaciones } from './DialogoOperaciones';
@@ -53,7 +53,7 @@ async function pantallaCompletaAlternar(): Promise<void> {
 export function OperacionesCantarel(props: PropsOperacionesCantarel) {
   const ref = useRef(props);
   ref.current = props;
-  const { tarifasServidor: tarifas } = usarCuenta();
+  const { tarifasServidor: tarifas, creditos: saldo } = usarCuenta();
 
   const [abierto, setAbierto] = useState<DialogoOperacion | null>(null);
   const refAbierto = useRef(abierto);
@@ -104,27 +104,58 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
 
   // The coin history (and the ranking it holds) while one of those dialogs is open with an
   // account; an answer that comes after the dialog closed or the account changed is dropped.
-  // A slow server may take minutes to answer, so the dialog never waits for it to close.
+  // A slow server may take minutes to answer, so the dialog never waits for it to close. Each
+  // credit operation that answers while it is open (a coin, a charge) reads the list again:
+  // one read at a time, and one more after it when operations answered meanwhile. Its balance
+  // goes to the account store, which the dialog shows.
   const token = props.ajustes.token;
   const conHistorial = (abierto === 'historial' || abierto === 'ranking') && !!token;
   useEffect(() => {
     if (!conHistorial) return;
     let vigente = true;
+    let enCurso = false;
+    let otraVez = false;
+    const leer = () => {
+      if (enCurso) {
+        otraVez = true;
+        return;
+      }
+      enCurso = true;
+      const turno = turnoSaldo('lectura');
+      ondalHistorial('30', 'newest')
+        .then((h) => {
+          if (!vigente) return;
+          creditosFijar(h.resumen.saldo, turno);
+          setHistorial(h);
+          setError('');
+        })
+        .catch((err: unknown) => {
+          if (vigente) setError(falloParaInvitado(err));
+        })
+        .finally(() => {
+          enCurso = false;
+          if (!vigente) return;
+          setCargando(false);
+          if (otraVez) {
+            otraVez = false;
+            leer();
+          }
+        });
+    };
     setCargando(true);
     setHistorial(null);
     setError('');
-    ondalHistorial('30', 'newest')
-      .then((h) => {
-        if (vigente) setHistorial(h);
-      })
-      .catch((err: unknown) => {
-        if (vigente) setError(falloParaInvitado(err));
-      })
-      .finally(() => {
-        if (vigente) setCargando(false);
-      });
+    leer();
+    let asentadas = cuentaEstado().operacionesAsentadas;
+    const dejarDeOir = cuentaSuscribir(() => {
+      const n = cuentaEstado().operacionesAsentadas;
+      if (n === asentadas) return;
+      asentadas = n;
+      leer();
+    });
     return () => {
       vigente = false;
+      dejarDeOir();
       setCargando(false);
     };
   }, [conHistorial, token]);
@@ -243,6 +274,7 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
       conCuenta={!!token}
       puedeReiniciarSaldo={rol === 'admin' || rol === 'bar'}
       historial={historial}
+      saldo={saldo}
       monto={(n) => textoMonto(n, props.ajustes.precioUnidad, tarifas)}
       ranking={historial ? historial.populares : rankingDeSesion(props.sesion)}
       pista={pistaGuardar}

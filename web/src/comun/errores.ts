@@ -18,6 +18,7 @@ const TEXTO_SIN_CONEXION_INVITADO = 'Sin conexión con el servidor';
 const TEXTO_SIN_CONFIRMAR_INVITADO = 'El servidor no confirmó la operación';
 const TEXTO_SERVIDOR_FALLO = 'El servidor no respondió como se esperaba';
 const TEXTO_FALLO_GENERAL = 'No se pudo completar';
+const TEXTO_APAGADO_INVITADO = 'No se pudo apagar la computadora: el sistema no respondió a la orden de apagado';
 
 // The client's texts whose tail is the transport's or the reader's own description.
 const SIN_CONEXION = /^No se pudo conectar con el servidor\b/;
@@ -31,11 +32,16 @@ const TEXTO_DE_MAQUINA =
 // may have applied it, or not.
 const SIN_CONFIRMAR = /La petición ya había salido: no se sabe si el servidor la aplicó\.$/;
 
+// A power-off the back end could not even ask the system for (kTextoApagadoNoSolicitado in
+// src/sistema/energia.h): its tail is the system's own reason, in English.
+const APAGADO_NO_SOLICITADO = /^No se pudo solicitar el apagado:/;
+
 function leer(texto: string): { motivo: string; delEquipo: boolean } {
   const t = sinPrefijoError(texto.trim());
   if (SIN_CONFIRMAR.test(t)) return { motivo: TEXTO_SIN_CONFIRMAR_INVITADO, delEquipo: true };
   if (SIN_CONEXION.test(t)) return { motivo: TEXTO_SIN_CONEXION_INVITADO, delEquipo: true };
   if (SERVIDOR_FALLO.test(t)) return { motivo: TEXTO_SERVIDOR_FALLO, delEquipo: true };
+  if (APAGADO_NO_SOLICITADO.test(t)) return { motivo: TEXTO_APAGADO_INVITADO, delEquipo: true };
   if (t === '' || TEXTO_DE_MAQUINA.test(t)) return { motivo: TEXTO_FALLO_GENERAL, delEquipo: true };
   return { motivo: t.replace(/[.\s]+$/, ''), delEquipo: false };
 }

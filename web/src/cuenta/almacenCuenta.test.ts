@@ -54,3 +54,16 @@ describe('orden de los saldos', () => {
     expect(cuentaEstado()).toMatchObject({ creditos: 198, mensaje: 'Hoy 2x1' });
   });
 });
+
+describe('operaciones asentadas', () => {
+  it('cuenta cada respuesta de una operación, tomada o no; ni las lecturas ni los hechos de la página', () => {
+    const vieja = turnoSaldo('operacion');
+    const nueva = turnoSaldo('operacion');
+    const lectura = turnoSaldo('lectura');
+    creditosFijar(50, nueva);
+    creditosFijar(40, vieja);
+    creditosFijar(45, lectura);
+    creditosFijar(0);
+    expect(cuentaEstado()).toMatchObject({ creditos: 0, operacionesAsentadas: 2 });
+  });
+});

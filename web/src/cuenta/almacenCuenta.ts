@@ -21,6 +21,9 @@ export interface EstadoCuenta {
   mensaje: string | null;
   // The ordering address (https only) of the status read made when the jukebox starts.
   pedidosUrl: string | null;
+  // How many credit operations (charges, coins, vouchers, resets) have answered, their balance
+  // taken or not: a screen that lists them reads its list again when this grows.
+  operacionesAsentadas: number;
 }
 
 const INICIAL: EstadoCuenta = {
@@ -31,6 +34,7 @@ const INICIAL: EstadoCuenta = {
   perfil: null,
   mensaje: null,
   pedidosUrl: null,
+  operacionesAsentadas: 0,
 };
 
 const almacen = crearAlmacen(INICIAL);
@@ -106,9 +110,11 @@ export function costoCredito(e: EstadoCuenta): number {
 // already showed a newer one (see `turnoSaldo`); without a turn the balance is this page's own
 // fact and always counts. True when it was taken.
 export function creditosFijar(creditos: number, turno?: TurnoSaldo): boolean {
-  if (!saldoVigente(turno)) return false;
-  cambiar({ creditos });
-  return true;
+  const vigente = saldoVigente(turno);
+  if (vigente) cambiar({ creditos });
+  // Counted after the balance is settled, so a read it sets off is sent after this operation.
+  if (turno?.fuente === 'operacion') cambiar({ operacionesAsentadas: cuentaEstado().operacionesAsentadas + 1 });
+  return vigente;
 }
 
 export function favoritosFijar(favoritos: readonly string[]): void {

@@ -1,5 +1,6 @@
 import { useEffect, useRef } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
+import type { Perfil, RespuestaEstado } from '../tipos/cuenta';
 import { ondalTarifas } from '../puente/cobro';
 import { ondalEstado } from '../puente/cuenta';
 import { usarSondeo } from '../comun/usarSondeo';
@@ -62,38 +63,35 @@ export function usarEstadoCuenta(
     pedidosFijar(null);
   }, [servidor]);
 
-  usarSondeo(servidor ? ajustes.token : null, { alInicio: true }, (vigente) => {
-    const turno = turnoSaldo('lectura');
-    ondalEstado()
-      .then((r) => {
-        const perfil = perfilDeEstado(r);
-        if (!vigente() || !perfil) return;
-        perfilEstadoAplicar(perfil, turno);
-        servidorRespondio();
-        pedidosFijar(pedidosDePerfil(perfil));
-        const config = perfil.configApp;
-        if (config !== undefined && config !== null && config !== false && config !== 0 && config !== '') {
-          eventoEmitir(EVENTO_CONFIG_REMOTA, config);
-        }
-      })
-      .catch(() => {});
-  });
+  usarSondeo(servidor ? ajustes.token : null, { alInicio: true }, (vigente) =>
+    estadoLeer(vigente, (perfil) => {
+      pedidosFijar(pedidosDePerfil(perfil));
+      const config = perfil.configApp;
+      if (config !== undefined && config !== null && config !== false && config !== 0 && config !== '') {
+        eventoEmitir(EVENTO_CONFIG_REMOTA, config);
+      }
+    }),
+  );
 
   const escuchar = servidor && ajustes.escucharPanel !== false;
-  usarSondeo(
-    escuchar ? ajustes.token : null,
-    { primero: SONDEO_ESTADO_PRIMERO_MS, cada: SONDEO_ESTADO_MS },
-    (vigente) => {
-      const turno = turnoSaldo('lectura');
-      ondalEstado()
-        .then((r) => {
-          const perfil = perfilDeEstado(r);
-          if (!vigente() || !perfil) return;
-          perfilEstadoAplicar(perfil, turno);
-          servidorRespondio();
-          if (typeof r.comando === 'string') alComando(r.comando);
-        })
-        .catch(() => {});
-    },
+  usarSondeo(escuchar ? ajustes.token : null, { primero: SONDEO_ESTADO_PRIMERO_MS, cada: SONDEO_ESTADO_MS }, (vigente) =>
+    estadoLeer(vigente, (_, r) => {
+      if (typeof r.comando === 'string') alComando(r.comando);
+    }),
   );
+}
+
+// One status read: an answer that still counts and carries a profile applies it (its balance
+// in its turn), tells that the server is back and goes on to `luego`; a failure changes nothing.
+function estadoLeer(vigente: () => boolean, luego: (perfil: Perfil, r: RespuestaEstado) => void): void {
+  const turno = turnoSaldo('lectura');
+  ondalEstado()
+    .then((r) => {
+      const perfil = perfilDeEstado(r);
+      if (!vigente() || !perfil) return;
+      perfilEstadoAplicar(perfil, turno);
+      servidorRespondio();
+      luego(perfil, r);
+    })
+    .catch(() => {});
 }

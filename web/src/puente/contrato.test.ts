@@ -1,5 +1,7 @@
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import ts from 'typescript';
 import { shellFalso } from '../pruebas/shellFalso';
 import { pistaDePrueba } from '../pruebas/pistas';
 import type { Ajustes } from '../tipos/ajustes';
@@ -130,13 +132,25 @@ const CASOS: [Envoltura, ...unknown[]][] = [
   [sistema.dispositivoKiosco, true],
 ];
 
+const CARPETA = path.dirname(fileURLToPath(import.meta.url));
+const LLAMAR = path.join(CARPETA, 'llamar');
+
+// Whether a source at `archivo` imports llamar.ts, however the import is written (quotes, lines,
+// `import type`, `export … from`, the extension, a path through another folder): each relative
+// specifier is resolved against the file's folder and compared with llamar.ts's path.
+function importaLlamar(archivo: string, fuente: string): boolean {
+  return ts
+    .preProcessFile(fuente, true, true)
+    .importedFiles.some((r) => r.fileName.startsWith('.') && path.resolve(path.dirname(archivo), r.fileName).replace(/\.ts$/, '') === LLAMAR);
+}
+
 // Every wrapper file of this folder, found by itself: one that reaches the back end through
 // llamar.ts. A new subsystem's file is checked without a line here.
 const FUENTES = import.meta.glob<string>(['./*.ts', '!./*.test.ts'], { query: '?raw', import: 'default', eager: true });
 const MODULOS_TODOS = import.meta.glob<Record<string, unknown>>(['./*.ts', '!./*.test.ts'], { eager: true });
 const MODULOS = Object.fromEntries(
   Object.entries(MODULOS_TODOS)
-    .filter(([ruta]) => /from ['"]\.\/llamar['"]/.test(FUENTES[ruta]))
+    .filter(([ruta]) => importaLlamar(path.join(CARPETA, ruta), FUENTES[ruta]))
     .map(([ruta, m]) => [path.basename(ruta, '.ts'), m]),
 );
 
@@ -201,6 +215,20 @@ describe('contrato de las envolturas con la tabla de comandos', () => {
       for (const l of llamadas) faltas.push(...faltasDeLlamada(tabla, l.cmd, l.args).map((f) => `${nombre}: ${f}`));
     }
     expect(faltas).toEqual([]);
+  });
+
+  it.each<[string, string, boolean]>([
+    ['comillas simples', "import { llamar } from './llamar';", true],
+    ['comillas dobles y la extensión', 'import { llamar } from "./llamar.ts";', true],
+    ['por la carpeta de arriba', "import { llamar } from '../puente/llamar';", true],
+    ['en varias líneas', "import {\n  llamar,\n} from\n  './llamar';", true],
+    ['sólo un tipo', "import type { Args } from './llamar';", true],
+    ['reexportado', "export { llamar as enviar } from './llamar';", true],
+    ['otro archivo de nombre parecido', "import { llamar } from './llamarOtro';", false],
+    ['un llamar de otra carpeta', "import { llamar } from '../shell/llamar';", false],
+    ['en un comentario', "// import { llamar } from './llamar';", false],
+  ])('una envoltura se encuentra por lo que importa: %s', (_, fuente, encontrada) => {
+    expect(importaLlamar(path.join(CARPETA, 'nuevo.ts'), fuente)).toBe(encontrada);
   });
 
   it('la revisión ve un comando, una clave o un tipo que la tabla no tiene', () => {
