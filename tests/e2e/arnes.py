@@ -199,8 +199,12 @@ class Pantalla:
         return numero.strip()
 
     def _gestor(self):
-        self.wm = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": self.display},
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # A home of its own: openbox keeps its log there, and reads no rc.xml of the user's.
+        self.hogar_gestor = tempfile.mkdtemp(prefix="ruk-openbox-")
+        entorno = {**os.environ, "DISPLAY": self.display, "HOME": self.hogar_gestor}
+        for variable in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"):
+            entorno.pop(variable, None)
+        self.wm = subprocess.Popen(["openbox"], env=entorno, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.5)
 
     def __enter__(self):
@@ -216,6 +220,7 @@ class Pantalla:
                 p.wait(5)
             except subprocess.TimeoutExpired:
                 p.kill()
+        shutil.rmtree(self.hogar_gestor, ignore_errors=True)
 
     def x(self, *args, comprobar=True):
         """Runs an X tool (xdotool, wmctrl, import) on this display; returns its output."""
