@@ -199,8 +199,12 @@ class Pantalla:
         return numero.strip()
 
     def _gestor(self):
-        self.wm = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": self.display},
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # A home of its own: openbox keeps its log there, and reads no rc.xml of the user's.
+        self.hogar_gestor = tempfile.mkdtemp(prefix="ruk-openbox-")
+        entorno = {**os.environ, "DISPLAY": self.display, "HOME": self.hogar_gestor}
+        for variable in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"):
+            entorno.pop(variable, None)
+        self.wm = subprocess.Popen(["openbox"], env=entorno, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.5)
 
     def __enter__(self):
@@ -216,6 +220,7 @@ class Pantalla:
                 p.wait(5)
             except subprocess.TimeoutExpired:
                 p.kill()
+        shutil.rmtree(self.hogar_gestor, ignore_errors=True)
 
     def x(self, *args, comprobar=True):
         """Runs an X tool (xdotool, wmctrl, import) on this display; returns its output."""
@@ -437,13 +442,30 @@ def nivel_archivo(ruta, segundos=30):
     return _nivel(r.stdout)
 
 
+def _rastros_pulseaudio():
+    """The paths PulseAudio's server and tools keep in the invoking user's home, as they are
+    now: ~/.config/pulse (or under XDG_CONFIG_HOME) with all it holds, ~/.pulse, ~/.pulse-cookie."""
+    hogar = os.path.expanduser("~")
+    config = os.environ.get("XDG_CONFIG_HOME") or os.path.join(hogar, ".config")
+    rastros = set()
+    for lugar in (os.path.join(config, "pulse"), os.path.join(hogar, ".pulse"), os.path.join(hogar, ".pulse-cookie")):
+        if os.path.lexists(lugar):
+            rastros.add(lugar)
+        for raiz, carpetas, archivos in os.walk(lugar):
+            rastros.update(os.path.join(raiz, n) for n in carpetas + archivos)
+    return rastros
+
+
 class Altavoces:
     """The program's speakers: a sound server of the test's own (PulseAudio with a null sink,
     which keeps real time, on a socket in the home), which the program plays to through its
     environment. What the test records from it is what speakers would get: every stream of the
-    program (the media element's own sound, the web view's audio graph) mixed."""
+    program (the media element's own sound, the web view's audio graph) mixed. The server and
+    the test's PulseAudio tools run with the home's folders and no session bus: nothing of the
+    invoking user's (a PulseAudio of theirs, their ~/.config/pulse) is touched or in the way."""
 
     def __init__(self, hogar):
+        self._del_usuario = _rastros_pulseaudio()
         self.carpeta = hogar.carpeta("altavoces")
         enchufe = os.path.join(self.carpeta, "nativo")
         self.servidor = "unix:" + enchufe
@@ -452,14 +474,17 @@ class Altavoces:
             f.write(f"load-module module-native-protocol-unix socket={enchufe} auth-anonymous=1\n"
                     f"load-module module-null-sink sink_name=altavoces rate={TASA_SONIDO} channels=2\n"
                     "set-default-sink altavoces\n")
-        entorno = {**os.environ, "HOME": self.carpeta, "XDG_RUNTIME_DIR": self.carpeta,
-                   "XDG_CONFIG_HOME": self.carpeta}
+        # Only these: with the user's session bus the server claims PulseAudio's name on it and
+        # dies beside the user's own server; without DISPLAY, D-Bus does not launch a bus for
+        # it either; and the tools keep their cookie here instead of in the user's HOME.
+        self.entorno = {"PATH": os.environ.get("PATH", os.defpath), "HOME": self.carpeta,
+                        "XDG_RUNTIME_DIR": self.carpeta, "XDG_CONFIG_HOME": self.carpeta}
         self.registro = os.path.join(self.carpeta, "servidor.log")
         with open(self.registro, "wb") as salida:
             self.proceso = subprocess.Popen(
                 ["pulseaudio", "-n", "-F", guion, "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                  "--disallow-exit", "--log-target=stderr"],
-                env=entorno, stdin=subprocess.DEVNULL, stdout=salida, stderr=subprocess.STDOUT)
+                env=self.entorno, stdin=subprocess.DEVNULL, stdout=salida, stderr=subprocess.STDOUT)
         try:
             esperar(self._responde, 15, 0.1, "el servidor de sonido")
         except BaseException:
@@ -471,8 +496,8 @@ class Altavoces:
         if self.proceso.poll() is not None:
             with open(self.registro, encoding="utf-8", errors="replace") as f:
                 raise AssertionError(f"el servidor de sonido terminó: {f.read()}")
-        return subprocess.run(["pactl", f"--server={self.servidor}", "info"], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, timeout=10).returncode == 0
+        return subprocess.run(["pactl", f"--server={self.servidor}", "info"], env=self.entorno,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10).returncode == 0
 
     def escuchar(self, segundos=1.0, ventana=0.05):
         """Records what the speakers get for `segundos` from now and answers the level of each
@@ -482,7 +507,7 @@ class Altavoces:
         grabador = subprocess.Popen(
             ["parec", f"--server={self.servidor}", "--device=altavoces.monitor", "--format=s16le",
              f"--rate={TASA_SONIDO}", "--channels=2", "--raw", "--latency-msec=20"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            env=self.entorno, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         datos = bytearray()
         limite = time.monotonic() + segundos + 10
         try:
@@ -499,6 +524,26 @@ class Altavoces:
             grabador.wait()
             grabador.stdout.close()
         return [_nivel(datos[i:i + por_ventana]) for i in range(0, falta, por_ventana)]
+
+    def dejado_al_usuario(self):
+        """What PulseAudio keeps in a home (its cookie, its folders) that has appeared in the
+        invoking user's HOME since the server started: nothing, unless the test wrote there."""
+        return sorted(_rastros_pulseaudio() - self._del_usuario)
+
+    def escuchar_hasta(self, asentado, limite=30.0, segundos=1.0):
+        """Records what the speakers get, `segundos` at a time, until `asentado(anterior, ultima)`
+        holds on two recordings in a row (each the levels `escuchar` answers) or `limite`
+        seconds have passed; answers the last one, for the caller to assert on. On a loaded
+        machine the sound reaches the server late and a volume glides to its level for longer:
+        one recording after a fixed pause catches it on its way, while a level that stays wrong
+        still fails."""
+        fin = time.monotonic() + limite
+        anterior = self.escuchar(segundos)
+        while True:
+            ultima = self.escuchar(segundos)
+            if asentado(anterior, ultima) or time.monotonic() >= fin:
+                return ultima
+            anterior = ultima
 
     def __enter__(self):
         return self

@@ -9,7 +9,6 @@ below 6 kHz, which every resampler on the way passes whole."""
 import os
 import shutil
 import statistics
-import time
 import unittest
 
 import arnes
@@ -31,6 +30,7 @@ ESTADO = arnes.guion_rockola("""if (!r || !m) return null;
 VOLUMEN = 0.6
 PASO = 0.45  # each volume key, as the settings give it in percent
 MARGEN = 0.15  # of the expected level
+CALLADO = 0.01  # of the song's level, the loudest window of a silence
 
 
 class LoQueSuenaEnLosAltavoces(unittest.TestCase):
@@ -63,13 +63,10 @@ class LoQueSuenaEnLosAltavoces(unittest.TestCase):
         return arnes.esperar_estado(self.estado, condicion, limite, 0.1, que)
 
     def pulsar(self, tecla, condicion, que):
-        """Presses a key of the jukebox and waits until the player shows its effect, then a
-        moment more: the volume glides to its new level, and the sound server is a little
-        behind."""
+        """Presses a key of the jukebox and waits until the player shows its effect; the sound
+        follows a little later, which the measures wait for."""
         self.programa.sesion().pulsar(tecla)
-        e = self.esperar(condicion, que)
-        time.sleep(0.5)
-        return e
+        return self.esperar(condicion, que)
 
     def sonando(self, titulo, que, limite=60):
         return self.esperar(lambda e: e["actual"] == titulo and e["sonando"] and not e["preparando"]
@@ -77,21 +74,32 @@ class LoQueSuenaEnLosAltavoces(unittest.TestCase):
 
     def nivel(self, titulo, volumen, que):
         """The level the speakers get, as a fraction of the song's own at full volume, checked
-        against the player's volume; answers it. The media element keeps the player's volume
-        (as the sound server rounds it) and mute, and nobody sets them while nothing changes."""
+        against the player's volume once two measures in a row agree with it and with each
+        other; answers it. The media element keeps the player's volume (as the sound server
+        rounds it) and mute, and nobody sets them while nothing changes."""
         e = self.estado()
         self.assertEqual((e["actual"], e["silenciado"], e["mudo"]), (titulo, False, False), que)
         self.assertAlmostEqual(e["volumen"], volumen, places=6, msg=que)
         self.assertAlmostEqual(e["volumenMedio"], volumen, delta=1e-3, msg=que)
-        nivel = statistics.median(self.altavoces.escuchar()) / self.llenos[titulo]
-        self.assertAlmostEqual(nivel, volumen, delta=MARGEN * volumen,
+        margen = MARGEN * volumen
+
+        def medida(grabacion):
+            return statistics.median(grabacion) / self.llenos[titulo]
+
+        def asentado(anterior, ultima):
+            a, b = medida(anterior), medida(ultima)
+            return abs(a - b) <= margen and abs(a - volumen) <= margen and abs(b - volumen) <= margen
+        nivel = medida(self.altavoces.escuchar_hasta(asentado))
+        self.assertAlmostEqual(nivel, volumen, delta=margen,
                                msg=f"{que}: suena a {nivel:.3f} del nivel de la canción con el volumen en {volumen}")
         self.assertEqual(self.estado()["cambios"], e["cambios"], f"{que}: el volumen del elemento cambia solo")
         return nivel
 
     def callado(self, titulo, que):
-        mas_alto = max(self.altavoces.escuchar()) / self.llenos[titulo]
-        self.assertLess(mas_alto, 0.01, f"{que}: suena a {mas_alto:.3f} del nivel de la canción")
+        def mas_alto(grabacion):
+            return max(grabacion) / self.llenos[titulo]
+        nivel = mas_alto(self.altavoces.escuchar_hasta(lambda a, b: mas_alto(a) < CALLADO and mas_alto(b) < CALLADO))
+        self.assertLess(nivel, CALLADO, f"{que}: suena a {nivel:.3f} del nivel de la canción")
 
     def test_la_musica_suena_una_vez_con_el_volumen_y_el_silencio_del_reproductor(self):
         s = self.programa.sesion()
@@ -132,6 +140,8 @@ class LoQueSuenaEnLosAltavoces(unittest.TestCase):
         self.nivel("Brisa", 2 * PASO, "con el volumen subido tras perder la página")
         self.pulsar("x", lambda e: e["silenciado"], "silenciada tras perder la página")
         self.callado("Brisa", "silenciada tras perder la página")
+
+        self.assertEqual(self.altavoces.dejado_al_usuario(), [], "la prueba escribió en el HOME de quien la corre")
 
 
 if __name__ == "__main__":
