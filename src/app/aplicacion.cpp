@@ -13,6 +13,7 @@
 
 #include "app/contexto_generado.h"
 #include "app/despachador.h"
+#include "app/espera_lineas.h"
 #include "app/inicio.h"
 #include "app/monedas_retenidas.h"
 #include "app/ventana_regla.h"
@@ -85,6 +86,7 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma 
   constructor.oyente_ventana(ventana_evento_atender);
   constructor.manejador_comandos(comando_despachar);
   constructor.teclas_sin_pagina(teclas_sin_pagina_monedero());
+  constructor.lineas_espera(lineas_espera_monedas);
   constructor.gancho_inicio([servicios = std::move(opciones.servicios), clave = std::move(opciones.clave_firma)](
                                 shell::Shell& s) { return aplicacion_preparar(s, servicios, clave); });
 

@@ -39,6 +39,8 @@ gboolean recargar(gpointer datos) {
   auto* v = static_cast<VentanaNativa*>(datos);
   v->recarga = 0;
   v->recuperando = VentanaNativa::Recuperando::Pedida;
+  v->recarga_en.reset();
+  espera_actualizar(*v);
   const char* uri = webkit_web_view_get_uri(v->vista);
   if (uri && *uri) {
     webkit_web_view_reload(v->vista);
@@ -52,7 +54,8 @@ void al_perder_proceso(WebKitWebView* vista, WebKitWebProcessTerminationReason r
   VentanaNativa* v = ventana_de(vista);
   if (!v) return;
   MotivoPerdida motivo = motivo_de(razon);
-  auto espera = v->perdidas.registrar(PerdidasPagina::Reloj::now());
+  const auto ahora = PerdidasPagina::Reloj::now();
+  auto espera = v->perdidas.registrar(ahora);
   int n = v->perdidas.recientes();
   std::fprintf(stderr,
                "rukcantarel: se perdió el proceso de la página de la ventana %s (%s; %d %s en %d min); "
@@ -71,6 +74,8 @@ void al_perder_proceso(WebKitWebView* vista, WebKitWebProcessTerminationReason r
   if (v->recarga) g_source_remove(v->recarga);
   v->recuperando = VentanaNativa::Recuperando::No;
   v->recarga = g_timeout_add(static_cast<guint>(espera.count() * 1000), recargar, v);
+  v->recarga_en = ahora + espera;
+  espera_mostrar(*v);
 }
 
 // The marker stays only for the load that brings the page back: a later navigation is an
@@ -84,6 +89,7 @@ void al_cambiar_carga(WebKitWebView* vista, WebKitLoadEvent evento, gpointer) {
   } else if (evento == WEBKIT_LOAD_FINISHED && v->recuperando == R::Confirmada) {
     v->recuperando = R::No;
     quitar_guion(*v);
+    espera_quitar(*v);
   }
 }
 
@@ -91,6 +97,7 @@ void al_cambiar_carga(WebKitWebView* vista, WebKitLoadEvent evento, gpointer) {
 
 VentanaNativa::~VentanaNativa() {
   if (recarga) g_source_remove(recarga);
+  if (espera_tic) g_source_remove(espera_tic);
   if (guion_recuperacion) webkit_user_script_unref(guion_recuperacion);
 }
 

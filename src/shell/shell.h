@@ -44,6 +44,10 @@ struct TeclasSinPagina {
   std::function<bool(Shell&, const std::string&, const TeclaVentana&)> tecla;
 };
 
+// Lines of the program's own for the screen a window shows while its page is lost (the
+// coins it keeps for the guest); asked each time that screen is drawn. UI thread.
+using LineasEspera = std::function<std::vector<std::string>(Shell&, const std::string& ventana)>;
+
 // What a Constructor gathers and the built shell keeps.
 struct PiezasShell {
   std::vector<Plugin> plugins;
@@ -51,6 +55,7 @@ struct PiezasShell {
   GanchoInicio gancho;
   ManejadorComandos manejador;
   TeclasSinPagina teclas_sin_pagina;
+  LineasEspera lineas_espera;
   std::unique_ptr<Dialogos> dialogos;  // none: the native ones
   // none: the desktop's. Shared with the thread that starts the handler, off the UI thread.
   std::shared_ptr<Abridor> abridor;
@@ -63,6 +68,7 @@ class Constructor {
   Constructor& gancho_inicio(GanchoInicio g);
   Constructor& manejador_comandos(ManejadorComandos m);
   Constructor& teclas_sin_pagina(TeclasSinPagina t);
+  Constructor& lineas_espera(LineasEspera l);
   // Replace the native dialogs and the desktop opener (tests).
   Constructor& dialogos(std::unique_ptr<Dialogos> d);
   Constructor& abridor(std::unique_ptr<Abridor> a);
@@ -114,6 +120,10 @@ class Shell : public VentanasAbiertas {
 
   // The page of that window reads its keys from now on (TeclasSinPagina). UI thread only.
   void teclas_a_la_pagina(const std::string& etiqueta);
+
+  // Draws that window's waiting screen again now (a coin just kept); nothing when it is not
+  // shown. UI thread only.
+  void espera_refrescar(const std::string& etiqueta);
 
   // Opens a file with the desktop's default program for it, through the same opener as the
   // page's addresses; does not wait for the program. Callable from any thread.

@@ -40,6 +40,13 @@ struct VentanaNativa {
   // the page (TeclasSinPagina); and the X key codes held down now, which tell a repeat.
   bool sin_pagina = true;
   std::set<unsigned> teclas_abajo;
+  // The waiting screen over the view (pantalla_espera.h), shown from a loss until the page
+  // that comes back has loaded: the reload's time while it is pending, the tick that redraws
+  // it each second, and what it shows now (when the page comes back, then the program's lines).
+  GtkWidget* espera = nullptr;
+  std::optional<PerdidasPagina::Reloj::time_point> recarga_en;
+  guint espera_tic = 0;
+  std::vector<std::string> espera_textos;
 
   VentanaNativa(std::string e, GtkWindow* w, WebKitWebView* v, std::string c, std::string p)
       : etiqueta(std::move(e)), ventana(w), vista(v), clave(std::move(c)), pagina(std::move(p)) {}
@@ -50,6 +57,17 @@ struct VentanaNativa {
 
 // Listens for the loss of the view's web process (every reason) and loads its page again.
 void recuperacion_conectar(VentanaNativa& v);
+
+// The view in an overlay that holds the window's waiting screen, hidden: the widget to put in
+// the window. The view stays mapped below the screen, so the page loading again there is not
+// held back as a hidden one; nothing of the screen ever takes the focus.
+GtkWidget* espera_crear(VentanaNativa& v);
+// Shows the waiting screen (the page is lost; recarga_en set when a reload is pending), or
+// redraws the one shown; draws it again now when shown; takes it away. One log line when it
+// shows and when it goes.
+void espera_mostrar(VentanaNativa& v);
+void espera_actualizar(VentanaNativa& v);
+void espera_quitar(VentanaNativa& v);
 
 // The window's keys, for the program until its page reads them (TeclasSinPagina): connected
 // once; a loss sends them there again.

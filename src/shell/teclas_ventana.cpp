@@ -76,7 +76,10 @@ gboolean al_pulsar(GtkWidget* w, GdkEventKey* ev, gpointer) {
   if (t.combinacion.empty()) return FALSE;
   t.repetida = repetida;
   t.cuando = std::chrono::steady_clock::now();
-  return impl->teclas_sin_pagina.tecla(*impl->dueno, v->etiqueta, t) ? TRUE : FALSE;
+  if (!impl->teclas_sin_pagina.tecla(*impl->dueno, v->etiqueta, t)) return FALSE;
+  // A key kept (a coin) shows at once on the waiting screen, if the page is lost.
+  impl->dueno->espera_refrescar(v->etiqueta);
+  return TRUE;
 }
 
 gboolean al_soltar(GtkWidget* w, GdkEventKey* ev, gpointer) {
