@@ -790,8 +790,9 @@ def fraccion_color(ruta, color, tolerancia="3%"):
 def texto_ocr(ruta):
     """The Spanish text OCR reads in a picture, each run of white space as one space
     (tesseract-ocr-spa, which `make test` installs)."""
-    r = subprocess.run(["tesseract", ruta, "-", "-l", "spa"], capture_output=True, text=True, timeout=120,
-                       check=True)
+    # One thread: on a busy machine its OpenMP threads spin, and a page takes a minute, not a second.
+    r = subprocess.run(["tesseract", ruta, "-", "-l", "spa"], env={**os.environ, "OMP_THREAD_LIMIT": "1"},
+                       capture_output=True, text=True, timeout=120, check=True)
     return " ".join(r.stdout.split())
 
 
