@@ -15,13 +15,6 @@ constexpr GdkRGBA kFondo{0.125, 0.125, 0.125, 1};  // #202020
 constexpr GdkRGBA kTexto{1, 1, 1, 1};
 constexpr GdkRGBA kCuando{1, 0.820, 0.400, 1};  // #ffd166
 
-// The window's record, or none once the window is being destroyed.
-VentanaNativa* ventana_de(GtkWidget* w) {
-  GtkWidget* top = gtk_widget_get_toplevel(w);
-  if (!GTK_IS_WINDOW(top)) return nullptr;
-  return static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(top), "rk-ventana"));
-}
-
 struct Renglon {
   PangoLayout* layout;
   const GdkRGBA* color;
@@ -68,7 +61,7 @@ void soltar(std::vector<Renglon>& r) {
 gboolean al_dibujar(GtkWidget* w, cairo_t* cr, gpointer) {
   gdk_cairo_set_source_rgba(cr, &kFondo);
   cairo_paint(cr);
-  VentanaNativa* v = ventana_de(w);
+  VentanaNativa* v = ventana_de_widget(w);
   if (!v) return TRUE;
   const int ancho = gtk_widget_get_allocated_width(w);
   const int alto = gtk_widget_get_allocated_height(w);

@@ -8,13 +8,6 @@ namespace rk::shell {
 
 namespace {
 
-// The window's record, or none once the window is being destroyed.
-VentanaNativa* ventana_de(WebKitWebView* vista) {
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(vista));
-  if (!GTK_IS_WINDOW(top)) return nullptr;
-  return static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(top), "rk-ventana"));
-}
-
 MotivoPerdida motivo_de(WebKitWebProcessTerminationReason r) {
   switch (r) {
     case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
@@ -51,7 +44,7 @@ gboolean recargar(gpointer datos) {
 }
 
 void al_perder_proceso(WebKitWebView* vista, WebKitWebProcessTerminationReason razon, gpointer) {
-  VentanaNativa* v = ventana_de(vista);
+  VentanaNativa* v = ventana_de_widget(GTK_WIDGET(vista));
   if (!v) return;
   MotivoPerdida motivo = motivo_de(razon);
   const auto ahora = PerdidasPagina::Reloj::now();
@@ -81,7 +74,7 @@ void al_perder_proceso(WebKitWebView* vista, WebKitWebProcessTerminationReason r
 // The marker stays only for the load that brings the page back: a later navigation is an
 // ordinary one. Events of the load that died with the process must not clear it early.
 void al_cambiar_carga(WebKitWebView* vista, WebKitLoadEvent evento, gpointer) {
-  VentanaNativa* v = ventana_de(vista);
+  VentanaNativa* v = ventana_de_widget(GTK_WIDGET(vista));
   if (!v) return;
   using R = VentanaNativa::Recuperando;
   if (evento == WEBKIT_LOAD_COMMITTED && v->recuperando == R::Pedida) {

@@ -55,6 +55,13 @@ struct VentanaNativa {
   ~VentanaNativa();
 };
 
+// The record of the window that holds this widget, or none once the window is being destroyed.
+inline VentanaNativa* ventana_de_widget(GtkWidget* w) {
+  GtkWidget* top = gtk_widget_get_toplevel(w);
+  if (!GTK_IS_WINDOW(top)) return nullptr;
+  return static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(top), "rk-ventana"));
+}
+
 // Listens for the loss of the view's web process (every reason) and loads its page again.
 void recuperacion_conectar(VentanaNativa& v);
 
