@@ -20,6 +20,10 @@ if [ "${RUK_PRUEBAS:-}" = 1 ] &&
    ! dpkg-query -W -f='${Status}' pipewire-pulse 2>/dev/null | grep -q "install ok installed"; then
   paquetes+=(pulseaudio pulseaudio-utils)
 fi
+# Tests read the text a window draws itself (not the page's) from a screenshot.
+if [ "${RUK_PRUEBAS:-}" = 1 ]; then
+  paquetes+=(tesseract-ocr tesseract-ocr-spa)
+fi
 
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
 

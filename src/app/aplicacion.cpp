@@ -88,6 +88,7 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma 
   constructor.oyente_ventana(ventana_evento_atender);
   constructor.manejador_comandos(comando_despachar);
   constructor.teclas_ventana(teclas_ventana_monedero());
+  constructor.lineas_espera(lineas_espera_monedas);
   constructor.gancho_inicio([servicios = std::move(opciones.servicios), clave = std::move(opciones.clave_firma)](
                                 shell::Shell& s) { return aplicacion_preparar(s, servicios, clave); });
 

@@ -58,8 +58,7 @@ Contestacion monedas_guardadas(const Argumentos& a, const shell::Llamada&) {
 
 // What the screens that count no coin tell the guest about those waiting: "" when none.
 Contestacion monedas_guardadas_aviso(const Argumentos& a, const shell::Llamada&) {
-  const bool con_cuenta = ondal::sesion_servidor_obtener(a.app()).ok();
-  return Contestacion::ok(texto_monedas_guardadas(a.app().monedas.cuantas(), con_cuenta));
+  return Contestacion::ok(aviso_monedas_guardadas(a.app()));
 }
 
 PasoAsincrono ondal_tarifas(const Argumentos& a, const shell::Llamada&) {

@@ -263,6 +263,17 @@ shell::TeclasVentana teclas_ventana_monedero() {
   return t;
 }
 
+std::string aviso_monedas_guardadas(EstadoApp& app) {
+  return texto_monedas_guardadas(app.monedas.cuantas(), ondal::sesion_servidor_obtener(app).ok());
+}
+
+std::vector<std::string> lineas_espera_monedas(shell::Shell& shell, const std::string& ventana) {
+  auto app = ventana == "main" ? shell.estado<EstadoApp>() : nullptr;
+  std::string linea = app ? aviso_monedas_guardadas(*app) : std::string();
+  if (linea.empty()) return {};
+  return {std::move(linea)};
+}
+
 std::string texto_monedas_guardadas(std::size_t cuantas, bool con_cuenta) {
   if (cuantas == 0) return {};
   const std::string n = std::to_string(cuantas);

@@ -144,5 +144,9 @@ shell::TeclasVentana teclas_ventana_monedero();
 // while its page is lost, the page's loading and blocked screens): with an account they will
 // count; without one they never will, and the guest is told to call the operator. Empty for 0.
 std::string texto_monedas_guardadas(std::size_t cuantas, bool con_cuenta);
+// That line for the coins kept now and the account of the settings.
+std::string aviso_monedas_guardadas(EstadoApp& app);
+// The same for the main window's waiting screen while its page is lost (shell::LineasEspera).
+std::vector<std::string> lineas_espera_monedas(shell::Shell& shell, const std::string& ventana);
 
 }  // namespace rk::app

@@ -8,13 +8,6 @@ namespace rk::shell {
 
 namespace {
 
-// The window's record, or none once the window is being destroyed.
-VentanaNativa* ventana_de(WebKitWebView* vista) {
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(vista));
-  if (!GTK_IS_WINDOW(top)) return nullptr;
-  return static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(top), "rk-ventana"));
-}
-
 MotivoPerdida motivo_de(WebKitWebProcessTerminationReason r) {
   switch (r) {
     case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
@@ -39,6 +32,8 @@ gboolean recargar(gpointer datos) {
   auto* v = static_cast<VentanaNativa*>(datos);
   v->recarga = 0;
   v->recuperando = VentanaNativa::Recuperando::Pedida;
+  v->recarga_en.reset();
+  espera_actualizar(*v);
   const char* uri = webkit_web_view_get_uri(v->vista);
   if (uri && *uri) {
     webkit_web_view_reload(v->vista);
@@ -49,10 +44,11 @@ gboolean recargar(gpointer datos) {
 }
 
 void al_perder_proceso(WebKitWebView* vista, WebKitWebProcessTerminationReason razon, gpointer) {
-  VentanaNativa* v = ventana_de(vista);
+  VentanaNativa* v = ventana_de_widget(GTK_WIDGET(vista));
   if (!v) return;
   MotivoPerdida motivo = motivo_de(razon);
-  auto espera = v->perdidas.registrar(PerdidasPagina::Reloj::now());
+  const auto ahora = PerdidasPagina::Reloj::now();
+  auto espera = v->perdidas.registrar(ahora);
   int n = v->perdidas.recientes();
   std::fprintf(stderr,
                "rukcantarel: se perdió el proceso de la página de la ventana %s (%s; %d %s en %d min); "
@@ -71,12 +67,14 @@ void al_perder_proceso(WebKitWebView* vista, WebKitWebProcessTerminationReason r
   if (v->recarga) g_source_remove(v->recarga);
   v->recuperando = VentanaNativa::Recuperando::No;
   v->recarga = g_timeout_add(static_cast<guint>(espera.count() * 1000), recargar, v);
+  v->recarga_en = ahora + espera;
+  espera_mostrar(*v);
 }
 
 // The marker stays only for the load that brings the page back: a later navigation is an
 // ordinary one. Events of the load that died with the process must not clear it early.
 void al_cambiar_carga(WebKitWebView* vista, WebKitLoadEvent evento, gpointer) {
-  VentanaNativa* v = ventana_de(vista);
+  VentanaNativa* v = ventana_de_widget(GTK_WIDGET(vista));
   if (!v) return;
   using R = VentanaNativa::Recuperando;
   // Another page in its place: the one that said how its keys read is gone.
@@ -86,6 +84,7 @@ void al_cambiar_carga(WebKitWebView* vista, WebKitLoadEvent evento, gpointer) {
   } else if (evento == WEBKIT_LOAD_FINISHED && v->recuperando == R::Confirmada) {
     v->recuperando = R::No;
     quitar_guion(*v);
+    espera_quitar(*v);
   }
 }
 
@@ -93,6 +92,7 @@ void al_cambiar_carga(WebKitWebView* vista, WebKitLoadEvent evento, gpointer) {
 
 VentanaNativa::~VentanaNativa() {
   if (recarga) g_source_remove(recarga);
+  if (espera_tic) g_source_remove(espera_tic);
   if (guion_recuperacion) webkit_user_script_unref(guion_recuperacion);
 }
 

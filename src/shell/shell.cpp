@@ -225,14 +225,13 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
   } else if (cfg.centrada) {
     gtk_window_set_position(win, GTK_WIN_POS_CENTER);
   }
-  gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(vista));
-
   std::string pagina = cfg.pagina;
   if (!pagina.empty() && pagina.front() == '/') pagina.erase(0, 1);
   pagina = origen() + "/" + pagina;
   gchar* clave = g_uuid_string_random();
   auto* v = new VentanaNativa(cfg.etiqueta, win, vista, clave, pagina);
   g_free(clave);
+  gtk_container_add(GTK_CONTAINER(w), espera_crear(*v));
   webkit_user_content_manager_register_script_message_handler_with_reply(contenido, "rk", nullptr);
   g_signal_connect(contenido, "script-message-with-reply-received::rk", G_CALLBACK(al_recibir_mensaje), v);
   WebKitUserScript* guion = webkit_user_script_new(
@@ -281,6 +280,10 @@ Constructor& Constructor::manejador_comandos(ManejadorComandos m) {
 }
 Constructor& Constructor::teclas_ventana(TeclasVentana t) {
   piezas_.teclas_ventana = std::move(t);
+  return *this;
+}
+Constructor& Constructor::lineas_espera(LineasEspera l) {
+  piezas_.lineas_espera = std::move(l);
   return *this;
 }
 Constructor& Constructor::dialogos(std::unique_ptr<Dialogos> d) {

@@ -45,6 +45,10 @@ struct TeclasVentana {
   std::function<void(Shell&, const std::string&)> pagina_ida;
 };
 
+// Lines of the program's own for the screen a window shows while its page is lost (the
+// coins it keeps for the guest); asked each time that screen is drawn. UI thread.
+using LineasEspera = std::function<std::vector<std::string>(Shell&, const std::string& ventana)>;
+
 // What a Constructor gathers and the built shell keeps.
 struct PiezasShell {
   std::vector<Plugin> plugins;
@@ -52,6 +56,7 @@ struct PiezasShell {
   GanchoInicio gancho;
   ManejadorComandos manejador;
   TeclasVentana teclas_ventana;
+  LineasEspera lineas_espera;
   std::unique_ptr<Dialogos> dialogos;  // none: the native ones
   // none: the desktop's. Shared with the thread that starts the handler, off the UI thread.
   std::shared_ptr<Abridor> abridor;
@@ -64,6 +69,7 @@ class Constructor {
   Constructor& gancho_inicio(GanchoInicio g);
   Constructor& manejador_comandos(ManejadorComandos m);
   Constructor& teclas_ventana(TeclasVentana t);
+  Constructor& lineas_espera(LineasEspera l);
   // Replace the native dialogs and the desktop opener (tests).
   Constructor& dialogos(std::unique_ptr<Dialogos> d);
   Constructor& abridor(std::unique_ptr<Abridor> a);
@@ -116,6 +122,10 @@ class Shell : public VentanasAbiertas {
   // The page of that window says whether its keys are text now (an operator's text field has the
   // focus): the window's keys read so until the page says otherwise or is gone. UI thread only.
   void teclas_texto(const std::string& etiqueta, bool texto);
+
+  // Draws that window's waiting screen again now (a coin just kept); nothing when it is not
+  // shown. UI thread only.
+  void espera_refrescar(const std::string& etiqueta);
 
   // Opens a file with the desktop's default program for it, through the same opener as the
   // page's addresses; does not wait for the program. Callable from any thread.

@@ -40,6 +40,13 @@ struct VentanaNativa {
   // codes held down now, which tell a repeat.
   bool teclas_texto = false;
   std::set<unsigned> teclas_abajo;
+  // The waiting screen over the view (pantalla_espera.h), shown from a loss until the page
+  // that comes back has loaded: the reload's time while it is pending, the tick that redraws
+  // it each second, and what it shows now (when the page comes back, then the program's lines).
+  GtkWidget* espera = nullptr;
+  std::optional<PerdidasPagina::Reloj::time_point> recarga_en;
+  guint espera_tic = 0;
+  std::vector<std::string> espera_textos;
 
   VentanaNativa(std::string e, GtkWindow* w, WebKitWebView* v, std::string c, std::string p)
       : etiqueta(std::move(e)), ventana(w), vista(v), clave(std::move(c)), pagina(std::move(p)) {}
@@ -48,8 +55,26 @@ struct VentanaNativa {
   ~VentanaNativa();
 };
 
+// The record of the window that holds this widget, or none once the window is being destroyed.
+inline VentanaNativa* ventana_de_widget(GtkWidget* w) {
+  GtkWidget* top = gtk_widget_get_toplevel(w);
+  if (!GTK_IS_WINDOW(top)) return nullptr;
+  return static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(top), "rk-ventana"));
+}
+
 // Listens for the loss of the view's web process (every reason) and loads its page again.
 void recuperacion_conectar(VentanaNativa& v);
+
+// The view in an overlay that holds the window's waiting screen, hidden: the widget to put in
+// the window. The view stays mapped below the screen, so the page loading again there is not
+// held back as a hidden one; nothing of the screen ever takes the focus.
+GtkWidget* espera_crear(VentanaNativa& v);
+// Shows the waiting screen (the page is lost; recarga_en set when a reload is pending), or
+// redraws the one shown; draws it again now when shown; takes it away. One log line when it
+// shows and when it goes.
+void espera_mostrar(VentanaNativa& v);
+void espera_actualizar(VentanaNativa& v);
+void espera_quitar(VentanaNativa& v);
 
 // The window's keys, seen by the program before the page (TeclasVentana): connected once. The
 // page is gone (lost, or another load in its place): what it said of its keys no longer holds.

@@ -77,7 +77,10 @@ gboolean al_pulsar(GtkWidget* w, GdkEventKey* ev, gpointer) {
   t.repetida = repetida;
   t.texto = v->teclas_texto;
   t.cuando = std::chrono::steady_clock::now();
-  return impl->teclas_ventana.tecla(*impl->dueno, v->etiqueta, t) ? TRUE : FALSE;
+  if (!impl->teclas_ventana.tecla(*impl->dueno, v->etiqueta, t)) return FALSE;
+  // A key kept (a coin) shows at once on the waiting screen, if the page is lost.
+  impl->dueno->espera_refrescar(v->etiqueta);
+  return TRUE;
 }
 
 gboolean al_soltar(GtkWidget* w, GdkEventKey* ev, gpointer) {

@@ -1,5 +1,7 @@
 #include "app/monedas_guardadas.h"
 
+#include "app/estados.h"
+
 #include <gtest/gtest.h>
 
 #include "support/archivos_prueba.h"
@@ -13,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -248,6 +251,16 @@ TEST(MonedasGuardadas, ElAvisoDiceSoloLoQueVaAPasar) {
       {3, false, "3 monedas sin registrar: no hay una cuenta Ondal conectada. Avisa al encargado."},
   };
   for (const auto& c : casos) EXPECT_EQ(rk::app::texto_monedas_guardadas(c.cuantas, c.con_cuenta), c.texto);
+
+  // The account as the settings hold it: a blank token is none.
+  for (const char* token : {"token-bar", "", " \t"}) {
+    rk::app::EstadoApp app;
+    app.ajustes.token = token;
+    ASSERT_TRUE(app.monedas.senal(1, milliseconds(250), MonedasGuardadas::Reloj::now()));
+    EXPECT_EQ(rk::app::aviso_monedas_guardadas(app),
+              rk::app::texto_monedas_guardadas(1, std::string_view(token) == "token-bar"))
+        << "token '" << token << "'";
+  }
 }
 
 }  // namespace

@@ -814,11 +814,31 @@ def ventana_tamano(pantalla, sesion, ancho, alto):
             f"la ventana de {ancho} x {alto}")
 
 
-def ventana_captura(pantalla, nombre):
-    """Saves the program's window to the artifacts folder."""
-    time.sleep(1.2)  # the web view paints a moment after the page changes
+def ventana_captura(pantalla, nombre, pausa=1.2):
+    """Saves the program's window to the artifacts folder, after `pausa` seconds (the web view
+    paints a moment after the page changes); answers the file."""
+    time.sleep(pausa)
     os.makedirs(ARTEFACTOS, exist_ok=True)
-    pantalla.x("import", "-window", ventana_x(pantalla), os.path.join(ARTEFACTOS, nombre))
+    ruta = os.path.join(ARTEFACTOS, nombre)
+    pantalla.x("import", "-window", ventana_x(pantalla), ruta)
+    return ruta
+
+
+def fraccion_color(ruta, color, tolerancia="3%"):
+    """The share (0 to 1) of a picture's pixels of this colour ("#0d1b2a"), within the tolerance."""
+    r = subprocess.run(["convert", ruta, "-alpha", "off", "-fuzz", tolerancia, "-transparent", color,
+                        "-alpha", "extract", "-format", "%[fx:1-mean]", "info:"],
+                       capture_output=True, text=True, timeout=60, check=True)
+    return float(r.stdout)
+
+
+def texto_ocr(ruta):
+    """The Spanish text OCR reads in a picture, each run of white space as one space
+    (tesseract-ocr-spa, which `make test` installs)."""
+    # One thread: on a busy machine its OpenMP threads spin, and a page takes a minute, not a second.
+    r = subprocess.run(["tesseract", ruta, "-", "-l", "spa"], env={**os.environ, "OMP_THREAD_LIMIT": "1"},
+                       capture_output=True, text=True, timeout=120, check=True)
+    return " ".join(r.stdout.split())
 
 
 def esperar_fin(pid, limite=15.0, que="el fin del proceso"):
