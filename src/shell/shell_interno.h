@@ -17,6 +17,7 @@
 #include "shell/perdidas_pagina.h"
 #include "shell/shell.h"
 #include "shell/sobres_en_partes.h"
+#include "shell/teclas_ventana.h"
 
 namespace rk::shell {
 
@@ -40,6 +41,7 @@ struct VentanaNativa {
   // codes held down now, which tell a repeat.
   bool teclas_texto = false;
   std::set<unsigned> teclas_abajo;
+  MomentoTecla momento_tecla;
   // The waiting screen over the view (pantalla_espera.h), shown from a loss until the page
   // that comes back has loaded: the reload's time while it is pending, the tick that redraws
   // it each second, and what it shows now (when the page comes back, then the program's lines).

@@ -76,7 +76,7 @@ gboolean al_pulsar(GtkWidget* w, GdkEventKey* ev, gpointer) {
   if (t.combinacion.empty()) return FALSE;
   t.repetida = repetida;
   t.texto = v->teclas_texto;
-  t.cuando = std::chrono::steady_clock::now();
+  t.cuando = v->momento_tecla.de(ev->time, std::chrono::steady_clock::now());
   if (!impl->teclas_ventana.tecla(*impl->dueno, v->etiqueta, t)) return FALSE;
   // A key kept (a coin) shows at once on the waiting screen, if the page is lost.
   impl->dueno->espera_refrescar(v->etiqueta);
@@ -103,6 +103,19 @@ std::string_view codigo_tecla(unsigned codigo_x) {
     if (n == evdev) return nombre;
   }
   return {};
+}
+
+std::chrono::steady_clock::time_point MomentoTecla::de(std::uint32_t estampa_x,
+                                                       std::chrono::steady_clock::time_point ahora) {
+  using std::chrono::milliseconds;
+  if (estampa_x == 0) return ahora;
+  const std::int64_t ahora_ms =
+      std::chrono::duration_cast<milliseconds>(ahora.time_since_epoch()).count();
+  const std::int64_t desfase = ahora_ms - static_cast<std::int64_t>(estampa_x);
+  // Handled more than a minute after its stamp is no delay: the stamps wrapped or the X server
+  // started again, and the clocks are matched anew.
+  if (!desfase_ms_ || desfase < *desfase_ms_ || desfase - *desfase_ms_ > 60000) desfase_ms_ = desfase;
+  return std::chrono::steady_clock::time_point(milliseconds(static_cast<std::int64_t>(estampa_x) + *desfase_ms_));
 }
 
 std::string combinacion_tecla(std::string_view codigo, bool ctrl, bool alt, bool shift, bool meta) {

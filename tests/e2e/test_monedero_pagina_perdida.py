@@ -190,9 +190,8 @@ class MonederoConLaPaginaPerdida(unittest.TestCase):
         pares = 0
         fin = time.monotonic() + 8
         while time.monotonic() < fin:
-            self.moneda()
-            time.sleep(0.08)
-            self.moneda()
+            # Both pulses from one call, 80 ms apart, as the acceptor sends them.
+            pantalla.x("xdotool", "key", "--delay", "80", "c", "c")
             pares += 1
             time.sleep(0.6)
         saldo = 104 + 4 * pares

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -41,3 +45,31 @@ TEST(TeclasVentana, CombinacionConSusModificadoresEnOrden) {
 }
 
 }  // namespace
+
+// Two pulses 80 ms apart stay 80 ms apart however late the window handles them; the stamps'
+// wrap, or a new X server, matches the clocks anew; an event with no stamp is now.
+TEST(TeclasVentana, ElMomentoDeLaTeclaEsElDeSuEstampa) {
+  using std::chrono::milliseconds;
+  const auto t0 = std::chrono::steady_clock::time_point(milliseconds(1'000'000));
+  struct Caso {
+    const char* nombre;
+    std::vector<std::pair<std::uint32_t, int>> eventos;  // X stamp, ms after t0 it is handled
+    std::vector<int> momentos;                              // ms after t0
+  } casos[] = {
+      {"a tiempo", {{5000, 0}, {5080, 80}}, {0, 80}},
+      {"la primera tarde, la segunda a tiempo", {{5000, 300}, {5080, 80 + 300}}, {300, 380}},
+      {"la primera a tiempo, la segunda tarde", {{5000, 0}, {5080, 500}}, {0, 80}},
+      {"las dos tarde y juntas", {{5000, 0}, {6000, 1400}, {6080, 1401}}, {0, 1000, 1080}},
+      {"la estampa da la vuelta", {{4294967000u, 0}, {200, 500}}, {0, 500}},
+      {"sin estampa", {{5000, 0}, {0, 700}}, {0, 700}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    rk::shell::MomentoTecla m;
+    std::vector<int> momentos;
+    for (auto [estampa, ms] : c.eventos)
+      momentos.push_back(static_cast<int>(
+          std::chrono::duration_cast<milliseconds>(m.de(estampa, t0 + milliseconds(ms)) - t0).count()));
+    EXPECT_EQ(momentos, c.momentos);
+  }
+}
