@@ -6,6 +6,8 @@ import react from '@vitejs/plugin-react';
 const PAGINAS_PRUEBA = {
   reproductor: 'pruebas-e2e/reproductor.html',
   cdg: 'pruebas-e2e/cdg.html',
+  // Every key as the real web view names it, against the window's names.
+  teclas: 'pruebas-e2e/teclas.html',
   // The call screens alone, for Chromium served from the fake account server.
   videollamadas: 'pruebas-e2e/videollamadas.html',
 };

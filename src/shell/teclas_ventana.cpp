@@ -71,8 +71,10 @@ gboolean al_pulsar(GtkWidget* w, GdkEventKey* ev, gpointer) {
   const bool repetida = !v->teclas_abajo.insert(ev->hardware_keycode).second;
   if (!impl->teclas_ventana.tecla || es_tecla_muerta(ev->keyval)) return FALSE;
   TeclaVentana t;
+  // Meta as the web view reports it: only a Meta modifier of its own. Super (Mod4 on common key
+  // maps) is no Meta to the page, so "Meta+KeyC" here would be "KeyC" there.
   t.combinacion = combinacion_tecla(codigo_de_evento(ev), ev->state & GDK_CONTROL_MASK, ev->state & GDK_MOD1_MASK,
-                                    ev->state & GDK_SHIFT_MASK, ev->state & (GDK_META_MASK | GDK_SUPER_MASK));
+                                    ev->state & GDK_SHIFT_MASK, ev->state & GDK_META_MASK);
   if (t.combinacion.empty()) return FALSE;
   t.repetida = repetida;
   t.texto = v->teclas_texto;
