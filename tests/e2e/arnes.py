@@ -14,6 +14,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import unittest
 import urllib.error
 import urllib.parse
 import urllib.request
@@ -1066,6 +1067,20 @@ class CuentaFalsa(_Falso):
         """An account as the server holds it now (balance, favourites, blocked songs…)."""
         return next(c for c in self.control("GET", "/estado")["cuentas"] if c["usuario"] == usuario)
 
+
+
+class PruebaConCuenta(unittest.TestCase):
+    """A test of the jukebox on the bar's account of a private fake account server (100 credits,
+    4 per coin), whose catalogue holds CATALOGO, in a fresh home."""
+
+    CATALOGO = {"n": 4, "videos": 0, "segundos": 60}
+
+    def setUp(self):
+        self.falsa = CuentaFalsa()
+        self.addCleanup(self.falsa.cerrar)
+        self.falsa.sembrar(catalogo=self.CATALOGO)
+        self.hogar = Hogar()
+        self.addCleanup(self.hogar.borrar)
 
 class PortadasFalsas(_Falso):
     """A private fake of the cover services (tests/fakes/servidor_portadas.mjs) for one test:

@@ -33,13 +33,9 @@ def se_pisan(a, b):
     return a[0] < b[2] - 0.5 and b[0] < a[2] - 0.5 and a[1] < b[3] - 0.5 and b[1] < a[3] - 0.5
 
 
-class AvisosSobreElCentroDeControl(unittest.TestCase):
+class AvisosSobreElCentroDeControl(arnes.PruebaConCuenta):
     def setUp(self):
-        self.falsa = arnes.CuentaFalsa()
-        self.addCleanup(self.falsa.cerrar)
-        self.falsa.sembrar(catalogo={"n": 4, "videos": 0, "segundos": 60})
-        self.hogar = arnes.Hogar()
-        self.addCleanup(self.hogar.borrar)
+        super().setUp()
         self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
                                      "usuario": "bar", "portadaReposoSegundos": 0, "cobrarCredito": False,
                                      "volumen": 0.2, "skin": "sotaval",

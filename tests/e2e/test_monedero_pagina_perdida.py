@@ -41,15 +41,8 @@ return {fase: c.textContent, guardadas: g && g.textContent.trim(), letra: g && p
         entera: !!r && r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth};"""
 
 
-class MonederoConLaPaginaPerdida(unittest.TestCase):
-    """The jukebox on the bar's server account (100 credits, 4 per coin), coin acceptor 1 on C."""
-
-    def setUp(self):
-        self.falsa = arnes.CuentaFalsa()
-        self.addCleanup(self.falsa.cerrar)
-        self.falsa.sembrar(catalogo={"n": 4, "videos": 0, "segundos": 60})
-        self.hogar = arnes.Hogar()
-        self.addCleanup(self.hogar.borrar)
+class MonederoConLaPaginaPerdida(arnes.PruebaConCuenta):
+    """Coin acceptor 1 on C."""
 
     def arrancar(self, **ajustes):
         self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",

@@ -23,15 +23,11 @@ APARTADOS = """const a = document.querySelector('.kv-aviso-archivos-apartados');
 return a && a.textContent;"""
 
 
-class MonedasQueSobrevivenAlPrograma(unittest.TestCase):
-    """The jukebox on the bar's server account (100 credits, 4 per coin), coin acceptor 1 on C."""
+class MonedasQueSobrevivenAlPrograma(arnes.PruebaConCuenta):
+    """Coin acceptor 1 on C."""
 
     def setUp(self):
-        self.falsa = arnes.CuentaFalsa()
-        self.addCleanup(self.falsa.cerrar)
-        self.falsa.sembrar(catalogo={"n": 4, "videos": 0, "segundos": 60})
-        self.hogar = arnes.Hogar()
-        self.addCleanup(self.hogar.borrar)
+        super().setUp()
         self.registro = os.path.join(self.hogar.raiz, "programa.log")
         self.lista = os.path.join(self.hogar.config_programa(), "monedas.json")
         self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",

@@ -222,15 +222,20 @@ class Operaciones(unittest.TestCase):
         self.assertEqual((v["saldo"], v["cola"], v["actual"], v["sonando"]), ("0 créditos", 0, None, False))
         self.assertEqual(self.falsa.cuenta()["creditos"], 0)
 
-    def test_una_moneda_que_responde_tras_el_restablecimiento_no_muestra_el_saldo_viejo(self):
-        """A coin counted before the reset whose reply comes after it: the badge stays at 0 and
-        the coin's notice shows no balance the page refused as older."""
+    def restablecimiento_con_saldo_en_cero(self):
+        """The reset's confirmation with the balance to zero, its confirm button focused; coin
+        acceptor 1 on the key 1."""
         self.iniciar({"reiniciar": "Digit8", "monedero1": "Digit1"})
         self.abrir("8", "Restablecer la cantarel")
         self.ir_a("Poner en cero el saldo de esta cuenta en Ondal")
         self.sesion.pulsar(ENTER)
         self.esperar(lambda v: v["marcada"] is True, "la casilla del saldo marcada")
         self.ir_a("Confirmar restablecimiento")
+
+    def test_una_moneda_que_responde_tras_el_restablecimiento_no_muestra_el_saldo_viejo(self):
+        """A coin counted before the reset whose reply comes after it: the badge stays at 0 and
+        the coin's notice shows no balance the page refused as older."""
+        self.restablecimiento_con_saldo_en_cero()
         # The coin is counted at once and answered 4 s later.
         self.falsa.regla(ruta="/api/cantarel/entrada", aplicar_y_tardar_ms=4000)
         self.sesion.pulsar("1")
@@ -250,12 +255,7 @@ class Operaciones(unittest.TestCase):
         coin's credits. The coin's answer comes after the reset's, so neither the order they were
         sent nor the order they came tells which one the server applied last: the balance is read
         again, and the badge shows what the server holds."""
-        self.iniciar({"reiniciar": "Digit8", "monedero1": "Digit1"})
-        self.abrir("8", "Restablecer la cantarel")
-        self.ir_a("Poner en cero el saldo de esta cuenta en Ondal")
-        self.sesion.pulsar(ENTER)
-        self.esperar(lambda v: v["marcada"] is True, "la casilla del saldo marcada")
-        self.ir_a("Confirmar restablecimiento")
+        self.restablecimiento_con_saldo_en_cero()
         # The coin waits 4 s on the server before it is counted.
         self.falsa.regla(ruta="/api/cantarel/entrada", retraso_ms=4000)
         self.sesion.pulsar("1")

@@ -1,4 +1,5 @@
 import { useLayoutEffect, type RefObject } from 'react';
+import type { Rect } from '../comun/lugarLibre';
 
 // A passing notice of the jukebox stands in the middle of the screen, over everything. While a
 // dialog is open it stands clear of the dialog's panel instead (above it, below it, or beside
@@ -6,12 +7,6 @@ import { useLayoutEffect, type RefObject } from 'react';
 // pressing the accept key sees what they press. A dialog that leaves no room for it has it over
 // its edge, away from the focus, and the notice is read whole all the same.
 
-interface Rect {
-  left: number;
-  top: number;
-  right: number;
-  bottom: number;
-}
 
 // Room left between the notice, the panel and the window's edges.
 const MARGEN = 12;
