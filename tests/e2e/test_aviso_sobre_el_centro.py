@@ -54,13 +54,16 @@ class AvisosSobreElCentroDeControl(arnes.PruebaConCuenta):
                 sesion.pulsar(ENTER)
                 arnes.esperar_estado(lambda: sesion.ejecutar(ESTADO), lambda e: e["dialogo"] == "Reproducir canción",
                                      20, 0.1, "la confirmación")
+                sesion.ejecutar(arnes.OBSERVAR_AVISOS)
                 sesion.pulsar(DERECHA, ENTER)
                 arnes.esperar_estado(lambda: sesion.ejecutar(ESTADO),
-                                     lambda e: any(a.startswith("Reproduciendo") for a in e["avisos"] or [])
-                                     or bool(e["pie"]), 30, 0.1, "la canción empezando")
-                arnes.centro_abrir(sesion, "skins")
+                                     lambda e: any(a.startswith("Reproduciendo") for a in e["avisos"]),
+                                     30, 0.05, "«Reproduciendo»")
+                # Within the notice's seconds.
+                arnes.centro_abrir(sesion)
                 c = sesion.ejecutar(CENTRO)
                 self.assertEqual(c["rockola"], [], "el aviso de la rockola sobre el Centro de control")
+                sesion.clic(sesion.buscar("#aj-nav-skins"))
                 skin = "brindex" if ancho == 1280 else "sotaval"
                 sesion.clic(sesion.buscar(f"#aj-skin-{skin}"))
                 sesion.esperar_script(

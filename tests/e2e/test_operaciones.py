@@ -256,6 +256,8 @@ class Operaciones(unittest.TestCase):
         sent nor the order they came tells which one the server applied last: the balance is read
         again, and the badge shows what the server holds."""
         self.restablecimiento_con_saldo_en_cero()
+        # The status poll, which reads the balance too, gets no answer here.
+        self.falsa.regla(ruta="/api/cantarel/estado", retraso_ms=120000, veces=0)
         # The coin waits 4 s on the server before it is counted.
         self.falsa.regla(ruta="/api/cantarel/entrada", retraso_ms=4000)
         self.sesion.pulsar("1")

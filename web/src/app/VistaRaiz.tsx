@@ -139,7 +139,7 @@ export function VistaRaiz() {
   });
   const avisoMonedaEncima = cuentaMonedas && mostrada !== 'cantarel';
   // Two credit operations answered out of the order they were sent: the balance is read again.
-  useEffect(() => saldoReleerTrasDesorden(), []);
+  useEffect(() => saldoReleerTrasDesorden(() => refAjustes.current?.token ?? ''), []);
 
   // ---- login screen operations ----
   const entrar = useCallback(

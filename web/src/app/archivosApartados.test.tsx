@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { shellFalso } from '../pruebas/shellFalso';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
@@ -65,6 +65,8 @@ describe('archivos dañados apartados al arrancar', () => {
     render(<VistaRaiz />);
     const aviso = await screen.findByRole('alert');
     expect(within(aviso).getByRole('button', { name: 'Entendido' })).toHaveTextContent('Enter');
+    // The notice takes the key from its effect on: a loaded machine may not have run it yet.
+    await act(() => Promise.resolve());
     fireEvent.keyDown(window, { code: 'Enter', key: 'Enter' });
     expect(screen.queryByRole('alert')).toBeNull();
   });

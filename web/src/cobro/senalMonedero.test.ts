@@ -113,18 +113,18 @@ describe('monedas que guarda la ventana', () => {
   // Sent before a reset that answered first: the server may have applied either one last, so the
   // notice shows no balance and the balance is read again.
   it('una moneda cuya respuesta llega tras la de un reinicio enviado después hace leer el saldo otra vez', async () => {
-    const quitar = saldoReleerTrasDesorden();
+    const quitar = saldoReleerTrasDesorden(() => 'tok');
     try {
-      shellFalso.responder('ondal_estado', { perfil: { creditos: 4 } });
+      shellFalso.responder('ondal_probar', { creditos: 4 });
       const retenidas = shellFalso.retener('ondal_moneda_teclado');
       void senal().contar(moneda(1));
       await shellFalso.esperar();
       creditosFijar(0, turnoSaldo('operacion'));
-      expect(shellFalso.llamadasDe('ondal_estado')).toHaveLength(0);
+      expect(shellFalso.llamadasDe('ondal_probar')).toHaveLength(0);
       await retenidas[0].resolver({ agregado: 4, creditos: 4 });
       await shellFalso.esperar();
       expect(avisos).toEqual(['Monedero 1: +4 créditos']);
-      expect(shellFalso.llamadasDe('ondal_estado')).toHaveLength(1);
+      expect(shellFalso.llamadasDe('ondal_probar').map((l) => l.args)).toEqual([{ servidor: '', token: 'tok' }]);
       expect(cuentaEstado().creditos).toBe(4);
     } finally {
       quitar();

@@ -1,7 +1,7 @@
-import { ondalCatalogo, ondalEstado, ondalProbar } from '../puente/cuenta';
+import { ondalCatalogo, ondalProbar } from '../puente/cuenta';
 import { releer } from '../comun/releer';
 import type { Perfil } from '../tipos/cuenta';
-import { creditosFijar, cuentaEstado, favoritosFijar, perfilDeEstado, saldoLectorFijar, turnoSaldo } from './almacenCuenta';
+import { creditosFijar, cuentaEstado, favoritosFijar, saldoLectorFijar, turnoSaldo } from './almacenCuenta';
 
 // The account's figures read again from the server after a write whose outcome is unknown (a
 // coin, a favourite that may have been applied without a reply): what the page shows catches
@@ -26,11 +26,11 @@ export function saldoReleerCon<T>(
   }, seguir);
 }
 
-// Two credit operations answered out of the order they were sent: the balance as the status read
-// answers it, for as long as the returned function is not called.
-export function saldoReleerTrasDesorden(): () => void {
+// Two credit operations answered out of the order they were sent: the balance read again, as
+// after an outcome the page cannot know, for as long as the returned function is not called.
+export function saldoReleerTrasDesorden(token: () => string): () => void {
   return saldoLectorFijar(() => {
-    void saldoReleerCon(ondalEstado, (r) => perfilDeEstado(r) ?? undefined);
+    void saldoReleer(token());
   });
 }
 
