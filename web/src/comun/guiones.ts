@@ -67,7 +67,7 @@ function cortesSilabas(c: readonly string[]): number[] {
 
 // A stretch of text that may hold a long word: letters, the marks on them, the joiners inside
 // some scripts' letters, and the breaks a tag already placed. Anything else ends a word.
-const RE_TRAMO = /[\p{L}\p{M}\u200c\u200d\u00ad\u200b]+/gu;
+const RE_TRAMO = /(?:[\p{L}\p{M}\u200c\u00ad\u200b]|\u200d)+/gu;
 const RE_LETRA = /^\p{L}/u;
 
 let segmentador: Intl.Segmenter | null = null;
