@@ -31,7 +31,24 @@ export default tseslint.config(
       '@typescript-eslint/no-misused-promises': 'error',
       '@typescript-eslint/await-thenable': 'error',
       'capas/direccion': 'error',
+      // A shown name goes through <Nombre>, which splits each name once (comun/Nombre.tsx).
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            {
+              group: ['**/guiones'],
+              importNames: ['conGuiones'],
+              message: 'Muestra el nombre con <Nombre texto={…} /> (comun/Nombre.tsx), que lo parte una sola vez.',
+            },
+          ],
+        },
+      ],
     },
+  },
+  {
+    files: ['src/comun/Nombre.tsx', 'src/**/*.test.{ts,tsx}'],
+    rules: { 'no-restricted-imports': 'off' },
   },
   {
     files: ['eslint.config.js', 'eslint/**/*.js'],

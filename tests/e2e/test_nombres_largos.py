@@ -4,7 +4,8 @@ search and the idle screen, at 1280 x 820 and 1920 x 1080.
 Each screen is checked in the page (no name cut short, none clipped by a box it cannot be
 scrolled into, none smaller than a guest reads from two metres on a 40-inch screen, none broken
 inside a word but between syllables with a hyphen) and saved to the artifacts folder to be
-looked at."""
+looked at. Names tagged with letters from outside the basic plane show whole (no half of one in
+the page's text), and names whose tags hold invisible marks are found by the spelling they show."""
 import atexit
 import os
 import unittest
@@ -40,6 +41,13 @@ BIBLIOTECA = {
     ("Extraordinariamente Románticos de Acapulco", "Baladas Inconmensurablemente Tristes"): [
         "Extraordinariamente", "Inconmensurablemente enamorados"],
 }
+
+# Tags as some libraries write them: styled maths letters for a bold name (two UTF-16 units
+# each), and a word with soft hyphens or a zero-width space inside.
+MATEMATICAS = "a𝐀𝐁a𝐂𝐃a𝐄𝐅aaaacanción"
+CON_GUIONES = "Mur\u00adcié\u00adla\u00adgo\u00adsi\u00addé\u00adreo"
+CON_ESPACIO = "Quetzal\u200bcoatlismo"
+BIBLIOTECA[("Astros Mayas", "Cumbia Espacial")] = [MATEMATICAS, CON_GUIONES, CON_ESPACIO]
 
 # Smallest letters, in pixels, a guest reads from two metres on a 40-inch screen that the window
 # fills: names, and the lines under them (an artist, a count).
@@ -93,6 +101,17 @@ for (const css of selectores) {
     }
   }
 }
+return fallos;
+"""
+
+# The page's text, as drawn and as held, where it holds half of a character from outside the
+# basic plane: a break put between the two UTF-16 units of one letter.
+MEDIOS_CARACTERES = r"""
+const solo = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+const fallos = [];
+for (const [donde, texto] of [['innerText', document.body.innerText], ['textContent', document.body.textContent]])
+  for (const m of texto.matchAll(solo))
+    fallos.push(`${donde}: ${JSON.stringify(texto.slice(Math.max(0, m.index - 12), m.index + 12))}`);
 return fallos;
 """
 
@@ -213,7 +232,7 @@ class NombresLargos(unittest.TestCase):
                 fallos += self.revisar(f"largos-{skin}-artista", EN_LA_VISTA, ancho, alto)
                 self.abrir_con("f", "Buscar música")
                 self.sesion.pulsar("d", "e")
-                self.esperar("return document.querySelector('.em-cuenta').textContent.startsWith('19 ')",
+                self.esperar("return document.querySelector('.em-cuenta').textContent.startsWith('20 ')",
                              "las coincidencias")
                 fallos += self.revisar(f"largos-busqueda-{skin}", EN_LA_BUSQUEDA, ancho, alto)
                 # Applied, the search takes the artist's place as the view's filter.
@@ -233,6 +252,36 @@ class NombresLargos(unittest.TestCase):
         if fallos:
             self.fail("\n".join(["lo que un cliente no alcanza a leer:", *fallos]))
 
+    def buscar(self, consulta):
+        """Opens the search, types `consulta` over what it held, waits for the one match it must
+        find and answers the names its cards show."""
+        self.abrir_con("f", "Buscar música")
+        self.sesion.pulsar(*consulta)
+        self.esperar("const c = document.querySelector('.em-campo-valor');"
+                     f" return c && c.textContent === {consulta!r}", f"«{consulta}» escrito")
+        self.esperar("return document.querySelector('.em-cuenta').textContent.startsWith('1 ')",
+                     f"una canción para «{consulta}»", 10)
+        return self.sesion.ejecutar("return [...document.querySelectorAll('.em-tarjeta-nombre')].map((n) => n.textContent)")
+
+    def test_letras_de_otro_plano_y_marcas_invisibles(self):
+        def sin_marcas(t):
+            return t.replace("\u00ad", "").replace("\u200b", "")
+        # The maths-letter title in the search's cards, in the list once applied, and playing
+        # in the footer and its notice: never half a letter.
+        self.assertEqual([sin_marcas(n) for n in self.buscar("aaaacancion")], [MATEMATICAS])
+        self.assertEqual(self.sesion.ejecutar(MEDIOS_CARACTERES), [])
+        self.sesion.pulsar(ENTER)
+        arnes.esperar(lambda: self.dialogo() is None, 20, 0.1, "la búsqueda aplicada")
+        self.sesion.pulsar(ENTER)
+        arnes.esperar(lambda: self.dialogo() == "Reproducir canción", 20, 0.1, "la confirmación")
+        self.sesion.pulsar(DERECHA, ENTER)
+        self.esperar("const t = document.querySelector('.kv-pie-titulo-texto');"
+                     f" return t && t.textContent.replace(/\u00ad/g, '') === {MATEMATICAS!r}", "la canción sonando")
+        self.assertEqual(self.sesion.ejecutar(MEDIOS_CARACTERES), [])
+        # The titles with invisible marks, found by the spelling a guest reads.
+        for consulta, titulo in (("murcielagosidereo", CON_GUIONES), ("quetzalcoatlismo", CON_ESPACIO)):
+            self.assertEqual([sin_marcas(n) for n in self.buscar(consulta)], [sin_marcas(titulo)])
+            self.cerrar_dialogo()
 
 if __name__ == "__main__":
     unittest.main()

@@ -6,6 +6,7 @@ import { tecladoPredeterminado } from '../teclado/teclas';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { usarTeclasGlobales } from '../app/usarTeclasGlobales';
 import type { Retomada } from '../reproductor/usarReproductor';
+import { GUION_SUAVE } from '../comun/guiones';
 import { AVISO_RECUPERACION_MS, AvisoRecuperacion } from './AvisoRecuperacion';
 
 function marcar(recientes: number | null) {
@@ -64,6 +65,11 @@ describe('aviso de página recuperada', () => {
 
   it.each([
     ['una canción que se dejó atrás la nombra', { tipo: 'salto', titulo: 'Brisa' }, 'Se saltó «Brisa» por si era la causa; si vuelve a pasar, reinicia el equipo.'],
+    [
+      'y un nombre largo se parte entre sílabas, con guion',
+      { tipo: 'salto', titulo: 'Inconmensurablemente' },
+      `Se saltó «${'In-con-men-su-ra-ble-men-te'.replaceAll('-', GUION_SUAVE)}» por si era la causa`,
+    ],
     ['sin canción no habla de la música', { tipo: 'nada' }, 'Pasó 2 veces en los últimos 10 minutos. Si vuelve a pasar, reinicia el equipo.'],
     ['sin sesión que retomar tampoco', null, 'Pasó 2 veces en los últimos 10 minutos. Si vuelve a pasar, reinicia el equipo.'],
   ] as const)('dice lo que pasó con la música: %s', (_, retomada, texto) => {

@@ -4,17 +4,31 @@ import type { Teclado } from '../tipos/ajustes';
 import type { Retomada } from '../reproductor/usarReproductor';
 import { avisoConAceptar } from '../teclado/atajo';
 import { nombreTecla, teclasAsignadas } from '../teclado/teclas';
+import { Nombre } from '../comun/Nombre';
 
 // The notice leaves by itself after this long, or at once with the accept key or a click.
 export const AVISO_RECUPERACION_MS = 60_000;
 
 // What the player did with the song that played is said as it happened: it went on where it
 // was, or it was left behind (it had lost the page each time).
-function textoRecuperacion(recientes: number, minutos: number, retomada: Retomada | null): string {
+function TextoRecuperacion({
+  recientes,
+  minutos,
+  retomada,
+}: {
+  recientes: number;
+  minutos: number;
+  retomada: Retomada | null;
+}) {
   const veces = `Pasó ${recientes} veces en los últimos ${minutos} minutos.`;
   if (retomada?.tipo === 'siguio') return `${veces} La música siguió donde iba; si vuelve a pasar, reinicia el equipo.`;
   if (retomada?.tipo === 'salto') {
-    return `${veces} Se saltó «${retomada.titulo}» por si era la causa; si vuelve a pasar, reinicia el equipo.`;
+    return (
+      <>
+        {veces} Se saltó «<Nombre texto={retomada.titulo} />» por si era la causa; si vuelve a pasar, reinicia el
+        equipo.
+      </>
+    );
   }
   return `${veces} Si vuelve a pasar, reinicia el equipo.`;
 }
@@ -55,7 +69,8 @@ export function AvisoRecuperacion({
     <div className="kv-aviso-recuperacion" role="alert">
       <i className="bi bi-arrow-clockwise" aria-hidden="true" />
       <p>
-        <strong>La rockola se cerró sola y se volvió a abrir.</strong> {textoRecuperacion(r.recientes, r.minutos, retomada)}
+        <strong>La rockola se cerró sola y se volvió a abrir.</strong>{' '}
+        <TextoRecuperacion recientes={r.recientes} minutos={r.minutos} retomada={retomada} />
       </p>
       <button type="button" onClick={() => setCerrado(true)}>
         Entendido

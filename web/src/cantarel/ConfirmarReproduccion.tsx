@@ -2,7 +2,7 @@ import { useId, useState } from 'react';
 import type { Teclado } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 import { usarDialogo } from '../comun/usarDialogo';
-import { conGuiones } from '../comun/guiones';
+import { Nombre } from '../comun/Nombre';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import type { Tarifas } from '../tipos/tarifas';
 import { textoMonto } from '../cobro/InsigniaPrecio';
@@ -97,8 +97,8 @@ export function ConfirmarReproduccion({
           <h2 id={`${id}-titulo`}>{t.titulo}</h2>
         </div>
         <div className="em-pista">
-          <p className="em-pista-titulo">{conGuiones(pista.titulo)}</p>
-          {pista.artista && <p className="em-pista-artista">{conGuiones(pista.artista)}</p>}
+          <p className="em-pista-titulo"><Nombre texto={pista.titulo} /></p>
+          {pista.artista && <p className="em-pista-artista"><Nombre texto={pista.artista} /></p>}
         </div>
         <p className="em-detalle" id={`${id}-detalle`}>
           {detalle}

@@ -3,7 +3,7 @@ import type { Pista } from '../tipos/catalogo';
 import { cantidadEsMx, numeroEsMx } from '../comun/formato';
 import { usarDialogo } from '../comun/usarDialogo';
 import { usarTrasCuadro } from '../comun/usarTrasCuadro';
-import { conGuiones } from '../comun/guiones';
+import { Nombre } from '../comun/Nombre';
 import { CarruselPublicidad } from '../publicidad/CarruselPublicidad';
 import { CodigoPedidos } from '../cobro/CodigoPedidos';
 import { tecladoEfectivo } from '../teclado/teclas';
@@ -141,11 +141,12 @@ function MarcoCanciones({ v }: { v: ContextoVista }) {
   const { estado } = v.rep;
   const enCola = v.e.pestana === 'cola';
   const total = v.listaActual.length;
-  const titulo = enCola ? 'Cola de reproducción' : v.grupoElegido ? conGuiones(v.grupoElegido.nombre) : 'Sin selección';
+  const grupo = enCola ? null : (v.grupoElegido?.nombre ?? null);
+  const titulo = enCola ? 'Cola de reproducción' : (grupo ?? 'Sin selección');
   return (
     <section className="bx-marco bx-canciones" aria-label="Canciones">
       <div className="bx-marco-cabeza">
-        <h2 className="bx-marco-titulo">{titulo}</h2>
+        <h2 className="bx-marco-titulo">{grupo !== null ? <Nombre texto={grupo} /> : titulo}</h2>
         <span className="bx-posicion">
           {total === 0 ? '0 de 0' : `${numeroEsMx(v.seleccion + 1)} de ${numeroEsMx(total)}`}
         </span>
@@ -267,10 +268,10 @@ function DialogoCola({ v, onCerrar }: { v: ContextoVista; onCerrar: () => void }
                   <span className="kv-fila-numero">{String(i + 1).padStart(2, '0')}</span>
                   <span className="kv-fila-textos">
                     <span className="kv-fila-titulo">
-                      {conGuiones(p.titulo)}
+                      <Nombre texto={p.titulo} />
                       {actual && <span className="bx-marca-sonando"> sonando</span>}
                     </span>
-                    <span className="kv-fila-artista">{conGuiones(p.artista || p.categoria)}</span>
+                    <span className="kv-fila-artista"><Nombre texto={p.artista || p.categoria} /></span>
                   </span>
                   {!actual && (
                     <button type="button" className="bx-mini" aria-label={`Tocar ahora ${p.titulo}`} onClick={() => tocar(p)}>

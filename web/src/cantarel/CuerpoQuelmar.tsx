@@ -1,7 +1,7 @@
-import { useCallback, useRef, useState } from 'react';
+import { Fragment, useCallback, useRef, useState, type ReactNode } from 'react';
 import { numeroEsMx } from '../comun/formato';
 import { usarTrasCuadro } from '../comun/usarTrasCuadro';
-import { conGuiones } from '../comun/guiones';
+import { Nombre } from '../comun/Nombre';
 import { urlRecurso } from '../reproductor/medios';
 import { ATRIBUTO_CAMPO_INVITADO } from '../teclado/atajo';
 import { CodigoPedidos } from '../cobro/CodigoPedidos';
@@ -156,7 +156,7 @@ export function BarraQuelmar({ v, brillo, onBrillo }: { v: ContextoVista; brillo
   );
 }
 
-function textoRuta(v: ContextoVista): string {
+function TextoRuta({ v }: { v: ContextoVista }) {
   const { e } = v;
   let inicio = 'Toda la música';
   if (e.pestana === 'cola') inicio = 'Cola de reproducción';
@@ -165,14 +165,22 @@ function textoRuta(v: ContextoVista): string {
   else if (e.tipo === 'karaoke') inicio = 'Karaoke';
   else if (e.tipo === 'video') inicio = 'Video';
   else if (e.tipo === 'audio') inicio = 'Audio';
-  const partes = [inicio];
-  if (e.genero !== null) partes.push(conGuiones(e.genero));
-  if (e.artista !== null) partes.push(conGuiones(e.artista));
+  const partes: ReactNode[] = [inicio];
+  if (e.genero !== null) partes.push(<Nombre texto={e.genero} />);
+  if (e.artista !== null) partes.push(<Nombre texto={e.artista} />);
   if (e.letra !== null) partes.push(`Letra ${e.letra}`);
-  if (e.busqueda !== '') partes.push(`«${conGuiones(e.busqueda)}»`);
-  let texto = partes.join(SEPARADOR);
-  if (e.vista === 'generos') texto += '  ·  toca otra vez un género para abrirlo';
-  return texto;
+  if (e.busqueda !== '') partes.push(<>«<Nombre texto={e.busqueda} />»</>);
+  return (
+    <>
+      {partes.map((p, i) => (
+        <Fragment key={i}>
+          {i > 0 && SEPARADOR}
+          {p}
+        </Fragment>
+      ))}
+      {e.vista === 'generos' && '  ·  toca otra vez un género para abrirlo'}
+    </>
+  );
 }
 
 function LineaRuta({ v }: { v: ContextoVista }) {
@@ -219,7 +227,9 @@ function LineaRuta({ v }: { v: ContextoVista }) {
           </button>
         </div>
       ) : (
-        <p className="qm-ruta-texto">{textoRuta(v)}</p>
+        <p className="qm-ruta-texto">
+          <TextoRuta v={v} />
+        </p>
       )}
       <span className="qm-ruta-posicion">
         {total === 0 ? '0' : `${numeroEsMx(v.seleccion + 1)} de ${numeroEsMx(total)}`}
@@ -367,7 +377,7 @@ function PanelCanciones({ v }: { v: ContextoVista }) {
             <i className={enCola ? 'bi bi-music-note-list' : 'bi bi-vinyl-fill'} />
           )}
         </span>
-        <h2 className="qm-canciones-titulo">{enCola ? nombre : conGuiones(nombre)}</h2>
+        <h2 className="qm-canciones-titulo">{enCola ? nombre : <Nombre texto={nombre} />}</h2>
         <div className="qm-canciones-flechas">
           <FlechaGrande dir="arriba" etiqueta="Subir en la lista" onClick={() => v.navegar('subir')} />
           <FlechaGrande dir="abajo" etiqueta="Bajar en la lista" onClick={() => v.navegar('bajar')} />

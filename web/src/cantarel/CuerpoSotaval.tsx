@@ -17,7 +17,7 @@ import { ListaVacia, ListaVista } from './listas';
 import { FlechaGrande, LeyendaFormatos, usarMedida } from './piezas';
 import { SIN_PORTADA } from './TarjetaPortada';
 import { usarTrasCuadro } from '../comun/usarTrasCuadro';
-import { conGuiones } from '../comun/guiones';
+import { Nombre } from '../comun/Nombre';
 
 // The cover the first skin shows: the chosen artist's, else the selected track's; the
 // online cover when there is none; the placeholder last. A failed address is skipped.
@@ -115,7 +115,7 @@ const PanelPortada = memo(function PanelPortada({ v }: { v: ContextoVista }) {
   const { flecha, lado } = medidasPortada(ancho, alto);
   return (
     <section className="kv-panel-portada" aria-label="Portada">
-      <h2 className="kv-titulo-vista">{conGuiones(v.tituloVista)}</h2>
+      <h2 className="kv-titulo-vista"><Nombre texto={v.tituloVista} /></h2>
       <div
         className="kv-portada-caja"
         ref={ref}
@@ -134,8 +134,12 @@ const Rotulo = memo(function Rotulo({ v }: { v: ContextoVista }) {
   const total = v.listaActual.length;
   return (
     <section className="kv-rotulo" aria-label="Canción elegida">
-      <p className="kv-rotulo-titulo">{conGuiones(pistaElegida?.titulo ?? v.tituloVista)}</p>
-      {pistaElegida && <p className="kv-rotulo-artista">{conGuiones(pistaElegida.artista || pistaElegida.categoria)}</p>}
+      <p className="kv-rotulo-titulo"><Nombre texto={pistaElegida?.titulo ?? v.tituloVista} /></p>
+      {pistaElegida && (
+        <p className="kv-rotulo-artista">
+          <Nombre texto={pistaElegida.artista || pistaElegida.categoria} />
+        </p>
+      )}
       <div className="kv-rotulo-botones">
         <button type="button" className="kv-chip-boton" onClick={() => v.abrirExplorador('generos')}>
           <i className="bi bi-collection" aria-hidden="true" /> Género
@@ -217,7 +221,8 @@ function Pestanas({ v }: { v: ContextoVista }) {
             aria-label={`Quitar el género ${e.genero}`}
             onClick={() => v.cambiar({ genero: null, seleccion: 0 })}
           >
-            <i className="bi bi-vinyl" aria-hidden="true" /> {conGuiones(e.genero)} <i className="bi bi-x" aria-hidden="true" />
+            <i className="bi bi-vinyl" aria-hidden="true" /> <Nombre texto={e.genero} />{' '}
+            <i className="bi bi-x" aria-hidden="true" />
           </button>
         )}
         {e.busqueda !== '' && (
@@ -227,7 +232,8 @@ function Pestanas({ v }: { v: ContextoVista }) {
             aria-label="Quitar filtro de búsqueda"
             onClick={() => v.cambiar({ busqueda: '', seleccion: 0 })}
           >
-            <i className="bi bi-search" aria-hidden="true" /> «{conGuiones(e.busqueda)}» <i className="bi bi-x" aria-hidden="true" />
+            <i className="bi bi-search" aria-hidden="true" /> «<Nombre texto={e.busqueda} />»{' '}
+            <i className="bi bi-x" aria-hidden="true" />
           </button>
         )}
         {e.artista !== null && (
@@ -237,7 +243,8 @@ function Pestanas({ v }: { v: ContextoVista }) {
             aria-label={`Quitar el artista ${e.artista}`}
             onClick={() => v.cambiar({ artista: null })}
           >
-            <i className="bi bi-person-fill" aria-hidden="true" /> {conGuiones(e.artista)} <i className="bi bi-x" aria-hidden="true" />
+            <i className="bi bi-person-fill" aria-hidden="true" /> <Nombre texto={e.artista} />{' '}
+            <i className="bi bi-x" aria-hidden="true" />
           </button>
         )}
       </div>

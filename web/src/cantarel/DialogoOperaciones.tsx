@@ -7,7 +7,7 @@ import { textoProgreso } from '../puente/progreso';
 import { usarDialogo } from '../comun/usarDialogo';
 import { enfocables } from '../comun/enfoque';
 import { cantidadEsMx } from '../comun/formato';
-import { conGuiones } from '../comun/guiones';
+import { Nombre } from '../comun/Nombre';
 import { accionDeTecla } from '../teclado/teclas';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import { MAX_RANKING, type DialogoOperacion } from './operaciones';
@@ -192,8 +192,8 @@ function Cuerpo(p: PropsDialogoOperaciones): ReactNode {
           <div className="op-pista">
             <i className="bi bi-download" aria-hidden="true" />
             <div>
-              <p className="op-pista-titulo">{conGuiones(p.pista?.titulo ?? '')}</p>
-              {p.pista?.artista && <p className="op-pista-artista">{conGuiones(p.pista.artista)}</p>}
+              <p className="op-pista-titulo"><Nombre texto={p.pista?.titulo ?? ''} /></p>
+              {p.pista?.artista && <p className="op-pista-artista"><Nombre texto={p.pista.artista} /></p>}
             </div>
           </div>
           <p className="op-texto">
@@ -272,7 +272,7 @@ function Cuerpo(p: PropsDialogoOperaciones): ReactNode {
               {lista.map((r, i) => (
                 <li key={i}>
                   <span className="op-lugar">{i + 1}</span>
-                  <span className="op-ranking-pista">{conGuiones(r.pista)}</span>
+                  <span className="op-ranking-pista"><Nombre texto={r.pista} /></span>
                   <span className="op-veces">{veces(r.veces)}</span>
                 </li>
               ))}

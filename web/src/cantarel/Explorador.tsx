@@ -5,7 +5,7 @@ import { textoClave, type Conteo } from '../catalogo/normalizar';
 import { usarDialogo } from '../comun/usarDialogo';
 import { enfocables, enfocar } from '../comun/enfoque';
 import { cantidadEsMx, numeroEsMx } from '../comun/formato';
-import { conGuiones } from '../comun/guiones';
+import { Nombre } from '../comun/Nombre';
 import { tecladoEfectivo } from '../teclado/teclas';
 import {
   entradasVisibles,
@@ -231,7 +231,7 @@ export function Explorador(props: PropsExplorador) {
                           onClick={() => onGenero(e.nombre)}
                         >
                           <PortadaGenero nombre={e.nombre} />
-                          <span className="em-genero-nombre">{conGuiones(e.nombre)}</span>
+                          <span className="em-genero-nombre"><Nombre texto={e.nombre} /></span>
                           <span className="em-genero-total">{textoCanciones(e.total)}</span>
                         </button>
                       );

@@ -4,7 +4,7 @@ import type { Pista } from '../tipos/catalogo';
 import { hayDialogoAbierto, usarDialogo } from '../comun/usarDialogo';
 import { rutaCodificar, urlRecurso } from '../reproductor/medios';
 import { EVENTO_ATAJO, eventoEscuchar } from '../comun/eventos';
-import { conGuiones } from '../comun/guiones';
+import { Nombre } from '../comun/Nombre';
 import { usarPortadaOnline } from '../portadas/usarPortadaOnline';
 import { CreditosPortada } from '../portadas/CreditosPortada';
 import { segundosReposo } from './reposo';
@@ -240,9 +240,9 @@ function PanelReposo({ pista, ajustes, base, onCerrar }: PropsPanelReposo) {
             <i className="bi bi-soundwave" aria-hidden="true" /> Reproduciendo ahora
           </p>
           <h2 id={`${id}-titulo`} className="em-reposo-titulo">
-            {conGuiones(pista.titulo)}
+            <Nombre texto={pista.titulo} />
           </h2>
-          {pista.artista && <p className="em-reposo-artista">{conGuiones(pista.artista)}</p>}
+          {pista.artista && <p className="em-reposo-artista"><Nombre texto={pista.artista} /></p>}
           <p className="em-reposo-pista">Toca la pantalla o pulsa una tecla para volver</p>
         </div>
       </div>

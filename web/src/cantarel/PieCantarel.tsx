@@ -6,7 +6,7 @@ import type { ContextoVista } from './contexto';
 import { LogoCantarel } from './CabeceraCantarel';
 import { tiempoTexto } from './navegacion';
 import { motivoParaInvitado } from '../comun/errores';
-import { conGuiones } from '../comun/guiones';
+import { Nombre } from '../comun/Nombre';
 
 // Footer of every skin: time and progress of the playing track, the brand, the title and the
 // price badge with the account's balance. A song that did not start says so where its title
@@ -17,7 +17,7 @@ export function PieCantarel({ v }: { v: ContextoVista }) {
   const duracion = estado.duracion > 0 ? estado.duracion : 0;
   const tiempo = Math.min(duracion, Math.max(0, estado.tiempo));
   const fallo = estado.error !== null && estado.error !== '';
-  const titulo = estado.actual ? conGuiones(estado.actual.titulo) : 'Sin reproducción';
+  const titulo = estado.actual ? <Nombre texto={estado.actual.titulo} /> : 'Sin reproducción';
   const clase = fallo ? 'kv-pie-titulo kv-pie-fallo' : estado.actual ? 'kv-pie-titulo kv-sonando' : 'kv-pie-titulo';
   const icono = fallo ? 'bi-exclamation-triangle-fill' : estado.actual ? 'bi-music-note-beamed' : 'bi-music-note';
   return (

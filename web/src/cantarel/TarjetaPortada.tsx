@@ -14,7 +14,7 @@ import { datosDePortada } from '../portadas/datosDePortada';
 import type { Portada } from '../tipos/portadas';
 import { CreditosPortada } from '../portadas/CreditosPortada';
 import { esPortada } from '../portadas/buscarPortadaEnPagina';
-import { conGuiones } from '../comun/guiones';
+import { Nombre } from '../comun/Nombre';
 import './tarjetas.css';
 
 export const SIN_PORTADA = '/artista-sin-portada.png';
@@ -110,8 +110,8 @@ export function TarjetaPortada({ pista, nombre, detalle, ajustes, base, onElegir
             onError={alFallar}
           />
         </span>
-        <span className="em-tarjeta-nombre">{conGuiones(nombre)}</span>
-        <span className="em-tarjeta-detalle">{conGuiones(detalle)}</span>
+        <span className="em-tarjeta-nombre"><Nombre texto={nombre} /></span>
+        <span className="em-tarjeta-detalle"><Nombre texto={detalle} /></span>
       </button>
       {src === deOnline && portadaOnline && (
         <span className="em-tarjeta-creditos">

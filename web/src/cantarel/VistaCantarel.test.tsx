@@ -14,6 +14,13 @@ import { textoCosto } from './ConfirmarReproduccion';
 import { cuentaEstado, tarifasEnUsoFijar } from '../cuenta/almacenCuenta';
 import { publicidadServidorReiniciar } from '../cobro/publicidadServidor';
 import { EVENTO_ABRIR_PERMISOS, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
+import { conGuiones, GUION_SUAVE } from '../comun/guiones';
+
+// The splitter, counted: every name the jukebox shows goes through it.
+vi.mock('../comun/guiones', async (original) => {
+  const m = await original<typeof import('../comun/guiones')>();
+  return { ...m, conGuiones: vi.fn(m.conGuiones) };
+});
 
 const pista = (n: number, artista: string, extra: Partial<Pista> = {}) =>
   pistaDePrueba(n, { titulo: `Tema ${n}`, artista, genero: 'Cumbia', duracion: 180, tamano: 1, categoria: artista, ...extra });
@@ -516,5 +523,31 @@ describe('paid play', () => {
     expect(segunda).toBe(primera);
     expect(shellFalso.llamadasDe('ondal_anuncios')).toHaveLength(1);
     expect(cuentaEstado().creditos).toBe(3);
+  });
+});
+
+describe('names', () => {
+  it('the playing title is split once, however often the footer clock redraws', async () => {
+    const titulo = 'Inconmensurablemente enamorados del Guadalajareño';
+    const partido = 'In-con-men-su-ra-ble-men-te ena-mo-ra-dos del Gua-da-la-ja-re-ño'.replaceAll('-', GUION_SUAVE);
+    await montar(props({ pistas: [pista(1, 'Los Extraordinarios', { titulo })] }));
+    await accion('aceptar');
+    fireEvent.click(screen.getByRole('button', { name: 'Sí, reproducir' }));
+    const pie = () => document.querySelector('.kv-pie-titulo-texto')!.textContent;
+    await waitFor(() => expect(pie()).toBe(partido));
+
+    const medio = document.querySelector('video.kv-motor-audio')!;
+    const emitir = (evento: string, propiedad: string, valor: number) => {
+      Object.defineProperty(medio, propiedad, { value: valor, configurable: true });
+      act(() => {
+        medio.dispatchEvent(new Event(evento));
+      });
+    };
+    emitir('durationchange', 'duration', 180);
+    for (let s = 1; s <= 30; s++) emitir('timeupdate', 'currentTime', s);
+    expect(document.querySelector('.kv-pie-reloj')!.textContent).toBe('0:30 / 3:00');
+    expect(pie()).toBe(partido);
+    // The list row, the notice, the confirmation and the footer all showed it: split once.
+    expect(vi.mocked(conGuiones).mock.calls.filter(([t]) => t === titulo)).toHaveLength(1);
   });
 });

@@ -27,7 +27,7 @@ import { usarCuenta } from '../cuenta/usarCuenta';
 import { favoritosReleer } from '../cuenta/relecturas';
 import { usarEstadoCuenta } from '../cuenta/sondeosCuenta';
 import { EVENTO_ABRIR_PERMISOS, EVENTO_AVISO_MONEDA, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
-import { conGuiones } from '../comun/guiones';
+import { Nombre } from '../comun/Nombre';
 import type { IdAccion } from '../teclado/acciones';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { AvisoRockola } from './AvisoRockola';
@@ -173,7 +173,11 @@ export function VistaCantarel(props: PropsVistaCantarel) {
     },
     alIniciar: (p) => {
       contarReproduccion();
-      mostrarAviso(`Reproduciendo: ${p.titulo}`);
+      mostrarAviso(
+        <>
+          Reproduciendo: <Nombre texto={p.titulo} />
+        </>,
+      );
       setSesion((s) => (s.length >= MAX_SESION ? [...s.slice(s.length - MAX_SESION + 1), p] : [...s, p]));
     },
     // The levels start from the settings; later changes of the settings follow below.
@@ -378,12 +382,24 @@ export function VistaCantarel(props: PropsVistaCantarel) {
     const { pista } = s;
     if (accion === 'vip') {
       mostrarAviso(
-        r.encolarVip(pista)
-          ? `Prioridad VIP: ${pista.titulo} será la siguiente.`
-          : 'La canción ya está sonando o está iniciando otra pista.',
+        r.encolarVip(pista) ? (
+          <>
+            Prioridad VIP: <Nombre texto={pista.titulo} /> será la siguiente.
+          </>
+        ) : (
+          'La canción ya está sonando o está iniciando otra pista.'
+        ),
       );
     } else if (accion === 'cola') {
-      mostrarAviso(r.encolar(pista) ? `Añadida a la cola: ${pista.titulo}` : 'Esta canción ya está en la cola.');
+      mostrarAviso(
+        r.encolar(pista) ? (
+          <>
+            Añadida a la cola: <Nombre texto={pista.titulo} />
+          </>
+        ) : (
+          'Esta canción ya está en la cola.'
+        ),
+      );
     } else {
       r.tocar(pista);
     }
@@ -511,7 +527,15 @@ export function VistaCantarel(props: PropsVistaCantarel) {
     const titulo = refRep.current.estado.actual?.titulo;
     mostrarAviso(
       <>
-        <strong className="kv-aviso-titulo">{titulo ? `No se reprodujo «${conGuiones(titulo)}»` : 'No se pudo reproducir'}</strong>{' '}
+        <strong className="kv-aviso-titulo">
+          {titulo ? (
+            <>
+              No se reprodujo «<Nombre texto={titulo} />»
+            </>
+          ) : (
+            'No se pudo reproducir'
+          )}
+        </strong>{' '}
         <span>{motivo}</span>
       </>,
       DURACION_AVISO_FALLO,

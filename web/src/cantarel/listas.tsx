@@ -3,7 +3,7 @@ import type { Pista } from '../tipos/catalogo';
 import type { ContextoVista } from './contexto';
 import { CuadroFormato, MarcaDescargada } from './piezas';
 import { usarVentanaFilas } from './ventanaFilas';
-import { conGuiones } from '../comun/guiones';
+import { Nombre } from '../comun/Nombre';
 
 // The song lists of the skins. Rows are memoised and only those in view are built: moving
 // the selection redraws two rows, not four hundred.
@@ -49,11 +49,11 @@ export const FilaPista = memo(function FilaPista(p: PropsFila) {
       <span className="kv-fila-textos">
         <span className="kv-fila-titulo">
           {p.sonando && <i className="bi bi-volume-up-fill kv-fila-altavoz" aria-label="Sonando" />}
-          <span className="kv-fila-titulo-texto">{conGuiones(p.pista.titulo)}</span>
+          <span className="kv-fila-titulo-texto"><Nombre texto={p.pista.titulo} /></span>
           {p.pista.karaoke && <span className="kv-etiqueta-karaoke">KARAOKE</span>}
           {p.descargada && <MarcaDescargada />}
         </span>
-        <span className="kv-fila-artista">{conGuiones(p.pista.artista || p.pista.categoria)}</span>
+        <span className="kv-fila-artista"><Nombre texto={p.pista.artista || p.pista.categoria} /></span>
       </span>
       {p.estrella === 'boton' && (
         <button

@@ -4,7 +4,7 @@ import { urlRecurso } from '../reproductor/medios';
 import type { Grupo } from './filtros';
 import { colorDeNombre, inicialDeNombre } from './skins';
 import { textoCanciones } from './explorador';
-import { conGuiones } from '../comun/guiones';
+import { Nombre } from '../comun/Nombre';
 
 // The group tiles of the second and third skins.
 
@@ -43,7 +43,7 @@ export const Mosaico = memo(function Mosaico(p: PropsMosaico) {
           <img className="kv-mosaico-img" src={src} alt="" loading="lazy" onError={() => setFallo(true)} />
         )}
         <span className="kv-mosaico-nombre">
-          <span>{conGuiones(grupo.nombre)}</span>
+          <span><Nombre texto={grupo.nombre} /></span>
         </span>
         {p.pie}
       </button>

@@ -21,6 +21,14 @@ const catalogo: Pista[] = [
 // Every position the answer holds, through its count and its first matches.
 const posiciones = (c: Coincidencias) => c.primeras(c.total);
 
+// The rule and the kept keys both answer these titles, in catalogue order.
+function coinciden(lista: Pista[], consulta: string, titulos: string[]) {
+  expect(lista.filter((p) => pistaCoincide(p, consulta)).map((p) => p.titulo)).toEqual(titulos);
+  const buscar = crearBusqueda(lista);
+  expect(posiciones(buscar(consulta)).map((i) => lista[i].titulo)).toEqual(titulos);
+  expect(buscar(consulta).total).toBe(titulos.length);
+}
+
 describe('búsqueda de música', () => {
   // consulta → títulos que coinciden, en orden del catálogo
   it.each([
@@ -47,14 +55,39 @@ describe('búsqueda de música', () => {
     ['monte', ['Ñandú del Monte']],
     ['zzz', []],
   ])('%j', (consulta, titulos) => {
-    expect(catalogo.filter((p) => pistaCoincide(p, consulta)).map((p) => p.titulo)).toEqual(titulos);
-    const buscar = crearBusqueda(catalogo);
-    expect(posiciones(buscar(consulta)).map((i) => catalogo[i].titulo)).toEqual(titulos);
-    expect(buscar(consulta).total).toBe(titulos.length);
+    coinciden(catalogo, consulta, titulos);
   });
 
-  it('quita las marcas como la descomposición, también fuera de Latin-1', () => {
-    const decompuesto = (t: string) => t.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase().trim();
+  // Tags that hold characters nobody sees: the title is found by what it shows, and a query
+  // holding them (pasted, or typed with a key the operator set) finds the same.
+  const conInvisibles: Pista[] = [
+    pista(0, { titulo: 'Mur\u00adcié\u00adla\u00adgo\u00adsi\u00addé\u00adreo', artista: 'Los\u200b Astros' }),
+    pista(1, { titulo: 'Quetzal\u200bcoatlismo', genero: '\ufeffCumbia' }),
+    pista(2, { titulo: 'Noche\u2060Larga', artista: '\u200eMaría\u200f', categoria: 'Zoé\u200dBand\u200c' }),
+    // A tag character, outside the basic plane.
+    pista(3, { titulo: 'Ñandú\u{e0020}Azul\u00ad' }),
+  ];
+  it.each([
+    ['murcielagosidereo', ['Mur\u00adcié\u00adla\u00adgo\u00adsi\u00addé\u00adreo']],
+    ['MURCIÉLAGO SIDÉREO', []],
+    ['mur\u00adcie\u200blago', ['Mur\u00adcié\u00adla\u00adgo\u00adsi\u00addé\u00adreo']],
+    ['los astros', ['Mur\u00adcié\u00adla\u00adgo\u00adsi\u00addé\u00adreo']],
+    ['quetzalcoatlismo', ['Quetzal\u200bcoatlismo']],
+    ['Quetzal\u200bcoatl', ['Quetzal\u200bcoatlismo']],
+    ['\u200bcumbia', ['Quetzal\u200bcoatlismo']],
+    ['nochelarga', ['Noche\u2060Larga']],
+    ['maria', ['Noche\u2060Larga']],
+    ['zoeband', ['Noche\u2060Larga']],
+    ['nanduazul', ['Ñandú\u{e0020}Azul\u00ad']],
+    // Nothing a guest can read: every track.
+    ['\u00ad\u200b', conInvisibles.map((p) => p.titulo)],
+  ])('con marcas invisibles: %j', (consulta, titulos) => {
+    coinciden(conInvisibles, consulta, titulos);
+  });
+
+  it('quita las marcas como la descomposición, también fuera de Latin-1, y lo que no se ve', () => {
+    const decompuesto = (t: string) =>
+      t.normalize('NFD').replace(/[\u0300-\u036f]|\p{Cf}/gu, '').toLowerCase().trim();
     for (let c = 0; c < 0x250; c++) {
       const t = ` Aá${String.fromCharCode(c)}Ñ `;
       expect(textoBusqueda(t)).toBe(decompuesto(t));

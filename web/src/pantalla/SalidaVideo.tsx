@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { ventanaActual } from '../shell';
+import { Nombre } from '../comun/Nombre';
 import { DecodificadorCdg, CDG_ALTO, CDG_ANCHO } from './cdg';
 import {
   proyeccionEscuchar,
@@ -138,7 +139,7 @@ export function SalidaVideo() {
       {espera && (
         <div className="salida-espera capa-centrada">
           <i className="bi bi-vinyl" aria-hidden="true" />
-          <h1>{error || mensaje?.titulo || 'RukCantarel'}</h1>
+          <h1>{error || (mensaje?.titulo ? <Nombre texto={mensaje.titulo} /> : 'RukCantarel')}</h1>
           <p>
             {error
               ? 'La cantarel sigue disponible en la pantalla principal.'

@@ -3,6 +3,7 @@ import { createPortal } from 'react-dom';
 import { ventanaPantallaCompleta } from '../puente/sistema';
 import { enAplicacion } from '../comun/plataforma';
 import { usarDialogo } from '../comun/usarDialogo';
+import { Nombre } from '../comun/Nombre';
 import type { Teclado } from '../tipos/ajustes';
 import { direccionDeTecla, teclaEnDialogo } from '../teclado/teclasDialogo';
 import { tecladoPredeterminado } from '../teclado/teclas';
@@ -149,7 +150,7 @@ export function ControlesRapidos(p: PropsControlesRapidos) {
                 <i className={`bi bi-music-note-beamed cr-nota${p.sonando ? ' encendida' : ''}`} aria-hidden="true" />
                 <span className="cr-pista-texto">
                   <small>{p.preparando ? 'PREPARANDO' : p.sonando ? 'SONANDO AHORA' : 'TU MÚSICA'}</small>
-                  <strong>{p.titulo || 'Elige una canción'}</strong>
+                  <strong>{p.titulo ? <Nombre texto={p.titulo} /> : 'Elige una canción'}</strong>
                 </span>
                 <button
                   type="button"
