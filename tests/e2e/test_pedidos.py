@@ -139,9 +139,15 @@ class PedidosYAmbiente(unittest.TestCase):
         self.suena(lambda a: a["pedidoId"] == pedido["id"], "el pedido pagado sonando")
         arnes.esperar(lambda: len(self.falsa.registro("/api/cantarel/credito")) == 1, 10, 0.2, "su cobro")
         archivo = os.path.join(self.config, "pedidos.json")
-        with open(archivo) as f:
-            self.assertEqual([(p["id"], p["estado"], p["informado"]) for p in json.load(f)],
-                             [(pedido["id"], "sonando", False)])
+
+        def anotados():
+            # Noted on the blocking pool as its report goes out, a moment after the song starts.
+            try:
+                with open(archivo) as f:
+                    return [(p["id"], p["estado"], p["informado"]) for p in json.load(f)] or None
+            except (OSError, ValueError):
+                return None
+        self.assertEqual(arnes.esperar(anotados, 10, 0.1, "el pedido anotado"), [(pedido["id"], "sonando", False)])
         self.sesion.cerrar()
 
         self.falsa.control("DELETE", "/reglas")
