@@ -137,7 +137,8 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   // A list that cannot be saved (a folder in its place) is told there too, and only there.
   if (auto fallo = app->pedidos.sin_guardar_tomar())
     apartados.push_back({ondal::kArchivoPedidos, {}, std::move(*fallo)});
-  // Coins kept by an earlier run (killed, switched off) count on this one's first screen.
+  // Read here, so a damaged list is told on the first screen; coins an earlier run kept (killed,
+  // switched off) are counted by this one.
   app->monedas.fijar(p.directorios.config / kArchivoMonedas);
   if (auto copia = app->monedas.revisar()) apartados.push_back({kArchivoMonedas, std::move(*copia), {}});
   app->apartados = std::move(apartados);

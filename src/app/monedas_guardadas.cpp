@@ -170,7 +170,7 @@ void MonedasGuardadas::escribir() {
 
 std::optional<MonedaGuardada> MonedasGuardadas::senal(int canal, std::chrono::milliseconds intervalo,
                                                       Reloj::time_point cuando) {
-  MonedaGuardada m{canal, comun::uuid_aleatorio(), segundos_unix()};
+  MonedaGuardada m;
   bool escribir;
   {
     std::lock_guard<std::mutex> l(m_);
@@ -178,6 +178,7 @@ std::optional<MonedaGuardada> MonedasGuardadas::senal(int canal, std::chrono::mi
     std::optional<Reloj::time_point>& ultima = ultimas_.at(static_cast<std::size_t>(canal - 1));
     if (ultima && cuando - *ultima < intervalo) return std::nullopt;
     ultima = cuando;
+    m = {canal, comun::uuid_aleatorio(), segundos_unix()};
     guardadas_.push_back({m, false});
     escribir = guardar_pronto();
   }
