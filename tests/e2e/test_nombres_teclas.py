@@ -34,13 +34,37 @@ CERROJOS = {"CapsLock", "NumLock", "ScrollLock"}
 COMBINACIONES = [("ctrl", "alt", "shift", "c"), ("ctrl", "shift", "c"), ("alt", "c"), ("super", "c"), ("c",)]
 
 
+def nombres_de_tabla(fuente):
+    """{evdev: name} of the table kCodigos in the C++ text `fuente`. A table this reader finds
+    empty, or with an entry it cannot read, fails: the test would pass with nothing checked."""
+    tabla = re.search(r"kCodigos\[\] = \{(.*?)\};", fuente, re.S)
+    if not tabla:
+        raise AssertionError(f"falta kCodigos en {FUENTE}")
+    entradas = re.findall(r"\{[^{}]*\}", tabla.group(1))
+    nombres = {int(n): nombre for n, nombre in re.findall(r'\{\s*(\d+)\s*,\s*"(\w+)"\s*\}', tabla.group(1))}
+    if not nombres:
+        raise AssertionError(f"kCodigos de {FUENTE} no tiene entradas que leer")
+    if len(nombres) != len(entradas):
+        raise AssertionError(f"kCodigos de {FUENTE}: se leyeron {len(nombres)} de {len(entradas)} entradas")
+    return nombres
+
+
 def nombres_de_la_ventana():
     """{evdev: name} of kCodigos."""
     with open(FUENTE, encoding="utf-8") as f:
-        tabla = re.search(r"kCodigos\[\] = \{(.*?)\};", f.read(), re.S)
-    if not tabla:
-        raise AssertionError(f"falta kCodigos en {FUENTE}")
-    return {int(n): nombre for n, nombre in re.findall(r'\{(\d+),\s*"(\w+)"\}', tabla.group(1))}
+        return nombres_de_tabla(f.read())
+
+
+class LecturaDeLaTabla(unittest.TestCase):
+    """The reader of kCodigos: it takes every entry, and a table it reads as empty fails."""
+
+    def test_lee_cada_entrada_y_no_pasa_sin_ninguna(self):
+        self.assertEqual(nombres_de_tabla('kCodigos[] = {\n    {1, "Escape"},  { 2 , "Digit1" },\n};'),
+                         {1: "Escape", 2: "Digit1"})
+        for fuente in ("kCodigos[] = {};", "kCodigos[] = {\n  // none yet\n};",
+                       'kCodigos[] = {{1, "Escape"}, {kDos, "Digit1"}};'):
+            with self.subTest(fuente=fuente), self.assertRaises(AssertionError):
+                nombres_de_tabla(fuente)
 
 
 class NombresDeLasTeclas(unittest.TestCase):

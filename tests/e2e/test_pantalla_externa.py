@@ -116,13 +116,16 @@ class PantallaExterna(unittest.TestCase):
         return t2 - (t + (0 if pausado else (ahora2 - ahora) / 1000))
 
     def estado_externa(self):
+        """The external screen as the tests read it; its waiting title as a person reads it: a title
+        that came with a projection message carries soft hyphens where a long word may break."""
         return self.externa(
             """const v = document.querySelector('video.salida-medio');
                const c = document.querySelector('canvas.salida-karaoke');
                const logo = document.querySelector('img.salida-logo');
+               const espera = document.querySelector('.salida-espera h1');
                return {src: v.getAttribute('src') || '', muted: v.muted, pausado: v.paused, tiempo: v.currentTime,
                        videoVisible: !v.classList.contains('oculto'), lienzoVisible: !c.classList.contains('oculto'),
-                       espera: (document.querySelector('.salida-espera h1') || {}).textContent || null,
+                       espera: espera ? espera.textContent.replace(/\u00ad/g, '') || null : null,
                        logo: logo && logo.className, agente: navigator.userAgent};""")
 
     def colores_lienzo(self):
@@ -173,10 +176,11 @@ class PantallaExterna(unittest.TestCase):
             handles = arnes.esperar(lambda: len(self.sesion.ventanas()) == 2 and self.sesion.ventanas(), 10, 0.2,
                                     "la ventana de video en la sesión")
             self.pantalla_handle = [h for h in handles if h != self.main][0]
-            arnes.esperar(lambda: self.externa("return !!document.querySelector('.salida-video')"), 15, 0.2,
-                          "la página de la pantalla externa")
-            self.assertEqual(self.estado_externa()["espera"], "RukCantarel")
-            self.assertIn("RukCantarel/1.1 (external display)", self.estado_externa()["agente"])
+            # Waiting for a song: the product's name, first the page's own and then the one each
+            # projection message brings.
+            e = arnes.esperar_estado(self.estado_externa, lambda e: e["espera"] == "RukCantarel", 15, 0.2,
+                                     "la pantalla externa esperando una canción")
+            self.assertIn("RukCantarel/1.1 (external display)", e["agente"])
             self.sesion.cambiar_a(self.main)
             self.cerrar_ajustes()
 

@@ -118,11 +118,15 @@ class Portadas(unittest.TestCase):
         self.sesion.ejecutar("document.querySelector('#aj-portadas').scrollIntoView()")
         self.sesion.guardar_vista("portadas-tarjeta-1920x1080.png")
         self.falsas.control("DELETE", "/registro")
+        # The shown track asks for its photo again as soon as the folder is cleared: the photo is
+        # held a while, so the emptied folder and the figures read after it are seen first.
+        self.falsas.regla(anfitrion="upload.wikimedia.org", retraso_ms=4000)
         self.sesion.clic(self.sesion.buscar("#portadas-limpiar"))
         self.sesion.esperar_script(
             "return (document.querySelector('#aj-portadas .aj-mensaje') || {}).textContent?.trim() === "
             "'Caché de imágenes eliminada.'", 30, "la caché eliminada")
-        self.assertEqual(self.sesion.ejecutar(cifras), "0 imágenes guardadas")
+        # The card says the clearing worked, then reads its figures again.
+        self.sesion.esperar_script(f"{cifras} === '0 imágenes guardadas'", 20, "las cifras leídas otra vez")
         self.assertEqual(self.sesion.ejecutar("return document.querySelector('#portadas-megas').textContent"),
                          "0.0 MB · Se reutilizan sin conexión · Límite de 150 MB")
         self.assertFalse(os.path.exists(self.carpeta()))
