@@ -1,7 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { EVENTO_AVISO_MONEDA, eventoEscuchar } from '../comun/eventos';
-import { lugarLibre, type Rect } from '../comun/lugarLibre';
+import { lugarSobreControles, type Rect } from '../comun/lugarLibre';
 
 const DURACION_MS = 5000;
 
@@ -53,7 +53,7 @@ export function AvisoMonedaEncargado({ activo }: { activo: boolean }) {
     const colocar = () => {
       cuadro = 0;
       const { width, height } = el.getBoundingClientRect();
-      const { left, top } = lugarLibre(width, height, innerWidth, innerHeight, controlesVisibles(el));
+      const { left, top } = lugarSobreControles(width, height, innerWidth, innerHeight, controlesVisibles(el));
       if (el.style.left !== `${left}px`) el.style.left = `${left}px`;
       if (el.style.top !== `${top}px`) el.style.top = `${top}px`;
     };
