@@ -44,7 +44,8 @@ export function teclasAsignadas(teclado: Teclado): Record<IdAccion, string | nul
   return mapa;
 }
 
-const MODIFICADOR_SOLO = /^(Control|Alt|Shift|Meta)(Left|Right)?$/;
+// The web view names the Super key OSLeft or OSRight: a modifier alone, like Meta.
+const MODIFICADOR_SOLO = /^(Control|Alt|Shift|Meta|OS)(Left|Right)?$/;
 
 export function combinacionTecla(e: PulsacionTecla): string | null {
   let codigo = e.code ?? '';
