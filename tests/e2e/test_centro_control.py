@@ -1,13 +1,24 @@
 """The settings screen in the real program: skin, background and a music folder chosen
-through the native folder chooser, kept across a restart."""
+through the native folder chooser, kept across a restart; skins chosen with the keys alone,
+the focus staying on the chosen card."""
 import json
 import os
 import time
 import unittest
 
 import arnes
+from arnes import ABAJO, DERECHA, ENTER, IZQUIERDA, TAB
 
 pantalla = arnes.pantalla_compartida()
+
+# The focused control's id, and the skin cards as the tests read them.
+FOCO_Y_SKINS = """
+const a = document.activeElement;
+return {foco: a && a !== document.body ? a.id || a.tagName : null,
+        elegido: (document.querySelector('.skin-opcion[aria-pressed=true]') || {}).id || null,
+        ocupado: !!document.querySelector('.skin-opcion[aria-disabled=true]'),
+        guardado: (document.querySelector('#aj-estado-guardado') || {dataset: {}}).dataset.estado};
+"""
 
 
 def esperar_guardado(sesion, guardado):
@@ -54,6 +65,35 @@ class CentroDeControl(unittest.TestCase):
             pantalla.x("xdotool", "key", "Return")  # the first Return may only enter the folder
         arnes.esperar(lambda: selector not in pantalla.x("xdotool", "search", "--onlyvisible", "--name", ".",
                                                          comprobar=False).split(), 10, que="el selector cerrado")
+
+    def test_con_teclas_el_skin_se_guarda_y_el_foco_sigue_en_su_tarjeta(self):
+        """Enter on a skin card saves it and the focus stays on the card: the arrows go on to the
+        next card and Enter chooses that one. (The card was disabled while it saved, and the
+        focus fell to the page's body, where the arrows reached nothing.)"""
+        self.hogar.ajustes_escribir({"fuente": "local", "portadaReposoSegundos": 0})
+        sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 30, "la rockola")
+        try:
+            arnes.ventana_x(pantalla)
+            sesion.pulsar("m")
+            sesion.esperar_script("return document.activeElement.id === 'aj-nav-actualizaciones'", 30,
+                                  "el Centro de control con el foco en su menú")
+            leer = lambda: sesion.ejecutar(FOCO_Y_SKINS)
+            arnes.pulsar_hasta(sesion, ABAJO, leer, lambda v: v["foco"] == "aj-nav-skins", "el menú en «Skins»")
+            sesion.pulsar(ENTER)
+            sesion.esperar_script("return !!document.querySelector('#aj-skin-sotaval')", 10, "la sección de skins")
+            arnes.pulsar_hasta(sesion, TAB, leer, lambda v: v["foco"] == "aj-skin-sotaval", "el foco en «Sotaval»")
+
+            for tecla, skin in ((DERECHA, "brindex"), (DERECHA, "quelmar"), (IZQUIERDA, "brindex")):
+                tarjeta = f"aj-skin-{skin}"
+                sesion.pulsar(tecla)
+                arnes.esperar_estado(leer, lambda v: v["foco"] == tarjeta, 10, 0.1, f"el foco en {tarjeta}")
+                sesion.pulsar(ENTER)
+                v = arnes.esperar_estado(leer, lambda v: v["elegido"] == tarjeta and not v["ocupado"]
+                                         and v["guardado"] == "listo", 15, 0.1, f"{skin} guardado")
+                self.assertEqual(v["foco"], tarjeta)
+                self.assertEqual(self.hogar.ajustes_leer()["skin"], skin)
+        finally:
+            sesion.cerrar()
 
     def test_elecciones_se_guardan_y_sobreviven(self):
         sesion = self.abrir()

@@ -5,12 +5,17 @@ import { cantidadEsMx } from '../comun/formato';
 
 interface Props {
   teclado: Teclado;
-  guardando: boolean;
-  onGuardar: (nuevo: Teclado) => void;
+  // The control whose save runs (the member of the record it changes), empty when none.
+  enCurso: string;
+  onGuardar: (nuevo: Teclado, control: keyof Teclado) => void;
 }
 
-// The behaviour tab: shortcuts on or off, key repeat, volume step and the coin inputs.
-export function PestanaTeclasComportamiento({ teclado, guardando, onGuardar }: Props) {
+// The behaviour tab: shortcuts on or off, key repeat, volume step and the coin inputs. While a
+// change is saved every control keeps its place and its focus but takes nothing.
+export function PestanaTeclasComportamiento({ teclado, enCurso, onGuardar }: Props) {
+  const ocupado = enCurso !== '';
+  const cambiar = <K extends keyof Teclado>(campo: K, valor: Teclado[K]) => onGuardar({ ...teclado, [campo]: valor }, campo);
+  const marcas = (campo: keyof Teclado) => ({ ocupado, enCurso: enCurso === campo });
   return (
     <section className="aj-card tk-panel" role="tabpanel" aria-labelledby="tk-pestana-otros">
       <h3 className="tk-titulo">Comportamiento de los controles</h3>
@@ -21,23 +26,23 @@ export function PestanaTeclasComportamiento({ teclado, guardando, onGuardar }: P
         titulo="Activar atajos personalizados"
         texto="M sigue disponible aunque los desactives."
         activo={teclado.habilitado}
-        disabled={guardando}
-        onChange={(v) => onGuardar({ ...teclado, habilitado: v })}
+        {...marcas('habilitado')}
+        onChange={(v) => cambiar('habilitado', v)}
       />
       <FilaInterruptor
         titulo="Repetir navegación y volumen al mantener una tecla"
         texto="Los monederos y las acciones de operación nunca usan la repetición automática del teclado."
         activo={teclado.repetirNavegacion}
-        disabled={guardando}
-        onChange={(v) => onGuardar({ ...teclado, repetirNavegacion: v })}
+        {...marcas('repetirNavegacion')}
+        onChange={(v) => cambiar('repetirNavegacion', v)}
       />
       <div className="tk-campos">
         <CampoLista
           etiqueta="Cambio de volumen por pulsación"
           valor={teclado.pasoVolumen}
           opciones={[1, 2, 5, 10].map((n) => [n, `${n}%`] as const)}
-          disabled={guardando}
-          onChange={(n) => onGuardar({ ...teclado, pasoVolumen: n })}
+          {...marcas('pasoVolumen')}
+          onChange={(n) => cambiar('pasoVolumen', n)}
         />
       </div>
       <p className="aj-nota info">
@@ -45,22 +50,22 @@ export function PestanaTeclasComportamiento({ teclado, guardando, onGuardar }: P
         moneda del servidor. El filtro evita contar dos veces un rebote del mismo monedero.
       </p>
       <div className="tk-campos">
-        {([1, 2] as const).map((m) => (
+        {(['monedero1Unidades', 'monedero2Unidades'] as const).map((campo, i) => (
           <CampoLista
-            key={m}
-            etiqueta={`Monedero ${m} · monedas por señal`}
-            valor={m === 1 ? teclado.monedero1Unidades : teclado.monedero2Unidades}
+            key={campo}
+            etiqueta={`Monedero ${i + 1} · monedas por señal`}
+            valor={teclado[campo]}
             opciones={[1, 2, 3, 4, 5, 10, 20].map((n) => [n, cantidadEsMx(n, 'moneda', 'monedas')] as const)}
-            disabled={guardando}
-            onChange={(n) => onGuardar(m === 1 ? { ...teclado, monedero1Unidades: n } : { ...teclado, monedero2Unidades: n })}
+            {...marcas(campo)}
+            onChange={(n) => cambiar(campo, n)}
           />
         ))}
         <CampoLista
           etiqueta="Tiempo mínimo entre señales del mismo monedero"
           valor={teclado.intervaloMonedero}
           opciones={[100, 150, 250, 500, 750, 1000].map((n) => [n, `${n} ms`] as const)}
-          disabled={guardando}
-          onChange={(n) => onGuardar({ ...teclado, intervaloMonedero: n })}
+          {...marcas('intervaloMonedero')}
+          onChange={(n) => cambiar('intervaloMonedero', n)}
         />
       </div>
       <p className="aj-pie-nota">

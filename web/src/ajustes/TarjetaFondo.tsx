@@ -1,9 +1,11 @@
 import { abrirDialogo } from '../shell';
 import { fondoImportar } from '../puente/ajustes';
 import { fondoIncluido, fondosIncluidos } from './apariencia';
-import { BotonEleccion, MarcaEleccion, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { BotonEleccion, GrupoElecciones, MarcaEleccion, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { tecladoEfectivo } from '../teclado/teclas';
 import { Icono } from '../comun/Icono';
 import { CampoLista } from '../comun/campos';
+import { propsOcupado } from '../comun/ocupado';
 import { usarEdicion } from './usarEdicion';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
@@ -27,7 +29,8 @@ export function TarjetaFondo({ ajustes, onGuardar }: Props) {
   const fondo = ajustes.fondo ?? '';
   const personalizado = fondoIncluido(fondo) == null;
 
-  const guardar = (parcial: AjustesParciales) => void ejecutarAccion('guardar', () => onGuardar(parcial));
+  // Each action is named after the control that starts it, so that control says it is busy.
+  const guardar = (nombre: string, parcial: AjustesParciales) => void ejecutarAccion(nombre, () => onGuardar(parcial));
 
   const importar = () =>
     void ejecutarAccion('importar', async () => {
@@ -48,30 +51,40 @@ export function TarjetaFondo({ ajustes, onGuardar }: Props) {
       icono="image-alt"
       id="aj-tarjeta-fondo"
     >
-      <div className="fondos-opciones" role="group" aria-label="Fondos de la cantarel">
+      <GrupoElecciones clase="fondos-opciones" etiqueta="Fondos de la cantarel" teclado={tecladoEfectivo(ajustes)}>
         {fondosIncluidos.map((f) => {
           const elegido = fondo === f.ruta;
+          const nombre = `fondo:${idFondo(f.ruta)}`;
           return (
             <BotonEleccion
               key={f.ruta || 'original'}
               clase="fondo-opcion"
               elegida={elegido}
               id={`aj-fondo-${idFondo(f.ruta)}`}
-              disabled={ocupado}
-              onClick={() => guardar({ fondo: f.ruta })}
+              ocupado={ocupado}
+              enCurso={accionEnCurso === nombre}
+              onClick={() => guardar(nombre, { fondo: f.ruta })}
             >
               <img src={f.img} alt="" loading="lazy" />
               <span className="fondo-nombre">
                 <span>{f.nombre}</span>
-                <MarcaEleccion elegida={elegido} />
+                <MarcaEleccion elegida={elegido} guardando={accionEnCurso === nombre} />
               </span>
             </BotonEleccion>
           );
         })}
-      </div>
+      </GrupoElecciones>
       <div className="aj-fila-accion">
-        <button type="button" className="aj-btn" id="aj-fondo-cargar" disabled={ocupado} onClick={importar}>
-          {ocupado ? <Icono nombre="arrow-repeat" clase="girando" /> : <Icono nombre="upload" />}
+        <button
+          type="button"
+          className="aj-btn"
+          id="aj-fondo-cargar"
+          {...propsOcupado(ocupado, accionEnCurso === 'importar')}
+          onClick={() => {
+            if (!ocupado) importar();
+          }}
+        >
+          {accionEnCurso === 'importar' ? <Icono nombre="arrow-repeat" clase="girando" /> : <Icono nombre="upload" />}
           <span>Cargar imagen de fondo</span>
         </button>
         {personalizado && (
@@ -84,8 +97,9 @@ export function TarjetaFondo({ ajustes, onGuardar }: Props) {
         etiqueta="Ajuste del fondo"
         valor={ajustes.fondoAjuste || 'cover'}
         opciones={AJUSTES_FONDO}
-        disabled={ocupado}
-        onChange={(fondoAjuste) => guardar({ fondoAjuste })}
+        ocupado={ocupado}
+        enCurso={accionEnCurso === 'ajuste'}
+        onChange={(fondoAjuste) => guardar('ajuste', { fondoAjuste })}
       />
       <p className="aj-pie-nota">
         Los fondos incluidos están disponibles sin conexión. Para un fondo personalizado se guarda una copia en este equipo:

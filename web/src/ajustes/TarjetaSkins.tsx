@@ -1,5 +1,6 @@
 import { skinResolver, tablaSkins, type Skin } from '../cantarel/skins';
-import { BotonEleccion, MarcaEleccion, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { BotonEleccion, GrupoElecciones, MarcaEleccion, MensajeTarjeta, TarjetaAjuste } from './componentes';
+import { tecladoEfectivo } from '../teclado/teclas';
 import { Icono } from '../comun/Icono';
 import { usarEdicion } from './usarEdicion';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
@@ -63,9 +64,10 @@ export function TarjetaSkins({ ajustes, onGuardar, onFondo }: Props) {
   const actual = skinResolver(ajustes.skin);
   const nombreActual = tablaSkins.find((s) => s.id === actual)?.nombre ?? 'Sotaval';
 
+  // The action is named after the skin being saved, so its card says it is busy.
   const elegir = (id: Skin['id']) => {
     if (id === actual) return;
-    void ejecutarAccion('skin', () => onGuardar({ skin: id }));
+    void ejecutarAccion(`skin:${id}`, () => onGuardar({ skin: id }));
   };
 
   return (
@@ -76,9 +78,10 @@ export function TarjetaSkins({ ajustes, onGuardar, onFondo }: Props) {
       clase="skins-ajustes"
       extra={<span className="aj-pildora aj-cabecera-pildora">3 diseños</span>}
     >
-      <div className="skins-opciones" role="group" aria-label="Skins de la cantarel">
+      <GrupoElecciones clase="skins-opciones" etiqueta="Skins de la cantarel" teclado={tecladoEfectivo(ajustes)}>
         {tablaSkins.map((s) => {
           const elegido = s.id === actual;
+          const enCurso = accionEnCurso === `skin:${s.id}`;
           return (
             <BotonEleccion
               key={s.id}
@@ -86,21 +89,22 @@ export function TarjetaSkins({ ajustes, onGuardar, onFondo }: Props) {
               elegida={elegido}
               id={`aj-skin-${s.id}`}
               etiqueta={s.nombre}
-              disabled={guardando}
+              ocupado={guardando}
+              enCurso={enCurso}
               onClick={() => elegir(s.id)}
             >
               <MiniaturaSkin id={s.id} />
               <span className="skin-nombre">
                 <Icono nombre={s.icono} />
                 <strong>{s.nombre}</strong>
-                <MarcaEleccion elegida={elegido} />
+                <MarcaEleccion elegida={elegido} guardando={enCurso} />
               </span>
               <span className="skin-descripcion">{s.descripcion}</span>
               <span className="skin-distribucion">{s.distribucion}</span>
             </BotonEleccion>
           );
         })}
-      </div>
+      </GrupoElecciones>
       <div className="skins-fondo-nota">
         <Icono nombre="palette" />
         <div>

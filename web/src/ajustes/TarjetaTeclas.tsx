@@ -46,8 +46,10 @@ export function TarjetaTeclas({ ajustes, onGuardar }: Props) {
   const asignadas = useMemo(() => teclasAsignadas(teclado), [teclado]);
   const conTecla = accionesTeclado.filter((a) => asignadas[a.id]).length;
 
-  const guardar = (nuevo: Teclado) =>
-    void ejecutarAccion('teclado', async () => {
+  // Each save is named after the control that started it (accionEnCurso), which says it is busy
+  // and keeps the focus meanwhile.
+  const guardar = (nuevo: Teclado, control: string) =>
+    void ejecutarAccion(control, async () => {
       try {
         await onGuardar({ teclado: nuevo });
       } catch (e) {
@@ -84,10 +86,10 @@ export function TarjetaTeclas({ ajustes, onGuardar }: Props) {
       return;
     }
     setAsignando(null);
-    guardar({ ...teclado, asignaciones: { ...teclado.asignaciones, [asignando]: combinacion } });
+    guardar({ ...teclado, asignaciones: { ...teclado.asignaciones, [asignando]: combinacion } }, `asignar:${asignando}`);
   };
 
-  const volverAlTerminar = usarCapturaTeclas(asignando != null || probando, guardando, alTeclear, terminarCaptura);
+  const volverAlTerminar = usarCapturaTeclas(asignando != null || probando, alTeclear, terminarCaptura);
 
   const empezarAsignacion = (accion: IdAccion, boton: HTMLElement) => {
     if (guardando) return;
@@ -153,13 +155,13 @@ export function TarjetaTeclas({ ajustes, onGuardar }: Props) {
           asignadas={asignadas}
           busqueda={busqueda}
           onBuscar={setBusqueda}
-          guardando={guardando}
+          enCurso={accionEnCurso}
           onAsignar={empezarAsignacion}
-          onQuitar={(accion) => guardar({ ...teclado, asignaciones: { ...teclado.asignaciones, [accion]: null } })}
-          onRestaurar={() => guardar({ ...teclado, asignaciones: {} })}
+          onQuitar={(accion) => guardar({ ...teclado, asignaciones: { ...teclado.asignaciones, [accion]: null } }, `quitar:${accion}`)}
+          onRestaurar={() => guardar({ ...teclado, asignaciones: {} }, 'restaurar')}
         />
       )}
-      {pestana === 'otros' && <PestanaTeclasComportamiento teclado={teclado} guardando={guardando} onGuardar={guardar} />}
+      {pestana === 'otros' && <PestanaTeclasComportamiento teclado={teclado} enCurso={accionEnCurso} onGuardar={guardar} />}
       {pestana === 'prueba' && (
         <PestanaTeclasPrueba probando={probando} registro={registro} onAlternar={alternarPrueba} onLimpiar={() => setRegistro([])} />
       )}

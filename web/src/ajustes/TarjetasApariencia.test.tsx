@@ -1,6 +1,6 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { shellFalso } from '../pruebas/shellFalso';
 import { ajustesDe, guardarDevuelve, montarCentro } from '../pruebas/arnesAjustes';
 import { TarjetaFondo } from './TarjetaFondo';
@@ -15,6 +15,19 @@ beforeEach(() => {
   guardarDevuelve();
 });
 
+// Saves held until the test lets the first one go.
+let guardados: AjustesParciales[] = [];
+let soltarGuardado: () => void = () => {};
+const guardar = (p: AjustesParciales) => {
+  guardados.push(p);
+  return new Promise<void>((r) => {
+    soltarGuardado = r;
+  });
+};
+beforeEach(() => {
+  guardados = [];
+});
+
 const presionado = (nombre: string) => screen.getByRole('button', { name: nombre }).getAttribute('aria-pressed');
 
 describe('skins', () => {
@@ -26,7 +39,7 @@ describe('skins', () => {
     expect(presionado('Sotaval')).toBe('true');
     expect(presionado('Clasic Brindex')).toBe('false');
     expect(screen.getByText('Guardando diseño…')).toBeInTheDocument();
-    expect(screen.getByRole('button', { name: 'Clasic Quelmar' })).toBeDisabled();
+    expect(screen.getByRole('button', { name: 'Clasic Quelmar' })).toHaveAttribute('aria-disabled', 'true');
 
     await act(() => pendientes[0].rechazar('permiso denegado'));
     expect(presionado('Sotaval')).toBe('true');
@@ -49,17 +62,19 @@ describe('skins', () => {
   });
 });
 
-function FondoConPadre({ inicial, onGuardar }: { inicial: Ajustes; onGuardar: (p: AjustesParciales) => Promise<void> }) {
+type Guardar = (p: AjustesParciales) => Promise<void>;
+
+// A card under a parent that takes every save as the new record, as the screen does.
+function ConPadre({ inicial, onGuardar, tarjeta }: { inicial: Ajustes; onGuardar: Guardar; tarjeta: (a: Ajustes, g: Guardar) => ReactNode }) {
   const [ajustes, setAjustes] = useState(inicial);
-  return (
-    <TarjetaFondo
-      ajustes={ajustes}
-      onGuardar={async (p) => {
-        await onGuardar(p);
-        setAjustes((a) => ({ ...a, ...p }));
-      }}
-    />
-  );
+  return tarjeta(ajustes, async (p) => {
+    await onGuardar(p);
+    setAjustes((a) => ({ ...a, ...p }));
+  });
+}
+
+function FondoConPadre({ inicial, onGuardar }: { inicial: Ajustes; onGuardar: Guardar }) {
+  return <ConPadre inicial={inicial} onGuardar={onGuardar} tarjeta={(a, g) => <TarjetaFondo ajustes={a} onGuardar={g} />} />;
 }
 
 describe('fondo', () => {
@@ -104,9 +119,49 @@ describe('fondo', () => {
     render(<FondoConPadre inicial={ajustesDe()} onGuardar={onGuardar} />);
     await userEvent.click(screen.getByRole('button', { name: /Rosa neón/ }));
     expect(screen.getByRole('button', { name: /Rosa neón/ })).toHaveAttribute('aria-pressed', 'false');
-    expect(screen.getByRole('button', { name: /Azul original/ })).toBeDisabled();
+    expect(screen.getByRole('button', { name: /Azul original/ })).toHaveAttribute('aria-disabled', 'true');
     await act(async () => soltar());
     expect(screen.getByRole('button', { name: /Rosa neón/ })).toHaveAttribute('aria-pressed', 'true');
+  });
+});
+
+// A tile chosen with the keys keeps the focus while its save runs, says it is busy and takes no
+// second press, nor does any other tile; after the save the focus is still on it. Disabled
+// meanwhile, it dropped the focus to the page's body, where the arrows reached nothing.
+describe('el foco de una tarjeta que se guarda', () => {
+  it.each([
+    {
+      tarjeta: 'skins',
+      montar: () => render(<ConPadre inicial={ajustesDe()} onGuardar={guardar} tarjeta={(a, g) => <TarjetaSkins ajustes={a} onGuardar={g} onFondo={() => {}} />} />),
+      elegida: 'Clasic Brindex',
+      otra: 'Clasic Quelmar',
+    },
+    {
+      tarjeta: 'fondos',
+      montar: () => render(<FondoConPadre inicial={ajustesDe()} onGuardar={guardar} />),
+      elegida: 'Rosa neón',
+      otra: 'Azul original',
+    },
+  ])('$tarjeta', async ({ montar, elegida, otra }) => {
+    montar();
+    const boton = screen.getByRole('button', { name: new RegExp(elegida) });
+    boton.focus();
+    await userEvent.keyboard('{Enter}');
+    expect(guardados).toHaveLength(1);
+    expect(boton).toHaveFocus();
+    expect(boton).not.toBeDisabled();
+    expect(boton).toHaveAttribute('aria-busy', 'true');
+    expect(boton).toHaveAttribute('aria-disabled', 'true');
+    await userEvent.keyboard('{Enter}');
+    await userEvent.click(screen.getByRole('button', { name: new RegExp(otra) }));
+    boton.focus();
+    expect(guardados).toHaveLength(1);
+
+    await act(async () => soltarGuardado());
+    expect(boton).toHaveAttribute('aria-pressed', 'true');
+    expect(boton).toHaveFocus();
+    expect(boton).not.toHaveAttribute('aria-busy');
+    expect(boton).not.toHaveAttribute('aria-disabled');
   });
 });
 

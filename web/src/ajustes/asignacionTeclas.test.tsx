@@ -51,14 +51,19 @@ describe('validarAsignacion', () => {
   });
 });
 
-// The card with a parent that takes every save as the new record, as the screen does.
-function montar(inicial: Ajustes = ajustesDe(), falla?: string) {
+// The card with a parent that takes every save as the new record, as the screen does. With
+// `retener`, each save waits until soltar() lets the oldest one go.
+let pendientes: (() => void)[] = [];
+const soltar = () => act(async () => pendientes.shift()?.());
+
+function montar(inicial: Ajustes = ajustesDe(), falla?: string, retener = false) {
   const guardados: Teclado[] = [];
   function Padre() {
     const [ajustes, setAjustes] = useState(inicial);
     const onGuardar = async (p: AjustesParciales) => {
       if (falla) throw falla;
       guardados.push(p.teclado as Teclado);
+      if (retener) await new Promise<void>((r) => pendientes.push(r));
       setAjustes((a) => ({ ...a, ...p }));
     };
     return <TarjetaTeclas ajustes={ajustes} onGuardar={onGuardar} />;
@@ -73,6 +78,7 @@ const pulsar = (code: string, extra: KeyboardEventInit = {}) =>
 beforeEach(() => {
   shellFalso.reiniciar();
   document.documentElement.removeAttribute('data-capturando-tecla');
+  pendientes = [];
 });
 
 describe('TarjetaTeclas', () => {
@@ -95,6 +101,24 @@ describe('TarjetaTeclas', () => {
     expect(screen.getByRole('status')).toHaveTextContent('Configuración de teclas guardada.');
     expect(screen.getByRole('button', { name: 'Asignar tecla: Buscar canciones y artistas' })).toHaveTextContent('J');
     expect(screen.getByRole('button', { name: 'Asignar tecla: Buscar canciones y artistas' })).toHaveFocus();
+  });
+
+  it('Super solo no es una combinación: ni se asigna ni se registra en la prueba', async () => {
+    const guardados = montar();
+    await userEvent.click(screen.getByRole('button', { name: 'Asignar tecla: Buscar canciones y artistas' }));
+    // The web view names the Super key OSLeft or OSRight.
+    for (const code of ['OSLeft', 'OSRight', 'MetaLeft', 'MetaRight']) pulsar(code, { key: 'Meta' });
+    await act(async () => {});
+    expect(guardados).toHaveLength(0);
+    expect(screen.getByRole('dialog', { name: 'Presiona la tecla o combinación' })).toBeInTheDocument();
+    pulsar('KeyJ');
+    await act(async () => {});
+    expect(guardados.map((t) => t.asignaciones)).toEqual([{ buscar: 'KeyJ' }]);
+
+    await userEvent.click(screen.getByRole('tab', { name: /Probar teclado/ }));
+    await userEvent.click(screen.getByRole('button', { name: 'Iniciar prueba' }));
+    pulsar('OSLeft', { key: 'Meta' });
+    expect(screen.getByText('Todavía no se han recibido señales.')).toBeInTheDocument();
   });
 
   it('la captura se queda con cada tecla: nada llega a los oyentes de la ventana', async () => {
@@ -155,5 +179,98 @@ describe('TarjetaTeclas', () => {
     await userEvent.click(screen.getByRole('tab', { name: /Comportamiento/ }));
     await userEvent.selectOptions(screen.getByRole('combobox', { name: 'Monedero 2 · monedas por señal' }), '10');
     expect(guardados[0].monedero2Unidades).toBe(10);
+  });
+});
+
+// The control that starts a save keeps the focus while it runs, says it is busy and takes no
+// second press, nor does any other control of the card; after the save the focus is where it
+// was. Disabled meanwhile, it dropped the focus to the page's body.
+describe('el foco mientras se guardan las teclas', () => {
+  const ocupadoCon = (control: HTMLElement) => {
+    expect(control).toHaveFocus();
+    expect(control).not.toBeDisabled();
+    expect(control).toHaveAttribute('aria-busy', 'true');
+    expect(control).toHaveAttribute('aria-disabled', 'true');
+  };
+  const libreCon = (control: HTMLElement) => {
+    expect(control).toHaveFocus();
+    expect(control).not.toHaveAttribute('aria-busy');
+  };
+
+  it('asignar: la tecla capturada se guarda con el foco de vuelta en su botón', async () => {
+    const guardados = montar(ajustesDe(), undefined, true);
+    const boton = screen.getByRole('button', { name: 'Asignar tecla: Buscar canciones y artistas' });
+    boton.focus();
+    await userEvent.keyboard('{Enter}');
+    pulsar('KeyJ');
+    await act(async () => {});
+    expect(screen.queryByRole('dialog')).toBeNull();
+    ocupadoCon(boton);
+    await userEvent.keyboard('{Enter}');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    await userEvent.click(screen.getByRole('button', { name: 'Quitar tecla: Pausar / continuar' }));
+    boton.focus();
+    await soltar();
+    expect(guardados).toHaveLength(1);
+    libreCon(boton);
+    expect(boton).toHaveTextContent('J');
+  });
+
+  it('quitar: el foco se queda en el botón, que sin tecla ya no quita nada', async () => {
+    const guardados = montar(ajustesDe(), undefined, true);
+    const quitar = screen.getByRole('button', { name: 'Quitar tecla: Cambiar género musical' });
+    quitar.focus();
+    await userEvent.keyboard('{Enter}');
+    ocupadoCon(quitar);
+    await userEvent.keyboard('{Enter}');
+    await soltar();
+    libreCon(quitar);
+    expect(quitar).toHaveAttribute('aria-disabled', 'true');
+    await userEvent.keyboard('{Enter}');
+    expect(guardados.map((t) => t.asignaciones)).toEqual([{ genero: null }]);
+  });
+
+  it('restaurar: el foco vuelve a «Restaurar teclas» al cerrar la confirmación y ahí se queda', async () => {
+    const guardados = montar(ajustesDe({ teclado: { ...tecladoPredeterminado(), asignaciones: { vip: 'KeyZ' } } }), undefined, true);
+    const restaurar = screen.getByRole('button', { name: 'Restaurar teclas' });
+    restaurar.focus();
+    await userEvent.keyboard('{Enter}');
+    await userEvent.keyboard('{Escape}');
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(restaurar).toHaveFocus();
+    await userEvent.keyboard('{Enter}');
+    await userEvent.click(screen.getByRole('button', { name: 'Restaurar' }));
+    ocupadoCon(restaurar);
+    await userEvent.keyboard('{Enter}');
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    await soltar();
+    libreCon(restaurar);
+    expect(guardados.map((t) => t.asignaciones)).toEqual([{}]);
+  });
+
+  it('comportamiento: un interruptor o una lista que guarda conserva el foco y no toma otro cambio', async () => {
+    const guardados = montar(ajustesDe(), undefined, true);
+    await userEvent.click(screen.getByRole('tab', { name: /Comportamiento/ }));
+    const atajos = screen.getByRole('switch', { name: 'Activar atajos personalizados' });
+    const paso = screen.getByRole('combobox', { name: 'Cambio de volumen por pulsación' });
+    atajos.focus();
+    await userEvent.keyboard(' ');
+    ocupadoCon(atajos);
+    await userEvent.keyboard(' ');
+    await userEvent.selectOptions(paso, '10');
+    expect(paso).toHaveValue('5');
+    atajos.focus();
+    await soltar();
+    libreCon(atajos);
+    expect(atajos).not.toBeChecked();
+
+    await userEvent.selectOptions(paso, '10');
+    ocupadoCon(paso);
+    await soltar();
+    libreCon(paso);
+    expect(guardados.map((t) => [t.habilitado, t.pasoVolumen])).toEqual([
+      [false, 5],
+      [false, 10],
+    ]);
   });
 });

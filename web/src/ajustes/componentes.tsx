@@ -1,5 +1,8 @@
 import type { KeyboardEvent as EventoTecla, ReactNode } from 'react';
 import { Icono } from '../comun/Icono';
+import { propsOcupado } from '../comun/ocupado';
+import { teclaEnDialogo } from '../teclado/teclasDialogo';
+import type { Teclado } from '../tipos/ajustes';
 import type { Aviso, EstadoGuardado } from './usarEdicion';
 
 export interface PropsCajaBusqueda {
@@ -68,12 +71,16 @@ export interface PropsBotonEleccion {
   id?: string;
   etiqueta?: string;
   disabled?: boolean;
+  // A save runs: the tile keeps the focus but takes no press (comun/ocupado.ts); enCurso on the
+  // tile whose save it is.
+  ocupado?: boolean;
+  enCurso?: boolean;
   onClick: () => void;
   children: ReactNode;
 }
 
 // A tile the operator picks; pressed while it is the chosen one.
-export function BotonEleccion({ clase, elegida, id, etiqueta, disabled, onClick, children }: PropsBotonEleccion) {
+export function BotonEleccion({ clase, elegida, id, etiqueta, disabled, ocupado = false, enCurso = false, onClick, children }: PropsBotonEleccion) {
   return (
     <button
       type="button"
@@ -82,14 +89,29 @@ export function BotonEleccion({ clase, elegida, id, etiqueta, disabled, onClick,
       aria-label={etiqueta}
       aria-pressed={elegida}
       disabled={disabled}
-      onClick={onClick}
+      {...propsOcupado(ocupado, enCurso)}
+      onClick={() => {
+        if (!ocupado) onClick();
+      }}
     >
       {children}
     </button>
   );
 }
 
-export function MarcaEleccion({ elegida }: { elegida: boolean }) {
+// The mark of a tile; turning while the tile's choice is being saved.
+// A grid of tiles (skins, backgrounds): the arrows (or the keys given to moving) go to the
+// nearest tile that way, so a cabinet with arrows and Enter alone can choose one.
+export function GrupoElecciones({ clase, etiqueta, teclado, children }: { clase: string; etiqueta: string; teclado: Teclado; children: ReactNode }) {
+  return (
+    <div className={clase} role="group" aria-label={etiqueta} onKeyDown={(e) => teclaEnDialogo(e.nativeEvent, e.currentTarget, teclado)}>
+      {children}
+    </div>
+  );
+}
+
+export function MarcaEleccion({ elegida, guardando = false }: { elegida: boolean; guardando?: boolean }) {
+  if (guardando) return <Icono nombre="arrow-repeat" clase="aj-marca girando" />;
   return <Icono nombre={elegida ? 'check-circle-fill' : 'circle'} clase="aj-marca" />;
 }
 

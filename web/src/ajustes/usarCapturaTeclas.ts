@@ -2,14 +2,10 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 
 // While capturing, every key is ours first and goes nowhere else: the page's shortcuts stand
 // still (data-capturando-tecla), Escape ends the capture and any other key goes to alTeclear.
-// When the capture ends the focus goes back to the control named with the returned function,
-// once that control can take it again (a save disables it meanwhile).
-export function usarCapturaTeclas(
-  capturando: boolean,
-  ocupado: boolean,
-  alTeclear: (e: KeyboardEvent) => void,
-  alSalir: () => void,
-) {
+// When the capture ends the focus goes back at once to the control named with the returned
+// function, also while the key it took is being saved: that control stays focusable meanwhile
+// (comun/ocupado.ts).
+export function usarCapturaTeclas(capturando: boolean, alTeclear: (e: KeyboardEvent) => void, alSalir: () => void) {
   const regresarFoco = useRef<HTMLElement | null>(null);
   const manejadores = useRef({ alTeclear, alSalir });
   manejadores.current = { alTeclear, alSalir };
@@ -36,11 +32,11 @@ export function usarCapturaTeclas(
   }, [capturando]);
 
   useEffect(() => {
-    if (!focoPendiente.current || capturando || ocupado) return;
+    if (!focoPendiente.current || capturando) return;
     focoPendiente.current = false;
     const foco = regresarFoco.current;
     if (foco && foco.isConnected) foco.focus();
-  }, [devolverFoco, capturando, ocupado]);
+  }, [devolverFoco, capturando]);
 
   return useCallback((control: HTMLElement) => {
     regresarFoco.current = control;

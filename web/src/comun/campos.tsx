@@ -1,4 +1,5 @@
 import type { InputHTMLAttributes, ReactNode } from 'react';
+import { frenosLista, propsOcupado } from './ocupado';
 import './campos.css';
 
 // The labelled fields and the switch row of the operator's screens. Each screen gives them its
@@ -39,6 +40,10 @@ export interface PropsCampoLista<T extends string | number> {
   opciones: readonly (readonly [T, string])[];
   onChange: (valor: T) => void;
   disabled?: boolean;
+  // A task runs: the list keeps the focus but takes no choice (ocupado.ts); enCurso when the
+  // task is this list's own.
+  ocupado?: boolean;
+  enCurso?: boolean;
   id?: string;
   // The accessible name, when it says more than the label (the label by default).
   nombre?: string;
@@ -49,7 +54,7 @@ export interface PropsCampoLista<T extends string | number> {
 
 // A labelled drop-down; the chosen option comes back with its own type.
 export function CampoLista<T extends string | number>({
-  etiqueta, valor, opciones, onChange, disabled, id, nombre = etiqueta, desactivadas, ayuda,
+  etiqueta, valor, opciones, onChange, disabled, ocupado = false, enCurso = false, id, nombre = etiqueta, desactivadas, ayuda,
 }: PropsCampoLista<T>) {
   return (
     <Campo etiqueta={etiqueta} ayuda={ayuda}>
@@ -58,7 +63,10 @@ export function CampoLista<T extends string | number>({
         aria-label={nombre}
         value={valor}
         disabled={disabled}
+        {...propsOcupado(ocupado, enCurso)}
+        {...frenosLista(ocupado)}
         onChange={(e) => {
+          if (ocupado) return;
           const elegida = opciones.find(([v]) => String(v) === e.target.value);
           if (elegida) onChange(elegida[0]);
         }}
@@ -79,12 +87,15 @@ export interface PropsFilaInterruptor {
   activo: boolean;
   onChange: (activo: boolean) => void;
   disabled?: boolean;
+  // As for CampoLista: the switch keeps the focus but does not turn.
+  ocupado?: boolean;
+  enCurso?: boolean;
 }
 
 // A setting that is on or off: its title and what it does, and the switch.
-export function FilaInterruptor({ titulo, texto, activo, onChange, disabled = false }: PropsFilaInterruptor) {
+export function FilaInterruptor({ titulo, texto, activo, onChange, disabled = false, ocupado = false, enCurso = false }: PropsFilaInterruptor) {
   return (
-    <label className={`fila-interruptor${disabled ? ' deshabilitado' : ''}`}>
+    <label className={`fila-interruptor${disabled || ocupado ? ' deshabilitado' : ''}`}>
       <span className="fila-interruptor-textos">
         <strong>{titulo}</strong>
         <small>{texto}</small>
@@ -95,7 +106,10 @@ export function FilaInterruptor({ titulo, texto, activo, onChange, disabled = fa
         aria-label={titulo}
         checked={activo}
         disabled={disabled}
-        onChange={(e) => onChange(e.target.checked)}
+        {...propsOcupado(ocupado, enCurso)}
+        onChange={(e) => {
+          if (!ocupado) onChange(e.target.checked);
+        }}
       />
       <span className="fila-interruptor-pista" aria-hidden="true" />
     </label>
