@@ -142,6 +142,24 @@ class Operaciones(unittest.TestCase):
         with open(registro) as f:
             self.assertEqual(f.read(), "poweroff\n")
 
+    def test_tras_un_apagado_rechazado_enter_lo_intenta_otra_vez(self):
+        """The system refuses the first power-off (systemctl ends with 1): the refusal shows and the
+        focus stays on «Sí, apagar computadora», so Enter tries again, and the second one goes
+        through. (The focus went to the close button, and Enter closed the dialog.)"""
+        registro = os.path.join(self.hogar.raiz, "systemctl.log")
+        self.hogar.falso("systemctl", f'printf "%s\\n" "$*" >> "{registro}"\n'
+                                      f'[ "$(wc -l < "{registro}")" -ge 2 ]\n')
+        self.iniciar({"apagar": "Digit7"})
+        self.abrir("7", "¿Apagar la computadora?")
+        self.ir_a("Sí, apagar computadora")
+        self.sesion.pulsar(ENTER)
+        v = self.esperar(lambda v: v["error"], "el apagado rechazado")
+        self.assertEqual((v["dialogo"], v["foco"]), ("¿Apagar la computadora?", "Sí, apagar computadora"))
+        self.sesion.pulsar(ENTER)
+        self.esperar(lambda v: v["dialogo"] is None, "el diálogo cerrado tras el segundo intento")
+        with open(registro) as f:
+            self.assertEqual(f.read(), "poweroff\npoweroff\n")
+
     def test_apagar_sin_poder_pedirlo_al_sistema_lo_dice_en_castellano(self):
         # The systemctl first on PATH names an interpreter that does not exist: the system cannot
         # start it, as when the power service is out of reach, and nothing goes past it.

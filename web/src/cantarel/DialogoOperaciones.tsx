@@ -6,6 +6,7 @@ import type { Progreso } from '../puente/progreso';
 import { textoProgreso } from '../puente/progreso';
 import { usarDialogo } from '../comun/usarDialogo';
 import { enfocables } from '../comun/enfoque';
+import { propsOcupado } from '../comun/ocupado';
 import { cantidadEsMx } from '../comun/formato';
 import { Nombre } from '../comun/Nombre';
 import { accionDeTecla } from '../teclado/teclas';
@@ -96,7 +97,10 @@ export function DialogoOperaciones(p: PropsDialogoOperaciones) {
     },
   });
 
-  // A task disables the buttons and enables them again: the focus goes back to the first one.
+  // While a task runs its controls keep the focus and take no press (comun/ocupado.ts), so after
+  // a failure the focus is still on the action: the accept key tries it again. Only a focus that
+  // left the dialog meanwhile (a native save dialog took it) comes back, to the action.
+  const refConfirmar = useRef<HTMLButtonElement>(null);
   const primeraVez = useRef(true);
   useEffect(() => {
     if (primeraVez.current) {
@@ -104,9 +108,9 @@ export function DialogoOperaciones(p: PropsDialogoOperaciones) {
       return;
     }
     const panel = refPanel.current;
-    if (!panel) return;
-    const primero = enfocables(panel)[0];
-    if (primero) primero.focus();
+    if (ocupado || !panel || panel.contains(document.activeElement)) return;
+    const destino = refConfirmar.current && !refConfirmar.current.disabled ? refConfirmar.current : enfocables(panel)[0];
+    if (destino) destino.focus();
     else {
       panel.setAttribute('tabindex', '-1');
       panel.focus();
@@ -114,7 +118,7 @@ export function DialogoOperaciones(p: PropsDialogoOperaciones) {
   }, [ocupado, refPanel]);
 
   const confirmar = CONFIRMAR[abierto];
-  const confirmarDeshabilitado = ocupado || (abierto === 'reiniciar' && !p.vaciarCola && !p.saldoCero);
+  const sinOpciones = abierto === 'reiniciar' && !p.vaciarCola && !p.saldoCero;
 
   return (
     <div className="op-fondo kv-modal-fondo em-fondo" {...propsFondo}>
@@ -131,7 +135,7 @@ export function DialogoOperaciones(p: PropsDialogoOperaciones) {
             <p className="op-ceja">RUKCANTAREL · {CEJA[abierto]}</p>
             <h2 id={`${id}-titulo`}>{TITULO[abierto]}</h2>
           </div>
-          <button type="button" className="em-cerrar op-cerrar" aria-label="Cerrar diálogo" disabled={ocupado} onClick={cerrarSiLibre}>
+          <button type="button" className="em-cerrar op-cerrar" aria-label="Cerrar diálogo" {...propsOcupado(ocupado)} onClick={cerrarSiLibre}>
             <i className="bi bi-x-lg" aria-hidden="true" />
           </button>
         </div>
@@ -157,11 +161,20 @@ export function DialogoOperaciones(p: PropsDialogoOperaciones) {
         )}
 
         <div className="op-acciones em-botones">
-          <button type="button" className="em-boton em-cancelar" disabled={ocupado} onClick={cerrarSiLibre}>
+          <button type="button" className="em-boton em-cancelar" {...propsOcupado(ocupado)} onClick={cerrarSiLibre}>
             {ancho ? 'Volver a la cantarel' : 'Cancelar'}
           </button>
           {confirmar && (
-            <button type="button" className="em-boton em-aceptar" disabled={confirmarDeshabilitado} onClick={p.onConfirmar}>
+            <button
+              type="button"
+              ref={refConfirmar}
+              className="em-boton em-aceptar"
+              disabled={sinOpciones}
+              {...propsOcupado(ocupado, true)}
+              onClick={() => {
+                if (!refOcupado.current) p.onConfirmar();
+              }}
+            >
               {confirmar}
             </button>
           )}
@@ -209,8 +222,10 @@ function Cuerpo(p: PropsDialogoOperaciones): ReactNode {
             <input
               type="checkbox"
               checked={p.vaciarCola}
-              disabled={p.ocupado}
-              onChange={(e) => p.onVaciarCola(e.target.checked)}
+              {...propsOcupado(p.ocupado)}
+              onChange={(e) => {
+                if (!p.ocupado) p.onVaciarCola(e.target.checked);
+              }}
             />
             <span>Detener la música y vaciar la cola</span>
           </label>
@@ -218,8 +233,11 @@ function Cuerpo(p: PropsDialogoOperaciones): ReactNode {
             <input
               type="checkbox"
               checked={p.saldoCero}
-              disabled={p.ocupado || !p.conCuenta || !p.puedeReiniciarSaldo}
-              onChange={(e) => p.onSaldoCero(e.target.checked)}
+              disabled={!p.conCuenta || !p.puedeReiniciarSaldo}
+              {...propsOcupado(p.ocupado)}
+              onChange={(e) => {
+                if (!p.ocupado) p.onSaldoCero(e.target.checked);
+              }}
             />
             <span>Poner en cero el saldo de esta cuenta en Ondal</span>
           </label>

@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { shellFalso } from '../pruebas/shellFalso';
 import { pistaDePrueba, pistaDelServidor } from '../pruebas/pistas';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
@@ -416,6 +417,31 @@ describe('cerrar, apagar y guardar una copia', () => {
     expect(shellFalso.llamadasDe('sistema_accion').map((l) => l.args)).toEqual([{ accion: a }, { accion: a }]);
   });
 
+  it('tras un apagado que el sistema rechaza el foco sigue en la acción: la tecla de aceptar lo intenta otra vez', async () => {
+    const intentos = shellFalso.retener('sistema_accion');
+    render(<OperacionesCantarel {...props()} />);
+    await accion('apagar');
+    const si = boton('Sí, apagar computadora');
+    si.focus();
+    await userEvent.keyboard('{Enter}');
+    await waitFor(() => expect(intentos).toHaveLength(1));
+    // While it is asked, the action keeps the focus, says it is busy and takes no second press.
+    expect(si).toHaveFocus();
+    expect(si).toHaveAttribute('aria-busy', 'true');
+    await userEvent.keyboard('{Enter}');
+    await act(() => shellFalso.esperar());
+    expect(intentos).toHaveLength(1);
+
+    await act(() => intentos[0].rechazar('El sistema no autorizó el apagado. Revisa los permisos de RukCantarel.'));
+    expect(screen.getByRole('alert')).not.toBeEmptyDOMElement();
+    expect(si).toHaveFocus();
+    expect(si).not.toHaveAttribute('aria-busy');
+    await userEvent.keyboard('{Enter}');
+    await waitFor(() => expect(intentos).toHaveLength(2));
+    await act(() => intentos[1].resolver(null));
+    await waitFor(() => expect(dialogo()).toBeNull());
+  });
+
   it('un apagado que no se pudo pedir al sistema se dice en castellano; el texto exacto queda en el registro', async () => {
     const anotados = vi.spyOn(console, 'warn').mockImplementation(() => {});
     onTestFinished(() => anotados.mockRestore());
@@ -460,7 +486,7 @@ describe('cerrar, apagar y guardar una copia', () => {
     expect(dialogo()).toHaveTextContent('Preparando…');
     const barra = screen.getByRole('progressbar', { name: 'Guardando canción' });
     expect(barra).not.toHaveAttribute('value');
-    expect(boton('Cancelar')).toBeDisabled();
+    expect(boton('Cancelar')).toHaveAttribute('aria-disabled', 'true');
     await tecla('Escape');
     expect(dialogo()).not.toBeNull();
     await act(async () => shellFalso.enviarCanal(shellFalso.canalDe('pista_exportar'), 0, { fase: 'Copiando', actual: 2_097_152, total: 4_194_304, unidad: 'bytes' }));
