@@ -176,6 +176,8 @@ class PantallaExterna(unittest.TestCase):
             handles = arnes.esperar(lambda: len(self.sesion.ventanas()) == 2 and self.sesion.ventanas(), 10, 0.2,
                                     "la ventana de video en la sesión")
             self.pantalla_handle = [h for h in handles if h != self.main][0]
+            arnes.esperar(lambda: self.externa("return !!document.querySelector('.salida-video')"), 15, 0.2,
+                          "la página de la pantalla externa")
             # Waiting for a song: the product's name, first the page's own and then the one each
             # projection message brings.
             e = arnes.esperar_estado(self.estado_externa, lambda e: e["espera"] == "RukCantarel", 15, 0.2,
