@@ -601,7 +601,8 @@ class BloqueoLargo(unittest.TestCase):
                                    "sesion": r["sesion"], "clave": r["clave"], "baneado": True, "motivo": MOTIVO})
             falsa.control("POST", "/banear", {"equipo_id": "equipo-lectura", "motivo": MOTIVO})
             hogar.ajustes_escribir({"fuente": "servidor", "servidor": falsa.base, "token": "token-bar",
-                                    "usuario": "bar", "portadaReposoSegundos": 0, "skin": "quelmar"})
+                                    "usuario": "bar", "portadaReposoSegundos": 0, "skin": "quelmar",
+                                    "teclado": {"asignaciones": {"monedero1": "KeyC"}}})
             sesion = arnes.abrir(pantalla, hogar, listo="#pantalla-bloqueo", limite=60)
             try:
                 fallos = []
@@ -611,7 +612,7 @@ class BloqueoLargo(unittest.TestCase):
                 self.assertEqual(b["error"], "El equipo sigue bloqueado.")
                 self.assertEqual(b["texto"].count("falta de pago"), 1)
                 # A coin dropped on it is kept and said there: that line must fit and read too.
-                self.assertTrue(sesion.invocar("moneda_guardar", {"canal": 1})["ok"])
+                sesion.pulsar("c")
                 sesion.esperar_script("return !!document.querySelector('#pantalla-bloqueo .monedas-guardadas')", 10,
                                       "la moneda guardada")
                 for ancho, alto in TAMANOS:
