@@ -6,6 +6,7 @@
 // moment of the press. A repeat of a held key is never one, and neither is a key the window
 // never let through: a guest leaning on a key or a stuck acceptor line makes one coin at most.
 #include <chrono>
+#include <cstddef>
 #include <deque>
 #include <mutex>
 #include <optional>
