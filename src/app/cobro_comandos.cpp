@@ -1,7 +1,9 @@
 #include "app/cobro_comandos.h"
 
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "app/estados.h"
@@ -43,11 +45,22 @@ Contestacion teclas_texto(const Argumentos& a, const shell::Llamada& llamada) {
   return Contestacion::ok(nullptr);
 }
 
-// A coin key that reached the page anyway: kept like those the window takes.
+// A coin key that reached the page anyway, handed back: a coin only as a press the main window
+// let through to its page, once, at the moment of that press (app/pulsaciones_cedidas.h).
 Contestacion moneda_guardar_pagina(const Argumentos& a, const shell::Llamada& llamada) {
   const int canal = a.byte("canal");
   if (canal != 1 && canal != 2) return Contestacion::fallo(ondal::kTextoMonederoInvalido);
-  if (llamada.shell) moneda_guardar(*llamada.shell, a.app(), canal, MonedasGuardadas::Reloj::now());
+  std::optional<PulsacionesCedidas::Reloj::time_point> cuando;
+  if (llamada.ventana == "main") cuando = a.app().cedidas.reclamar(canal, PulsacionesCedidas::Reloj::now());
+  if (!cuando) {
+    std::fprintf(stderr,
+                 "rukcantarel: la página devolvió una tecla del monedero %d que la ventana no le dejó pasar; "
+                 "no cuenta\n",
+                 canal);
+    std::fflush(stderr);
+  } else {
+    moneda_guardar(llamada.shell, a.app(), canal, *cuando);
+  }
   return Contestacion::ok(nullptr);
 }
 

@@ -9,6 +9,7 @@
 
 #include "actualizaciones/estado_actualizador.h"
 #include "app/monedas_guardadas.h"
+#include "app/pulsaciones_cedidas.h"
 #include "catalogo/catalogo_compacto.h"
 #include "comun/ajustes_vivos.h"
 #include "ondal/pedidos_entregados.h"
@@ -56,6 +57,9 @@ struct EstadoApp : comun::AjustesVivos {
   // The coin acceptors' signals from their key until a page confirms them (monedas.json beside
   // the settings; a lock of its own).
   MonedasGuardadas monedas;
+  // The coin-key presses the main window let its page take as text, which the page may hand
+  // back (a lock of its own).
+  PulsacionesCedidas cedidas;
 };
 
 }  // namespace rk::app

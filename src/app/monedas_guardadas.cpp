@@ -57,14 +57,24 @@ std::uint64_t segundos_unix() {
 
 }  // namespace
 
-int canal_monedero(const comun::Teclado& teclado, std::string_view combinacion, bool repetida) {
-  if (combinacion.empty() || combinacion == "KeyM" || !teclado.habilitado || repetida) return 0;
+int canal_monedero(const comun::Teclado& teclado, std::string_view combinacion) {
+  if (combinacion.empty() || combinacion == "KeyM" || !teclado.habilitado) return 0;
   for (const AccionPrevia& a : kAntesDeLosMonederos) {
     if (!es_su_tecla(teclado, a, combinacion)) continue;
     const std::string_view id = a.id;
     return id == "monedero1" ? 1 : id == "monedero2" ? 2 : 0;
   }
   return 0;
+}
+
+DestinoTecla destino_tecla(const comun::Teclado& teclado, std::string_view combinacion, bool repetida, bool texto) {
+  const int canal = canal_monedero(teclado, combinacion);
+  if (canal == 0) return {};
+  if (texto) return {.cedida = repetida ? 0 : canal};
+  // A bounce is kept from the page too, and so is every repeat of a held key: the acceptor's
+  // key is never anything else, and a page that never saw it pressed would take a repeat for a
+  // new press.
+  return {.ventana = true, .moneda = repetida ? 0 : canal};
 }
 
 MonedasGuardadas::MonedasGuardadas(Ejecutor ejecutor) : ejecutor_(std::move(ejecutor)) {
@@ -225,7 +235,7 @@ bool MonedasGuardadas::asentar(std::chrono::milliseconds limite) {
   return cv_.wait_for(l, limite, [&] { return ruta_.empty() || (!escribiendo_ && escrita_ == version_); });
 }
 
-bool moneda_guardar(shell::Shell& shell, EstadoApp& app, int canal, MonedasGuardadas::Reloj::time_point cuando) {
+bool moneda_guardar(shell::Shell* shell, EstadoApp& app, int canal, MonedasGuardadas::Reloj::time_point cuando) {
   std::chrono::milliseconds intervalo;
   {
     std::lock_guard<std::mutex> l(app.cerrojo_ajustes);
@@ -236,7 +246,7 @@ bool moneda_guardar(shell::Shell& shell, EstadoApp& app, int canal, MonedasGuard
   std::fprintf(stderr, "rukcantarel: señal del monedero %d guardada hasta que la rockola la cuente (solicitud %s)\n",
                canal, m->solicitud.c_str());
   std::fflush(stderr);
-  shell.emitir_a("main", "monedero:guardada", nullptr);
+  if (shell) shell->emitir_a("main", "monedero:guardada", nullptr);
   return true;
 }
 
@@ -244,7 +254,10 @@ shell::TeclasVentana teclas_ventana_monedero() {
   shell::TeclasVentana t;
   t.pagina_ida = [](shell::Shell& shell, const std::string& ventana) {
     if (ventana != "main") return;
-    if (auto app = shell.estado<EstadoApp>()) app->monedas.pagina_perdida();
+    if (auto app = shell.estado<EstadoApp>()) {
+      app->monedas.pagina_perdida();
+      app->cedidas.olvidar();
+    }
   };
   t.tecla = [](shell::Shell& shell, const std::string& ventana, const shell::TeclaVentana& tecla) {
     if (ventana != "main") return false;
@@ -255,11 +268,10 @@ shell::TeclasVentana teclas_ventana_monedero() {
       std::lock_guard<std::mutex> l(app->cerrojo_ajustes);
       teclado = app->ajustes.teclado;
     }
-    const int canal = canal_monedero(teclado, tecla.combinacion, tecla.repetida);
-    if (canal == 0 || tecla.texto) return false;
-    // A bounce is kept from the page too: the acceptor's key is never anything else.
-    moneda_guardar(shell, *app, canal, tecla.cuando);
-    return true;
+    const DestinoTecla d = destino_tecla(teclado, tecla.combinacion, tecla.repetida, tecla.texto);
+    if (d.cedida) app->cedidas.cedida(d.cedida, tecla.cuando);
+    if (d.moneda) moneda_guardar(&shell, *app, d.moneda, tecla.cuando);
+    return d.ventana;
   };
   return t;
 }

@@ -3,11 +3,16 @@
 //
 // 1. The main window sees every key before its page does (shell.h, TeclasVentana). A key that
 //    is a coin acceptor's (canal_monedero, by the page's rules for its keys) belongs to the
-//    window, whatever the page shows or whether a page lives at all: it never reaches the page
-//    as a key. The one exception is a page that said its keys are text now (an operator's text
-//    field, or the keys card waiting for a key: teclas_texto); a lost page, or a new one, has
-//    said nothing yet. A coin key that reaches the page all the same (it said "text" and took it
-//    back in between) is handed back here (moneda_guardar), so it goes the same way.
+//    window, whatever the page shows or whether a page lives at all: its press, its automatic
+//    repeats and its release never reach the page (destino_tecla; the window keeps a held key's
+//    events together, shell/teclas_ventana.h, TeclasAbajo). Only the press is a coin: a key held
+//    for any time is one, told by the X server's own repeat flag, so a focus lost and won back
+//    or a page lost and loaded again in between changes nothing. The one exception is a page
+//    that said its keys are text now (an operator's text field, or the keys card waiting for a
+//    key: teclas_texto); a lost page, or a new one, has said nothing yet. A coin key's press let
+//    through to such a page is noted (EstadoApp::cedidas, app/pulsaciones_cedidas.h); a page that
+//    took "text" back just before the key reached it hands the key back (the command
+//    moneda_guardar), which counts only as that noted press, once, at the moment of the press.
 // 2. MonedasGuardadas::senal applies the acceptor's interval per channel (the only interval
 //    state of the program: a bounce counts for nothing), gives the coin its request id (a
 //    version-4 UUID) and keeps it: in memory at once, and on disk (monedas.json beside the
@@ -50,11 +55,24 @@ struct EstadoApp;
 
 inline constexpr const char* kArchivoMonedas = "monedas.json";
 
-// The coin channel (1 or 2) a key press stands for, by the page's rules for its keys
+// The coin channel (1 or 2) a key stands for, by the page's rules for its keys
 // (web/src/teclado/teclas.ts, accionDeTecla): the first action whose key it is must be a coin
-// acceptor's; M is always the settings; nothing counts with the keys switched off or on an
-// automatic repeat. 0 when it is no coin.
-int canal_monedero(const comun::Teclado& teclado, std::string_view combinacion, bool repetida);
+// acceptor's; M is always the settings; no key is a coin's with the keys switched off. 0 when it
+// is no coin key.
+int canal_monedero(const comun::Teclado& teclado, std::string_view combinacion);
+
+// What the main window does with one key event (point 1 above): whether it keeps it from the
+// page, the channel of the coin it is (only a fresh press of a coin key the page does not take
+// as text) and the channel of a coin key's press let through to a page that takes it as text
+// (0 for none).
+struct DestinoTecla {
+  bool ventana = false;
+  int moneda = 0;
+  int cedida = 0;
+
+  bool operator==(const DestinoTecla&) const = default;
+};
+DestinoTecla destino_tecla(const comun::Teclado& teclado, std::string_view combinacion, bool repetida, bool texto);
 
 struct MonedaGuardada {
   int canal = 0;
@@ -133,9 +151,10 @@ class MonedasGuardadas {
   bool fallo_ = false;  // the last write failed: told once until one works
 };
 
-// Keeps a signal of channel 1 or 2 (EstadoApp::monedas) with the acceptors' interval of the
-// settings, logs it and tells the main window's page. False for a bounce.
-bool moneda_guardar(shell::Shell& shell, EstadoApp& app, int canal, MonedasGuardadas::Reloj::time_point cuando);
+// Keeps a signal of channel 1 or 2 pressed at `cuando` (EstadoApp::monedas) with the acceptors'
+// interval of the settings, logs it and tells the main window's page (through `shell`, when
+// there is one). False for a bounce.
+bool moneda_guardar(shell::Shell* shell, EstadoApp& app, int canal, MonedasGuardadas::Reloj::time_point cuando);
 
 // What the main window does with each key before its page sees it (point 1 above).
 shell::TeclasVentana teclas_ventana_monedero();

@@ -30,7 +30,7 @@ using GanchoInicio = std::function<comun::Resultado<void>(Shell&)>;
 // modifiers held ("KeyC", "Ctrl+F9").
 struct TeclaVentana {
   std::string combinacion;
-  bool repetida = false;  // pressed again while held down: an automatic repeat
+  bool repetida = false;  // an automatic repeat of a held key (the X server's word: TeclasAbajo)
   // The window's page said its keys are text now (Shell::teclas_texto) and is still the page
   // that said so: not lost, not replaced by another load.
   bool texto = false;
@@ -38,8 +38,9 @@ struct TeclaVentana {
 };
 
 // The program's look at every key of a window before its page sees it. `tecla` answers true
-// to keep the key from the page; `pagina_ida` is told when the window's page is gone (its
-// process lost, or another page loading in its place). Both run on the UI thread.
+// to keep the key from the page; a key whose first event it kept stays the window's, repeats and
+// release included, until it is released. `pagina_ida` is told when the window's page is gone
+// (its process lost, or another page loading in its place). Both run on the UI thread.
 struct TeclasVentana {
   std::function<bool(Shell&, const std::string&, const TeclaVentana&)> tecla;
   std::function<void(Shell&, const std::string&)> pagina_ida;

@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -37,10 +36,10 @@ struct VentanaNativa {
   guint recarga = 0;
   WebKitUserScript* guion_recuperacion = nullptr;
   enum class Recuperando { No, Pedida, Confirmada } recuperando = Recuperando::No;
-  // What the page last said of its keys (TeclaVentana::texto), until it is gone; and the X key
-  // codes held down now, which tell a repeat.
+  // What the page last said of its keys (TeclaVentana::texto), until it is gone; and the keys
+  // held down now, each the window's or the page's.
   bool teclas_texto = false;
-  std::set<unsigned> teclas_abajo;
+  TeclasAbajo teclas_abajo;
   MomentoTecla momento_tecla;
   // The waiting screen over the view (pantalla_espera.h), shown from a loss until the page
   // that comes back has loaded: the reload's time while it is pending, the tick that redraws

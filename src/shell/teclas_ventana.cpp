@@ -5,6 +5,11 @@
 
 #include "shell/shell_interno.h"
 
+// After the program's own headers: Xlib defines plain words as macros.
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <gdk/gdkx.h>
+
 namespace rk::shell {
 
 namespace {
@@ -63,36 +68,75 @@ std::string codigo_de_evento(const GdkEventKey* ev) {
 // A dead key (the first half of an accented letter) names no action.
 bool es_tecla_muerta(guint keyval) { return keyval >= GDK_KEY_dead_grave && keyval <= 0xfe93; }
 
+// The X server's word on each key press, for every window of the program (one display). UI
+// thread only: GDK runs its filters there.
+struct EscuchaX {
+  RepeticionesX repeticiones;
+  int xinput = -1;  // the input extension's opcode; -1 until the filter is set
+};
+EscuchaX& escucha_x() {
+  static EscuchaX e;
+  return e;
+}
+
+GdkFilterReturn anotar_x(GdkXEvent* crudo, GdkEvent*, gpointer) {
+  auto* x = static_cast<XEvent*>(crudo);
+  EscuchaX& e = escucha_x();
+  if (x->type == GenericEvent && x->xcookie.extension == e.xinput && x->xcookie.evtype == XI_KeyPress &&
+      x->xcookie.data) {
+    const auto* ev = static_cast<const XIDeviceEvent*>(x->xcookie.data);
+    e.repeticiones.anotar(static_cast<unsigned>(ev->detail), static_cast<std::uint32_t>(ev->time),
+                          (ev->flags & XIKeyRepeat) != 0);
+  }
+  return GDK_FILTER_CONTINUE;
+}
+
+// Once, on an X display with the input extension (GDK reads keys through it); elsewhere a held
+// key is told by the window's own count.
+void escuchar_x(GtkWidget* w) {
+  EscuchaX& e = escucha_x();
+  GdkDisplay* d = gtk_widget_get_display(w);
+  if (e.xinput >= 0 || !GDK_IS_X11_DISPLAY(d)) return;
+  int opcode = 0, evento = 0, error = 0;
+  if (!XQueryExtension(gdk_x11_display_get_xdisplay(d), "XInputExtension", &opcode, &evento, &error)) return;
+  e.xinput = opcode;
+  gdk_window_add_filter(nullptr, anotar_x, nullptr);
+}
+
 gboolean al_pulsar(GtkWidget* w, GdkEventKey* ev, gpointer) {
   VentanaNativa* v = ventana_de(w);
   auto* impl = static_cast<Shell::Impl*>(g_object_get_data(G_OBJECT(w), "rk-impl"));
   if (!v || !impl) return FALSE;
-  // The window sees no repeat flag: a key pressed again before its release is held down.
-  const bool repetida = !v->teclas_abajo.insert(ev->hardware_keycode).second;
-  if (!impl->teclas_ventana.tecla || es_tecla_muerta(ev->keyval)) return FALSE;
-  TeclaVentana t;
-  // Meta as the web view reports it: only a Meta modifier of its own. Super (Mod4 on common key
-  // maps) is no Meta to the page, so "Meta+KeyC" here would be "KeyC" there.
-  t.combinacion = combinacion_tecla(codigo_de_evento(ev), ev->state & GDK_CONTROL_MASK, ev->state & GDK_MOD1_MASK,
-                                    ev->state & GDK_SHIFT_MASK, ev->state & GDK_META_MASK);
-  if (t.combinacion.empty()) return FALSE;
-  t.repetida = repetida;
-  t.texto = v->teclas_texto;
-  t.cuando = v->momento_tecla.de(ev->time, std::chrono::steady_clock::now());
-  if (!impl->teclas_ventana.tecla(*impl->dueno, v->etiqueta, t)) return FALSE;
+  const bool repetida =
+      v->teclas_abajo.pulsada(ev->hardware_keycode, escucha_x().repeticiones.de(ev->hardware_keycode, ev->time));
+  bool programa = false;
+  if (impl->teclas_ventana.tecla && !es_tecla_muerta(ev->keyval)) {
+    TeclaVentana t;
+    // Meta as the web view reports it: only a Meta modifier of its own. Super (Mod4 on common
+    // key maps) is no Meta to the page, so "Meta+KeyC" here would be "KeyC" there.
+    t.combinacion = combinacion_tecla(codigo_de_evento(ev), ev->state & GDK_CONTROL_MASK, ev->state & GDK_MOD1_MASK,
+                                      ev->state & GDK_SHIFT_MASK, ev->state & GDK_META_MASK);
+    if (!t.combinacion.empty()) {
+      t.repetida = repetida;
+      t.texto = v->teclas_texto;
+      t.cuando = v->momento_tecla.de(ev->time, std::chrono::steady_clock::now());
+      programa = impl->teclas_ventana.tecla(*impl->dueno, v->etiqueta, t);
+    }
+  }
+  if (!v->teclas_abajo.quedarse(ev->hardware_keycode, programa)) return FALSE;
   // A key kept (a coin) shows at once on the waiting screen, if the page is lost.
-  impl->dueno->espera_refrescar(v->etiqueta);
+  if (programa && !repetida) impl->dueno->espera_refrescar(v->etiqueta);
   return TRUE;
 }
 
 gboolean al_soltar(GtkWidget* w, GdkEventKey* ev, gpointer) {
-  if (VentanaNativa* v = ventana_de(w)) v->teclas_abajo.erase(ev->hardware_keycode);
-  return FALSE;
+  VentanaNativa* v = ventana_de(w);
+  return v && v->teclas_abajo.soltada(ev->hardware_keycode) ? TRUE : FALSE;
 }
 
 // A key released while the window had no focus is never seen released.
 gboolean al_perder_foco(GtkWidget* w, GdkEvent*, gpointer) {
-  if (VentanaNativa* v = ventana_de(w)) v->teclas_abajo.clear();
+  if (VentanaNativa* v = ventana_de(w)) v->teclas_abajo.foco_perdido();
   return FALSE;
 }
 
@@ -120,6 +164,49 @@ std::chrono::steady_clock::time_point MomentoTecla::de(std::uint32_t estampa_x,
   return std::chrono::steady_clock::time_point(milliseconds(static_cast<std::int64_t>(estampa_x) + *desfase_ms_));
 }
 
+void RepeticionesX::anotar(unsigned codigo_x, std::uint32_t estampa_x, bool repetida) {
+  if (estampa_x == 0) return;
+  notas_[siguiente_] = {codigo_x, estampa_x, repetida};
+  siguiente_ = (siguiente_ + 1) % notas_.size();
+}
+
+std::optional<bool> RepeticionesX::de(unsigned codigo_x, std::uint32_t estampa_x) const {
+  if (estampa_x == 0) return std::nullopt;
+  for (const Nota& n : notas_) {
+    if (n.estampa == estampa_x && n.codigo == codigo_x) return n.repetida;
+  }
+  return std::nullopt;
+}
+
+bool TeclasAbajo::pulsada(unsigned codigo_x, std::optional<bool> repeticion_x) {
+  auto it = abajo_.find(codigo_x);
+  const bool repetida = repeticion_x ? *repeticion_x : it != abajo_.end() && !it->second.incierta;
+  if (!repetida || it == abajo_.end()) {
+    abajo_[codigo_x] = Abajo{};
+  } else {
+    it->second.incierta = false;
+  }
+  return repetida;
+}
+
+bool TeclasAbajo::quedarse(unsigned codigo_x, bool programa) {
+  Abajo& a = abajo_[codigo_x];
+  if (!a.de_la_ventana) a.de_la_ventana = programa;
+  return programa || *a.de_la_ventana;
+}
+
+bool TeclasAbajo::soltada(unsigned codigo_x) {
+  auto it = abajo_.find(codigo_x);
+  if (it == abajo_.end()) return false;
+  const bool de_la_ventana = it->second.de_la_ventana.value_or(false);
+  abajo_.erase(it);
+  return de_la_ventana;
+}
+
+void TeclasAbajo::foco_perdido() {
+  for (auto& [codigo, a] : abajo_) a.incierta = true;
+}
+
 std::string combinacion_tecla(std::string_view codigo, bool ctrl, bool alt, bool shift, bool meta) {
   if (codigo.empty()) return {};
   std::string r;
@@ -132,6 +219,7 @@ std::string combinacion_tecla(std::string_view codigo, bool ctrl, bool alt, bool
 }
 
 void teclas_conectar(VentanaNativa& v) {
+  escuchar_x(GTK_WIDGET(v.ventana));
   // Connected on the window, so they run before the view, which has the focus, sees the key.
   g_signal_connect(v.ventana, "key-press-event", G_CALLBACK(al_pulsar), nullptr);
   g_signal_connect(v.ventana, "key-release-event", G_CALLBACK(al_soltar), nullptr);

@@ -114,5 +114,31 @@ TEST_F(Cobro, LasMonedasGuardadasComoLasTomaLaPagina) {
   EXPECT_TRUE(falsa_.registro("/api/cantarel/").empty());
 }
 
+// A coin key the page hands back counts only as a press the main window let through to it,
+// once, at the moment of that press: a key the window never let through (a repeat the page took
+// for a press, a call from another window) makes no coin, and the acceptor's interval runs from
+// the press, not from the call.
+TEST_F(Cobro, LaTeclaQueDevuelveLaPaginaCuentaComoLaPulsacionCedida) {
+  using std::chrono::milliseconds;
+  EXPECT_EQ(valor_de("moneda_guardar", {{"canal", 1}}), nullptr);
+  EXPECT_EQ(app_->monedas.cuantas(), 0u) << "ninguna pulsación cedida";
+
+  const auto pulsada = PulsacionesCedidas::Reloj::now() - milliseconds(200);
+  app_->cedidas.cedida(1, pulsada);
+  auto r = llamar("moneda_guardar", {{"canal", 1}}, "pantalla").esperar();
+  EXPECT_TRUE(r.ok) << r.valor;
+  EXPECT_EQ(app_->monedas.cuantas(), 0u) << "desde otra ventana";
+  EXPECT_EQ(valor_de("moneda_guardar", {{"canal", 2}}), nullptr);
+  EXPECT_EQ(app_->monedas.cuantas(), 0u) << "otro monedero";
+  EXPECT_EQ(valor_de("moneda_guardar", {{"canal", 1}}), nullptr);
+  EXPECT_EQ(app_->monedas.cuantas(), 1u);
+  EXPECT_EQ(valor_de("moneda_guardar", {{"canal", 1}}), nullptr);
+  EXPECT_EQ(app_->monedas.cuantas(), 1u) << "la misma pulsación otra vez";
+
+  // The acceptor's next pulse 300 ms after the press counts, though it comes 100 ms after the call.
+  const milliseconds intervalo(app_->ajustes.teclado.intervaloMonedero);
+  EXPECT_TRUE(app_->monedas.senal(1, intervalo, pulsada + milliseconds(300)));
+}
+
 }  // namespace
 }  // namespace rk::app

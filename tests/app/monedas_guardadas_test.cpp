@@ -41,33 +41,61 @@ TEST(CanalMonedero, LaTeclaSeLeeComoLaLeeLaPagina) {
     const char* nombre;
     rk::comun::Teclado teclado;
     const char* combinacion;
-    bool repetida;
     int canal;
   } casos[] = {
-      {"la tecla del monedero 1", teclado({{"monedero1", "KeyC"}}), "KeyC", false, 1},
-      {"la del monedero 2", teclado({{"monedero2", "F9"}}), "F9", false, 2},
-      {"con sus modificadores", teclado({{"monedero1", "Ctrl+KeyC"}}), "Ctrl+KeyC", false, 1},
-      {"otra combinación de la misma tecla", teclado({{"monedero1", "KeyC"}}), "Shift+KeyC", false, 0},
-      {"sin modificadores cuando los lleva", teclado({{"monedero1", "Ctrl+KeyC"}}), "KeyC", false, 0},
-      {"una repetición de la tecla sostenida", teclado({{"monedero1", "KeyC"}}), "KeyC", true, 0},
-      {"con los atajos apagados", teclado({{"monedero1", "KeyC"}}, false), "KeyC", false, 0},
-      {"los monederos no traen tecla", teclado({}), "KeyC", false, 0},
-      {"un monedero sin tecla", teclado({{"monedero1", sin_tecla}}), "KeyC", false, 0},
-      {"M siempre abre los ajustes", teclado({{"monedero1", "KeyM"}}), "KeyM", false, 0},
-      {"la tecla que otra acción trae de fábrica es suya", teclado({{"monedero1", "KeyP"}}), "KeyP", false, 0},
-      {"la de una acción de antes en la tabla es suya", teclado({{"monedero1", "KeyX"}, {"cola", "KeyX"}}), "KeyX",
-       false, 0},
+      {"la tecla del monedero 1", teclado({{"monedero1", "KeyC"}}), "KeyC", 1},
+      {"la del monedero 2", teclado({{"monedero2", "F9"}}), "F9", 2},
+      {"con sus modificadores", teclado({{"monedero1", "Ctrl+KeyC"}}), "Ctrl+KeyC", 1},
+      {"otra combinación de la misma tecla", teclado({{"monedero1", "KeyC"}}), "Shift+KeyC", 0},
+      {"sin modificadores cuando los lleva", teclado({{"monedero1", "Ctrl+KeyC"}}), "KeyC", 0},
+      {"con los atajos apagados", teclado({{"monedero1", "KeyC"}}, false), "KeyC", 0},
+      {"los monederos no traen tecla", teclado({}), "KeyC", 0},
+      {"un monedero sin tecla", teclado({{"monedero1", sin_tecla}}), "KeyC", 0},
+      {"M siempre abre los ajustes", teclado({{"monedero1", "KeyM"}}), "KeyM", 0},
+      {"la tecla que otra acción trae de fábrica es suya", teclado({{"monedero1", "KeyP"}}), "KeyP", 0},
+      {"la de una acción de antes en la tabla es suya", teclado({{"monedero1", "KeyX"}, {"cola", "KeyX"}}), "KeyX", 0},
       {"la que se quitó a otra acción es del monedero", teclado({{"monedero1", "KeyP"}, {"reproducir", sin_tecla}}),
-       "KeyP", false, 1},
+       "KeyP", 1},
       {"la que otra acción dejó por otra es del monedero", teclado({{"monedero2", "KeyG"}, {"genero", "KeyX"}}),
-       "KeyG", false, 2},
-      {"la misma en los dos monederos es del primero", teclado({{"monedero1", "F9"}, {"monedero2", "F9"}}), "F9",
-       false, 1},
-      {"una acción de después en la tabla no se la quita", teclado({{"monedero1", "KeyH"}}), "KeyH", false, 1},
+       "KeyG", 2},
+      {"la misma en los dos monederos es del primero", teclado({{"monedero1", "F9"}, {"monedero2", "F9"}}), "F9", 1},
+      {"una acción de después en la tabla no se la quita", teclado({{"monedero1", "KeyH"}}), "KeyH", 1},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
-    EXPECT_EQ(canal_monedero(c.teclado, c.combinacion, c.repetida), c.canal);
+    EXPECT_EQ(canal_monedero(c.teclado, c.combinacion), c.canal);
+  }
+}
+
+// Every event of a coin key is the window's unless the page said its keys are text, and only a
+// fresh press is a coin: a repeat that reached the page, which never saw the press, would be
+// taken there for a new key and handed back as a second coin. A press let through as text is
+// noted, so the page can hand it back once; a repeat never is.
+TEST(CanalMonedero, ElDestinoDeCadaTecla) {
+  using rk::app::DestinoTecla;
+  using rk::app::destino_tecla;
+  const auto c = teclado({{"monedero1", "KeyC"}, {"monedero2", "F9"}});
+  struct Caso {
+    const char* nombre;
+    rk::comun::Teclado teclado;
+    const char* combinacion;
+    bool repetida;
+    bool texto;
+    DestinoTecla destino;
+  } casos[] = {
+      {"la pulsación del monedero 1", c, "KeyC", false, false, {.ventana = true, .moneda = 1}},
+      {"la del monedero 2", c, "F9", false, false, {.ventana = true, .moneda = 2}},
+      {"su repetición es de la ventana y no es moneda", c, "KeyC", true, false, {.ventana = true}},
+      {"pulsada donde se escribe va a la página, anotada", c, "KeyC", false, true, {.cedida = 1}},
+      {"su repetición donde se escribe no se anota", c, "F9", true, true, {}},
+      {"otra tecla es de la página", c, "KeyX", false, false, {}},
+      {"y su repetición también", c, "ArrowDown", true, false, {}},
+      {"con los atajos apagados no es del monedero", teclado({{"monedero1", "KeyC"}}, false), "KeyC", false, false,
+       {}},
+  };
+  for (const auto& k : casos) {
+    SCOPED_TRACE(k.nombre);
+    EXPECT_EQ(destino_tecla(k.teclado, k.combinacion, k.repetida, k.texto), k.destino);
   }
 }
 

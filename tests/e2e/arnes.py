@@ -987,6 +987,14 @@ def ventana_x(pantalla, titulo="RukCantarel", limite=20.0):
     return esperar(buscar, limite, 0.2, f"la ventana {titulo}")
 
 
+def tecla_x(pantalla, tecla, titulo="RukCantarel"):
+    """A key pressed on the X keyboard (an xdotool key name) to the program's window, focused
+    first: what a coin acceptor wired as a keyboard sends. The window reads such a key before
+    its page does; a WebDriver key goes to the page alone, as no acceptor's ever does."""
+    pantalla.x("xdotool", "windowactivate", "--sync", ventana_x(pantalla, titulo), comprobar=False)
+    pantalla.x("xdotool", "key", tecla)
+
+
 class _Falso:
     """A private fake of tests/fakes (a Node program) for one test: started with ephemeral
     ports, stopped with `cerrar()` or when this process ends (its standard input closes).

@@ -96,7 +96,7 @@ class CobroEnLaRockola(unittest.TestCase):
         self.assertEqual(primero["t"], self.rutas[titulo])
 
         # A coin of channel 1: the server's credits and the new balance.
-        self.sesion.pulsar("1")
+        arnes.tecla_x(pantalla, "1")
         # The notice and the balance are drawn by separate renders: wait for both.
         v = self.esperar(lambda v: "Monedero 1: +4 créditos · Saldo 4" in v["avisos"] and v["saldo"] != "0 créditos",
                          "el aviso del monedero y el saldo nuevo")
@@ -123,7 +123,7 @@ class CobroEnLaRockola(unittest.TestCase):
         self.iniciar(teclado={"asignaciones": {"monedero1": "Digit1"}}, escucharPanel=False)
         self.esperar(lambda v: v["saldo"] == "100 créditos", "el saldo de la cuenta")
         self.falsa.regla(ruta="/api/cantarel/entrada", aplicar_y_soltar=True, veces=0)
-        self.sesion.pulsar("1")
+        arnes.tecla_x(pantalla, "1")
         v = self.esperar(lambda v: v["saldo"] == "104 créditos", "el saldo del servidor")
         self.assertIn("No se pudo confirmar la moneda: el servidor no respondió. Avisa al encargado si el saldo no sube.",
                       v["avisos"])

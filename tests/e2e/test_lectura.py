@@ -350,7 +350,7 @@ class Lectura(unittest.TestCase):
                 self.sesion.pulsar(ENTER)
                 self.esperar(AVISO_Y_DIALOGO, lambda v: v["dialogo"] == "Reproducir canción" and v["botones"] == 4
                              and v["foco"] == "Cancelar", f"la confirmación de cuatro botones en {nombre}")
-                self.sesion.pulsar("1")
+                arnes.tecla_x(pantalla, "1")
                 v = self.esperar(AVISO_Y_DIALOGO, lambda v: v["aviso"] and v["aviso"].startswith("Monedero 1"),
                                  f"el aviso de la moneda en {nombre}")
                 self.aviso_aparte(f"moneda-sobre-confirmacion-{nombre}", v, alto)
@@ -358,7 +358,7 @@ class Lectura(unittest.TestCase):
                 self.esperar(AVISO_Y_DIALOGO, lambda v: v["dialogo"] is None, "la confirmación cerrada")
                 # A confirmation opened while a notice shows.
                 self.cerrar_aviso()
-                self.sesion.pulsar("1")
+                arnes.tecla_x(pantalla, "1")
                 self.esperar(AVISO_Y_DIALOGO, lambda v: v["aviso"] and v["aviso"].startswith("Monedero 1"),
                              f"el aviso de la moneda en {nombre}")
                 self.sesion.pulsar(ENTER)
@@ -388,7 +388,7 @@ class Lectura(unittest.TestCase):
         def moneda(nombre, ancho, aviso=".kv-aviso"):
             nonlocal monedas
             self.cerrar_aviso()
-            self.sesion.pulsar("c")
+            arnes.tecla_x(pantalla, "c")
             monedas += 1
             # The balance in the notice tells one coin's notice from another's.
             v = self.esperar(MONEDA, lambda v: v["aviso"] and v["aviso"].startswith("Monedero 1")
@@ -522,7 +522,7 @@ class Lectura(unittest.TestCase):
                 arnes.ventana_tamano(pantalla, self.sesion, ancho, alto)
                 nombre = f"{skin}-{ancho}x{alto}"
                 # A coin.
-                self.sesion.pulsar("1")
+                arnes.tecla_x(pantalla, "1")
                 v = self.esperar(FALLO, lambda v: v["aviso"] and "moneda" in v["aviso"], "el aviso de la moneda")
                 self.assertEqual(v["aviso"], "Sin conexión con el servidor: la moneda no se registró. Avisa al encargado.")
                 self.revisar(f"moneda-sin-servidor-{nombre}", ".kv-aviso", alto)
@@ -601,7 +601,8 @@ class BloqueoLargo(unittest.TestCase):
                                    "sesion": r["sesion"], "clave": r["clave"], "baneado": True, "motivo": MOTIVO})
             falsa.control("POST", "/banear", {"equipo_id": "equipo-lectura", "motivo": MOTIVO})
             hogar.ajustes_escribir({"fuente": "servidor", "servidor": falsa.base, "token": "token-bar",
-                                    "usuario": "bar", "portadaReposoSegundos": 0, "skin": "quelmar"})
+                                    "usuario": "bar", "portadaReposoSegundos": 0, "skin": "quelmar",
+                                    "teclado": {"asignaciones": {"monedero1": "KeyC"}}})
             sesion = arnes.abrir(pantalla, hogar, listo="#pantalla-bloqueo", limite=60)
             try:
                 fallos = []
@@ -611,7 +612,7 @@ class BloqueoLargo(unittest.TestCase):
                 self.assertEqual(b["error"], "El equipo sigue bloqueado.")
                 self.assertEqual(b["texto"].count("falta de pago"), 1)
                 # A coin dropped on it is kept and said there: that line must fit and read too.
-                self.assertTrue(sesion.invocar("moneda_guardar", {"canal": 1})["ok"])
+                arnes.tecla_x(pantalla, "c")
                 sesion.esperar_script("return !!document.querySelector('#pantalla-bloqueo .monedas-guardadas')", 10,
                                       "la moneda guardada")
                 for ancho, alto in TAMANOS:

@@ -256,7 +256,7 @@ class Operaciones(unittest.TestCase):
         self.restablecimiento_con_saldo_en_cero()
         # The coin is counted at once and answered 4 s later.
         self.falsa.regla(ruta="/api/cantarel/entrada", aplicar_y_tardar_ms=4000)
-        self.sesion.pulsar("1")
+        arnes.tecla_x(pantalla, "1")
         arnes.esperar(lambda: self.falsa.cuenta()["creditos"] == 104, 20, 0.1, "la moneda contada en el servidor")
         self.sesion.pulsar(ENTER)
         self.esperar(lambda v: "Cantarel restablecida." in v["avisos"] and v["saldo"] == "0 créditos",
@@ -278,7 +278,7 @@ class Operaciones(unittest.TestCase):
         self.falsa.regla(ruta="/api/cantarel/estado", retraso_ms=120000, veces=0)
         # The coin waits 4 s on the server before it is counted.
         self.falsa.regla(ruta="/api/cantarel/entrada", retraso_ms=4000)
-        self.sesion.pulsar("1")
+        arnes.tecla_x(pantalla, "1")
         arnes.esperar(lambda: self.falsa.registro("/api/cantarel/entrada") or None, 20, 0.1, "la moneda en el servidor")
         self.sesion.pulsar(ENTER)
         self.esperar(lambda v: "Cantarel restablecida." in v["avisos"], "el restablecimiento")
@@ -294,7 +294,7 @@ class Operaciones(unittest.TestCase):
 
         def moneda(saldo):
             antes = len(self.falsa.registro("/api/cantarel/entrada"))
-            self.sesion.pulsar("1")
+            arnes.tecla_x(pantalla, "1")
             aviso = f"Monedero 1: +4 créditos · Saldo {saldo}"
             self.esperar(lambda v: aviso in v["avisos"], f"«{aviso}»")
             self.assertEqual(len(self.falsa.registro("/api/cantarel/entrada")), antes + 1)
@@ -324,7 +324,7 @@ class Operaciones(unittest.TestCase):
         self.abrir("6", "Histórico de monedas ingresadas")
         self.esperar(lambda v: v["historial"]["entradas"] == ["+20 créditos"] and v["historial"]["saldo"] == "100 créditos",
                      "el historial con su entrada")
-        self.sesion.pulsar("1")
+        arnes.tecla_x(pantalla, "1")
         self.esperar(lambda v: "Monedero 1: +4 créditos · Saldo 104" in v["avisos"], "el aviso de la moneda")
         # Within a few seconds, with the dialog still open.
         v = self.esperar(lambda v: v["historial"] == {"saldo": "104 créditos", "entradas": ["+4 créditos", "+20 créditos"]},

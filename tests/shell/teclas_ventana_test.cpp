@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,5 +72,85 @@ TEST(TeclasVentana, ElMomentoDeLaTeclaEsElDeSuEstampa) {
       momentos.push_back(static_cast<int>(
           std::chrono::duration_cast<milliseconds>(m.de(estampa, t0 + milliseconds(ms)) - t0).count()));
     EXPECT_EQ(momentos, c.momentos);
+  }
+}
+
+// The X server's word on a press is found again by key code and stamp, among the events GDK
+// read ahead of the one it hands on; an event it never saw (made by the automation, stamp 0)
+// has none.
+TEST(TeclasVentana, LaRepeticionSegunElServidorX) {
+  rk::shell::RepeticionesX r;
+  r.anotar(54, 1000, false);
+  r.anotar(54, 1660, true);
+  for (std::uint32_t t = 1700; t < 1700 + 40 * 100; t += 40) r.anotar(38, t, true);
+  r.anotar(38, 0, false);
+  EXPECT_EQ(r.de(38, 1700 + 40 * 99), std::optional<bool>(true));
+  EXPECT_EQ(r.de(38, 5000), std::nullopt);
+  EXPECT_EQ(r.de(54, 1660), std::nullopt) << "olvidada tras muchas";
+  EXPECT_EQ(r.de(38, 0), std::nullopt);
+
+  rk::shell::RepeticionesX s;
+  s.anotar(54, 1000, false);
+  s.anotar(54, 1660, true);
+  EXPECT_EQ(s.de(54, 1000), std::optional<bool>(false));
+  EXPECT_EQ(s.de(54, 1660), std::optional<bool>(true));
+  EXPECT_EQ(s.de(55, 1660), std::nullopt) << "otra tecla";
+}
+
+// Whose each event of a held key is. A key whose first event the window kept stays the
+// window's, repeats and release included, whatever the program says of a repeat (the page
+// never saw it pressed); a key the page got first keeps its release for the page, though the
+// window may keep a repeat. The X server's word on a repeat holds across a focus lost and won
+// back; without it, a key held when the focus was lost counts as pressed anew.
+TEST(TeclasVentana, CadaTeclaSostenidaEsDeQuienTuvoSuPulsacion) {
+  struct Evento {
+    char tipo;                 // 'p' press, 's' release, 'f' focus lost
+    std::optional<bool> x;     // the X server's word on a press
+    bool programa = false;     // what the program says of a press
+    bool repetida = false;     // expected: a repeat
+    bool ventana = false;      // expected: the window keeps it
+  };
+  const std::optional<bool> sin;
+  const std::optional<bool> nueva = false, repite = true;
+  struct Caso {
+    const char* nombre;
+    std::vector<Evento> eventos;
+  } casos[] = {
+      {"la moneda sostenida",
+       {{'p', nueva, true, false, true}, {'p', repite, true, true, true}, {'p', repite, true, true, true},
+        {'s', sin, false, false, true}}},
+      {"la ventana la tomó y la página dijo texto mientras seguía abajo",
+       {{'p', nueva, true, false, true}, {'p', repite, false, true, true}, {'s', sin, false, false, true}}},
+      {"la página la tuvo primero: suelta para la página",
+       {{'p', nueva, false, false, false}, {'p', repite, false, true, false}, {'p', repite, true, true, true},
+        {'s', sin, false, false, false}}},
+      {"sostenida a través del foco perdido, según X",
+       {{'p', nueva, true, false, true}, {'f'}, {'p', repite, true, true, true}, {'s', sin, false, false, true}}},
+      {"sostenida antes de tener el foco, según X",
+       {{'p', repite, true, true, true}, {'p', repite, false, true, true}, {'s', sin, false, false, true}}},
+      {"soltada en otra ventana y pulsada otra vez, según X",
+       {{'p', nueva, true, false, true}, {'f'}, {'p', nueva, true, false, true}, {'s', sin, false, false, true}}},
+      {"sin la palabra de X, una tecla abajo repite",
+       {{'p', sin, true, false, true}, {'p', sin, true, true, true}, {'s', sin, false, false, true},
+        {'p', sin, true, false, true}}},
+      {"sin la palabra de X, tras perder el foco es nueva",
+       {{'p', sin, true, false, true}, {'f'}, {'p', sin, true, false, true}, {'p', sin, true, true, true}}},
+      {"una suelta sin pulsación vista es de la página", {{'s', sin, false, false, false}}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    rk::shell::TeclasAbajo t;
+    int n = 0;
+    for (const Evento& e : c.eventos) {
+      SCOPED_TRACE(n++);
+      if (e.tipo == 'f') {
+        t.foco_perdido();
+      } else if (e.tipo == 's') {
+        EXPECT_EQ(t.soltada(54), e.ventana);
+      } else {
+        EXPECT_EQ(t.pulsada(54, e.x), e.repetida);
+        EXPECT_EQ(t.quedarse(54, e.programa), e.ventana);
+      }
+    }
   }
 }

@@ -20,9 +20,10 @@ const enControl = (objetivo: EventTarget | null) =>
 
 // Keys that work everywhere. Listening in the bubbling phase lets dialogs, the idle screen and
 // the keys card, which listen while capturing, see a key first and stop it. Coin keys never get
-// here: the window takes them before the page (src/app/monedas_guardadas.h), except where the
-// page told it they are text (usarTeclasTexto). One that comes all the same (the focus left a
-// text field just before) is handed back to the window, which counts it like the rest.
+// here, nor their repeats: the window takes them before the page (src/app/monedas_guardadas.h),
+// except where the page told it they are text (usarTeclasTexto). One that comes all the same
+// (the focus left a text field just before) is handed back to the window, which counts it as
+// the press it let through, once.
 //
 // A key acts on the screen that shows when it is pressed, or not at all: it never changes a
 // view hidden under the blocked or loading screen, to come up when that screen goes. Only the

@@ -20,8 +20,9 @@ export const ondalMonedaTeclado = (canal: number, solicitud: string) =>
 // waits for a key): the window then lets a coin key through as a letter.
 export const teclasTexto = (texto: boolean) => llamar<null>('teclas_texto', { texto });
 
-// A coin key that reached the page anyway (it stopped taking keys as text in between): kept by
-// the window like every other, with the acceptor's interval.
+// A coin key that reached the page anyway (it stopped taking keys as text in between): the window
+// keeps it as the press it let through to the page, once, with the acceptor's interval from the
+// moment of the press; a key it never let through is no coin.
 export const monedaGuardar = (canal: 1 | 2) => llamar<null>('moneda_guardar', { canal });
 
 // The coins the window keeps that this page was not handed yet, in arrival order.

@@ -1,0 +1,113 @@
+"""A held coin key is one coin. The coin acceptor's key is held down on the real X keyboard
+with the X server's auto-repeat on (660 ms before the first repeat, 25 a second, as a desktop
+sets it), as a guest leaning on the key or a stuck acceptor line would hold it: with the page
+alive, from a moment after its web process is killed until after the page came back, and while
+the focus goes to another window and comes back. Each hold is one request at the fake account
+server and one coin on the balance; a key released in the other window and pressed again is a
+second coin. No event of the held key reaches the page, which would take a repeat it never saw
+pressed for a new key and hand it back."""
+import json
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+import arnes
+
+pantalla = arnes.pantalla_compartida()
+
+ESTADO = arnes.guion_rockola("return {aviso: texto('.kv-aviso')};")
+GUARDADA = "señal del monedero 1 guardada hasta que la rockola la cuente"
+DEVUELTA = "la página devolvió una tecla del monedero"
+
+
+def otra_ventana(prueba, titulo="Otra ventana"):
+    """Another program's window on the display (closed when the test ends): its X id."""
+    proceso = subprocess.Popen(["xmessage", "-title", titulo, titulo], env={**os.environ, "DISPLAY": pantalla.display},
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    prueba.addCleanup(arnes.terminar, proceso)
+    return arnes.ventana_x(pantalla, titulo)
+
+
+class MonederoSostenido(arnes.PruebaConCuenta):
+    """Coin acceptor 1 on C, the acceptor's interval of 250 ms."""
+
+    def setUp(self):
+        super().setUp()
+        pantalla.x("xset", "r", "on")
+        pantalla.x("xset", "r", "rate", "660", "25")
+        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
+                                     "usuario": "bar", "portadaReposoSegundos": 0, "precioDuracionSegundos": 0,
+                                     "teclado": {"asignaciones": {"monedero1": "KeyC"}, "intervaloMonedero": 250}})
+        self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
+                                                    registro=os.path.join(self.hogar.raiz, "programa.log"))
+        self.addCleanup(self.programa.cerrar)
+        self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", 90)
+
+    def esperar(self, condicion, que, limite=60):
+        return arnes.esperar_estado(lambda: self.programa.leer(ESTADO), condicion, limite, 0.1, que)
+
+    def entradas(self):
+        return [json.loads(r["cuerpo"]) for r in self.falsa.registro("/api/cantarel/entrada") if r["metodo"] == "POST"]
+
+    def contadas(self, n):
+        """Exactly n coins, once each: at the server, on the balance and in the program's log; a
+        moment later still n, and no key of the acceptor ever reached the page."""
+        saldo = f"{100 + 4 * n} créditos"
+        self.esperar(lambda e: e["saldo"] == saldo, saldo)
+        time.sleep(2)
+        entradas = self.entradas()
+        self.assertEqual(len(entradas), n, entradas)
+        self.assertEqual(len({e["solicitud"] for e in entradas}), n, entradas)
+        self.assertEqual(self.falsa.cuenta()["creditos"], 100 + 4 * n)
+        self.assertEqual(self.esperar(lambda e: e is not None, "la rockola")["saldo"], saldo)
+        log = self.programa.log()
+        self.assertEqual(log.count(GUARDADA), n, log)
+        self.assertNotIn(DEVUELTA, log)
+
+    def test_sostenida_con_la_pagina_viva_es_una_moneda(self):
+        pantalla.x("xdotool", "keydown", "c")
+        try:
+            time.sleep(5)
+        finally:
+            pantalla.x("xdotool", "keyup", "c")
+        self.contadas(1)
+
+    def test_sostenida_mientras_la_pagina_se_pierde_y_vuelve_es_una_moneda(self):
+        for pid in self.programa.procesos_web():
+            os.kill(pid, signal.SIGKILL)
+        time.sleep(0.4)
+        pantalla.x("xdotool", "keydown", "c")
+        try:
+            # The first loss loads the page again at once: it counts the coin it finds kept.
+            self.esperar(lambda e: e["saldo"] == "104 créditos", "la página de vuelta con la moneda")
+            time.sleep(3)
+        finally:
+            pantalla.x("xdotool", "keyup", "c")
+        self.contadas(1)
+
+    def test_sostenida_mientras_el_foco_va_y_vuelve_es_una_moneda(self):
+        rockola = arnes.ventana_x(pantalla)
+        otra = otra_ventana(self)
+        pantalla.x("xdotool", "windowactivate", "--sync", rockola)
+        pantalla.x("xdotool", "keydown", "c")
+        try:
+            time.sleep(1.5)
+            pantalla.x("xdotool", "windowactivate", "--sync", otra)
+            time.sleep(1)
+            pantalla.x("xdotool", "windowactivate", "--sync", rockola)
+            time.sleep(2)
+        finally:
+            pantalla.x("xdotool", "keyup", "c")
+        self.contadas(1)
+        # Released while the other window has the focus: the next press is a coin of its own.
+        for paso in (("keydown", "c"), ("windowactivate", "--sync", otra), ("keyup", "c"),
+                     ("windowactivate", "--sync", rockola), ("key", "c")):
+            pantalla.x("xdotool", *paso)
+            time.sleep(0.3)
+        self.contadas(3)
+
+
+if __name__ == "__main__":
+    unittest.main()
