@@ -1,12 +1,28 @@
 import { fireEvent } from '@testing-library/react';
 import { shellFalso } from './shellFalso';
+import { ajustesPredeterminados } from '../ajustes/predeterminados';
+import type { CuentaMoneda } from '../tipos/cobro';
+// The window's own texts, from the one file the back end is built with: a page test sees them
+// as the guest will.
+import textos from '../../../src/app/textos_monedas.json';
+
+// What the window's screens say of `k` kept coins (src/app/monedas_guardadas.cpp).
+export function textoMonedasGuardadas(k: number, conCuenta: boolean): string {
+  if (k === 0) return '';
+  const t = conCuenta ? (k === 1 ? textos.guardadaUna : textos.guardadasVarias) : k === 1 ? textos.sinRegistrarUna : textos.sinRegistrarVarias;
+  return t.replace('{}', String(k));
+}
 
 // The window's coin keeper as the page meets it (src/app/monedas_guardadas.h), over shellFalso:
-// a coin key pressed while the page has not said its keys are text is kept with a new id and
-// announced ("monedero:guardada"); otherwise it goes to the page as a key. The page takes the
-// coins it was not handed yet, and settles each; a page lost hands them over again.
-export function monederoFalso({ conCuenta = () => true }: { conCuenta?: () => boolean } = {}) {
-  const guardadas: { canal: 1 | 2; solicitud: string; llegada: number; entregada: boolean }[] = [];
+// a coin key pressed while the page has not said its keys are text is kept with a new id, under
+// the account linked (`cuenta`; by default the settings' default server with no user) or with
+// none, and announced ("monedero:guardada"); otherwise it goes to the page as a key. The page
+// takes the coins it was not handed yet, and settles each; a page lost hands them over again.
+export function monederoFalso({
+  conCuenta = () => true,
+  cuenta = { servidor: ajustesPredeterminados().servidor, usuario: '' },
+}: { conCuenta?: () => boolean; cuenta?: CuentaMoneda } = {}) {
+  const guardadas: { canal: 1 | 2; solicitud: string; llegada: number; entregada: boolean; sinCuenta: boolean }[] = [];
   let texto = false;
   let n = 0;
   shellFalso.responder('teclas_texto', ({ texto: t }: Record<string, unknown>) => {
@@ -15,7 +31,7 @@ export function monederoFalso({ conCuenta = () => true }: { conCuenta?: () => bo
   });
   const guardar = (canal: 1 | 2) => {
     n += 1;
-    guardadas.push({ canal, solicitud: `guardada-${n}`, llegada: 0, entregada: false });
+    guardadas.push({ canal, solicitud: `guardada-${n}`, llegada: 0, entregada: false, sinCuenta: !conCuenta() });
     shellFalso.emitirEvento('monedero:guardada', null);
   };
   shellFalso.responder('moneda_guardar', ({ canal }: Record<string, unknown>) => {
@@ -25,7 +41,7 @@ export function monederoFalso({ conCuenta = () => true }: { conCuenta?: () => bo
   shellFalso.responder('monedas_guardadas', () =>
     guardadas.filter((g) => !g.entregada).map((g) => {
       g.entregada = true;
-      return { canal: g.canal, solicitud: g.solicitud, llegada: g.llegada };
+      return { canal: g.canal, solicitud: g.solicitud, llegada: g.llegada, cuenta: g.sinCuenta ? null : cuenta, sinCuenta: g.sinCuenta };
     }),
   );
   shellFalso.responder('moneda_guardada_atendida', ({ solicitud }: Record<string, unknown>) => {
@@ -33,12 +49,9 @@ export function monederoFalso({ conCuenta = () => true }: { conCuenta?: () => bo
     if (i >= 0) guardadas.splice(i, 1);
     return null;
   });
-  shellFalso.responder('monedas_guardadas_aviso', () => {
-    const k = guardadas.length;
-    if (k === 0) return '';
-    if (conCuenta()) return k === 1 ? 'Moneda guardada: se contará en cuanto la rockola esté lista.' : `${k} monedas guardadas: se contarán en cuanto la rockola esté lista.`;
-    return `${k === 1 ? 'Moneda sin registrar' : `${k} monedas sin registrar`}: no hay una cuenta Ondal conectada. Avisa al encargado.`;
-  });
+  shellFalso.responder('monedas_guardadas_aviso', () => textoMonedasGuardadas(guardadas.length, conCuenta()));
+  shellFalso.responder('monedas_sin_guardar', null);
+  shellFalso.responder('monedas_otras_cuentas', []);
   return {
     // A pulse of the acceptor wired to `code` (channel `canal`) while `destino` has the focus.
     // True when the window kept it as a coin.
