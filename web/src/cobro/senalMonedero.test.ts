@@ -2,7 +2,8 @@ import { shellFalso } from '../pruebas/shellFalso';
 import { creditosFijar, cuentaEstado, cuentaReiniciar, tarifasFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { saldoReleerTrasDesorden } from '../cuenta/relecturas';
 import type { CuentaMoneda, MonedaGuardada } from '../tipos/cobro';
-import { crearSenalMonedero } from './senalMonedero';
+import { renderHook, waitFor } from '@testing-library/react';
+import { crearSenalMonedero, usarSenalMonedero } from './senalMonedero';
 
 let avisos: string[] = [];
 const BAR: CuentaMoneda = { servidor: 'http://127.0.0.1:8765', usuario: 'bar' };
@@ -215,5 +216,24 @@ describe('monedas que guarda la ventana', () => {
       'No se puede guardar la lista de monedas por contar (Read-only file system (os error 30)): si RukCantarel se cierra antes de contarlas, se perderán. Avisa al encargado.',
       'Monedero 1: +4 créditos · Saldo 104',
     ]);
+  });
+
+  // The window wrote a coin again during the page's first take (a record of the version before
+  // took the account linked) and said so before the page listened: the page takes again once it
+  // listens, so that coin is not left waiting for the next one.
+  it('una moneda que la ventana dice guardada antes de que la página escuche se cuenta igual', async () => {
+    let tomas = 0;
+    shellFalso.responder('monedas_guardadas', () => {
+      tomas += 1;
+      if (tomas === 1) shellFalso.emitirEvento('monedero:guardada', null);
+      return tomas === 2 ? [moneda(1, 'tardia')] : [];
+    });
+    shellFalso.responder('ondal_moneda_teclado', { agregado: 4, creditos: 104 });
+    const { unmount } = renderHook(() => usarSenalMonedero(true, { token: () => 'tok', cuenta: () => BAR }));
+    await waitFor(() =>
+      expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['tardia']),
+    );
+    expect(shellFalso.llamadasDe('ondal_moneda_teclado').map((l) => l.args)).toEqual([{ canal: 1, solicitud: 'tardia' }]);
+    unmount();
   });
 });

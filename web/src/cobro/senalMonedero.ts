@@ -172,8 +172,14 @@ export function usarSenalMonedero(cuenta: boolean, entorno: Omit<EntornoMonedero
     void senal.tomar();
     let vivo = true;
     let baja: (() => void) | null = null;
+    // Once it listens it takes again: a coin kept before (one the first take made the window
+    // write again, under this account) was told to nobody.
     listen(EVENTO_GUARDADA, () => void senal.tomar())
-      .then((b) => (vivo ? (baja = b) : b()))
+      .then((b) => {
+        if (!vivo) return b();
+        baja = b;
+        void senal.tomar();
+      })
       .catch(() => {});
     return () => {
       vivo = false;
