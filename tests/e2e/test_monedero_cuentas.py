@@ -38,10 +38,12 @@ class MonedasYCuentas(arnes.PruebaConCuenta):
                                      "usuario": usuario, "portadaReposoSegundos": 0, "precioDuracionSegundos": 0,
                                      "teclado": {"asignaciones": {"monedero1": "KeyC"}}})
 
-    def arrancar(self, saldo):
+    def arrancar(self, saldo=None):
         self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar, registro=self.registro)
         self.addCleanup(self.programa.cerrar)
-        self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == saldo, f"la rockola con {saldo}", limite=90)
+        self.esperar(lambda e: e["filas"] >= 4, "la rockola", limite=90)
+        if saldo:
+            self.esperar(lambda e: e["saldo"] == saldo, f"la rockola con {saldo}")
 
     def matar(self):
         os.kill(self.programa.proceso.pid, signal.SIGKILL)
@@ -74,7 +76,11 @@ class MonedasYCuentas(arnes.PruebaConCuenta):
 
         # The operator links admin and the program starts again: admin counts neither.
         self.vincular("admin")
-        self.arrancar("1,000 créditos")
+        self.arrancar()
+        time.sleep(3)
+        self.assertEqual([e["token"] for e in self.entradas()], ["token-bar"])
+        self.assertEqual(self.falsa.cuenta("admin")["creditos"], 1000)
+        self.esperar(lambda e: e["saldo"] == "1,000 créditos", "el saldo de admin")
         sesion = self.programa.sesion()
         arnes.centro_abrir(sesion)
         nota = self.esperar(lambda t: t, "la nota de las monedas de otra cuenta", OTRAS_CUENTAS)

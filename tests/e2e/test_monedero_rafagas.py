@@ -24,7 +24,7 @@ class RafagasDeMonedasContraKill9(arnes.PruebaConCuenta):
     """Acceptor 1 on C and acceptor 2 on J, interval 0."""
 
     RONDAS = 6
-    TECLAS = 30
+    TECLAS = 40
 
     def setUp(self):
         super().setUp()
@@ -66,10 +66,15 @@ class RafagasDeMonedasContraKill9(arnes.PruebaConCuenta):
         for ronda in range(self.RONDAS):
             programa = self.arrancar()
             desde = os.path.getsize(self.registro)
-            rafaga = threading.Thread(target=pantalla.x, args=("xdotool", "key", "--delay", "15", *teclas),
+            rafaga = threading.Thread(target=pantalla.x, args=("xdotool", "key", "--delay", "5", *teclas),
                                       kwargs={"comprobar": False})
             rafaga.start()
-            time.sleep(self.azar.uniform(0.05, 0.9))
+            # In the middle of the burst: once the log called some of its coins kept, while the
+            # keys keep coming, plus a few milliseconds more.
+            hasta = self.azar.randint(1, self.TECLAS // 2)
+            arnes.esperar(lambda: len(self.guardadas_en_log(desde)) >= hasta or None, 20, 0.002,
+                          f"{hasta} monedas guardadas en el registro")
+            time.sleep(self.azar.uniform(0, 0.02))
             os.kill(programa.proceso.pid, signal.SIGKILL)
             programa.proceso.wait(10)
             rafaga.join(30)
