@@ -31,8 +31,15 @@ PasoAsincrono ondal_reiniciar_creditos(const Argumentos& a, const shell::Llamada
 }
 
 PasoAsincrono ondal_moneda_teclado(const Argumentos& a, const shell::Llamada&) {
+  const CuentaVinculada cuenta = cuenta_vinculada(a.app());
   auto e = ondal::entrada_preparar(a.app(), a.byte("canal"));
   if (!e) return Contestacion::fallo(e.error());
+  // A kept coin goes only to the account it was kept under (beside the page's own check): one
+  // the server may have counted for that account is never paid by another. The account must
+  // be the one whose token goes out.
+  if (!cuenta || cuenta->servidor != e->sesion.servidor || cuenta_vinculada(a.app()) != cuenta ||
+      !a.app().monedas.enviable(a.texto("solicitud"), cuenta))
+    return Contestacion::fallo(kTextoMonedaDeOtraCuenta);
   return CuerpoBloqueante([e = std::move(*e), solicitud = a.texto("solicitud")] {
     return Contestacion::de_registro(ondal::entrada_enviar(e, solicitud));
   });
@@ -59,14 +66,21 @@ Contestacion moneda_guardar_pagina(const Argumentos& a, const shell::Llamada& ll
                  canal);
     std::fflush(stderr);
   } else {
-    moneda_guardar(llamada.shell, a.app(), canal, *cuando);
+    moneda_guardar(a.app(), canal, *cuando);
   }
   return Contestacion::ok(nullptr);
 }
 
-// The kept coins that this page has not been handed yet: [{canal, solicitud, llegada}].
+// The kept coins that this page has not been handed yet, of the account linked now or kept with
+// none: [{canal, solicitud, llegada, cuenta: {servidor, usuario} | null, sinCuenta}].
 Contestacion monedas_guardadas(const Argumentos& a, const shell::Llamada&) {
-  return Contestacion::registro(a.app().monedas.entregar());
+  return Contestacion::registro(a.app().monedas.entregar(cuenta_vinculada(a.app())));
+}
+
+// Kept coins that wait for another account than the one linked now:
+// [{servidor, usuario, cuantas}], for the operator.
+Contestacion monedas_otras_cuentas(const Argumentos& a, const shell::Llamada&) {
+  return Contestacion::registro(a.app().monedas.de_otras_cuentas(cuenta_vinculada(a.app())));
 }
 
 // What the screens that count no coin tell the guest about those waiting: "" when none.
@@ -150,10 +164,18 @@ std::vector<Comando> cobro_comandos(const Proveedores&) {
       // The page settled that kept coin: counted, refused or unknown, as the guest was told.
       fila_ventana("moneda_guardada_atendida", {arg::app(), arg::texto("solicitud")},
                    [](const Argumentos& a, const shell::Llamada&) {
-                     a.app().monedas.atendida(a.texto("solicitud"));
+                     a.app().monedas.atendida(a.texto("solicitud"), cuenta_vinculada(a.app()));
                      return Contestacion::ok(nullptr);
                    }),
       fila_ventana("monedas_guardadas_aviso", {arg::app()}, monedas_guardadas_aviso),
+      fila_ventana("monedas_otras_cuentas", {arg::app()}, monedas_otras_cuentas),
+      // Why the kept coins could not be written, once per failure (null when they could): they
+      // count in this run, but a restart would not find them.
+      fila_ventana("monedas_sin_guardar", {arg::app()},
+                   [](const Argumentos& a, const shell::Llamada&) {
+                     auto motivo = a.app().monedas.sin_guardar_tomar();
+                     return motivo ? Contestacion::ok(*motivo) : Contestacion::ok(nullptr);
+                   }),
       fila_tarea("ondal_tarifas", {arg::app()}, ondal_tarifas),
       fila_tarea("ondal_guardar_tarifas", {arg::app(), arg::registro("tarifas", ondal::tarifas_leer_valor)},
                  ondal_guardar_tarifas),

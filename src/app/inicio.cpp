@@ -140,7 +140,17 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   // Read here, so a damaged list is told on the first screen; coins an earlier run kept (killed,
   // switched off) are counted by this one.
   app->monedas.fijar(p.directorios.config / kArchivoMonedas);
+  if (o.shell) {
+    shell::Shell* shell = o.shell;
+    // Told from the writer's thread once coins are on disk: the page, and the window's own
+    // waiting screen while the page is lost.
+    app->monedas.al_guardar([shell] {
+      shell->emitir_a("main", "monedero:guardada", nullptr);
+      shell->espera_refrescar("main");
+    });
+  }
   if (auto copia = app->monedas.revisar()) apartados.push_back({kArchivoMonedas, std::move(*copia), {}});
+  if (auto fallo = app->monedas.sin_guardar_tomar()) apartados.push_back({kArchivoMonedas, {}, std::move(*fallo)});
   app->apartados = std::move(apartados);
   p.app = app;
   if (o.destinos.app) o.destinos.app(app);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <deque>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -10,11 +11,12 @@
 
 #include "app/estados.h"
 #include "app/tareas.h"
+#include "app/textos_monedas.h"
 #include "comun/archivo_apartar.h"
 #include "comun/archivo_atomico.h"
 #include "comun/archivo_leer.h"
 #include "comun/hashes.h"
-#include "ondal/sesion_servidor.h"
+#include "comun/utf8.h"
 #include "shell/shell.h"
 
 namespace rk::app {
@@ -94,11 +96,34 @@ void MonedasGuardadas::fijar(std::filesystem::path ruta) {
   apartado_.reset();
 }
 
+void MonedasGuardadas::al_guardar(Aviso aviso) {
+  std::lock_guard<std::mutex> l(m_);
+  aviso_ = std::move(aviso);
+}
+
 std::optional<std::filesystem::path> MonedasGuardadas::revisar() {
   std::lock_guard<std::mutex> l(m_);
   cargar();
   return apartado_;
 }
+
+std::optional<std::string> MonedasGuardadas::sin_guardar_tomar() {
+  std::lock_guard<std::mutex> l(m_);
+  cargar();
+  return std::exchange(por_avisar_, std::nullopt);
+}
+
+namespace {
+
+// A record that no run of this program could have written is not a coin: its id would go to
+// the server as a request id, and its channel nowhere.
+bool moneda_valida(const MonedaGuardada& m) {
+  if (m.canal != 1 && m.canal != 2) return false;
+  if (!comun::uuid_v4_valido(m.solicitud)) return false;
+  return !(m.sin_cuenta && m.cuenta);
+}
+
+}  // namespace
 
 void MonedasGuardadas::cargar() {
   if (cargado_) return;
@@ -109,25 +134,31 @@ void MonedasGuardadas::cargar() {
   std::vector<MonedaGuardada> leidas;
   if (!texto) {
     danado = texto.numero() != ENOENT && texto.numero() != ENOTDIR;
-  } else if (auto r = comun::json_leer<std::vector<MonedaGuardada>>(*texto)) {
-    leidas = std::move(r).valor();
-    // A record no page could send is not a coin of ours.
-    danado = std::any_of(leidas.begin(), leidas.end(),
-                         [](const MonedaGuardada& m) { return (m.canal != 1 && m.canal != 2) || m.solicitud.empty(); });
+  } else if (auto r = comun::json_leer<std::vector<comun::json>>(*texto)) {
+    // Record by record: a bad one does not take the good ones with it.
+    for (const comun::json& valor : *r) {
+      auto m = comun::json_leer_valor<MonedaGuardada>(valor);
+      const bool repetida =
+          m && std::any_of(leidas.begin(), leidas.end(), [&](const MonedaGuardada& o) { return o.solicitud == m->solicitud; });
+      if (!m || !moneda_valida(*m) || repetida) {
+        danado = true;
+        continue;
+      }
+      leidas.push_back(std::move(m).valor());
+    }
   } else {
     danado = true;
   }
   if (danado) {
     auto copia = comun::archivo_apartar(ruta_, std::chrono::system_clock::now());
     if (copia) apartado_ = std::move(copia).valor();
-    std::fprintf(stderr, "rukcantarel: la lista de monedas guardadas %s no se pudo leer%s%s\n", ruta_.c_str(),
+    std::fprintf(stderr, "rukcantarel: la lista de monedas guardadas %s no se pudo leer entera%s%s\n", ruta_.c_str(),
                  apartado_ ? "; quedó aparte en " : "", apartado_ ? apartado_->c_str() : "");
     std::fflush(stderr);
-    return;
   }
-  // Coins of an earlier run come first: they arrived first.
+  // Coins of an earlier run come first: they arrived first. They were kept already.
   std::vector<Guardada> nuevas;
-  for (MonedaGuardada& m : leidas) nuevas.push_back({std::move(m), false});
+  for (MonedaGuardada& m : leidas) nuevas.push_back({std::move(m), 0, false});
   for (Guardada& g : guardadas_) nuevas.push_back(std::move(g));
   guardadas_ = std::move(nuevas);
   if (!leidas.empty()) {
@@ -135,18 +166,30 @@ void MonedasGuardadas::cargar() {
                  leidas.size() == 1 ? "señal" : "señales");
     std::fflush(stderr);
   }
+  // The good records of a file set aside are written back where it was (the start-up step may
+  // wait for the disk); when that fails they still count in this run.
+  if (danado && !leidas.empty()) {
+    comun::Resultado<void> w = comun::archivo_escribir_atomico(ruta_, texto_locked(), 0600);
+    if (!w) {
+      fallo_ = true;
+      por_avisar_ = w.error();
+      std::fprintf(stderr, "rukcantarel: no se pudieron guardar las monedas en %s: %s\n", ruta_.c_str(),
+                   w.error().c_str());
+      std::fflush(stderr);
+    }
+  }
 }
 
-std::vector<MonedaGuardada> MonedasGuardadas::lista_locked() const {
+std::string MonedasGuardadas::texto_locked() const {
   std::vector<MonedaGuardada> r;
   r.reserve(guardadas_.size());
   for (const Guardada& g : guardadas_) r.push_back(g.moneda);
-  return r;
+  return comun::json_escribir(r);
 }
 
 bool MonedasGuardadas::guardar_pronto() {
   ++version_;
-  if (ruta_.empty() || escribiendo_) return false;
+  if (escribiendo_) return false;
   escribiendo_ = true;
   return true;
 }
@@ -159,64 +202,130 @@ void MonedasGuardadas::escribir() {
   std::unique_lock<std::mutex> l(m_);
   while (escrita_ != version_) {
     const std::uint64_t version = version_;
-    const std::string texto = comun::json_escribir(lista_locked());
+    const std::string texto = texto_locked();
     const std::filesystem::path ruta = ruta_;
     l.unlock();
-    comun::Resultado<void> r = comun::carpeta_crear(ruta.parent_path());
-    if (r) r = comun::archivo_escribir_atomico(ruta, texto, 0600);
+    comun::Resultado<void> r;
+    if (!ruta.empty()) {
+      r = comun::carpeta_crear(ruta.parent_path());
+      if (r) r = comun::archivo_escribir_atomico(ruta, texto, 0600);
+    }
     l.lock();
     if (!r && !fallo_) {
       std::fprintf(stderr, "rukcantarel: no se pudieron guardar las monedas en %s: %s\n", ruta.c_str(),
                    r.error().c_str());
       std::fflush(stderr);
+      por_avisar_ = r.error();
     }
     fallo_ = !r;
-    // A failed write is not tried again until the list changes: the coins stay in memory.
+    // A failed write is not tried again until the list changes: the coins stay in memory, and
+    // count in this run all the same.
     escrita_ = version;
+    const std::uint64_t antes = asentada_;
+    asentada_ = version;
+    bool nuevas = false;
+    for (const Guardada& g : guardadas_) {
+      if (g.version <= antes || g.version > version) continue;
+      nuevas = true;
+      std::fprintf(stderr,
+                   r ? "rukcantarel: señal del monedero %d guardada hasta que la rockola la cuente (solicitud %s)\n"
+                     : "rukcantarel: señal del monedero %d sin guardar en disco: cuenta sólo hasta que el programa "
+                       "se cierre (solicitud %s)\n",
+                   g.moneda.canal, g.moneda.solicitud.c_str());
+    }
+    if (nuevas && aviso_) {
+      std::fflush(stderr);
+      const Aviso aviso = aviso_;
+      l.unlock();
+      aviso();
+      l.lock();
+    }
   }
+  std::fflush(stderr);
   escribiendo_ = false;
   cv_.notify_all();
 }
 
 std::optional<MonedaGuardada> MonedasGuardadas::senal(int canal, std::chrono::milliseconds intervalo,
-                                                      Reloj::time_point cuando) {
+                                                      Reloj::time_point cuando, const CuentaVinculada& cuenta) {
   MonedaGuardada m;
   bool escribir;
   {
     std::lock_guard<std::mutex> l(m_);
     cargar();
-    std::optional<Reloj::time_point>& ultima = ultimas_.at(static_cast<std::size_t>(canal - 1));
-    if (ultima && cuando - *ultima < intervalo) return std::nullopt;
-    ultima = cuando;
-    m = {canal, comun::uuid_aleatorio(), segundos_unix()};
-    guardadas_.push_back({m, false});
+    // A press the page hands back may come after a later one the window kept: a bounce is a
+    // signal within the interval of any recent coin, before or after it.
+    std::deque<Reloj::time_point>& ultimas = ultimas_.at(static_cast<std::size_t>(canal - 1));
+    const auto cerca = [&](Reloj::time_point t) { return (cuando > t ? cuando - t : t - cuando) < intervalo; };
+    if (std::any_of(ultimas.begin(), ultimas.end(), cerca)) return std::nullopt;
+    ultimas.push_back(cuando);
+    if (ultimas.size() > kUltimasPorCanal) ultimas.pop_front();
+    m = {canal, comun::uuid_aleatorio(), segundos_unix(), cuenta, !cuenta};
     escribir = guardar_pronto();
+    guardadas_.push_back({m, version_, false});
   }
   if (escribir) lanzar_escritura();
   return m;
 }
 
-std::vector<MonedaGuardada> MonedasGuardadas::entregar() {
-  std::lock_guard<std::mutex> l(m_);
-  cargar();
+std::vector<MonedaGuardada> MonedasGuardadas::entregar(const CuentaVinculada& cuenta) {
   std::vector<MonedaGuardada> r;
-  for (Guardada& g : guardadas_) {
-    if (g.entregada) continue;
-    g.entregada = true;
-    r.push_back(g.moneda);
-  }
-  return r;
-}
-
-void MonedasGuardadas::atendida(std::string_view solicitud) {
   bool escribir = false;
   {
     std::lock_guard<std::mutex> l(m_);
     cargar();
-    if (std::erase_if(guardadas_, [&](const Guardada& g) { return g.moneda.solicitud == solicitud; }) > 0)
+    std::vector<std::size_t> adoptadas;
+    for (std::size_t i = 0; i < guardadas_.size(); ++i) {
+      Guardada& g = guardadas_[i];
+      if (!guardada(g)) continue;
+      MonedaGuardada& m = g.moneda;
+      if (!m.sin_cuenta && !m.cuenta && cuenta) {
+        // A record of an earlier version: it counts for the account linked now, and for no
+        // other once it may have been sent; handed when that is on disk.
+        m.cuenta = cuenta;
+        adoptadas.push_back(i);
+        continue;
+      }
+      const bool suya = m.sin_cuenta || (m.cuenta && m.cuenta == cuenta);
+      // A coin of another account goes back to waiting: handed again when its account is.
+      if (!suya) g.entregada = false;
+      if (!suya || g.entregada) continue;
+      g.entregada = true;
+      r.push_back(m);
+    }
+    if (!adoptadas.empty()) {
       escribir = guardar_pronto();
+      for (std::size_t i : adoptadas) guardadas_[i].version = version_;
+    }
   }
   if (escribir) lanzar_escritura();
+  return r;
+}
+
+void MonedasGuardadas::atendida(std::string_view solicitud, const CuentaVinculada& cuenta) {
+  bool escribir = false;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    cargar();
+    const auto n = std::erase_if(guardadas_, [&](const Guardada& g) {
+      return g.moneda.solicitud == solicitud && (g.moneda.sin_cuenta || (g.moneda.cuenta && g.moneda.cuenta == cuenta));
+    });
+    if (n > 0) escribir = guardar_pronto();
+  }
+  if (escribir) lanzar_escritura();
+}
+
+bool MonedasGuardadas::enviable(std::string_view solicitud, const CuentaVinculada& cuenta) {
+  std::lock_guard<std::mutex> l(m_);
+  cargar();
+  for (Guardada& g : guardadas_) {
+    if (g.moneda.solicitud != solicitud) continue;
+    if (cuenta && g.moneda.cuenta == cuenta && guardada(g)) return true;
+    g.entregada = false;
+    return false;
+  }
+  // Not a kept coin (settled already, or an id of the page's own): the server answers it.
+  return true;
 }
 
 void MonedasGuardadas::pagina_perdida() {
@@ -224,30 +333,50 @@ void MonedasGuardadas::pagina_perdida() {
   for (Guardada& g : guardadas_) g.entregada = false;
 }
 
-std::size_t MonedasGuardadas::cuantas() {
+std::size_t MonedasGuardadas::cuantas(const CuentaVinculada& cuenta) {
   std::lock_guard<std::mutex> l(m_);
   cargar();
-  return guardadas_.size();
+  return static_cast<std::size_t>(std::count_if(guardadas_.begin(), guardadas_.end(), [&](const Guardada& g) {
+    if (!guardada(g)) return false;
+    if (!cuenta || g.moneda.sin_cuenta || !g.moneda.cuenta) return true;
+    return g.moneda.cuenta == cuenta;
+  }));
+}
+
+std::vector<MonedasDeOtraCuenta> MonedasGuardadas::de_otras_cuentas(const CuentaVinculada& cuenta) {
+  std::lock_guard<std::mutex> l(m_);
+  cargar();
+  std::vector<MonedasDeOtraCuenta> r;
+  for (const Guardada& g : guardadas_) {
+    if (!guardada(g) || !g.moneda.cuenta || g.moneda.cuenta == cuenta) continue;
+    const CuentaMoneda& c = *g.moneda.cuenta;
+    auto it = std::find_if(r.begin(), r.end(),
+                           [&](const MonedasDeOtraCuenta& o) { return o.servidor == c.servidor && o.usuario == c.usuario; });
+    if (it == r.end()) it = r.insert(r.end(), {c.servidor, c.usuario, 0});
+    ++it->cuantas;
+  }
+  return r;
 }
 
 bool MonedasGuardadas::asentar(std::chrono::milliseconds limite) {
   std::unique_lock<std::mutex> l(m_);
-  return cv_.wait_for(l, limite, [&] { return ruta_.empty() || (!escribiendo_ && escrita_ == version_); });
+  return cv_.wait_for(l, limite, [&] { return !escribiendo_ && escrita_ == version_; });
 }
 
-bool moneda_guardar(shell::Shell* shell, EstadoApp& app, int canal, MonedasGuardadas::Reloj::time_point cuando) {
+CuentaVinculada cuenta_vinculada(EstadoApp& app) {
+  std::lock_guard<std::mutex> l(app.cerrojo_ajustes);
+  if (comun::recortar_unicode(app.ajustes.token).empty()) return std::nullopt;
+  return CuentaMoneda{app.ajustes.servidor, app.ajustes.usuario};
+}
+
+bool moneda_guardar(EstadoApp& app, int canal, MonedasGuardadas::Reloj::time_point cuando) {
   std::chrono::milliseconds intervalo;
   {
     std::lock_guard<std::mutex> l(app.cerrojo_ajustes);
     intervalo = std::chrono::milliseconds(app.ajustes.teclado.intervaloMonedero);
   }
-  auto m = app.monedas.senal(canal, intervalo, cuando);
-  if (!m) return false;
-  std::fprintf(stderr, "rukcantarel: señal del monedero %d guardada hasta que la rockola la cuente (solicitud %s)\n",
-               canal, m->solicitud.c_str());
-  std::fflush(stderr);
-  if (shell) shell->emitir_a("main", "monedero:guardada", nullptr);
-  return true;
+  // The writer logs it and tells the page once it is kept (MonedasGuardadas::al_guardar).
+  return app.monedas.senal(canal, intervalo, cuando, cuenta_vinculada(app)).has_value();
 }
 
 shell::TeclasVentana teclas_ventana_monedero() {
@@ -270,14 +399,15 @@ shell::TeclasVentana teclas_ventana_monedero() {
     }
     const DestinoTecla d = destino_tecla(teclado, tecla.combinacion, tecla.repetida, tecla.texto);
     if (d.cedida) app->cedidas.cedida(d.cedida, tecla.cuando);
-    if (d.moneda) moneda_guardar(&shell, *app, d.moneda, tecla.cuando);
+    if (d.moneda) moneda_guardar(*app, d.moneda, tecla.cuando);
     return d.ventana;
   };
   return t;
 }
 
 std::string aviso_monedas_guardadas(EstadoApp& app) {
-  return texto_monedas_guardadas(app.monedas.cuantas(), ondal::sesion_servidor_obtener(app).ok());
+  const CuentaVinculada cuenta = cuenta_vinculada(app);
+  return texto_monedas_guardadas(app.monedas.cuantas(cuenta), cuenta.has_value());
 }
 
 std::vector<std::string> lineas_espera_monedas(shell::Shell& shell, const std::string& ventana) {
@@ -289,13 +419,12 @@ std::vector<std::string> lineas_espera_monedas(shell::Shell& shell, const std::s
 
 std::string texto_monedas_guardadas(std::size_t cuantas, bool con_cuenta) {
   if (cuantas == 0) return {};
-  const std::string n = std::to_string(cuantas);
-  if (con_cuenta) {
-    return cuantas == 1 ? "Moneda guardada: se contará en cuanto la rockola esté lista."
-                        : n + " monedas guardadas: se contarán en cuanto la rockola esté lista.";
-  }
-  return (cuantas == 1 ? std::string("Moneda sin registrar") : n + " monedas sin registrar") +
-         ": no hay una cuenta Ondal conectada. Avisa al encargado.";
+  static const comun::json textos = comun::json::parse(kTextosMonedasJson);
+  const char* clave = con_cuenta ? (cuantas == 1 ? "guardadaUna" : "guardadasVarias")
+                                 : (cuantas == 1 ? "sinRegistrarUna" : "sinRegistrarVarias");
+  std::string texto = textos.at(clave).get<std::string>();
+  if (auto n = texto.find("{}"); n != std::string::npos) texto.replace(n, 2, std::to_string(cuantas));
+  return texto;
 }
 
 }  // namespace rk::app

@@ -62,5 +62,7 @@ std::uint64_t aleatorio_u64();
 
 // A random version-4 UUID in the form peers expect of a request id: lower case, 8-4-4-4-12.
 std::string uuid_aleatorio();
+// Whether `texto` is such an id: version 4, its variant bits 10, lower case, 8-4-4-4-12.
+bool uuid_v4_valido(std::string_view texto);
 
 }  // namespace rk::comun

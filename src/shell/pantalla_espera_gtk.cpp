@@ -143,7 +143,10 @@ void espera_quitar(VentanaNativa& v) {
 }
 
 void Shell::espera_refrescar(const std::string& etiqueta) {
-  if (VentanaNativa* v = impl_->buscar(etiqueta)) espera_actualizar(*v);
+  Impl* impl = impl_.get();
+  en_hilo_ui([impl, etiqueta] {
+    if (VentanaNativa* v = impl->buscar(etiqueta)) espera_actualizar(*v);
+  });
 }
 
 }  // namespace rk::shell

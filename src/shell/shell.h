@@ -124,8 +124,8 @@ class Shell : public VentanasAbiertas {
   // focus): the window's keys read so until the page says otherwise or is gone. UI thread only.
   void teclas_texto(const std::string& etiqueta, bool texto);
 
-  // Draws that window's waiting screen again now (a coin just kept); nothing when it is not
-  // shown. UI thread only.
+  // Draws that window's waiting screen again soon (a coin just kept, on disk); nothing when it
+  // is not shown. Callable from any thread: the drawing is posted to the UI thread.
   void espera_refrescar(const std::string& etiqueta);
 
   // Opens a file with the desktop's default program for it, through the same opener as the

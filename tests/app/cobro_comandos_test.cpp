@@ -97,18 +97,24 @@ TEST_F(Cobro, ArgumentosCanalesYCuenta) {
 // settles them; what the screens that count none say of them depends on the account.
 TEST_F(Cobro, LasMonedasGuardadasComoLasTomaLaPagina) {
   const auto t = MonedasGuardadas::Reloj::now();
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(app_->monedas.senal(2 - i, std::chrono::milliseconds(250), t));
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(app_->monedas.senal(2 - i, std::chrono::milliseconds(250), t, cuenta_vinculada(*app_)));
+  ASSERT_TRUE(app_->monedas.asentar(std::chrono::seconds(10)));
   EXPECT_EQ(valor_de("monedas_guardadas_aviso"), "2 monedas guardadas: se contarán en cuanto la rockola esté lista.");
   const json lista = valor_de("monedas_guardadas");
   ASSERT_EQ(lista.size(), 2u) << lista;
   EXPECT_EQ(lista[0]["canal"], 2);
   EXPECT_EQ(lista[1]["canal"], 1);
+  EXPECT_EQ(lista[0]["cuenta"], (json{{"servidor", falsa_.base()}, {"usuario", ""}}));
   EXPECT_NE(lista[0]["solicitud"], lista[1]["solicitud"]);
   EXPECT_EQ(valor_de("monedas_guardadas"), json::array());
   EXPECT_EQ(valor_de("moneda_guardada_atendida", {{"solicitud", lista[0]["solicitud"]}}), nullptr);
+  // Without an account the one left waits, and the guest is told to call the operator.
   app_->ajustes.token = " ";
   EXPECT_EQ(valor_de("monedas_guardadas_aviso"),
             "Moneda sin registrar: no hay una cuenta Ondal conectada. Avisa al encargado.");
+  EXPECT_EQ(valor_de("monedas_guardadas"), json::array());
+  app_->ajustes.token = "token-bar";
   EXPECT_EQ(valor_de("moneda_guardada_atendida", {{"solicitud", lista[1]["solicitud"]}}), nullptr);
   EXPECT_EQ(valor_de("monedas_guardadas_aviso"), "");
   EXPECT_TRUE(falsa_.registro("/api/cantarel/").empty());
@@ -120,24 +126,61 @@ TEST_F(Cobro, LasMonedasGuardadasComoLasTomaLaPagina) {
 // the press, not from the call.
 TEST_F(Cobro, LaTeclaQueDevuelveLaPaginaCuentaComoLaPulsacionCedida) {
   using std::chrono::milliseconds;
+  // Kept is on disk: what the writer has been at.
+  const auto guardadas = [&] {
+    EXPECT_TRUE(app_->monedas.asentar(std::chrono::seconds(10)));
+    return app_->monedas.cuantas(cuenta_vinculada(*app_));
+  };
   EXPECT_EQ(valor_de("moneda_guardar", {{"canal", 1}}), nullptr);
-  EXPECT_EQ(app_->monedas.cuantas(), 0u) << "ninguna pulsación cedida";
+  EXPECT_EQ(guardadas(), 0u) << "ninguna pulsación cedida";
 
   const auto pulsada = PulsacionesCedidas::Reloj::now() - milliseconds(200);
   app_->cedidas.cedida(1, pulsada);
   auto r = llamar("moneda_guardar", {{"canal", 1}}, "pantalla").esperar();
   EXPECT_TRUE(r.ok) << r.valor;
-  EXPECT_EQ(app_->monedas.cuantas(), 0u) << "desde otra ventana";
+  EXPECT_EQ(guardadas(), 0u) << "desde otra ventana";
   EXPECT_EQ(valor_de("moneda_guardar", {{"canal", 2}}), nullptr);
-  EXPECT_EQ(app_->monedas.cuantas(), 0u) << "otro monedero";
+  EXPECT_EQ(guardadas(), 0u) << "otro monedero";
   EXPECT_EQ(valor_de("moneda_guardar", {{"canal", 1}}), nullptr);
-  EXPECT_EQ(app_->monedas.cuantas(), 1u);
+  EXPECT_EQ(guardadas(), 1u);
   EXPECT_EQ(valor_de("moneda_guardar", {{"canal", 1}}), nullptr);
-  EXPECT_EQ(app_->monedas.cuantas(), 1u) << "la misma pulsación otra vez";
+  EXPECT_EQ(guardadas(), 1u) << "la misma pulsación otra vez";
 
   // The acceptor's next pulse 300 ms after the press counts, though it comes 100 ms after the call.
   const milliseconds intervalo(app_->ajustes.teclado.intervaloMonedero);
-  EXPECT_TRUE(app_->monedas.senal(1, intervalo, pulsada + milliseconds(300)));
+  EXPECT_TRUE(app_->monedas.senal(1, intervalo, pulsada + milliseconds(300), cuenta_vinculada(*app_)));
+}
+
+// A kept coin goes to the server only under the account it was kept under, whatever the page
+// sends: with another account linked its id is refused before anything is sent, the operator
+// reads how many wait for which account, and its own account counts it once.
+TEST_F(Cobro, UnaMonedaDeOtraCuentaNoSeEnviaConEsta) {
+  app_->ajustes.usuario = "bar";
+  const auto m = app_->monedas.senal(1, std::chrono::milliseconds(250), MonedasGuardadas::Reloj::now(),
+                                     cuenta_vinculada(*app_));
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(app_->monedas.asentar(std::chrono::seconds(10)));
+  app_->ajustes.token = "token-admin";
+  app_->ajustes.usuario = "admin";
+  EXPECT_EQ(valor_de("monedas_guardadas"), json::array());
+  EXPECT_EQ(valor_de("monedas_otras_cuentas"), (json{{{"servidor", falsa_.base()}, {"usuario", "bar"}, {"cuantas", 1}}}));
+  EXPECT_EQ(error_de("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", m->solicitud}}), kTextoMonedaDeOtraCuenta);
+  EXPECT_EQ(valor_de("moneda_guardada_atendida", {{"solicitud", m->solicitud}}), nullptr);
+  EXPECT_TRUE(falsa_.registro("/api/cantarel/entrada").empty());
+  // The same user on another server is another account.
+  app_->ajustes.token = "token-bar";
+  app_->ajustes.usuario = "bar";
+  app_->ajustes.servidor = falsa_.base_https();
+  EXPECT_EQ(error_de("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", m->solicitud}}), kTextoMonedaDeOtraCuenta);
+  EXPECT_TRUE(falsa_.registro("/api/cantarel/entrada").empty());
+
+  app_->ajustes.servidor = falsa_.base();
+  EXPECT_EQ(valor_de("monedas_otras_cuentas"), json::array());
+  const json lista = valor_de("monedas_guardadas");
+  ASSERT_EQ(lista.size(), 1u);
+  EXPECT_EQ(valor_de("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", lista[0]["solicitud"]}}),
+            (json{{"agregado", 4}, {"creditos", 104}}));
+  EXPECT_EQ(falsa_.registro("/api/cantarel/entrada").size(), 1u);
 }
 
 }  // namespace

@@ -21,10 +21,20 @@
 namespace {
 
 using rk::app::canal_monedero;
+using rk::app::CuentaMoneda;
+using rk::app::CuentaVinculada;
 using rk::app::MonedaGuardada;
+using rk::app::MonedasDeOtraCuenta;
 using rk::app::MonedasGuardadas;
 using std::chrono::milliseconds;
 namespace fs = std::filesystem;
+
+const CuentaVinculada kBar = CuentaMoneda{"http://127.0.0.1:8765", "bar"};
+const CuentaVinculada kAdmin = CuentaMoneda{"http://127.0.0.1:8765", "admin"};
+const CuentaVinculada kNinguna;
+
+// Writes run at once, on the caller's thread.
+const MonedasGuardadas::Ejecutor kEnElActo = [](std::function<void()> fn) { fn(); };
 
 rk::comun::Teclado teclado(std::map<std::string, std::optional<std::string>> asignaciones, bool habilitado = true) {
   rk::comun::Teclado t;
@@ -99,7 +109,7 @@ TEST(CanalMonedero, ElDestinoDeCadaTecla) {
   }
 }
 
-// The acceptor's interval: a signal of a channel within it of that channel's last kept one is
+// The acceptor's interval: a signal of a channel within it of one of that channel's kept ones is
 // a bounce, and the interval runs from the kept one.
 TEST(MonedasGuardadas, ElIntervaloDelMonederoSeparaLosRebotes) {
   struct Caso {
@@ -110,14 +120,18 @@ TEST(MonedasGuardadas, ElIntervaloDelMonederoSeparaLosRebotes) {
       {"un canal a 0, 100, 200 y 300 ms cuenta dos", {{1, 0}, {1, 100}, {1, 200}, {1, 300}}, {1, 1}},
       {"dos canales a 10 ms cuentan los dos", {{1, 0}, {2, 10}}, {1, 2}},
       {"justo a 250 ms cuenta", {{2, 0}, {2, 249}, {2, 250}}, {2, 2}},
+      // A press the page hands back comes after a later one the window kept.
+      {"una pulsación devuelta tarde, lejos de las demás, cuenta", {{1, 0}, {1, 600}, {1, 300}}, {1, 1, 1}},
+      {"una devuelta tarde cerca de la primera es su rebote", {{1, 0}, {1, 600}, {1, 100}}, {1, 1}},
+      {"una devuelta tarde cerca de la última es su rebote", {{1, 0}, {1, 600}, {1, 500}}, {1, 1}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
-    MonedasGuardadas m;
+    MonedasGuardadas m(kEnElActo);
     const auto cero = MonedasGuardadas::Reloj::now();
-    for (auto [canal, ms] : c.senales) m.senal(canal, milliseconds(250), cero + milliseconds(ms));
+    for (auto [canal, ms] : c.senales) m.senal(canal, milliseconds(250), cero + milliseconds(ms), kBar);
     std::vector<int> canales;
-    for (const MonedaGuardada& r : m.entregar()) canales.push_back(r.canal);
+    for (const MonedaGuardada& r : m.entregar(kBar)) canales.push_back(r.canal);
     EXPECT_EQ(canales, c.canales);
   }
 }
@@ -132,45 +146,45 @@ std::vector<std::string> solicitudes(const std::vector<MonedaGuardada>& lista) {
 // that hands it on to the next with the same id, so the server counts it once; a page is
 // never handed the same coin twice, so it never sends it twice.
 TEST(MonedasGuardadas, CadaMonedaSeEntregaHastaQueUnaPaginaLaAtiende) {
-  MonedasGuardadas m;
+  MonedasGuardadas m(kEnElActo);
   auto t = MonedasGuardadas::Reloj::now();
   for (int canal : {1, 2, 1}) {
     t += milliseconds(300);
-    ASSERT_TRUE(m.senal(canal, milliseconds(250), t));
+    ASSERT_TRUE(m.senal(canal, milliseconds(250), t, kBar));
   }
-  EXPECT_EQ(m.cuantas(), 3u);
-  const std::vector<MonedaGuardada> primera = m.entregar();
+  EXPECT_EQ(m.cuantas(kBar), 3u);
+  const std::vector<MonedaGuardada> primera = m.entregar(kBar);
   ASSERT_EQ(primera.size(), 3u);
   // Handed is not counted: a screen that cannot count still says three wait.
-  EXPECT_EQ(m.cuantas(), 3u);
+  EXPECT_EQ(m.cuantas(kBar), 3u);
   EXPECT_EQ(primera[0].canal, 1);
   EXPECT_EQ(primera[1].canal, 2);
   EXPECT_EQ(primera[2].canal, 1);
   const auto ids = solicitudes(primera);
   EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 3u);
   // The same page asks again (its screen built anew): nothing it already has.
-  EXPECT_TRUE(m.entregar().empty());
+  EXPECT_TRUE(m.entregar(kBar).empty());
 
   // It settled the first, then was lost with two in flight; a coin arrived meanwhile.
-  m.atendida(ids[0]);
-  EXPECT_EQ(m.cuantas(), 2u);
+  m.atendida(ids[0], kBar);
+  EXPECT_EQ(m.cuantas(kBar), 2u);
   m.pagina_perdida();
   t += milliseconds(300);
-  ASSERT_TRUE(m.senal(2, milliseconds(250), t));
-  const std::vector<MonedaGuardada> segunda = m.entregar();
+  ASSERT_TRUE(m.senal(2, milliseconds(250), t, kBar));
+  const std::vector<MonedaGuardada> segunda = m.entregar(kBar);
   ASSERT_EQ(segunda.size(), 3u);
   EXPECT_EQ(solicitudes({segunda[0], segunda[1]}), (std::vector<std::string>{ids[1], ids[2]}));
   EXPECT_EQ(segunda[2].canal, 2);
   EXPECT_EQ(std::count(ids.begin(), ids.end(), segunda[2].solicitud), 0);
 
-  for (const auto& s : solicitudes(segunda)) m.atendida(s);
+  for (const auto& s : solicitudes(segunda)) m.atendida(s, kBar);
   m.pagina_perdida();
-  EXPECT_TRUE(m.entregar().empty());
-  EXPECT_EQ(m.cuantas(), 0u);
+  EXPECT_TRUE(m.entregar(kBar).empty());
+  EXPECT_EQ(m.cuantas(kBar), 0u);
 }
 
 // Writes that wait until the test lets them run, as a busy disk would.
-struct EscriturasRetenidas {
+struct DiscoOcupado {
   std::vector<std::function<void()>> pendientes;
   MonedasGuardadas::Ejecutor ejecutor() {
     return [this](std::function<void()> fn) { pendientes.push_back(std::move(fn)); };
@@ -182,6 +196,12 @@ struct EscriturasRetenidas {
   }
 };
 
+std::vector<std::string> solicitudes_en(const fs::path& ruta) {
+  std::vector<std::string> r;
+  for (const auto& m : rk::comun::json::parse(rk::pruebas::archivo_leer(ruta))) r.push_back(m.at("solicitud"));
+  return r;
+}
+
 // The program killed or switched off: the next run is handed every coin not settled, with the
 // id it got when it arrived, and none that was settled.
 TEST(MonedasGuardadas, LasMonedasSobrevivenAlPrograma) {
@@ -189,36 +209,160 @@ TEST(MonedasGuardadas, LasMonedasSobrevivenAlPrograma) {
   const fs::path ruta = tmp.ruta() / "config" / "monedas.json";
   std::vector<MonedaGuardada> primera;
   {
-    EscriturasRetenidas escrituras;
-    MonedasGuardadas m(escrituras.ejecutor());
+    DiscoOcupado disco;
+    MonedasGuardadas m(disco.ejecutor());
     m.fijar(ruta);
     EXPECT_FALSE(m.revisar());
     auto t = MonedasGuardadas::Reloj::now();
     for (int canal : {1, 2, 1, 2}) {
       t += milliseconds(300);
-      ASSERT_TRUE(m.senal(canal, milliseconds(250), t));
+      ASSERT_TRUE(m.senal(canal, milliseconds(250), t, kBar));
     }
     // One write takes every change made while it waited; until it ran, the exit waits for it.
-    EXPECT_EQ(escrituras.pendientes.size(), 1u);
+    EXPECT_EQ(disco.pendientes.size(), 1u);
     EXPECT_FALSE(m.asentar(milliseconds(0)));
-    escrituras.correr();
+    disco.correr();
     EXPECT_TRUE(m.asentar(milliseconds(0)));
-    primera = m.entregar();
-    m.atendida(primera[1].solicitud);
-    escrituras.correr();
+    primera = m.entregar(kBar);
+    m.atendida(primera[1].solicitud, kBar);
+    disco.correr();
   }
   EXPECT_EQ(fs::status(ruta).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
-  MonedasGuardadas otra([](std::function<void()> fn) { fn(); });
+  MonedasGuardadas otra(kEnElActo);
   otra.fijar(ruta);
   EXPECT_FALSE(otra.revisar());
-  EXPECT_EQ(otra.cuantas(), 3u);
-  const auto segunda = otra.entregar();
+  EXPECT_EQ(otra.cuantas(kBar), 3u);
+  const auto segunda = otra.entregar(kBar);
   EXPECT_EQ(solicitudes(segunda),
             (std::vector<std::string>{primera[0].solicitud, primera[2].solicitud, primera[3].solicitud}));
   EXPECT_EQ(segunda[2].canal, 2);
-  for (const auto& s : solicitudes(segunda)) otra.atendida(s);
+  EXPECT_EQ(segunda[2].cuenta, kBar);
+  for (const auto& s : solicitudes(segunda)) otra.atendida(s, kBar);
   EXPECT_EQ(rk::pruebas::archivo_leer(ruta), "[]");
+}
+
+// A coin is kept once its record is on disk, and not before: until then no page is handed it,
+// no screen counts it and the page is not told; a kill before the write loses a coin that
+// nobody was told of, never one the log or a screen called kept.
+TEST(MonedasGuardadas, NadieSabeDeUnaMonedaAntesDeQueEsteEnDisco) {
+  rk::pruebas::CarpetaTemporal tmp;
+  const fs::path ruta = tmp.ruta() / "monedas.json";
+  DiscoOcupado disco;
+  MonedasGuardadas m(disco.ejecutor());
+  std::vector<std::vector<std::string>> avisos;  // what the file held each time the page was told
+  m.al_guardar([&] { avisos.push_back(solicitudes_en(ruta)); });
+  m.fijar(ruta);
+  EXPECT_FALSE(m.revisar());
+  auto t = MonedasGuardadas::Reloj::now();
+  const auto primera = m.senal(1, milliseconds(250), t, kBar);
+  ASSERT_TRUE(primera);
+  EXPECT_TRUE(m.entregar(kBar).empty());
+  EXPECT_EQ(m.cuantas(kBar), 0u);
+  EXPECT_FALSE(m.enviable(primera->solicitud, kBar));
+  EXPECT_TRUE(avisos.empty());
+  EXPECT_FALSE(fs::exists(ruta));
+
+  disco.correr();
+  ASSERT_EQ(avisos.size(), 1u);
+  EXPECT_EQ(avisos[0], std::vector<std::string>{primera->solicitud});
+  EXPECT_EQ(m.cuantas(kBar), 1u);
+  EXPECT_TRUE(m.enviable(primera->solicitud, kBar));
+
+  // A second coin while the first is handed: the page hears of it with its write.
+  EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{primera->solicitud});
+  const auto segunda = m.senal(2, milliseconds(250), t, kBar);
+  ASSERT_TRUE(segunda);
+  EXPECT_TRUE(m.entregar(kBar).empty());
+  disco.correr();
+  ASSERT_EQ(avisos.size(), 2u);
+  EXPECT_EQ(avisos[1], (std::vector<std::string>{primera->solicitud, segunda->solicitud}));
+  EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{segunda->solicitud});
+}
+
+// Each coin counts for the account it was kept under: another account linked is neither handed
+// it nor may send it, and settling it there takes nothing off the list; no account linked (the
+// login screen, a start without one) drops nothing kept under one. Its account, linked again,
+// is handed it, also in the next run. A coin kept with no account is handed under any, to be
+// told it does not count.
+TEST(MonedasGuardadas, CadaMonedaCuentaParaLaCuentaConQueSeGuardo) {
+  rk::pruebas::CarpetaTemporal tmp;
+  const fs::path ruta = tmp.ruta() / "monedas.json";
+  std::vector<std::string> de_bar;
+  std::string sin_cuenta;
+  {
+    MonedasGuardadas m(kEnElActo);
+    m.fijar(ruta);
+    auto t = MonedasGuardadas::Reloj::now();
+    for (int i = 0; i < 2; ++i) de_bar.push_back(m.senal(1, milliseconds(250), t += milliseconds(300), kBar)->solicitud);
+    sin_cuenta = m.senal(2, milliseconds(250), t, kNinguna)->solicitud;
+    // Handed to a page under bar, which was lost before it settled them.
+    EXPECT_EQ(solicitudes(m.entregar(kBar)), (std::vector<std::string>{de_bar[0], de_bar[1], sin_cuenta}));
+    m.atendida(sin_cuenta, kBar);
+  }
+  MonedasGuardadas m(kEnElActo);
+  m.fijar(ruta);
+  EXPECT_FALSE(m.revisar());
+  for (const CuentaVinculada& otra : {kAdmin, kNinguna, CuentaVinculada(CuentaMoneda{"http://otro:8765", "bar"})}) {
+    SCOPED_TRACE(otra ? otra->servidor + " " + otra->usuario : std::string("sin cuenta"));
+    EXPECT_TRUE(m.entregar(otra).empty());
+    EXPECT_FALSE(m.enviable(de_bar[0], otra));
+    m.atendida(de_bar[0], otra);
+    EXPECT_EQ(m.de_otras_cuentas(otra), (std::vector<MonedasDeOtraCuenta>{{kBar->servidor, "bar", 2}}));
+  }
+  // A guest reads only of the coins that count for the account linked; without one, of all.
+  EXPECT_EQ(m.cuantas(kAdmin), 0u);
+  EXPECT_EQ(m.cuantas(kNinguna), 2u);
+  EXPECT_EQ(m.cuantas(kBar), 2u);
+  EXPECT_TRUE(m.de_otras_cuentas(kBar).empty());
+  const auto lista = m.entregar(kBar);
+  EXPECT_EQ(solicitudes(lista), de_bar);
+  EXPECT_TRUE(m.enviable(de_bar[0], kBar));
+  // Bar's page loses the account before it sent the second: that coin waits, and goes back to
+  // bar when it is linked again.
+  m.atendida(de_bar[0], kBar);
+  EXPECT_TRUE(m.entregar(kAdmin).empty());
+  EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{de_bar[1]});
+  EXPECT_EQ(solicitudes_en(ruta), std::vector<std::string>{de_bar[1]});
+
+  // Kept with none linked: handed under whichever, marked so.
+  const auto suelta = m.senal(1, milliseconds(250), MonedasGuardadas::Reloj::now() + std::chrono::hours(1), kNinguna);
+  const auto a_admin = m.entregar(kAdmin);
+  ASSERT_EQ(a_admin.size(), 1u);
+  EXPECT_TRUE(a_admin[0].sin_cuenta);
+  EXPECT_FALSE(a_admin[0].cuenta);
+  EXPECT_FALSE(m.enviable(suelta->solicitud, kAdmin));
+  m.atendida(suelta->solicitud, kAdmin);
+  EXPECT_EQ(solicitudes_en(ruta), std::vector<std::string>{de_bar[1]});
+}
+
+// A list written by the version before, whose records name no account: each coin takes the
+// account linked when it is first handed (on disk before it goes), and no other after that;
+// with none linked it waits.
+TEST(MonedasGuardadas, UnaMonedaSinCuentaEscritaAntesTomaLaCuentaVinculada) {
+  rk::pruebas::CarpetaTemporal tmp;
+  const fs::path ruta = tmp.ruta() / "monedas.json";
+  const std::string id = "3f0c1a2b-1111-4222-8333-444455556666";
+  rk::pruebas::archivo_escribir(ruta, "[{\"canal\":2,\"solicitud\":\"" + id + "\",\"llegada\":1700000000}]");
+  DiscoOcupado disco;
+  MonedasGuardadas m(disco.ejecutor());
+  int avisos = 0;
+  m.al_guardar([&] { ++avisos; });
+  m.fijar(ruta);
+  EXPECT_FALSE(m.revisar());
+  EXPECT_TRUE(m.entregar(kNinguna).empty());
+  EXPECT_TRUE(m.entregar(kBar).empty());
+  EXPECT_TRUE(disco.pendientes.size() == 1u);
+  disco.correr();
+  EXPECT_EQ(avisos, 1);
+  EXPECT_NE(rk::pruebas::archivo_leer(ruta).find("\"usuario\":\"bar\""), std::string::npos);
+  const auto lista = m.entregar(kBar);
+  ASSERT_EQ(lista.size(), 1u);
+  EXPECT_EQ(lista[0].solicitud, id);
+  EXPECT_EQ(lista[0].cuenta, kBar);
+  m.pagina_perdida();
+  EXPECT_TRUE(m.entregar(kAdmin).empty());
+  EXPECT_FALSE(m.enviable(id, kAdmin));
 }
 
 // A list that does not read is kept aside under a name of its own, and the start goes on with
@@ -236,33 +380,91 @@ TEST(MonedasGuardadas, UnaListaDanadaSeApartaYNoDetieneElArranque) {
     rk::pruebas::CarpetaTemporal tmp;
     const fs::path ruta = tmp.ruta() / "monedas.json";
     rk::pruebas::archivo_escribir(ruta, contenido);
-    MonedasGuardadas m([](std::function<void()> fn) { fn(); });
+    MonedasGuardadas m(kEnElActo);
     m.fijar(ruta);
     const auto copia = m.revisar();
     ASSERT_TRUE(copia);
     EXPECT_EQ(copia->parent_path(), ruta.parent_path());
     EXPECT_EQ(copia->filename().string().rfind("monedas.json.danado-", 0), 0u) << *copia;
     EXPECT_EQ(rk::pruebas::archivo_leer(*copia), contenido);
-    EXPECT_EQ(m.cuantas(), 0u);
-    ASSERT_TRUE(m.senal(1, milliseconds(250), MonedasGuardadas::Reloj::now()));
+    EXPECT_EQ(m.cuantas(kBar), 0u);
+    ASSERT_TRUE(m.senal(1, milliseconds(250), MonedasGuardadas::Reloj::now(), kBar));
     EXPECT_NE(rk::pruebas::archivo_leer(ruta).find("\"canal\":1"), std::string::npos);
   }
 }
 
+// The list is read record by record: a record that is no coin of ours (its id not a version-4
+// UUID in lower case, a channel other than 1 or 2, an account that is not a pair of texts, an
+// id given twice) never reaches the server, and does not take the good ones with it. The file
+// is set aside as it was, and the good records are written back and count once.
+TEST(MonedasGuardadas, LaListaSeLeeRegistroPorRegistro) {
+  const std::string buena1 = R"({"canal":1,"solicitud":"3f0c1a2b-1111-4222-8333-444455556666","llegada":1})";
+  const std::string buena2 =
+      R"({"canal":2,"solicitud":"9d8e7f60-aaaa-4bbb-9ccc-dddd0000eeee","cuenta":{"servidor":"http://127.0.0.1:8765","usuario":"bar"}})";
+  const char* malas[] = {
+      R"({"canal":1,"solicitud":"abc"})",
+      R"({"canal":1,"solicitud":"<img src=x onerror=alert(1)>"})",
+      R"({"canal":7,"solicitud":"0a0b0c0d-1111-4222-8333-444455556666"})",
+      R"({"canal":2,"solicitud":"0A0B0C0D-1111-4222-8333-444455556666"})",
+      R"({"canal":1,"solicitud":"0a0b0c0d-1111-1222-8333-444455556666"})",
+      R"({"canal":1,"solicitud":"0a0b0c0d-1111-4222-8333-444455556666","cuenta":{"servidor":1,"usuario":"bar"}})",
+      R"({"canal":1,"solicitud":"0a0b0c0d-1111-4222-8333-444455556666","cuenta":"bar"})",
+      R"({"canal":1,"solicitud":"3f0c1a2b-1111-4222-8333-444455556666"})",
+      R"({"canal":1})",
+      R"("una moneda")",
+  };
+  for (const char* mala : malas) {
+    SCOPED_TRACE(mala);
+    rk::pruebas::CarpetaTemporal tmp;
+    const fs::path ruta = tmp.ruta() / "monedas.json";
+    const std::string contenido = "[" + buena1 + "," + mala + "," + buena2 + "]";
+    rk::pruebas::archivo_escribir(ruta, contenido);
+    MonedasGuardadas m(kEnElActo);
+    m.fijar(ruta);
+    const auto copia = m.revisar();
+    ASSERT_TRUE(copia);
+    EXPECT_EQ(rk::pruebas::archivo_leer(*copia), contenido);
+    EXPECT_FALSE(m.sin_guardar_tomar());
+    EXPECT_EQ(solicitudes_en(ruta), (std::vector<std::string>{"3f0c1a2b-1111-4222-8333-444455556666",
+                                                             "9d8e7f60-aaaa-4bbb-9ccc-dddd0000eeee"}));
+    // The record without an account takes bar's with a write of its own, and comes after it.
+    auto lista = solicitudes(m.entregar(kBar));
+    for (const auto& s : solicitudes(m.entregar(kBar))) lista.push_back(s);
+    EXPECT_EQ(lista, (std::vector<std::string>{"9d8e7f60-aaaa-4bbb-9ccc-dddd0000eeee",
+                                              "3f0c1a2b-1111-4222-8333-444455556666"}));
+    for (const auto& s : lista) m.atendida(s, kBar);
+    EXPECT_EQ(rk::pruebas::archivo_leer(ruta), "[]");
+  }
+}
+
 // A list that cannot be saved (a file where its folder should be) keeps the coins for this
-// run: they are still handed and settled.
+// run: they are still handed (once the write was tried) and settled, and the reason is told
+// once, until a write works.
 TEST(MonedasGuardadas, SinDondeGuardarLasMonedasSiguenEnMemoria) {
   rk::pruebas::CarpetaTemporal tmp;
   rk::pruebas::archivo_escribir(tmp.ruta() / "config", "no es una carpeta");
-  MonedasGuardadas m([](std::function<void()> fn) { fn(); });
+  DiscoOcupado disco;
+  MonedasGuardadas m(disco.ejecutor());
+  int avisos = 0;
+  m.al_guardar([&] { ++avisos; });
   m.fijar(tmp.ruta() / "config" / "monedas.json");
   EXPECT_FALSE(m.revisar());
-  ASSERT_TRUE(m.senal(2, milliseconds(250), MonedasGuardadas::Reloj::now()));
+  EXPECT_FALSE(m.sin_guardar_tomar());
+  ASSERT_TRUE(m.senal(2, milliseconds(250), MonedasGuardadas::Reloj::now(), kBar));
+  EXPECT_TRUE(m.entregar(kBar).empty());
+  disco.correr();
+  EXPECT_EQ(avisos, 1);
   EXPECT_TRUE(m.asentar(milliseconds(0)));
-  const auto lista = m.entregar();
+  const auto motivo = m.sin_guardar_tomar();
+  ASSERT_TRUE(motivo);
+  EXPECT_NE(motivo->find("os error"), std::string::npos) << *motivo;
+  EXPECT_FALSE(m.sin_guardar_tomar());
+  const auto lista = m.entregar(kBar);
   ASSERT_EQ(lista.size(), 1u);
-  m.atendida(lista[0].solicitud);
-  EXPECT_EQ(m.cuantas(), 0u);
+  m.atendida(lista[0].solicitud, kBar);
+  disco.correr();
+  EXPECT_EQ(m.cuantas(kBar), 0u);
+  EXPECT_FALSE(m.sin_guardar_tomar());
 }
 
 TEST(MonedasGuardadas, ElAvisoDiceSoloLoQueVaAPasar) {
@@ -284,7 +486,8 @@ TEST(MonedasGuardadas, ElAvisoDiceSoloLoQueVaAPasar) {
   for (const char* token : {"token-bar", "", " \t"}) {
     rk::app::EstadoApp app;
     app.ajustes.token = token;
-    ASSERT_TRUE(app.monedas.senal(1, milliseconds(250), MonedasGuardadas::Reloj::now()));
+    ASSERT_TRUE(app.monedas.senal(1, milliseconds(250), MonedasGuardadas::Reloj::now(), rk::app::cuenta_vinculada(app)));
+    ASSERT_TRUE(app.monedas.asentar(milliseconds(5000)));
     EXPECT_EQ(rk::app::aviso_monedas_guardadas(app),
               rk::app::texto_monedas_guardadas(1, std::string_view(token) == "token-bar"))
         << "token '" << token << "'";

@@ -87,9 +87,16 @@ TEST(IdAleatorio, UuidVersion4) {
   for (int i = 0; i < 50; ++i) {
     std::string id = uuid_aleatorio();
     EXPECT_TRUE(std::regex_match(id, forma)) << id;
+    EXPECT_TRUE(uuid_v4_valido(id)) << id;
     vistos.insert(id);
   }
   EXPECT_EQ(vistos.size(), 50u);
+  // What a record read from disk must be to go to the server as a request id.
+  for (const char* otro : {"", "abc", "3F0C1A2B-1111-4222-8333-444455556666", "3f0c1a2b-1111-3222-8333-444455556666",
+                           "3f0c1a2b-1111-4222-c333-444455556666", "3f0c1a2b11114222833344445555666",
+                           "3f0c1a2b-1111-4222-8333-44445555666g", "3f0c1a2b-1111-4222-8333-4444555566667",
+                           "<img src=x onerror=alert(1)>"})
+    EXPECT_FALSE(uuid_v4_valido(otro)) << otro;
 }
 
 // The pieces the update signature check stands on: canonical Base64 and Ed25519 through

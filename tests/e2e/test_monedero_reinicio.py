@@ -145,7 +145,7 @@ class MonedasQueSobrevivenAlPrograma(arnes.PruebaConCuenta):
         self.arrancar()
         texto = self.esperar(lambda t: t, "el aviso del archivo apartado", APARTADOS)
         [copia] = glob.glob(self.lista + ".danado-*")
-        self.assertIn("No se pudo leer la lista de monedas que esperaban contarse", texto)
+        self.assertIn("No se pudo leer entera la lista de monedas que esperaban contarse", texto)
         self.assertIn(copia, texto)
         with open(copia) as f:
             self.assertEqual(f.read(), '[{"canal":1,"solicitud":"3f0c')

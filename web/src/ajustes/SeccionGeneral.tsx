@@ -6,6 +6,7 @@ import { porcentaje, type Centro } from './centro';
 import { seccionPorId, type IdSeccion } from './secciones';
 import { carpetasConProblema, nombreCarpeta, textoProblemaCarpeta } from './SeccionBiblioteca';
 import { claveArchivoApartado, textoArchivoApartado, tituloArchivosApartados } from './archivosApartados';
+import { MonedasOtrasCuentas } from '../cobro/MonedasOtrasCuentas';
 
 const ATAJOS: IdSeccion[] = ['biblioteca', 'reproduccion', 'pantallas'];
 
@@ -59,6 +60,8 @@ export function SeccionGeneral({ c }: { c: Centro }) {
           </div>
         </div>
       )}
+
+      <MonedasOtrasCuentas className="aj-nota-caja advertencia" />
 
       <div className="aj-estadisticas">
         <div className="aj-estadistica">

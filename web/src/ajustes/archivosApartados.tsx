@@ -3,12 +3,14 @@ import type { ArchivoApartado, Teclado } from '../tipos/ajustes';
 import { avisoConAceptar } from '../teclado/atajo';
 import { nombreTecla, teclasAsignadas } from '../teclado/teclas';
 import { textoPedidosSinGuardar } from '../cobro/pedidos';
+import { textoMonedasSinGuardar } from '../cobro/senalMonedero';
 
 // What the operator reads about a file the program could not use at start: what was lost
 // for this run and where the old file is now, or why it cannot be saved.
 export function textoArchivoApartado(a: ArchivoApartado): string {
   if (!a.copia && a.error) {
     if (a.archivo === 'pedidos.json') return textoPedidosSinGuardar(a.error);
+    if (a.archivo === 'monedas.json') return textoMonedasSinGuardar(a.error);
     return `No se puede guardar ${a.archivo} (${a.error}).`;
   }
   if (a.archivo === 'ajustes.json') {
@@ -21,7 +23,7 @@ export function textoArchivoApartado(a: ArchivoApartado): string {
     return `No se pudo leer la lista de pedidos de los clientes ya tocados: alguno podría volver a sonar, pero no se cobrará otra vez. El archivo anterior se guardó en ${a.copia}`;
   }
   if (a.archivo === 'monedas.json') {
-    return `No se pudo leer la lista de monedas que esperaban contarse: si falta alguna en el saldo, está anotada en el archivo anterior, que se guardó en ${a.copia}`;
+    return `No se pudo leer entera la lista de monedas que esperaban contarse: las que se leyeron bien se contarán; si falta alguna en el saldo, está anotada en el archivo anterior, que se guardó en ${a.copia}`;
   }
   if (a.archivo === 'descargas.json') {
     return `No se pudo leer la lista de canciones descargadas: siguen en el equipo, pero ya no aparecen en la lista. El archivo anterior se guardó en ${a.copia}`;

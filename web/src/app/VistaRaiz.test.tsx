@@ -6,7 +6,7 @@ import { pistaDePrueba } from '../pruebas/pistas';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import type { Ajustes } from '../tipos/ajustes';
 import { olvidarBaseMedios } from '../reproductor/medios';
-import { monederoFalso } from '../pruebas/monederoFalso';
+import { monederoFalso, textoMonedasGuardadas } from '../pruebas/monederoFalso';
 import { VistaRaiz } from './VistaRaiz';
 import { EVENTO_ATAJO, EVENTO_CONFIG_REMOTA, EVENTO_VIDEOLLAMADA, eventoEmitir, eventoEscuchar } from '../comun/eventos';
 
@@ -471,7 +471,7 @@ describe('una moneda en cada pantalla', () => {
 // Where no screen counts a coin yet (the loading and blocked screens) the window keeps it, the
 // screen says so, and the next screen that counts coins counts it with the id it got then.
 describe('una moneda donde todavía nada la cuenta', () => {
-  const lineaGuardada = () => screen.queryByText(/Moneda guardada: se contará en cuanto la rockola esté lista/);
+  const lineaGuardada = () => screen.queryByText(textoMonedasGuardadas(1, true), { exact: false });
   const centroAbrir = async () => {
     tecla('KeyM');
     await screen.findByRole('heading', { name: 'Centro de control' });

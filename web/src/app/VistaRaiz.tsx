@@ -135,6 +135,7 @@ export function VistaRaiz() {
   const cuentaMonedas = mostrada !== 'carga' && mostrada !== 'bloqueo';
   usarSenalMonedero(cuentaMonedas, {
     token: () => refAjustes.current?.token ?? '',
+    cuenta: () => ({ servidor: refAjustes.current?.servidor ?? '', usuario: refAjustes.current?.usuario ?? '' }),
     unidad: () => refAjustes.current?.precioUnidad,
   });
   const avisoMonedaEncima = cuentaMonedas && mostrada !== 'cantarel';

@@ -60,6 +60,15 @@ describe('archivos dañados apartados al arrancar', () => {
     );
   });
 
+  // A coin list that could not be written back at start (its good records kept from a damaged
+  // one) says what is at stake, not the generic words.
+  it('la lista de monedas que no se puede guardar dice qué se perdería', () => {
+    expect(textoArchivoApartado({ archivo: 'monedas.json', copia: '', error: 'No queda espacio en el dispositivo (28)' })).toBe(
+      'No se puede guardar la lista de monedas por contar (No queda espacio en el dispositivo (28)): ' +
+        'si RukCantarel se cierra antes de contarlas, se perderán.',
+    );
+  });
+
   it('la tecla de aceptar lo cierra: un gabinete sin puntero también lo deja', async () => {
     shellFalso.responder('archivos_apartados', [{ archivo: 'ajustes.json', copia: COPIA }]);
     render(<VistaRaiz />);

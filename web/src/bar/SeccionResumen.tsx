@@ -3,6 +3,7 @@ import { barrasRanking } from './reglas';
 import { Icono } from '../comun/Icono';
 import { numeroEsMx } from '../comun/formato';
 import { ListaConFecha, TarjetaBar, Vacio } from './piezas';
+import { MonedasOtrasCuentas } from '../cobro/MonedasOtrasCuentas';
 
 export function SeccionResumen({ p }: { p: PanelBar }) {
   const ocupado = p.ocupado !== '';
@@ -63,6 +64,7 @@ export function SeccionResumen({ p }: { p: PanelBar }) {
           <strong>{perfil?.creditos === undefined ? '—' : numeroEsMx(perfil.creditos)}</strong>{' '}
           <span>{perfil?.creditos === 1 ? 'crédito disponible' : 'créditos disponibles'}</span>
         </p>
+        <MonedasOtrasCuentas className="bar-monedas-otras-cuentas" />
         <div className="bar-botones">
           <button
             type="button"

@@ -258,9 +258,10 @@ describe('historial y ranking', () => {
     const lecturas = shellFalso.retener('ondal_historial');
     // The page's coin handling, as the root runs it, counting the coins the window keeps.
     const avisosMoneda: string[] = [];
-    const monedero = crearSenalMonedero({ token: () => 'tok', aviso: (t) => avisosMoneda.push(t) });
+    const cuenta = { servidor: 'http://127.0.0.1:8765', usuario: 'bar' };
+    const monedero = crearSenalMonedero({ token: () => 'tok', cuenta: () => cuenta, aviso: (t) => avisosMoneda.push(t) });
     let n = 0;
-    const moneda = (canal: 1 | 2) => act(() => monedero.contar({ canal, solicitud: `m-${(n += 1)}`, llegada: 0 }));
+    const moneda = (canal: 1 | 2) => act(() => monedero.contar({ canal, solicitud: `m-${(n += 1)}`, llegada: 0, cuenta }));
     render(<OperacionesCantarel {...props()} />);
     await accion('historial');
     await act(() => lecturas[0].resolver(historial()));

@@ -1,16 +1,22 @@
 import { shellFalso } from '../pruebas/shellFalso';
 import { creditosFijar, cuentaEstado, cuentaReiniciar, tarifasFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { saldoReleerTrasDesorden } from '../cuenta/relecturas';
-import type { MonedaGuardada } from '../tipos/cobro';
-import { crearSenalMonedero } from './senalMonedero';
+import type { CuentaMoneda, MonedaGuardada } from '../tipos/cobro';
+import { renderHook, waitFor } from '@testing-library/react';
+import { crearSenalMonedero, usarSenalMonedero } from './senalMonedero';
 
 let avisos: string[] = [];
-const senal = (token = 'tok') => crearSenalMonedero({ token: () => token, aviso: (t) => avisos.push(t) });
-const moneda = (canal: 1 | 2, solicitud = `s-${canal}-${Math.random()}`): MonedaGuardada => ({ canal, solicitud, llegada: 0 });
+const BAR: CuentaMoneda = { servidor: 'http://127.0.0.1:8765', usuario: 'bar' };
+const ADMIN: CuentaMoneda = { servidor: 'http://127.0.0.1:8765', usuario: 'admin' };
+const senal = (token = 'tok', cuenta = () => BAR) =>
+  crearSenalMonedero({ token: () => token, cuenta, aviso: (t) => avisos.push(t) });
+const moneda = (canal: 1 | 2, solicitud = `s-${canal}-${Math.random()}`, cuenta: CuentaMoneda | null = BAR): MonedaGuardada =>
+  cuenta ? { canal, solicitud, llegada: 0, cuenta } : { canal, solicitud, llegada: 0, cuenta: null, sinCuenta: true };
 
 beforeEach(() => {
   shellFalso.reiniciar();
   shellFalso.responder('moneda_guardada_atendida', null);
+  shellFalso.responder('monedas_sin_guardar', null);
   cuentaReiniciar();
   avisos = [];
 });
@@ -134,7 +140,8 @@ describe('monedas que guarda la ventana', () => {
   it('en pesos el aviso habla en pesos; uno es un crédito', async () => {
     tarifasFijar({ costoCredito: 1, valorMoneda: 4, monedasActivas: true, denominacionMoneda: 10, moneda: 'MXN', editable: false });
     shellFalso.responder('ondal_moneda_teclado', { agregado: 4, creditos: 104 });
-    const s = (unidad: string) => crearSenalMonedero({ token: () => 't', aviso: (t) => avisos.push(t), unidad: () => unidad });
+    const s = (unidad: string) =>
+      crearSenalMonedero({ token: () => 't', cuenta: () => BAR, aviso: (t) => avisos.push(t), unidad: () => unidad });
     await s('mxn').contar(moneda(1));
     shellFalso.responder('ondal_moneda_teclado', { agregado: 1, creditos: 105 });
     await s('creditos').contar(moneda(1));
@@ -144,14 +151,89 @@ describe('monedas que guarda la ventana', () => {
     ]);
   });
 
-  it('sin cuenta se dice, no se pide nada y la ventana la suelta', async () => {
-    shellFalso.responder('monedas_guardadas', [moneda(1, 'x'), moneda(2, 'y')]);
-    await senal('  ').tomar();
+  // A coin kept while no account was linked never counts: told, and let go, whatever is linked
+  // by the time the page takes it.
+  it.each([
+    ['sin cuenta ahora', '  '],
+    ['con una cuenta vinculada después', 'tok'],
+  ])('una moneda guardada sin cuenta se dice, no se pide nada y la ventana la suelta (%s)', async (_, token) => {
+    shellFalso.responder('monedas_guardadas', [moneda(1, 'x', null), moneda(2, 'y', null)]);
+    await senal(token).tomar();
     expect(avisos).toEqual([
       'Conecta una cuenta Ondal para registrar monedas.',
       'Conecta una cuenta Ondal para registrar monedas.',
     ]);
     expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(0);
     expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['x', 'y']);
+  });
+
+  // The account changed while coins of the one before waited their turn (or no account is linked
+  // now): none is sent with the token of another, none is let go, and the page takes them again
+  // when their account is back, sending each once.
+  it('una moneda de otra cuenta no se envía ni se suelta, y cuenta cuando su cuenta vuelve', async () => {
+    let cuenta = BAR;
+    let token = 'tok';
+    const s = crearSenalMonedero({ token: () => token, cuenta: () => cuenta, aviso: (t) => avisos.push(t) });
+    const retenidas = shellFalso.retener('ondal_moneda_teclado');
+    shellFalso.responder('monedas_guardadas', [moneda(1, 'a'), moneda(1, 'b'), moneda(2, 'c')]);
+    void s.tomar();
+    await shellFalso.esperar();
+    expect(retenidas.map((r) => r.args.solicitud)).toEqual(['a']);
+    cuenta = ADMIN;
+    await retenidas[0].resolver({ agregado: 4, creditos: 104 });
+    await shellFalso.esperar();
+    expect(retenidas).toHaveLength(1);
+    token = ' ';
+    cuenta = BAR;
+    shellFalso.responder('monedas_guardadas', [moneda(1, 'b'), moneda(2, 'c')]);
+    await s.tomar();
+    expect(retenidas).toHaveLength(1);
+    expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['a']);
+    expect(avisos).toEqual(['Monedero 1: +4 créditos · Saldo 104']);
+
+    // Bar linked again: the window hands them again, twice even, and each goes once.
+    token = 'tok';
+    void s.tomar();
+    void s.tomar();
+    await shellFalso.esperar();
+    expect(retenidas.map((r) => r.args.solicitud)).toEqual(['a', 'b']);
+    await retenidas[1].resolver({ agregado: 4, creditos: 108 });
+    await retenidas[2].resolver({ agregado: 4, creditos: 112 });
+    await shellFalso.esperar();
+    expect(retenidas.map((r) => r.args.solicitud)).toEqual(['a', 'b', 'c']);
+    expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['a', 'b', 'c']);
+  });
+
+  // The window could not write its list: the coins count all the same, and the operator is told
+  // why, once, where the coin notices show.
+  it('una lista de monedas que no se pudo guardar se dice junto a las monedas', async () => {
+    shellFalso.responder('monedas_sin_guardar', 'Read-only file system (os error 30)');
+    shellFalso.responder('monedas_guardadas', [moneda(1, 'a')]);
+    shellFalso.responder('ondal_moneda_teclado', { agregado: 4, creditos: 104 });
+    await senal().tomar();
+    await shellFalso.esperar();
+    expect(avisos).toEqual([
+      'No se puede guardar la lista de monedas por contar (Read-only file system (os error 30)): si RukCantarel se cierra antes de contarlas, se perderán. Avisa al encargado.',
+      'Monedero 1: +4 créditos · Saldo 104',
+    ]);
+  });
+
+  // The window wrote a coin again during the page's first take (a record of the version before
+  // took the account linked) and said so before the page listened: the page takes again once it
+  // listens, so that coin is not left waiting for the next one.
+  it('una moneda que la ventana dice guardada antes de que la página escuche se cuenta igual', async () => {
+    let tomas = 0;
+    shellFalso.responder('monedas_guardadas', () => {
+      tomas += 1;
+      if (tomas === 1) shellFalso.emitirEvento('monedero:guardada', null);
+      return tomas === 2 ? [moneda(1, 'tardia')] : [];
+    });
+    shellFalso.responder('ondal_moneda_teclado', { agregado: 4, creditos: 104 });
+    const { unmount } = renderHook(() => usarSenalMonedero(true, { token: () => 'tok', cuenta: () => BAR }));
+    await waitFor(() =>
+      expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['tardia']),
+    );
+    expect(shellFalso.llamadasDe('ondal_moneda_teclado').map((l) => l.args)).toEqual([{ canal: 1, solicitud: 'tardia' }]);
+    unmount();
   });
 });

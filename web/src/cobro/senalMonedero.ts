@@ -1,7 +1,7 @@
 import { useEffect, useRef } from 'react';
-import type { MonedaGuardada } from '../tipos/cobro';
+import type { CuentaMoneda, MonedaGuardada } from '../tipos/cobro';
 import { listen } from '../shell';
-import { monedaGuardadaAtendida, monedasGuardadas, ondalMonedaTeclado } from '../puente/cobro';
+import { monedaGuardadaAtendida, monedasGuardadas, monedasSinGuardar, ondalMonedaTeclado } from '../puente/cobro';
 import { enAplicacion } from '../comun/plataforma';
 import { esDesenlaceDesconocido, esSinConexion, falloAnotar, motivoParaInvitado, textoDeError } from '../comun/errores';
 import { EVENTO_AVISO_MONEDA, eventoEmitir } from '../comun/eventos';
@@ -11,10 +11,12 @@ import { saldoReleer } from '../cuenta/relecturas';
 import { textoMonto } from './InsigniaPrecio';
 
 // The page's side of the coin acceptors. The window owns every coin from its key on: it applies
-// the acceptor's interval, gives the coin its request id and keeps it on disk
-// (src/app/monedas_guardadas.h tells the whole path). The page counts what the window keeps:
-// whenever a screen that counts coins shows, and each time the window says it kept one
-// ("monedero:guardada"), it takes the coins it was not handed yet and sends each with its own id.
+// the acceptor's interval, gives the coin its request id and the account it counts for, and
+// keeps it on disk (src/app/monedas_guardadas.h tells the whole path). The page counts what the
+// window keeps: whenever a screen that counts coins shows, whenever the account linked changes,
+// and each time the window says it kept one ("monedero:guardada", once it is on disk), it takes
+// the coins it was not handed yet and sends each with its own id, under the account it was
+// kept under only.
 
 // Where a coin cannot count: no account is connected.
 export const AVISO_MONEDA_SIN_CUENTA = 'Conecta una cuenta Ondal para registrar monedas.';
@@ -45,10 +47,22 @@ export function avisoMonedaFallida(error: string): string {
 
 export interface EntornoMonedero {
   token: () => string;
+  // The account of the settings (its server address and user): a kept coin counts for its own.
+  cuenta: () => CuentaMoneda;
   aviso: (texto: string) => void;
   // The unit the prices are shown in ("mxn" for pesos): the notice speaks it too.
   unidad?: () => string | undefined;
 }
+
+// What the operator reads when the kept coins cannot be written (`motivo`: the system's reason,
+// when there is one): they count while RukCantarel runs, and a restart before would lose them.
+export function textoMonedasSinGuardar(motivo?: string): string {
+  const porque = motivo ? ` (${motivo})` : '';
+  return `No se puede guardar la lista de monedas por contar${porque}: si RukCantarel se cierra antes de contarlas, se perderán.`;
+}
+
+const mismaCuenta = (a: CuentaMoneda | null | undefined, b: CuentaMoneda) =>
+  !!a && a.servidor === b.servidor && a.usuario === b.usuario;
 
 // The coin handling: `contar` sends one kept coin with its id once the coin before it settled,
 // so balances and notices come in arrival order, and settles with it (a coin is never sent
@@ -60,18 +74,27 @@ export interface SenalMonedero {
 
 export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
   let cadena: Promise<void> = Promise.resolve();
-  const enviar = ({ canal, solicitud }: MonedaGuardada): Promise<void> => {
-    // Without an account the coin cannot count, now or later: the guest is told, and it goes.
-    if (!entorno.token().trim()) {
+  // The coins in the chain, so a coin handed again (after an account came and went) is not
+  // sent twice.
+  const enCadena = new Set<string>();
+  // Whether the coin settled here: false when it was left for its own account.
+  const enviar = (moneda: MonedaGuardada): Promise<boolean> => {
+    const { canal, solicitud } = moneda;
+    // Kept with no account linked, or none linked now: it cannot count, the guest is told, and
+    // it goes. A coin of an account waits for that account instead.
+    if (moneda.sinCuenta === true || (!entorno.token().trim() && !moneda.cuenta)) {
       entorno.aviso(AVISO_MONEDA_SIN_CUENTA);
-      return Promise.resolve();
+      return Promise.resolve(true);
     }
-    cadena = cadena.then(() => {
+    const paso = cadena.then(() => {
+      // Checked when it goes: the account may have changed while it waited its turn.
+      if (!entorno.token().trim() || !mismaCuenta(moneda.cuenta, entorno.cuenta())) return false;
       const turno = turnoSaldo('operacion');
       return ondalMonedaTeclado(canal, solicitud).then(
         (r) => {
           const vigente = creditosFijar(r.creditos, turno);
           entorno.aviso(avisoMonedaRegistrada(canal, r.agregado, vigente ? r.creditos : null, entorno.unidad?.()));
+          return true;
         },
         (err: unknown) => {
           const texto = textoDeError(err);
@@ -79,19 +102,39 @@ export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
           entorno.aviso(avisoMonedaFallida(texto));
           // The badge catches up with what the server counted; the next coin does not wait for it.
           if (esDesenlaceDesconocido(err)) void saldoReleer(entorno.token());
+          return true;
         },
       );
     });
-    return cadena;
+    cadena = paso.then(() => {});
+    return paso;
   };
   // The window lets the coin go once it settled; a page lost before that leaves it there, and
   // the next page sends it again with the same id, which the server counts once.
-  const contar = (moneda: MonedaGuardada) =>
-    enviar(moneda).then(() => monedaGuardadaAtendida(moneda.solicitud).then(
-      () => {},
-      (e: unknown) => falloAnotar(textoDeError(e)),
-    ));
+  const contar = (moneda: MonedaGuardada): Promise<void> => {
+    if (enCadena.has(moneda.solicitud)) return Promise.resolve();
+    enCadena.add(moneda.solicitud);
+    return enviar(moneda).then((asentada) => {
+      if (!asentada) {
+        enCadena.delete(moneda.solicitud);
+        return;
+      }
+      return monedaGuardadaAtendida(moneda.solicitud).then(
+        () => {
+          enCadena.delete(moneda.solicitud);
+        },
+        (e: unknown) => falloAnotar(textoDeError(e)),
+      );
+    });
+  };
   const tomar = async () => {
+    // A list that could not be written: the operator hears of it where the coins are told.
+    monedasSinGuardar().then(
+      (motivo) => {
+        if (typeof motivo === 'string') entorno.aviso(`${textoMonedasSinGuardar(motivo)} Avisa al encargado.`);
+      },
+      () => {},
+    );
     let lista: MonedaGuardada[];
     try {
       lista = await monedasGuardadas();
@@ -115,9 +158,13 @@ export function usarSenalMonedero(cuenta: boolean, entorno: Omit<EntornoMonedero
   const ref = useRef<SenalMonedero | null>(null);
   ref.current ??= crearSenalMonedero({
     token: () => refEntorno.current.token(),
+    cuenta: () => refEntorno.current.cuenta(),
     aviso: (t) => eventoEmitir(EVENTO_AVISO_MONEDA, t),
     unidad: () => refEntorno.current.unidad?.(),
   });
+  // An account linked, or linked again, takes the coins kept under it.
+  const { servidor, usuario } = entorno.cuenta();
+  const vinculo = entorno.token().trim() ? `${servidor}\n${usuario}` : '';
 
   useEffect(() => {
     const senal = ref.current;
@@ -125,12 +172,18 @@ export function usarSenalMonedero(cuenta: boolean, entorno: Omit<EntornoMonedero
     void senal.tomar();
     let vivo = true;
     let baja: (() => void) | null = null;
+    // Once it listens it takes again: a coin kept before (one the first take made the window
+    // write again, under this account) was told to nobody.
     listen(EVENTO_GUARDADA, () => void senal.tomar())
-      .then((b) => (vivo ? (baja = b) : b()))
+      .then((b) => {
+        if (!vivo) return b();
+        baja = b;
+        void senal.tomar();
+      })
       .catch(() => {});
     return () => {
       vivo = false;
       baja?.();
     };
-  }, [cuenta]);
+  }, [cuenta, vinculo]);
 }

@@ -1,12 +1,29 @@
 import { fireEvent } from '@testing-library/react';
 import { shellFalso } from './shellFalso';
+import { ajustesPredeterminados } from '../ajustes/predeterminados';
+import type { CuentaMoneda } from '../tipos/cobro';
+// The window's own texts, from the one file the back end is built with: a page test sees them
+// as the guest will.
+import textos from '../../../src/app/textos_monedas.json';
+
+// What the window's screens say of `k` kept coins (src/app/monedas_guardadas.cpp).
+export function textoMonedasGuardadas(k: number, conCuenta: boolean): string {
+  if (k === 0) return '';
+  const t = conCuenta ? (k === 1 ? textos.guardadaUna : textos.guardadasVarias) : k === 1 ? textos.sinRegistrarUna : textos.sinRegistrarVarias;
+  return t.replace('{}', String(k));
+}
 
 // The window's coin keeper as the page meets it (src/app/monedas_guardadas.h), over shellFalso:
-// a coin key pressed while the page has not said its keys are text is kept with a new id and
-// announced ("monedero:guardada"); otherwise it goes to the page as a key. The page takes the
-// coins it was not handed yet, and settles each; a page lost hands them over again.
-export function monederoFalso({ conCuenta = () => true }: { conCuenta?: () => boolean } = {}) {
-  const guardadas: { canal: 1 | 2; solicitud: string; llegada: number; entregada: boolean }[] = [];
+// a coin key pressed while the page has not said its keys are text is kept with a new id, under
+// the account linked (`cuenta`; by default the settings' default server with no user) or with
+// none, and announced ("monedero:guardada"); otherwise it goes to the page as a key, and the
+// page may hand that press back once. The page
+// takes the coins it was not handed yet, and settles each; a page lost hands them over again.
+export function monederoFalso({
+  conCuenta = () => true,
+  cuenta = { servidor: ajustesPredeterminados().servidor, usuario: '' },
+}: { conCuenta?: () => boolean; cuenta?: CuentaMoneda } = {}) {
+  const guardadas: { canal: 1 | 2; solicitud: string; llegada: number; entregada: boolean; sinCuenta: boolean }[] = [];
   let texto = false;
   let n = 0;
   shellFalso.responder('teclas_texto', ({ texto: t }: Record<string, unknown>) => {
@@ -15,17 +32,23 @@ export function monederoFalso({ conCuenta = () => true }: { conCuenta?: () => bo
   });
   const guardar = (canal: 1 | 2) => {
     n += 1;
-    guardadas.push({ canal, solicitud: `guardada-${n}`, llegada: 0, entregada: false });
+    guardadas.push({ canal, solicitud: `guardada-${n}`, llegada: 0, entregada: false, sinCuenta: !conCuenta() });
     shellFalso.emitirEvento('monedero:guardada', null);
   };
+  // A key handed back counts only as a press the window let through to the page, once.
+  const cedidas = { 1: 0, 2: 0 };
   shellFalso.responder('moneda_guardar', ({ canal }: Record<string, unknown>) => {
-    guardar(canal as 1 | 2);
+    const c = canal as 1 | 2;
+    if (cedidas[c] > 0) {
+      cedidas[c] -= 1;
+      guardar(c);
+    }
     return null;
   });
   shellFalso.responder('monedas_guardadas', () =>
     guardadas.filter((g) => !g.entregada).map((g) => {
       g.entregada = true;
-      return { canal: g.canal, solicitud: g.solicitud, llegada: g.llegada };
+      return { canal: g.canal, solicitud: g.solicitud, llegada: g.llegada, cuenta: g.sinCuenta ? null : cuenta, sinCuenta: g.sinCuenta };
     }),
   );
   shellFalso.responder('moneda_guardada_atendida', ({ solicitud }: Record<string, unknown>) => {
@@ -33,12 +56,9 @@ export function monederoFalso({ conCuenta = () => true }: { conCuenta?: () => bo
     if (i >= 0) guardadas.splice(i, 1);
     return null;
   });
-  shellFalso.responder('monedas_guardadas_aviso', () => {
-    const k = guardadas.length;
-    if (k === 0) return '';
-    if (conCuenta()) return k === 1 ? 'Moneda guardada: se contará en cuanto la rockola esté lista.' : `${k} monedas guardadas: se contarán en cuanto la rockola esté lista.`;
-    return `${k === 1 ? 'Moneda sin registrar' : `${k} monedas sin registrar`}: no hay una cuenta Ondal conectada. Avisa al encargado.`;
-  });
+  shellFalso.responder('monedas_guardadas_aviso', () => textoMonedasGuardadas(guardadas.length, conCuenta()));
+  shellFalso.responder('monedas_sin_guardar', null);
+  shellFalso.responder('monedas_otras_cuentas', []);
   return {
     // A pulse of the acceptor wired to `code` (channel `canal`) while `destino` has the focus.
     // True when the window kept it as a coin.
@@ -47,6 +67,7 @@ export function monederoFalso({ conCuenta = () => true }: { conCuenta?: () => bo
         guardar(canal);
         return true;
       }
+      cedidas[canal] += 1;
       const key = code.startsWith('Key') ? code.slice(3).toLowerCase() : code.replace(/^Digit/, '');
       fireEvent.keyDown(destino, { code, key });
       return false;
@@ -54,6 +75,7 @@ export function monederoFalso({ conCuenta = () => true }: { conCuenta?: () => bo
     // The page was lost: what it had been handed goes to the next one.
     paginaPerdida() {
       texto = false;
+      cedidas[1] = cedidas[2] = 0;
       for (const g of guardadas) g.entregada = false;
     },
     get texto() {

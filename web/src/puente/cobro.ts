@@ -1,5 +1,5 @@
 import type { Tarifas } from '../tipos/tarifas';
-import type { MonedaGuardada, PedidoEntregado, RespuestaAnuncios, RespuestaCola, ResultadoCreditos } from '../tipos/cobro';
+import type { MonedaGuardada, MonedasOtraCuenta, PedidoEntregado, RespuestaAnuncios, RespuestaCola, ResultadoCreditos } from '../tipos/cobro';
 import { llamar } from './llamar';
 
 // Paid play: credits, coins and vouchers, tariffs, the request queue and the advertisements.
@@ -34,6 +34,12 @@ export const monedaGuardadaAtendida = (solicitud: string) => llamar<null>('moned
 
 // What a screen that counts no coin says of those waiting ("" when none).
 export const monedasGuardadasAviso = () => llamar<string>('monedas_guardadas_aviso');
+
+// Kept coins that wait for another account than the one linked now, by account.
+export const monedasOtrasCuentas = () => llamar<MonedasOtraCuenta[]>('monedas_otras_cuentas');
+
+// Why the kept coins could not be written, once per failure; null when they could.
+export const monedasSinGuardar = () => llamar<string | null>('monedas_sin_guardar');
 
 export const ondalTarifas = () => llamar<Tarifas>('ondal_tarifas');
 

@@ -6,6 +6,13 @@ export interface ResultadoCreditos {
   creditos: number;
 }
 
+// The account a kept coin counts for: the server address and user of the settings when its key
+// arrived.
+export interface CuentaMoneda {
+  servidor: string;
+  usuario: string;
+}
+
 // A coin acceptor's signal as the window keeps it from its key until a page settles it, with
 // the request id it was given when it arrived (monedas_guardadas).
 export interface MonedaGuardada {
@@ -13,6 +20,14 @@ export interface MonedaGuardada {
   solicitud: string;
   // Unix seconds of its arrival.
   llegada: number;
+  cuenta?: CuentaMoneda | null;
+  // Kept while no account was linked: it never counts.
+  sinCuenta?: boolean;
+}
+
+// Kept coins that wait for another account than the one linked (monedas_otras_cuentas).
+export interface MonedasOtraCuenta extends CuentaMoneda {
+  cuantas: number;
 }
 
 // One guest's request, as the page reads it from the requests list.

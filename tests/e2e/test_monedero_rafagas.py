@@ -1,0 +1,100 @@
+"""Bursts of coins against kill -9. Both acceptors' keys are pressed on the real X keyboard as
+fast as X takes them (the acceptor's interval at 0: every key a coin), while the server takes
+250 ms to answer each coin; the whole program is killed at a random moment of the burst, again
+and again. Whatever the program logged as kept was on disk when it died, and after the last
+start every coin logged as kept has been counted by the server, each exactly once."""
+import json
+import os
+import random
+import re
+import signal
+import threading
+import time
+import unittest
+
+import arnes
+
+pantalla = arnes.pantalla_compartida()
+
+ESTADO = arnes.guion_rockola("return {};")
+GUARDADA = re.compile(r"señal del monedero [12] guardada hasta que la rockola la cuente \(solicitud ([0-9a-f-]{36})\)")
+
+
+class RafagasDeMonedasContraKill9(arnes.PruebaConCuenta):
+    """Acceptor 1 on C and acceptor 2 on J, interval 0."""
+
+    RONDAS = 6
+    TECLAS = 40
+
+    def setUp(self):
+        super().setUp()
+        self.registro = os.path.join(self.hogar.raiz, "programa.log")
+        self.lista = os.path.join(self.hogar.config_programa(), "monedas.json")
+        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
+                                     "usuario": "bar", "portadaReposoSegundos": 0, "precioDuracionSegundos": 0,
+                                     "teclado": {"intervaloMonedero": 0,
+                                                 "asignaciones": {"monedero1": "KeyC", "monedero2": "KeyJ"}}})
+        # The server counts each coin at once and answers 250 ms later: a kill loses replies.
+        self.falsa.regla(ruta="/api/cantarel/entrada", aplicar_y_tardar_ms=250, veces=0)
+        self.semilla = int(os.environ.get("RUK_SEMILLA", time.time()))
+        self.azar = random.Random(self.semilla)
+
+    def arrancar(self):
+        programa = arnes.ProgramaInspeccionado(pantalla, self.hogar, registro=self.registro)
+        self.addCleanup(programa.cerrar)
+        arnes.esperar_estado(lambda: programa.leer(ESTADO), lambda e: e["filas"] >= 4, 90, 0.1, "la rockola")
+        return programa
+
+    def guardadas_en_log(self, desde=0):
+        with open(self.registro, encoding="utf-8", errors="replace") as f:
+            f.seek(desde)
+            return GUARDADA.findall(f.read())
+
+    def en_disco(self):
+        try:
+            with open(self.lista) as f:
+                return {m["solicitud"] for m in json.load(f)}
+        except FileNotFoundError:
+            return set()
+
+    def enviadas(self):
+        return {json.loads(r["cuerpo"])["solicitud"] for r in self.falsa.registro("/api/cantarel/entrada")
+                if r["metodo"] == "POST"}
+
+    def test_cada_moneda_que_el_programa_dijo_guardada_cuenta_una_vez(self):
+        teclas = ["c", "j"] * (self.TECLAS // 2)
+        for ronda in range(self.RONDAS):
+            programa = self.arrancar()
+            desde = os.path.getsize(self.registro)
+            rafaga = threading.Thread(target=pantalla.x, args=("xdotool", "key", "--delay", "5", *teclas),
+                                      kwargs={"comprobar": False})
+            rafaga.start()
+            # In the middle of the burst: once the log called some of its coins kept, while the
+            # keys keep coming, plus a few milliseconds more.
+            hasta = self.azar.randint(1, self.TECLAS // 2)
+            arnes.esperar(lambda: len(self.guardadas_en_log(desde)) >= hasta or None, 20, 0.002,
+                          f"{hasta} monedas guardadas en el registro")
+            time.sleep(self.azar.uniform(0, 0.02))
+            os.kill(programa.proceso.pid, signal.SIGKILL)
+            programa.proceso.wait(10)
+            rafaga.join(30)
+            programa.cerrar()
+            # What the log called kept and the server never heard of waits on disk.
+            guardadas = set(self.guardadas_en_log(desde))
+            faltan = guardadas - self.enviadas() - self.en_disco()
+            self.assertEqual(faltan, set(), f"ronda {ronda}, semilla {self.semilla}: dichas guardadas y perdidas")
+
+        programa = self.arrancar()
+        arnes.esperar(lambda: self.en_disco() == set() or None, 120, 0.2, "todas las monedas contadas")
+        guardadas = self.guardadas_en_log()
+        self.assertGreater(len(guardadas), 0)
+        self.assertEqual(len(guardadas), len(set(guardadas)), "una moneda dicha guardada dos veces")
+        enviadas = self.enviadas()
+        self.assertEqual(set(guardadas) - enviadas, set(), f"semilla {self.semilla}: guardadas y nunca contadas")
+        # Each id counts once at the server: the balance grew by one coin per id, no more.
+        self.assertEqual(self.falsa.cuenta()["creditos"], 100 + 4 * len(enviadas), f"semilla {self.semilla}")
+        programa.cerrar()
+
+
+if __name__ == "__main__":
+    unittest.main()
