@@ -3,13 +3,14 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <deque>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <utility>
 
 #include "app/estados.h"
+#include "app/pulsaciones_cedidas.h"
 #include "app/tareas.h"
 #include "app/textos_monedas.h"
 #include "comun/archivo_apartar.h"
@@ -70,6 +71,9 @@ int canal_monedero(const comun::Teclado& teclado, std::string_view combinacion) 
 }
 
 DestinoTecla destino_tecla(const comun::Teclado& teclado, std::string_view combinacion, bool repetida, bool texto) {
+  // The page may name a key the window cannot, and take it for a coin acceptor's: its press is
+  // let through and noted, so the page can hand it back.
+  if (combinacion.empty()) return {.cedida = repetida ? 0 : kCanalSinNombre};
   const int canal = canal_monedero(teclado, combinacion);
   if (canal == 0) return {};
   if (texto) return {.cedida = repetida ? 0 : canal};

@@ -82,7 +82,8 @@ int canal_monedero(const comun::Teclado& teclado, std::string_view combinacion);
 // What the main window does with one key event (point 1 above): whether it keeps it from the
 // page, the channel of the coin it is (only a fresh press of a coin key the page does not take
 // as text) and the channel of a coin key's press let through to a page that takes it as text
-// (0 for none).
+// (kCanalSinNombre for a fresh press of a key the window cannot name, which the page may take
+// for a coin's; 0 for none).
 struct DestinoTecla {
   bool ventana = false;
   int moneda = 0;

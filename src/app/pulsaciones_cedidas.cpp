@@ -15,6 +15,8 @@ std::optional<PulsacionesCedidas::Reloj::time_point> PulsacionesCedidas::reclama
   // The page handles its keys in order, so the oldest still in time is the one it hands back.
   std::erase_if(cedidas_, [&](const Cedida& c) { return ahora - c.cuando > kVigencia; });
   auto it = std::find_if(cedidas_.begin(), cedidas_.end(), [&](const Cedida& c) { return c.canal == canal; });
+  if (it == cedidas_.end())
+    it = std::find_if(cedidas_.begin(), cedidas_.end(), [](const Cedida& c) { return c.canal == kCanalSinNombre; });
   if (it == cedidas_.end()) return std::nullopt;
   const Reloj::time_point cuando = it->cuando;
   cedidas_.erase(it);

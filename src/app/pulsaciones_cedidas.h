@@ -13,6 +13,10 @@
 
 namespace rk::app {
 
+// The channel of a press the window cannot name: the page, which may name it, can hand it back
+// as either acceptor's.
+inline constexpr int kCanalSinNombre = -1;
+
 class PulsacionesCedidas {
  public:
   using Reloj = std::chrono::steady_clock;
@@ -24,8 +28,8 @@ class PulsacionesCedidas {
   // A fresh press of that channel's key went to the page.
   void cedida(int canal, Reloj::time_point cuando);
   // The page hands back a key of that channel: the moment of the oldest press of it let
-  // through within kVigencia of `ahora` and not handed back yet, which it takes; none when no
-  // press can be the one.
+  // through within kVigencia of `ahora` and not handed back yet (else of the oldest press the
+  // window could not name), which it takes; none when no press can be the one.
   std::optional<Reloj::time_point> reclamar(int canal, Reloj::time_point ahora);
   // The page is gone: nothing it was let through can come back.
   void olvidar();

@@ -29,7 +29,7 @@ using GanchoInicio = std::function<comun::Resultado<void>(Shell&)>;
 // A key pressed in a window, named as the page names it: the physical key's code with the
 // modifiers held ("KeyC", "Ctrl+F9").
 struct TeclaVentana {
-  std::string combinacion;
+  std::string combinacion;  // empty: a key the window names no code for (never a modifier)
   bool repetida = false;  // an automatic repeat of a held key (the X server's word: TeclasAbajo)
   // The window's page said its keys are text now (Shell::teclas_texto) and is still the page
   // that said so: not lost, not replaced by another load.

@@ -116,7 +116,9 @@ gboolean al_pulsar(GtkWidget* w, GdkEventKey* ev, gpointer) {
     // key maps) is no Meta to the page, so "Meta+KeyC" here would be "KeyC" there.
     t.combinacion = combinacion_tecla(codigo_de_evento(ev), ev->state & GDK_CONTROL_MASK, ev->state & GDK_MOD1_MASK,
                                       ev->state & GDK_SHIFT_MASK, ev->state & GDK_META_MASK);
-    if (!t.combinacion.empty()) {
+    // A key the window cannot name still goes to the tap (empty combination), modifiers apart:
+    // the page may name it and take it for a coin acceptor's.
+    if (!t.combinacion.empty() || !ev->is_modifier) {
       t.repetida = repetida;
       t.texto = v->teclas_texto;
       t.cuando = v->momento_tecla.de(ev->time, std::chrono::steady_clock::now());

@@ -1,6 +1,7 @@
 #include "app/monedas_guardadas.h"
 
 #include "app/estados.h"
+#include "app/pulsaciones_cedidas.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,10 @@ TEST(CanalMonedero, ElDestinoDeCadaTecla) {
       {"y su repetición también", c, "ArrowDown", true, false, {}},
       {"con los atajos apagados no es del monedero", teclado({{"monedero1", "KeyC"}}, false), "KeyC", false, false,
        {}},
+      // The page may name it, and the operator may have given it to an acceptor.
+      {"una tecla sin nombre va a la página, anotada", c, "", false, false,
+       {.cedida = rk::app::kCanalSinNombre}},
+      {"su repetición no se anota", c, "", true, false, {}},
   };
   for (const auto& k : casos) {
     SCOPED_TRACE(k.nombre);

@@ -32,6 +32,13 @@ TEST(PulsacionesCedidas, CadaPulsacionCedidaSeReclamaUnaVez) {
   p.cedida(1, t0);
   EXPECT_EQ(p.reclamar(1, t0 + PulsacionesCedidas::kVigencia + milliseconds(1)), Momento()) << "vieja";
 
+  // A press the window could not name is either channel's, after the presses of the channel.
+  p.cedida(rk::app::kCanalSinNombre, t0);
+  p.cedida(2, t0 + milliseconds(50));
+  EXPECT_EQ(p.reclamar(2, t0 + milliseconds(60)), Momento(t0 + milliseconds(50)));
+  EXPECT_EQ(p.reclamar(1, t0 + milliseconds(60)), Momento(t0));
+  EXPECT_EQ(p.reclamar(2, t0 + milliseconds(60)), Momento()) << "ya reclamada";
+
   p.cedida(1, t0);
   p.olvidar();
   EXPECT_EQ(p.reclamar(1, t0 + milliseconds(10)), Momento()) << "la página se fue";

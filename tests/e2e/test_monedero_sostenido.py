@@ -30,8 +30,10 @@ def otra_ventana(prueba, titulo="Otra ventana"):
     return arnes.ventana_x(pantalla, titulo)
 
 
-class MonederoSostenido(arnes.PruebaConCuenta):
-    """Coin acceptor 1 on C, the acceptor's interval of 250 ms."""
+class ConMonedero(arnes.PruebaConCuenta):
+    """Coin acceptor 1 on the key `tecla`, the acceptor's interval of 250 ms."""
+
+    tecla = "KeyC"
 
     def setUp(self):
         super().setUp()
@@ -39,7 +41,7 @@ class MonederoSostenido(arnes.PruebaConCuenta):
         pantalla.x("xset", "r", "rate", "660", "25")
         self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
                                      "usuario": "bar", "portadaReposoSegundos": 0, "precioDuracionSegundos": 0,
-                                     "teclado": {"asignaciones": {"monedero1": "KeyC"}, "intervaloMonedero": 250}})
+                                     "teclado": {"asignaciones": {"monedero1": self.tecla}, "intervaloMonedero": 250}})
         self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
                                                     registro=os.path.join(self.hogar.raiz, "programa.log"))
         self.addCleanup(self.programa.cerrar)
@@ -66,6 +68,8 @@ class MonederoSostenido(arnes.PruebaConCuenta):
         self.assertEqual(log.count(GUARDADA), n, log)
         self.assertNotIn(DEVUELTA, log)
 
+
+class MonederoSostenido(ConMonedero):
     def test_sostenida_con_la_pagina_viva_es_una_moneda(self):
         pantalla.x("xdotool", "keydown", "c")
         try:
@@ -107,6 +111,24 @@ class MonederoSostenido(arnes.PruebaConCuenta):
             pantalla.x("xdotool", *paso)
             time.sleep(0.3)
         self.contadas(3)
+
+
+class MonederoEnUnaTeclaSinNombre(ConMonedero):
+    """The acceptor on a key the window names no code for and the web view does (the volume key):
+    the page takes it, hands its press back, and the window counts it as the press it let
+    through, once however long it is held."""
+
+    tecla = "AudioVolumeUp"
+
+    def test_cada_pulsacion_es_una_moneda_y_sostenida_una_sola(self):
+        pantalla.x("xdotool", "key", "XF86AudioRaiseVolume")
+        self.contadas(1)
+        pantalla.x("xdotool", "keydown", "XF86AudioRaiseVolume")
+        try:
+            time.sleep(3)
+        finally:
+            pantalla.x("xdotool", "keyup", "XF86AudioRaiseVolume")
+        self.contadas(2)
 
 
 if __name__ == "__main__":
