@@ -19,7 +19,8 @@ struct OpcionesPrograma {
   std::string clave_firma;
 };
 
-// Prepares the process (standard descriptors, SIGPIPE), assembles the shell, builds the
+// Prepares the process (standard descriptors, SIGPIPE), runs the rest as the child of a parent
+// that starts it again after a fault (comun/supervisor.h), assembles the shell, builds the
 // generated context and runs the event loop; never returns.
 [[noreturn]] void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma opciones = {});
 

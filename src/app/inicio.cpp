@@ -8,6 +8,7 @@
 #include "comun/archivo_apartar.h"
 #include "comun/archivo_atomico.h"
 #include "comun/archivo_leer.h"
+#include "comun/supervisor.h"
 #include "comun/hilo_ventana.h"
 #include "comun/utf8.h"
 
@@ -142,6 +143,7 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   app->monedas.fijar(p.directorios.config / kArchivoMonedas);
   if (auto copia = app->monedas.revisar()) apartados.push_back({kArchivoMonedas, std::move(*copia), {}});
   app->apartados = std::move(apartados);
+  app->vuelta = o.vuelta;
   p.app = app;
   if (o.destinos.app) o.destinos.app(app);
   return p;
@@ -164,6 +166,7 @@ comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::Des
   o.actualizador.carpeta_cache = [entorno = o.entorno] { return carpeta_cache_resolver(entorno); };
   if (!clave_firma.empty()) o.actualizador.clave_publicador = clave_firma;
   o.shell = &shell;
+  o.vuelta = comun::supervisor_vuelta();
   o.destinos.actualizador = [&](std::shared_ptr<actualizaciones::EstadoActualizador> e) {
     shell.registrar_estado(std::move(e));
   };
