@@ -1,10 +1,8 @@
 #include "app/aplicacion.h"
 
-#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +17,7 @@
 #include "app/estados.h"
 #include "app/monedas_guardadas.h"
 #include "app/ventana_regla.h"
+#include "comun/descriptor.h"
 #include "comun/fatal.h"
 #include "comun/hilo_ventana.h"
 #include "comun/supervisor.h"
@@ -57,28 +56,15 @@ shell::ContextoGenerado construir_contexto(const shell::TablaRecursos& recursos)
   return std::move(*trabajo.resultado);
 }
 
-// A closed standard descriptor would be reused by the first file the program opens.
-void abrir_descriptores_estandar() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1) {
-      int nuevo = open("/dev/null", O_RDWR);
-      if (nuevo == -1) std::abort();
-      if (nuevo != fd) {
-        if (dup2(nuevo, fd) == -1) std::abort();
-        close(nuevo);
-      }
-    }
-  }
-}
-
 }  // namespace
 
 void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma opciones) {
-  abrir_descriptores_estandar();
+  comun::descriptores_estandar_abrir();
   if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) std::abort();
-  // From here on this is the child that a parent starts again if it dies of a fault (a web
-  // process that dies as it starts takes the web engine's whole process with it).
-  comun::supervisor_ejecutar();
+  // Started by the program's small parent (app/vigilante.cpp), which starts it again if it dies
+  // of a fault: a web process that dies as it starts takes the web engine's whole process
+  // with it.
+  comun::supervisado_reconocer();
   // This thread becomes the window's: nothing on it may wait on the network, a program or a
   // flush to disk from here on.
   comun::hilo_ventana_marcar();

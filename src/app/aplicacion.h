@@ -19,9 +19,9 @@ struct OpcionesPrograma {
   std::string clave_firma;
 };
 
-// Prepares the process (standard descriptors, SIGPIPE), runs the rest as the child of a parent
-// that starts it again after a fault (comun/supervisor.h), assembles the shell, builds the
-// generated context and runs the event loop; never returns.
+// Prepares the process (standard descriptors, SIGPIPE; the parent that starts it again after a
+// fault, app/vigilante.cpp, if one started it), assembles the shell, builds the generated
+// context and runs the event loop; never returns.
 [[noreturn]] void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma opciones = {});
 
 }  // namespace rk::app

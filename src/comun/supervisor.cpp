@@ -9,12 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <errno.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -28,7 +26,12 @@ constexpr int kSenalesFin[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 // What the child writes to the parent.
 constexpr char kEnMarcha = 'L';
 constexpr char kDefinitivo = 'F';
-constexpr char kSinExec = 'X';
+
+// The child is told through its environment who watches it: "<parent's pid>:<pipe's
+// descriptor>:<signal>:<recent falls>" (the last two 0 on the first start). It is no setting of
+// the program's: the parent puts it only in its child's environment, the child takes it out at
+// once, so nothing the program starts sees it, and one left over names no parent of the reader.
+constexpr const char* kVariable = "RUKCANTAREL_VIGILANTE";
 
 // In the child: the pipe's end towards the parent, and why this run began.
 int g_aviso = -1;
@@ -43,57 +46,26 @@ void al_pedir_fin(int senal) {
   if (g_hijo > 0) ::kill(static_cast<pid_t>(g_hijo), senal);
 }
 
-void avisar(int fd, char c) {
-  if (fd < 0) return;
+void avisar(char c) {
+  if (g_aviso < 0) return;
   ssize_t r;
   do {
-    r = ::write(fd, &c, 1);
+    r = ::write(g_aviso, &c, 1);
   } while (r < 0 && errno == EINTR);
 }
 
-sigset_t senales_fin() {
-  sigset_t s;
-  sigemptyset(&s);
-  for (int n : kSenalesFin) sigaddset(&s, n);
-  return s;
-}
-
-// The child is told through its environment who watches it: "<parent's pid>:<pipe's
-// descriptor>:<signal>:<recent falls>" (the last two 0 on the first start). It is no setting of
-// the program's: the parent puts it only in its child's environment, and the child takes it out
-// at once, so nothing the program starts sees it, and one left over never names its parent.
-constexpr const char* kVariable = "RUKCANTAREL_VIGILANTE";
-
-bool hijo_reconocer() {
-  const char* v = std::getenv(kVariable);
-  if (!v) return false;
-  long padre = 0, fd = -1, senal = 0, recientes = 0;
-  const bool leida = std::sscanf(v, "%ld:%ld:%ld:%ld", &padre, &fd, &senal, &recientes) == 4;
-  ::unsetenv(kVariable);
-  struct stat st {};
-  if (!leida || padre != ::getppid() || fd < 3 || ::fstat(static_cast<int>(fd), &st) != 0 || !S_ISFIFO(st.st_mode))
-    return false;
-  // No program this one starts holds it.
-  ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-  // Started from /proc/self/exe (its file replaced by an update) it would be named "exe".
-  ::prctl(PR_SET_NAME, program_invocation_short_name);
-  g_aviso = static_cast<int>(fd);
-  if (senal > 0) g_vuelta = Vuelta{static_cast<int>(senal), static_cast<int>(recientes)};
-  return true;
-}
-
-// The program's own command line, handed to each child as it came.
-std::vector<std::string> linea_de_ordenes() {
+// The parent's own command line, which each child gets after its program's name.
+std::vector<std::string> argumentos_propios() {
   std::ifstream f("/proc/self/cmdline", std::ios::binary);
-  std::string todo((std::istreambuf_iterator<char>(f)), {});
+  const std::string todo((std::istreambuf_iterator<char>(f)), {});
   std::vector<std::string> r;
-  for (std::size_t i = 0; i < todo.size();) {
+  std::size_t i = 0;
+  while (i < todo.size()) {
     const std::size_t fin = todo.find('\0', i);
     r.push_back(todo.substr(i, fin == std::string::npos ? std::string::npos : fin - i));
-    if (fin == std::string::npos) break;
-    i = fin + 1;
+    i = fin == std::string::npos ? todo.size() : fin + 1;
   }
-  if (r.empty()) r.push_back("rukcantarel");
+  if (!r.empty()) r.erase(r.begin());
   return r;
 }
 
@@ -117,7 +89,7 @@ std::vector<std::string> linea_de_ordenes() {
 }
 
 // What the child said before it ended.
-void avisos_leer(int fd, FinHijo& fin, bool& sin_exec) {
+void avisos_leer(int fd, FinHijo& fin) {
   ::fcntl(fd, F_SETFL, O_NONBLOCK);
   char buf[16];
   ssize_t n;
@@ -125,7 +97,6 @@ void avisos_leer(int fd, FinHijo& fin, bool& sin_exec) {
     for (ssize_t i = 0; i < n; ++i) {
       if (buf[i] == kEnMarcha) fin.en_marcha = true;
       if (buf[i] == kDefinitivo) fin.definitivo = true;
-      if (buf[i] == kSinExec) sin_exec = true;
     }
   }
 }
@@ -163,89 +134,86 @@ Desenlace supervisor_decidir(const FinHijo& fin) {
   return senal_pide_fin(WTERMSIG(fin.estado)) ? Desenlace::Terminar : Desenlace::Volver;
 }
 
-void supervisor_ejecutar() {
-  if (hijo_reconocer()) return;
+bool supervisado_reconocer() {
+  const char* v = std::getenv(kVariable);
+  if (!v) return false;
+  long padre = 0, fd = -1, senal = 0, recientes = 0;
+  const bool leida = std::sscanf(v, "%ld:%ld:%ld:%ld", &padre, &fd, &senal, &recientes) == 4;
+  ::unsetenv(kVariable);
+  struct stat st {};
+  if (!leida || padre != ::getppid() || fd < 3 || ::fstat(static_cast<int>(fd), &st) != 0 || !S_ISFIFO(st.st_mode))
+    return false;
+  // No program this one starts holds it.
+  ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+  g_aviso = static_cast<int>(fd);
+  if (senal > 0) g_vuelta = Vuelta{static_cast<int>(senal), static_cast<int>(recientes)};
+  return true;
+}
 
-  // The child is the program started anew from its file: a copy of this process would lack the
-  // threads the libraries started as they loaded (the web engine's allocator has one).
+void supervisor_ejecutar(const std::string& programa) {
   const pid_t padre = ::getpid();
-  const std::vector<std::string> orden = linea_de_ordenes();
-  // The program's file by its name, so the child bears it; the running file itself when an
-  // update has replaced it since.
-  const std::string archivo = [] {
-    std::error_code ec;
-    auto r = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : r.string();
+  const std::vector<std::string> argumentos = argumentos_propios();
+  const sigset_t fin = [] {
+    sigset_t s;
+    sigemptyset(&s);
+    for (int n : kSenalesFin) sigaddset(&s, n);
+    return s;
   }();
-  const sigset_t fin = senales_fin();
   sigset_t antes;
-  // Blocked around each start, so a request that comes meanwhile waits for the child's pid.
+  // Blocked but while the child runs, so a request always finds the child's pid to pass to.
   ::sigprocmask(SIG_BLOCK, &fin, &antes);
   struct sigaction accion {};
   accion.sa_handler = al_pedir_fin;
   sigemptyset(&accion.sa_mask);
   struct sigaction previas[std::size(kSenalesFin)];
   for (std::size_t i = 0; i < std::size(kSenalesFin); ++i) ::sigaction(kSenalesFin[i], &accion, &previas[i]);
-  auto como_antes = [&] {
-    for (std::size_t i = 0; i < std::size(kSenalesFin); ++i) ::sigaction(kSenalesFin[i], &previas[i], nullptr);
-    ::sigprocmask(SIG_SETMASK, &antes, nullptr);
-  };
 
   Caidas caidas;
   Vuelta vuelta{0, 0};
-  for (bool primera = true;; primera = false) {
+  for (;;) {
+    // Everything the child needs is made before the fork.
     int tubo[2];
     pid_t hijo = -1;
-    int error = 0;
     if (::pipe2(tubo, O_CLOEXEC) == 0) {
-      // Everything the child needs is made before the fork: after it, the child only makes calls
-      // that are safe in a copy of a process with other threads.
       std::vector<std::string> entorno;
+      const std::string prefijo = std::string(kVariable) + "=";
       for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, kVariable, std::strlen(kVariable)) != 0 || (*e)[std::strlen(kVariable)] != '=')
-          entorno.emplace_back(*e);
-      entorno.push_back(std::string(kVariable) + "=" + std::to_string(padre) + ":" + std::to_string(tubo[1]) + ":" +
+        if (std::strncmp(*e, prefijo.c_str(), prefijo.size()) != 0) entorno.emplace_back(*e);
+      entorno.push_back(prefijo + std::to_string(padre) + ":" + std::to_string(tubo[1]) + ":" +
                         std::to_string(vuelta.senal) + ":" + std::to_string(vuelta.recientes));
+      std::vector<std::string> orden{programa};
+      orden.insert(orden.end(), argumentos.begin(), argumentos.end());
       std::vector<char*> envp, argv;
       for (auto& e : entorno) envp.push_back(e.data());
       envp.push_back(nullptr);
-      std::vector<std::string> args = orden;
-      for (auto& a : args) argv.push_back(a.data());
+      for (auto& a : orden) argv.push_back(a.data());
       argv.push_back(nullptr);
+      std::fflush(nullptr);
       hijo = ::fork();
       if (hijo == 0) {
-        // A request that comes before the exec ends this child as it would the program.
+        // As the program was before the parent touched its signals; a request that comes
+        // before the exec ends this child as it would the program.
         for (std::size_t i = 0; i < std::size(kSenalesFin); ++i) ::sigaction(kSenalesFin[i], &previas[i], nullptr);
         ::sigprocmask(SIG_SETMASK, &antes, nullptr);
         // Dies with the parent; if the parent is already gone, at once.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != padre) ::raise(SIGKILL);
         ::fcntl(tubo[1], F_SETFD, 0);
-        if (!archivo.empty()) ::execve(archivo.c_str(), argv.data(), envp.data());
-        ::execve("/proc/self/exe", argv.data(), envp.data());
-        avisar(tubo[1], kSinExec);
+        ::execve(programa.c_str(), argv.data(), envp.data());
+        std::fprintf(stderr, "rukcantarel: no se pudo abrir %s (%s)\n", programa.c_str(), std::strerror(errno));
         ::_exit(127);
       }
-      error = errno;
       if (hijo == -1) {
+        const int e = errno;
         ::close(tubo[0]);
         ::close(tubo[1]);
+        errno = e;
       }
-    } else {
-      error = errno;
     }
     if (hijo == -1) {
-      if (primera) {
-        // Better a program that cannot come back than none.
-        std::fprintf(stderr, "rukcantarel: no se pudo vigilar el programa (%s); corre sin volver a abrirse\n",
-                     std::strerror(error));
-        std::fflush(stderr);
-        como_antes();
-        return;
-      }
       const auto espera = caidas.registrar(Caidas::Reloj::now());
-      std::fprintf(stderr, "rukcantarel: no se pudo volver a abrir el programa (%s); se intenta otra vez en %lld s\n",
-                   std::strerror(error), static_cast<long long>(espera.count()));
+      std::fprintf(stderr, "rukcantarel: no se pudo abrir la ventana de la rockola (%s); se intenta otra vez en %lld s\n",
+                   std::strerror(errno), static_cast<long long>(espera.count()));
       std::fflush(stderr);
       pausar(espera, fin);
       continue;
@@ -264,17 +232,9 @@ void supervisor_ejecutar() {
     ::sigprocmask(SIG_BLOCK, &fin, nullptr);
     g_hijo = 0;
     f.fin_pedido = g_fin != 0;
-    bool sin_exec = false;
-    avisos_leer(tubo[0], f, sin_exec);
+    avisos_leer(tubo[0], f);
     ::close(tubo[0]);
 
-    if (sin_exec && primera && !f.fin_pedido) {
-      std::fprintf(stderr, "rukcantarel: no se pudo vigilar el programa (no se pudo volver a ejecutar); "
-                           "corre sin volver a abrirse\n");
-      std::fflush(stderr);
-      como_antes();
-      return;
-    }
     if (supervisor_decidir(f) == Desenlace::Terminar) {
       if (WIFSIGNALED(f.estado) && !f.fin_pedido && !senal_pide_fin(WTERMSIG(f.estado))) {
         std::fprintf(stderr, "rukcantarel: el programa terminó por la señal %s (%s) %s; no se vuelve a abrir\n",
@@ -296,9 +256,9 @@ void supervisor_ejecutar() {
   }
 }
 
-void supervisor_en_marcha() { avisar(g_aviso, kEnMarcha); }
+void supervisor_en_marcha() { avisar(kEnMarcha); }
 
-void supervisor_fin_definitivo() { avisar(g_aviso, kDefinitivo); }
+void supervisor_fin_definitivo() { avisar(kDefinitivo); }
 
 std::optional<Vuelta> supervisor_vuelta() { return g_vuelta; }
 

@@ -897,9 +897,9 @@ def _comm_y_padre(pid):
 
 def proceso_ventana(pid):
     """The window's process of the program at or below `pid` (the program's own pid, or that of
-    the WebKitWebDriver that started it), or None. The program is a parent that runs it as its
-    child, of the same name, and starts it again after a fault; a program without that parent
-    (the bridge's test program) is its own window's process."""
+    the WebKitWebDriver that started it), or None. The program is a small parent that runs the
+    window (rukcantarel_ventana) as its child and starts it again after a fault; a program
+    started without that parent (the test variants) is its own window's process."""
     datos = {p: _comm_y_padre(p) for p in arbol(pid)}
     nuestros = [p for p, d in datos.items() if d and d[0].startswith("rukcantarel")]
     for p in nuestros:
@@ -924,10 +924,10 @@ def procesos_web(pid):
 class ProgramaInspeccionado:
     """The real program started as a desktop would, with WebKit's inspector server on a loopback
     port, so that WebDriver sessions attach to it (WebKitWebDriver --target). A session ends
-    when the page's web process is lost, or the window's process that the program's parent
-    starts again after a fault; a new one attaches to the same program and sees the page that
-    came back. `proceso` is that parent: the window's process and the web processes are below
-    it. `registro` gets the program's standard error."""
+    when the page's web process is lost, or the window's process, which the program (a small
+    parent) starts again after a fault; a new one attaches to the same program and sees the page
+    that came back. `proceso` is that parent: the window's process and the web processes are
+    below it. `registro` gets the program's standard error."""
 
     def __init__(self, pantalla, hogar, programa=None, registro=None):
         self.pantalla, self.hogar = pantalla, hogar

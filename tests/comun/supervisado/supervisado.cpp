@@ -1,10 +1,12 @@
-// A program of the tests' own under the real supervisor: `supervisado <case> <file>`. Each run
-// the supervisor starts appends its pid to the file, then ends as the case says for that run.
+// A program of the tests' own under the real supervisor: `supervisado <case> <file>` is the
+// parent, which runs this same program as its child with the same arguments. Each child appends
+// its pid to the file, then ends as the case says for that run.
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -21,15 +23,15 @@ int corridas(const char* archivo) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  namespace s = rk::comun;
   if (argc != 3) return 2;
+  if (!s::supervisado_reconocer()) s::supervisor_ejecutar(std::filesystem::read_symlink("/proc/self/exe").string());
   // The faults the cases make leave no core files behind.
   const rlimit sin_volcado{0, 0};
   ::setrlimit(RLIMIT_CORE, &sin_volcado);
-  rk::comun::supervisor_ejecutar();
   const std::string caso = argv[1];
   const int vez = corridas(argv[2]) + 1;
   { std::ofstream(argv[2], std::ios::app) << ::getpid() << "\n"; }
-  namespace s = rk::comun;
   if (caso == "falla-en-marcha-y-sale") {
     if (vez == 1) {
       s::supervisor_en_marcha();
