@@ -86,13 +86,12 @@ class _Manejador(http.server.BaseHTTPRequestHandler):
 
 
 def procesos(sesion):
-    """The program's process and its web process."""
+    """The program's window process and its web process."""
     web = banco.proceso_web(sesion)
-    for p in banco.arbol(sesion.driver.pid):
-        with open(f"/proc/{p}/comm") as f:
-            if f.read().startswith("rukcantarel"):
-                return p, web
-    raise SystemExit("no se encontró el programa")
+    ventana = arnes.proceso_ventana(sesion.driver.pid)
+    if ventana is None:
+        raise SystemExit("no se encontró el programa")
+    return ventana, web
 
 
 def uso(pid):

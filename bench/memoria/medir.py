@@ -35,7 +35,10 @@ MINUTOS = float(os.environ.get("MINUTOS", "5"))
 BIBLIOTECAS = [int(n) for n in os.environ.get("BIBLIOTECAS", "10000,100000").split(",")]
 # A file that gets one line per second while browsing (seconds, then MB PSS per process).
 TRAZA = os.environ.get("TRAZA")
-PROCESOS = (("atrás", "rukcantarel"), ("web", "WebKitWebProces"), ("red", "WebKitNetworkP"))
+# The program is two processes of its name: the window's, and the parent that starts it again
+# after a fault (the "vigilante"), told apart by who is whose parent.
+PROCESOS = (("atrás", "rukcantarel"), ("web", "WebKitWebProces"), ("red", "WebKitNetworkP"),
+            ("vigilante", "rukcantarel"))
 
 DIALOGO = """const d = document.querySelector('[role=dialog], [role=alertdialog]');
 return d && (d.getAttribute('aria-label') || (d.querySelector('h2') || {}).textContent || '');"""
@@ -51,8 +54,15 @@ def procesos(sesion):
         except OSError:
             continue
         for rol, prefijo in PROCESOS:
-            if nombre.startswith(prefijo):
+            if nombre.startswith(prefijo) and prefijo != "rukcantarel":
                 hallados[rol] = p
+    ventana = arnes.proceso_ventana(sesion.driver.pid)
+    hallados["atrás"] = ventana
+    with open(f"/proc/{ventana}/stat") as f:
+        padre = int(f.read().rsplit(")", 1)[1].split()[1])
+    with open(f"/proc/{padre}/comm") as f:
+        if f.read().startswith("rukcantarel"):
+            hallados["vigilante"] = padre
     return hallados
 
 

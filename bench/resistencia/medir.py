@@ -368,7 +368,7 @@ def main():
                         pass
                 if ahora >= proxima_muestra:
                     proxima_muestra += MUESTRA_S
-                    fila = {"min": (ahora - inicio) / 60, "fondo": leer_proceso(prog.proceso.pid),
+                    fila = {"min": (ahora - inicio) / 60, "fondo": leer_proceso(arnes.proceso_ventana(prog.proceso.pid)),
                             "web": {p: leer_proceso(p) for p in prog.procesos_web()},
                             "red": {p: leer_proceso(p) for p in banco.arbol(prog.proceso.pid)
                                     if nombre_proceso(p).startswith("WebKitNetworkP")},

@@ -1,10 +1,8 @@
 #include "app/aplicacion.h"
 
-#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,8 +17,10 @@
 #include "app/estados.h"
 #include "app/monedas_guardadas.h"
 #include "app/ventana_regla.h"
+#include "comun/descriptor.h"
 #include "comun/fatal.h"
 #include "comun/hilo_ventana.h"
+#include "comun/supervisor.h"
 #include "shell/shell.h"
 
 namespace rk::app {
@@ -56,32 +56,22 @@ shell::ContextoGenerado construir_contexto(const shell::TablaRecursos& recursos)
   return std::move(*trabajo.resultado);
 }
 
-// A closed standard descriptor would be reused by the first file the program opens.
-void abrir_descriptores_estandar() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1) {
-      int nuevo = open("/dev/null", O_RDWR);
-      if (nuevo == -1) std::abort();
-      if (nuevo != fd) {
-        if (dup2(nuevo, fd) == -1) std::abort();
-        close(nuevo);
-      }
-    }
-  }
-}
-
 }  // namespace
 
 void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma opciones) {
+  comun::descriptores_estandar_abrir();
+  if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) std::abort();
+  // Started by the program's small parent (app/vigilante.cpp), which starts it again if it dies
+  // of a fault: a web process that dies as it starts takes the web engine's whole process
+  // with it.
+  comun::supervisado_reconocer();
   // This thread becomes the window's: nothing on it may wait on the network, a program or a
   // flush to disk from here on.
   comun::hilo_ventana_marcar();
-  abrir_descriptores_estandar();
   // Texts of a whole catalogue (tens of MB) come and go: a fixed threshold keeps every
   // block this large in a mapping of its own, given back to the system when freed, instead
   // of raising the threshold and leaving the next ones as holes in the heap.
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
-  if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) std::abort();
   shell::Constructor constructor;
   // Occupies its name only: no commands, no page script.
   constructor.plugin({"dispositivo", [](shell::Shell&) { return comun::Resultado<void>(); }});
@@ -95,6 +85,8 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma 
   shell::ContextoGenerado ctx = construir_contexto(recursos);
   auto app = constructor.construir(std::move(ctx));
   if (!app) fatal("error al arrancar RukCantarel: " + app.error());
+  // A death from now on is a fall the parent brings the program back from.
+  comun::supervisor_en_marcha();
   int codigo = (*app)->ejecutar();
   // A coin that arrived just before the close is on disk before the process goes: the window is
   // gone, so the wait holds up nothing.

@@ -19,8 +19,9 @@ struct OpcionesPrograma {
   std::string clave_firma;
 };
 
-// Prepares the process (standard descriptors, SIGPIPE), assembles the shell, builds the
-// generated context and runs the event loop; never returns.
+// Prepares the process (standard descriptors, SIGPIPE; the parent that starts it again after a
+// fault, app/vigilante.cpp, if one started it), assembles the shell, builds the generated
+// context and runs the event loop; never returns.
 [[noreturn]] void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma opciones = {});
 
 }  // namespace rk::app

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/pulsaciones_cedidas.h"
 #include "catalogo/catalogo_compacto.h"
 #include "comun/ajustes_vivos.h"
+#include "comun/supervisor.h"
 #include "ondal/pedidos_entregados.h"
 
 
@@ -37,6 +39,9 @@ struct EstadoApp : comun::AjustesVivos {
   std::filesystem::path carpeta_cache;
   // Set by the start-up step before the state is shared, then only read: no lock.
   std::vector<ArchivoApartado> apartados;
+  // This run began because the last one died of a fault (comun/supervisor.h): told on the first
+  // screen. Set like `apartados`.
+  std::optional<comun::Vuelta> vuelta;
 
   // Told of the new music folders by a save that changes them, in the save's turn (under
   // cerrojo_archivo, not cerrojo_ajustes): the media server serves only files inside them.

@@ -8,6 +8,7 @@
 #include "comun/archivo_apartar.h"
 #include "comun/archivo_atomico.h"
 #include "comun/archivo_leer.h"
+#include "comun/supervisor.h"
 #include "comun/hilo_ventana.h"
 #include "comun/utf8.h"
 
@@ -152,6 +153,7 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   if (auto copia = app->monedas.revisar()) apartados.push_back({kArchivoMonedas, std::move(*copia), {}});
   if (auto fallo = app->monedas.sin_guardar_tomar()) apartados.push_back({kArchivoMonedas, {}, std::move(*fallo)});
   app->apartados = std::move(apartados);
+  app->vuelta = o.vuelta;
   p.app = app;
   if (o.destinos.app) o.destinos.app(app);
   return p;
@@ -174,6 +176,7 @@ comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::Des
   o.actualizador.carpeta_cache = [entorno = o.entorno] { return carpeta_cache_resolver(entorno); };
   if (!clave_firma.empty()) o.actualizador.clave_publicador = clave_firma;
   o.shell = &shell;
+  o.vuelta = comun::supervisor_vuelta();
   o.destinos.actualizador = [&](std::shared_ptr<actualizaciones::EstadoActualizador> e) {
     shell.registrar_estado(std::move(e));
   };

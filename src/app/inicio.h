@@ -32,6 +32,8 @@ struct OpcionesInicio {
   equipo::OrigenesIdentidad identidad;
   shell::Shell* shell = nullptr;
   DestinosInicio destinos;
+  // Why this run began, when the last one died of a fault (comun::supervisor_vuelta).
+  std::optional<comun::Vuelta> vuelta;
 };
 
 // What one start made; tests look at it, the program hands it to the registry and globals.

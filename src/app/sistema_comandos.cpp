@@ -5,6 +5,7 @@
 
 #include "app/estados.h"
 #include "comun/proceso.h"
+#include "comun/supervisor.h"
 #include "red_linux/wifi.h"
 #include "sistema/energia.h"
 #include "sistema/otras_plataformas.h"
@@ -21,6 +22,7 @@ std::vector<Comando> sistema_comandos(const Proveedores&) {
                  {arg::app(), arg::texto("accion"), arg::texto_op("ssid"), arg::texto_op("bssid"), arg::texto_op("clave")},
                  wifi_operacion),
       fila_tarea("sistema_accion", {arg::manejador(), arg::texto("accion")}, sistema_accion),
+      fila_ventana("vuelta_leer", {arg::app()}, vuelta_leer),
       fila_tarea("ventana_pantalla_completa", {arg::ventana()},
                  [](const Argumentos& a, const shell::Llamada& l) -> PasoAsincrono {
                    return CuerpoBloqueante([shell = l.shell, ventana = a.ventana()] {
@@ -62,6 +64,14 @@ PasoAsincrono sistema_accion(const Argumentos& a, const shell::Llamada&) {
   }
   if (accion == "apagar") return CuerpoBloqueante([] { return Contestacion::de(sistema::apagado_solicitar()); });
   return Contestacion::fallo(sistema::kTextoAccionNoPermitida);
+}
+
+Contestacion vuelta_leer(const Argumentos& a, const shell::Llamada&) {
+  const auto& vuelta = a.app().vuelta;
+  if (!vuelta) return Contestacion::ok(nullptr);
+  return Contestacion::ok({{"senal", comun::senal_nombre(vuelta->senal)},
+                           {"recientes", vuelta->recientes},
+                           {"minutos", comun::Caidas::kVentana.count()}});
 }
 
 Contestacion wifi_ajustes_sistema() {

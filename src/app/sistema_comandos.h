@@ -1,7 +1,8 @@
 #pragma once
 // System integration: Wi-Fi (wifi_operacion, wifi_ajustes_sistema), power and quit
-// (sistema_accion), the window (ventana_pantalla_completa, dispositivo_kiosco) and the
-// commands answered as not applicable on Linux (permisos_operacion, pantallas_inalambricas).
+// (sistema_accion), why this run began (vuelta_leer), the window (ventana_pantalla_completa,
+// dispositivo_kiosco) and the commands answered as not applicable on Linux
+// (permisos_operacion, pantallas_inalambricas).
 #include <vector>
 
 #include "app/comando.h"
@@ -24,5 +25,10 @@ PasoAsincrono wifi_operacion(const Argumentos& a, const shell::Llamada& llamada)
 // sistema_accion: "cerrar" quits with code 0, "apagar" asks systemd to power off on the
 // blocking pool; any other text is refused.
 PasoAsincrono sistema_accion(const Argumentos& a, const shell::Llamada& llamada);
+
+// vuelta_leer: null on a start of its own; after the program came back from a fault,
+// {"minutos": 10, "recientes": 2, "senal": "SIGTRAP"}: the signal the last run died of, and how
+// many runs died so within the last `minutos` minutes (comun/supervisor.h).
+Contestacion vuelta_leer(const Argumentos& a, const shell::Llamada& llamada);
 
 }  // namespace rk::app

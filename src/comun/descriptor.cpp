@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "comun/error_sistema.h"
 
@@ -20,6 +21,19 @@ Resultado<void> Descriptor::cerrar() {
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && errno != EINTR) return fallo_sistema(errno);
   return {};
+}
+
+void descriptores_estandar_abrir() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1) {
+      const int nuevo = ::open("/dev/null", O_RDWR);
+      if (nuevo == -1) std::abort();
+      if (nuevo != fd) {
+        if (::dup2(nuevo, fd) == -1) std::abort();
+        ::close(nuevo);
+      }
+    }
+  }
 }
 
 Resultado<void> escribir_todo(int fd, std::string_view datos) {

@@ -47,6 +47,11 @@ class Descriptor {
   int fd_ = -1;
 };
 
+// Opens "/dev/null" on each standard descriptor (0, 1, 2) that is closed, so the first file a
+// process opens does not take one of their numbers; aborts when it cannot. For the start of a
+// process, before it opens anything.
+void descriptores_estandar_abrir();
+
 // write() until every byte is taken; EINTR is retried. A failure carries the system's text
 // and errno, or "failed to write whole buffer" when a write takes nothing.
 Resultado<void> escribir_todo(int fd, std::string_view datos);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "comun/fatal.h"
+#include "comun/supervisor.h"
 
 namespace rk::comun {
 namespace {
@@ -29,7 +30,11 @@ void espera_vigilar(const char* que, std::source_location donde) {
   if (!t_ventana || t_permisos > 0) return;
   const std::string texto = std::string("espera en el hilo de la ventana (") + que + ") desde " + donde.file_name() +
                             ":" + std::to_string(donde.line()) + " (" + donde.function_name() + ")";
-  if (g_estricto.load()) fatal(texto);
+  if (g_estricto.load()) {
+    // The check must stop the program for good, not have it come back.
+    supervisor_fin_definitivo();
+    fatal(texto);
+  }
   static std::mutex m;
   static std::set<std::pair<std::string, unsigned>> vistos;
   {

@@ -9,7 +9,8 @@
 //
 // A call on the marked thread is a fault of the caller. In strict mode (the unit tests, and the
 // program while WebDriver drives it, as every end-to-end test does) it aborts with the call
-// site; otherwise it is written to standard error once per call site and the call goes on.
+// site, and the program is not started again (comun/supervisor.h); otherwise it is written to
+// standard error once per call site and the call goes on.
 #include <source_location>
 
 namespace rk::comun {

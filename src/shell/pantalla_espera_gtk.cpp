@@ -123,11 +123,11 @@ void espera_mostrar(VentanaNativa& v) {
 
 void espera_actualizar(VentanaNativa& v) {
   if (!gtk_widget_get_visible(v.espera)) return;
-  auto falta = v.recarga_en ? *v.recarga_en - PerdidasPagina::Reloj::now() : PerdidasPagina::Reloj::duration::zero();
+  using Reloj = RecuperacionPagina::Reloj;
+  auto falta = v.recarga_en ? *v.recarga_en - Reloj::now() : Reloj::duration::zero();
   v.espera_textos = {espera_cuando(falta)};
-  auto* impl = static_cast<Shell::Impl*>(g_object_get_data(G_OBJECT(v.ventana), "rk-impl"));
-  if (impl && impl->lineas_espera) {
-    for (std::string& l : impl->lineas_espera(*impl->dueno, v.etiqueta)) v.espera_textos.push_back(std::move(l));
+  if (v.impl->lineas_espera) {
+    for (std::string& l : v.impl->lineas_espera(*v.impl->dueno, v.etiqueta)) v.espera_textos.push_back(std::move(l));
   }
   gtk_widget_queue_draw(v.espera);
 }

@@ -1,18 +1,43 @@
 #include "shell/perdidas_pagina.h"
 
-#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace rk::shell {
 
-std::chrono::seconds PerdidasPagina::registrar(Reloj::time_point ahora) {
-  while (!horas_.empty() && ahora - horas_.front() >= kVentana) horas_.pop_front();
-  horas_.push_back(ahora);
-  auto n = horas_.size();
-  if (n == 1) return std::chrono::seconds{0};
-  auto espera = kPrimeraEspera;
-  for (std::size_t i = 2; i < n && espera < kEsperaMaxima; ++i) espera *= 2;
-  return std::min(espera, kEsperaMaxima);
+std::chrono::seconds RecuperacionPagina::perder(Reloj::time_point ahora) {
+  fase_ = Fase::Esperando;
+  return caidas_.registrar(ahora);
+}
+
+std::chrono::seconds RecuperacionPagina::cargar() {
+  fase_ = Fase::Pedida;
+  return kLimiteConfirmar;
+}
+
+bool RecuperacionPagina::confirmar() {
+  if (fase_ != Fase::Pedida) return false;
+  fase_ = Fase::Confirmada;
+  return true;
+}
+
+bool RecuperacionPagina::terminar() {
+  if (fase_ != Fase::Confirmada) return false;
+  fase_ = Fase::Mostrada;
+  return true;
+}
+
+RecuperacionPagina::Vencimiento RecuperacionPagina::vencer() {
+  switch (fase_) {
+    case Fase::Pedida:
+      return Vencimiento::Atascada;
+    case Fase::Confirmada:
+      fase_ = Fase::Mostrada;
+      return Vencimiento::Mostrar;
+    case Fase::Mostrada:
+    case Fase::Esperando:
+      break;
+  }
+  return Vencimiento::Nada;
 }
 
 DescripcionMotivo motivo_describir(MotivoPerdida m) {
@@ -21,6 +46,8 @@ DescripcionMotivo motivo_describir(MotivoPerdida m) {
       return {"memoria", "pasó el límite de memoria"};
     case MotivoPerdida::Terminado:
       return {"terminado", "se terminó desde el programa"};
+    case MotivoPerdida::Carga:
+      return {"carga", "su carga falló"};
     case MotivoPerdida::Fallo:
       break;
   }
@@ -30,7 +57,7 @@ DescripcionMotivo motivo_describir(MotivoPerdida m) {
 std::string script_recuperacion(MotivoPerdida motivo, int recientes, std::chrono::seconds espera) {
   nlohmann::json datos = {{"motivo", motivo_describir(motivo).clave},
                           {"recientes", recientes},
-                          {"minutos", PerdidasPagina::kVentana.count()},
+                          {"minutos", comun::Caidas::kVentana.count()},
                           {"espera", espera.count()}};
   return "Object.defineProperty(window,'__rkRecuperada',{value:Object.freeze(" + datos.dump() + ")});";
 }

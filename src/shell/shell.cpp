@@ -46,18 +46,16 @@ gboolean al_decidir_politica(WebKitWebView*, WebKitPolicyDecision* decision,
   return FALSE;
 }
 
-gboolean al_pedir_cierre(GtkWidget*, GdkEvent*, gpointer datos) {
-  auto* v = static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(datos), "rk-ventana"));
-  auto* impl = static_cast<Shell::Impl*>(g_object_get_data(G_OBJECT(datos), "rk-impl"));
-  if (v && impl) impl->notificar(v->etiqueta, EventoVentana::CierrePedido);
+gboolean al_pedir_cierre(GtkWidget* w, GdkEvent*, gpointer) {
+  if (VentanaNativa* v = ventana_de_widget(w)) v->impl->notificar(v->etiqueta, EventoVentana::CierrePedido);
   return FALSE;  // closing always proceeds
 }
 
 void al_destruir(GtkWidget* w, gpointer) {
-  auto* v = static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(w), "rk-ventana"));
-  auto* impl = static_cast<Shell::Impl*>(g_object_get_data(G_OBJECT(w), "rk-impl"));
-  if (!v || !impl) return;
-  g_object_set_data(G_OBJECT(w), "rk-ventana", nullptr);
+  VentanaNativa* v = ventana_de_widget(w);
+  if (!v) return;
+  ventana_desatar(*v);
+  Shell::Impl* impl = v->impl;
   std::string etiqueta = v->etiqueta;
   impl->ventanas.erase(etiqueta);
   delete v;
@@ -65,9 +63,9 @@ void al_destruir(GtkWidget* w, gpointer) {
 }
 
 gboolean al_configurar(GtkWidget* w, GdkEventConfigure* ev, gpointer) {
-  auto* v = static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(w), "rk-ventana"));
-  auto* impl = static_cast<Shell::Impl*>(g_object_get_data(G_OBJECT(w), "rk-impl"));
-  if (!v || !impl) return FALSE;
+  VentanaNativa* v = ventana_de_widget(w);
+  if (!v) return FALSE;
+  Shell::Impl* impl = v->impl;
   int ax = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "rk-x"));
   int ay = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "rk-y"));
   if (ev->x != ax || ev->y != ay) impl->notificar(v->etiqueta, EventoVentana::Movida);
@@ -78,7 +76,7 @@ gboolean al_configurar(GtkWidget* w, GdkEventConfigure* ev, gpointer) {
 }
 
 gboolean al_cambiar_estado(GtkWidget* w, GdkEventWindowState* ev, gpointer) {
-  auto* v = static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(w), "rk-ventana"));
+  VentanaNativa* v = ventana_de_widget(w);
   if (!v || !(ev->changed_mask & GDK_WINDOW_STATE_FULLSCREEN)) return FALSE;
   bool ahora = ev->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
   if (v->pantalla_completa_pedida == ahora) v->pantalla_completa_pedida.reset();
@@ -86,9 +84,7 @@ gboolean al_cambiar_estado(GtkWidget* w, GdkEventWindowState* ev, gpointer) {
 }
 
 gboolean al_foco(GtkWidget* w, GdkEvent*, gpointer) {
-  auto* v = static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(w), "rk-ventana"));
-  auto* impl = static_cast<Shell::Impl*>(g_object_get_data(G_OBJECT(w), "rk-impl"));
-  if (v && impl) impl->notificar(v->etiqueta, EventoVentana::FocoCambiado);
+  if (VentanaNativa* v = ventana_de_widget(w)) v->impl->notificar(v->etiqueta, EventoVentana::FocoCambiado);
   return FALSE;
 }
 
@@ -130,8 +126,7 @@ void responder_sobre(WebKitScriptMessageReply* reply, const std::string& sobre) 
 gboolean al_recibir_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* reply,
                             gpointer datos) {
   auto* v = static_cast<VentanaNativa*>(datos);
-  auto* impl = static_cast<Shell::Impl*>(g_object_get_data(G_OBJECT(v->ventana), "rk-impl"));
-  if (!impl) return FALSE;
+  Shell::Impl* impl = v->impl;
   gchar* texto = jsc_value_to_json(valor, 0);
   std::string crudo = texto ? texto : "";
   g_free(texto);
@@ -229,7 +224,7 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
   if (!pagina.empty() && pagina.front() == '/') pagina.erase(0, 1);
   pagina = origen() + "/" + pagina;
   gchar* clave = g_uuid_string_random();
-  auto* v = new VentanaNativa(cfg.etiqueta, win, vista, clave, pagina);
+  auto* v = new VentanaNativa(this, cfg.etiqueta, win, vista, clave, pagina);
   g_free(clave);
   gtk_container_add(GTK_CONTAINER(w), espera_crear(*v));
   webkit_user_content_manager_register_script_message_handler_with_reply(contenido, "rk", nullptr);
@@ -240,10 +235,9 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
   webkit_user_content_manager_add_script(contenido, guion);
   webkit_user_script_unref(guion);
   ventanas[cfg.etiqueta] = v;
-  g_object_set_data(G_OBJECT(w), "rk-ventana", v);
-  g_object_set_data(G_OBJECT(w), "rk-impl", this);
+  ventana_atar(*v);
   g_object_set_data_full(G_OBJECT(vista), "rk-etiqueta", g_strdup(cfg.etiqueta.c_str()), g_free);
-  g_signal_connect(w, "delete-event", G_CALLBACK(al_pedir_cierre), w);
+  g_signal_connect(w, "delete-event", G_CALLBACK(al_pedir_cierre), nullptr);
   g_signal_connect(w, "destroy", G_CALLBACK(al_destruir), nullptr);
   g_signal_connect(w, "configure-event", G_CALLBACK(al_configurar), nullptr);
   g_signal_connect(w, "window-state-event", G_CALLBACK(al_cambiar_estado), nullptr);
@@ -256,7 +250,7 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
 
   g_object_unref(contenido);  // the view holds it now
 
-  webkit_web_view_load_uri(vista, pagina.c_str());
+  pagina_cargar(*v);
   if (cfg.visible) gtk_widget_show_all(w);
   if (cfg.pantalla_completa) pantalla_completa_poner(*v, true);
   return v;

@@ -21,6 +21,7 @@
 namespace rk::shell {
 
 struct VentanaNativa {
+  Shell::Impl* impl = nullptr;  // the shell that made the window
   std::string etiqueta;
   GtkWindow* ventana = nullptr;
   WebKitWebView* vista = nullptr;
@@ -30,12 +31,16 @@ struct VentanaNativa {
   // manager answers later, and a second toggle must see what the first one asked for.
   std::optional<bool> pantalla_completa_pedida;
 
-  // A lost web process: its losses, the pending reload and the script that tells the page
-  // it comes back from a loss (kept until that page has loaded).
-  PerdidasPagina perdidas;
+  // The page's course from a loss (or the first load) until it shows: where it is, the pending
+  // reload, the limit of the step under way, a failed load waiting to be counted (after the
+  // loss of the process, if that is what failed it), and the script that tells the page it
+  // comes back from a loss (kept until that page has loaded).
+  RecuperacionPagina recuperacion;
   guint recarga = 0;
+  guint limite_carga = 0;
+  guint fallo_carga = 0;
+  std::string fallo_texto;
   WebKitUserScript* guion_recuperacion = nullptr;
-  enum class Recuperando { No, Pedida, Confirmada } recuperando = Recuperando::No;
   // What the page last said of its keys (TeclaVentana::texto), until it is gone; and the keys
   // held down now, each the window's or the page's.
   bool teclas_texto = false;
@@ -45,26 +50,34 @@ struct VentanaNativa {
   // that comes back has loaded: the reload's time while it is pending, the tick that redraws
   // it each second, and what it shows now (when the page comes back, then the program's lines).
   GtkWidget* espera = nullptr;
-  std::optional<PerdidasPagina::Reloj::time_point> recarga_en;
+  std::optional<RecuperacionPagina::Reloj::time_point> recarga_en;
   guint espera_tic = 0;
   std::vector<std::string> espera_textos;
 
-  VentanaNativa(std::string e, GtkWindow* w, WebKitWebView* v, std::string c, std::string p)
-      : etiqueta(std::move(e)), ventana(w), vista(v), clave(std::move(c)), pagina(std::move(p)) {}
+  VentanaNativa(Shell::Impl* i, std::string e, GtkWindow* w, WebKitWebView* v, std::string c, std::string p)
+      : impl(i), etiqueta(std::move(e)), ventana(w), vista(v), clave(std::move(c)), pagina(std::move(p)) {}
   VentanaNativa(const VentanaNativa&) = delete;
   VentanaNativa& operator=(const VentanaNativa&) = delete;
   ~VentanaNativa();
 };
 
-// The record of the window that holds this widget, or none once the window is being destroyed.
+// The record of the window that holds this widget (the window itself, or anything inside it),
+// or none once the window is being destroyed. The record is tied to its window with
+// ventana_atar and untied with ventana_desatar.
+inline constexpr const char* kDatoVentana = "rk-ventana";
 inline VentanaNativa* ventana_de_widget(GtkWidget* w) {
   GtkWidget* top = gtk_widget_get_toplevel(w);
   if (!GTK_IS_WINDOW(top)) return nullptr;
-  return static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(top), "rk-ventana"));
+  return static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(top), kDatoVentana));
 }
+inline void ventana_atar(VentanaNativa& v) { g_object_set_data(G_OBJECT(v.ventana), kDatoVentana, &v); }
+inline void ventana_desatar(VentanaNativa& v) { g_object_set_data(G_OBJECT(v.ventana), kDatoVentana, nullptr); }
 
-// Listens for the loss of the view's web process (every reason) and loads its page again.
+// Listens for the loss of the view's web process (every reason) and for loads that fail or
+// hang on their way to bring the page back, and loads its page again.
 void recuperacion_conectar(VentanaNativa& v);
+// The window's first load of its page, on the same course as a reload.
+void pagina_cargar(VentanaNativa& v);
 
 // The view in an overlay that holds the window's waiting screen, hidden: the widget to put in
 // the window. The view stays mapped below the screen, so the page loading again there is not

@@ -50,10 +50,6 @@ constexpr std::pair<unsigned, std::string_view> kCodigos[] = {
 // X key codes start at 8: the kernel's code 1 (Escape) is 9.
 constexpr unsigned kDesplazamientoX = 8;
 
-VentanaNativa* ventana_de(GtkWidget* w) {
-  return static_cast<VentanaNativa*>(g_object_get_data(G_OBJECT(w), "rk-ventana"));
-}
-
 // As the page does for a key the platform names no code: a letter or a digit by its value.
 std::string codigo_de_evento(const GdkEventKey* ev) {
   std::string codigo(codigo_tecla(ev->hardware_keycode));
@@ -104,9 +100,9 @@ void escuchar_x(GtkWidget* w) {
 }
 
 gboolean al_pulsar(GtkWidget* w, GdkEventKey* ev, gpointer) {
-  VentanaNativa* v = ventana_de(w);
-  auto* impl = static_cast<Shell::Impl*>(g_object_get_data(G_OBJECT(w), "rk-impl"));
-  if (!v || !impl) return FALSE;
+  VentanaNativa* v = ventana_de_widget(w);
+  if (!v) return FALSE;
+  Shell::Impl* impl = v->impl;
   const bool repetida =
       v->teclas_abajo.pulsada(ev->hardware_keycode, escucha_x().repeticiones.de(ev->hardware_keycode, ev->time));
   bool programa = false;
@@ -132,13 +128,13 @@ gboolean al_pulsar(GtkWidget* w, GdkEventKey* ev, gpointer) {
 }
 
 gboolean al_soltar(GtkWidget* w, GdkEventKey* ev, gpointer) {
-  VentanaNativa* v = ventana_de(w);
+  VentanaNativa* v = ventana_de_widget(w);
   return v && v->teclas_abajo.soltada(ev->hardware_keycode) ? TRUE : FALSE;
 }
 
 // A key released while the window had no focus is never seen released.
 gboolean al_perder_foco(GtkWidget* w, GdkEvent*, gpointer) {
-  if (VentanaNativa* v = ventana_de(w)) v->teclas_abajo.foco_perdido();
+  if (VentanaNativa* v = ventana_de_widget(w)) v->teclas_abajo.foco_perdido();
   return FALSE;
 }
 
@@ -229,9 +225,8 @@ void teclas_conectar(VentanaNativa& v) {
 }
 
 void teclas_pagina_ida(VentanaNativa& v) {
-  auto* impl = static_cast<Shell::Impl*>(g_object_get_data(G_OBJECT(v.ventana), "rk-impl"));
   v.teclas_texto = false;
-  if (impl && impl->teclas_ventana.pagina_ida) impl->teclas_ventana.pagina_ida(*impl->dueno, v.etiqueta);
+  if (v.impl->teclas_ventana.pagina_ida) v.impl->teclas_ventana.pagina_ida(*v.impl->dueno, v.etiqueta);
 }
 
 void Shell::teclas_texto(const std::string& etiqueta, bool texto) {

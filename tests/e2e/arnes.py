@@ -885,6 +885,29 @@ def arbol(pid):
     return todos
 
 
+def _comm_y_padre(pid):
+    """(command name, parent's pid) of a process, or None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            antes, despues = f.read().rsplit(")", 1)
+        return antes.split("(", 1)[1], int(despues.split()[1])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def proceso_ventana(pid):
+    """The window's process of the program at or below `pid` (the program's own pid, or that of
+    the WebKitWebDriver that started it), or None. The program is a small parent that runs the
+    window (rukcantarel_ventana) as its child and starts it again after a fault; a program
+    started without that parent (the test variants) is its own window's process."""
+    datos = {p: _comm_y_padre(p) for p in arbol(pid)}
+    nuestros = [p for p, d in datos.items() if d and d[0].startswith("rukcantarel")]
+    for p in nuestros:
+        if datos[p][1] in nuestros:
+            return p
+    return nuestros[0] if nuestros else None
+
+
 def procesos_web(pid):
     """The WebKitWebProcess processes below a process (its pages' web processes)."""
     web = []
@@ -901,8 +924,10 @@ def procesos_web(pid):
 class ProgramaInspeccionado:
     """The real program started as a desktop would, with WebKit's inspector server on a loopback
     port, so that WebDriver sessions attach to it (WebKitWebDriver --target). A session ends
-    when the page's web process is lost; a new one attaches to the same program and sees the
-    page that came back. `registro` gets the program's standard error."""
+    when the page's web process is lost, or the window's process, which the program (a small
+    parent) starts again after a fault; a new one attaches to the same program and sees the page
+    that came back. `proceso` is that parent: the window's process and the web processes are
+    below it. `registro` gets the program's standard error."""
 
     def __init__(self, pantalla, hogar, programa=None, registro=None):
         self.pantalla, self.hogar = pantalla, hogar
@@ -959,6 +984,21 @@ class ProgramaInspeccionado:
         for pid in web:
             os.kill(pid, signal.SIGKILL)
         esperar(lambda: not set(web) & set(self.procesos_web()), 10, 0.05, "el proceso web muerto")
+
+    def matar_paginas_al_nacer(self, senal=signal.SIGKILL, tras=0.0):
+        """kill -9 of the program's web processes, then `senal` to the web process that takes their
+        place, `tras` seconds after it appears (it is looked for every few milliseconds): with
+        SIGKILL within 0.1 s it dies as it starts, with SIGSTOP it hangs. Answers its pids."""
+        viejos = set(self.procesos_web())
+        if not viejos:
+            raise AssertionError("el programa no tiene proceso web")
+        for pid in viejos:
+            os.kill(pid, signal.SIGKILL)
+        nuevos = esperar(lambda: set(self.procesos_web()) - viejos, 60, 0.002, "el proceso web nuevo")
+        time.sleep(tras)
+        for pid in nuevos:
+            os.kill(pid, senal)
+        return nuevos
 
     def log(self):
         if not self.registro:

@@ -9,33 +9,83 @@
 
 namespace {
 
-using rk::shell::PerdidasPagina;
+using rk::shell::RecuperacionPagina;
 using std::chrono::seconds;
+using Fase = RecuperacionPagina::Fase;
+using Vencimiento = RecuperacionPagina::Vencimiento;
 
-// The first loss reloads at once; losses that keep coming within ten minutes wait longer
-// each time up to five minutes, and a quiet spell starts over.
-TEST(PerdidasPagina, EsperaCreceConPerdidasSeguidasYVuelveACeroTrasLaVentana) {
+// A loss waits, then the page loads again; it shows once that load committed and finished.
+// Events of a load that died with its process (it commits or fails late) change nothing.
+TEST(RecuperacionPagina, LaPaginaVuelveTrasConfirmarYTerminarSuCarga) {
+  RecuperacionPagina r;
+  EXPECT_EQ(r.cargar(), RecuperacionPagina::kLimiteConfirmar);  // the first load takes the same course
+  ASSERT_TRUE(r.confirmar());
+  ASSERT_TRUE(r.terminar());
+  EXPECT_EQ(r.fase(), Fase::Mostrada);
+  EXPECT_FALSE(r.fallar());  // an ordinary navigation's failure is not the window's
+
+  RecuperacionPagina::Reloj::time_point cero{};
+  EXPECT_EQ(r.perder(cero), seconds(0));
+  EXPECT_FALSE(r.confirmar());
+  EXPECT_FALSE(r.terminar());
+  EXPECT_FALSE(r.fallar());
+  EXPECT_EQ(r.fase(), Fase::Esperando);
+  r.cargar();
+  EXPECT_EQ(r.fase(), Fase::Pedida);
+  EXPECT_FALSE(r.terminar());  // a finish before the commit is the dead load's
+  EXPECT_TRUE(r.confirmar());
+  EXPECT_TRUE(r.terminar());
+  EXPECT_EQ(r.fase(), Fase::Mostrada);
+}
+
+// A reload that fails before it commits is a loss like the first: tried again on the same
+// waits, so the screen counts down to it, and never left waiting.
+TEST(RecuperacionPagina, UnaRecargaQueFallaSeIntentaOtraVezConEsperasQueCrecen) {
+  RecuperacionPagina r;
+  RecuperacionPagina::Reloj::time_point cero{};
+  EXPECT_EQ(r.perder(cero), seconds(0));
+  std::vector<long> esperas;
+  for (int i = 1; i <= 4; ++i) {
+    r.cargar();
+    ASSERT_TRUE(r.fallar()) << i;
+    esperas.push_back(r.perder(cero + seconds(i)).count());
+    EXPECT_EQ(r.fase(), Fase::Esperando);
+  }
+  EXPECT_EQ(esperas, (std::vector<long>{5, 10, 20, 40}));
+  EXPECT_EQ(r.recientes(), 5);
+}
+
+// Every step has a limit: a load that never commits is stuck (the window ends its process, a
+// loss); one that committed and never finishes shows as it is; a wait for its time has none
+// but its own timer.
+TEST(RecuperacionPagina, CadaPasoTieneSuLimite) {
   struct Caso {
     const char* nombre;
-    std::vector<int> segundos;  // times of the losses
-    long espera;                // wait after the last one
-    int recientes;
+    void (*preparar)(RecuperacionPagina&);
+    Vencimiento vence;
+    Fase despues;
   } casos[] = {
-      {"una sola", {0}, 0, 1},
-      {"dos seguidas", {0, 30}, 5, 2},
-      {"tres seguidas", {0, 30, 60}, 10, 3},
-      {"cinco seguidas", {0, 10, 20, 30, 40}, 40, 5},
-      {"muchas: tope de cinco minutos", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 300, 12},
-      {"la anterior ya salió de la ventana", {0, 600}, 0, 1},
-      {"sólo cuentan las de los últimos diez minutos", {0, 300, 599, 850}, 10, 3},
+      {"sin confirmar", [](RecuperacionPagina& r) { r.cargar(); }, Vencimiento::Atascada, Fase::Pedida},
+      {"confirmada sin terminar",
+       [](RecuperacionPagina& r) {
+         r.cargar();
+         r.confirmar();
+       },
+       Vencimiento::Mostrar, Fase::Mostrada},
+      {"esperando su hora", [](RecuperacionPagina& r) { r.perder({}); }, Vencimiento::Nada, Fase::Esperando},
+      {"ya mostrada",
+       [](RecuperacionPagina& r) {
+         r.cargar();
+         r.confirmar();
+         r.terminar();
+       },
+       Vencimiento::Nada, Fase::Mostrada},
   };
   for (const auto& c : casos) {
-    PerdidasPagina p;
-    PerdidasPagina::Reloj::time_point cero{};
-    seconds espera{-1};
-    for (int s : c.segundos) espera = p.registrar(cero + seconds(s));
-    EXPECT_EQ(espera.count(), c.espera) << c.nombre;
-    EXPECT_EQ(p.recientes(), c.recientes) << c.nombre;
+    RecuperacionPagina r;
+    c.preparar(r);
+    EXPECT_EQ(r.vencer(), c.vence) << c.nombre;
+    EXPECT_EQ(r.fase(), c.despues) << c.nombre;
   }
 }
 

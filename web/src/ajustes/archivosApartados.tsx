@@ -1,5 +1,6 @@
 import { useEffect } from 'react';
 import type { ArchivoApartado, Teclado } from '../tipos/ajustes';
+import type { VueltaPrograma } from '../tipos/sistema';
 import { avisoConAceptar } from '../teclado/atajo';
 import { nombreTecla, teclasAsignadas } from '../teclado/teclas';
 import { textoPedidosSinGuardar } from '../cobro/pedidos';
@@ -38,18 +39,34 @@ export function tituloArchivosApartados(lista: readonly ArchivoApartado[]): stri
   return lista.length === 1 ? 'Se apartó un archivo dañado' : 'Se apartaron archivos dañados';
 }
 
+// What the operator reads when the program closed by a fault and opened again by itself: what
+// was kept, what was not, and what to do when it keeps happening.
+export const TITULO_VUELTA = 'La rockola se cerró por un fallo y se volvió a abrir sola';
+export function textosVuelta(v: VueltaPrograma): string[] {
+  const textos = [
+    'Las monedas guardadas, los pedidos pagados y los ajustes siguen como estaban; la cola de canciones empezó vacía.',
+  ];
+  if (v.recientes >= 2) {
+    textos.push(`Pasó ${v.recientes} veces en los últimos ${v.minutos} minutos: si vuelve a pasar, reinicia el equipo.`);
+  }
+  return textos;
+}
+
 // One key per entry: a file that cannot be saved has no copy.
 export const claveArchivoApartado = (a: ArchivoApartado) => `${a.archivo}\u0000${a.copia}`;
 
-// The notice on the first screen after a start that kept a damaged file aside. The root
-// view shows it once, until the operator closes it: with a click, or with the jukebox's accept
-// key, so a cabinet with no pointer can leave it too.
+// The notice on the first screen after a start that kept a damaged file aside, or that came
+// back by itself from a fault (`vuelta`). The root view shows it once, until the operator
+// closes it: with a click, or with the jukebox's accept key, so a cabinet with no pointer can
+// leave it too.
 export function AvisoArchivosApartados({
   lista,
+  vuelta = null,
   teclado,
   onCerrar,
 }: {
   lista: readonly ArchivoApartado[];
+  vuelta?: VueltaPrograma | null;
   teclado: Teclado;
   onCerrar: () => void;
 }) {
@@ -59,10 +76,22 @@ export function AvisoArchivosApartados({
     <div className="kv-aviso-archivos-apartados" role="alert">
       <i className="bi bi-exclamation-triangle-fill" aria-hidden="true" />
       <div>
-        <strong>{tituloArchivosApartados(lista)}</strong>
-        {lista.map((a) => (
-          <p key={claveArchivoApartado(a)}>{textoArchivoApartado(a)}</p>
-        ))}
+        {vuelta && (
+          <>
+            <strong>{TITULO_VUELTA}</strong>
+            {textosVuelta(vuelta).map((t) => (
+              <p key={t}>{t}</p>
+            ))}
+          </>
+        )}
+        {lista.length > 0 && (
+          <>
+            <strong>{tituloArchivosApartados(lista)}</strong>
+            {lista.map((a) => (
+              <p key={claveArchivoApartado(a)}>{textoArchivoApartado(a)}</p>
+            ))}
+          </>
+        )}
       </div>
       <button type="button" onClick={onCerrar}>
         Entendido

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Ajustes, AjustesParciales, ArchivoApartado } from '../tipos/ajustes';
+import type { VueltaPrograma } from '../tipos/sistema';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { AlmacenAjustes } from '../ajustes/almacenAjustes';
 import { parcialDeConfigRemota } from '../ajustes/configRemota';
@@ -7,6 +8,7 @@ import { EVENTO_CONFIG_REMOTA, eventoEscuchar } from '../comun/eventos';
 import { VistaAjustes } from '../ajustes/VistaAjustes';
 import { ajustesLeer, archivosApartados } from '../puente/ajustes';
 import { ondalEntrar } from '../puente/cuenta';
+import { vueltaLeer } from '../puente/sistema';
 import { AvisoArchivosApartados } from '../ajustes/archivosApartados';
 import { textoDeError } from '../comun/errores';
 import { AvisoPantalla } from '../comun/AvisoPantalla';
@@ -40,8 +42,10 @@ export function VistaRaiz() {
   const [ajustes, setAjustes] = useState<Ajustes | null>(null);
   const [avisoGuardado, setAvisoGuardado] = useState<string | null>(null);
   // Damaged files the back end kept aside at start: told on the first screen until closed,
-  // and in the settings screen's summary for the whole run.
+  // and in the settings screen's summary for the whole run. With them, in the same notice, that
+  // the program came back by itself from a fault.
   const [apartados, setApartados] = useState<ArchivoApartado[]>([]);
+  const [vuelta, setVuelta] = useState<VueltaPrograma | null>(null);
   const [apartadosVistos, setApartadosVistos] = useState(false);
   const cerrarApartados = useCallback(() => setApartadosVistos(true), []);
 
@@ -70,9 +74,14 @@ export function VistaRaiz() {
     setIniciando(true);
     setProgreso(progresoInicial('Leyendo tus ajustes'));
     try {
-      const [leidos, lista] = await Promise.all([ajustesLeer(), archivosApartados().catch(() => [])]);
+      const [leidos, lista, vino] = await Promise.all([
+        ajustesLeer(),
+        archivosApartados().catch(() => []),
+        vueltaLeer().catch(() => null),
+      ]);
       almacen.reemplazar(leidos);
       setApartados(lista);
+      setVuelta(vino);
       setProgreso(progresoInicial('Preparando el reproductor'));
       await baseLocalObtener();
       setAjustes(almacen.actual);
@@ -187,8 +196,13 @@ export function VistaRaiz() {
     return <PantallaCarga progreso={cat.progreso} error={errorInicio} onReintentar={() => void iniciar()} />;
   }
   const avisoApartados =
-    apartados.length > 0 && !apartadosVistos && vista === 'cantarel' ? (
-      <AvisoArchivosApartados lista={apartados} teclado={tecladoEfectivo(ajustes)} onCerrar={cerrarApartados} />
+    (apartados.length > 0 || vuelta) && !apartadosVistos && vista === 'cantarel' ? (
+      <AvisoArchivosApartados
+        lista={apartados}
+        vuelta={vuelta}
+        teclado={tecladoEfectivo(ajustes)}
+        onCerrar={cerrarApartados}
+      />
     ) : null;
   if (conEntrar) {
     return (

@@ -80,6 +80,31 @@ describe('archivos dañados apartados al arrancar', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
+  it('tras volver sola de un fallo, la primera pantalla lo dice, con los archivos apartados si los hay', async () => {
+    shellFalso.responder('vuelta_leer', { senal: 'SIGTRAP', recientes: 2, minutos: 10 });
+    shellFalso.responder('archivos_apartados', [{ archivo: 'ajustes.json', copia: COPIA }]);
+    render(<VistaRaiz />);
+    const aviso = await screen.findByRole('alert');
+    expect(aviso).toHaveTextContent(
+      'La rockola se cerró por un fallo y se volvió a abrir sola' +
+        'Las monedas guardadas, los pedidos pagados y los ajustes siguen como estaban; la cola de canciones empezó vacía.' +
+        'Pasó 2 veces en los últimos 10 minutos: si vuelve a pasar, reinicia el equipo.' +
+        'Se apartó un archivo dañado',
+    );
+    expect(aviso).toHaveTextContent(COPIA);
+    await userEvent.click(within(aviso).getByRole('button', { name: 'Entendido' }));
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('una sola vuelta no pide reiniciar el equipo, y sin archivos apartados no habla de ellos', async () => {
+    shellFalso.responder('vuelta_leer', { senal: 'SIGSEGV', recientes: 1, minutos: 10 });
+    render(<VistaRaiz />);
+    const aviso = await screen.findByRole('alert');
+    expect(aviso).toHaveTextContent('La rockola se cerró por un fallo y se volvió a abrir sola');
+    expect(aviso).not.toHaveTextContent('reinicia el equipo');
+    expect(aviso).not.toHaveTextContent('archivo');
+  });
+
   it.each([
     ['un arranque normal', []],
     ['un programa que no sabe de copias', null],

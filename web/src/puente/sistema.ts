@@ -1,4 +1,4 @@
-import type { DatosWifi, EstadoPantallas, EstadoPermisos, EstadoWifi } from '../tipos/sistema';
+import type { DatosWifi, EstadoPantallas, EstadoPermisos, EstadoWifi, VueltaPrograma } from '../tipos/sistema';
 import { llamar } from './llamar';
 
 // Wi-Fi, power and quit, the window, and the answers for other platforms.
@@ -9,6 +9,9 @@ export const wifiOperacion = (accion: string, datos?: DatosWifi) =>
   llamar<EstadoWifi>('wifi_operacion', { accion, ...(datos ?? {}) });
 
 export const sistemaAccion = (accion: string) => llamar<null>('sistema_accion', { accion });
+
+// Null unless this run began after the last one died of a fault.
+export const vueltaLeer = () => llamar<VueltaPrograma | null>('vuelta_leer');
 
 export const ventanaPantallaCompleta = () => llamar<boolean>('ventana_pantalla_completa');
 

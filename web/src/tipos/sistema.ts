@@ -29,6 +29,14 @@ export interface EstadoWifi {
   error?: string;
 }
 
+// This run began because the last one died of a fault and the program brought itself back
+// (vuelta_leer): the signal it died of and how many runs died so within the last `minutos`.
+export interface VueltaPrograma {
+  senal: string;
+  recientes: number;
+  minutos: number;
+}
+
 // The network a wifi_operacion acts on.
 export interface DatosWifi {
   ssid?: string;

@@ -1,0 +1,265 @@
+#include "comun/supervisor.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+extern char** environ;
+
+namespace rk::comun {
+namespace {
+
+constexpr int kSenalesFin[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+// What the child writes to the parent.
+constexpr char kEnMarcha = 'L';
+constexpr char kDefinitivo = 'F';
+
+// The child is told through its environment who watches it: "<parent's pid>:<pipe's
+// descriptor>:<signal>:<recent falls>" (the last two 0 on the first start). It is no setting of
+// the program's: the parent puts it only in its child's environment, the child takes it out at
+// once, so nothing the program starts sees it, and one left over names no parent of the reader.
+constexpr const char* kVariable = "RUKCANTAREL_VIGILANTE";
+
+// In the child: the pipe's end towards the parent, and why this run began.
+int g_aviso = -1;
+std::optional<Vuelta> g_vuelta;
+
+// In the parent: the child now running, and a termination request received.
+volatile sig_atomic_t g_hijo = 0;
+volatile sig_atomic_t g_fin = 0;
+
+void al_pedir_fin(int senal) {
+  g_fin = senal;
+  if (g_hijo > 0) ::kill(static_cast<pid_t>(g_hijo), senal);
+}
+
+void avisar(char c) {
+  if (g_aviso < 0) return;
+  ssize_t r;
+  do {
+    r = ::write(g_aviso, &c, 1);
+  } while (r < 0 && errno == EINTR);
+}
+
+// The parent's own command line, which each child gets after its program's name.
+std::vector<std::string> argumentos_propios() {
+  std::ifstream f("/proc/self/cmdline", std::ios::binary);
+  const std::string todo((std::istreambuf_iterator<char>(f)), {});
+  std::vector<std::string> r;
+  std::size_t i = 0;
+  while (i < todo.size()) {
+    const std::size_t fin = todo.find('\0', i);
+    r.push_back(todo.substr(i, fin == std::string::npos ? std::string::npos : fin - i));
+    i = fin == std::string::npos ? todo.size() : fin + 1;
+  }
+  if (!r.empty()) r.erase(r.begin());
+  return r;
+}
+
+// Ends the parent as its child ended: the same exit code, or the same signal (without a core
+// of the parent's own: the child's, if any, is the one that tells something).
+[[noreturn]] void terminar_como(int estado) {
+  std::fflush(nullptr);
+  if (WIFSIGNALED(estado)) {
+    const int senal = WTERMSIG(estado);
+    const rlimit sin_volcado{0, 0};
+    ::setrlimit(RLIMIT_CORE, &sin_volcado);
+    ::signal(senal, SIG_DFL);
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, senal);
+    ::sigprocmask(SIG_UNBLOCK, &s, nullptr);
+    ::raise(senal);
+    ::_exit(128 + senal);
+  }
+  ::_exit(WIFEXITED(estado) ? WEXITSTATUS(estado) : 1);
+}
+
+// What the child said before it ended.
+void avisos_leer(int fd, FinHijo& fin) {
+  ::fcntl(fd, F_SETFL, O_NONBLOCK);
+  char buf[16];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buf[i] == kEnMarcha) fin.en_marcha = true;
+      if (buf[i] == kDefinitivo) fin.definitivo = true;
+    }
+  }
+}
+
+// The pause before the next start, with the termination requests blocked: one that arrives
+// ends the parent with that signal at once.
+void pausar(std::chrono::seconds espera, const sigset_t& fin) {
+  const auto hasta = std::chrono::steady_clock::now() + espera;
+  for (;;) {
+    const auto falta = hasta - std::chrono::steady_clock::now();
+    if (falta <= std::chrono::steady_clock::duration::zero()) return;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(falta).count();
+    const timespec t{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    const int senal = ::sigtimedwait(&fin, nullptr, &t);
+    if (senal > 0) terminar_como(senal);  // a signal's number is the wait status of a death by it
+  }
+}
+
+}  // namespace
+
+bool senal_pide_fin(int senal) {
+  for (int n : kSenalesFin)
+    if (n == senal) return true;
+  return false;
+}
+
+std::string senal_nombre(int senal) {
+  const char* abreviatura = ::sigabbrev_np(senal);
+  return abreviatura ? std::string("SIG") + abreviatura : "señal " + std::to_string(senal);
+}
+
+Desenlace supervisor_decidir(const FinHijo& fin) {
+  if (!WIFSIGNALED(fin.estado)) return Desenlace::Terminar;
+  if (!fin.en_marcha || fin.definitivo || fin.fin_pedido) return Desenlace::Terminar;
+  return senal_pide_fin(WTERMSIG(fin.estado)) ? Desenlace::Terminar : Desenlace::Volver;
+}
+
+bool supervisado_reconocer() {
+  const char* v = std::getenv(kVariable);
+  if (!v) return false;
+  long padre = 0, fd = -1, senal = 0, recientes = 0;
+  const bool leida = std::sscanf(v, "%ld:%ld:%ld:%ld", &padre, &fd, &senal, &recientes) == 4;
+  ::unsetenv(kVariable);
+  struct stat st {};
+  if (!leida || padre != ::getppid() || fd < 3 || ::fstat(static_cast<int>(fd), &st) != 0 || !S_ISFIFO(st.st_mode))
+    return false;
+  // No program this one starts holds it.
+  ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+  g_aviso = static_cast<int>(fd);
+  if (senal > 0) g_vuelta = Vuelta{static_cast<int>(senal), static_cast<int>(recientes)};
+  return true;
+}
+
+void supervisor_ejecutar(const std::string& programa) {
+  const pid_t padre = ::getpid();
+  const std::vector<std::string> argumentos = argumentos_propios();
+  const sigset_t fin = [] {
+    sigset_t s;
+    sigemptyset(&s);
+    for (int n : kSenalesFin) sigaddset(&s, n);
+    return s;
+  }();
+  sigset_t antes;
+  // Blocked but while the child runs, so a request always finds the child's pid to pass to.
+  ::sigprocmask(SIG_BLOCK, &fin, &antes);
+  struct sigaction accion {};
+  accion.sa_handler = al_pedir_fin;
+  sigemptyset(&accion.sa_mask);
+  struct sigaction previas[std::size(kSenalesFin)];
+  for (std::size_t i = 0; i < std::size(kSenalesFin); ++i) ::sigaction(kSenalesFin[i], &accion, &previas[i]);
+
+  Caidas caidas;
+  Vuelta vuelta{0, 0};
+  for (;;) {
+    // Everything the child needs is made before the fork.
+    int tubo[2];
+    pid_t hijo = -1;
+    if (::pipe2(tubo, O_CLOEXEC) == 0) {
+      std::vector<std::string> entorno;
+      const std::string prefijo = std::string(kVariable) + "=";
+      for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, prefijo.c_str(), prefijo.size()) != 0) entorno.emplace_back(*e);
+      entorno.push_back(prefijo + std::to_string(padre) + ":" + std::to_string(tubo[1]) + ":" +
+                        std::to_string(vuelta.senal) + ":" + std::to_string(vuelta.recientes));
+      std::vector<std::string> orden{programa};
+      orden.insert(orden.end(), argumentos.begin(), argumentos.end());
+      std::vector<char*> envp, argv;
+      for (auto& e : entorno) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      for (auto& a : orden) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      std::fflush(nullptr);
+      hijo = ::fork();
+      if (hijo == 0) {
+        // As the program was before the parent touched its signals; a request that comes
+        // before the exec ends this child as it would the program.
+        for (std::size_t i = 0; i < std::size(kSenalesFin); ++i) ::sigaction(kSenalesFin[i], &previas[i], nullptr);
+        ::sigprocmask(SIG_SETMASK, &antes, nullptr);
+        // Dies with the parent; if the parent is already gone, at once.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != padre) ::raise(SIGKILL);
+        ::fcntl(tubo[1], F_SETFD, 0);
+        ::execve(programa.c_str(), argv.data(), envp.data());
+        std::fprintf(stderr, "rukcantarel: no se pudo abrir %s (%s)\n", programa.c_str(), std::strerror(errno));
+        ::_exit(127);
+      }
+      if (hijo == -1) {
+        const int e = errno;
+        ::close(tubo[0]);
+        ::close(tubo[1]);
+        errno = e;
+      }
+    }
+    if (hijo == -1) {
+      const auto espera = caidas.registrar(Caidas::Reloj::now());
+      std::fprintf(stderr, "rukcantarel: no se pudo abrir la ventana de la rockola (%s); se intenta otra vez en %lld s\n",
+                   std::strerror(errno), static_cast<long long>(espera.count()));
+      std::fflush(stderr);
+      pausar(espera, fin);
+      continue;
+    }
+
+    ::close(tubo[1]);
+    g_hijo = hijo;
+    ::sigprocmask(SIG_UNBLOCK, &fin, nullptr);
+    FinHijo f;
+    while (::waitpid(hijo, &f.estado, 0) == -1) {
+      if (errno != EINTR) {
+        f.estado = 1 << 8;  // cannot happen with our own child; ends as a failed exit
+        break;
+      }
+    }
+    ::sigprocmask(SIG_BLOCK, &fin, nullptr);
+    g_hijo = 0;
+    f.fin_pedido = g_fin != 0;
+    avisos_leer(tubo[0], f);
+    ::close(tubo[0]);
+
+    if (supervisor_decidir(f) == Desenlace::Terminar) {
+      if (WIFSIGNALED(f.estado) && !f.fin_pedido && !senal_pide_fin(WTERMSIG(f.estado))) {
+        std::fprintf(stderr, "rukcantarel: el programa terminó por la señal %s (%s) %s; no se vuelve a abrir\n",
+                     senal_nombre(WTERMSIG(f.estado)).c_str(), ::strsignal(WTERMSIG(f.estado)),
+                     f.en_marcha ? "en un fallo que lo detiene del todo" : "antes de terminar de arrancar");
+      }
+      terminar_como(f.estado);
+    }
+    const int senal = WTERMSIG(f.estado);
+    const auto espera = caidas.registrar(Caidas::Reloj::now());
+    const int n = caidas.recientes();
+    vuelta = Vuelta{senal, n};
+    std::fprintf(stderr,
+                 "rukcantarel: el programa terminó por la señal %s (%s; %d %s en %d min); se vuelve a abrir en %lld s\n",
+                 senal_nombre(senal).c_str(), ::strsignal(senal), n, n == 1 ? "vez" : "veces",
+                 static_cast<int>(Caidas::kVentana.count()), static_cast<long long>(espera.count()));
+    std::fflush(stderr);
+    pausar(espera, fin);
+  }
+}
+
+void supervisor_en_marcha() { avisar(kEnMarcha); }
+
+void supervisor_fin_definitivo() { avisar(kDefinitivo); }
+
+std::optional<Vuelta> supervisor_vuelta() { return g_vuelta; }
+
+}  // namespace rk::comun

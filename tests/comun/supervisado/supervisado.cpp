@@ -1,0 +1,63 @@
+// A program of the tests' own under the real supervisor: `supervisado <case> <file>` is the
+// parent, which runs this same program as its child with the same arguments. Each child appends
+// its pid to the file, then ends as the case says for that run.
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "comun/supervisor.h"
+
+namespace {
+
+int corridas(const char* archivo) {
+  std::ifstream f(archivo);
+  return static_cast<int>(std::count(std::istreambuf_iterator<char>(f), {}, '\n'));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace s = rk::comun;
+  if (argc != 3) return 2;
+  if (!s::supervisado_reconocer()) s::supervisor_ejecutar(std::filesystem::read_symlink("/proc/self/exe").string());
+  // The faults the cases make leave no core files behind.
+  const rlimit sin_volcado{0, 0};
+  ::setrlimit(RLIMIT_CORE, &sin_volcado);
+  const std::string caso = argv[1];
+  const int vez = corridas(argv[2]) + 1;
+  { std::ofstream(argv[2], std::ios::app) << ::getpid() << "\n"; }
+  if (caso == "falla-en-marcha-y-sale") {
+    if (vez == 1) {
+      s::supervisor_en_marcha();
+      ::raise(SIGTRAP);
+    }
+    // The run that came back is told why.
+    auto v = s::supervisor_vuelta();
+    return v && v->senal == SIGTRAP && v->recientes == 1 ? 7 : 8;
+  }
+  if (caso == "falla-al-arrancar") ::raise(SIGSEGV);
+  if (caso == "sale-en-marcha") {
+    s::supervisor_en_marcha();
+    return 5;
+  }
+  if (caso == "fin-definitivo") {
+    s::supervisor_en_marcha();
+    s::supervisor_fin_definitivo();
+    ::raise(SIGABRT);
+  }
+  if (caso == "sigterm-directo") {
+    s::supervisor_en_marcha();
+    ::raise(SIGTERM);
+  }
+  if (caso == "espera") {
+    s::supervisor_en_marcha();
+    for (;;) ::pause();
+  }
+  return 3;
+}

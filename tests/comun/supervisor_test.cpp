@@ -1,0 +1,161 @@
+#include "comun/supervisor.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include "support/medios_temporal.h"
+
+namespace {
+
+using rk::comun::Desenlace;
+using rk::comun::FinHijo;
+
+int por_senal(int s) { return s; }  // the wait status of a process killed by s, without a core
+int con_codigo(int c) { return c << 8; }
+
+// The parent brings the program back only from a fault after its start went through: never
+// from an exit, a start that failed, a request to end, or an end the child said was final.
+TEST(Supervisor, SoloVuelveTrasUnFalloConElProgramaEnMarcha) {
+  struct Caso {
+    const char* nombre;
+    FinHijo fin;
+    Desenlace desenlace;
+  } casos[] = {
+      {"la trampa del motor web en marcha", {por_senal(SIGTRAP), true, false, false}, Desenlace::Volver},
+      {"un acceso inválido en marcha", {por_senal(SIGSEGV), true, false, false}, Desenlace::Volver},
+      {"el kernel sin memoria (kill -9 al hijo)", {por_senal(SIGKILL), true, false, false}, Desenlace::Volver},
+      {"un invariante roto en marcha", {por_senal(SIGABRT), true, false, false}, Desenlace::Volver},
+      {"cierre normal o «cerrar»", {con_codigo(0), true, false, false}, Desenlace::Terminar},
+      {"salida con un código", {con_codigo(1), true, false, false}, Desenlace::Terminar},
+      {"fallo al arrancar", {por_senal(SIGABRT), false, false, false}, Desenlace::Terminar},
+      {"la trampa antes de estar en marcha", {por_senal(SIGTRAP), false, false, false}, Desenlace::Terminar},
+      {"fin definitivo (la prueba del hilo de la ventana)", {por_senal(SIGABRT), true, true, false},
+       Desenlace::Terminar},
+      {"SIGTERM pasado por el padre", {por_senal(SIGTERM), true, false, true}, Desenlace::Terminar},
+      {"otra señal tras pedir el fin", {por_senal(SIGSEGV), true, false, true}, Desenlace::Terminar},
+      {"SIGTERM directo al hijo (apagado)", {por_senal(SIGTERM), true, false, false}, Desenlace::Terminar},
+      {"Ctrl+C en la terminal", {por_senal(SIGINT), true, false, false}, Desenlace::Terminar},
+      {"SIGHUP", {por_senal(SIGHUP), true, false, false}, Desenlace::Terminar},
+      {"SIGQUIT", {por_senal(SIGQUIT), true, false, false}, Desenlace::Terminar},
+  };
+  for (const auto& c : casos) EXPECT_EQ(rk::comun::supervisor_decidir(c.fin), c.desenlace) << c.nombre;
+}
+
+// The tests' own program under the real supervisor (tests/comun/supervisado), in a fresh
+// folder: each run it starts appends its pid to a file.
+class SupervisorReal : public ::testing::Test {
+ protected:
+  rk::pruebas::CarpetaTemporal t_;
+  std::filesystem::path corridas_ = t_ / "corridas";
+  pid_t padre_ = -1;
+
+  void arrancar(const std::string& caso) {
+    std::filesystem::remove(corridas_);
+    std::fflush(nullptr);
+    padre_ = ::fork();
+    ASSERT_NE(padre_, -1);
+    if (padre_ == 0) {
+      ::execl(RK_SUPERVISADO, RK_SUPERVISADO, caso.c_str(), corridas_.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+
+  // The pids of the runs so far.
+  std::vector<pid_t> corridas() {
+    std::vector<pid_t> r;
+    std::ifstream f(corridas_);
+    for (pid_t p; f >> p;) r.push_back(p);
+    return r;
+  }
+
+  // The supervising parent's wait status once it ends.
+  int esperar() {
+    int estado = 0;
+    const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (::waitpid(padre_, &estado, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > hasta) {
+        ::kill(padre_, SIGKILL);
+        ::waitpid(padre_, &estado, 0);
+        ADD_FAILURE() << "el padre no terminó";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return estado;
+  }
+};
+
+// A child that dies of a fault once it runs comes back at once, with its command line and told
+// why; its exit then ends the parent with the same code.
+TEST_F(SupervisorReal, UnFalloEnMarchaVuelveYLaSalidaTerminaConSuCodigo) {
+  arrancar("falla-en-marcha-y-sale");
+  const int estado = esperar();
+  EXPECT_EQ(corridas().size(), 2u);
+  ASSERT_TRUE(WIFEXITED(estado)) << estado;
+  EXPECT_EQ(WEXITSTATUS(estado), 7);
+}
+
+// Ends that are not falls end the parent the same way, with no second run.
+TEST_F(SupervisorReal, LoQueNoEsUnaCaidaTerminaAlPadreIgual) {
+  struct Caso {
+    const char* caso;
+    int senal;  // the parent's: 0 for an exit with code 5
+  } casos[] = {
+      {"falla-al-arrancar", SIGSEGV},
+      {"sale-en-marcha", 0},
+      {"fin-definitivo", SIGABRT},
+      {"sigterm-directo", SIGTERM},
+  };
+  for (const auto& c : casos) {
+    arrancar(c.caso);
+    const int estado = esperar();
+    EXPECT_EQ(corridas().size(), 1u) << c.caso;
+    if (c.senal) {
+      EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == c.senal) << c.caso << ": " << estado;
+    } else {
+      EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 5) << c.caso << ": " << estado;
+    }
+  }
+}
+
+bool vivo(pid_t p) {
+  // Gone, or left a zombie for whoever reaps it.
+  std::ifstream f("/proc/" + std::to_string(p) + "/stat");
+  std::string linea;
+  if (!std::getline(f, linea)) return false;
+  return linea.substr(linea.rfind(')') + 2, 1) != "Z";
+}
+
+// A termination request to the parent reaches the child and ends both; a kill -9 of the parent
+// takes the child with it, and nothing comes back.
+TEST_F(SupervisorReal, ElHijoTerminaConElPadre) {
+  for (int senal : {SIGTERM, SIGKILL}) {
+    arrancar("espera");
+    const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (corridas().empty() && std::chrono::steady_clock::now() < hasta)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(corridas().size(), 1u) << senal;
+    const pid_t hijo = corridas()[0];
+    ::kill(padre_, senal);
+    const int estado = esperar();
+    EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == senal) << senal << ": " << estado;
+    while (vivo(hijo) && std::chrono::steady_clock::now() < hasta)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(vivo(hijo)) << senal;
+    EXPECT_EQ(corridas().size(), 1u) << senal;
+  }
+}
+
+}  // namespace
