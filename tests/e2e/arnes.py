@@ -1117,6 +1117,13 @@ class CuentaFalsa(_Falso):
 
 
 
+def ajustes_cuenta(falsa, usuario="bar", **mas):
+    """Settings of the jukebox on that account of the fake account server (its fixed token),
+    with no idle cover and the badge on the balance, and `mas` over them."""
+    return {"fuente": "servidor", "servidor": falsa.base, "token": f"token-{usuario}", "usuario": usuario,
+            "portadaReposoSegundos": 0, "precioDuracionSegundos": 0, **mas}
+
+
 class PruebaConCuenta(unittest.TestCase):
     """A test of the jukebox on the bar's account of a private fake account server (100 credits,
     4 per coin), whose catalogue holds CATALOGO, in a fresh home."""
@@ -1129,6 +1136,11 @@ class PruebaConCuenta(unittest.TestCase):
         self.falsa.sembrar(catalogo=self.CATALOGO)
         self.hogar = Hogar()
         self.addCleanup(self.hogar.borrar)
+
+    def vincular(self, usuario="bar", **mas):
+        """Writes ajustes_cuenta to the test's home."""
+        self.hogar.ajustes_escribir(ajustes_cuenta(self.falsa, usuario, **mas))
+
 
 class PortadasFalsas(_Falso):
     """A private fake of the cover services (tests/fakes/servidor_portadas.mjs) for one test:

@@ -34,9 +34,7 @@ class CobroEnLaRockola(unittest.TestCase):
         self.rutas = {p["title"]: p["path"] for p in self.falsa.control("GET", "/catalogo")}
 
     def iniciar(self, **ajustes):
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "portadaReposoSegundos": 0, "precioDuracionSegundos": 0,
-                                     "volumen": 0.3, **ajustes})
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, volumen=0.3, **ajustes))
         self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola")
         self.addCleanup(self.sesion.cerrar)
         self.esperar(lambda v: v["elegida"] is not None, "la lista de la rockola", 90)
@@ -72,8 +70,7 @@ class CobroEnLaRockola(unittest.TestCase):
         """The server failing from the start: the jukebox shows, and the account's balance is
         unknown: the badge says so instead of showing 0."""
         self.falsa.regla(ruta="/api/", estado=503, cuerpo='{"error":"Servicio en mantenimiento"}', veces=0)
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "portadaReposoSegundos": 0, "precioDuracionSegundos": 0})
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa))
         self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 90, "la rockola sin servidor")
         self.addCleanup(self.sesion.cerrar)
         v = self.esperar(lambda v: v["saldo"] is not None, "el saldo en la insignia", 90)

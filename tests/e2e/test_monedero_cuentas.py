@@ -33,10 +33,7 @@ class MonedasYCuentas(arnes.PruebaConCuenta):
         self.programa = None
 
     def vincular(self, usuario):
-        """The settings with that account of the fake server linked (its fixed token)."""
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": f"token-{usuario}",
-                                     "usuario": usuario, "portadaReposoSegundos": 0, "precioDuracionSegundos": 0,
-                                     "teclado": {"asignaciones": {"monedero1": "KeyC"}}})
+        super().vincular(usuario, teclado={"asignaciones": {"monedero1": "KeyC"}})
 
     def arrancar(self, saldo=None):
         self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar, registro=self.registro)

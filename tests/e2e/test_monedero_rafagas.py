@@ -30,10 +30,7 @@ class RafagasDeMonedasContraKill9(arnes.PruebaConCuenta):
         super().setUp()
         self.registro = os.path.join(self.hogar.raiz, "programa.log")
         self.lista = os.path.join(self.hogar.config_programa(), "monedas.json")
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "portadaReposoSegundos": 0, "precioDuracionSegundos": 0,
-                                     "teclado": {"intervaloMonedero": 0,
-                                                 "asignaciones": {"monedero1": "KeyC", "monedero2": "KeyJ"}}})
+        self.vincular(teclado={"intervaloMonedero": 0, "asignaciones": {"monedero1": "KeyC", "monedero2": "KeyJ"}})
         # The server counts each coin at once and answers 250 ms later: a kill loses replies.
         self.falsa.regla(ruta="/api/cantarel/entrada", aplicar_y_tardar_ms=250, veces=0)
         self.semilla = int(os.environ.get("RUK_SEMILLA", time.time()))

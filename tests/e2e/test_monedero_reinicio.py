@@ -30,9 +30,7 @@ class MonedasQueSobrevivenAlPrograma(arnes.PruebaConCuenta):
         super().setUp()
         self.registro = os.path.join(self.hogar.raiz, "programa.log")
         self.lista = os.path.join(self.hogar.config_programa(), "monedas.json")
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "portadaReposoSegundos": 0, "precioDuracionSegundos": 0,
-                                     "teclado": {"asignaciones": {"monedero1": "KeyC"}}})
+        self.vincular(teclado={"asignaciones": {"monedero1": "KeyC"}})
         self.programa = None
 
     def arrancar(self):

@@ -39,9 +39,7 @@ class ConMonedero(arnes.PruebaConCuenta):
         super().setUp()
         pantalla.x("xset", "r", "on")
         pantalla.x("xset", "r", "rate", "660", "25")
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "portadaReposoSegundos": 0, "precioDuracionSegundos": 0,
-                                     "teclado": {"asignaciones": {"monedero1": self.tecla}, "intervaloMonedero": 250}})
+        self.vincular(teclado={"asignaciones": {"monedero1": self.tecla}, "intervaloMonedero": 250})
         self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
                                                     registro=os.path.join(self.hogar.raiz, "programa.log"))
         self.addCleanup(self.programa.cerrar)

@@ -35,9 +35,7 @@ class PantallaDeEspera(unittest.TestCase):
         self.falsa.sembrar(catalogo={"n": 4, "videos": 0, "segundos": 90})
 
     def arrancar(self, hogar):
-        hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                "usuario": "bar", "portadaReposoSegundos": 0, "precioDuracionSegundos": 0,
-                                "volumen": 0.3, "teclado": {"asignaciones": {"monedero1": "KeyC"}}})
+        hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, volumen=0.3, teclado={"asignaciones": {"monedero1": "KeyC"}}))
         return arnes.ProgramaInspeccionado(pantalla, hogar, registro=os.path.join(hogar.raiz, "programa.log"))
 
     def esperar(self, programa, condicion, que, limite=60):

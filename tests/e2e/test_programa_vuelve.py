@@ -47,9 +47,7 @@ class LaRockolaVuelve(arnes.PruebaConCuenta):
     def setUp(self):
         super().setUp()
         self.lista = os.path.join(self.hogar.config_programa(), "monedas.json")
-        self.ajustes = {"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar", "usuario": "bar",
-                        "portadaReposoSegundos": 0, "precioDuracionSegundos": 0, "volumen": 0.35,
-                        "teclado": {"asignaciones": {"monedero1": "KeyC"}}}
+        self.ajustes = arnes.ajustes_cuenta(self.falsa, volumen=0.35, teclado={"asignaciones": {"monedero1": "KeyC"}})
         self.hogar.ajustes_escribir(self.ajustes)
         self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
                                                     registro=os.path.join(self.hogar.raiz, "programa.log"))

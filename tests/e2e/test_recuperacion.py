@@ -185,9 +185,7 @@ class ConCuentaDelBar(Rockola):
         self.falsa.sembrar(catalogo={"n": 4, "videos": 0, "segundos": self.segundos})
         self.hogar = arnes.Hogar()
         self.addCleanup(self.hogar.borrar)
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "portadaReposoSegundos": 0, "precioDuracionSegundos": 0,
-                                     "volumen": 0.3})
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, volumen=0.3))
         self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
                                                     registro=os.path.join(self.hogar.raiz, "programa.log"))
         self.addCleanup(self.programa.cerrar)
