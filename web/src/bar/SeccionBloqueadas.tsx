@@ -1,4 +1,7 @@
+import { useState } from 'react';
 import type { PanelBar } from './usarPanelBar';
+import type { Bloqueada } from '../tipos/panel';
+import { propsOcupado } from '../comun/ocupado';
 import { Icono } from '../comun/Icono';
 import { cantidadEsMx } from '../comun/formato';
 import { TarjetaBar, Vacio } from './piezas';
@@ -6,6 +9,7 @@ import { TarjetaBar, Vacio } from './piezas';
 export function SeccionBloqueadas({ p }: { p: PanelBar }) {
   const bloqueadas = p.control?.bloqueadas ?? [];
   const ocupado = p.ocupado !== '';
+  const [desbloqueando, setDesbloqueando] = useState<Bloqueada['id'] | null>(null);
   return (
     <TarjetaBar titulo="Canciones bloqueadas" subtitulo={cantidadEsMx(bloqueadas.length, 'restricción', 'restricciones')} icono="shield-x">
       <form
@@ -27,7 +31,7 @@ export function SeccionBloqueadas({ p }: { p: PanelBar }) {
             onChange={(e) => p.fijar({ titulo: e.target.value })}
           />
         </label>
-        <button type="submit" className="bar-btn bar-btn-principal" disabled={ocupado}>
+        <button type="submit" className="bar-btn bar-btn-principal" {...propsOcupado(ocupado, p.ocupado === 'bloquear')}>
           <Icono nombre="slash-circle" /> <span>Bloquear canción</span>
         </button>
       </form>
@@ -38,7 +42,15 @@ export function SeccionBloqueadas({ p }: { p: PanelBar }) {
           {bloqueadas.map((b) => (
             <li key={b.id}>
               <span className="bar-lista-texto">{b.title}</span>
-              <button type="button" className="bar-btn bar-btn-chico" disabled={ocupado} onClick={() => p.desbloquear(b)}>
+              <button
+                type="button"
+                className="bar-btn bar-btn-chico"
+                {...propsOcupado(ocupado, p.ocupado === 'desbloquear' && desbloqueando === b.id)}
+                onClick={() => {
+                  setDesbloqueando(b.id);
+                  p.desbloquear(b);
+                }}
+              >
                 <Icono nombre="unlock" /> <span>Desbloquear</span>
               </button>
             </li>
