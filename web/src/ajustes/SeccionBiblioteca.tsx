@@ -1,3 +1,4 @@
+import { useRef } from 'react';
 import { abrirDialogo } from '../shell';
 import { catalogoLocal } from '../puente/catalogo';
 import { textoProgreso } from '../puente/progreso';
@@ -5,6 +6,7 @@ import { cantidadEsMx, numeroEsMx } from '../comun/formato';
 import { BotonAccion, BotonEleccion, MarcaEleccion, TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
 import { propsOcupado } from '../comun/ocupado';
+import { usarFocoTrasQuitar } from '../comun/usarFocoTrasQuitar';
 import type { Centro } from './centro';
 import type { CarpetaConProblema } from '../tipos/catalogo';
 
@@ -51,6 +53,9 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
   const { efectivo, accionEnCurso, biblioteca } = c;
   const carpetas = efectivo.carpetas ?? [];
   const ocupada = !!accionEnCurso;
+  const refCarpetas = useRef<HTMLUListElement>(null);
+  const refAgregar = useRef<HTMLButtonElement>(null);
+  const focoTrasQuitar = usarFocoTrasQuitar(refCarpetas, '.aj-carpeta button', refAgregar, carpetas.join('\n'));
 
   const agregar = () =>
     void c.ejecutarAccion('carpetas', async () => {
@@ -64,8 +69,9 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
     });
 
   // Named after its folder, so that row's button is the busy one.
-  const quitar = (ruta: string) =>
+  const quitar = (ruta: string, posicion: number) =>
     void c.ejecutarAccion(`carpetas:${ruta}`, async () => {
+      focoTrasQuitar(posicion);
       await c.guardarParcial({ carpetas: carpetas.filter((r) => r !== ruta) });
       if (c.montada()) biblioteca.setUltima(null);
     });
@@ -149,6 +155,7 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
             type="button"
             className="aj-btn"
             id="aj-agregar-carpeta"
+            ref={refAgregar}
             {...propsOcupado(ocupada, accionEnCurso === 'carpetas')}
             onClick={agregar}
           >
@@ -157,8 +164,8 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
           </button>
         </div>
         {carpetas.length > 0 ? (
-          <ul className="aj-lista" aria-label="Carpetas de música">
-            {carpetas.map((ruta) => {
+          <ul className="aj-lista" aria-label="Carpetas de música" ref={refCarpetas}>
+            {carpetas.map((ruta, posicion) => {
               const problema = problemas.get(ruta);
               const quitando = accionEnCurso === `carpetas:${ruta}`;
               return (
@@ -174,7 +181,7 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
                     className="aj-btn-icono"
                     aria-label={`Quitar carpeta ${ruta}`}
                     {...propsOcupado(ocupada, quitando)}
-                    onClick={() => quitar(ruta)}
+                    onClick={() => quitar(ruta, posicion)}
                   >
                     <Icono nombre={quitando ? 'arrow-repeat' : 'x-lg'} clase={quitando ? 'girando' : ''} />
                   </button>

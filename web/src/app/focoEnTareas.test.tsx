@@ -518,3 +518,61 @@ describe('el control que empieza una tarea conserva el foco', () => {
     expect(marcado).not.toHaveAttribute('aria-busy');
   });
 });
+
+// A row that its own button removes takes that button away: the focus goes to the same button of
+// the row now in its place, or to the list's add control when none is left. It fell to the page's
+// body, where the keys reached nothing.
+describe('al quitar una fila con su botón el foco pasa a la que queda', () => {
+  const carpetas = async (rutas: string[]) => {
+    const e = retenido('ajustes_guardar', (a) => a.ajustes);
+    await centro('Biblioteca', ajustesDe({ fuente: 'local', carpetas: rutas }));
+    return e;
+  };
+  const bloqueadas = async (titulos: string[]) => {
+    await panel();
+    shellFalso.responder('ondal_control', { ...controlBar, bloqueadas: titulos.map((title, id) => ({ id, title })) });
+    await userEvent.click(boton('Actualizar'));
+    await waitFor(() => expect(boton('Actualizar')).not.toHaveAttribute('aria-disabled'));
+    await userEvent.click(within(screen.getByRole('navigation', { name: 'Secciones del panel del bar' })).getByRole('button', { name: 'Canciones bloqueadas' }));
+    return retenido('ondal_desbloquear', (a) => titulos.map((title, id) => ({ id, title })).filter((b) => b.id !== a.id));
+  };
+
+  it.each([
+    {
+      lista: 'carpetas, quedan otras',
+      preparar: () => carpetas(['/musica/rock', '/musica/pop']),
+      quitar: () => boton('Quitar carpeta /musica/rock'),
+      despues: () => boton('Quitar carpeta /musica/pop'),
+    },
+    {
+      lista: 'carpetas, era la última',
+      preparar: () => carpetas(['/musica/rock']),
+      quitar: () => boton('Quitar carpeta /musica/rock'),
+      despues: () => boton('Agregar carpetas'),
+    },
+    {
+      lista: 'canciones bloqueadas, quedan otras',
+      preparar: () => bloqueadas(['Tema vetado', 'Otro tema']),
+      quitar: () => within(screen.getByText('Tema vetado').closest('li')!).getByRole('button'),
+      despues: () => within(screen.getByText('Otro tema').closest('li')!).getByRole('button'),
+    },
+    {
+      lista: 'canciones bloqueadas, era la última',
+      preparar: () => bloqueadas(['Tema vetado']),
+      quitar: () => within(screen.getByText('Tema vetado').closest('li')!).getByRole('button'),
+      despues: () => boton('Bloquear canción'),
+    },
+  ])('$lista', async ({ preparar, quitar, despues }) => {
+    const espera = await preparar();
+    const control = quitar();
+    control.focus();
+    await userEvent.keyboard(ENTER);
+    await esperar();
+    expect(espera.hechas()).toBe(1);
+    expect(control).toHaveFocus();
+    await espera.soltar();
+    await esperar();
+    expect(control).not.toBeInTheDocument();
+    expect(despues()).toHaveFocus();
+  });
+});
