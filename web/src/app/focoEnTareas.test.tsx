@@ -576,3 +576,23 @@ describe('al quitar una fila con su botón el foco pasa a la que queda', () => {
     expect(despues()).toHaveFocus();
   });
 });
+
+// "Cancelar" goes with the run it stopped: its focus goes to "Descargar", not to the page's body.
+it('la descarga cancelada deja el foco en «Descargar»', async () => {
+  shellFalso.responder('descargas_lista', []);
+  const pistas = [1, 2, 3].map((i) => pistaDelServidor(i));
+  await centro('Descargas sin internet', ajustesDe(CUENTA), { pistas });
+  await userEvent.selectOptions(screen.getByLabelText('Género'), 'Cumbia');
+  const descargas = shellFalso.retener('descargar_pista');
+  await userEvent.click(boton('Descargar 3'));
+  await esperar();
+  const cancelar = boton('Cancelar');
+  cancelar.focus();
+  await userEvent.keyboard(ENTER);
+  await act(() => descargas[0].resolver(1));
+  await act(() => descargas[1].resolver(1));
+  await esperar();
+  expect(descargas).toHaveLength(2);
+  expect(cancelar).not.toBeInTheDocument();
+  expect(boton(/^Descargar/)).toHaveFocus();
+});
