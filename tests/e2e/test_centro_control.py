@@ -95,6 +95,38 @@ class CentroDeControl(unittest.TestCase):
         finally:
             sesion.cerrar()
 
+    def test_con_teclas_una_accion_guarda_y_el_foco_sigue_en_su_boton(self):
+        """Enter on "Restablecer preferencias" saves and the focus stays on the button, with its
+        ring, so the next key goes on from there. (The button was disabled while the action ran,
+        and the focus fell to the page's body.)"""
+        self.hogar.ajustes_escribir({"fuente": "local", "portadaReposoSegundos": 0, "volumen": 0.3, "tema": "noche"})
+        sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 30, "la rockola")
+        try:
+            arnes.ventana_x(pantalla)
+            sesion.pulsar("m")
+            sesion.esperar_script("return document.activeElement.id === 'aj-nav-actualizaciones'", 30,
+                                  "el Centro de control con el foco en su menú")
+            leer = lambda: sesion.ejecutar(  # noqa: E731
+                """const a = document.activeElement;
+                   return {foco: a && a !== document.body ? a.id || a.textContent.trim() : null,
+                           anillo: !!a && a.matches(':focus-visible'),
+                           ocupado: a && a.getAttribute('aria-busy') === 'true',
+                           aviso: (document.querySelector('.aj-aviso') || {}).textContent || null};""")
+            arnes.pulsar_hasta(sesion, ABAJO, leer, lambda v: v["foco"] == "aj-nav-operacion", "el menú en «Operación»")
+            sesion.pulsar(ENTER)
+            sesion.esperar_script("return document.body.textContent.includes('Restablecer preferencias')", 10,
+                                  "la sección de operación")
+            arnes.pulsar_hasta(sesion, TAB, leer, lambda v: v["foco"] == "Restablecer preferencias",
+                               "el foco en «Restablecer preferencias»")
+            sesion.pulsar(ENTER)
+            v = arnes.esperar_estado(leer, lambda v: v["aviso"] and "restablecidas" in v["aviso"] and not v["ocupado"],
+                                     15, 0.1, "las preferencias restablecidas")
+            self.assertEqual((v["foco"], v["anillo"]), ("Restablecer preferencias", True))
+            guardado = self.hogar.ajustes_leer()
+            self.assertEqual((guardado["volumen"], guardado["tema"]), (0.9, "clasico"))
+        finally:
+            sesion.cerrar()
+
     def test_elecciones_se_guardan_y_sobreviven(self):
         sesion = self.abrir()
         try:

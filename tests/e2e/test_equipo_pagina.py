@@ -125,7 +125,7 @@ class EquipoEnLaPagina(unittest.TestCase):
             self.falsa.control("POST", "/desbanear", {"sesion": equipo["sesion"]})
             sesion.esperar_script(
                 "const b = document.querySelector('#pantalla-bloqueo .ban-tarjeta button');"
-                "return b && !b.disabled", 20, "el botón de comprobar")
+                "return b && b.getAttribute('aria-disabled') !== 'true'", 20, "el botón de comprobar")
             sesion.clic(sesion.buscar("#pantalla-bloqueo .ban-tarjeta button"))
             self.esperar(sesion, lambda e: e["jukebox"] and not e["bloqueo"] and e["filas"] >= 4,
                          "la rockola de vuelta", 60)

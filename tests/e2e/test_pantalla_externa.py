@@ -83,7 +83,7 @@ class PantallaExterna(unittest.TestCase):
             arnes.centro_abrir(self.sesion, "pantallas")
         return self.sesion.esperar_script(
             """const s = document.querySelector('#pe-salida');
-               return s && s.options.length > 1 && !document.querySelector('#pe-actualizar').disabled &&
+               return s && s.options.length > 1 && document.querySelector('#pe-actualizar').getAttribute('aria-disabled') !== 'true' &&
                       {opciones: [...s.options].map(o => [o.textContent, o.disabled]), valor: s.value,
                        estado: document.querySelector('#pe-estado').textContent};""", 15, "la lista de pantallas")
 

@@ -95,7 +95,8 @@ class PermisosYControles(unittest.TestCase):
             tile = "[...document.querySelectorAll('.cr-mosaico')].find((b) => b.textContent.includes('Pantalla completa'))"
             sesion.ejecutar(f"{tile}.click()")
             arnes.esperar(lambda: pantalla_completa(xid), 10, 0.1, "la ventana a pantalla completa")
-            sesion.esperar_script(f"const b = {tile}; return b && !b.disabled", 10, "el mosaico listo")
+            sesion.esperar_script(f"const b = {tile}; return b && b.getAttribute('aria-disabled') !== 'true'", 10,
+                                  "el mosaico listo")
             sesion.ejecutar(f"{tile}.click()")
             arnes.esperar(lambda: not pantalla_completa(xid), 10, 0.1, "la ventana de vuelta en su tamaño")
             sesion.pulsar(ESCAPE)

@@ -10,10 +10,11 @@ pantalla = arnes.pantalla_compartida()
 
 
 def boton(sesion, texto, dentro="#vista-ajustes"):
-    """The enabled button whose text holds `texto`."""
+    """The enabled button whose text holds `texto` (a busy one keeps the focus, with aria-disabled)."""
     r = arnes.esperar(lambda: sesion.ejecutar(
         "return [...document.querySelectorAll(arguments[0] + ' button')]"
-        ".find(b => !b.disabled && b.textContent.includes(arguments[1])) || null", dentro, texto), 15, 0.2,
+        ".find(b => !b.disabled && b.getAttribute('aria-disabled') !== 'true'"
+        " && b.textContent.includes(arguments[1])) || null", dentro, texto), 15, 0.2,
         f"el botón {texto}")
     return next(iter(r.values()))
 

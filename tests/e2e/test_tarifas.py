@@ -14,11 +14,13 @@ DENOMINACION = 'input[aria-label="Denominación de la moneda"]'
 
 TARJETA = """const t = document.querySelector('.tarifas-tarjeta');
   if (!t) return null;
-  const v = (s) => { const e = t.querySelector(s); return e && {valor: e.value, apagado: e.disabled}; };
+  // A control that waits on a request keeps the focus: it says so with aria-disabled.
+  const apagado = (e) => e.disabled || e.getAttribute('aria-disabled') === 'true';
+  const v = (s) => { const e = t.querySelector(s); return e && {valor: e.value, apagado: apagado(e)}; };
   const boton = [...t.querySelectorAll('button')].find((b) => b.type === 'submit');
   const estado = t.querySelector('[role=status]');
   return {precio: v(arguments[0]), valor: v(arguments[1]), denominacion: v(arguments[2]), divisa: v('select'),
-          casilla: v('input[type=checkbox]'), guardar: boton && !boton.disabled, texto: t.textContent,
+          casilla: v('input[type=checkbox]'), guardar: boton && !apagado(boton), texto: t.textContent,
           estado: estado && estado.textContent};"""
 
 

@@ -131,7 +131,7 @@ class TeclasDelGabinete(unittest.TestCase):
         # Wi-Fi: opened from its button, closed with Escape; the focus is the jukebox's again,
         # so ↓ and Enter ask to play the next song.
         self.abrir_con_tab("Redes Wi-Fi del dispositivo", "Wi-Fi")
-        # Its close button is disabled while the networks load; then it has the focus again.
+        # Its close button keeps the focus while the networks load, and after.
         self.esperar(lambda v: v["foco"] == "Cerrar redes Wi-Fi" and "Bar La Esquina" in v["detalle"],
                      "las redes con el foco en «Cerrar»")
         s.pulsar(ESCAPE)

@@ -1,6 +1,7 @@
 import { useId, useLayoutEffect } from 'react';
 import type { Teclado } from '../tipos/ajustes';
 import { usarDialogo } from '../comun/usarDialogo';
+import { propsOcupado } from '../comun/ocupado';
 import { textoProgreso } from '../puente/progreso';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import { avisoParaInvitado } from '../comun/errores';
@@ -46,7 +47,7 @@ export function DialogoActualizacion({ estado, skin, teclado }: PropsDialogoActu
   useLayoutEffect(() => {
     const panel = refPanel.current;
     if (!panel || panel.contains(document.activeElement)) return;
-    panel.querySelector<HTMLElement>('.act-acciones button:not([disabled])')?.focus();
+    panel.querySelector<HTMLElement>('.act-acciones button:not([aria-disabled="true"])')?.focus();
   }, [fase, refPanel]);
   if (!abierto || !oferta || !estado.consulta) return null;
 
@@ -84,7 +85,7 @@ export function DialogoActualizacion({ estado, skin, teclado }: PropsDialogoActu
             type="button"
             className="rk-dialogo-cerrar"
             aria-label="Cerrar actualización"
-            disabled={bloqueado}
+            {...propsOcupado(bloqueado)}
             onClick={estado.cerrar}
           >
             <i className="bi bi-x-lg" aria-hidden="true" />
@@ -150,20 +151,20 @@ export function DialogoActualizacion({ estado, skin, teclado }: PropsDialogoActu
             <button
               type="button"
               className="rk-dialogo-btn"
-              disabled={fase === 'cancelando'}
+              {...propsOcupado(fase === 'cancelando', true)}
               onClick={() => void estado.cancelar()}
             >
               Cancelar descarga
             </button>
           ) : (
             <>
-              <button type="button" className="rk-dialogo-btn" disabled={bloqueado} onClick={estado.cerrar}>
+              <button type="button" className="rk-dialogo-btn" {...propsOcupado(bloqueado)} onClick={estado.cerrar}>
                 Más tarde
               </button>
               <button
                 type="button"
                 className="rk-dialogo-btn primario act-primario"
-                disabled={bloqueado}
+                {...propsOcupado(bloqueado, fase === 'abriendo')}
                 onClick={() => void (preparada ? estado.abrir(false) : estado.descargar())}
               >
                 {principal}

@@ -250,12 +250,12 @@ describe('la descarga en el diálogo', () => {
     await avanzar(0);
     expect(llamadas('version_cancelar')).toBe(1);
     expect(dialogo()).toHaveTextContent('Cancelando…');
-    expect(boton('Cancelar descarga')).toBeDisabled();
-    expect(boton('Cerrar actualización')).toBeDisabled();
+    expect(boton('Cancelar descarga')).toHaveAttribute('aria-disabled', 'true');
+    expect(boton('Cerrar actualización')).toHaveAttribute('aria-disabled', 'true');
     await soltar(descargas[0].rechazar('Descarga cancelada.'));
     expect(visto.estado?.fase).toBe('disponible');
     expect(dialogo()!.querySelector('.act-error[role="alert"]')).toHaveTextContent('Descarga cancelada.');
-    expect(boton('Reintentar descarga')).toBeEnabled();
+    expect(boton('Reintentar descarga')).not.toHaveAttribute('aria-disabled');
     expect(titulo()).toBe('Nueva versión disponible');
   });
 
@@ -286,6 +286,6 @@ describe('la tarjeta de ajustes', () => {
     await avanzar(2_500);
     expect(screen.getByRole('alert')).toHaveTextContent('No se pudo comprobar la versión.');
     expect(document.querySelector('#act-version-instalada')).toHaveTextContent('Versión instalada · 1.2.1');
-    expect(boton('Comprobar actualizaciones')).toBeEnabled();
+    expect(boton('Comprobar actualizaciones')).not.toHaveAttribute('aria-disabled');
   });
 });

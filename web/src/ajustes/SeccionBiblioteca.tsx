@@ -1,9 +1,12 @@
+import { useRef } from 'react';
 import { abrirDialogo } from '../shell';
 import { catalogoLocal } from '../puente/catalogo';
 import { textoProgreso } from '../puente/progreso';
 import { cantidadEsMx, numeroEsMx } from '../comun/formato';
 import { BotonAccion, BotonEleccion, MarcaEleccion, TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
+import { propsOcupado } from '../comun/ocupado';
+import { usarFocoTrasQuitar } from '../comun/usarFocoTrasQuitar';
 import type { Centro } from './centro';
 import type { CarpetaConProblema } from '../tipos/catalogo';
 
@@ -50,6 +53,9 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
   const { efectivo, accionEnCurso, biblioteca } = c;
   const carpetas = efectivo.carpetas ?? [];
   const ocupada = !!accionEnCurso;
+  const refCarpetas = useRef<HTMLUListElement>(null);
+  const refAgregar = useRef<HTMLButtonElement>(null);
+  const focoTrasQuitar = usarFocoTrasQuitar(refCarpetas, '.aj-carpeta button', refAgregar, carpetas.join('\n'));
 
   const agregar = () =>
     void c.ejecutarAccion('carpetas', async () => {
@@ -62,8 +68,10 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
       c.fijarAviso({ texto: `${nuevas.length - antes.length} carpeta(s) nueva(s) agregada(s).`, tipo: 'exito' });
     });
 
-  const quitar = (ruta: string) =>
-    void c.ejecutarAccion('carpetas', async () => {
+  // Named after its folder, so that row's button is the busy one.
+  const quitar = (ruta: string, posicion: number) =>
+    void c.ejecutarAccion(`carpetas:${ruta}`, async () => {
+      focoTrasQuitar(posicion);
       await c.guardarParcial({ carpetas: carpetas.filter((r) => r !== ruta) });
       if (c.montada()) biblioteca.setUltima(null);
     });
@@ -115,7 +123,7 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
                 clase="aj-opcion"
                 elegida={elegida}
                 id={`aj-fuente-${f.id}`}
-                disabled={ocupada}
+                ocupado={ocupada}
                 onClick={() => c.cambiarAjuste({ fuente: f.id })}
               >
                 <span className="aj-icono-caja aj-opcion-icono">
@@ -143,15 +151,23 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
       <TarjetaAjuste titulo="Carpetas de música" texto="Incluye las subcarpetas, carátulas y archivos de karaoke." icono="folder2">
         <div className="aj-fila-accion">
           <span className="aj-contador">{carpetas.length} carpeta(s) configurada(s)</span>
-          <button type="button" className="aj-btn" id="aj-agregar-carpeta" disabled={ocupada} onClick={agregar}>
+          <button
+            type="button"
+            className="aj-btn"
+            id="aj-agregar-carpeta"
+            ref={refAgregar}
+            {...propsOcupado(ocupada, accionEnCurso === 'carpetas')}
+            onClick={agregar}
+          >
             {accionEnCurso === 'carpetas' ? <Icono nombre="arrow-repeat" clase="girando" /> : <Icono nombre="folder-plus" />}
             <span>Agregar carpetas</span>
           </button>
         </div>
         {carpetas.length > 0 ? (
-          <ul className="aj-lista" aria-label="Carpetas de música">
-            {carpetas.map((ruta) => {
+          <ul className="aj-lista" aria-label="Carpetas de música" ref={refCarpetas}>
+            {carpetas.map((ruta, posicion) => {
               const problema = problemas.get(ruta);
+              const quitando = accionEnCurso === `carpetas:${ruta}`;
               return (
                 <li key={ruta} className={`aj-carpeta${problema ? ' con-problema' : ''}`}>
                   <Icono nombre={problema ? 'exclamation-triangle-fill' : 'folder-fill'} />
@@ -164,10 +180,10 @@ export function SeccionBiblioteca({ c }: { c: Centro }) {
                     type="button"
                     className="aj-btn-icono"
                     aria-label={`Quitar carpeta ${ruta}`}
-                    disabled={ocupada}
-                    onClick={() => quitar(ruta)}
+                    {...propsOcupado(ocupada, quitando)}
+                    onClick={() => quitar(ruta, posicion)}
                   >
-                    <Icono nombre="x-lg" />
+                    <Icono nombre={quitando ? 'arrow-repeat' : 'x-lg'} clase={quitando ? 'girando' : ''} />
                   </button>
                 </li>
               );

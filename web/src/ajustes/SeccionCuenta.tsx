@@ -6,6 +6,7 @@ import { usarCuenta } from '../cuenta/usarCuenta';
 import { BotonAccion, TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
 import { Campo, CampoTexto } from '../comun/campos';
+import { propsOcupado } from '../comun/ocupado';
 import type { Centro } from './centro';
 import type { Perfil } from '../tipos/cuenta';
 import { ERROR_DIRECCION, SERVIDOR_PREDETERMINADO, validarDireccionServidor } from '../comun/servidorCuenta';
@@ -219,7 +220,7 @@ export function SeccionCuenta({ c }: { c: Centro }) {
                     required
                     autoComplete="username"
                     placeholder="Tu usuario de Ondal"
-                    disabled={ocupada}
+                    ocupado={ocupada}
                     valor={cuenta.usuario}
                     onChange={cuenta.setUsuario}
                   />
@@ -230,14 +231,15 @@ export function SeccionCuenta({ c }: { c: Centro }) {
                         type={cuenta.mostrarClave ? 'text' : 'password'}
                         autoComplete="current-password"
                         placeholder="Tu contraseña"
-                        disabled={ocupada}
+                        readOnly={ocupada}
+                        {...propsOcupado(ocupada)}
                         value={cuenta.clave}
                         onChange={(e) => cuenta.setClave(e.target.value)}
                       />
                       <button
                         type="button"
                         className="aj-ojo"
-                        disabled={ocupada}
+                        {...propsOcupado(ocupada)}
                         aria-label={cuenta.mostrarClave ? 'Ocultar contraseña' : 'Mostrar contraseña'}
                         onClick={() => cuenta.setMostrarClave((m) => !m)}
                       >
@@ -254,7 +256,7 @@ export function SeccionCuenta({ c }: { c: Centro }) {
                   autoComplete="off"
                   spellCheck={false}
                   placeholder="Pega el token de tu panel"
-                  disabled={ocupada}
+                  ocupado={ocupada}
                   valor={cuenta.token}
                   onChange={cuenta.setToken}
                 />

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { AvisoAjustes, TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
+import { propsOcupado } from '../comun/ocupado';
 import type { EstadoActualizacion } from '../actualizaciones/usarActualizacion';
 import { EVENTO_COMPROBAR_VERSION, eventoEmitir } from '../comun/eventos';
 import { versionApp } from '../shell';
@@ -54,10 +55,10 @@ export function TarjetaActualizaciones({ consulta, error, mensaje, fase }: Props
           type="button"
           id="act-comprobar"
           className="aj-btn aj-btn-primario"
-          disabled={OCUPADA.has(fase)}
+          {...propsOcupado(OCUPADA.has(fase), fase === 'comprobando')}
           onClick={() => eventoEmitir(EVENTO_COMPROBAR_VERSION)}
         >
-          <Icono nombre="arrow-clockwise" /> {etiqueta}
+          <Icono nombre="arrow-clockwise" clase={fase === 'comprobando' ? 'girando' : ''} /> {etiqueta}
         </button>
       </div>
     </TarjetaAjuste>

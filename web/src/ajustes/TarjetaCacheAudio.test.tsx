@@ -18,7 +18,7 @@ describe('TarjetaCacheAudio', () => {
     render(<TarjetaCacheAudio />);
     await esperar();
     expect(parrafo()).toBe(texto);
-    expect(boton()).toHaveProperty('disabled', deshabilitado);
+    expect(boton()).toHaveProperty('ariaDisabled', deshabilitado ? 'true' : null);
   });
 
   it('fuera de la aplicación no pregunta', async () => {
@@ -39,7 +39,7 @@ describe('TarjetaCacheAudio', () => {
     const vaciado = shellFalso.retener('audio_cache_vaciar');
     fireEvent.click(boton());
     await esperar();
-    expect(boton()).toBeDisabled();
+    expect(boton()).toHaveAttribute('aria-disabled', 'true');
     estado = { bytes: 0, canciones: 0 };
     await act(() => vaciado[0].resolver(null));
     await esperar();
@@ -54,7 +54,7 @@ describe('TarjetaCacheAudio', () => {
     await esperar();
     fireEvent.click(boton());
     await esperar();
-    expect(boton()).toBeEnabled();
+    expect(boton()).not.toHaveAttribute('aria-disabled');
     expect(parrafo()).toMatch(/^1 canciones guardadas/);
     expect(shellFalso.llamadasDe('audio_cache_estado')).toHaveLength(1);
   });

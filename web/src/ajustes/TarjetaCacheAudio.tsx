@@ -1,6 +1,7 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
+import { propsOcupado } from '../comun/ocupado';
 import { audioCacheEstado, audioCacheVaciar } from '../puente/stream';
 import type { EstadoCacheAudio } from '../tipos/descargas';
 import { enAplicacion } from '../comun/plataforma';
@@ -12,6 +13,7 @@ import { textoTamano } from '../descargas/almacenDescargas';
 export function TarjetaCacheAudio() {
   const [estado, setEstado] = useState<EstadoCacheAudio | null>(null);
   const [vaciando, setVaciando] = useState(false);
+  const vaciandoRef = useRef(false);
 
   useEffect(() => {
     if (!enAplicacion()) return;
@@ -27,6 +29,8 @@ export function TarjetaCacheAudio() {
   }, []);
 
   const vaciar = async () => {
+    if (vaciandoRef.current) return;
+    vaciandoRef.current = true;
     setVaciando(true);
     try {
       await audioCacheVaciar();
@@ -34,6 +38,7 @@ export function TarjetaCacheAudio() {
     } catch {
       // The card keeps what it showed.
     } finally {
+      vaciandoRef.current = false;
       setVaciando(false);
     }
   };
@@ -63,10 +68,11 @@ export function TarjetaCacheAudio() {
           type="button"
           id="cache-audio-vaciar"
           className="aj-btn aj-btn-peligro"
-          disabled={vaciando || !estado || estado.canciones === 0}
+          disabled={!estado}
+          {...propsOcupado(vaciando || estado?.canciones === 0, vaciando)}
           onClick={() => void vaciar()}
         >
-          <Icono nombre="trash3" /> Borrar canciones guardadas
+          <Icono nombre={vaciando ? 'arrow-repeat' : 'trash3'} clase={vaciando ? 'girando' : ''} /> Borrar canciones guardadas
         </button>
       </div>
     </TarjetaAjuste>

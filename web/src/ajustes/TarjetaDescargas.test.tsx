@@ -69,7 +69,7 @@ describe('TarjetaDescargas', () => {
     const pendientes = shellFalso.retener('descargar_pista');
     fireEvent.click(screen.getByRole('button', { name: 'Descargar 2' }));
     await esperar();
-    expect(screen.getByRole('button', { name: /Descargar/ })).toBeDisabled();
+    expect(screen.getByRole('button', { name: /Descargar/ })).toHaveAttribute('aria-disabled', 'true');
     expect(document.querySelector('#dl-avance')!.textContent).toBe('Descargando 1 de 2: Canción 3');
     await act(() => pendientes[0].resolver(1));
     expect(document.querySelector('#dl-avance')!.textContent).toBe('Descargando 2 de 2: Canción 3');

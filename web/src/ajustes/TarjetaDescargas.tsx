@@ -1,9 +1,10 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { preguntar } from '../shell';
 import { CajaBusqueda, TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
 import { CampoLista, CampoTexto } from '../comun/campos';
 import { numeroEsMx } from '../comun/formato';
+import { propsOcupado } from '../comun/ocupado';
 import { textoBusqueda } from '../catalogo/busqueda';
 import type { Pista } from '../tipos/catalogo';
 import {
@@ -89,6 +90,15 @@ function TarjetaElegir({ pistas, d }: { pistas: readonly Pista[]; d: EstadoDesca
   const [genero, setGenero] = useState('');
   const [consulta, setConsulta] = useState('');
   const [artista, setArtista] = useState<string | null>(null);
+  const refDescargar = useRef<HTMLButtonElement>(null);
+  // "Cancelar" goes with the run it stopped: the focus it had goes to "Descargar".
+  const cancelado = useRef(false);
+  useLayoutEffect(() => {
+    if (d.activa || !cancelado.current) return;
+    cancelado.current = false;
+    const activo = document.activeElement;
+    if (!activo || activo === document.body) refDescargar.current?.focus();
+  }, [d.activa]);
 
   const delServidor = useMemo(() => pistas.filter((p) => p.origen === 'servidor'), [pistas]);
   const generos = useMemo(() => contar(delServidor, generoDe), [delServidor]);
@@ -169,17 +179,30 @@ function TarjetaElegir({ pistas, d }: { pistas: readonly Pista[]; d: EstadoDesca
         </p>
       )}
       <div className="aj-botones">
+        {/* While its run goes on, and once the run has left nothing to download, the button
+            keeps its place and the focus (comun/ocupado.ts). */}
         <button
           type="button"
           id="dl-descargar"
+          ref={refDescargar}
           className="aj-btn aj-btn-primario"
-          disabled={d.activa || faltan.length === 0}
+          disabled={seleccion.length === 0}
+          {...propsOcupado(d.activa || faltan.length === 0, d.activa)}
           onClick={() => void descargasIniciar(faltan)}
         >
-          <Icono nombre="cloud-arrow-down" /> Descargar {numeroEsMx(faltan.length)}
+          <Icono nombre={d.activa ? 'arrow-repeat' : 'cloud-arrow-down'} clase={d.activa ? 'girando' : ''} /> Descargar{' '}
+          {numeroEsMx(faltan.length)}
         </button>
         {d.activa && (
-          <button type="button" id="dl-cancelar" className="aj-btn" onClick={descargasCancelar}>
+          <button
+            type="button"
+            id="dl-cancelar"
+            className="aj-btn"
+            onClick={() => {
+              cancelado.current = true;
+              descargasCancelar();
+            }}
+          >
             Cancelar
           </button>
         )}

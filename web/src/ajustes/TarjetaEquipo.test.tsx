@@ -58,7 +58,7 @@ describe('ubicación', () => {
     fireEvent.click(interruptor);
     expect(await screen.findByRole('alert')).toHaveTextContent(SIN_PROVEEDOR);
     expect(interruptor).not.toBeChecked();
-    expect(interruptor).toBeEnabled();
+    expect(interruptor).not.toHaveAttribute('aria-disabled');
     expect(onGuardar).not.toHaveBeenCalled();
 
     // Off again (it already was): saves false and forgets the stored fix.

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 import type { InformeEquipo, Ubicacion } from '../tipos/equipo';
 import { equipoEstado, equipoUbicacion } from '../puente/equipo';
@@ -38,6 +38,8 @@ export function TarjetaEquipo({ ajustes, onGuardar }: PropsTarjetaEquipo) {
   const [estado, setEstado] = useState<InformeEquipo | null>(null);
   const [fijo, setFijo] = useState<Ubicacion | null>(null);
   const [ocupado, setOcupado] = useState(false);
+  // Read before React draws again: a second press in the same frame is ignored too.
+  const ocupadoRef = useRef(false);
   const [error, setError] = useState('');
 
   useEffect(() => {
@@ -55,6 +57,8 @@ export function TarjetaEquipo({ ajustes, onGuardar }: PropsTarjetaEquipo) {
   }, []);
 
   const cambiarUbicacion = async (activar: boolean) => {
+    if (ocupadoRef.current) return;
+    ocupadoRef.current = true;
     setOcupado(true);
     setError('');
     try {
@@ -77,6 +81,7 @@ export function TarjetaEquipo({ ajustes, onGuardar }: PropsTarjetaEquipo) {
     } catch (e) {
       setError(textoDeError(e));
     } finally {
+      ocupadoRef.current = false;
       setOcupado(false);
     }
   };
@@ -123,7 +128,8 @@ export function TarjetaEquipo({ ajustes, onGuardar }: PropsTarjetaEquipo) {
           titulo="Compartir ubicación del dispositivo"
           texto="Solicita permiso al sistema. Envía coordenadas y precisión al administrador de Ondal."
           activo={ajustes.compartirUbicacion === true}
-          disabled={ocupado}
+          ocupado={ocupado}
+          enCurso={ocupado}
           onChange={(v) => void cambiarUbicacion(v)}
         />
         {fijo && (

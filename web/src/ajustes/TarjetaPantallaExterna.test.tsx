@@ -56,7 +56,7 @@ describe('TarjetaPantallaExterna', () => {
     ]);
     expect(campo().value).toBe('');
     expect(boton(/Abrir video/)).toBeDisabled();
-    expect(boton(/Cerrar video/)).toBeDisabled();
+    expect(boton(/Cerrar video/)).toHaveAttribute('aria-disabled', 'true');
     expect(screen.getByText('0 salida(s) disponible(s)')).toBeInTheDocument();
     expect(estado()).toBe('Ventana cerrada');
   });
@@ -104,12 +104,12 @@ describe('TarjetaPantallaExterna', () => {
     await montar();
     fireEvent.click(boton(/Abrir video/));
     await pasar(0);
-    expect(boton(/Abriendo…/)).toBeDisabled();
-    expect(campo()).toBeDisabled();
-    expect(boton(/Actualizar pantallas/)).toBeDisabled();
+    expect(boton(/Abriendo…/)).toHaveAttribute('aria-disabled', 'true');
+    expect(campo()).toHaveAttribute('aria-disabled', 'true');
+    expect(boton(/Actualizar pantallas/)).toHaveAttribute('aria-disabled', 'true');
     void pendientes[0].resolver(null);
     await pasar(0);
-    expect(boton(/Aplicar pantalla/)).toBeEnabled();
+    expect(boton(/Aplicar pantalla/)).not.toHaveAttribute('aria-disabled');
   });
 
   it('la ventana cerrada en otro lado (Escape) se ve cerrada en el siguiente sondeo', async () => {

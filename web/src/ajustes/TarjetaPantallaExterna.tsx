@@ -13,6 +13,7 @@ import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 import { MensajeTarjeta, TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
 import { CampoLista } from '../comun/campos';
+import { propsOcupado } from '../comun/ocupado';
 import type { Aviso } from './usarEdicion';
 
 export const SONDEO_VENTANA_MS = 2000;
@@ -40,17 +41,28 @@ export function TarjetaPantallaExterna({ ajustes, onGuardar }: Props) {
   const [seleccion, setSeleccion] = useState(ajustes.pantallaExterna ?? '');
   const [aviso, setAviso] = useState<Aviso | null>(null);
   const [ocupado, setOcupado] = useState<Ocupado>('');
+  // One action at a time, read before React draws again.
+  const ocupadoRef = useRef(false);
   const [abierta, setAbierta] = useState(false);
   const montado = useRef(true);
 
   const fallo = (e: unknown) => {
     if (montado.current) setAviso({ texto: textoDeError(e), tipo: 'error' });
   };
+  const empezar = (cual: Exclude<Ocupado, ''>) => {
+    if (ocupadoRef.current) return false;
+    ocupadoRef.current = true;
+    setOcupado(cual);
+    return true;
+  };
   const terminar = () => {
+    ocupadoRef.current = false;
     if (montado.current) setOcupado('');
   };
 
   const refrescar = useCallback(async () => {
+    if (ocupadoRef.current) return;
+    ocupadoRef.current = true;
     setOcupado('buscar');
     setAviso(null);
     try {
@@ -62,6 +74,7 @@ export function TarjetaPantallaExterna({ ajustes, onGuardar }: Props) {
     } catch (e) {
       if (montado.current) setAviso({ texto: textoDeError(e), tipo: 'error' });
     } finally {
+      ocupadoRef.current = false;
       if (montado.current) setOcupado('');
     }
   }, []);
@@ -83,7 +96,7 @@ export function TarjetaPantallaExterna({ ajustes, onGuardar }: Props) {
   });
 
   const abrir = async () => {
-    setOcupado('abrir');
+    if (!empezar('abrir')) return;
     setAviso(null);
     try {
       await pantallaAbrir(seleccion);
@@ -99,7 +112,7 @@ export function TarjetaPantallaExterna({ ajustes, onGuardar }: Props) {
   };
 
   const cerrar = async () => {
-    setOcupado('cerrar');
+    if (!empezar('cerrar')) return;
     setAviso(null);
     try {
       await pantallaCerrar();
@@ -154,16 +167,19 @@ export function TarjetaPantallaExterna({ ajustes, onGuardar }: Props) {
           ...salidas.map((s) => [s.id, s.actual ? `${s.nombre} (pantalla de la cantarel)` : s.nombre] as const),
         ]}
         desactivadas={new Set(salidas.filter((s) => s.actual).map((s) => s.id))}
-        disabled={ocupado !== ''}
+        ocupado={ocupado !== ''}
         onChange={setSeleccion}
       />
 
+      {/* While an action runs every control keeps its place and the focus (comun/ocupado.ts);
+          "Cerrar video" too once the window it closed is gone. */}
       <div className="aj-botones">
         <button
           type="button"
           id="pe-abrir"
           className="aj-btn aj-btn-primario"
-          disabled={ocupado !== '' || !elegible}
+          disabled={!elegible}
+          {...propsOcupado(ocupado !== '', ocupado === 'abrir')}
           onClick={() => void abrir()}
         >
           {ocupado === 'abrir' ? (
@@ -176,8 +192,15 @@ export function TarjetaPantallaExterna({ ajustes, onGuardar }: Props) {
             </>
           )}
         </button>
-        <button type="button" id="pe-cerrar" className="aj-btn" disabled={ocupado !== '' || !abierta} onClick={() => void cerrar()}>
-          <Icono nombre="x-circle" /> <span>Cerrar video</span>
+        <button
+          type="button"
+          id="pe-cerrar"
+          className="aj-btn"
+          {...propsOcupado(ocupado !== '' || !abierta, ocupado === 'cerrar')}
+          onClick={() => void cerrar()}
+        >
+          <Icono nombre={ocupado === 'cerrar' ? 'arrow-repeat' : 'x-circle'} clase={ocupado === 'cerrar' ? 'girando' : ''} />{' '}
+          <span>Cerrar video</span>
         </button>
       </div>
 
@@ -186,7 +209,13 @@ export function TarjetaPantallaExterna({ ajustes, onGuardar }: Props) {
           {enAplicacion() ? `${disponibles} salida(s) disponible(s)` : 'Vista en navegador'}
         </span>
         <span>La pausa, el avance y los cambios de canción se sincronizan. El audio se reproduce desde la cantarel.</span>
-        <button type="button" className="aj-enlace" id="pe-actualizar" disabled={ocupado !== ''} onClick={() => void refrescar()}>
+        <button
+          type="button"
+          className="aj-enlace"
+          id="pe-actualizar"
+          {...propsOcupado(ocupado !== '', ocupado === 'buscar')}
+          onClick={() => void refrescar()}
+        >
           <Icono nombre="arrow-clockwise" clase={ocupado === 'buscar' ? 'girando' : ''} /> Actualizar pantallas
         </button>
       </div>

@@ -7,6 +7,7 @@ import type { ReceptorPantalla } from '../tipos/sistema';
 import { MensajeTarjeta, TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
 import { FilaInterruptor } from '../comun/campos';
+import { propsOcupado } from '../comun/ocupado';
 import type { Aviso } from './usarEdicion';
 
 export const SONDEO_RECEPTORES_MS = 4000;
@@ -142,7 +143,7 @@ export function TarjetaPantallaInalambrica() {
           <button
             type="button"
             className="aj-btn aj-btn-primario"
-            disabled={ocupado !== ''}
+            {...propsOcupado(ocupado !== '', ocupado === 'inalambrica')}
             onClick={() => void accion('inalambrica', () => pantallasInalambricas('pantalla_inalambrica'))}
           >
             <Icono nombre="cast" /> <span>Elegir pantalla inalámbrica</span>
@@ -168,7 +169,8 @@ export function TarjetaPantallaInalambrica() {
           <button
             type="button"
             className="aj-btn aj-btn-primario"
-            disabled={ocupado !== '' || !direccion}
+            disabled={!direccion}
+            {...propsOcupado(ocupado !== '', ocupado === 'abrir')}
             onClick={() => direccion && void abrir(direccion)}
           >
             <Icono nombre={ocupado === 'abrir' ? 'arrow-repeat' : 'tv'} clase={ocupado === 'abrir' ? 'girando' : ''} />{' '}
@@ -177,7 +179,7 @@ export function TarjetaPantallaInalambrica() {
           <button
             type="button"
             className="aj-btn"
-            disabled={ocupado !== '' || !abierta}
+            {...propsOcupado(ocupado !== '' || !abierta, ocupado === 'cerrar')}
             onClick={() =>
               void accion('cerrar', async () => {
                 const r = await pantallasInalambricas('segunda_pantalla_cerrar');

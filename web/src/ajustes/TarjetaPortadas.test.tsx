@@ -44,8 +44,8 @@ describe('TarjetaPortadas', () => {
     const limpieza = shellFalso.retener('portadas_limpiar');
     fireEvent.click(boton('Limpiar caché de portadas'));
     await esperar();
-    expect(boton('Limpiar caché de portadas')).toBeDisabled();
-    expect(boton('Consultando…')).toBeDisabled();
+    expect(boton('Limpiar caché de portadas')).toHaveAttribute('aria-disabled', 'true');
+    expect(boton('Consultando…')).toHaveAttribute('aria-disabled', 'true');
     estado = { imagenes: 0, bytes: 0, esperaSegundos: 40 };
     await act(() => limpieza[0].resolver(null));
     await esperar();
@@ -53,7 +53,7 @@ describe('TarjetaPortadas', () => {
     expect(limpiadas).toBe(1);
     expect(mensaje()).toBe('Caché de imágenes eliminada.');
     expect(document.getElementById('portadas-imagenes')).toHaveTextContent('0 imágenes guardadas');
-    expect(boton('Limpiar caché de portadas')).toBeDisabled();
+    expect(boton('Limpiar caché de portadas')).toHaveAttribute('aria-disabled', 'true');
     expect(screen.getByText(/El proveedor pidió una pausa/)).toBeInTheDocument();
   });
 
@@ -96,7 +96,7 @@ describe('TarjetaPortadas', () => {
     const onGuardar = montar(false);
     await esperar();
     expect(boton('Buscar portada o foto')).toBeDisabled();
-    expect(boton('Limpiar caché de portadas')).toBeEnabled();
+    expect(boton('Limpiar caché de portadas')).not.toHaveAttribute('aria-disabled');
     const interruptor = screen.getByRole('switch', { name: 'Buscar imágenes en Internet' });
     expect(interruptor).not.toBeChecked();
     fireEvent.click(interruptor);
@@ -111,6 +111,6 @@ describe('TarjetaPortadas', () => {
     await esperar();
     expect(document.getElementById('portadas-imagenes')).toHaveTextContent('0 imágenes guardadas');
     expect(document.getElementById('portadas-megas')).toHaveTextContent(/^0\.0 MB/);
-    expect(boton('Limpiar caché de portadas')).toBeDisabled();
+    expect(boton('Limpiar caché de portadas')).toHaveAttribute('aria-disabled', 'true');
   });
 });

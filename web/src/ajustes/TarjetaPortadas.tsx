@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { MensajeTarjeta, TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
 import { CampoTexto, FilaInterruptor } from '../comun/campos';
+import { propsOcupado } from '../comun/ocupado';
 import type { Aviso } from './usarEdicion';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 import type { EstadoPortadas, Portada } from '../tipos/portadas';
@@ -29,7 +30,9 @@ function megas(bytes: number): string {
 // its clearing, and a test search straight to the back end (no page cache, no announcement).
 export function TarjetaPortadas({ ajustes, onGuardar }: Props) {
   const [estado, setEstado] = useState<EstadoPortadas | null>(null);
-  const [ocupada, setOcupada] = useState(false);
+  // The action that runs ("activas", "limpiar", "probar"), empty when none.
+  const [enCurso, setEnCurso] = useState('');
+  const ocupada = enCurso !== '';
   const [aviso, setAviso] = useState<Aviso | null>(null);
   const [artista, setArtista] = useState(ARTISTA_MUESTRA);
   const [album, setAlbum] = useState('');
@@ -56,10 +59,10 @@ export function TarjetaPortadas({ ajustes, onGuardar }: Props) {
   }, []);
 
   // One action at a time; on success the figures are read again, on failure they stay.
-  const correr = async (accion: () => Promise<string>) => {
+  const correr = async (nombre: string, accion: () => Promise<string>) => {
     if (ocupadaRef.current) return;
     ocupadaRef.current = true;
-    setOcupada(true);
+    setEnCurso(nombre);
     setAviso(null);
     try {
       const texto = await accion();
@@ -73,18 +76,18 @@ export function TarjetaPortadas({ ajustes, onGuardar }: Props) {
       setAviso({ texto: textoDeError(e), tipo: 'error' });
     } finally {
       ocupadaRef.current = false;
-      setOcupada(false);
+      setEnCurso('');
     }
   };
 
   const cambiarActivas = (si: boolean) =>
-    void correr(async () => {
+    void correr('activas', async () => {
       await onGuardar({ portadasOnline: si });
       return si ? 'Búsqueda de portadas activada.' : 'Búsqueda de portadas desactivada.';
     });
 
   const limpiar = () =>
-    void correr(async () => {
+    void correr('limpiar', async () => {
       await portadasLimpiar();
       eventoEmitir(EVENTO_PORTADAS_LIMPIADAS);
       setPrueba(null);
@@ -93,7 +96,7 @@ export function TarjetaPortadas({ ajustes, onGuardar }: Props) {
 
   const probar = (e: FormEvent) => {
     e.preventDefault();
-    void correr(async () => {
+    void correr('probar', async () => {
       const r = await portadaBuscar(artista.trim(), album.trim());
       const hallada = esPortada(r) ? r : null;
       setPrueba(hallada);
@@ -116,7 +119,8 @@ export function TarjetaPortadas({ ajustes, onGuardar }: Props) {
         titulo="Buscar imágenes en Internet"
         texto="Se envían el nombre del artista y el álbum. Las portadas de tu música tienen prioridad."
         activo={activas}
-        disabled={ocupada}
+        ocupado={ocupada}
+        enCurso={enCurso === 'activas'}
         onChange={cambiarActivas}
       />
       <ul className="aj-portadas-servicios">
@@ -138,10 +142,11 @@ export function TarjetaPortadas({ ajustes, onGuardar }: Props) {
           type="button"
           id="portadas-limpiar"
           className="aj-btn aj-btn-peligro"
-          disabled={ocupada || bytes === 0}
+          {...propsOcupado(ocupada || bytes === 0, enCurso === 'limpiar')}
           onClick={limpiar}
         >
-          <Icono nombre="trash3" /> Limpiar caché de portadas
+          <Icono nombre={enCurso === 'limpiar' ? 'arrow-repeat' : 'trash3'} clase={enCurso === 'limpiar' ? 'girando' : ''} />{' '}
+          Limpiar caché de portadas
         </button>
       </div>
       {(estado?.esperaSegundos ?? 0) > 0 && (
@@ -160,7 +165,7 @@ export function TarjetaPortadas({ ajustes, onGuardar }: Props) {
           placeholder="Nombre exacto del álbum"
         />
         <div className="aj-botones">
-          <button type="submit" className="aj-btn" disabled={ocupada || !activas}>
+          <button type="submit" className="aj-btn" disabled={!activas} {...propsOcupado(ocupada, enCurso === 'probar')}>
             <Icono nombre="search" /> {ocupada ? 'Consultando…' : 'Buscar portada o foto'}
           </button>
         </div>

@@ -48,7 +48,7 @@ function montar(publicidades: Publicidad[] | undefined, onGuardar = vi.fn(async 
 describe('TarjetaPublicidad', () => {
   it('con 30 anuncios no se puede cargar; con 29, dos más fallan y no se guarda nada', async () => {
     montar(varios(30));
-    expect(screen.getByRole('button', { name: 'Cargar imágenes' })).toBeDisabled();
+    expect(screen.getByRole('button', { name: 'Cargar imágenes' })).toHaveAttribute('aria-disabled', 'true');
   });
 
   it('29 + 2 imágenes: el texto del límite, lista y ajustes intactos', async () => {
@@ -66,7 +66,7 @@ describe('TarjetaPublicidad', () => {
     shellFalso.responder('publicidad_importar', [anuncio('b')]);
     const onGuardar = montar([anuncio('a'), anuncio('b')]);
     await userEvent.type(screen.getAllByLabelText('Título')[0], 'Promo 2x1');
-    expect(screen.getByRole('button', { name: 'Guardar anuncios · cambios pendientes' })).toBeEnabled();
+    expect(screen.getByRole('button', { name: 'Guardar anuncios · cambios pendientes' })).not.toHaveAttribute('aria-disabled');
     await userEvent.click(screen.getByRole('button', { name: 'Cargar imágenes' }));
     expect(shellFalso.llamadasDe('publicidad_importar')[0].args).toEqual({ rutas: ['/fotos/repetida.png'] });
     expect(await screen.findByText('Imágenes importadas y guardadas.')).toBeInTheDocument();
@@ -75,7 +75,7 @@ describe('TarjetaPublicidad', () => {
       ['a', 'Promo 2x1'],
       ['b', ''],
     ]);
-    expect(screen.getByRole('button', { name: 'Guardar anuncios' })).toBeDisabled();
+    expect(screen.getByRole('button', { name: 'Guardar anuncios' })).toHaveAttribute('aria-disabled', 'true');
   });
 
   it('las ediciones se quedan en la tarjeta hasta «Guardar anuncios»; un fallo las conserva', async () => {
@@ -91,7 +91,7 @@ describe('TarjetaPublicidad', () => {
 
     await userEvent.click(screen.getByRole('button', { name: 'Guardar anuncios · cambios pendientes' }));
     expect(await screen.findByRole('alert')).toHaveTextContent('sin espacio');
-    expect(screen.getByRole('button', { name: 'Guardar anuncios · cambios pendientes' })).toBeEnabled();
+    expect(screen.getByRole('button', { name: 'Guardar anuncios · cambios pendientes' })).not.toHaveAttribute('aria-disabled');
 
     falla = false;
     await userEvent.click(screen.getByRole('button', { name: 'Guardar anuncios · cambios pendientes' }));

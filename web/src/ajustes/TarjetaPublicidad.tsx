@@ -4,6 +4,7 @@ import { publicidadImportar } from '../puente/ajustes';
 import { MensajeTarjeta, TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
 import { CampoLista, CampoTexto, FilaInterruptor } from '../comun/campos';
+import { propsOcupado } from '../comun/ocupado';
 import { usarEdicion } from './usarEdicion';
 import { agregarImportados, comoPublicidades, MAXIMO_ANUNCIOS, moverAnuncio } from './listaPublicidad';
 import { publicidadesPredeterminadas } from './predeterminados';
@@ -31,8 +32,9 @@ export function TarjetaPublicidad({ ajustes, onGuardar }: Props) {
   const operar = (nombre: string, trabajo: () => Promise<void>) => void ejecutarAccion(nombre, trabajo);
   const exito = (texto: string) => fijarAviso({ texto, tipo: 'exito' });
 
+  // Named after the setting it saves, so that control says it is busy.
   const guardarAjuste = (parcial: AjustesParciales) =>
-    operar('ajuste', async () => {
+    operar(Object.keys(parcial)[0] ?? 'ajuste', async () => {
       await onGuardar(parcial);
       exito('Publicidad guardada en este equipo.');
     });
@@ -82,21 +84,24 @@ export function TarjetaPublicidad({ ajustes, onGuardar }: Props) {
               titulo="Mostrar publicidad"
               texto="El carrusel aparece debajo de la portada."
               activo={ajustes.publicidadActiva !== false}
-              disabled={ocupado}
+              ocupado={ocupado}
+              enCurso={accionEnCurso === 'publicidadActiva'}
               onChange={(v) => guardarAjuste({ publicidadActiva: v })}
             />
             <CampoLista
               etiqueta="Tiempo por imagen"
               valor={ajustes.publicidadIntervalo || 8}
               opciones={INTERVALOS}
-              disabled={ocupado}
+              ocupado={ocupado}
+              enCurso={accionEnCurso === 'publicidadIntervalo'}
               onChange={(publicidadIntervalo) => guardarAjuste({ publicidadIntervalo })}
             />
             <CampoLista
               etiqueta="Ajuste de imagen"
               valor={ajustes.publicidadAjuste === 'contain' ? 'contain' : 'cover'}
               opciones={AJUSTES_IMAGEN}
-              disabled={ocupado}
+              ocupado={ocupado}
+              enCurso={accionEnCurso === 'publicidadAjuste'}
               onChange={(publicidadAjuste) => guardarAjuste({ publicidadAjuste })}
             />
           </div>
@@ -109,14 +114,21 @@ export function TarjetaPublicidad({ ajustes, onGuardar }: Props) {
             type="button"
             className="aj-btn aj-btn-primario"
             id="ad-cargar"
-            disabled={ocupado || lista.length >= MAXIMO_ANUNCIOS}
+            {...propsOcupado(ocupado || lista.length >= MAXIMO_ANUNCIOS, accionEnCurso === 'importar')}
             onClick={importar}
           >
             {ocupado ? <Icono nombre="arrow-repeat" clase="girando" /> : <Icono nombre="images" />}
             <span>Cargar imágenes</span>
           </button>
-          <button type="button" className="aj-btn" id="ad-guardar" disabled={ocupado || !sinGuardar} onClick={guardarLista}>
-            <Icono nombre="floppy" />
+          {/* Saved, the list has nothing left to save: the button stays where the focus is. */}
+          <button
+            type="button"
+            className="aj-btn"
+            id="ad-guardar"
+            {...propsOcupado(ocupado || !sinGuardar, accionEnCurso === 'lista')}
+            onClick={guardarLista}
+          >
+            <Icono nombre={accionEnCurso === 'lista' ? 'arrow-repeat' : 'floppy'} clase={accionEnCurso === 'lista' ? 'girando' : ''} />
             <span>Guardar anuncios{sinGuardar ? ' · cambios pendientes' : ''}</span>
           </button>
         </div>

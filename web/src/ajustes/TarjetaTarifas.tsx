@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState, type FormEvent } from 'react';
+import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Tarifas } from '../tipos/tarifas';
 import { ondalGuardarTarifas, ondalTarifas } from '../puente/cobro';
@@ -7,6 +7,7 @@ import { tarifasFijar } from '../cuenta/almacenCuenta';
 import { TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
 import { Campo, CampoTexto } from '../comun/campos';
+import { frenosLista, propsOcupado } from '../comun/ocupado';
 
 export const MONEDAS = ['MXN', 'USD', 'COP', 'ARS', 'EUR'] as const;
 
@@ -75,7 +76,12 @@ export function TarjetaTarifas({ ajustes }: { ajustes: Ajustes }) {
   const [tarifas, setTarifas] = useState<Tarifas | null>(null);
   // What each number field holds as typed; the copy has its value as a number.
   const [textos, setTextos] = useState<Textos | null>(null);
-  const [ocupada, setOcupada] = useState(false);
+  // The request that runs, a query or a save, empty when none; the buttons start one at a time
+  // (the ref counts the requests in flight and is read before React draws again). A change of
+  // account queries anew whatever runs.
+  const [enCurso, setEnCurso] = useState<'' | 'consultar' | 'guardar'>('');
+  const enCursoRef = useRef(0);
+  const ocupada = enCurso !== '';
   const [mensaje, setMensaje] = useState<Mensaje | null>(null);
 
   const tomar = useCallback((t: Tarifas) => {
@@ -84,17 +90,32 @@ export function TarjetaTarifas({ ajustes }: { ajustes: Ajustes }) {
     tarifasFijar(t);
   }, []);
 
-  const consultar = useCallback(async () => {
-    setOcupada(true);
+  const pedir = useCallback(async (cual: 'consultar' | 'guardar', peticion: () => Promise<void>) => {
+    enCursoRef.current += 1;
+    setEnCurso(cual);
     setMensaje(null);
     try {
-      tomar(await ondalTarifas());
-    } catch (e) {
-      setMensaje({ texto: textoDeError(e), fallo: true });
+      await peticion();
     } finally {
-      setOcupada(false);
+      enCursoRef.current -= 1;
+      if (enCursoRef.current === 0) setEnCurso('');
     }
-  }, [tomar]);
+  }, []);
+
+  const consultar = useCallback(
+    () =>
+      pedir('consultar', async () => {
+        try {
+          tomar(await ondalTarifas());
+        } catch (e) {
+          setMensaje({ texto: textoDeError(e), fallo: true });
+        }
+      }),
+    [pedir, tomar],
+  );
+  const consultarDeNuevo = () => {
+    if (enCursoRef.current === 0) void consultar();
+  };
 
   useEffect(() => {
     if (ajustes.token) void consultar();
@@ -107,20 +128,20 @@ export function TarjetaTarifas({ ajustes }: { ajustes: Ajustes }) {
 
   const guardar = async (e: FormEvent<HTMLFormElement>) => {
     e.preventDefault();
-    if (!tarifas || ocupada || !tarifas.editable || !e.currentTarget.checkValidity()) return;
-    setOcupada(true);
-    setMensaje(null);
-    try {
-      tomar(await ondalGuardarTarifas(tarifas));
-      setMensaje({ texto: 'Tarifas guardadas y verificadas en el servidor Ondal.', fallo: false });
-    } catch (err) {
-      setMensaje({ texto: textoDeError(err), fallo: true });
-    } finally {
-      setOcupada(false);
-    }
+    if (!tarifas || enCursoRef.current > 0 || !tarifas.editable || !e.currentTarget.checkValidity()) return;
+    await pedir('guardar', async () => {
+      try {
+        tomar(await ondalGuardarTarifas(tarifas));
+        setMensaje({ texto: 'Tarifas guardadas y verificadas en el servidor Ondal.', fallo: false });
+      } catch (err) {
+        setMensaje({ texto: textoDeError(err), fallo: true });
+      }
+    });
   };
 
-  const bloqueada = ocupada || !tarifas?.editable;
+  // A reply without the right to edit leaves the form disabled; a request that runs leaves every
+  // control where it is, with the focus, taking nothing (comun/ocupado.ts).
+  const soloLectura = !tarifas?.editable;
   return (
     <TarjetaAjuste
       titulo="Monedas y precio por canción"
@@ -132,7 +153,7 @@ export function TarjetaTarifas({ ajustes }: { ajustes: Ajustes }) {
         <p className="aj-parrafo">Conecta una cuenta Ondal para consultar las tarifas.</p>
       ) : !tarifas || !textos ? (
         <div className="aj-botones">
-          <button type="button" className="aj-btn" disabled={ocupada} onClick={() => void consultar()}>
+          <button type="button" className="aj-btn" {...propsOcupado(ocupada, true)} onClick={consultarDeNuevo}>
             <Icono nombre={ocupada ? 'arrow-repeat' : 'cloud-download'} clase={ocupada ? 'girando' : ''} />
             <span>{ocupada ? 'Consultando servidor…' : 'Volver a consultar'}</span>
           </button>
@@ -151,16 +172,21 @@ export function TarjetaTarifas({ ajustes }: { ajustes: Ajustes }) {
                 min={c.min}
                 max={c.max}
                 step={c.paso}
-                disabled={bloqueada}
+                disabled={soloLectura}
+                ocupado={ocupada}
                 valor={textos[c.campo]}
                 onChange={(texto) => editar(c.campo, texto)}
               />
             ))}
             <Campo etiqueta="Divisa">
               <select
-                disabled={bloqueada}
+                disabled={soloLectura}
+                {...propsOcupado(ocupada)}
+                {...frenosLista(ocupada)}
                 value={tarifas.moneda}
-                onChange={(e) => setTarifas({ ...tarifas, moneda: e.target.value })}
+                onChange={(e) => {
+                  if (!ocupada) setTarifas({ ...tarifas, moneda: e.target.value });
+                }}
               >
                 {!MONEDAS.some((m) => m === tarifas.moneda) && <option value={tarifas.moneda}>{tarifas.moneda}</option>}
                 {MONEDAS.map((m) => (
@@ -173,9 +199,12 @@ export function TarjetaTarifas({ ajustes }: { ajustes: Ajustes }) {
             <label className="tarifas-completa tarifas-casilla">
               <input
                 type="checkbox"
-                disabled={bloqueada}
+                disabled={soloLectura}
+                {...propsOcupado(ocupada)}
                 checked={tarifas.monedasActivas === true}
-                onChange={(e) => setTarifas({ ...tarifas, monedasActivas: e.target.checked })}
+                onChange={(e) => {
+                  if (!ocupada) setTarifas({ ...tarifas, monedasActivas: e.target.checked });
+                }}
               />
               <span>Habilitar monedas en el servidor</span>
             </label>
@@ -194,12 +223,12 @@ export function TarjetaTarifas({ ajustes }: { ajustes: Ajustes }) {
             </p>
           )}
           <div className="aj-botones">
-            <button type="submit" className="aj-btn aj-btn-primario" disabled={bloqueada}>
+            <button type="submit" className="aj-btn aj-btn-primario" disabled={soloLectura} {...propsOcupado(ocupada, enCurso === 'guardar')}>
               <Icono nombre={ocupada ? 'arrow-repeat' : 'cloud-upload'} clase={ocupada ? 'girando' : ''} />
               <span>{ocupada ? 'Guardando…' : 'Guardar tarifas en Ondal'}</span>
             </button>
-            <button type="button" className="aj-btn" disabled={ocupada} onClick={() => void consultar()}>
-              <Icono nombre="arrow-clockwise" />
+            <button type="button" className="aj-btn" {...propsOcupado(ocupada, enCurso === 'consultar')} onClick={consultarDeNuevo}>
+              <Icono nombre="arrow-clockwise" clase={enCurso === 'consultar' ? 'girando' : ''} />
               <span>Consultar de nuevo</span>
             </button>
           </div>

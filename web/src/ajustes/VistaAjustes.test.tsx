@@ -202,8 +202,8 @@ describe('acciones', () => {
     montarCentro(ajustesDe({ fuente: 'local', carpetas: ['/musica/rock'] }));
     await irA('Biblioteca');
     await userEvent.click(screen.getByRole('button', { name: 'Explorar biblioteca' }));
-    expect(screen.getByRole('button', { name: 'Explorando biblioteca…' })).toBeDisabled();
-    expect(screen.getByRole('button', { name: 'Agregar carpetas' })).toBeDisabled();
+    expect(screen.getByRole('button', { name: 'Explorando biblioteca…' })).toHaveAttribute('aria-disabled', 'true');
+    expect(screen.getByRole('button', { name: 'Agregar carpetas' })).toHaveAttribute('aria-disabled', 'true');
     fireEvent.click(screen.getByRole('button', { name: 'Quitar carpeta /musica/rock' }));
     expect(shellFalso.llamadasDe('ajustes_guardar')).toHaveLength(0);
 
@@ -228,7 +228,7 @@ describe('acciones que guardan', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Restablecer preferencias' }));
     expect(await screen.findByRole('alert')).toHaveTextContent(/^disco lleno$/);
     expect(estado()).toHaveTextContent('Error al guardar');
-    expect(screen.getByRole('button', { name: 'Restablecer preferencias' })).toBeEnabled();
+    expect(screen.getByRole('button', { name: 'Restablecer preferencias' })).not.toHaveAttribute('aria-disabled');
     await userEvent.click(screen.getByRole('button', { name: 'Cerrar aviso' }));
     expect(screen.queryByRole('alert')).toBeNull();
   });
@@ -250,7 +250,7 @@ describe('biblioteca', () => {
 
     shellFalso.responder('plugin:dialog|open', null);
     await userEvent.click(screen.getByRole('button', { name: 'Agregar carpetas' }));
-    await waitFor(() => expect(screen.getByRole('button', { name: 'Agregar carpetas' })).toBeEnabled());
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Agregar carpetas' })).not.toHaveAttribute('aria-disabled'));
     expect(guardados()).toHaveLength(1);
     expect(screen.queryByRole('alert')).toBeNull();
   });

@@ -175,7 +175,9 @@ export function EstadoGuardadoVista(datos: DatosEstadoGuardado) {
   );
 }
 
-// A button of an action: disabled while any action runs, busy label on the running one.
+// A button of an action: unavailable while any action runs, busy label on the running one. It
+// is never `disabled` (comun/ocupado.ts): neither while an action runs nor when its own action
+// leaves it with nothing to do (an address applied), so the focus stays on it.
 export interface PropsBotonAccion {
   accion: string;
   enCurso: string;
@@ -194,7 +196,7 @@ export function BotonAccion({
 }: PropsBotonAccion) {
   const corriendo = enCurso === accion;
   return (
-    <button type={tipo} className={clase} disabled={!!enCurso || deshabilitado} onClick={onClick} id={id} aria-busy={corriendo || undefined}>
+    <button type={tipo} className={clase} {...propsOcupado(!!enCurso || deshabilitado, corriendo)} onClick={onClick} id={id}>
       {corriendo ? <Icono nombre="arrow-repeat" clase="girando" /> : icono ? <Icono nombre={icono} /> : null}
       <span>{corriendo ? ocupado : etiqueta}</span>
     </button>

@@ -36,7 +36,7 @@ const ajustes = (c: Partial<Ajustes> = {}): Ajustes => ({
 async function abrir(a: Ajustes = ajustes()) {
   const onVolver = vi.fn();
   render(<PanelBar ajustes={a} onVolver={onVolver} />);
-  await waitFor(() => expect(boton('Actualizar')).toBeEnabled());
+  await waitFor(() => expect(boton('Actualizar')).not.toHaveAttribute('aria-disabled'));
   return { onVolver };
 }
 
@@ -58,7 +58,7 @@ describe('carga', () => {
     expect(screen.getByText('Conectando con Ondal')).toBeInTheDocument();
     expect(screen.getByText('Consultando la actividad del bar…')).toBeInTheDocument();
     expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('Mi bar');
-    expect(boton('Actualizar')).toBeDisabled();
+    expect(boton('Actualizar')).toHaveAttribute('aria-disabled', 'true');
     expect(shellFalso.llamadasDe('ondal_historial')[0].args).toEqual({ periodo: '30', orden: 'newest' });
 
     await act(() => controles[0].resolver(control({ perfil: perfil({ creditos: 77 }) })));
@@ -136,7 +136,7 @@ describe('carga', () => {
     expect(screen.getByText('Treinta días')).toBeInTheDocument();
     expect(screen.queryByText('Siete días')).toBeNull();
     expect(periodo).toHaveValue('30');
-    expect(boton('Actualizar')).toBeEnabled();
+    expect(boton('Actualizar')).not.toHaveAttribute('aria-disabled');
   });
 
   it('una carga reemplaza lo que se editó del formulario del bar; un mensaje enciende el interruptor', async () => {
@@ -168,12 +168,12 @@ describe('equipo y comandos remotos', () => {
     fireEvent.change(eleccionEquipo(), { target: { value: otro } });
     fireEvent.click(boton('Actualizar'));
     await waitFor(() => expect(cargasHechas()).toBe(2));
-    await waitFor(() => expect(boton('Actualizar')).toBeEnabled());
+    await waitFor(() => expect(boton('Actualizar')).not.toHaveAttribute('aria-disabled'));
     seccion('Historial');
     fireEvent.change(screen.getByRole('combobox', { name: 'Periodo del historial' }), { target: { value: '90' } });
     await waitFor(() => expect(cargasHechas()).toBe(3));
     seccion('Resumen');
-    await waitFor(() => expect(boton('Actualizar')).toBeEnabled());
+    await waitFor(() => expect(boton('Actualizar')).not.toHaveAttribute('aria-disabled'));
     expect(eleccionEquipo()).toHaveValue(otro);
   });
 
@@ -197,7 +197,7 @@ describe('equipo y comandos remotos', () => {
     expect(shellFalso.llamadasDe('ondal_comando')).toHaveLength(0);
     for (const nombre of ['Pausa / continuar', 'Siguiente', 'Aplicar volumen']) {
       fireEvent.click(boton(nombre));
-      await waitFor(() => expect(boton(nombre)).toBeEnabled());
+      await waitFor(() => expect(boton(nombre)).not.toHaveAttribute('aria-disabled'));
     }
     expect(shellFalso.llamadasDe('ondal_comando').map((l) => l.args)).toEqual([
       { command: 'play_pause', value: 50, sesion: 'aaaaaaaa-1111' },
@@ -218,7 +218,7 @@ describe('operaciones', () => {
     const campo = screen.getByRole('textbox', { name: 'Canjear folio' });
     const canjear = boton('Canjear folio');
     fireEvent.change(campo, { target: { value: '   ' } });
-    expect(canjear).toBeDisabled();
+    expect(canjear).toHaveAttribute('aria-disabled', 'true');
     fireEvent.change(campo, { target: { value: '  FOLIO-10 ' } });
     fireEvent.click(canjear);
     expect(await screen.findByRole('status')).toHaveTextContent('Folio canjeado: +10 créditos.');
@@ -265,7 +265,7 @@ describe('operaciones', () => {
       act(operar);
       await pasar(0);
       expect(screen.getByRole('alert')).toHaveTextContent(`${dice}: el servidor no respondió. Consultando el saldo en el servidor…`);
-      expect(boton('Registrar moneda')).toBeDisabled();
+      expect(boton('Registrar moneda')).toHaveAttribute('aria-disabled', 'true');
       void lecturas[0].rechazar('No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:41234');
       await pasar(1_999);
       expect(lecturas).toHaveLength(1);
@@ -285,7 +285,7 @@ describe('operaciones', () => {
       expect(cuentaEstado().creditos).toBe(104);
       expect(cargasHechas()).toBe(cargas + 3);
       expect(shellFalso.llamadasDe(comando)).toHaveLength(1);
-      expect(boton('Registrar moneda')).toBeEnabled();
+      expect(boton('Registrar moneda')).not.toHaveAttribute('aria-disabled');
     } finally {
       vi.useRealTimers();
     }
@@ -325,8 +325,8 @@ describe('operaciones', () => {
       guardar.click();
     });
     expect(guardar).toHaveTextContent('Guardando…');
-    expect(guardar).toBeDisabled();
-    expect(boton('Actualizar')).toBeDisabled();
+    expect(guardar).toHaveAttribute('aria-disabled', 'true');
+    expect(boton('Actualizar')).toHaveAttribute('aria-disabled', 'true');
     expect(guardados).toHaveLength(1);
     expect(guardados[0].args).toEqual({ anuncio: '', anuncioActivo: false, mantenimiento: true, umbralBajo: 0 });
     await act(() => guardados[0].resolver(perfil({ mantenimiento: true })));
@@ -353,11 +353,11 @@ describe('operaciones', () => {
     const guardar = boton('Guardar configuración del bar');
     guardar.focus();
     act(() => guardar.click());
-    expect(guardar).toBeDisabled();
-    // meanwhile the panel keeps the keys
-    expect(screen.getByRole('main')).toHaveFocus();
+    expect(guardar).toHaveAttribute('aria-disabled', 'true');
+    // meanwhile the button keeps the focus, so the panel keeps the keys
+    expect(guardar).toHaveFocus();
     await act(() => guardados[0].resolver(perfil({ mantenimiento: true })));
-    expect(guardar).toBeEnabled();
+    expect(guardar).not.toHaveAttribute('aria-disabled');
     expect(guardar).toHaveFocus();
   });
 

@@ -2,7 +2,7 @@ import { useEffect, useRef, type KeyboardEvent } from 'react';
 import type { Ajustes } from '../tipos/ajustes';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
-import { usarFocoEnTarea } from '../comun/usarFocoEnTarea';
+import { propsOcupado } from '../comun/ocupado';
 import { usarPanelBar, type Seccion } from './usarPanelBar';
 import { enLinea } from './reglas';
 import { Icono } from '../comun/Icono';
@@ -58,7 +58,6 @@ export function PanelBar({ onVolver, ajustes }: PropsPanelBar) {
   useEffect(() => {
     refInicio.current?.focus();
   }, []);
-  const refPanel = useRef<HTMLElement>(null);
 
   const perfil = p.control?.perfil;
   const resumen = p.historial?.resumen;
@@ -66,7 +65,6 @@ export function PanelBar({ onVolver, ajustes }: PropsPanelBar) {
   const enLineaTotal = p.sesiones.filter((s) => enLinea(s.ultimo_latido, ahora)).length;
   const titulo = perfil?.nombre || ajustes.nombre || 'Panel del bar';
   const ocupado = p.ocupado !== '';
-  usarFocoEnTarea(refPanel, ocupado || p.cargando);
   const estado = perfil?.mantenimiento
     ? { texto: 'En mantenimiento', clase: 'bar-estado advertencia', icono: 'pause-circle' }
     : perfil
@@ -80,7 +78,6 @@ export function PanelBar({ onVolver, ajustes }: PropsPanelBar) {
   return (
     <main
       id="panel-bar"
-      ref={refPanel}
       className="bar-pro"
       aria-labelledby="bar-titulo"
       tabIndex={-1}
@@ -95,7 +92,7 @@ export function PanelBar({ onVolver, ajustes }: PropsPanelBar) {
             <img src="/rukcantarel-pro-logo.png" alt="" />
             <span>PANEL DEL BAR</span>
           </div>
-          <button type="button" className="bar-btn" disabled={p.cargando || ocupado} onClick={p.actualizar}>
+          <button type="button" className="bar-btn" {...propsOcupado(p.cargando || ocupado, p.cargando)} onClick={p.actualizar}>
             <i className={p.cargando ? 'bi bi-arrow-clockwise bar-girando' : 'bi bi-arrow-clockwise'} aria-hidden="true" />{' '}
             <span>Actualizar</span>
           </button>

@@ -1,6 +1,7 @@
 import type { PanelBar } from './usarPanelBar';
 import { umbralDeTexto } from './reglas';
 import { FilaInterruptor } from '../comun/campos';
+import { propsOcupado } from '../comun/ocupado';
 import { Icono } from '../comun/Icono';
 import { TarjetaBar } from './piezas';
 
@@ -56,7 +57,7 @@ export function SeccionControl({ p }: { p: PanelBar }) {
           />
         </label>
         <div className="bar-botones">
-          <button type="submit" className="bar-btn bar-btn-principal" disabled={p.ocupado !== ''}>
+          <button type="submit" className="bar-btn bar-btn-principal" {...propsOcupado(p.ocupado !== '', guardando)}>
             <Icono nombre="cloud-arrow-up" /> <span>{guardando ? 'Guardando…' : 'Guardar configuración del bar'}</span>
           </button>
         </div>

@@ -1,4 +1,6 @@
-import type { PanelBar } from './usarPanelBar';
+import { useState } from 'react';
+import type { ComandoRemoto, PanelBar } from './usarPanelBar';
+import { propsOcupado } from '../comun/ocupado';
 import { barrasRanking } from './reglas';
 import { Icono } from '../comun/Icono';
 import { numeroEsMx } from '../comun/formato';
@@ -6,7 +8,15 @@ import { ListaConFecha, TarjetaBar, Vacio } from './piezas';
 import { MonedasOtrasCuentas } from '../cobro/MonedasOtrasCuentas';
 
 export function SeccionResumen({ p }: { p: PanelBar }) {
+  // While an operation runs every button keeps its place and the focus and takes no press
+  // (comun/ocupado.ts); the one that started it says it is busy.
   const ocupado = p.ocupado !== '';
+  const [ultimo, setUltimo] = useState<ComandoRemoto | null>(null);
+  const comando = (c: ComandoRemoto) => {
+    setUltimo(c);
+    p.comando(c);
+  };
+  const botonComando = (c: ComandoRemoto) => propsOcupado(ocupado, p.ocupado === 'comando' && ultimo === c);
   const perfil = p.control?.perfil;
   const ahora = p.control?.ahora ?? null;
   const ranking = barrasRanking(p.historial?.populares ?? []);
@@ -33,10 +43,10 @@ export function SeccionResumen({ p }: { p: PanelBar }) {
           </select>
         </label>
         <div className="bar-botones">
-          <button type="button" className="bar-btn" disabled={ocupado} onClick={() => p.comando('play_pause')}>
+          <button type="button" className="bar-btn" {...botonComando('play_pause')} onClick={() => comando('play_pause')}>
             <Icono nombre="pause-circle" /> <span>Pausa / continuar</span>
           </button>
-          <button type="button" className="bar-btn" disabled={ocupado} onClick={() => p.comando('next')}>
+          <button type="button" className="bar-btn" {...botonComando('next')} onClick={() => comando('next')}>
             <Icono nombre="skip-forward-fill" /> <span>Siguiente</span>
           </button>
         </div>
@@ -53,7 +63,7 @@ export function SeccionResumen({ p }: { p: PanelBar }) {
           />
         </label>
         <div className="bar-botones">
-          <button type="button" className="bar-btn" disabled={ocupado} onClick={() => p.comando('volume')}>
+          <button type="button" className="bar-btn" {...botonComando('volume')} onClick={() => comando('volume')}>
             <Icono nombre="volume-up-fill" /> <span>Aplicar volumen</span>
           </button>
         </div>
@@ -69,7 +79,8 @@ export function SeccionResumen({ p }: { p: PanelBar }) {
           <button
             type="button"
             className="bar-btn"
-            disabled={ocupado || perfil?.monedas !== true}
+            disabled={perfil?.monedas !== true}
+            {...propsOcupado(ocupado, p.ocupado === 'moneda')}
             onClick={p.registrarMoneda}
           >
             <Icono nombre="plus-circle" /> <span>Registrar moneda</span>
@@ -94,7 +105,12 @@ export function SeccionResumen({ p }: { p: PanelBar }) {
               onChange={(e) => p.fijar({ folio: e.target.value })}
             />
           </label>
-          <button type="submit" className="bar-btn bar-btn-principal" disabled={ocupado || p.folio.trim() === ''}>
+          {/* A voucher redeemed empties the field: the button keeps the focus. */}
+          <button
+            type="submit"
+            className="bar-btn bar-btn-principal"
+            {...propsOcupado(ocupado || p.folio.trim() === '', p.ocupado === 'folio')}
+          >
             <Icono nombre="ticket-perforated" /> <span>Canjear folio</span>
           </button>
         </form>

@@ -23,13 +23,22 @@ export interface PropsCampoTexto extends Omit<InputHTMLAttributes<HTMLInputEleme
   valor: string | number;
   onChange: (texto: string) => void;
   ayuda?: string;
+  // A task runs (the field's form is being sent): the field keeps the focus and its text but
+  // takes no typing (ocupado.ts).
+  ocupado?: boolean;
 }
 
 // A labelled text or number field; every other input attribute goes to the input as given.
-export function CampoTexto({ etiqueta, valor, onChange, ayuda, ...entrada }: PropsCampoTexto) {
+export function CampoTexto({ etiqueta, valor, onChange, ayuda, ocupado = false, ...entrada }: PropsCampoTexto) {
   return (
     <Campo etiqueta={etiqueta} ayuda={ayuda}>
-      <input {...entrada} value={valor} onChange={(e) => onChange(e.target.value)} />
+      <input
+        {...entrada}
+        readOnly={entrada.readOnly || ocupado}
+        {...propsOcupado(ocupado)}
+        value={valor}
+        onChange={(e) => onChange(e.target.value)}
+      />
     </Campo>
   );
 }

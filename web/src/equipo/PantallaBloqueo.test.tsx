@@ -62,14 +62,14 @@ describe('pantalla de bloqueo', () => {
     const boton = screen.getByRole('button', { name: 'Volver a comprobar acceso' });
     expect(document.activeElement).toBe(boton);
     fireEvent.click(boton);
-    expect(boton).toBeDisabled();
+    expect(boton).toHaveAttribute('aria-disabled', 'true');
     expect(boton).toHaveTextContent('Comprobando estado…');
     expect(boton.querySelector('.girando')).not.toBeNull();
     fireEvent.click(boton);
     expect(onRevisar).toHaveBeenCalledTimes(1);
     await act(async () => terminar(new Error('sin red')));
     rerender(<PantallaBloqueo equipo={bloqueado()} onRevisar={onRevisar} error="No se pudo enviar el latido." />);
-    expect(boton).toBeEnabled();
+    expect(boton).not.toHaveAttribute('aria-disabled');
     expect(boton).toHaveTextContent('Volver a comprobar acceso');
     expect(screen.getByRole('status')).toHaveTextContent('No se pudo enviar el latido.');
   });

@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { VentanaWeb } from '../shell';
 import type { InformeEquipo } from '../tipos/equipo';
 import type { Teclado } from '../tipos/ajustes';
@@ -6,6 +6,7 @@ import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import { tecladoPredeterminado } from '../teclado/teclas';
 import { DialogoWifi } from '../sistema/DialogoWifi';
 import { avisoParaInvitado } from '../comun/errores';
+import { propsOcupado } from '../comun/ocupado';
 import { reproductorDetener } from '../reproductor/reproductorPagina';
 import { AvisoMonedasGuardadas } from '../cobro/AvisoMonedasGuardadas';
 import './equipo.css';
@@ -47,11 +48,6 @@ export function PantallaBloqueo({ equipo, onRevisar, error, teclado, skin }: Pro
 
   useLayoutEffect(detenerMedios, []);
   useLayoutEffect(() => refBoton.current?.focus(), []);
-  // The button gave up the focus while disabled; a cabinet's keys need it back.
-  useEffect(() => {
-    const activo = document.activeElement;
-    if (!revisando && (!activo || activo === document.body)) refBoton.current?.focus();
-  }, [revisando]);
 
   const revisar = () => {
     if (revisando) return;
@@ -108,8 +104,7 @@ export function PantallaBloqueo({ equipo, onRevisar, error, teclado, skin }: Pro
             className="aj-btn aj-btn-primario"
             ref={refBoton}
             onClick={revisar}
-            disabled={revisando}
-            aria-busy={revisando || undefined}
+            {...propsOcupado(revisando, true)}
           >
             <i className={`bi bi-arrow-repeat${revisando ? ' girando' : ''}`} aria-hidden="true" />
             <span>{revisando ? 'Comprobando estado…' : 'Volver a comprobar acceso'}</span>

@@ -96,7 +96,7 @@ describe('pantalla de entrar', () => {
     expect(campo('Contraseña').value).toBe('');
     expect(campo('Usuario').value).toBe('ana');
     expect(campo('Servidor').value).toBe('http://127.0.0.1:9');
-    expect(screen.getByRole('button', { name: 'Entrar' })).toBeEnabled();
+    expect(screen.getByRole('button', { name: 'Entrar' })).not.toHaveAttribute('aria-disabled');
   });
 
   it('mientras entra: "Entrando…", sin segundo envío, y Enter también envía', async () => {
@@ -106,11 +106,11 @@ describe('pantalla de entrar', () => {
     await llenar('ana', 'clave{Enter}');
     expect(onEntrar).toHaveBeenCalledTimes(1);
     const boton = screen.getByRole('button', { name: 'Entrando…' });
-    expect(boton).toBeDisabled();
+    expect(boton).toHaveAttribute('aria-disabled', 'true');
     await userEvent.type(campo('Contraseña'), '{Enter}');
     expect(onEntrar).toHaveBeenCalledTimes(1);
     await act(async () => terminar());
-    await waitFor(() => expect(screen.getByRole('button', { name: 'Entrar' })).toBeEnabled());
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Entrar' })).not.toHaveAttribute('aria-disabled'));
   });
 
   it('el ojo muestra y oculta la contraseña; "Usar solo la música de este equipo" llama a la raíz', async () => {

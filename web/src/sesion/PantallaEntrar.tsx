@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { versionApp } from '../shell';
 import { textoDeError } from '../comun/errores';
+import { propsOcupado } from '../comun/ocupado';
 import { SERVIDOR_PREDETERMINADO } from '../comun/servidorCuenta';
 import { direccionDeEntrada, textoFalloEntrada } from './entrada';
 import './entrar.css';
@@ -128,7 +129,7 @@ export function PantallaEntrar({ servidor: servidorInicial, onEntrar, onLocal }:
             <i className="bi bi-exclamation-triangle-fill" aria-hidden="true" /> {mensaje}
           </p>
         )}
-        <button type="submit" className="is-entrar" disabled={entrando}>
+        <button type="submit" className="is-entrar" {...propsOcupado(entrando, true)}>
           {entrando ? (
             <>
               <span className="is-giro" aria-hidden="true" /> Entrando…

@@ -79,9 +79,9 @@ describe('controles rápidos', () => {
     montar();
     const d = await abrir();
     await userEvent.click(within(d).getByRole('button', { name: /Pantalla completa/ }));
-    expect(within(d).getByRole('button', { name: /Cambiando…/ })).toBeDisabled();
+    expect(within(d).getByRole('button', { name: /Cambiando…/ })).toHaveAttribute('aria-disabled', 'true');
     await act(() => retenidas[0].resolver(true));
-    expect(within(d).getByRole('button', { name: /Pantalla completa/ })).toBeEnabled();
+    expect(within(d).getByRole('button', { name: /Pantalla completa/ })).not.toHaveAttribute('aria-disabled');
     expect(within(d).queryByRole('alert')).toBeNull();
 
     await userEvent.click(within(d).getByRole('button', { name: /Pantalla completa/ }));

@@ -3,6 +3,7 @@ import { createPortal } from 'react-dom';
 import { ventanaPantallaCompleta } from '../puente/sistema';
 import { enAplicacion } from '../comun/plataforma';
 import { usarDialogo } from '../comun/usarDialogo';
+import { propsOcupado } from '../comun/ocupado';
 import { Nombre } from '../comun/Nombre';
 import type { Teclado } from '../tipos/ajustes';
 import { direccionDeTecla, teclaEnDialogo } from '../teclado/teclasDialogo';
@@ -217,7 +218,7 @@ export function ControlesRapidos(p: PropsControlesRapidos) {
                   <i className={`bi ${p.silenciado ? 'bi-volume-up-fill' : 'bi-volume-mute-fill'}`} aria-hidden="true" />
                   <span>{p.silenciado ? 'Activar sonido' : 'Silenciar'}</span>
                 </button>
-                <button type="button" className="cr-mosaico" disabled={cambiando} onClick={() => void pantallaCompleta()}>
+                <button type="button" className="cr-mosaico" {...propsOcupado(cambiando, true)} onClick={() => void pantallaCompleta()}>
                   <i className="bi bi-fullscreen" aria-hidden="true" />
                   <span>{cambiando ? 'Cambiando…' : 'Pantalla completa'}</span>
                 </button>

@@ -111,9 +111,9 @@ describe('abierto por el evento', () => {
 
     const retenidas = shellFalso.retener('permisos_operacion');
     await userEvent.click(within(dialogo()).getAllByRole('button', { name: 'Permitir' })[0]);
-    expect(within(dialogo()).getByRole('button', { name: 'Pidiendo…' })).toBeDisabled();
-    expect(within(dialogo()).getByRole('button', { name: 'Cerrar' })).toBeDisabled();
-    expect(within(dialogo()).getByRole('button', { name: 'Ahora no' })).toBeDisabled();
+    expect(within(dialogo()).getByRole('button', { name: 'Pidiendo…' })).toHaveAttribute('aria-disabled', 'true');
+    expect(within(dialogo()).getByRole('button', { name: 'Cerrar' })).toHaveAttribute('aria-disabled', 'true');
+    expect(within(dialogo()).getByRole('button', { name: 'Ahora no' })).toHaveAttribute('aria-disabled', 'true');
     fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
     expect(dialogo()).toBeInTheDocument();
 

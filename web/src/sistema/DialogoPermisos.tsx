@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { permisosOperacion } from '../puente/sistema';
 import { falloParaInvitado } from '../comun/errores';
 import { usarDialogo } from '../comun/usarDialogo';
+import { propsOcupado } from '../comun/ocupado';
 import { EVENTO_ABRIR_PERMISOS, eventoEscuchar } from '../comun/eventos';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 import type { EstadoPermiso, EstadoPermisos } from '../tipos/sistema';
@@ -72,6 +73,8 @@ export function DialogoPermisos({ ajustes, onGuardar }: PropsDialogoPermisos) {
   const [abierto, setAbierto] = useState(false);
   const [estados, setEstados] = useState<EstadoPermisos | null>(null);
   const [pidiendo, setPidiendo] = useState('');
+  // "Permitir todo" runs: that button is the busy one.
+  const [todos, setTodos] = useState(false);
   const [error, setError] = useState('');
   // Read at once by every button: a request is under way.
   const pendiente = useRef(false);
@@ -158,6 +161,7 @@ export function DialogoPermisos({ ajustes, onGuardar }: PropsDialogoPermisos) {
     } finally {
       pendiente.current = false;
       setPidiendo('');
+      setTodos(false);
     }
   };
 
@@ -169,6 +173,7 @@ export function DialogoPermisos({ ajustes, onGuardar }: PropsDialogoPermisos) {
       .map((p) => p.clave)
       .filter((c) => !['no_aplica', 'concedido'].includes(estadoDe(estados, c)));
     void conBloqueo(async () => {
+      setTodos(true);
       for (const clave of faltan) await pedirUno(clave);
     });
   };
@@ -180,7 +185,9 @@ export function DialogoPermisos({ ajustes, onGuardar }: PropsDialogoPermisos) {
   };
 
   if (!abierto) return null;
-  const ocupado = pidiendo !== '';
+  // While a request runs every button keeps its place and the focus, taking no press
+  // (comun/ocupado.ts).
+  const ocupado = pidiendo !== '' || todos;
   const negados = permisosEquipo.filter((p) => estadoDe(estados, p.clave) === 'denegado').length;
 
   return (
@@ -193,7 +200,7 @@ export function DialogoPermisos({ ajustes, onGuardar }: PropsDialogoPermisos) {
               <i className="bi bi-shield-check" aria-hidden="true" /> Permisos del equipo
             </h2>
           </div>
-          <button type="button" className="rk-dialogo-cerrar" aria-label="Cerrar" disabled={ocupado} onClick={cerrar}>
+          <button type="button" className="rk-dialogo-cerrar" aria-label="Cerrar" {...propsOcupado(ocupado)} onClick={cerrar}>
             <i className="bi bi-x-lg" aria-hidden="true" />
           </button>
         </header>
@@ -219,7 +226,7 @@ export function DialogoPermisos({ ajustes, onGuardar }: PropsDialogoPermisos) {
                 ) : estado === 'no_aplica' ? (
                   <span className="perm-estado">{etiquetasPermiso.no_aplica}</span>
                 ) : (
-                  <button type="button" className="rk-dialogo-btn" disabled={ocupado} onClick={() => pedir(p.clave)}>
+                  <button type="button" className="rk-dialogo-btn" {...propsOcupado(ocupado, pidiendo === p.clave)} onClick={() => pedir(p.clave)}>
                     {pidiendo === p.clave ? 'Pidiendo…' : 'Permitir'}
                   </button>
                 )}
@@ -233,15 +240,15 @@ export function DialogoPermisos({ ajustes, onGuardar }: PropsDialogoPermisos) {
           </p>
         )}
         <footer className="perm-pie">
-          <button type="button" className="rk-dialogo-btn" disabled={ocupado} onClick={ajustesApp}>
+          <button type="button" className="rk-dialogo-btn" {...propsOcupado(ocupado)} onClick={ajustesApp}>
             Abrir ajustes de la app ↗
           </button>
           {negados > 0 && (
-            <button type="button" className="rk-dialogo-btn primario" disabled={ocupado} onClick={pedirTodos}>
+            <button type="button" className="rk-dialogo-btn primario" {...propsOcupado(ocupado, todos)} onClick={pedirTodos}>
               Permitir todo ({negados})
             </button>
           )}
-          <button type="button" className="rk-dialogo-btn" disabled={ocupado} onClick={cerrar}>
+          <button type="button" className="rk-dialogo-btn" {...propsOcupado(ocupado)} onClick={cerrar}>
             {negados > 0 ? 'Ahora no' : 'Listo'}
           </button>
         </footer>

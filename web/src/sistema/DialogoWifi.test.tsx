@@ -106,11 +106,11 @@ describe('diálogo Wi-Fi', () => {
     montar();
     const d = await abrir();
     expect(within(d).getByText('Consultando el adaptador…')).toBeInTheDocument();
-    expect(within(d).getByRole('button', { name: 'Cerrar redes Wi-Fi' })).toBeDisabled();
-    expect(within(d).getByRole('button', { name: 'Actualizar redes' })).toBeDisabled();
+    expect(within(d).getByRole('button', { name: 'Cerrar redes Wi-Fi' })).toHaveAttribute('aria-disabled', 'true');
+    expect(within(d).getByRole('button', { name: 'Actualizar redes' })).toHaveAttribute('aria-disabled', 'true');
     expect(within(d).getByRole('button', { name: 'Ajustes de red del sistema ↗' })).toBeEnabled();
-    // the disabled close button does not drop the keys to the page's body
-    expect(d).toHaveFocus();
+    // the busy close button keeps the focus: the keys do not drop to the page's body
+    expect(within(d).getByRole('button', { name: 'Cerrar redes Wi-Fi' })).toHaveFocus();
     fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
     expect(screen.getByRole('dialog')).toBeInTheDocument();
     expect(alTeclear).not.toHaveBeenCalled();

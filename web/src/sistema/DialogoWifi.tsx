@@ -2,7 +2,7 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { wifiAjustesSistema, wifiOperacion } from '../puente/sistema';
 import { falloParaInvitado } from '../comun/errores';
 import { usarDialogo } from '../comun/usarDialogo';
-import { usarFocoEnTarea } from '../comun/usarFocoEnTarea';
+import { propsOcupado } from '../comun/ocupado';
 import type { Teclado } from '../tipos/ajustes';
 import type { EstadoWifi, Red } from '../tipos/sistema';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
@@ -35,7 +35,10 @@ function tituloEstado(estado: EstadoWifi): string {
 export function DialogoWifi({ teclado, skin }: { teclado: Teclado; skin?: string }) {
   const [abierto, setAbierto] = useState(false);
   const [estado, setEstado] = useState<EstadoWifi | null>(null);
-  const [ocupado, setOcupado] = useState(false);
+  // The request that runs, none when idle; its button says it is busy, and every button keeps
+  // its place and the focus meanwhile, taking no press (comun/ocupado.ts).
+  const [enCurso, setEnCurso] = useState<Accion | null>(null);
+  const ocupado = enCurso !== null;
   const [error, setError] = useState('');
   const [exito, setExito] = useState('');
   const [elegida, setElegida] = useState<Red | null>(null);
@@ -47,7 +50,7 @@ export function DialogoWifi({ teclado, skin }: { teclado: Teclado; skin?: string
   const pedir = async (accion: Accion) => {
     if (pendiente.current) return;
     pendiente.current = true;
-    setOcupado(true);
+    setEnCurso(accion);
     setError('');
     setExito('');
     const red = accion === 'conectar' ? elegida : null;
@@ -70,7 +73,7 @@ export function DialogoWifi({ teclado, skin }: { teclado: Teclado; skin?: string
       setError(falloParaInvitado(e));
     } finally {
       pendiente.current = false;
-      setOcupado(false);
+      setEnCurso(null);
     }
   };
 
@@ -86,9 +89,6 @@ export function DialogoWifi({ teclado, skin }: { teclado: Teclado; skin?: string
       teclaEnDialogo(e, panel, teclado, enTeclas ? 'cercano' : 'orden');
     },
   });
-
-  // The close button is disabled while the list loads: the focus waits on the panel and comes back.
-  usarFocoEnTarea(refPanel, ocupado);
 
   const refPedir = useRef(pedir);
   refPedir.current = pedir;
@@ -153,7 +153,7 @@ export function DialogoWifi({ teclado, skin }: { teclado: Teclado; skin?: string
                   <i className="bi bi-wifi" aria-hidden="true" /> Wi-Fi
                 </h2>
               </div>
-              <button type="button" className="rk-dialogo-cerrar" aria-label="Cerrar redes Wi-Fi" disabled={ocupado} onClick={cerrar}>
+              <button type="button" className="rk-dialogo-cerrar" aria-label="Cerrar redes Wi-Fi" {...propsOcupado(ocupado)} onClick={cerrar}>
                 <i className="bi bi-x-lg" aria-hidden="true" />
               </button>
             </header>
@@ -172,10 +172,10 @@ export function DialogoWifi({ teclado, skin }: { teclado: Teclado; skin?: string
               <div className="wifi-aviso">
                 {estado.permisoTexto && <p>{estado.permisoTexto}</p>}
                 <div className="wifi-acciones">
-                  <button type="button" className="rk-dialogo-btn" disabled={ocupado} onClick={() => void pedir('autorizar')}>
+                  <button type="button" className="rk-dialogo-btn" {...propsOcupado(ocupado, enCurso === 'autorizar')} onClick={() => void pedir('autorizar')}>
                     Permitir acceso
                   </button>
-                  <button type="button" className="rk-dialogo-btn" disabled={ocupado} onClick={() => void pedir('permisos_app')}>
+                  <button type="button" className="rk-dialogo-btn" {...propsOcupado(ocupado, enCurso === 'permisos_app')} onClick={() => void pedir('permisos_app')}>
                     Permisos de la app
                   </button>
                 </div>
@@ -184,14 +184,14 @@ export function DialogoWifi({ teclado, skin }: { teclado: Teclado; skin?: string
             {estado?.localizacion === false && (
               <div className="wifi-aviso">
                 <p>Activa la ubicación del sistema para detectar redes cercanas.</p>
-                <button type="button" className="rk-dialogo-btn" disabled={ocupado} onClick={() => void pedir('ubicacion_ajustes')}>
+                <button type="button" className="rk-dialogo-btn" {...propsOcupado(ocupado, enCurso === 'ubicacion_ajustes')} onClick={() => void pedir('ubicacion_ajustes')}>
                   Activar ubicación
                 </button>
               </div>
             )}
 
             {estado?.activo === false && (
-              <button type="button" className="rk-dialogo-btn primario" disabled={ocupado} onClick={() => void pedir('activar')}>
+              <button type="button" className="rk-dialogo-btn primario" {...propsOcupado(ocupado, enCurso === 'activar')} onClick={() => void pedir('activar')}>
                 Activar Wi-Fi
               </button>
             )}
@@ -203,7 +203,8 @@ export function DialogoWifi({ teclado, skin }: { teclado: Teclado; skin?: string
                     <button
                       type="button"
                       className={elegida?.ssid === red.ssid ? 'wifi-red elegida' : 'wifi-red'}
-                      disabled={ocupado || red.actual}
+                      disabled={red.actual}
+                      {...propsOcupado(ocupado)}
                       onClick={() => elegir(red)}
                     >
                       <i className={`bi ${iconoSenal(red.senal)}`} aria-hidden="true" />
@@ -265,7 +266,8 @@ export function DialogoWifi({ teclado, skin }: { teclado: Teclado; skin?: string
                     <button
                       type="submit"
                       className="rk-dialogo-btn primario"
-                      disabled={ocupado || (elegida.protegida && clave === '')}
+                      disabled={elegida.protegida && clave === ''}
+                      {...propsOcupado(ocupado, enCurso === 'conectar')}
                     >
                       {ocupado ? 'Conectando…' : 'Conectar a la red'}
                     </button>
@@ -296,7 +298,7 @@ export function DialogoWifi({ teclado, skin }: { teclado: Teclado; skin?: string
             )}
 
             <footer className="wifi-acciones">
-              <button type="button" className="rk-dialogo-btn" disabled={ocupado} onClick={() => void pedir('wifi')}>
+              <button type="button" className="rk-dialogo-btn" {...propsOcupado(ocupado, enCurso === 'wifi')} onClick={() => void pedir('wifi')}>
                 Actualizar redes
               </button>
               <button type="button" className="rk-dialogo-btn" onClick={ajustesSistema}>
