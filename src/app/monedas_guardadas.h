@@ -13,8 +13,11 @@
 //    through to such a page is noted (EstadoApp::cedidas, app/pulsaciones_cedidas.h); a page that
 //    took "text" back just before the key reached it hands the key back (the command
 //    moneda_guardar), which counts only as that noted press, once, at the moment of the press.
+//    A key the window names no code for goes to the page too, its fresh press noted for either
+//    acceptor: the page may name it and have it as a coin key.
 // 2. MonedasGuardadas::senal applies the acceptor's interval per channel (the only interval
-//    state of the program: a bounce counts for nothing), gives the coin its request id (a
+//    state of the program: a bounce counts for nothing, and a press handed back late is a
+//    bounce only near a coin before or after it), gives the coin its request id (a
 //    version-4 UUID) and the account it is kept under (the server address and user of the
 //    settings, or none linked), and keeps it in memory. A writer off the window's thread puts
 //    the list in monedas.json beside the settings (atomic, synced); only then is the coin

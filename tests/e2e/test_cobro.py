@@ -34,7 +34,7 @@ class CobroEnLaRockola(unittest.TestCase):
         self.rutas = {p["title"]: p["path"] for p in self.falsa.control("GET", "/catalogo")}
 
     def iniciar(self, **ajustes):
-        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, volumen=0.3, **ajustes))
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, **{"volumen": 0.3, **ajustes}))
         self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola")
         self.addCleanup(self.sesion.cerrar)
         self.esperar(lambda v: v["elegida"] is not None, "la lista de la rockola", 90)

@@ -45,7 +45,7 @@ class MonederoConLaPaginaPerdida(arnes.PruebaConCuenta):
     """Coin acceptor 1 on C."""
 
     def arrancar(self, **ajustes):
-        self.vincular(teclado={"asignaciones": {"monedero1": "KeyC"}}, **ajustes)
+        self.vincular(**{"teclado": {"asignaciones": {"monedero1": "KeyC"}}, **ajustes})
         self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
                                                     registro=os.path.join(self.hogar.raiz, "programa.log"))
         self.addCleanup(self.programa.cerrar)
