@@ -46,6 +46,19 @@ class CentroDeControl(unittest.TestCase):
     def abrir(self):
         return arnes.abrir(pantalla, self.hogar)
 
+    def centro_con_teclas(self):
+        """The jukebox, then M: the settings with the focus on their menu."""
+        sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 30, "la rockola")
+        try:
+            arnes.ventana_x(pantalla)
+            sesion.pulsar("m")
+            sesion.esperar_script("return document.activeElement.id === 'aj-nav-actualizaciones'", 30,
+                                  "el Centro de control con el foco en su menú")
+        except BaseException:
+            sesion.cerrar()
+            raise
+        return sesion
+
     def elegir_carpeta(self, sesion):
         antes = set(pantalla.x("xdotool", "search", "--onlyvisible", "--name", ".", comprobar=False).split())
         sesion.clic(sesion.buscar("#aj-agregar-carpeta"))
@@ -71,12 +84,8 @@ class CentroDeControl(unittest.TestCase):
         next card and Enter chooses that one. (The card was disabled while it saved, and the
         focus fell to the page's body, where the arrows reached nothing.)"""
         self.hogar.ajustes_escribir({"fuente": "local", "portadaReposoSegundos": 0})
-        sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 30, "la rockola")
+        sesion = self.centro_con_teclas()
         try:
-            arnes.ventana_x(pantalla)
-            sesion.pulsar("m")
-            sesion.esperar_script("return document.activeElement.id === 'aj-nav-actualizaciones'", 30,
-                                  "el Centro de control con el foco en su menú")
             leer = lambda: sesion.ejecutar(FOCO_Y_SKINS)
             arnes.pulsar_hasta(sesion, ABAJO, leer, lambda v: v["foco"] == "aj-nav-skins", "el menú en «Skins»")
             sesion.pulsar(ENTER)
@@ -100,12 +109,8 @@ class CentroDeControl(unittest.TestCase):
         ring, so the next key goes on from there. (The button was disabled while the action ran,
         and the focus fell to the page's body.)"""
         self.hogar.ajustes_escribir({"fuente": "local", "portadaReposoSegundos": 0, "volumen": 0.3, "tema": "noche"})
-        sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 30, "la rockola")
+        sesion = self.centro_con_teclas()
         try:
-            arnes.ventana_x(pantalla)
-            sesion.pulsar("m")
-            sesion.esperar_script("return document.activeElement.id === 'aj-nav-actualizaciones'", 30,
-                                  "el Centro de control con el foco en su menú")
             leer = lambda: sesion.ejecutar(  # noqa: E731
                 """const a = document.activeElement;
                    return {foco: a && a !== document.body ? a.id || a.textContent.trim() : null,
