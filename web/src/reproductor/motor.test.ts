@@ -12,6 +12,7 @@ import {
 } from './motor';
 import { fuenteSoltar, fundidoAplicar, grafoAntesDeCargar } from './grafoAudio';
 import { pistaDePrueba } from '../pruebas/pistas';
+import { ociosoAlFinal, pedidosOfrecer, reproductorOcioso } from '../cobro/pedidos';
 
 vi.mock('./grafoAudio', () => ({
   fundidoAplicar: vi.fn(),
@@ -546,6 +547,56 @@ describe('textos de la vista web', () => {
     // an interruption leaves it paused, ready to go on; a failure retries
     expect(b.medio.play).toHaveBeenCalledTimes(1);
     expect(b.motor.instantanea()).toMatchObject({ error: null, sonando: true });
+  });
+});
+
+describe('fin de una pista cuya duración no se anunció', () => {
+  // WebKit announces 0 with the metadata and learns the length later without a durationchange;
+  // the jukebox then sat silent after the song with a guest's request queued behind it.
+  it.each([
+    { caso: 'la aprende mientras suena', mientras: 2.99 },
+    { caso: 'la sabe sólo al terminar', mientras: 0 },
+  ])('la rockola queda ociosa al final y el pedido que llega después suena en seguida ($caso)', async ({ mientras }) => {
+    const b = banco();
+    await conCola(b, ['a'], 0);
+    b.medio.duration = 0;
+    b.medio.dispatchEvent(new Event('durationchange'));
+    b.medio.avanzar(1, mientras);
+    b.medio.avanzar(2.5, mientras);
+    b.medio.currentTime = 2.99;
+    b.medio.duration = 2.99;
+    b.medio.terminar();
+    await calma();
+    const e = b.motor.instantanea();
+    expect(e).toMatchObject({ actual: { id: 'a' }, tiempo: 2.99, duracion: 2.99, sonando: false });
+    expect(ociosoAlFinal(e)).toBe(true);
+
+    const pedido = { id: 7, ruta: '/m/p.mp3', titulo: 'Pedida', artista: '', sin_cobro: true };
+    const entregados = new Set<number>();
+    pedidosOfrecer([pedido], [], b.motor, reproductorOcioso(e), entregados);
+    await calma();
+    expect(b.motor.instantanea()).toMatchObject({ actual: { pedidoId: 7 }, sonando: true, preparando: false });
+    expect(b.medio.fuentes.at(-1)).toBe('http://x/m/p.mp3');
+    expect([...entregados]).toEqual([7]);
+  });
+
+  it('la elegida cuyo cobro falló no queda ociosa aunque la de antes se dejara en su último segundo', async () => {
+    let fallar = false;
+    const b = banco({
+      antesDeReproducir: async () => {
+        if (fallar) throw 'Sin saldo.';
+      },
+    });
+    await conCola(b, ['a', 'b'], 0);
+    b.medio.avanzar(199.5, 200);
+    fallar = true;
+    b.motor.irA(1);
+    // the update the pause of the track before sends, after its start began
+    b.medio.dispatchEvent(new Event('timeupdate'));
+    await calma();
+    const e = b.motor.instantanea();
+    expect(e).toMatchObject({ actual: { id: 'b' }, error: 'Sin saldo.', duracion: 0 });
+    expect(reproductorOcioso(e)).toBe(false);
   });
 });
 

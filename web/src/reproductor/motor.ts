@@ -186,6 +186,15 @@ function esperarMetadatos(medio: ElementoMedio): Promise<void> {
   });
 }
 
+// The web view may announce 0 as a track's length with its metadata, learn the real one later
+// without another durationchange, and end on it: read only on that event, the length stayed 0,
+// an ended song did not look idle, and a guest's request that came after it waited in the queue
+// for good. Each time update and the end read it again.
+function medidasDe(m: ElementoMedio): Pick<EstadoReproductor, 'tiempo' | 'duracion'> {
+  const d = m.duration;
+  return { tiempo: m.currentTime, duracion: Number.isFinite(d) && d > 0 ? d : 0 };
+}
+
 function nuevaPeticionDe(id: string, solicitud = nuevoUuid()): Peticion {
   return {
     id,
@@ -328,16 +337,16 @@ export class MotorReproductor implements OperacionesReproductor {
   }
 
   private alAvanzar(): void {
-    if (!this.medio) return;
-    const t = this.medio.currentTime;
-    this.cambiar({ tiempo: t });
-    if (this.fundidoSeg > 0) fundidoAplicar(gananciaFundido(t, this.medio.duration, this.fundidoSeg));
+    const m = this.medio;
+    if (!m) return;
+    const medidas = medidasDe(m);
+    // During a start the update may still be the track before's, whose length is not this one's.
+    this.cambiar(this.ocupado ? { tiempo: medidas.tiempo } : medidas);
+    if (this.fundidoSeg > 0) fundidoAplicar(gananciaFundido(medidas.tiempo, m.duration, this.fundidoSeg));
   }
 
   private alDuracion(): void {
-    if (!this.medio) return;
-    const d = this.medio.duration;
-    this.cambiar({ duracion: Number.isFinite(d) && d > 0 ? d : 0 });
+    if (this.medio) this.cambiar({ duracion: medidasDe(this.medio).duracion });
   }
 
   private alFallar(): void {
@@ -348,6 +357,7 @@ export class MotorReproductor implements OperacionesReproductor {
   private alTerminar(): void {
     this.debeSonar = false;
     this.terminado = true;
+    if (this.medio && !this.ocupado) this.cambiar(medidasDe(this.medio));
     if (this.e.repetir === 'una' && this.e.actual) this.nuevaPeticion(this.e.indice);
     else this.avanzar(true);
   }
