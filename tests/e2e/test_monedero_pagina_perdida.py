@@ -164,8 +164,9 @@ class MonederoConLaPaginaPerdida(arnes.PruebaConCuenta):
         self.assertEqual(self.falsa.cuenta()["creditos"], 120)
 
     def test_un_rebote_es_una_moneda_aunque_la_pagina_se_pierda_en_medio(self):
-        # An acceptor whose pulses bounce: two within 400 ms are one coin, whoever reads them.
-        self.arrancar(teclado={"asignaciones": {"monedero1": "KeyC"}, "intervaloMonedero": 400})
+        # An acceptor whose pulses bounce: two within a second are one coin, whoever reads them.
+        # The interval leaves room for a loaded machine, which spaces this test's keys further.
+        self.arrancar(teclado={"asignaciones": {"monedero1": "KeyC"}, "intervaloMonedero": 1000})
         self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", limite=90)
         # A pulse the live page would have read, the page killed 20 ms later, its bounce 300 ms after it.
         self.moneda()
@@ -174,21 +175,23 @@ class MonederoConLaPaginaPerdida(arnes.PruebaConCuenta):
         time.sleep(0.28)
         self.moneda()
         self.esperar(lambda e: e["saldo"] == "104 créditos", "una moneda", limite=90)
-        # Pairs 80 ms apart, every 0.6 s, across a loss, the wait before the page comes back and
+        # Pairs 80 ms apart, every 1.3 s or more, across a loss, the wait before the page comes back and
         # its hand-over.
-        time.sleep(0.5)
+        time.sleep(1)
         self.matar_paginas_ya()
         pares = 0
-        fin = time.monotonic() + 8
+        fin = time.monotonic() + 10
         while time.monotonic() < fin:
             # Both pulses from one call, 80 ms apart, as the acceptor sends them.
             pantalla.x("xdotool", "key", "--delay", "80", "c", "c")
             pares += 1
-            time.sleep(0.6)
+            time.sleep(1.2)
         saldo = 104 + 4 * pares
         self.esperar(lambda e: e["saldo"] == f"{saldo} créditos", f"{pares} monedas más", limite=90)
         time.sleep(1)
-        self.assertEqual(len(self.entradas()), 1 + pares)
+        # A coin the dying page sent may be sent again by the next one, under the same id.
+        self.assertEqual(len({e["solicitud"] for e in self.entradas()}), 1 + pares)
+        self.assertEqual(self.guardadas(), 1 + pares)
         self.assertEqual(self.falsa.cuenta()["creditos"], saldo)
 
     def test_sin_cuenta_al_arrancar_se_dice_y_la_tecla_es_texto(self):
