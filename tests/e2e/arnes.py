@@ -975,15 +975,24 @@ class ProgramaInspeccionado:
     def procesos_web(self):
         return procesos_web(self.proceso.pid)
 
-    def matar_paginas(self):
-        """kill -9 of the program's web processes, as a crash or the kernel would; answers
-        once they are gone."""
+    def matar(self):
+        """kill -9 of the whole program: nothing of its own runs after it."""
+        os.kill(self.proceso.pid, signal.SIGKILL)
+        self.proceso.wait(10)
+        self.cerrar()
+
+    def matar_paginas(self, esperar_idas=True):
+        """kill -9 of the program's web processes, as a crash or the kernel would; answers the
+        moment of the kill, once they are gone unless told not to wait."""
         web = self.procesos_web()
         if not web:
             raise AssertionError("el programa no tiene proceso web")
         for pid in web:
             os.kill(pid, signal.SIGKILL)
-        esperar(lambda: not set(web) & set(self.procesos_web()), 10, 0.05, "el proceso web muerto")
+        muerte = time.monotonic()
+        if esperar_idas:
+            esperar(lambda: not set(web) & set(self.procesos_web()), 10, 0.05, "el proceso web muerto")
+        return muerte
 
     def matar_paginas_al_nacer(self, senal=signal.SIGKILL, tras=0.0):
         """kill -9 of the program's web processes, then `senal` to the web process that takes their
@@ -1140,6 +1149,11 @@ class PruebaConCuenta(unittest.TestCase):
     def vincular(self, usuario="bar", **mas):
         """Writes ajustes_cuenta to the test's home."""
         self.hogar.ajustes_escribir(ajustes_cuenta(self.falsa, usuario, **mas))
+
+    def entradas(self):
+        """The coins sent to the fake account server, in order: a coin sent again (a page lost
+        before it heard the answer) shows again under the same request id."""
+        return [json.loads(r["cuerpo"]) for r in self.falsa.registro("/api/cantarel/entrada") if r["metodo"] == "POST"]
 
 
 class PortadasFalsas(_Falso):

@@ -7,7 +7,6 @@ server."""
 import glob
 import json
 import os
-import signal
 import time
 import unittest
 
@@ -42,20 +41,12 @@ class MonedasYCuentas(arnes.PruebaConCuenta):
         if saldo:
             self.esperar(lambda e: e["saldo"] == saldo, f"la rockola con {saldo}")
 
-    def matar(self):
-        os.kill(self.programa.proceso.pid, signal.SIGKILL)
-        self.programa.proceso.wait(10)
-        self.programa.cerrar()
-
     def esperar(self, condicion, que, guion=ESTADO, limite=60):
         return arnes.esperar_estado(lambda: self.programa.leer(guion), condicion, limite, 0.1, que)
 
     def en_disco(self):
         with open(self.lista) as f:
             return [m["solicitud"] for m in json.load(f)]
-
-    def entradas(self):
-        return [json.loads(r["cuerpo"]) for r in self.falsa.registro("/api/cantarel/entrada") if r["metodo"] == "POST"]
 
     def test_las_monedas_de_una_cuenta_no_las_cuenta_otra(self):
         self.arrancar("100 créditos")
@@ -68,7 +59,7 @@ class MonedasYCuentas(arnes.PruebaConCuenta):
         arnes.esperar(lambda: len(self.en_disco()) == 2 or None, 20, 0.05, "las dos monedas en disco")
         arnes.esperar(lambda: self.falsa.cuenta()["creditos"] == 104 or None, 20, 0.1, "la primera en el servidor")
         primera, segunda = self.en_disco()
-        self.matar()
+        self.programa.matar()
         self.falsa.control("DELETE", "/reglas")
 
         # The operator links admin and the program starts again: admin counts neither.

@@ -12,10 +12,8 @@ could not count, and the coin key is text again in its fields.
 
 The program runs as a desktop starts it, with WebKit's inspector server on, and WebDriver
 sessions attach to it: a session ends with the web process it drove."""
-import json
 import os
 import re
-import signal
 import time
 import unittest
 
@@ -60,9 +58,6 @@ class MonederoConLaPaginaPerdida(arnes.PruebaConCuenta):
     def moneda(self):
         """The coin acceptor's pulse: the key C on the X keyboard, to the focused window."""
         pantalla.x("xdotool", "key", "c")
-
-    def entradas(self):
-        return [json.loads(r["cuerpo"]) for r in self.falsa.registro("/api/cantarel/entrada") if r["metodo"] == "POST"]
 
     def guardadas(self):
         return self.programa.log().count(GUARDADA)
@@ -142,18 +137,12 @@ class MonederoConLaPaginaPerdida(arnes.PruebaConCuenta):
         self.assertEqual(self.guardadas(), 1)
         self.assertEqual(self.falsa.cuenta()["creditos"], 104)
 
-    def matar_paginas_ya(self):
-        """kill -9 of the web processes, not waiting for them to be gone."""
-        for pid in self.programa.procesos_web():
-            os.kill(pid, signal.SIGKILL)
-        return time.monotonic()
-
     def test_ninguna_moneda_se_pierde_en_el_instante_en_que_muere_la_pagina(self):
         # Pulses closer than the window hears of the loss (about 100 ms here); an interval
         # shorter than them, so each is a coin.
         self.arrancar(teclado={"asignaciones": {"monedero1": "KeyC"}, "intervaloMonedero": 10})
         self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", limite=90)
-        muerte = self.matar_paginas_ya()
+        muerte = self.programa.matar_paginas(esperar_idas=False)
         for despues in (0, 0.02, 0.05, 0.1, 0.2):
             time.sleep(max(0.0, muerte + despues - time.monotonic()))
             self.moneda()
@@ -171,14 +160,14 @@ class MonederoConLaPaginaPerdida(arnes.PruebaConCuenta):
         # A pulse the live page would have read, the page killed 20 ms later, its bounce 300 ms after it.
         self.moneda()
         time.sleep(0.02)
-        self.matar_paginas_ya()
+        self.programa.matar_paginas(esperar_idas=False)
         time.sleep(0.28)
         self.moneda()
         self.esperar(lambda e: e["saldo"] == "104 créditos", "una moneda", limite=90)
         # Pairs 80 ms apart, every 1.3 s or more, across a loss, the wait before the page comes back and
         # its hand-over.
         time.sleep(1)
-        self.matar_paginas_ya()
+        self.programa.matar_paginas(esperar_idas=False)
         pares = 0
         fin = time.monotonic() + 10
         while time.monotonic() < fin:

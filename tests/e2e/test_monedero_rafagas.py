@@ -7,7 +7,6 @@ import json
 import os
 import random
 import re
-import signal
 import threading
 import time
 import unittest
@@ -55,8 +54,7 @@ class RafagasDeMonedasContraKill9(arnes.PruebaConCuenta):
             return set()
 
     def enviadas(self):
-        return {json.loads(r["cuerpo"])["solicitud"] for r in self.falsa.registro("/api/cantarel/entrada")
-                if r["metodo"] == "POST"}
+        return {e["solicitud"] for e in self.entradas()}
 
     def test_cada_moneda_que_el_programa_dijo_guardada_cuenta_una_vez(self):
         teclas = ["c", "j"] * (self.TECLAS // 2)
@@ -72,10 +70,8 @@ class RafagasDeMonedasContraKill9(arnes.PruebaConCuenta):
             arnes.esperar(lambda: len(self.guardadas_en_log(desde)) >= hasta or None, 20, 0.002,
                           f"{hasta} monedas guardadas en el registro")
             time.sleep(self.azar.uniform(0, 0.02))
-            os.kill(programa.proceso.pid, signal.SIGKILL)
-            programa.proceso.wait(10)
+            programa.matar()
             rafaga.join(30)
-            programa.cerrar()
             # What the log called kept and the server never heard of waits on disk.
             guardadas = set(self.guardadas_en_log(desde))
             faltan = guardadas - self.enviadas() - self.en_disco()

@@ -6,7 +6,6 @@ again. A damaged list is set aside and named on the first screen, and the start 
 import glob
 import json
 import os
-import signal
 import time
 import unittest
 
@@ -37,12 +36,6 @@ class MonedasQueSobrevivenAlPrograma(arnes.PruebaConCuenta):
         self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar, registro=self.registro)
         self.addCleanup(self.programa.cerrar)
 
-    def matar(self):
-        """kill -9 of the whole program: nothing of its own runs after it."""
-        os.kill(self.programa.proceso.pid, signal.SIGKILL)
-        self.programa.proceso.wait(10)
-        self.programa.cerrar()
-
     def esperar(self, condicion, que, guion=ESTADO, limite=60):
         return arnes.esperar_estado(lambda: self.programa.leer(guion), condicion, limite, 0.1, que)
 
@@ -63,9 +56,6 @@ class MonedasQueSobrevivenAlPrograma(arnes.PruebaConCuenta):
             return [m["solicitud"] for m in lista] if len(lista) == n else None
         return arnes.esperar(leer, 20, 0.05, f"{n} monedas en {self.lista}")
 
-    def entradas(self):
-        return [json.loads(r["cuerpo"]) for r in self.falsa.registro("/api/cantarel/entrada") if r["metodo"] == "POST"]
-
     def contadas(self, solicitudes, saldo):
         """The next start counts exactly these coins, once each, and lets them go."""
         self.esperar(lambda e: e["saldo"] == f"{saldo} créditos", f"el saldo de {saldo} créditos", limite=90)
@@ -82,7 +72,7 @@ class MonedasQueSobrevivenAlPrograma(arnes.PruebaConCuenta):
         c = self.esperar(lambda c: c["guardadas"] and c["guardadas"].startswith("4 "), "las cuatro guardadas", CARGA)
         self.assertEqual(c["guardadas"], "4 monedas guardadas: se contarán en cuanto la rockola esté lista.")
         solicitudes = self.en_disco(4)
-        self.matar()
+        self.programa.matar()
         self.assertEqual(self.entradas(), [])
 
         self.arrancar()
@@ -98,7 +88,7 @@ class MonedasQueSobrevivenAlPrograma(arnes.PruebaConCuenta):
         self.programa.matar_paginas()
         self.monedas(2)
         solicitudes = self.en_disco(2)
-        self.matar()
+        self.programa.matar()
         self.assertEqual(self.entradas(), [])
 
         self.arrancar()
@@ -112,7 +102,7 @@ class MonedasQueSobrevivenAlPrograma(arnes.PruebaConCuenta):
         self.monedas(1)
         [solicitud] = self.en_disco(1)
         arnes.esperar(lambda: self.falsa.cuenta()["creditos"] == 104 or None, 20, 0.1, "la moneda en el servidor")
-        self.matar()
+        self.programa.matar()
 
         self.falsa.control("DELETE", "/reglas")
         self.arrancar()

@@ -6,9 +6,8 @@ the focus goes to another window and comes back. Each hold is one request at the
 server and one coin on the balance; a key released in the other window and pressed again is a
 second coin. No event of the held key reaches the page, which would take a repeat it never saw
 pressed for a new key and hand it back."""
-import json
+import contextlib
 import os
-import signal
 import subprocess
 import time
 import unittest
@@ -30,6 +29,16 @@ def otra_ventana(prueba, titulo="Otra ventana"):
     return arnes.ventana_x(pantalla, titulo)
 
 
+@contextlib.contextmanager
+def sostenida(tecla):
+    """The key held down on the X keyboard while the block runs."""
+    pantalla.x("xdotool", "keydown", tecla)
+    try:
+        yield
+    finally:
+        pantalla.x("xdotool", "keyup", tecla)
+
+
 class ConMonedero(arnes.PruebaConCuenta):
     """Coin acceptor 1 on the key `tecla`, the acceptor's interval of 250 ms."""
 
@@ -47,9 +56,6 @@ class ConMonedero(arnes.PruebaConCuenta):
 
     def esperar(self, condicion, que, limite=60):
         return arnes.esperar_estado(lambda: self.programa.leer(ESTADO), condicion, limite, 0.1, que)
-
-    def entradas(self):
-        return [json.loads(r["cuerpo"]) for r in self.falsa.registro("/api/cantarel/entrada") if r["metodo"] == "POST"]
 
     def contadas(self, n):
         """Exactly n coins, once each: at the server, on the balance and in the program's log; a
@@ -69,39 +75,29 @@ class ConMonedero(arnes.PruebaConCuenta):
 
 class MonederoSostenido(ConMonedero):
     def test_sostenida_con_la_pagina_viva_es_una_moneda(self):
-        pantalla.x("xdotool", "keydown", "c")
-        try:
+        with sostenida("c"):
             time.sleep(5)
-        finally:
-            pantalla.x("xdotool", "keyup", "c")
         self.contadas(1)
 
     def test_sostenida_mientras_la_pagina_se_pierde_y_vuelve_es_una_moneda(self):
-        for pid in self.programa.procesos_web():
-            os.kill(pid, signal.SIGKILL)
+        self.programa.matar_paginas(esperar_idas=False)
         time.sleep(0.4)
-        pantalla.x("xdotool", "keydown", "c")
-        try:
+        with sostenida("c"):
             # The first loss loads the page again at once: it counts the coin it finds kept.
             self.esperar(lambda e: e["saldo"] == "104 créditos", "la página de vuelta con la moneda")
             time.sleep(3)
-        finally:
-            pantalla.x("xdotool", "keyup", "c")
         self.contadas(1)
 
     def test_sostenida_mientras_el_foco_va_y_vuelve_es_una_moneda(self):
         rockola = arnes.ventana_x(pantalla)
         otra = otra_ventana(self)
         pantalla.x("xdotool", "windowactivate", "--sync", rockola)
-        pantalla.x("xdotool", "keydown", "c")
-        try:
+        with sostenida("c"):
             time.sleep(1.5)
             pantalla.x("xdotool", "windowactivate", "--sync", otra)
             time.sleep(1)
             pantalla.x("xdotool", "windowactivate", "--sync", rockola)
             time.sleep(2)
-        finally:
-            pantalla.x("xdotool", "keyup", "c")
         self.contadas(1)
         # Released while the other window has the focus: the next press is a coin of its own.
         for paso in (("keydown", "c"), ("windowactivate", "--sync", otra), ("keyup", "c"),
@@ -121,11 +117,8 @@ class MonederoEnUnaTeclaSinNombre(ConMonedero):
     def test_cada_pulsacion_es_una_moneda_y_sostenida_una_sola(self):
         pantalla.x("xdotool", "key", "XF86AudioRaiseVolume")
         self.contadas(1)
-        pantalla.x("xdotool", "keydown", "XF86AudioRaiseVolume")
-        try:
+        with sostenida("XF86AudioRaiseVolume"):
             time.sleep(3)
-        finally:
-            pantalla.x("xdotool", "keyup", "XF86AudioRaiseVolume")
         self.contadas(2)
 
 

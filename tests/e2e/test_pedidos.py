@@ -10,7 +10,6 @@ import glob
 import json
 import os
 import shutil
-import signal
 import time
 import unittest
 import urllib.parse
@@ -176,11 +175,6 @@ class PedidosYAmbiente(unittest.TestCase):
         self.sesion = self.programa.sesion()
         self.esperar(lambda v: v["lista"], "la lista de la rockola", 90)
 
-    def matar_programa(self):
-        self.programa.proceso.send_signal(signal.SIGKILL)
-        self.programa.proceso.wait(10)
-        self.programa.cerrar()
-
     def cobros(self):
         return [json.loads(r["cuerpo"]) for r in self.falsa.registro("/api/cantarel/credito") if r["metodo"] == "POST"]
 
@@ -233,7 +227,7 @@ class PedidosYAmbiente(unittest.TestCase):
                 return f.read()
         arnes.esperar(lambda: os.path.isfile(archivo) and str(pedido["id"]).encode() in leer(), 15, 0.2,
                       "el pedido en la lista")
-        self.matar_programa()
+        self.programa.matar()
         danar(leer())
 
         self.arrancar_programa()
@@ -253,7 +247,7 @@ class PedidosYAmbiente(unittest.TestCase):
         self.falsa.regla(ruta="/api/cantarel/credito", aplicar_y_tardar_ms=20000)
         pedido = self.falsa.control("POST", "/pedidos", {"indice": 4, "sin_cobro": False})
         arnes.esperar(lambda: self.falsa.cuenta()["creditos"] == 99, 30, 0.1, "el cobro tomado por el servidor")
-        self.matar_programa()
+        self.programa.matar()
         self.falsa.control("DELETE", "/reglas")
 
         self.arrancar_programa()

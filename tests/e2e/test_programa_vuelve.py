@@ -56,9 +56,6 @@ class LaRockolaVuelve(arnes.PruebaConCuenta):
     def esperar(self, condicion, que, limite=60):
         return arnes.esperar_estado(lambda: self.programa.leer(ESTADO), condicion, limite, 0.1, que)
 
-    def entradas(self):
-        return [json.loads(r["cuerpo"]) for r in self.falsa.registro("/api/cantarel/entrada") if r["metodo"] == "POST"]
-
     def en_disco(self):
         """The request ids of the coins monedas.json holds."""
         try:
