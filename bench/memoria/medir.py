@@ -56,13 +56,12 @@ def procesos(sesion):
         for rol, prefijo in PROCESOS:
             if nombre.startswith(prefijo) and prefijo != "rukcantarel":
                 hallados[rol] = p
+    # The two of the program's name, told apart by who is whose parent.
     ventana = arnes.proceso_ventana(sesion.driver.pid)
     hallados["atrás"] = ventana
-    with open(f"/proc/{ventana}/stat") as f:
-        padre = int(f.read().rsplit(")", 1)[1].split()[1])
-    with open(f"/proc/{padre}/comm") as f:
-        if f.read().startswith("rukcantarel"):
-            hallados["vigilante"] = padre
+    padre = (arnes.comm_y_padre(ventana) or ("", 0))[1]
+    if (arnes.comm_y_padre(padre) or ("",))[0].startswith("rukcantarel"):
+        hallados["vigilante"] = padre
     return hallados
 
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
 #include "app/estados.h"
@@ -140,11 +141,10 @@ void MonedasGuardadas::cargar() {
     danado = texto.numero() != ENOENT && texto.numero() != ENOTDIR;
   } else if (auto r = comun::json_leer<std::vector<comun::json>>(*texto)) {
     // Record by record: a bad one does not take the good ones with it.
+    std::unordered_set<std::string> vistas;
     for (const comun::json& valor : *r) {
       auto m = comun::json_leer_valor<MonedaGuardada>(valor);
-      const bool repetida =
-          m && std::any_of(leidas.begin(), leidas.end(), [&](const MonedaGuardada& o) { return o.solicitud == m->solicitud; });
-      if (!m || !moneda_valida(*m) || repetida) {
+      if (!m || !moneda_valida(*m) || !vistas.insert(m->solicitud).second) {
         danado = true;
         continue;
       }
@@ -174,14 +174,16 @@ void MonedasGuardadas::cargar() {
   // wait for the disk); when that fails they still count in this run.
   if (danado && !leidas.empty()) {
     comun::Resultado<void> w = comun::archivo_escribir_atomico(ruta_, texto_locked(), 0600);
-    if (!w) {
-      fallo_ = true;
-      por_avisar_ = w.error();
-      std::fprintf(stderr, "rukcantarel: no se pudieron guardar las monedas en %s: %s\n", ruta_.c_str(),
-                   w.error().c_str());
-      std::fflush(stderr);
-    }
+    if (!w) fallo_anotar(ruta_, w.error());
   }
+}
+
+void MonedasGuardadas::fallo_anotar(const std::filesystem::path& ruta, const std::string& motivo) {
+  if (fallo_) return;
+  fallo_ = true;
+  por_avisar_ = motivo;
+  std::fprintf(stderr, "rukcantarel: no se pudieron guardar las monedas en %s: %s\n", ruta.c_str(), motivo.c_str());
+  std::fflush(stderr);
 }
 
 std::string MonedasGuardadas::texto_locked() const {
@@ -215,18 +217,14 @@ void MonedasGuardadas::escribir() {
       if (r) r = comun::archivo_escribir_atomico(ruta, texto, 0600);
     }
     l.lock();
-    if (!r && !fallo_) {
-      std::fprintf(stderr, "rukcantarel: no se pudieron guardar las monedas en %s: %s\n", ruta.c_str(),
-                   r.error().c_str());
-      std::fflush(stderr);
-      por_avisar_ = r.error();
+    if (!r) {
+      fallo_anotar(ruta, r.error());
+    } else {
+      fallo_ = false;
     }
-    fallo_ = !r;
     // A failed write is not tried again until the list changes: the coins stay in memory, and
     // count in this run all the same.
-    escrita_ = version;
-    const std::uint64_t antes = asentada_;
-    asentada_ = version;
+    const std::uint64_t antes = std::exchange(escrita_, version);
     bool nuevas = false;
     for (const Guardada& g : guardadas_) {
       if (g.version <= antes || g.version > version) continue;

@@ -215,7 +215,9 @@ class MonedasGuardadas {
   void lanzar_escritura();
   void escribir();  // the writer, off the window's thread
   std::string texto_locked() const;
-  bool guardada(const Guardada& g) const { return g.version <= asentada_; }
+  bool guardada(const Guardada& g) const { return g.version <= escrita_; }
+  // Under m_: a write of the list failed; logged, and kept for the operator, once until one works.
+  void fallo_anotar(const std::filesystem::path& ruta, const std::string& motivo);
 
   Ejecutor ejecutor_;
   Aviso aviso_;
@@ -228,11 +230,10 @@ class MonedasGuardadas {
   // The last coins of each channel (a few: a press handed back late is at most seconds old).
   static constexpr std::size_t kUltimasPorCanal = 16;
   std::array<std::deque<Reloj::time_point>, 2> ultimas_;
-  // Versions of the list: as it is, as the writer last took it, and as far as the writer is
-  // through with it (written, or failed): a coin of a version up to that one is kept.
+  // Versions of the list: as it is, and as far as the writer is through with it (written, or
+  // failed): a coin of a version up to that one is kept.
   std::uint64_t version_ = 0;
   std::uint64_t escrita_ = 0;
-  std::uint64_t asentada_ = 0;
   bool escribiendo_ = false;
   bool fallo_ = false;                      // the last write failed: logged once until one works
   std::optional<std::string> por_avisar_;  // why, while the operator was not told yet

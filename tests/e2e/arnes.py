@@ -885,7 +885,7 @@ def arbol(pid):
     return todos
 
 
-def _comm_y_padre(pid):
+def comm_y_padre(pid):
     """(command name, parent's pid) of a process, or None once it is gone."""
     try:
         with open(f"/proc/{pid}/stat") as f:
@@ -900,7 +900,7 @@ def proceso_ventana(pid):
     the WebKitWebDriver that started it), or None. The program is a small parent that runs the
     window (rukcantarel_ventana) as its child and starts it again after a fault; a program
     started without that parent (the test variants) is its own window's process."""
-    datos = {p: _comm_y_padre(p) for p in arbol(pid)}
+    datos = {p: comm_y_padre(p) for p in arbol(pid)}
     nuestros = [p for p, d in datos.items() if d and d[0].startswith("rukcantarel")]
     for p in nuestros:
         if datos[p][1] in nuestros:

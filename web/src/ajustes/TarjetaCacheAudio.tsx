@@ -1,7 +1,8 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
 import { propsOcupado } from '../comun/ocupado';
+import { usarUnaTarea } from '../comun/usarUnaTarea';
 import { audioCacheEstado, audioCacheVaciar } from '../puente/stream';
 import type { EstadoCacheAudio } from '../tipos/descargas';
 import { enAplicacion } from '../comun/plataforma';
@@ -12,8 +13,8 @@ import { textoTamano } from '../descargas/almacenDescargas';
 // they have their own section and never leave by themselves.
 export function TarjetaCacheAudio() {
   const [estado, setEstado] = useState<EstadoCacheAudio | null>(null);
-  const [vaciando, setVaciando] = useState(false);
-  const vaciandoRef = useRef(false);
+  const { enCurso, correr } = usarUnaTarea<'vaciar'>();
+  const vaciando = enCurso === 'vaciar';
 
   useEffect(() => {
     if (!enAplicacion()) return;
@@ -28,20 +29,15 @@ export function TarjetaCacheAudio() {
     };
   }, []);
 
-  const vaciar = async () => {
-    if (vaciandoRef.current) return;
-    vaciandoRef.current = true;
-    setVaciando(true);
-    try {
-      await audioCacheVaciar();
-      setEstado(await audioCacheEstado());
-    } catch {
-      // The card keeps what it showed.
-    } finally {
-      vaciandoRef.current = false;
-      setVaciando(false);
-    }
-  };
+  const vaciar = () =>
+    correr('vaciar', async () => {
+      try {
+        await audioCacheVaciar();
+        setEstado(await audioCacheEstado());
+      } catch {
+        // The card keeps what it showed.
+      }
+    });
 
   let texto: string;
   if (!estado) texto = 'Disponible en la app instalada.';

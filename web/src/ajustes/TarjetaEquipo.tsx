@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 import type { InformeEquipo, Ubicacion } from '../tipos/equipo';
 import { equipoEstado, equipoUbicacion } from '../puente/equipo';
@@ -8,6 +8,7 @@ import { guardarUbicacion } from '../equipo/ubicacion';
 import { TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
 import { FilaInterruptor } from '../comun/campos';
+import { usarUnaTarea } from '../comun/usarUnaTarea';
 
 export interface PropsTarjetaEquipo {
   ajustes: Ajustes;
@@ -37,9 +38,8 @@ export function horaUltimoLatido(valor: unknown): string {
 export function TarjetaEquipo({ ajustes, onGuardar }: PropsTarjetaEquipo) {
   const [estado, setEstado] = useState<InformeEquipo | null>(null);
   const [fijo, setFijo] = useState<Ubicacion | null>(null);
-  const [ocupado, setOcupado] = useState(false);
-  // Read before React draws again: a second press in the same frame is ignored too.
-  const ocupadoRef = useRef(false);
+  const { enCurso, correr } = usarUnaTarea<'ubicacion'>();
+  const ocupado = enCurso !== '';
   const [error, setError] = useState('');
 
   useEffect(() => {
@@ -56,35 +56,30 @@ export function TarjetaEquipo({ ajustes, onGuardar }: PropsTarjetaEquipo) {
     };
   }, []);
 
-  const cambiarUbicacion = async (activar: boolean) => {
-    if (ocupadoRef.current) return;
-    ocupadoRef.current = true;
-    setOcupado(true);
-    setError('');
-    try {
-      if (activar) {
-        let u: Ubicacion;
-        try {
-          u = await equipoUbicacion();
-        } catch (e) {
-          setError(textoDeError(e));
-          return;
+  const cambiarUbicacion = (activar: boolean) =>
+    correr('ubicacion', async () => {
+      setError('');
+      try {
+        if (activar) {
+          let u: Ubicacion;
+          try {
+            u = await equipoUbicacion();
+          } catch (e) {
+            setError(textoDeError(e));
+            return;
+          }
+          setFijo(u);
+          guardarUbicacion(u);
+          await onGuardar({ compartirUbicacion: true });
+        } else {
+          setFijo(null);
+          guardarUbicacion(null);
+          await onGuardar({ compartirUbicacion: false });
         }
-        setFijo(u);
-        guardarUbicacion(u);
-        await onGuardar({ compartirUbicacion: true });
-      } else {
-        setFijo(null);
-        guardarUbicacion(null);
-        await onGuardar({ compartirUbicacion: false });
+      } catch (e) {
+        setError(textoDeError(e));
       }
-    } catch (e) {
-      setError(textoDeError(e));
-    } finally {
-      ocupadoRef.current = false;
-      setOcupado(false);
-    }
-  };
+    });
 
   const tipoId =
     estado?.tipoId === 'hardware' ? 'Identificador estable del dispositivo' : 'Identificador persistente de instalación';

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { textoDeError } from '../comun/errores';
 import { enAplicacion } from '../comun/plataforma';
 import { usarSondeo } from '../comun/usarSondeo';
@@ -14,6 +14,7 @@ import { MensajeTarjeta, TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
 import { CampoLista } from '../comun/campos';
 import { propsOcupado } from '../comun/ocupado';
+import { usarUnaTarea } from '../comun/usarUnaTarea';
 import type { Aviso } from './usarEdicion';
 
 export const SONDEO_VENTANA_MS = 2000;
@@ -21,7 +22,7 @@ export const TEXTO_ABIERTA =
   'Ventana de video abierta. Vuelve al catálogo para elegir canciones; el audio sale de este equipo.';
 export const TEXTO_CERRADA = 'La ventana de video está cerrada.';
 
-type Ocupado = '' | 'buscar' | 'abrir' | 'cerrar';
+type Tarea = 'buscar' | 'abrir' | 'cerrar';
 
 interface Props {
   ajustes: Pick<Ajustes, 'pantallaExterna'>;
@@ -40,51 +41,33 @@ export function TarjetaPantallaExterna({ ajustes, onGuardar }: Props) {
   const [salidas, setSalidas] = useState<EntradaPantalla[]>([]);
   const [seleccion, setSeleccion] = useState(ajustes.pantallaExterna ?? '');
   const [aviso, setAviso] = useState<Aviso | null>(null);
-  const [ocupado, setOcupado] = useState<Ocupado>('');
-  // One action at a time, read before React draws again.
-  const ocupadoRef = useRef(false);
+  // One action at a time.
+  const { enCurso: ocupado, correr, montado } = usarUnaTarea<Tarea>();
   const [abierta, setAbierta] = useState(false);
-  const montado = useRef(true);
 
   const fallo = (e: unknown) => {
     if (montado.current) setAviso({ texto: textoDeError(e), tipo: 'error' });
   };
-  const empezar = (cual: Exclude<Ocupado, ''>) => {
-    if (ocupadoRef.current) return false;
-    ocupadoRef.current = true;
-    setOcupado(cual);
-    return true;
-  };
-  const terminar = () => {
-    ocupadoRef.current = false;
-    if (montado.current) setOcupado('');
-  };
 
-  const refrescar = useCallback(async () => {
-    if (ocupadoRef.current) return;
-    ocupadoRef.current = true;
-    setOcupado('buscar');
-    setAviso(null);
-    try {
-      const [lista, hay] = await Promise.all([pantallasListar(), pantallaAbierta()]);
-      if (!montado.current) return;
-      setSalidas(lista);
-      setAbierta(hay);
-      setSeleccion((s) => eleccionValida(lista, s));
-    } catch (e) {
-      if (montado.current) setAviso({ texto: textoDeError(e), tipo: 'error' });
-    } finally {
-      ocupadoRef.current = false;
-      if (montado.current) setOcupado('');
-    }
-  }, []);
+  const refrescar = useCallback(
+    () =>
+      correr('buscar', async () => {
+        setAviso(null);
+        try {
+          const [lista, hay] = await Promise.all([pantallasListar(), pantallaAbierta()]);
+          if (!montado.current) return;
+          setSalidas(lista);
+          setAbierta(hay);
+          setSeleccion((s) => eleccionValida(lista, s));
+        } catch (e) {
+          if (montado.current) setAviso({ texto: textoDeError(e), tipo: 'error' });
+        }
+      }),
+    [correr, montado],
+  );
 
   useEffect(() => {
-    montado.current = true;
     void refrescar();
-    return () => {
-      montado.current = false;
-    };
   }, [refrescar]);
   // The window may be closed from elsewhere (Escape on it): the pill follows.
   usarSondeo('ventana', { cada: SONDEO_VENTANA_MS }, (vigente) => {
@@ -95,36 +78,32 @@ export function TarjetaPantallaExterna({ ajustes, onGuardar }: Props) {
       .catch(() => {});
   });
 
-  const abrir = async () => {
-    if (!empezar('abrir')) return;
-    setAviso(null);
-    try {
-      await pantallaAbrir(seleccion);
-      if (!montado.current) return;
-      setAbierta(true);
-      await onGuardar({ pantallaExterna: seleccion });
-      if (montado.current) setAviso({ texto: TEXTO_ABIERTA, tipo: 'exito' });
-    } catch (e) {
-      fallo(e);
-    } finally {
-      terminar();
-    }
-  };
+  const abrir = () =>
+    correr('abrir', async () => {
+      setAviso(null);
+      try {
+        await pantallaAbrir(seleccion);
+        if (!montado.current) return;
+        setAbierta(true);
+        await onGuardar({ pantallaExterna: seleccion });
+        if (montado.current) setAviso({ texto: TEXTO_ABIERTA, tipo: 'exito' });
+      } catch (e) {
+        fallo(e);
+      }
+    });
 
-  const cerrar = async () => {
-    if (!empezar('cerrar')) return;
-    setAviso(null);
-    try {
-      await pantallaCerrar();
-      if (!montado.current) return;
-      setAbierta(false);
-      setAviso({ texto: TEXTO_CERRADA, tipo: 'exito' });
-    } catch (e) {
-      fallo(e);
-    } finally {
-      terminar();
-    }
-  };
+  const cerrar = () =>
+    correr('cerrar', async () => {
+      setAviso(null);
+      try {
+        await pantallaCerrar();
+        if (!montado.current) return;
+        setAbierta(false);
+        setAviso({ texto: TEXTO_CERRADA, tipo: 'exito' });
+      } catch (e) {
+        fallo(e);
+      }
+    });
 
   const disponibles = salidas.filter((s) => !s.actual).length;
   const elegible = salidas.some((s) => s.id === seleccion && !s.actual);

@@ -1,8 +1,9 @@
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useEffect, useState, type FormEvent } from 'react';
 import { MensajeTarjeta, TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
 import { CampoTexto, FilaInterruptor } from '../comun/campos';
 import { propsOcupado } from '../comun/ocupado';
+import { usarUnaTarea } from '../comun/usarUnaTarea';
 import type { Aviso } from './usarEdicion';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 import type { EstadoPortadas, Portada } from '../tipos/portadas';
@@ -30,15 +31,14 @@ function megas(bytes: number): string {
 // its clearing, and a test search straight to the back end (no page cache, no announcement).
 export function TarjetaPortadas({ ajustes, onGuardar }: Props) {
   const [estado, setEstado] = useState<EstadoPortadas | null>(null);
-  // The action that runs ("activas", "limpiar", "probar"), empty when none.
-  const [enCurso, setEnCurso] = useState('');
+  // The action that runs, empty when none.
+  const { enCurso, correr: correrTarea } = usarUnaTarea<'activas' | 'limpiar' | 'probar'>();
   const ocupada = enCurso !== '';
   const [aviso, setAviso] = useState<Aviso | null>(null);
   const [artista, setArtista] = useState(ARTISTA_MUESTRA);
   const [album, setAlbum] = useState('');
   const [prueba, setPrueba] = useState<Portada | null>(null);
   const [base, setBase] = useState('');
-  const ocupadaRef = useRef(false);
   const activas = ajustes.portadasOnline !== false;
 
   useEffect(() => {
@@ -59,26 +59,21 @@ export function TarjetaPortadas({ ajustes, onGuardar }: Props) {
   }, []);
 
   // One action at a time; on success the figures are read again, on failure they stay.
-  const correr = async (nombre: string, accion: () => Promise<string>) => {
-    if (ocupadaRef.current) return;
-    ocupadaRef.current = true;
-    setEnCurso(nombre);
-    setAviso(null);
-    try {
-      const texto = await accion();
-      setAviso({ texto, tipo: 'exito' });
+  const correr = (nombre: 'activas' | 'limpiar' | 'probar', accion: () => Promise<string>) =>
+    correrTarea(nombre, async () => {
+      setAviso(null);
       try {
-        setEstado(await portadasEstado());
-      } catch {
-        // The figures of the last reading stay.
+        const texto = await accion();
+        setAviso({ texto, tipo: 'exito' });
+        try {
+          setEstado(await portadasEstado());
+        } catch {
+          // The figures of the last reading stay.
+        }
+      } catch (e) {
+        setAviso({ texto: textoDeError(e), tipo: 'error' });
       }
-    } catch (e) {
-      setAviso({ texto: textoDeError(e), tipo: 'error' });
-    } finally {
-      ocupadaRef.current = false;
-      setEnCurso('');
-    }
-  };
+    });
 
   const cambiarActivas = (si: boolean) =>
     void correr('activas', async () => {

@@ -99,7 +99,6 @@ export function BotonEleccion({ clase, elegida, id, etiqueta, disabled, ocupado 
   );
 }
 
-// The mark of a tile; turning while the tile's choice is being saved.
 // A grid of tiles (skins, backgrounds): the arrows (or the keys given to moving) go to the
 // nearest tile that way, so a cabinet with arrows and Enter alone can choose one.
 export function GrupoElecciones({ clase, etiqueta, teclado, children }: { clase: string; etiqueta: string; teclado: Teclado; children: ReactNode }) {
@@ -110,6 +109,7 @@ export function GrupoElecciones({ clase, etiqueta, teclado, children }: { clase:
   );
 }
 
+// The mark of a tile; turning while the tile's choice is being saved.
 export function MarcaEleccion({ elegida, guardando = false }: { elegida: boolean; guardando?: boolean }) {
   if (guardando) return <Icono nombre="arrow-repeat" clase="aj-marca girando" />;
   return <Icono nombre={elegida ? 'check-circle-fill' : 'circle'} clase="aj-marca" />;

@@ -9,7 +9,8 @@ const SONDEO_OTRAS_MS = 2000;
 // What the operator reads of kept coins that wait for another account than the one linked: they
 // count for the account they were kept under, once it is linked again, and never for this one.
 export function textoMonedasOtraCuenta({ servidor, usuario, cuantas }: MonedasOtraCuenta): string {
-  const cuenta = usuario ? `la cuenta ${usuario} de ${servidor || 'el servidor predeterminado'}` : `la cuenta de ${servidor || 'el servidor predeterminado'}`;
+  const donde = servidor ? `de ${servidor}` : 'del servidor predeterminado';
+  const cuenta = usuario ? `la cuenta ${usuario} ${donde}` : `la cuenta ${donde}`;
   return cuantas === 1
     ? `1 moneda guardada con ${cuenta} espera: se contará cuando esa cuenta vuelva a conectarse.`
     : `${cuantas} monedas guardadas con ${cuenta} esperan: se contarán cuando esa cuenta vuelva a conectarse.`;
