@@ -10,9 +10,11 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "app/contexto_generado.h"
 #include "app/despachador.h"
+#include "app/directorios.h"
 #include "app/inicio.h"
 #include "app/estados.h"
 #include "app/monedas_guardadas.h"
@@ -20,7 +22,9 @@
 #include "comun/descriptor.h"
 #include "comun/fatal.h"
 #include "comun/hilo_ventana.h"
+#include "comun/instancia.h"
 #include "comun/supervisor.h"
+#include "shell/dialogos.h"
 #include "shell/shell.h"
 
 namespace rk::app {
@@ -56,6 +60,58 @@ shell::ContextoGenerado construir_contexto(const shell::TablaRecursos& recursos)
   return std::move(*trabajo.resultado);
 }
 
+// How long a start waits for a program that holds the folder and does not answer (it is
+// starting, ending, or its parent is starting its window again) before it gives up.
+constexpr std::chrono::seconds kEsperaOtra{15};
+
+// The settings folder, this program's alone (comun/instancia.h): its lock, and the channel on
+// which another start asks for the window.
+struct CarpetaPropia {
+  std::optional<comun::Cerrojo> cerrojo;
+  comun::Descriptor canal;
+};
+
+// Taken before any file of the folder is touched: through the parent's lock when it holds one,
+// so a window it starts again is never refused. A start that finds another program on the
+// folder brings that one's window forward, or says that it is open, and ends here, having
+// written nothing.
+CarpetaPropia carpeta_tomar() {
+  const auto carpeta = carpeta_config_resolver(EntornoDirectorios::del_proceso());
+  auto toma = comun::instancia_tomar(carpeta, comun::supervisor_cerrojo(), kEsperaOtra);
+  if (!toma) {
+    std::fprintf(stderr,
+                 "rukcantarel: no se pudo tomar la carpeta de ajustes %s (%s); no se comprueba si ya hay otra rockola "
+                 "abierta en ella\n",
+                 carpeta.c_str(), toma.error().c_str());
+    return {};
+  }
+  if (const auto* otra = std::get_if<comun::Otra>(&*toma)) {
+    if (*otra == comun::Otra::presentada) {
+      std::fprintf(stderr, "rukcantarel: RukCantarel ya está abierto; se trajo su ventana al frente\n");
+    } else {
+      std::fprintf(stderr,
+                   "rukcantarel: RukCantarel ya está abierto con la carpeta de ajustes %s y su ventana no respondió; "
+                   "no se abre otro\n",
+                   carpeta.c_str());
+      std::fflush(stderr);
+      shell::aviso_sin_shell("RukCantarel ya está abierto", "RukCantarel ya está abierto.",
+                             "Su ventana no respondió. Si no aparece en un momento, vuelve a abrirlo.",
+                             std::chrono::seconds(60));
+    }
+    std::fflush(nullptr);
+    std::_Exit(comun::kSalidaYaAbierto);
+  }
+  CarpetaPropia propia;
+  propia.cerrojo = std::move(std::get<comun::Cerrojo>(*toma));
+  if (auto canal = comun::canal_escuchar(propia.cerrojo->canal())) {
+    propia.canal = std::move(*canal);
+  } else {
+    std::fprintf(stderr, "rukcantarel: no se pudo abrir el canal de la ventana (%s); otra apertura no podrá traerla al frente\n",
+                 canal.error().c_str());
+  }
+  return propia;
+}
+
 }  // namespace
 
 void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma opciones) {
@@ -65,6 +121,8 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma 
   // of a fault: a web process that dies as it starts takes the web engine's whole process
   // with it.
   comun::supervisado_reconocer();
+  // Held to the end of the process, which never returns from here.
+  CarpetaPropia carpeta = carpeta_tomar();
   // This thread becomes the window's: nothing on it may wait on the network, a program or a
   // flush to disk from here on.
   comun::hilo_ventana_marcar();
@@ -79,6 +137,7 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma 
   constructor.manejador_comandos(comando_despachar);
   constructor.teclas_ventana(teclas_ventana_monedero());
   constructor.lineas_espera(lineas_espera_monedas);
+  constructor.canal_presentar(std::move(carpeta.canal));
   constructor.gancho_inicio([servicios = std::move(opciones.servicios), clave = std::move(opciones.clave_firma)](
                                 shell::Shell& s) { return aplicacion_preparar(s, servicios, clave); });
 

@@ -20,8 +20,9 @@ struct OpcionesPrograma {
 };
 
 // Prepares the process (standard descriptors, SIGPIPE; the parent that starts it again after a
-// fault, app/vigilante.cpp, if one started it), assembles the shell, builds the generated
-// context and runs the event loop; never returns.
+// fault, app/vigilante.cpp, if one started it; the settings folder, which one program holds at a
+// time: a start that finds another program there ends, comun/instancia.h), assembles the shell,
+// builds the generated context and runs the event loop; never returns.
 [[noreturn]] void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma opciones = {});
 
 }  // namespace rk::app

@@ -80,10 +80,14 @@ std::optional<std::filesystem::path> carpeta_cache_resolver(const EntornoDirecto
   return *cache / kIdentificadorApp;
 }
 
+std::filesystem::path carpeta_config_resolver(const EntornoDirectorios& e) {
+  auto config = base(e.xdg_config, e.home, ".config");
+  return config ? *config / kIdentificadorApp : std::filesystem::path(".");
+}
+
 Directorios directorios_resolver(const EntornoDirectorios& e) {
   Directorios d;
-  auto config = base(e.xdg_config, e.home, ".config");
-  d.config = config ? *config / kIdentificadorApp : std::filesystem::path(".");
+  d.config = carpeta_config_resolver(e);
   if (auto cache = carpeta_cache_resolver(e)) {
     d.cache = *cache;
   } else {

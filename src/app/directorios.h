@@ -28,6 +28,9 @@ struct Directorios {
 // Creates nothing except that private folder.
 Directorios directorios_resolver(const EntornoDirectorios& entorno);
 
+// The configuration folder alone (the same as directorios_resolver's); creates nothing.
+std::filesystem::path carpeta_config_resolver(const EntornoDirectorios& entorno);
+
 // The cache folder alone, without that fallback: none when neither variable gives one (the
 // update download uses no other folder).
 std::optional<std::filesystem::path> carpeta_cache_resolver(const EntornoDirectorios& entorno);

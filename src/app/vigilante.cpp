@@ -1,13 +1,20 @@
 // The program a desktop starts: the small parent that runs the jukebox's window (the program
 // beside it, rukcantarel_ventana) and starts it again when it dies of a fault
 // (comun/supervisor.h). It loads none of the window's libraries, so it adds nothing to the start.
+//
+// It holds the settings folder's lock (comun/instancia.h) for its whole run and hands it to the
+// window, so nothing takes the folder while the window is started again. When another program
+// holds it, the window's program finds that one, brings its window forward and ends; this one
+// ends with it.
 #include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "app/directorios.h"
 #include "comun/descriptor.h"
+#include "comun/instancia.h"
 #include "comun/supervisor.h"
 
 int main() {
@@ -17,5 +24,8 @@ int main() {
   std::error_code ec;
   const auto propio = std::filesystem::read_symlink("/proc/self/exe", ec);
   const auto carpeta = ec ? std::filesystem::path(".") : propio.parent_path();
-  rk::comun::supervisor_ejecutar((carpeta / "rukcantarel_ventana").string());
+  const auto ajustes = rk::app::carpeta_config_resolver(rk::app::EntornoDirectorios::del_proceso());
+  auto cerrojo = rk::comun::Cerrojo::abrir(ajustes);
+  // The window's program tells the same failure and goes on without the lock.
+  rk::comun::supervisor_ejecutar((carpeta / "rukcantarel_ventana").string(), cerrojo ? &*cerrojo : nullptr);
 }

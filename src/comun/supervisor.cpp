@@ -28,7 +28,8 @@ constexpr char kEnMarcha = 'L';
 constexpr char kDefinitivo = 'F';
 
 // The child is told through its environment who watches it: "<parent's pid>:<pipe's
-// descriptor>:<signal>:<recent falls>" (the last two 0 on the first start). It is no setting of
+// descriptor>:<signal>:<recent falls>:<lock's descriptor>" (signal and falls 0 on the first
+// start, the lock -1 when the parent holds none). It is no setting of
 // the program's: the parent puts it only in its child's environment, the child takes it out at
 // once, so nothing the program starts sees it, and one left over names no parent of the reader.
 constexpr const char* kVariable = "RUKCANTAREL_VIGILANTE";
@@ -36,6 +37,7 @@ constexpr const char* kVariable = "RUKCANTAREL_VIGILANTE";
 // In the child: the pipe's end towards the parent, and why this run began.
 int g_aviso = -1;
 std::optional<Vuelta> g_vuelta;
+std::optional<int> g_cerrojo;
 
 // In the parent: the child now running, and a termination request received.
 volatile sig_atomic_t g_hijo = 0;
@@ -137,8 +139,8 @@ Desenlace supervisor_decidir(const FinHijo& fin) {
 bool supervisado_reconocer() {
   const char* v = std::getenv(kVariable);
   if (!v) return false;
-  long padre = 0, fd = -1, senal = 0, recientes = 0;
-  const bool leida = std::sscanf(v, "%ld:%ld:%ld:%ld", &padre, &fd, &senal, &recientes) == 4;
+  long padre = 0, fd = -1, senal = 0, recientes = 0, cerrojo = -1;
+  const bool leida = std::sscanf(v, "%ld:%ld:%ld:%ld:%ld", &padre, &fd, &senal, &recientes, &cerrojo) == 5;
   ::unsetenv(kVariable);
   struct stat st {};
   if (!leida || padre != ::getppid() || fd < 3 || ::fstat(static_cast<int>(fd), &st) != 0 || !S_ISFIFO(st.st_mode))
@@ -147,10 +149,11 @@ bool supervisado_reconocer() {
   ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
   g_aviso = static_cast<int>(fd);
   if (senal > 0) g_vuelta = Vuelta{static_cast<int>(senal), static_cast<int>(recientes)};
+  if (cerrojo >= 3) g_cerrojo = static_cast<int>(cerrojo);
   return true;
 }
 
-void supervisor_ejecutar(const std::string& programa) {
+void supervisor_ejecutar(const std::string& programa, Cerrojo* cerrojo) {
   const pid_t padre = ::getpid();
   const std::vector<std::string> argumentos = argumentos_propios();
   const sigset_t fin = [] {
@@ -174,13 +177,15 @@ void supervisor_ejecutar(const std::string& programa) {
     // Everything the child needs is made before the fork.
     int tubo[2];
     pid_t hijo = -1;
+    const int cerrojo_fd = cerrojo && cerrojo->tomar() ? cerrojo->fd() : -1;
     if (::pipe2(tubo, O_CLOEXEC) == 0) {
       std::vector<std::string> entorno;
       const std::string prefijo = std::string(kVariable) + "=";
       for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, prefijo.c_str(), prefijo.size()) != 0) entorno.emplace_back(*e);
       entorno.push_back(prefijo + std::to_string(padre) + ":" + std::to_string(tubo[1]) + ":" +
-                        std::to_string(vuelta.senal) + ":" + std::to_string(vuelta.recientes));
+                        std::to_string(vuelta.senal) + ":" + std::to_string(vuelta.recientes) + ":" +
+                        std::to_string(cerrojo_fd));
       std::vector<std::string> orden{programa};
       orden.insert(orden.end(), argumentos.begin(), argumentos.end());
       std::vector<char*> envp, argv;
@@ -199,6 +204,7 @@ void supervisor_ejecutar(const std::string& programa) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != padre) ::raise(SIGKILL);
         ::fcntl(tubo[1], F_SETFD, 0);
+        if (cerrojo_fd >= 0) ::fcntl(cerrojo_fd, F_SETFD, 0);
         ::execve(programa.c_str(), argv.data(), envp.data());
         std::fprintf(stderr, "rukcantarel: no se pudo abrir %s (%s)\n", programa.c_str(), std::strerror(errno));
         ::_exit(127);
@@ -255,6 +261,8 @@ void supervisor_ejecutar(const std::string& programa) {
     pausar(espera, fin);
   }
 }
+
+std::optional<int> supervisor_cerrojo() { return g_cerrojo; }
 
 void supervisor_en_marcha() { avisar(kEnMarcha); }
 

@@ -19,10 +19,15 @@
 // starts it again on the waits of comun::Caidas. The parent loads none of the window's
 // libraries, so it adds nothing to the start. The child started again reads why with
 // supervisor_vuelta.
+//
+// The parent holds the settings folder's lock (comun/instancia.h) and hands it to each child, so
+// no other start takes the folder while the window is being started again, and the window it
+// starts again is never refused; the child finds it with supervisor_cerrojo.
 #include <optional>
 #include <string>
 
 #include "comun/caidas.h"
+#include "comun/instancia.h"
 
 namespace rk::comun {
 
@@ -48,12 +53,17 @@ std::string senal_nombre(int senal);
 
 // The parent: runs `programa` as its child, again after each fall, and ends as the last child
 // ended. Never returns. From a process of one thread (the program's parent runs nothing else).
-[[noreturn]] void supervisor_ejecutar(const std::string& programa);
+// `cerrojo`, when given, is taken before each start while this process does not hold it, and
+// each child gets it while it is held.
+[[noreturn]] void supervisor_ejecutar(const std::string& programa, Cerrojo* cerrojo = nullptr);
 
 // In the window's program, before it starts anything: true when a parent started it (and then
 // the calls below reach that parent); false for a program started on its own, for which they
 // do nothing.
 bool supervisado_reconocer();
+
+// In the child: the descriptor of the lock the parent holds for it, when it holds one.
+std::optional<int> supervisor_cerrojo();
 
 // In the child: its start went through (the window's loop is about to run).
 void supervisor_en_marcha();

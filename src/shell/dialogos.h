@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -26,6 +27,12 @@ class Dialogos {
 };
 
 std::unique_ptr<Dialogos> dialogos_gtk();
+
+// A message box for a program that builds no shell (a start that found the jukebox already
+// open): the text in large letters and one "Aceptar" button, the default (Enter); it closes by
+// that button or after `limite`. False when no display could be opened.
+bool aviso_sin_shell(const std::string& titulo, const std::string& texto, const std::string& detalle,
+                     std::chrono::seconds limite);
 
 // Hands an address to the desktop's default handler; fails when it could not be started.
 // Starting a program waits (on the disk, at worst up to the runner's limit): never called on

@@ -144,6 +144,46 @@ class AbridorEscritorio : public Abridor {
 }  // namespace
 
 std::unique_ptr<Dialogos> dialogos_gtk() { return std::make_unique<DialogosGtk>(); }
+
+bool aviso_sin_shell(const std::string& titulo, const std::string& texto, const std::string& detalle,
+                     std::chrono::seconds limite) {
+  if (!gtk_init_check(nullptr, nullptr)) return false;
+  GtkWidget* d = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, nullptr);
+  // Read from a few steps away, like the rest of the jukebox: 16 and 13 points.
+  gchar* principal = g_markup_printf_escaped("<span size=\"16384\" weight=\"bold\">%s</span>", texto.c_str());
+  gchar* segundo = g_markup_printf_escaped("<span size=\"13312\">%s</span>", detalle.c_str());
+  gtk_message_dialog_set_markup(GTK_MESSAGE_DIALOG(d), principal);
+  gtk_message_dialog_format_secondary_markup(GTK_MESSAGE_DIALOG(d), "%s", segundo);
+  g_free(principal);
+  g_free(segundo);
+  GtkWidget* aceptar = gtk_dialog_add_button(GTK_DIALOG(d), "Aceptar", GTK_RESPONSE_ACCEPT);
+  if (GtkWidget* etiqueta = gtk_bin_get_child(GTK_BIN(aceptar)); etiqueta && GTK_IS_LABEL(etiqueta))
+    gtk_label_set_markup(GTK_LABEL(etiqueta), "<span size=\"13312\">Aceptar</span>");
+  gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+  gtk_window_set_title(GTK_WINDOW(d), titulo.c_str());
+  gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER);
+  // Over a jukebox in full screen.
+  gtk_window_set_keep_above(GTK_WINDOW(d), TRUE);
+  struct Limite {
+    GtkDialog* dialogo;
+    guint fuente;
+  } vence{GTK_DIALOG(d), 0};
+  vence.fuente = g_timeout_add_seconds(
+      static_cast<guint>(limite.count()),
+      [](gpointer p) {
+        auto* v = static_cast<Limite*>(p);
+        v->fuente = 0;
+        gtk_dialog_response(v->dialogo, GTK_RESPONSE_NONE);
+        return G_SOURCE_REMOVE;
+      },
+      &vence);
+  gtk_dialog_run(GTK_DIALOG(d));
+  if (vence.fuente) g_source_remove(vence.fuente);
+  gtk_widget_destroy(d);
+  // The window leaves the screen before the program ends.
+  gdk_display_flush(gdk_display_get_default());
+  return true;
+}
 std::unique_ptr<Abridor> abridor_escritorio() { return std::make_unique<AbridorEscritorio>(); }
 
 }  // namespace rk::shell

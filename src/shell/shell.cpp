@@ -280,6 +280,10 @@ Constructor& Constructor::lineas_espera(LineasEspera l) {
   piezas_.lineas_espera = std::move(l);
   return *this;
 }
+Constructor& Constructor::canal_presentar(comun::Descriptor escucha) {
+  piezas_.canal_presentar = std::move(escucha);
+  return *this;
+}
 Constructor& Constructor::dialogos(std::unique_ptr<Dialogos> d) {
   piezas_.dialogos = std::move(d);
   return *this;
@@ -353,7 +357,9 @@ Shell::~Shell() {
 
 int Shell::ejecutar() {
   impl_->en_marcha = true;
+  presentar_escuchar(*impl_);
   int codigo = g_application_run(G_APPLICATION(impl_->app), 0, nullptr);
+  presentar_dejar(*impl_);
   impl_->en_marcha = false;
   return impl_->codigo_salida.value_or(codigo);
 }

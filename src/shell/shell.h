@@ -7,6 +7,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "comun/descriptor.h"
 #include "comun/resultado.h"
 #include "shell/comandos.h"
 #include "shell/contexto.h"
@@ -61,6 +62,9 @@ struct PiezasShell {
   std::unique_ptr<Dialogos> dialogos;  // none: the native ones
   // none: the desktop's. Shared with the thread that starts the handler, off the UI thread.
   std::shared_ptr<Abridor> abridor;
+  // The listening end of the channel on which another start asks for the window
+  // (comun/instancia.h); none: no one can.
+  comun::Descriptor canal_presentar;
 };
 
 class Constructor {
@@ -71,6 +75,9 @@ class Constructor {
   Constructor& manejador_comandos(ManejadorComandos m);
   Constructor& teclas_ventana(TeclasVentana t);
   Constructor& lineas_espera(LineasEspera l);
+  // While the loop runs, a caller on this listening socket brings "main" forward; it is
+  // closed when the loop ends (comun/instancia.h).
+  Constructor& canal_presentar(comun::Descriptor escucha);
   // Replace the native dialogs and the desktop opener (tests).
   Constructor& dialogos(std::unique_ptr<Dialogos> d);
   Constructor& abridor(std::unique_ptr<Abridor> a);

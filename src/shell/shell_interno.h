@@ -95,6 +95,15 @@ void espera_quitar(VentanaNativa& v);
 void teclas_conectar(VentanaNativa& v);
 void teclas_pagina_ida(VentanaNativa& v);
 
+// Another start asking for the window (comun/instancia.h), while it is read: one per caller.
+struct LlamadaPresentar {
+  Shell::Impl* impl = nullptr;
+  comun::Descriptor fd;
+  std::string leido;
+  guint lectura = 0;  // its reads
+  guint limite = 0;   // hangs up on a caller that says nothing in time
+};
+
 struct Shell::Impl : PiezasShell {
   ContextoGenerado ctx;
   mutable std::mutex estados_m;
@@ -109,6 +118,9 @@ struct Shell::Impl : PiezasShell {
   std::optional<int> codigo_salida;
   Shell* dueno = nullptr;
   SobresEnPartes sobres_en_partes;  // UI thread only
+  // The watch on canal_presentar and its callers being read; UI thread only.
+  guint presentar_fuente = 0;
+  std::vector<std::unique_ptr<LlamadaPresentar>> presentar_llamadas;
 
   std::string origen() const { return ctx.esquema + "://" + ctx.origen_host; }
   void notificar(const std::string& etiqueta, EventoVentana ev) {
@@ -130,6 +142,12 @@ struct Shell::Impl : PiezasShell {
   // or an error envelope. False for any other message.
   bool atender_parte(VentanaNativa& v, const std::string& texto, JSCContext* js, WebKitScriptMessageReply* reply);
 };
+
+// Another start of the program asks for the window: "main" comes forward. The channel is
+// watched while the loop runs and closed when it ends, so a start during this program's exit
+// is refused at once and waits for the folder instead.
+void presentar_escuchar(Shell::Impl& impl);
+void presentar_dejar(Shell::Impl& impl);
 
 // Shell commands ("plugin:<name>|<command>"), already checked against the grants.
 // False when the command is not one the shell implements.

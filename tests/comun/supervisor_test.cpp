@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "comun/instancia.h"
 #include "support/medios_temporal.h"
 
 namespace {
@@ -156,6 +157,34 @@ TEST_F(SupervisorReal, ElHijoTerminaConElPadre) {
     EXPECT_FALSE(vivo(hijo)) << senal;
     EXPECT_EQ(corridas().size(), 1u) << senal;
   }
+}
+
+// The parent holds the settings folder for its child: the child it starts again after a fall
+// holds it too (a refused one would end the parent), nothing else takes it meanwhile, and a
+// kill -9 of the parent lets it go.
+TEST_F(SupervisorReal, ElPadreGuardaLaCarpetaParaLaVentanaQueVuelve) {
+  const auto tomadas = [&] {
+    std::vector<pid_t> r;
+    std::ifstream f(corridas_.string() + ".cerrojo");
+    for (pid_t p; f >> p;) r.push_back(p);
+    return r;
+  };
+  arrancar("cerrojo");
+  const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (tomadas().size() < 2 && std::chrono::steady_clock::now() < hasta)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(tomadas().size(), 2u);
+  EXPECT_EQ(tomadas(), corridas());
+  auto otro = rk::comun::Cerrojo::abrir(t_ / "ajustes");
+  ASSERT_TRUE(otro) << otro.error();
+  EXPECT_FALSE(otro->tomar());
+
+  ::kill(padre_, SIGKILL);
+  esperar();
+  const pid_t hijo = tomadas()[1];
+  while (vivo(hijo) && std::chrono::steady_clock::now() < hasta + std::chrono::seconds(10))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(otro->tomar());
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <variant>
 
+#include "comun/instancia.h"
 #include "comun/supervisor.h"
 
 namespace {
@@ -25,11 +28,19 @@ int corridas(const char* archivo) {
 int main(int argc, char** argv) {
   namespace s = rk::comun;
   if (argc != 3) return 2;
-  if (!s::supervisado_reconocer()) s::supervisor_ejecutar(std::filesystem::read_symlink("/proc/self/exe").string());
+  const std::string caso = argv[1];
+  // The folder whose lock the parent holds for its children in the case "cerrojo".
+  const std::filesystem::path carpeta = std::filesystem::path(argv[2]).parent_path() / "ajustes";
+  if (!s::supervisado_reconocer()) {
+    std::optional<s::Cerrojo> cerrojo;
+    if (caso == "cerrojo") {
+      if (auto c = s::Cerrojo::abrir(carpeta)) cerrojo = std::move(*c);
+    }
+    s::supervisor_ejecutar(std::filesystem::read_symlink("/proc/self/exe").string(), cerrojo ? &*cerrojo : nullptr);
+  }
   // The faults the cases make leave no core files behind.
   const rlimit sin_volcado{0, 0};
   ::setrlimit(RLIMIT_CORE, &sin_volcado);
-  const std::string caso = argv[1];
   const int vez = corridas(argv[2]) + 1;
   { std::ofstream(argv[2], std::ios::app) << ::getpid() << "\n"; }
   if (caso == "falla-en-marcha-y-sale") {
@@ -54,6 +65,16 @@ int main(int argc, char** argv) {
   if (caso == "sigterm-directo") {
     s::supervisor_en_marcha();
     ::raise(SIGTERM);
+  }
+  if (caso == "cerrojo") {
+    // Each run, the one started again too, holds the folder through its parent's lock; it
+    // appends its pid to "<file>.cerrojo" then, and the first one falls.
+    auto toma = s::instancia_tomar(carpeta, s::supervisor_cerrojo(), std::chrono::milliseconds(0));
+    if (!toma || !std::holds_alternative<s::Cerrojo>(*toma)) return 9;
+    { std::ofstream(std::string(argv[2]) + ".cerrojo", std::ios::app) << ::getpid() << "\n"; }
+    s::supervisor_en_marcha();
+    if (vez == 1) ::raise(SIGTRAP);
+    for (;;) ::pause();
   }
   if (caso == "espera") {
     s::supervisor_en_marcha();
