@@ -71,6 +71,7 @@ def biblioteca_generar(carpeta, biblioteca, segundos=40):
 # WebDriver's names of special keys.
 ABAJO, ARRIBA, DERECHA, IZQUIERDA = "\ue015", "\ue013", "\ue014", "\ue012"
 ENTER, TAB, ESCAPE, ESPACIO = "\ue007", "\ue004", "\ue00c", "\ue00d"
+MAYUSCULAS = "\ue008"
 
 # Run in the page: every passing notice of the jukebox from then on, in window.__avisos.
 OBSERVAR_AVISOS = """
@@ -644,6 +645,13 @@ class Sesion:
         acciones = []
         for v in valores:
             acciones += [{"type": "keyDown", "value": v}, {"type": "keyUp", "value": v}]
+        return self._pedir("POST", "/actions", {"actions": [{"type": "key", "id": "teclado", "actions": acciones}]},
+                           sesion=True)
+
+    def pulsar_con(self, modificador, tecla):
+        """Presses `tecla` while holding `modificador` (MAYUSCULAS + TAB goes back)."""
+        acciones = [{"type": "keyDown", "value": modificador}, {"type": "keyDown", "value": tecla},
+                    {"type": "keyUp", "value": tecla}, {"type": "keyUp", "value": modificador}]
         return self._pedir("POST", "/actions", {"actions": [{"type": "key", "id": "teclado", "actions": acciones}]},
                            sesion=True)
 

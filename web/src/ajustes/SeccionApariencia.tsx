@@ -1,7 +1,7 @@
 import { BotonEleccion, MarcaEleccion, TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
 import { FilaInterruptor } from '../comun/campos';
-import type { Centro } from './centro';
+import { FOCO_SKIN, type Centro } from './centro';
 import { TarjetaFondo } from './TarjetaFondo';
 import { TarjetaPresentacion } from './TarjetaPresentacion';
 import { TarjetaPortadas } from './TarjetaPortadas';
@@ -66,7 +66,7 @@ export function SeccionApariencia({ c }: { c: Centro }) {
         icono="window-stack"
         clase="aj-card-enlace"
       >
-        <button type="button" className="aj-btn" id="aj-ir-skins" onClick={() => c.irA('skins')}>
+        <button type="button" className="aj-btn" id="aj-ir-skins" onClick={() => c.irA('skins', FOCO_SKIN)}>
           <span>Elegir skin de la cantarel</span> <Icono nombre="arrow-right" />
         </button>
       </TarjetaAjuste>

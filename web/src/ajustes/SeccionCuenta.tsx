@@ -1,4 +1,4 @@
-import type { FormEvent } from 'react';
+import { useRef, type FormEvent } from 'react';
 import { ondalEntrar, ondalProbar } from '../puente/cuenta';
 import { numeroEsMx } from '../comun/formato';
 import { creditosFijar, turnoSaldo } from '../cuenta/almacenCuenta';
@@ -7,6 +7,7 @@ import { BotonAccion, TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
 import { Campo, CampoTexto } from '../comun/campos';
 import { propsOcupado } from '../comun/ocupado';
+import { usarEntregaFoco } from '../comun/usarEntregaFoco';
 import type { Centro } from './centro';
 import type { Perfil } from '../tipos/cuenta';
 import { ERROR_DIRECCION, SERVIDOR_PREDETERMINADO, validarDireccionServidor } from '../comun/servidorCuenta';
@@ -48,6 +49,11 @@ export function SeccionCuenta({ c }: { c: Centro }) {
   const { cuenta, efectivo, guardados, vinculada, direccionCambiada, accionEnCurso } = c;
   const ocupada = !!accionEnCurso;
   const { creditos } = usarCuenta();
+  // Linking swaps the access form for the account's block and signing out swaps it back, taking
+  // the pressed button (or the field that sent the form) with it: the focus goes to the first
+  // button of the block that took its place.
+  const refCuenta = useRef<HTMLDivElement>(null);
+  usarEntregaFoco(vinculada, () => refCuenta.current?.querySelector<HTMLElement>('button'));
 
   const aplicarServidor = (e: FormEvent) => {
     e.preventDefault();
@@ -148,7 +154,7 @@ export function SeccionCuenta({ c }: { c: Centro }) {
         </form>
         <hr className="aj-separador" />
         {vinculada ? (
-          <div className="aj-perfil-bloque">
+          <div className="aj-perfil-bloque" ref={refCuenta}>
             <div className="aj-perfil">
               <span className="aj-insignia grande">{inicial(c.nombreMostrado)}</span>
               <div>
@@ -195,7 +201,7 @@ export function SeccionCuenta({ c }: { c: Centro }) {
             </div>
           </div>
         ) : (
-          <div className="aj-acceso">
+          <div className="aj-acceso" ref={refCuenta}>
             <div className="aj-conmutador aj-segmentado" role="group" aria-label="Método de acceso">
               <button
                 type="button"

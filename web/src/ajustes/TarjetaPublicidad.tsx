@@ -1,10 +1,12 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { abrirDialogo } from '../shell';
 import { publicidadImportar } from '../puente/ajustes';
 import { MensajeTarjeta, TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
 import { CampoLista, CampoTexto, FilaInterruptor } from '../comun/campos';
 import { propsOcupado } from '../comun/ocupado';
+import { usarEntregaFoco } from '../comun/usarEntregaFoco';
+import { usarFocoTrasQuitar } from '../comun/usarFocoTrasQuitar';
 import { usarEdicion } from './usarEdicion';
 import { agregarImportados, comoPublicidades, MAXIMO_ANUNCIOS, moverAnuncio } from './listaPublicidad';
 import { publicidadesPredeterminadas } from './predeterminados';
@@ -68,7 +70,38 @@ export function TarjetaPublicidad({ ajustes, onGuardar }: Props) {
     setLista(nueva);
     setSinGuardar(true);
   };
-  const cambiar = (i: number, cambio: Partial<Publicidad>) => editar(lista.map((p, j) => (j === i ? { ...p, ...cambio } : p)));
+  const cambiar = (i: number, cambio: Partial<Publicidad>) =>
+    editar(lista.map((p, j) => (j === i ? conClave({ ...p, ...cambio }, p) : p)));
+
+  // Each row is drawn under a key of its own slide, kept across edits, so a move carries the row
+  // with its controls instead of drawing both rows anew (two slides may share an id).
+  const claves = useRef({ mapa: new WeakMap<Publicidad, number>(), siguiente: 0 });
+  const claveDe = (p: Publicidad) => {
+    const { mapa } = claves.current;
+    let n = mapa.get(p);
+    if (n === undefined) mapa.set(p, (n = ++claves.current.siguiente));
+    return n;
+  };
+  const conClave = (nuevo: Publicidad, de: Publicidad) => {
+    claves.current.mapa.set(nuevo, claveDe(de));
+    return nuevo;
+  };
+
+  // A row moved keeps the focus on the same button of the same slide; one removed hands it to
+  // the same button of the row that takes its place, or to "Cargar imágenes" when none is left.
+  const refLista = useRef<HTMLOListElement>(null);
+  const refCargar = useRef<HTMLButtonElement>(null);
+  const entregar = usarEntregaFoco(lista);
+  const focoTrasQuitar = usarFocoTrasQuitar(refLista, '.ad-quitar', refCargar, lista);
+  const mover = (i: number, paso: -1 | 1, boton: 'subir' | 'bajar') => {
+    const clave = claveDe(lista[i]);
+    entregar(() => refLista.current?.querySelector<HTMLElement>(`[data-anuncio="${clave}"] .ad-${boton}`));
+    editar(moverAnuncio(lista, i, paso));
+  };
+  const quitar = (i: number) => {
+    focoTrasQuitar(i);
+    editar(lista.filter((_, j) => j !== i));
+  };
 
   const vista = { ...ajustes, publicidades: lista };
   return (
@@ -114,6 +147,7 @@ export function TarjetaPublicidad({ ajustes, onGuardar }: Props) {
             type="button"
             className="aj-btn aj-btn-primario"
             id="ad-cargar"
+            ref={refCargar}
             {...propsOcupado(ocupado || lista.length >= MAXIMO_ANUNCIOS, accionEnCurso === 'importar')}
             onClick={importar}
           >
@@ -146,9 +180,9 @@ export function TarjetaPublicidad({ ajustes, onGuardar }: Props) {
         {lista.length === 0 ? (
           <p className="aj-vacio-linea">Carga una imagen para crear tu primer anuncio.</p>
         ) : (
-          <ol className="ad-lista">
+          <ol className="ad-lista" ref={refLista}>
             {lista.map((p, i) => (
-              <li key={`${p.id}-${i}`} className={`ad-editor${p.activo ? '' : ' inactivo'}`}>
+              <li key={claveDe(p)} data-anuncio={claveDe(p)} className={`ad-editor${p.activo ? '' : ' inactivo'}`}>
                 <div className="ad-editor-imagen">
                   <PiezaPublicidad anuncio={p} ajuste={ajustes.publicidadAjuste} />
                 </div>
@@ -164,26 +198,28 @@ export function TarjetaPublicidad({ ajustes, onGuardar }: Props) {
                     <label className="ad-activo">
                       <input type="checkbox" checked={p.activo} onChange={(e) => cambiar(i, { activo: e.target.checked })} /> Activo
                     </label>
+                    {/* At an end of the list the arrow that has nowhere to go stays where it is,
+                        unavailable (comun/ocupado.ts): the slide just moved there keeps the focus. */}
                     <span className="ad-orden">
                       <button
                         type="button"
-                        className="aj-btn-icono"
+                        className="aj-btn-icono ad-subir"
                         aria-label={`Subir anuncio ${i + 1}`}
-                        disabled={i === 0}
-                        onClick={() => editar(moverAnuncio(lista, i, -1))}
+                        {...propsOcupado(i === 0)}
+                        onClick={() => mover(i, -1, 'subir')}
                       >
                         ↑
                       </button>
                       <button
                         type="button"
-                        className="aj-btn-icono"
+                        className="aj-btn-icono ad-bajar"
                         aria-label={`Bajar anuncio ${i + 1}`}
-                        disabled={i === lista.length - 1}
-                        onClick={() => editar(moverAnuncio(lista, i, 1))}
+                        {...propsOcupado(i === lista.length - 1)}
+                        onClick={() => mover(i, 1, 'bajar')}
                       >
                         ↓
                       </button>
-                      <button type="button" className="aj-btn aj-btn-peligro pequeno" onClick={() => editar(lista.filter((_, j) => j !== i))}>
+                      <button type="button" className="aj-btn aj-btn-peligro pequeno ad-quitar" onClick={() => quitar(i)}>
                         Quitar
                       </button>
                     </span>

@@ -95,7 +95,7 @@ describe('TarjetaTarifas', () => {
     await esperar();
     for (const e of [campo('Precio por canción en créditos'), campo('Créditos por moneda'), denominacion()]) expect(e).toBeDisabled();
     expect(screen.getByRole('checkbox')).toBeDisabled();
-    expect(guardar()).toBeDisabled();
+    expect(guardar()).toHaveAttribute('aria-disabled', 'true');
     expect(screen.getByRole('button', { name: 'Consultar de nuevo' })).toBeEnabled();
     expect(screen.getByText(/Para cambiarlas, inicia sesión como\s+administrador\./)).toBeTruthy();
     fireEvent.submit(guardar().closest('form')!);

@@ -8,6 +8,7 @@ import { TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
 import { Campo, CampoTexto } from '../comun/campos';
 import { frenosLista, propsOcupado } from '../comun/ocupado';
+import { usarEntregaFoco } from '../comun/usarEntregaFoco';
 
 export const MONEDAS = ['MXN', 'USD', 'COP', 'ARS', 'EUR'] as const;
 
@@ -139,6 +140,11 @@ export function TarjetaTarifas({ ajustes }: { ajustes: Ajustes }) {
     });
   };
 
+  // The first answer draws the form in place of "Volver a consultar", which took the focus with
+  // it: "Consultar de nuevo" takes it.
+  const refConsultar = useRef<HTMLButtonElement>(null);
+  usarEntregaFoco(tarifas !== null, () => refConsultar.current);
+
   // A reply without the right to edit leaves the form disabled; a request that runs leaves every
   // control where it is, with the focus, taking nothing (comun/ocupado.ts).
   const soloLectura = !tarifas?.editable;
@@ -223,11 +229,18 @@ export function TarjetaTarifas({ ajustes }: { ajustes: Ajustes }) {
             </p>
           )}
           <div className="aj-botones">
-            <button type="submit" className="aj-btn aj-btn-primario" disabled={soloLectura} {...propsOcupado(ocupada, enCurso === 'guardar')}>
+            {/* A save answered without the right to edit leaves it where the focus is. */}
+            <button type="submit" className="aj-btn aj-btn-primario" {...propsOcupado(ocupada || soloLectura, enCurso === 'guardar')}>
               <Icono nombre={ocupada ? 'arrow-repeat' : 'cloud-upload'} clase={ocupada ? 'girando' : ''} />
               <span>{ocupada ? 'Guardando…' : 'Guardar tarifas en Ondal'}</span>
             </button>
-            <button type="button" className="aj-btn" {...propsOcupado(ocupada, enCurso === 'consultar')} onClick={consultarDeNuevo}>
+            <button
+              type="button"
+              className="aj-btn"
+              ref={refConsultar}
+              {...propsOcupado(ocupada, enCurso === 'consultar')}
+              onClick={consultarDeNuevo}
+            >
               <Icono nombre="arrow-clockwise" clase={enCurso === 'consultar' ? 'girando' : ''} />
               <span>Consultar de nuevo</span>
             </button>

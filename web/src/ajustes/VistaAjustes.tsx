@@ -1,12 +1,13 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as EventoTecla } from 'react';
 import { AvisoAjustes, CajaBusqueda, EstadoGuardadoVista } from './componentes';
 import { Icono } from '../comun/Icono';
-import { porcentaje, type Centro, type PropsVistaAjustes, type UltimaExploracion, type Verificacion } from './centro';
+import { FOCO_FONDO, porcentaje, type Centro, type PropsVistaAjustes, type UltimaExploracion, type Verificacion } from './centro';
 import { sinBarrasFinales } from '../comun/servidorCuenta';
 import { buscarSecciones, puedeDescargar, seccionesNavegacion, seccionPorId, type IdSeccion } from './secciones';
 import { usarEdicion } from './usarEdicion';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import { tecladoEfectivo } from '../teclado/teclas';
+import { usarEntregaFoco, type DestinoFoco } from '../comun/usarEntregaFoco';
 import type { Progreso } from '../puente/progreso';
 import { carpetasRevisar } from '../puente/catalogo';
 import type { CarpetaConProblema } from '../tipos/catalogo';
@@ -118,13 +119,9 @@ export function VistaAjustes(props: PropsVistaAjustes) {
   const direccionCambiada = sinBarrasFinales(direccion.trim()) !== sinBarrasFinales(ajustes.servidor ?? '');
   const nombreMostrado = vinculada ? efectivo.nombre || efectivo.usuario || 'Dispositivo vinculado' : 'Sin cuenta vinculada';
 
-  const irA = useCallback((id: IdSeccion) => {
-    setSeccion(id);
-    setBusqueda('');
-  }, []);
-
   const buscando = busqueda !== '';
   const contenido = useRef<HTMLDivElement>(null);
+  const refTitulo = useRef<HTMLHeadingElement>(null);
   const refNav = useRef<HTMLElement>(null);
   // Opened with M, the screen answers the keys at once: the focus starts on the first entry of
   // the section menu (never a text field, where a key would be typed), as other screens start on
@@ -137,6 +134,39 @@ export function VistaAjustes(props: PropsVistaAjustes) {
     // On narrow windows the navigation is a scrolling row: keep the current section in sight.
     refNav.current?.querySelector<HTMLElement>(`[data-seccion="${seccion}"]`)?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
   }, [seccion]);
+
+  // The content is built anew for each section and for the search, and the control pressed to
+  // get there (a shortcut, a result, "Ver todos los ajustes") goes with the old one: the new
+  // section's heading takes the focus, or the control its button names (a chosen skin tile).
+  const titulo: DestinoFoco = () => refTitulo.current;
+  const entregarContenido = usarEntregaFoco(buscando ? '(busqueda)' : seccion, titulo);
+  const irA = useCallback(
+    (id: IdSeccion, foco?: string) => {
+      if (foco) entregarContenido(() => contenido.current?.querySelector<HTMLElement>(foco) ?? refTitulo.current);
+      setSeccion(id);
+      setBusqueda('');
+    },
+    [entregarContenido],
+  );
+
+  // A notice belongs to the control that had the focus when it came (the action's own button,
+  // which keeps it while the action runs); closing it gives that control the focus back, or the
+  // section's heading when it is gone.
+  const origenAviso = useRef<HTMLElement | null>(null);
+  useLayoutEffect(() => {
+    if (!edicion.aviso) return;
+    const a = document.activeElement;
+    if (a instanceof HTMLElement && a.closest('.aj-aviso')) return;
+    origenAviso.current = a instanceof HTMLElement && a !== document.body ? a : null;
+  }, [edicion.aviso]);
+  const entregarAviso = usarEntregaFoco(edicion.aviso);
+  const cerrarAviso = () => {
+    entregarAviso(() => {
+      const d = origenAviso.current;
+      return d?.isConnected && !d.closest('[hidden]') ? d : refTitulo.current;
+    });
+    edicion.fijarAviso(null);
+  };
 
   const c: Centro = {
     ...edicion,
@@ -246,7 +276,7 @@ export function VistaAjustes(props: PropsVistaAjustes) {
             <div className="aj-titulo-fila">
               <div>
                 <span className="aj-ceja">TU CANTAREL, A TU MANERA</span>
-                <h2 className="aj-titulo" id="aj-titulo">
+                <h2 className="aj-titulo" id="aj-titulo" tabIndex={-1} ref={refTitulo}>
                   {buscando ? 'Buscar ajustes' : actual.nombre}
                 </h2>
                 <p className="aj-subtitulo">{buscando ? `Resultados para “${busqueda}”` : actual.descripcion}</p>
@@ -257,7 +287,7 @@ export function VistaAjustes(props: PropsVistaAjustes) {
                 volumenPendiente={hayVolumenPendiente}
               />
             </div>
-            {edicion.aviso && <AvisoAjustes aviso={edicion.aviso} onCerrar={() => edicion.fijarAviso(null)} id="aj-aviso" />}
+            {edicion.aviso && <AvisoAjustes aviso={edicion.aviso} onCerrar={cerrarAviso} id="aj-aviso" />}
             {buscando ? <ResultadosBusqueda resultados={resultados} irA={irA} limpiar={() => setBusqueda('')} /> : <Seccion id={seccion} c={c} />}
           </div>
         </div>
@@ -329,7 +359,7 @@ function Seccion({ id, c }: { id: IdSeccion; c: Centro }) {
     case 'apariencia':
       return <SeccionApariencia c={c} />;
     case 'skins':
-      return <TarjetaSkins ajustes={c.efectivo} onGuardar={c.guardarParcial} onFondo={() => c.irA('apariencia')} />;
+      return <TarjetaSkins ajustes={c.efectivo} onGuardar={c.guardarParcial} onFondo={() => c.irA('apariencia', FOCO_FONDO)} />;
     case 'teclas':
       return <TarjetaTeclas ajustes={c.efectivo} onGuardar={c.guardarParcial} />;
     case 'publicidad':

@@ -49,7 +49,9 @@ export interface Centro extends Edicion {
   raiz: PropsVistaAjustes;
   // The stored record as published by the root.
   guardados: Ajustes;
-  irA: (id: IdSeccion) => void;
+  // Shows a section; `foco` selects the control of it that takes the focus when the pressed
+  // control goes with the old content (the section's heading when it is not given).
+  irA: (id: IdSeccion, foco?: string) => void;
   vinculada: boolean;
   fuenteLocal: boolean;
   nombreMostrado: string;
@@ -89,6 +91,11 @@ export interface Centro extends Edicion {
     fijar: (valor?: number) => void;
   };
 }
+
+// The chosen tile of the card a shortcut names ("Elegir skin de la cantarel", "Cambiar fondo"):
+// the control that takes the focus when the shortcut opens its section.
+export const FOCO_SKIN = '.skins-opciones [aria-pressed="true"]';
+export const FOCO_FONDO = '.fondos-opciones [aria-pressed="true"]';
 
 export function porcentaje(volumen: number): number {
   return Math.round((Number.isFinite(volumen) ? volumen : 0) * 100);

@@ -1,6 +1,7 @@
 import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { shellFalso } from '../pruebas/shellFalso';
+import { focoComoNavegador } from '../pruebas/focoComoNavegador';
 import { ajustesDe, guardarDevuelve, montarCentro } from '../pruebas/arnesAjustes';
 import { pistaDelServidor } from '../pruebas/pistas';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
@@ -25,19 +26,8 @@ import type { EstadoWifi, Red } from '../tipos/sistema';
 // Whole-screen renders with typed input are slow on a loaded machine; this is no speed check.
 vi.setConfig({ testTimeout: 30_000 });
 
-// jsdom leaves the focus on a control that becomes disabled; a browser moves it to the page's
-// body (the focus fixup rule). These tests need the browser's way. React sets `disabled` as an
-// attribute; jsdom blurs only a control that can still take the focus, so first the blur.
-const ponerAtributo = Element.prototype.setAttribute;
-beforeAll(() => {
-  Element.prototype.setAttribute = function (nombre: string, valor: string) {
-    if (nombre === 'disabled' && this === document.activeElement) (this as HTMLElement).blur();
-    ponerAtributo.call(this, nombre, valor);
-  };
-});
-afterAll(() => {
-  Element.prototype.setAttribute = ponerAtributo;
-});
+// A control disabled with the focus on it drops the focus, as in a browser.
+focoComoNavegador();
 
 beforeEach(() => {
   shellFalso.reiniciar();

@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { shellFalso } from '../pruebas/shellFalso';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import type { Ajustes } from '../tipos/ajustes';
@@ -412,5 +413,19 @@ describe('equipos y sesiones', () => {
     seccion('Equipos y sesiones');
     expect(screen.getByText('Esperando primer latido')).toBeInTheDocument();
     expect(screen.queryByRole('button', { name: /Administrar equipos/ })).toBeNull();
+  });
+});
+
+describe('teclas', () => {
+  // "Ver historial" goes with the summary it opens the history from: its focus fell to the page's
+  // body, where the arrows and the accept key reached nothing.
+  it('Enter en «Ver historial» abre el historial con el foco en su título', async () => {
+    servidor();
+    await abrir();
+    const ver = boton('Ver historial');
+    ver.focus();
+    await userEvent.keyboard('{Enter}');
+    const titulo = screen.getByRole('heading', { level: 2, name: 'Historial de actividad' });
+    expect(titulo).toHaveFocus();
   });
 });

@@ -3,6 +3,7 @@ import type { Ajustes } from '../tipos/ajustes';
 import { tecladoEfectivo } from '../teclado/teclas';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import { propsOcupado } from '../comun/ocupado';
+import { usarEntregaFoco } from '../comun/usarEntregaFoco';
 import { usarPanelBar, type Seccion } from './usarPanelBar';
 import { enLinea } from './reglas';
 import { Icono } from '../comun/Icono';
@@ -58,6 +59,10 @@ export function PanelBar({ onVolver, ajustes }: PropsPanelBar) {
   useEffect(() => {
     refInicio.current?.focus();
   }, []);
+  // A section opened from a control of another ("Ver historial") takes that control away: the
+  // first heading of the new section takes the focus.
+  const refPanel = useRef<HTMLElement>(null);
+  usarEntregaFoco(p.seccion, () => refPanel.current?.querySelector<HTMLElement>('.bar-contenido .bar-card h2'));
 
   const perfil = p.control?.perfil;
   const resumen = p.historial?.resumen;
@@ -78,6 +83,7 @@ export function PanelBar({ onVolver, ajustes }: PropsPanelBar) {
   return (
     <main
       id="panel-bar"
+      ref={refPanel}
       className="bar-pro"
       aria-labelledby="bar-titulo"
       tabIndex={-1}

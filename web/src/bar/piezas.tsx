@@ -20,7 +20,8 @@ export function TarjetaBar({ titulo, subtitulo, icono, clase = '', extra, childr
           <Icono nombre={icono} />
         </span>
         <div className="bar-card-titulos">
-          <h2>{titulo}</h2>
+          {/* It takes the focus when its section opens from a control that goes with the old one. */}
+          <h2 tabIndex={-1}>{titulo}</h2>
           {subtitulo && <p>{subtitulo}</p>}
         </div>
         {extra}

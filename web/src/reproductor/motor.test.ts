@@ -552,11 +552,14 @@ describe('textos de la vista web', () => {
 
 describe('fin de una pista cuya duración no se anunció', () => {
   // WebKit announces 0 with the metadata and learns the length later without a durationchange;
-  // the jukebox then sat silent after the song with a guest's request queued behind it.
+  // the jukebox then sat silent after the song with a guest's request queued behind it. A track
+  // whose length the element never learns (NaN, or Infinity for a stream) ends all the same.
   it.each([
-    { caso: 'la aprende mientras suena', mientras: 2.99 },
-    { caso: 'la sabe sólo al terminar', mientras: 0 },
-  ])('la rockola queda ociosa al final y el pedido que llega después suena en seguida ($caso)', async ({ mientras }) => {
+    { caso: 'la aprende mientras suena', mientras: 2.99, alFinal: 2.99 },
+    { caso: 'la sabe sólo al terminar', mientras: 0, alFinal: 2.99 },
+    { caso: 'nunca la sabe: NaN', mientras: NaN, alFinal: NaN },
+    { caso: 'nunca la sabe: Infinity', mientras: Infinity, alFinal: Infinity },
+  ])('la rockola queda ociosa al final y el pedido que llega después suena en seguida ($caso)', async ({ mientras, alFinal }) => {
     const b = banco();
     await conCola(b, ['a'], 0);
     b.medio.duration = 0;
@@ -564,8 +567,10 @@ describe('fin de una pista cuya duración no se anunció', () => {
     b.medio.avanzar(1, mientras);
     b.medio.avanzar(2.5, mientras);
     b.medio.currentTime = 2.99;
-    b.medio.duration = 2.99;
+    b.medio.duration = alFinal;
     b.medio.terminar();
+    // the element may announce its length (unknown still) once more after the end
+    b.medio.dispatchEvent(new Event('durationchange'));
     await calma();
     const e = b.motor.instantanea();
     expect(e).toMatchObject({ actual: { id: 'a' }, tiempo: 2.99, duracion: 2.99, sonando: false });

@@ -189,10 +189,14 @@ function esperarMetadatos(medio: ElementoMedio): Promise<void> {
 // The web view may announce 0 as a track's length with its metadata, learn the real one later
 // without another durationchange, and end on it: read only on that event, the length stayed 0,
 // an ended song did not look idle, and a guest's request that came after it waited in the queue
-// for good. Each time update and the end read it again.
-function medidasDe(m: ElementoMedio): Pick<EstadoReproductor, 'tiempo' | 'duracion'> {
+// for good. Each time update and the end read it again. A track may also end with its length
+// never learned (NaN, or Infinity for a stream that did not say): once it has ended, its length
+// is where it ended, so it reads as over whatever the element said.
+function medidasDe(m: ElementoMedio, terminada = false): Pick<EstadoReproductor, 'tiempo' | 'duracion'> {
   const d = m.duration;
-  return { tiempo: m.currentTime, duracion: Number.isFinite(d) && d > 0 ? d : 0 };
+  const tiempo = m.currentTime;
+  if (Number.isFinite(d) && d > 0) return { tiempo, duracion: d };
+  return { tiempo, duracion: terminada && Number.isFinite(tiempo) && tiempo > 0 ? tiempo : 0 };
 }
 
 function nuevaPeticionDe(id: string, solicitud = nuevoUuid()): Peticion {
@@ -346,7 +350,7 @@ export class MotorReproductor implements OperacionesReproductor {
   }
 
   private alDuracion(): void {
-    if (this.medio) this.cambiar({ duracion: medidasDe(this.medio).duracion });
+    if (this.medio) this.cambiar({ duracion: medidasDe(this.medio, this.terminado).duracion });
   }
 
   private alFallar(): void {
@@ -357,7 +361,7 @@ export class MotorReproductor implements OperacionesReproductor {
   private alTerminar(): void {
     this.debeSonar = false;
     this.terminado = true;
-    if (this.medio && !this.ocupado) this.cambiar(medidasDe(this.medio));
+    if (this.medio && !this.ocupado) this.cambiar(medidasDe(this.medio, true));
     if (this.e.repetir === 'una' && this.e.actual) this.nuevaPeticion(this.e.indice);
     else this.avanzar(true);
   }
