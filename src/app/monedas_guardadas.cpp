@@ -25,7 +25,7 @@ namespace rk::app {
 namespace {
 
 // The actions ahead of the coin acceptors in the page's table of actions
-// (web/src/teclado/acciones.ts), in its order and with their default keys: a key that one of
+// (web/src/teclado/acciones.ts, read in order by accionDeTecla in teclas.ts), with their default keys: a key that one of
 // them has is theirs, whatever a record written by hand gives the acceptors. A page test
 // (web/src/teclado/accionesVentana.test.ts) reads this table and names the action that
 // differs from the page's.

@@ -160,17 +160,28 @@ std::string uuid_aleatorio() {
   return h.substr(0, 8) + '-' + h.substr(8, 4) + '-' + h.substr(12, 4) + '-' + h.substr(16, 4) + '-' + h.substr(20);
 }
 
-bool uuid_v4_valido(std::string_view t) {
+namespace {
+
+// 8-4-4-4-12 hex digits, upper case letters only when `mayusculas`.
+bool forma_uuid(std::string_view t, bool mayusculas) {
   if (t.size() != 36) return false;
   for (std::size_t i = 0; i < t.size(); ++i) {
     const char c = t[i];
     if (i == 8 || i == 13 || i == 18 || i == 23) {
       if (c != '-') return false;
-    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (mayusculas && c >= 'A' && c <= 'F'))) {
       return false;
     }
   }
-  return t[14] == '4' && (t[19] == '8' || t[19] == '9' || t[19] == 'a' || t[19] == 'b');
+  return true;
 }
+
+}  // namespace
+
+bool uuid_v4_valido(std::string_view t) {
+  return forma_uuid(t, false) && t[14] == '4' && (t[19] == '8' || t[19] == '9' || t[19] == 'a' || t[19] == 'b');
+}
+
+bool uuid_valido(std::string_view t) { return forma_uuid(t, true); }
 
 }  // namespace rk::comun

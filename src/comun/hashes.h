@@ -64,5 +64,8 @@ std::uint64_t aleatorio_u64();
 std::string uuid_aleatorio();
 // Whether `texto` is such an id: version 4, its variant bits 10, lower case, 8-4-4-4-12.
 bool uuid_v4_valido(std::string_view texto);
+// Whether `texto` has a UUID's shape, of any version and in either case: 36 characters, hex
+// digits with '-' at 9, 14, 19 and 24 (counting from 1). An outside service's ids.
+bool uuid_valido(std::string_view texto);
 
 }  // namespace rk::comun

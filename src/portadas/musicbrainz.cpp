@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "comun/hashes.h"
 #include "portadas/acceso.h"
 #include "portadas/lectura_json.h"
 #include "portadas/servicios.h"
@@ -69,24 +70,11 @@ std::string consulta_musicbrainz(std::string_view artista, std::string_view albu
   return q;
 }
 
-bool id_grupo_valido(std::string_view id) {
-  if (id.size() != 36) return false;
-  for (std::size_t i = 0; i < id.size(); ++i) {
-    const char c = id[i];
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (c != '-') return false;
-    } else if (!es_digito(c) && !(c >= 'a' && c <= 'f') && !(c >= 'A' && c <= 'F')) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool candidato_album_valido(const json& grupo, std::string_view artista, std::string_view album) {
   const json* creditos = json_miembro(grupo, "artist-credit");
   if (!creditos || !creditos->is_array() || !credito_coincide(*creditos, texto_comparable(artista))) return false;
   if (tipo_excluido(json_miembro(grupo, "secondary-types"))) return false;
-  if (!id_grupo_valido(json_texto(json_miembro(grupo, "id")))) return false;
+  if (!comun::uuid_valido(json_texto(json_miembro(grupo, "id")))) return false;
   return album.empty() || texto_comparable(json_texto(json_miembro(grupo, "title"))) == texto_comparable(album);
 }
 
@@ -130,7 +118,7 @@ Hallazgo paso_musicbrainz(const Busqueda& b) {
 }
 
 Hallazgo atajo_grupo(const Busqueda& b, std::string_view grupo) {
-  if (!id_grupo_valido(grupo)) return sin_imagen();
+  if (!comun::uuid_valido(grupo)) return sin_imagen();
   auto archivo = imagen_descargar(b.servicio, portada_frontal(grupo), b.carpeta, b.clave, b.n);
   if (!archivo) return archivo.fallo();
   if (!*archivo) return sin_imagen();

@@ -31,7 +31,4 @@ std::string consulta_musicbrainz(std::string_view artista, std::string_view albu
 // is given.
 bool candidato_album_valido(const nlohmann::json& grupo, std::string_view artista, std::string_view album);
 
-// 36 characters: hex digits with "-" at 9, 14, 19 and 24 (counting from 1).
-bool id_grupo_valido(std::string_view id);
-
 }  // namespace rk::portadas

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/perdidas_pagina.h"
+#include "shell/recuperacion_pagina.h"
 #include "shell/shell_interno.h"
 
 namespace rk::shell {

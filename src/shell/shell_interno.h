@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "shell/dialogos.h"
-#include "shell/perdidas_pagina.h"
+#include "shell/recuperacion_pagina.h"
 #include "shell/shell.h"
 #include "shell/sobres_en_partes.h"
 #include "shell/teclas_ventana.h"

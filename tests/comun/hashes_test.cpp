@@ -91,12 +91,38 @@ TEST(IdAleatorio, UuidVersion4) {
     vistos.insert(id);
   }
   EXPECT_EQ(vistos.size(), 50u);
-  // What a record read from disk must be to go to the server as a request id.
-  for (const char* otro : {"", "abc", "3F0C1A2B-1111-4222-8333-444455556666", "3f0c1a2b-1111-3222-8333-444455556666",
-                           "3f0c1a2b-1111-4222-c333-444455556666", "3f0c1a2b11114222833344445555666",
-                           "3f0c1a2b-1111-4222-8333-44445555666g", "3f0c1a2b-1111-4222-8333-4444555566667",
-                           "<img src=x onerror=alert(1)>"})
-    EXPECT_FALSE(uuid_v4_valido(otro)) << otro;
+}
+
+// The two readers of a UUID: a request id read from disk must be one of ours to go to the
+// server (version 4, variant 10, lower case); an outside service's id (a MusicBrainz release
+// group) only needs the shape, of any version and case.
+TEST(IdAleatorio, FormaDeUnUuid) {
+  struct Caso {
+    const char* texto;
+    bool v4;
+    bool forma;
+  };
+  for (const Caso& c : {
+           Caso{"3f0c1a2b-1111-4222-8333-444455556666", true, true},
+           Caso{"3f0c1a2b-1111-4222-b333-444455556666", true, true},
+           Caso{"6b3c1a52-2f0e-1f7a-9d51-0a1b2c3d4e01", false, true},  // version 1
+           Caso{"3f0c1a2b-1111-3222-8333-444455556666", false, true},  // version 3
+           Caso{"3f0c1a2b-1111-4222-c333-444455556666", false, true},  // variant 11
+           Caso{"3F0C1A2B-1111-4222-8333-444455556666", false, true},  // upper case
+           Caso{"6B3C1A52-2f0e-4F7A-9d51-0A1B2C3D4E01", false, true},  // mixed case
+           Caso{"", false, false},
+           Caso{"abc", false, false},
+           Caso{"3f0c1a2b-1111-4222-8333-44445555666", false, false},    // one short
+           Caso{"3f0c1a2b-1111-4222-8333-4444555566667", false, false},  // one over
+           Caso{"3f0c1a2b11114222833344445555666", false, false},
+           Caso{"3f0c1a2ba1111-4222-8333-444455556666", false, false},   // a digit where '-' goes
+           Caso{"3f0c1a2b-1111-4222-8333-44445555666g", false, false},
+           Caso{"3f0c1a2b-1111-4222-8333-44445555666 ", false, false},
+           Caso{"<img src=x onerror=alert(1)>", false, false},
+       }) {
+    EXPECT_EQ(uuid_v4_valido(c.texto), c.v4) << c.texto;
+    EXPECT_EQ(uuid_valido(c.texto), c.forma) << c.texto;
+  }
 }
 
 // The pieces the update signature check stands on: canonical Base64 and Ed25519 through

@@ -36,10 +36,8 @@ def se_pisan(a, b):
 class AvisosSobreElCentroDeControl(arnes.PruebaConCuenta):
     def setUp(self):
         super().setUp()
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "portadaReposoSegundos": 0, "cobrarCredito": False,
-                                     "volumen": 0.2, "skin": "sotaval",
-                                     "teclado": {"asignaciones": {"monedero1": "KeyC"}}})
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, cobrarCredito=False, volumen=0.2, skin="sotaval",
+                                                         teclado={"asignaciones": {"monedero1": "KeyC"}}))
 
     def test_sobre_el_centro_solo_el_aviso_de_una_moneda_y_no_tapa_ningun_control(self):
         sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola")

@@ -38,7 +38,7 @@ class BloqueoDelServidor(unittest.TestCase):
         sesion = arnes.abrir_modulo(pantalla, self.hogar)
         try:
             ajustes = sesion.invocar("ajustes_leer")["value"]
-            ajustes.update(servidor=self.falsa.base, token="token-bar", fuente="local")
+            ajustes.update(arnes.ajustes_cuenta(self.falsa, fuente="local"))
             self.assertTrue(sesion.invocar("ajustes_guardar", {"ajustes": ajustes})["ok"])
             sesion.esperar_script("return !document.querySelector('#pantalla-bloqueo')", que="sin bloqueo")
 
@@ -72,9 +72,8 @@ class BloqueoDelServidor(unittest.TestCase):
     def test_la_musica_que_sonaba_se_detiene_y_suelta_su_pista(self):
         musica = self.hogar.carpeta("Música")
         arnes.ffmpeg("-f", "lavfi", "-i", "sine=duration=60", "-c:a", "libmp3lame", os.path.join(musica, "tono.mp3"))
-        self.hogar.ajustes_escribir({"fuente": "local", "carpetas": [musica], "volumen": 0.2,
-                                     "servidor": self.falsa.base, "token": "token-bar",
-                                     "portadaReposoSegundos": 0, "permisosPreguntados": True})
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, fuente="local", carpetas=[musica], volumen=0.2,
+                                                         permisosPreguntados=True))
         sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola")
         try:
             sesion.esperar_script("return document.querySelectorAll('.kv-fila').length > 0", que="la canción")
@@ -100,9 +99,8 @@ class BloqueoDelServidor(unittest.TestCase):
         with open(self.equipo) as f:
             equipo = json.load(f)
         self.hogar.equipo_escribir({**equipo, "baneado": True, "motivo": MOTIVO})
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "portadaReposoSegundos": 0, "permisosPreguntados": True,
-                                     "teclado": {"asignaciones": {"monedero1": "KeyC"}}})
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, permisosPreguntados=True,
+                                                         teclado={"asignaciones": {"monedero1": "KeyC"}}))
         programa = arnes.ProgramaInspeccionado(pantalla, self.hogar)
         self.addCleanup(programa.cerrar)
         linea = """const p = document.querySelector('#pantalla-bloqueo');

@@ -26,8 +26,7 @@ class CatalogoDelServidor(unittest.TestCase):
                            cuentas=[{"usuario": "bar", "nombre": "Bar La Esquina"}])
         self.hogar = arnes.Hogar()
         self.config = self.hogar.config_programa()
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "nombre": "", "rol": ""})
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, nombre="", rol=""))
 
     def tearDown(self):
         self.falsa.cerrar()
@@ -56,10 +55,14 @@ class CatalogoDelServidor(unittest.TestCase):
             self.assertIs(recargado, True)
             self.assertLess(duro, 5, "the catalogue waited for the heartbeat")
 
-            # The heartbeat answers all the same, without the Wi-Fi members it could not get.
-            r = sesion.invocar("equipo_latido", {"metricas": {}})
+            # The heartbeat answers all the same, without the Wi-Fi members it could not get. The
+            # page sends its own (before each catalogue load, and on its timer): ours is told apart
+            # by its metrics.
+            metricas = {"reproducciones": 1}
+            r = sesion.invocar("equipo_latido", {"metricas": metricas})
             self.assertTrue(r["ok"], r)
-            sistema = self.falsa.registro("/api/cantarel/equipos/latido")[-1]["json"]["sistema"]
+            [sistema] = [l["json"]["sistema"] for l in self.falsa.registro("/api/cantarel/equipos/latido")
+                         if l["json"]["metricas"] == metricas]
             self.assertGreater(sistema["ram_total_mb"], 0)
             self.assertFalse([m for m in sistema if m.startswith("wifi_")], sistema)
         finally:

@@ -41,8 +41,7 @@ class Descargas(unittest.TestCase):
         # Ten tracks of 2 to 5 s; "Ana Lira" sings the second and the tenth.
         self.falsa.sembrar(catalogo={"n": 10, "videos": 0})
         self.hogar = arnes.Hogar()
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "rol": "bar", "cobrarCredito": False, "volumen": 0.5})
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, rol="bar", cobrarCredito=False, volumen=0.5))
         self.audio = os.path.join(self.hogar.cache, arnes.CARPETA_PROGRAMA, "audio")
         self.sesion = arnes.abrir(pantalla, self.hogar)
 

@@ -48,9 +48,7 @@ class EquipoEnLaPagina(unittest.TestCase):
         self.falsa.sembrar(catalogo={"n": 4, "segundos": 300})
         self.hogar = arnes.Hogar()
         nmcli_falso(self.hogar)
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "cobrarCredito": False, "escucharPanel": True,
-                                     "portadaReposoSegundos": 0})
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, cobrarCredito=False, escucharPanel=True))
 
     def tearDown(self):
         self.falsa.cerrar()

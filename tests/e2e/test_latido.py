@@ -11,6 +11,8 @@ import arnes
 pantalla = arnes.pantalla_compartida()
 
 MOTIVO = "Equipo retirado del bar por mantenimiento"
+# The metrics of the test's heartbeat; the page sends all of its counters.
+METRICAS = {"reproducciones": 2}
 
 # The network manager as the snapshot asks it (C locale, terse fields); nothing on this
 # machine is asked or changed.
@@ -42,32 +44,36 @@ class LatidoDelEquipo(unittest.TestCase):
         sesion = arnes.abrir_modulo(pantalla, self.hogar)
         try:
             ajustes = sesion.invocar("ajustes_leer")["value"]
-            # Local music: the page itself sends no heartbeat, so every request here is ours.
-            ajustes.update(servidor=self.falsa.base + "//", token="token-bar", fuente="local")
+            # The page may read these settings too (its own read at start can come after this
+            # save) and then sends heartbeats of its own, at once and every 30 s: ours is told
+            # apart by its metrics, which the page's never are.
+            ajustes.update(arnes.ajustes_cuenta(self.falsa, servidor=self.falsa.base + "//", fuente="local"))
             self.assertTrue(sesion.invocar("ajustes_guardar", {"ajustes": ajustes})["ok"])
             self.assertIs(sesion.ejecutar_async(ESCUCHAR), True)
 
-            r = sesion.invocar("equipo_latido", {"metricas": {"reproducciones": 2}})
+            r = sesion.invocar("equipo_latido", {"metricas": METRICAS})
             self.assertTrue(r["ok"], r)
             estado = r["value"]
             self.assertTrue(estado["registrado"])
             self.assertFalse(estado["baneado"])
             self.assertNotIn("clave", estado)
 
+            # One registration for the server and account, whichever heartbeat came first.
             registros = self.falsa.registro("/api/cantarel/equipos/registrar")
             self.assertEqual(len(registros), 1)
             self.assertEqual(registros[0]["json"]["equipo_id"], estado["id"])
-            latidos = self.falsa.registro("/api/cantarel/equipos/latido")
+            latidos = [l for l in self.falsa.registro("/api/cantarel/equipos/latido")
+                       if l["json"]["metricas"] == METRICAS]
             self.assertEqual(len(latidos), 1)
             cuerpo = latidos[0]["json"]
-            self.assertEqual(cuerpo["metricas"], {"reproducciones": 2})
             self.assertEqual(cuerpo["sistema"]["arquitectura"], "x86_64")
             self.assertEqual(cuerpo["sistema"]["wifi_ssid"], "Bar de pruebas")
             self.assertGreater(cuerpo["sistema"]["ram_total_mb"], 0)
             self.assertEqual(latidos[0]["cabeceras"]["x-ruk-device"], estado["id"])
 
-            arnes.esperar(lambda: any(e["nombre"] == "equipo:estado" for e in self.eventos(sesion)),
-                          que='el evento "equipo:estado"')
+            # The event carries the very state that answered ours.
+            arnes.esperar(lambda: {"nombre": "equipo:estado", "datos": estado} in self.eventos(sesion),
+                          que='el evento "equipo:estado" de nuestro latido')
             self.assertEqual(sesion.invocar("equipo_estado")["value"]["sesion"], estado["sesion"])
 
             self.falsa.control("POST", "/banear", {"equipo_id": estado["id"], "motivo": MOTIVO})

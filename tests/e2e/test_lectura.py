@@ -223,10 +223,9 @@ class Lectura(unittest.TestCase):
         self.fallos = []
 
     def iniciar(self, programa=None, args=(), **ajustes):
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "portadaReposoSegundos": 0, "volumen": 0.2,
-                                     "precioUnidad": "mxn", "precioDuracionSegundos": 300,
-                                     "permisosPreguntados": True, **ajustes})
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, **{
+            "volumen": 0.2, "precioUnidad": "mxn", "precioDuracionSegundos": 300, "permisosPreguntados": True,
+            **ajustes}))
         self.registro = os.path.join(self.hogar.raiz, "programa.log")
         self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 90, "la rockola",
                                   programa=programa, args=args, registro=self.registro)
@@ -600,9 +599,8 @@ class BloqueoLargo(unittest.TestCase):
             hogar.equipo_escribir({"id": "equipo-lectura", "nombre": "Barra del fondo", "servidor": falsa.base,
                                    "sesion": r["sesion"], "clave": r["clave"], "baneado": True, "motivo": MOTIVO})
             falsa.control("POST", "/banear", {"equipo_id": "equipo-lectura", "motivo": MOTIVO})
-            hogar.ajustes_escribir({"fuente": "servidor", "servidor": falsa.base, "token": "token-bar",
-                                    "usuario": "bar", "portadaReposoSegundos": 0, "skin": "quelmar",
-                                    "teclado": {"asignaciones": {"monedero1": "KeyC"}}})
+            hogar.ajustes_escribir(arnes.ajustes_cuenta(falsa, skin="quelmar",
+                                                        teclado={"asignaciones": {"monedero1": "KeyC"}}))
             sesion = arnes.abrir(pantalla, hogar, listo="#pantalla-bloqueo", limite=60)
             try:
                 fallos = []

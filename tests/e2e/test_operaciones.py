@@ -75,10 +75,9 @@ class Operaciones(unittest.TestCase):
         self.registro = os.path.join(self.hogar.raiz, "programa.log")
 
     def iniciar(self, asignaciones, **ajustes):
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "rol": "bar", "cobrarCredito": False,
-                                     "portadaReposoSegundos": 0, "precioDuracionSegundos": 0, "volumen": 0.3,
-                                     "teclado": {"asignaciones": asignaciones}, **ajustes})
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, **{
+            "rol": "bar", "cobrarCredito": False, "volumen": 0.3, "teclado": {"asignaciones": asignaciones},
+            **ajustes}))
         self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola", registro=self.registro)
         self.addCleanup(self.sesion.cerrar)
         self.esperar(lambda v: v["elegida"] is not None, "la lista de la rockola", 90)

@@ -54,12 +54,9 @@ class PanelDelBar(unittest.TestCase):
                            folios=[{"codigo": "FOLIO-E2E", "creditos": 25}])
         self.pistas = [p["title"] for p in self.falsa.control("GET", "/catalogo")]
         self.hogar = arnes.Hogar()
-        # No charge per play: the tracks play without the credit command.
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "rol": "admin", "cobrarCredito": False,
-                                     "volumen": 0.5, "portadaReposoSegundos": 0,
-                                     # The footer's badge shows the balance alone.
-                                     "precioDuracionSegundos": 0})
+        # No charge per play: the tracks play without the credit command. The footer's badge
+        # shows the balance alone.
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, rol="admin", cobrarCredito=False, volumen=0.5))
 
     def tearDown(self):
         self.falsa.cerrar()

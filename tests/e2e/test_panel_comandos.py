@@ -24,6 +24,11 @@ rk.invoke('ajustes_leer').then(() => {
   Promise.all(orden).then(() => listo({antes, hechas}));
 }, (e) => listo(String(e)));"""
 
+# The page's heartbeat, with its registration: the page sends one at once and every 30 s when
+# its settings hold an account, as they do when its own read of them at start comes after the
+# test's save. It is none of the panel's commands.
+LATIDO = {"/api/cantarel/equipos/latido", "/api/cantarel/equipos/registrar"}
+
 ESTRELLAS = """return Array.from(document.querySelectorAll('#pantalla-cantarel li[data-fila]')).map((li) => {
   const b = li.querySelector('.kv-estrella');
   return [li.querySelector('.kv-fila-titulo-texto').textContent, b ? b.getAttribute('aria-pressed') : null];
@@ -43,8 +48,9 @@ class ComandosDelPanel(unittest.TestCase):
         sesion = arnes.abrir_modulo(pantalla, self.hogar)
         try:
             ajustes = sesion.invocar("ajustes_leer")["value"]
-            # Local music: the page asks the server for none of these by itself.
-            ajustes.update(servidor=self.falsa.base + "/", token="token-bar", fuente="local")
+            # Local music: of what the page asks the server by itself only the heartbeat is left,
+            # which is told apart below.
+            ajustes.update(arnes.ajustes_cuenta(self.falsa, servidor=self.falsa.base + "/", fuente="local"))
             self.assertTrue(sesion.invocar("ajustes_guardar", {"ajustes": ajustes})["ok"])
             r = sesion.invocar("equipo_latido", {"metricas": {}})
             self.assertTrue(r["ok"], r)
@@ -80,7 +86,7 @@ class ComandosDelPanel(unittest.TestCase):
                     r = sesion.invocar(cmd, args)
                     self.assertTrue(r["ok"], r)
                     respuestas[ruta] = r["value"]
-                    vistas = self.falsa.registro("/api/cantarel/")
+                    vistas = [v for v in self.falsa.registro("/api/cantarel/") if v["ruta"] not in LATIDO]
                     self.assertEqual([(v["metodo"], v["ruta"]) for v in vistas], [(metodo, ruta)])
                     self.assertEqual(vistas[0]["consulta" if metodo == "GET" else "cuerpo"], esperado)
 
@@ -115,8 +121,7 @@ class ComandosDelPanel(unittest.TestCase):
         self.falsa.sembrar(catalogo={"n": 6})
         pistas = self.falsa.control("GET", "/catalogo")
         ruta = {p["title"]: p["path"] for p in pistas}
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "portadaReposoSegundos": 0})
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa))
         sesion = arnes.Sesion(pantalla, self.hogar, arnes.PROGRAMA)
         try:
             filas = sesion.esperar_script(

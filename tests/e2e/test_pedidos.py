@@ -41,8 +41,7 @@ class PedidosYAmbiente(unittest.TestCase):
         self.config = self.hogar.config_programa()
 
     def iniciar(self):
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "portadaReposoSegundos": 0, "volumen": 0.3})
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, volumen=0.3))
         self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola")
         self.addCleanup(self.sesion.cerrar)
         self.esperar(lambda v: v["lista"], "la lista de la rockola", 90)
@@ -167,8 +166,7 @@ class PedidosYAmbiente(unittest.TestCase):
     def arrancar_programa(self):
         """The program as a desktop starts it, so a test may kill it; answers once the jukebox
         shows its list."""
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "portadaReposoSegundos": 0, "volumen": 0.3})
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, volumen=0.3))
         self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
                                                     registro=os.path.join(self.hogar.raiz, "programa.log"))
         self.addCleanup(self.programa.cerrar)

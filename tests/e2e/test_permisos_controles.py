@@ -39,10 +39,8 @@ class PermisosYControles(unittest.TestCase):
         self.falsa = arnes.CuentaFalsa()
         self.falsa.sembrar(catalogo={"n": 3, "segundos": 120})
         self.hogar = arnes.Hogar()
-        self.ajustes = self.hogar.ajustes_escribir(
-            {"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar", "usuario": "bar",
-             "cobrarCredito": False, "escucharPanel": True, "portadaReposoSegundos": 0, "volumen": 0.9,
-             "brilloCantarel": 100})
+        self.ajustes = self.hogar.ajustes_escribir(arnes.ajustes_cuenta(
+            self.falsa, cobrarCredito=False, escucharPanel=True, volumen=0.9, brilloCantarel=100))
 
     def tearDown(self):
         self.falsa.cerrar()

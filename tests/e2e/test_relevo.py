@@ -36,7 +36,7 @@ class Relevo(unittest.TestCase):
         cls.falsa = cls.enterClassContext(arnes.CuentaFalsa())
         cls.sesion = cls.enterClassContext(arnes.abrir_modulo(pantalla, cls.hogar))
         ajustes = cls.sesion.invocar("ajustes_leer")["value"]
-        ajustes.update(servidor=cls.falsa.base, token="token-bar", fuente="servidor", cobrarCredito=False)
+        ajustes.update(arnes.ajustes_cuenta(cls.falsa, cobrarCredito=False))
         r = cls.sesion.invocar("ajustes_guardar", {"ajustes": ajustes})
         assert r["ok"], r
         cls.audio = os.path.join(cls.hogar.cache, arnes.CARPETA_PROGRAMA, "audio")

@@ -94,8 +94,7 @@ class Sesion(unittest.TestCase):
         sesion = self.abrir()
         try:
             ajustes = sesion.invocar("ajustes_leer")["value"]
-            ajustes.update(servidor=self.falsa.base, token="token-bar", usuario="bar", fuente="servidor",
-                           escucharPanel=True, volumen=0.9)
+            ajustes.update(arnes.ajustes_cuenta(self.falsa, escucharPanel=True, volumen=0.9))
             self.assertTrue(sesion.invocar("ajustes_guardar", {"ajustes": ajustes})["ok"])
             sesion.ejecutar("location.reload()")
             sesion.esperar_script("return !!document.querySelector('#pantalla-cantarel video.kv-motor-audio')", 30,

@@ -35,8 +35,7 @@ class TarjetaDeTarifas(unittest.TestCase):
         self.hogar.borrar()
 
     def abrir(self, usuario):
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": f"token-{usuario}",
-                                     "usuario": usuario, "nombre": "", "rol": ""})
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, usuario, nombre="", rol=""))
         sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", limite=60)
         arnes.centro_abrir(sesion, "tarifas")
         return sesion

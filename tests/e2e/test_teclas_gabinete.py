@@ -92,9 +92,7 @@ class TeclasDelGabinete(unittest.TestCase):
         self.addCleanup(self.hogar.borrar)
         self.hogar.nmcli_falso({"radio": "enabled", "actual": "Bar La Esquina", "redes": [
             {"ssid": "Bar La Esquina", "bssid": "AA:BB:CC:00:00:01", "senal": 80, "seguridad": "WPA2"}]})
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "rol": "bar", "cobrarCredito": False,
-                                     "portadaReposoSegundos": 0, "precioDuracionSegundos": 0, "volumen": 0.3})
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, rol="bar", cobrarCredito=False, volumen=0.3))
         self.sesion = arnes.abrir(pantalla, self.hogar, "#pantalla-cantarel", 60, "la rockola")
         self.addCleanup(self.sesion.cerrar)
         self.esperar(lambda v: v["elegida"] is not None, "la lista de la rockola", 90)

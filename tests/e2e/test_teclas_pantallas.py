@@ -135,9 +135,7 @@ class TeclasEnLasPantallas(unittest.TestCase):
         self.falsa.control("POST", "/banear", {"equipo_id": "equipo-teclas", "motivo": MOTIVO})
         self.hogar.equipo_escribir({"id": "equipo-teclas", "nombre": "Barra", "servidor": self.falsa.base,
                                     "sesion": r["sesion"], "clave": r["clave"], "baneado": True, "motivo": MOTIVO})
-        self.hogar.ajustes_escribir({"fuente": "servidor", "servidor": self.falsa.base, "token": "token-bar",
-                                     "usuario": "bar", "cobrarCredito": False, "portadaReposoSegundos": 0,
-                                     "permisosPreguntados": True})
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, cobrarCredito=False, permisosPreguntados=True))
         self.abrir("#pantalla-bloqueo")
         # The first heartbeat's refusal: the screen says the device is still blocked.
         self.esperar(lambda v: v["revision"] == "El equipo sigue bloqueado.", "la primera comprobación", 45)

@@ -15,7 +15,7 @@ class VideollamadasEnLaVentana(unittest.TestCase):
         self.hogar = arnes.Hogar()
         self.falsa = arnes.CuentaFalsa()
         # Linked to the fake as the account "bar", playing local music: the main view at once.
-        self.hogar.ajustes_escribir({"fuente": "local", "servidor": self.falsa.base, "token": "token-bar"})
+        self.hogar.ajustes_escribir(arnes.ajustes_cuenta(self.falsa, fuente="local"))
 
     def tearDown(self):
         self.falsa.cerrar()

@@ -67,15 +67,6 @@ TEST(FuentesPortadas, CandidatosDeMusicBrainz) {
   }
 }
 
-TEST(FuentesPortadas, FormaDelIdDeGrupo) {
-  EXPECT_TRUE(id_grupo_valido(kId));
-  EXPECT_TRUE(id_grupo_valido("6B3C1A52-2F0E-4F7A-9D51-0A1B2C3D4E01"));
-  EXPECT_FALSE(id_grupo_valido(kId.substr(0, 35)));
-  EXPECT_FALSE(id_grupo_valido("6b3c1a52-2f0e-4f7a-9d51-0a1b2c3d4eg1"));
-  EXPECT_FALSE(id_grupo_valido("6b3c1a52a2f0e-4f7a-9d51-0a1b2c3d4e01"));
-  EXPECT_FALSE(id_grupo_valido("6b3c1a52-2f0e-4f7a-9d51-0a1b2c3d4e01 "));
-}
-
 TEST(FuentesPortadas, EntidadesDeWikidata) {
   auto hit = [](const char* etiqueta, const char* descripcion) {
     json h = {{"id", "Q1"}, {"label", etiqueta}};

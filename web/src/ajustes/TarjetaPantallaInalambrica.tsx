@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 import { pantallasInalambricas } from '../puente/sistema';
 import { textoDeError } from '../comun/errores';
 import { usarSondeo } from '../comun/usarSondeo';
@@ -8,6 +8,7 @@ import { MensajeTarjeta, TarjetaAjuste } from './componentes';
 import { Icono } from '../comun/Icono';
 import { FilaInterruptor } from '../comun/campos';
 import { propsOcupado } from '../comun/ocupado';
+import { usarUnaTarea } from '../comun/usarUnaTarea';
 import type { Aviso } from './usarEdicion';
 
 export const SONDEO_RECEPTORES_MS = 4000;
@@ -36,7 +37,7 @@ function autoGuardar(activo: boolean): void {
   }
 }
 
-type Ocupado = '' | 'inalambrica' | 'abrir' | 'cerrar';
+type Tarea = 'inalambrica' | 'abrir' | 'cerrar';
 
 // The screen cards of devices that cast (never this desktop): mirroring to a wireless receiver,
 // and the account's TV page for guests shown on one, by hand or by itself when a TV connects.
@@ -46,25 +47,21 @@ export function TarjetaPantallaInalambrica() {
   const [receptores, setReceptores] = useState<ReceptorPantalla[]>([]);
   const [abierta, setAbierta] = useState(false);
   const [auto, setAuto] = useState(autoLeer);
-  const [ocupado, setOcupado] = useState<Ocupado>('');
   const [aviso, setAviso] = useState<Aviso | null>(null);
-  const montado = useRef(true);
-  const pendiente = useRef(false);
+  const { enCurso: ocupado, correr, montado } = usarUnaTarea<Tarea>();
 
-  const accion = useCallback(async (cual: Exclude<Ocupado, ''>, trabajo: () => Promise<unknown>) => {
-    if (pendiente.current) return;
-    pendiente.current = true;
-    setOcupado(cual);
-    setAviso(null);
-    try {
-      await trabajo();
-    } catch (e) {
-      if (montado.current) setAviso({ texto: textoDeError(e), tipo: 'error' });
-    } finally {
-      pendiente.current = false;
-      if (montado.current) setOcupado('');
-    }
-  }, []);
+  const accion = useCallback(
+    (cual: Tarea, trabajo: () => Promise<unknown>) =>
+      correr(cual, async () => {
+        setAviso(null);
+        try {
+          await trabajo();
+        } catch (e) {
+          if (montado.current) setAviso({ texto: textoDeError(e), tipo: 'error' });
+        }
+      }),
+    [correr, montado],
+  );
 
   const abrir = useCallback(
     (url: string) =>
@@ -72,7 +69,7 @@ export function TarjetaPantallaInalambrica() {
         const r = await pantallasInalambricas('segunda_pantalla_abrir', url);
         if (montado.current) setAbierta(r.abierta === true);
       }),
-    [accion],
+    [accion, montado],
   );
 
   const refDatos = useRef({ auto, direccion, abrir });
@@ -89,20 +86,12 @@ export function TarjetaPantallaInalambrica() {
       setReceptores(lista);
       setAbierta(segunda.abierta === true);
       const d = refDatos.current;
-      if (d.auto && d.direccion && lista.length > 0 && segunda.abierta !== true && !pendiente.current) {
-        void d.abrir(d.direccion);
-      }
+      // Skipped while another task runs, as a press would be.
+      if (d.auto && d.direccion && lista.length > 0 && segunda.abierta !== true) void d.abrir(d.direccion);
     } catch {
       // the next refresh tries again
     }
-  }, []);
-
-  useEffect(() => {
-    montado.current = true;
-    return () => {
-      montado.current = false;
-    };
-  }, []);
+  }, [montado]);
   usarSondeo('receptores', { alInicio: true, cada: SONDEO_RECEPTORES_MS, alVolverVisible: true }, () => void refrescar());
 
   const cambiarAuto = (activo: boolean) => {

@@ -1,5 +1,6 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import { textoDeError } from '../comun/errores';
+import { usarUnaTarea } from '../comun/usarUnaTarea';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 
 export type TipoAviso = 'error' | 'exito' | 'info';
@@ -35,29 +36,20 @@ export function usarEdicion(ajustes: Ajustes, onGuardar: (p: AjustesParciales) =
   const [aviso, setAviso] = useState<Aviso | null>(null);
   const [estadoGuardado, setEstadoGuardado] = useState<EstadoGuardado>('inicial');
   const enCurso = useRef(0);
-  const [accionEnCurso, setAccionEnCurso] = useState('');
-  const accionRef = useRef('');
-  const montadaRef = useRef(true);
+  const { enCurso: accionEnCurso, correr, montado } = usarUnaTarea<string>();
   const refGuardar = useRef(onGuardar);
   refGuardar.current = onGuardar;
 
-  useEffect(() => {
-    montadaRef.current = true;
-    return () => {
-      montadaRef.current = false;
-    };
-  }, []);
-
-  const montada = useCallback(() => montadaRef.current, []);
+  const montada = useCallback(() => montado.current, [montado]);
 
   const guardarParcial = useCallback(async (parcial: AjustesParciales) => {
     enCurso.current += 1;
     setEstadoGuardado('guardando');
     try {
       await refGuardar.current(parcial);
-      if (montadaRef.current && enCurso.current === 1) setEstadoGuardado('listo');
+      if (montado.current && enCurso.current === 1) setEstadoGuardado('listo');
     } catch (e) {
-      if (montadaRef.current) {
+      if (montado.current) {
         setEstadoGuardado('error');
         setAviso({ texto: `No se pudieron guardar los cambios: ${textoDeError(e)}`, tipo: 'error' });
       }
@@ -65,7 +57,7 @@ export function usarEdicion(ajustes: Ajustes, onGuardar: (p: AjustesParciales) =
     } finally {
       enCurso.current -= 1;
     }
-  }, []);
+  }, [montado]);
 
   const cambiarAjuste = useCallback(
     (parcial: AjustesParciales) => {
@@ -79,7 +71,7 @@ export function usarEdicion(ajustes: Ajustes, onGuardar: (p: AjustesParciales) =
       void guardarParcial(parcial)
         .catch(() => {})
         .finally(() => {
-          if (!montadaRef.current) return;
+          if (!montado.current) return;
           setPendientes((p) => {
             const resto: Record<string, unknown> = { ...p };
             for (const [k, n] of Object.entries(mias)) if (secuencias.current[k] === n) delete resto[k];
@@ -87,7 +79,7 @@ export function usarEdicion(ajustes: Ajustes, onGuardar: (p: AjustesParciales) =
           });
         });
     },
-    [guardarParcial],
+    [guardarParcial, montado],
   );
 
   const intentar = useCallback(async (trabajo: () => Promise<void>) => {
@@ -96,30 +88,24 @@ export function usarEdicion(ajustes: Ajustes, onGuardar: (p: AjustesParciales) =
       await trabajo();
       return true;
     } catch (e) {
-      if (montadaRef.current) setAviso({ texto: textoDeError(e), tipo: 'error' });
+      if (montado.current) setAviso({ texto: textoDeError(e), tipo: 'error' });
       return false;
     }
-  }, []);
+  }, [montado]);
 
   const ejecutarAccion = useCallback(
     async (nombre: string, trabajo: () => Promise<void>) => {
-      if (accionRef.current) return;
-      accionRef.current = nombre;
-      setAccionEnCurso(nombre);
-      try {
+      await correr(nombre, async () => {
         await intentar(trabajo);
-      } finally {
-        accionRef.current = '';
-        if (montadaRef.current) setAccionEnCurso('');
-      }
+      });
     },
-    [intentar],
+    [correr, intentar],
   );
 
   const efectivo = useMemo(() => ({ ...ajustes, ...pendientes }) as Ajustes, [ajustes, pendientes]);
   const fijarAviso = useCallback((a: Aviso | null) => {
-    if (montadaRef.current) setAviso(a);
-  }, []);
+    if (montado.current) setAviso(a);
+  }, [montado]);
 
   return {
     efectivo,

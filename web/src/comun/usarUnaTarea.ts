@@ -3,8 +3,9 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 // One task at a time on a card whose controls start tasks (a save, a search, a window opened).
 // `enCurso` names the task that runs ('' when none), for the controls to say which is busy;
 // `correr` runs `trabajo` unless a task runs, and answers whether it did. The check reads a ref,
-// so a second press in the same frame, before the card is drawn busy, is ignored too. `montado`
-// tells a task whether its card is still there to show the outcome.
+// so a second press in the same frame, before the card is drawn busy, is ignored too; `ocupada`
+// reads that ref, for a control that is no task but must wait for one (closing a dialog).
+// `montado` tells a task whether its card is still there to show the outcome.
 export function usarUnaTarea<N extends string>() {
   const [enCurso, setEnCurso] = useState<N | ''>('');
   const corriendo = useRef(false);
@@ -27,5 +28,6 @@ export function usarUnaTarea<N extends string>() {
     }
     return true;
   }, []);
-  return { enCurso, correr, montado };
+  const ocupada = useCallback(() => corriendo.current, []);
+  return { enCurso, correr, ocupada, montado };
 }

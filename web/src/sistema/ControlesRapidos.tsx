@@ -4,6 +4,7 @@ import { ventanaPantallaCompleta } from '../puente/sistema';
 import { enAplicacion } from '../comun/plataforma';
 import { usarDialogo } from '../comun/usarDialogo';
 import { propsOcupado } from '../comun/ocupado';
+import { usarUnaTarea } from '../comun/usarUnaTarea';
 import { Nombre } from '../comun/Nombre';
 import type { Teclado } from '../tipos/ajustes';
 import { direccionDeTecla, teclaEnDialogo } from '../teclado/teclasDialogo';
@@ -53,11 +54,11 @@ async function alternarPantallaCompleta(): Promise<void> {
 export function ControlesRapidos(p: PropsControlesRapidos) {
   const [abierto, setAbierto] = useState(false);
   const [error, setError] = useState('');
-  const [cambiando, setCambiando] = useState(false);
   // Where the title bar ends, so the panel hangs right under it in every skin.
   const [arriba, setArriba] = useState<number | null>(null);
   const refBoton = useRef<HTMLButtonElement>(null);
-  const pendiente = useRef(false);
+  const { enCurso, correr } = usarUnaTarea<'pantalla'>();
+  const cambiando = enCurso === 'pantalla';
   const teclado = p.teclado ?? tecladoPredeterminado();
 
   const volumen = Math.round(Math.min(1, Math.max(0, p.volumen)) * 100);
@@ -89,20 +90,15 @@ export function ControlesRapidos(p: PropsControlesRapidos) {
     },
   });
 
-  const pantallaCompleta = async () => {
-    if (pendiente.current) return;
-    pendiente.current = true;
-    setCambiando(true);
-    setError('');
-    try {
-      await alternarPantallaCompleta();
-    } catch {
-      setError(TEXTO_FALLO_PANTALLA_COMPLETA);
-    } finally {
-      pendiente.current = false;
-      setCambiando(false);
-    }
-  };
+  const pantallaCompleta = () =>
+    correr('pantalla', async () => {
+      setError('');
+      try {
+        await alternarPantallaCompleta();
+      } catch {
+        setError(TEXTO_FALLO_PANTALLA_COMPLETA);
+      }
+    });
 
   const silencio = () => p.onSilenciado(!p.silenciado);
   const lleno = ((brillo - BRILLO_MINIMO) / (100 - BRILLO_MINIMO)) * 100;

@@ -3,6 +3,7 @@ import { permisosOperacion } from '../puente/sistema';
 import { falloParaInvitado } from '../comun/errores';
 import { usarDialogo } from '../comun/usarDialogo';
 import { propsOcupado } from '../comun/ocupado';
+import { usarUnaTarea } from '../comun/usarUnaTarea';
 import { EVENTO_ABRIR_PERMISOS, eventoEscuchar } from '../comun/eventos';
 import type { Ajustes, AjustesParciales } from '../tipos/ajustes';
 import type { EstadoPermiso, EstadoPermisos } from '../tipos/sistema';
@@ -72,12 +73,11 @@ const estadoDe = (estados: EstadoPermisos | null, clave: string): string => esta
 export function DialogoPermisos({ ajustes, onGuardar }: PropsDialogoPermisos) {
   const [abierto, setAbierto] = useState(false);
   const [estados, setEstados] = useState<EstadoPermisos | null>(null);
+  // The permission being asked.
   const [pidiendo, setPidiendo] = useState('');
-  // "Permitir todo" runs: that button is the busy one.
-  const [todos, setTodos] = useState(false);
+  // One request at a time; with "todos" ("Permitir todo") that button is the busy one.
+  const { enCurso, correr, ocupada } = usarUnaTarea<'uno' | 'todos'>();
   const [error, setError] = useState('');
-  // Read at once by every button: a request is under way.
-  const pendiente = useRef(false);
   const revisado = useRef(false);
   const refAjustes = useRef(ajustes);
   refAjustes.current = ajustes;
@@ -130,7 +130,7 @@ export function DialogoPermisos({ ajustes, onGuardar }: PropsDialogoPermisos) {
   }, [abierto]);
 
   const cerrar = () => {
-    if (pendiente.current) return;
+    if (ocupada()) return;
     setAbierto(false);
     marcarPreguntado();
   };
@@ -138,7 +138,7 @@ export function DialogoPermisos({ ajustes, onGuardar }: PropsDialogoPermisos) {
     alTeclear: (e, panel) => teclaEnDialogo(e, panel, tecladoEfectivo(refAjustes.current), 'orden'),
   });
 
-  // One permission; the caller holds the pending mark.
+  // One permission, within the caller's task.
   const pedirUno = async (clave: string) => {
     setPidiendo(clave);
     setError('');
@@ -153,33 +153,20 @@ export function DialogoPermisos({ ajustes, onGuardar }: PropsDialogoPermisos) {
     }
   };
 
-  const conBloqueo = async (trabajo: () => Promise<void>) => {
-    if (pendiente.current) return;
-    pendiente.current = true;
-    try {
-      await trabajo();
-    } finally {
-      pendiente.current = false;
-      setPidiendo('');
-      setTodos(false);
-    }
-  };
-
-  const pedir = (clave: string) => void conBloqueo(() => pedirUno(clave));
+  const pedir = (clave: string) => void correr('uno', () => pedirUno(clave));
 
   const pedirTodos = () => {
     // The rows as shown when the button was pressed.
     const faltan = permisosEquipo
       .map((p) => p.clave)
       .filter((c) => !['no_aplica', 'concedido'].includes(estadoDe(estados, c)));
-    void conBloqueo(async () => {
-      setTodos(true);
+    void correr('todos', async () => {
       for (const clave of faltan) await pedirUno(clave);
     });
   };
 
   const ajustesApp = () => {
-    if (pendiente.current) return;
+    if (ocupada()) return;
     setError('');
     permisosOperacion('permisos_app').catch((e: unknown) => setError(falloParaInvitado(e)));
   };
@@ -187,7 +174,8 @@ export function DialogoPermisos({ ajustes, onGuardar }: PropsDialogoPermisos) {
   if (!abierto) return null;
   // While a request runs every button keeps its place and the focus, taking no press
   // (comun/ocupado.ts).
-  const ocupado = pidiendo !== '' || todos;
+  const ocupado = enCurso !== '';
+  const todos = enCurso === 'todos';
   const negados = permisosEquipo.filter((p) => estadoDe(estados, p.clave) === 'denegado').length;
 
   return (

@@ -3,6 +3,7 @@ import { wifiAjustesSistema, wifiOperacion } from '../puente/sistema';
 import { falloParaInvitado } from '../comun/errores';
 import { usarDialogo } from '../comun/usarDialogo';
 import { propsOcupado } from '../comun/ocupado';
+import { usarUnaTarea } from '../comun/usarUnaTarea';
 import type { Teclado } from '../tipos/ajustes';
 import type { EstadoWifi, Red } from '../tipos/sistema';
 import { teclaEnDialogo } from '../teclado/teclasDialogo';
@@ -35,50 +36,43 @@ function tituloEstado(estado: EstadoWifi): string {
 export function DialogoWifi({ teclado, skin }: { teclado: Teclado; skin?: string }) {
   const [abierto, setAbierto] = useState(false);
   const [estado, setEstado] = useState<EstadoWifi | null>(null);
-  // The request that runs, none when idle; its button says it is busy, and every button keeps
-  // its place and the focus meanwhile, taking no press (comun/ocupado.ts).
-  const [enCurso, setEnCurso] = useState<Accion | null>(null);
-  const ocupado = enCurso !== null;
+  // One request at a time; its button says it is busy, and every button keeps its place and
+  // the focus meanwhile, taking no press (comun/ocupado.ts).
+  const { enCurso, correr, ocupada } = usarUnaTarea<Accion>();
+  const ocupado = enCurso !== '';
   const [error, setError] = useState('');
   const [exito, setExito] = useState('');
   const [elegida, setElegida] = useState<Red | null>(null);
   const [clave, setClave] = useState('');
   const [mostrarClave, setMostrarClave] = useState(false);
-  // Read by the request step at once: two clicks in one task must not both send.
-  const pendiente = useRef(false);
 
-  const pedir = async (accion: Accion) => {
-    if (pendiente.current) return;
-    pendiente.current = true;
-    setEnCurso(accion);
-    setError('');
-    setExito('');
-    const red = accion === 'conectar' ? elegida : null;
-    try {
-      const r = await wifiOperacion(accion, red ? { ssid: red.ssid, bssid: red.bssid, clave } : undefined);
-      if (red) {
-        setExito(r.conectado ? `Conectado a ${red.ssid}` : (r.mensaje ?? `Solicitud de conexión enviada a ${red.ssid}`));
-        setClave('');
-        setElegida(null);
-        try {
-          setEstado(await wifiOperacion('wifi'));
-        } catch (e) {
-          setError(falloParaInvitado(e));
+  const pedir = (accion: Accion) =>
+    correr(accion, async () => {
+      setError('');
+      setExito('');
+      const red = accion === 'conectar' ? elegida : null;
+      try {
+        const r = await wifiOperacion(accion, red ? { ssid: red.ssid, bssid: red.bssid, clave } : undefined);
+        if (red) {
+          setExito(r.conectado ? `Conectado a ${red.ssid}` : (r.mensaje ?? `Solicitud de conexión enviada a ${red.ssid}`));
+          setClave('');
+          setElegida(null);
+          try {
+            setEstado(await wifiOperacion('wifi'));
+          } catch (e) {
+            setError(falloParaInvitado(e));
+          }
+        } else {
+          setEstado(r);
         }
-      } else {
-        setEstado(r);
+      } catch (e) {
+        // A failed join keeps the pick and the key, to correct and send again.
+        setError(falloParaInvitado(e));
       }
-    } catch (e) {
-      // A failed join keeps the pick and the key, to correct and send again.
-      setError(falloParaInvitado(e));
-    } finally {
-      pendiente.current = false;
-      setEnCurso(null);
-    }
-  };
+    });
 
   const cerrar = () => {
-    if (pendiente.current) return;
+    if (ocupada()) return;
     setAbierto(false);
     setClave('');
   };
@@ -97,7 +91,7 @@ export function DialogoWifi({ teclado, skin }: { teclado: Teclado; skin?: string
     if (!abierto) return;
     void refPedir.current('wifi');
     const alVolver = () => {
-      if (document.visibilityState === 'visible' && !pendiente.current) void refPedir.current('wifi');
+      if (document.visibilityState === 'visible') void refPedir.current('wifi');
     };
     document.addEventListener('visibilitychange', alVolver);
     return () => document.removeEventListener('visibilitychange', alVolver);

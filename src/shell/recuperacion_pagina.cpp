@@ -1,4 +1,4 @@
-#include "shell/perdidas_pagina.h"
+#include "shell/recuperacion_pagina.h"
 
 #include <nlohmann/json.hpp>
 

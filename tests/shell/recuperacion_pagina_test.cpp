@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/perdidas_pagina.h"
+#include "shell/recuperacion_pagina.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST(RecuperacionPagina, CadaPasoTieneSuLimite) {
 }
 
 // The page reads the marker as a frozen object on window with the loss's reason and counts.
-TEST(PerdidasPagina, ScriptDeRecuperacionDejaLosDatosEnLaVentana) {
+TEST(RecuperacionPagina, ScriptDeRecuperacionDejaLosDatosEnLaVentana) {
   std::string s = rk::shell::script_recuperacion(rk::shell::MotivoPerdida::Memoria, 3, seconds(10));
   std::string prefijo = "Object.defineProperty(window,'__rkRecuperada',{value:Object.freeze(";
   ASSERT_EQ(s.rfind(prefijo, 0), 0u) << s;
