@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/importar_imagenes.h"
+#include "comun/archivo_apartar.h"
 #include "comun/json_escritor.h"
 
 namespace rk::app {
@@ -82,6 +83,10 @@ Contestacion archivos_apartados(const EstadoApp& estado) {
     e.texto(a.archivo);
     e.clave("copia");
     e.texto(a.copia.string());
+    if (!a.copia.empty()) {
+      e.clave("copias");
+      e.entero(static_cast<std::int64_t>(comun::kCopiasApartadas));
+    }
     if (!a.error.empty()) {
       e.clave("error");
       e.texto(a.error);

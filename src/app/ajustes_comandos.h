@@ -31,7 +31,8 @@ comun::Resultado<void> descarga_rol_comprobar(EstadoApp& estado);
 // archivos_apartados: the files the start-up step could not use and moved aside, so the
 // page can tell the operator where the old ones are:
 // [{"archivo": "ajustes.json", "copia": "/home/…/ajustes.json.danado-2025-06-01-101500"}];
-// one that cannot be saved where it is has an empty "copia" and the reason in "error".
+// "copias" is how many moved-aside copies of a file are kept (comun::kCopiasApartadas); one
+// that cannot be saved where it is has an empty "copia", no "copias" and the reason in "error".
 // Empty on a normal start.
 Contestacion archivos_apartados(const EstadoApp& estado);
 

@@ -138,8 +138,10 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma 
   constructor.teclas_ventana(teclas_ventana_monedero());
   constructor.lineas_espera(lineas_espera_monedas);
   constructor.canal_presentar(std::move(carpeta.canal));
-  constructor.gancho_inicio([servicios = std::move(opciones.servicios), clave = std::move(opciones.clave_firma)](
-                                shell::Shell& s) { return aplicacion_preparar(s, servicios, clave); });
+  constructor.gancho_inicio([servicios = std::move(opciones.servicios), clave = std::move(opciones.clave_firma),
+                             reintentos = opciones.reintentos_monedas](shell::Shell& s) {
+    return aplicacion_preparar(s, servicios, clave, reintentos);
+  });
 
   shell::ContextoGenerado ctx = construir_contexto(recursos);
   auto app = constructor.construir(std::move(ctx));

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "app/monedas_guardadas.h"
 #include "comun/desvios_red.h"
 #include "shell/comandos.h"
 #include "shell/recursos.h"
@@ -9,7 +10,7 @@ namespace rk::app {
 
 // What a build hands the program through its constructor. The shipped program passes none
 // of it (no setting or environment variable can); the test variant (tests/e2e) sends the
-// outside services to its fakes.
+// outside services to its fakes and may shorten the coins' waits.
 struct OpcionesPrograma {
   // Where requests to the outside services go: the fakes' CA and CONNECT_TO routes that keep
   // the services' real host names.
@@ -17,6 +18,9 @@ struct OpcionesPrograma {
   // The key update offers are checked with (Base64 of the 32 bytes): the fake update server's.
   // Empty: the build's publisher key.
   std::string clave_firma;
+  // The waits before a coin the server did not answer is sent again: the shipped program's
+  // unless a test shortens them.
+  MonedasGuardadas::Reintentos reintentos_monedas;
 };
 
 // Prepares the process (standard descriptors, SIGPIPE; the parent that starts it again after a

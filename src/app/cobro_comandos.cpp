@@ -30,18 +30,39 @@ PasoAsincrono ondal_reiniciar_creditos(const Argumentos& a, const shell::Llamada
   });
 }
 
+// A kept coin goes only to the account it was kept under (beside the page's own check): one
+// the server may have counted for that account is never paid by another. Its outcome decides
+// whether it stays kept: a send the server did not answer leaves it kept, to be sent again
+// with the same id (app/monedas_guardadas.h, point 4); an answer settles it.
 PasoAsincrono ondal_moneda_teclado(const Argumentos& a, const shell::Llamada&) {
-  const CuentaVinculada cuenta = cuenta_vinculada(a.app());
-  auto e = ondal::entrada_preparar(a.app(), a.byte("canal"));
+  EstadoApp& app = a.app();
+  const std::string& solicitud = a.texto("solicitud");
+  const CuentaVinculada cuenta = cuenta_vinculada(app);
+  if (!app.monedas.enviable(solicitud, cuenta)) return Contestacion::fallo(texto_monedas("monedaDeOtraCuenta"));
+  auto e = ondal::entrada_preparar(app, a.byte("canal"));
   if (!e) return Contestacion::fallo(e.error());
-  // A kept coin goes only to the account it was kept under (beside the page's own check): one
-  // the server may have counted for that account is never paid by another. The account must
-  // be the one whose token goes out.
-  if (!cuenta || cuenta->servidor != e->sesion.servidor || cuenta_vinculada(a.app()) != cuenta ||
-      !a.app().monedas.enviable(a.texto("solicitud"), cuenta))
-    return Contestacion::fallo(kTextoMonedaDeOtraCuenta);
-  return CuerpoBloqueante([e = std::move(*e), solicitud = a.texto("solicitud")] {
-    return Contestacion::de_registro(ondal::entrada_enviar(e, solicitud));
+  // The token that goes out must be the account's just checked: settings saved in between
+  // send nothing, and the coin waits for the next take.
+  if (!cuenta || cuenta->servidor != e->sesion.servidor || cuenta_vinculada(app) != cuenta) {
+    app.monedas.devolver(solicitud);
+    return Contestacion::fallo(texto_monedas("monedaDeOtraCuenta"));
+  }
+  // A re-send goes once: the keeper sends it again later, and a dead server holds the page's
+  // next coin for no more than one attempt.
+  if (app.monedas.reenvio(solicitud)) e->reenvio = ondal::Reenvio::nunca;
+  return CuerpoBloqueante([app = a.app_compartido(), e = std::move(*e), solicitud] {
+    bool sin_respuesta = false;
+    auto r = ondal::entrada_enviar(e, solicitud, {}, &sin_respuesta);
+    if (r || !sin_respuesta) {
+      app->monedas.respondio();
+      return Contestacion::de_registro(std::move(r));
+    }
+    auto espera = app->monedas.sin_respuesta(solicitud);
+    if (!espera) return Contestacion::fallo(r.error());
+    std::fprintf(stderr, "rukcantarel: la moneda %s sigue guardada: el servidor no la contestó (%s); se manda otra vez en %lld s\n",
+                 solicitud.c_str(), r.error().c_str(), static_cast<long long>((espera->count() + 999) / 1000));
+    std::fflush(stderr);
+    return Contestacion::fallo(texto_monedas("monedaSinRespuesta"));
   });
 }
 
@@ -77,10 +98,10 @@ Contestacion monedas_guardadas(const Argumentos& a, const shell::Llamada&) {
   return Contestacion::registro(a.app().monedas.entregar(cuenta_vinculada(a.app())));
 }
 
-// Kept coins that wait for another account than the one linked now:
-// [{servidor, usuario, cuantas}], for the operator.
-Contestacion monedas_otras_cuentas(const Argumentos& a, const shell::Llamada&) {
-  return Contestacion::registro(a.app().monedas.de_otras_cuentas(cuenta_vinculada(a.app())));
+// What the operator reads of the kept coins: {otrasCuentas: [{servidor, usuario, cuantas}],
+// sinRespuesta, pendientes, sinGuardar: text | null} (app/monedas_guardadas.h, EstadoMonedas).
+Contestacion monedas_estado(const Argumentos& a, const shell::Llamada&) {
+  return Contestacion::registro(a.app().monedas.estado(cuenta_vinculada(a.app())));
 }
 
 // What the screens that count no coin tell the guest about those waiting: "" when none.
@@ -161,14 +182,14 @@ std::vector<Comando> cobro_comandos(const Proveedores&) {
       fila_ventana("teclas_texto", {arg::booleano("texto")}, teclas_texto),
       fila_ventana("moneda_guardar", {arg::app(), arg::byte("canal")}, moneda_guardar_pagina),
       fila_ventana("monedas_guardadas", {arg::app()}, monedas_guardadas),
-      // The page settled that kept coin: counted, refused or unknown, as the guest was told.
+      // The page settled that kept coin: counted or refused by the server, or kept with no account.
       fila_ventana("moneda_guardada_atendida", {arg::app(), arg::texto("solicitud")},
                    [](const Argumentos& a, const shell::Llamada&) {
                      a.app().monedas.atendida(a.texto("solicitud"), cuenta_vinculada(a.app()));
                      return Contestacion::ok(nullptr);
                    }),
       fila_ventana("monedas_guardadas_aviso", {arg::app()}, monedas_guardadas_aviso),
-      fila_ventana("monedas_otras_cuentas", {arg::app()}, monedas_otras_cuentas),
+      fila_ventana("monedas_estado", {arg::app()}, monedas_estado),
       // Why the kept coins could not be written, once per failure (null when they could): they
       // count in this run, but a restart would not find them.
       fila_ventana("monedas_sin_guardar", {arg::app()},

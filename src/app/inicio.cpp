@@ -141,6 +141,7 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   // Read here, so a damaged list is told on the first screen; coins an earlier run kept (killed,
   // switched off) are counted by this one.
   app->monedas.fijar(p.directorios.config / kArchivoMonedas);
+  app->monedas.reintentos_fijar(o.reintentos_monedas);
   if (o.shell) {
     shell::Shell* shell = o.shell;
     // Told from the writer's thread once coins are on disk: the page, and the window's own
@@ -160,7 +161,8 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
 }
 
 comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::DesviosRed& servicios,
-                                           const std::string& clave_firma) {
+                                           const std::string& clave_firma,
+                                           const MonedasGuardadas::Reintentos& reintentos_monedas) {
   // Runs on the window's thread before the page can load: equipo.json is written and
   // "hostname" may run here, as the start-up step requires.
   comun::EsperaPermitida arranque;
@@ -177,6 +179,7 @@ comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::Des
   if (!clave_firma.empty()) o.actualizador.clave_publicador = clave_firma;
   o.shell = &shell;
   o.vuelta = comun::supervisor_vuelta();
+  o.reintentos_monedas = reintentos_monedas;
   o.destinos.actualizador = [&](std::shared_ptr<actualizaciones::EstadoActualizador> e) {
     shell.registrar_estado(std::move(e));
   };

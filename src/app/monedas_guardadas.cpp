@@ -19,6 +19,7 @@
 #include "comun/archivo_leer.h"
 #include "comun/hashes.h"
 #include "comun/utf8.h"
+#include "ondal/direccion_servidor.h"
 #include "shell/shell.h"
 
 namespace rk::app {
@@ -54,6 +55,13 @@ bool es_su_tecla(const comun::Teclado& teclado, const AccionPrevia& accion, std:
 // A list of a few coins; anything far bigger is not ours.
 constexpr std::uintmax_t kMayorArchivo = 1024 * 1024;
 
+// The account's server however it is written, and its user: two coins with the same key count
+// for the same account.
+std::optional<std::string> clave_cuenta(const std::optional<CuentaMoneda>& cuenta) {
+  if (!cuenta) return std::nullopt;
+  return ondal::servidor_canonico(cuenta->servidor) + '\n' + cuenta->usuario;
+}
+
 std::uint64_t segundos_unix() {
   const auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
   return s.count() > 0 ? static_cast<std::uint64_t>(s.count()) : 0;
@@ -88,10 +96,17 @@ MonedasGuardadas::MonedasGuardadas(Ejecutor ejecutor) : ejecutor_(std::move(ejec
   if (!ejecutor_) ejecutor_ = [](std::function<void()> fn) { Tareas::global().bloquear(std::move(fn)); };
 }
 
+bool misma_cuenta(const CuentaMoneda& a, const CuentaMoneda& b) { return clave_cuenta(a) == clave_cuenta(b); }
+
 MonedasGuardadas::~MonedasGuardadas() {
-  // A writer still on its way holds `this`.
-  std::unique_lock<std::mutex> l(m_);
-  cv_.wait(l, [&] { return !escribiendo_; });
+  {
+    // A writer still on its way holds `this`.
+    std::unique_lock<std::mutex> l(m_);
+    cv_.wait(l, [&] { return !escribiendo_; });
+    parar_ = true;
+  }
+  cv_reloj_.notify_all();
+  if (reloj_.joinable()) reloj_.join();
 }
 
 void MonedasGuardadas::fijar(std::filesystem::path ruta) {
@@ -106,6 +121,11 @@ void MonedasGuardadas::al_guardar(Aviso aviso) {
   aviso_ = std::move(aviso);
 }
 
+void MonedasGuardadas::reintentos_fijar(Reintentos reintentos) {
+  std::lock_guard<std::mutex> l(m_);
+  reintentos_ = reintentos;
+}
+
 std::optional<std::filesystem::path> MonedasGuardadas::revisar() {
   std::lock_guard<std::mutex> l(m_);
   cargar();
@@ -116,6 +136,13 @@ std::optional<std::string> MonedasGuardadas::sin_guardar_tomar() {
   std::lock_guard<std::mutex> l(m_);
   cargar();
   return std::exchange(por_avisar_, std::nullopt);
+}
+
+std::optional<std::string> MonedasGuardadas::sin_guardar() {
+  std::lock_guard<std::mutex> l(m_);
+  cargar();
+  if (!fallo_) return std::nullopt;
+  return motivo_;
 }
 
 namespace {
@@ -162,7 +189,10 @@ void MonedasGuardadas::cargar() {
   }
   // Coins of an earlier run come first: they arrived first. They were kept already.
   std::vector<Guardada> nuevas;
-  for (MonedaGuardada& m : leidas) nuevas.push_back({std::move(m), 0, false});
+  for (MonedaGuardada& m : leidas) {
+    auto clave = clave_cuenta(m.cuenta);
+    nuevas.push_back({std::move(m), 0, false, std::move(clave)});
+  }
   for (Guardada& g : guardadas_) nuevas.push_back(std::move(g));
   guardadas_ = std::move(nuevas);
   if (!leidas.empty()) {
@@ -179,6 +209,7 @@ void MonedasGuardadas::cargar() {
 }
 
 void MonedasGuardadas::fallo_anotar(const std::filesystem::path& ruta, const std::string& motivo) {
+  motivo_ = motivo;
   if (fallo_) return;
   fallo_ = true;
   por_avisar_ = motivo;
@@ -264,7 +295,7 @@ std::optional<MonedaGuardada> MonedasGuardadas::senal(int canal, std::chrono::mi
     if (ultimas.size() > kUltimasPorCanal) ultimas.pop_front();
     m = {canal, comun::uuid_aleatorio(), segundos_unix(), cuenta, !cuenta};
     escribir = guardar_pronto();
-    guardadas_.push_back({m, version_, false});
+    guardadas_.push_back({m, version_, false, clave_cuenta(cuenta)});
   }
   if (escribir) lanzar_escritura();
   return m;
@@ -276,6 +307,8 @@ std::vector<MonedaGuardada> MonedasGuardadas::entregar(const CuentaVinculada& cu
   {
     std::lock_guard<std::mutex> l(m_);
     cargar();
+    const auto clave = clave_cuenta(cuenta);
+    const auto ahora = Reloj::now();
     std::vector<std::size_t> adoptadas;
     for (std::size_t i = 0; i < guardadas_.size(); ++i) {
       Guardada& g = guardadas_[i];
@@ -285,13 +318,14 @@ std::vector<MonedaGuardada> MonedasGuardadas::entregar(const CuentaVinculada& cu
         // A record of an earlier version: it counts for the account linked now, and for no
         // other once it may have been sent; handed when that is on disk.
         m.cuenta = cuenta;
+        g.clave = clave;
         adoptadas.push_back(i);
         continue;
       }
-      const bool suya = m.sin_cuenta || (m.cuenta && m.cuenta == cuenta);
+      const bool suya = m.sin_cuenta || (g.clave && g.clave == clave);
       // A coin of another account goes back to waiting: handed again when its account is.
       if (!suya) g.entregada = false;
-      if (!suya || g.entregada) continue;
+      if (!suya || g.entregada || g.proximo > ahora) continue;
       g.entregada = true;
       r.push_back(m);
     }
@@ -309,8 +343,9 @@ void MonedasGuardadas::atendida(std::string_view solicitud, const CuentaVinculad
   {
     std::lock_guard<std::mutex> l(m_);
     cargar();
+    const auto clave = clave_cuenta(cuenta);
     const auto n = std::erase_if(guardadas_, [&](const Guardada& g) {
-      return g.moneda.solicitud == solicitud && (g.moneda.sin_cuenta || (g.moneda.cuenta && g.moneda.cuenta == cuenta));
+      return g.moneda.solicitud == solicitud && (g.moneda.sin_cuenta || (g.clave && g.clave == clave));
     });
     if (n > 0) escribir = guardar_pronto();
   }
@@ -320,9 +355,10 @@ void MonedasGuardadas::atendida(std::string_view solicitud, const CuentaVinculad
 bool MonedasGuardadas::enviable(std::string_view solicitud, const CuentaVinculada& cuenta) {
   std::lock_guard<std::mutex> l(m_);
   cargar();
+  const auto clave = clave_cuenta(cuenta);
   for (Guardada& g : guardadas_) {
     if (g.moneda.solicitud != solicitud) continue;
-    if (cuenta && g.moneda.cuenta == cuenta && guardada(g)) return true;
+    if (clave && g.clave == clave && guardada(g)) return true;
     g.entregada = false;
     return false;
   }
@@ -330,34 +366,147 @@ bool MonedasGuardadas::enviable(std::string_view solicitud, const CuentaVinculad
   return true;
 }
 
+void MonedasGuardadas::devolver(std::string_view solicitud) {
+  std::lock_guard<std::mutex> l(m_);
+  for (Guardada& g : guardadas_)
+    if (g.moneda.solicitud == solicitud) g.entregada = false;
+}
+
+std::optional<std::chrono::milliseconds> MonedasGuardadas::sin_respuesta(std::string_view solicitud) {
+  std::optional<std::chrono::milliseconds> espera;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    cargar();
+    auto it = std::find_if(guardadas_.begin(), guardadas_.end(),
+                           [&](const Guardada& g) { return g.moneda.solicitud == solicitud; });
+    if (it == guardadas_.end()) return std::nullopt;
+    Guardada& g = *it;
+    ++g.sin_respuesta;
+    // Doubled from the first, as far as the limit: no shift past it.
+    std::chrono::milliseconds e = reintentos_.primera;
+    for (int i = 1; i < g.sin_respuesta && e < reintentos_.maxima; ++i) e *= 2;
+    espera = std::min(e, reintentos_.maxima);
+    g.proximo = Reloj::now() + *espera;
+    g.entregada = false;
+    g.por_avisar = true;
+    if (!reloj_.joinable()) reloj_ = std::thread([this] { reloj(); });
+  }
+  cv_reloj_.notify_all();
+  return espera;
+}
+
+void MonedasGuardadas::respondio() {
+  {
+    std::lock_guard<std::mutex> l(m_);
+    const auto ahora = Reloj::now();
+    bool alguna = false;
+    for (Guardada& g : guardadas_) {
+      if (!g.por_avisar) continue;
+      g.proximo = std::min(g.proximo, ahora);
+      alguna = true;
+    }
+    if (!alguna) return;
+  }
+  cv_reloj_.notify_all();
+}
+
+bool MonedasGuardadas::reenvio(std::string_view solicitud) {
+  std::lock_guard<std::mutex> l(m_);
+  return std::any_of(guardadas_.begin(), guardadas_.end(), [&](const Guardada& g) {
+    return g.moneda.solicitud == solicitud && g.sin_respuesta > 0;
+  });
+}
+
+void MonedasGuardadas::reloj() {
+  std::unique_lock<std::mutex> l(m_);
+  while (!parar_) {
+    const auto ahora = Reloj::now();
+    bool vencidas = false;
+    std::optional<Reloj::time_point> siguiente;
+    for (Guardada& g : guardadas_) {
+      if (!g.por_avisar) continue;
+      if (g.proximo <= ahora) {
+        g.por_avisar = false;
+        vencidas = true;
+      } else if (!siguiente || g.proximo < *siguiente) {
+        siguiente = g.proximo;
+      }
+    }
+    if (vencidas && aviso_) {
+      // The page takes them again; the window's waiting screen shows them anew.
+      const Aviso aviso = aviso_;
+      l.unlock();
+      aviso();
+      l.lock();
+      continue;
+    }
+    if (siguiente)
+      cv_reloj_.wait_until(l, *siguiente);
+    else
+      cv_reloj_.wait(l);
+  }
+}
+
 void MonedasGuardadas::pagina_perdida() {
   std::lock_guard<std::mutex> l(m_);
   for (Guardada& g : guardadas_) g.entregada = false;
 }
 
-std::size_t MonedasGuardadas::cuantas(const CuentaVinculada& cuenta) {
+ResumenMonedas MonedasGuardadas::resumen_locked(const std::optional<std::string>& clave) const {
+  ResumenMonedas r;
+  for (const Guardada& g : guardadas_) {
+    if (!guardada(g)) continue;
+    if (g.moneda.sin_cuenta)
+      ++r.sin_cuenta;
+    else if (!g.moneda.cuenta)
+      ++(clave ? r.por_contar : r.por_vincular);
+    else if (!clave || g.clave != clave)
+      ++r.otra_cuenta;
+    else
+      ++(g.sin_respuesta > 0 ? r.sin_respuesta : r.por_contar);
+  }
+  return r;
+}
+
+ResumenMonedas MonedasGuardadas::resumen(const CuentaVinculada& cuenta) {
   std::lock_guard<std::mutex> l(m_);
   cargar();
-  return static_cast<std::size_t>(std::count_if(guardadas_.begin(), guardadas_.end(), [&](const Guardada& g) {
-    if (!guardada(g)) return false;
-    if (!cuenta || g.moneda.sin_cuenta || !g.moneda.cuenta) return true;
-    return g.moneda.cuenta == cuenta;
-  }));
+  return resumen_locked(clave_cuenta(cuenta));
+}
+
+std::size_t MonedasGuardadas::cuantas(const CuentaVinculada& cuenta) {
+  const ResumenMonedas r = resumen(cuenta);
+  return r.por_contar + r.sin_respuesta;
 }
 
 std::vector<MonedasDeOtraCuenta> MonedasGuardadas::de_otras_cuentas(const CuentaVinculada& cuenta) {
   std::lock_guard<std::mutex> l(m_);
   cargar();
+  const auto clave = clave_cuenta(cuenta);
   std::vector<MonedasDeOtraCuenta> r;
+  std::vector<std::string> claves;  // of r's accounts, in its order
   for (const Guardada& g : guardadas_) {
-    if (!guardada(g) || !g.moneda.cuenta || g.moneda.cuenta == cuenta) continue;
-    const CuentaMoneda& c = *g.moneda.cuenta;
-    auto it = std::find_if(r.begin(), r.end(),
-                           [&](const MonedasDeOtraCuenta& o) { return o.servidor == c.servidor && o.usuario == c.usuario; });
-    if (it == r.end()) it = r.insert(r.end(), {c.servidor, c.usuario, 0});
-    ++it->cuantas;
+    if (!guardada(g) || !g.clave || g.clave == clave) continue;
+    auto it = std::find(claves.begin(), claves.end(), *g.clave);
+    if (it == claves.end()) {
+      claves.push_back(*g.clave);
+      r.push_back({g.moneda.cuenta->servidor, g.moneda.cuenta->usuario, 0});
+      it = claves.end() - 1;
+    }
+    ++r[static_cast<std::size_t>(it - claves.begin())].cuantas;
   }
   return r;
+}
+
+EstadoMonedas MonedasGuardadas::estado(const CuentaVinculada& cuenta) {
+  EstadoMonedas e;
+  e.otras_cuentas = de_otras_cuentas(cuenta);
+  std::lock_guard<std::mutex> l(m_);
+  const ResumenMonedas r = resumen_locked(clave_cuenta(cuenta));
+  e.sin_respuesta = r.sin_respuesta;
+  e.pendientes = r.por_contar + r.sin_respuesta + r.otra_cuenta + r.por_vincular;
+  if (fallo_) e.sin_guardar = motivo_;
+  return e;
 }
 
 bool MonedasGuardadas::asentar(std::chrono::milliseconds limite) {
@@ -408,25 +557,39 @@ shell::TeclasVentana teclas_ventana_monedero() {
 }
 
 std::string aviso_monedas_guardadas(EstadoApp& app) {
-  const CuentaVinculada cuenta = cuenta_vinculada(app);
-  return texto_monedas_guardadas(app.monedas.cuantas(cuenta), cuenta.has_value());
+  std::string texto;
+  for (const std::string& linea : texto_monedas_guardadas(app.monedas.resumen(cuenta_vinculada(app)))) {
+    if (!texto.empty()) texto += ' ';
+    texto += linea;
+  }
+  return texto;
 }
 
 std::vector<std::string> lineas_espera_monedas(shell::Shell& shell, const std::string& ventana) {
   auto app = ventana == "main" ? shell.estado<EstadoApp>() : nullptr;
-  std::string linea = app ? aviso_monedas_guardadas(*app) : std::string();
-  if (linea.empty()) return {};
-  return {std::move(linea)};
+  if (!app) return {};
+  return texto_monedas_guardadas(app->monedas.resumen(cuenta_vinculada(*app)));
 }
 
-std::string texto_monedas_guardadas(std::size_t cuantas, bool con_cuenta) {
-  if (cuantas == 0) return {};
+const std::string& texto_monedas(std::string_view clave) {
   static const comun::json textos = comun::json::parse(kTextosMonedasJson);
-  const char* clave = con_cuenta ? (cuantas == 1 ? "guardadaUna" : "guardadasVarias")
-                                 : (cuantas == 1 ? "sinRegistrarUna" : "sinRegistrarVarias");
-  std::string texto = textos.at(clave).get<std::string>();
-  if (auto n = texto.find("{}"); n != std::string::npos) texto.replace(n, 2, std::to_string(cuantas));
-  return texto;
+  return textos.at(std::string(clave)).get_ref<const std::string&>();
+}
+
+std::vector<std::string> texto_monedas_guardadas(const ResumenMonedas& r) {
+  std::vector<std::string> lineas;
+  const auto linea = [&](std::size_t cuantas, const char* una, const char* varias) {
+    if (cuantas == 0) return;
+    std::string texto = texto_monedas(cuantas == 1 ? una : varias);
+    if (auto n = texto.find("{}"); n != std::string::npos) texto.replace(n, 2, std::to_string(cuantas));
+    lineas.push_back(std::move(texto));
+  };
+  linea(r.por_contar, "guardadaUna", "guardadasVarias");
+  linea(r.sin_respuesta, "sinRespuestaUna", "sinRespuestaVarias");
+  linea(r.otra_cuenta, "otraCuentaUna", "otraCuentaVarias");
+  linea(r.por_vincular, "porVincularUna", "porVincularVarias");
+  linea(r.sin_cuenta, "sinRegistrarUna", "sinRegistrarVarias");
+  return lineas;
 }
 
 }  // namespace rk::app

@@ -19,32 +19,47 @@
 //    state of the program: a bounce counts for nothing, and a press handed back late is a
 //    bounce only near a coin before or after it), gives the coin its request id (a
 //    version-4 UUID) and the account it is kept under (the server address and user of the
-//    settings, or none linked), and keeps it in memory. A writer off the window's thread puts
-//    the list in monedas.json beside the settings (atomic, synced); only then is the coin
-//    "kept": the log says "guardada", the window tells the page ("monedero:guardada"), and
-//    every screen may count or mention it. A write that fails leaves the coin in memory: it
-//    counts in this run all the same, and the operator is told (monedas_sin_guardar, the
-//    first screen).
+//    settings, as written there, or none linked), and keeps it in memory. A writer off the
+//    window's thread puts the list in monedas.json beside the settings (atomic, synced); only
+//    then is the coin "kept": the log says "guardada", the window tells the page
+//    ("monedero:guardada"), and every screen may count or mention it. A write that fails leaves
+//    the coin in memory: it counts in this run all the same; the operator reads why on the
+//    first screen, in a notice once per failure streak, and in the settings screen's General
+//    section and the panel's coins card for as long as no write works (monedas_estado).
 // 3. The page's coin handling (web/src/cobro/senalMonedero.ts: on the jukebox, the settings
 //    screen, the panel and the login screen; not on the loading and blocked screens) takes the
 //    kept coins it was not handed yet (monedas_guardadas): those of the account linked now,
-//    and those kept with none, which only tell the guest that they do not count. It sends each
-//    coin of its account with ondal_moneda_teclado and the coin's own id, one after the other in
-//    arrival order, and confirms each once it settled (counted, refused, or unknown, as the
-//    guest was told: moneda_guardada_atendida), which takes it off the disk. The loading and
-//    blocked screens count none and say how many wait.
-// 4. A coin kept under another account than the one linked now stays on disk, is never sent
-//    under this one (ondal_moneda_teclado refuses its id too) and counts once that account is
-//    linked again; the settings screen and the panel say how many wait for which account
-//    (monedas_otras_cuentas). A record of an earlier version has no account: it takes the one
-//    linked when it is first handed, and keeps it.
-// 5. A page lost, the program killed, the power cut: whatever was not confirmed is handed to
+//    and those kept with none, which it tells the guest do not count and lets go. It sends
+//    each coin of the account with ondal_moneda_teclado and the coin's own id, one after the
+//    other in arrival order, and confirms each once the server answered it (counted, or
+//    refused: moneda_guardada_atendida), which takes it off the disk.
+// 4. A send whose outcome is unknown (no reply, a closed or refused connection, a time limit,
+//    a reply of 500 or more, a body that does not read) settles nothing: the coin stays kept,
+//    ondal_moneda_teclado answers so (the guest reads that it will count when the server
+//    answers) and the coin is handed again, with the same id, after a wait that doubles with
+//    each such send up to a limit (Reintentos), on whatever screen counts coins, and at every
+//    start. The server counts an id once. Any answer of the server to a coin hands the coins
+//    waiting for one again at once. The operator reads how many wait.
+// 5. An account is one account however its address is written: two coins' accounts, or a
+//    coin's and the settings', are compared by ondal::servidor_canonico and the user exactly
+//    (the name the account's profile gave). A coin kept under another account than the one
+//    linked now stays on disk, is never sent under this one (ondal_moneda_teclado refuses its
+//    id too) and counts once that account is linked again; the settings screen and the panel
+//    say how many wait for which account (monedas_estado). A record of an earlier version has
+//    no account: it takes the one linked when it is first handed, and keeps it.
+// 6. A page lost, the program killed, the power cut: whatever was not confirmed is handed to
 //    the next page, with the same id, which the server counts once.
+// 7. The screens that count no coin (the loading, start-failure and blocked screens, and the
+//    window's own while its page is lost) say of each kept coin only what will happen to it
+//    (texto_monedas_guardadas): it counts when the jukebox is ready, or when the server
+//    answers, or when its account is linked again, or never (kept with no account).
 //
 // The file is read record by record: a record is a coin of ours only when its channel is 1 or
-// 2, its id a version-4 UUID in lower case and its account, if any, a pair of texts. When any
-// record is not, the file is moved aside (monedas.json.danado-<time>), the start-up step tells
-// the operator on the first screen, and the good records are kept and written back.
+// 2, its id a version-4 UUID in lower case, not an id an earlier record has, its account, if
+// any, a pair of texts, and it does not both name an account and say it was kept with none
+// (sinCuenta). When any record is not, the file is moved aside (monedas.json.danado-<time>;
+// the newest few of those are kept, comun/archivo_apartar.h), the start-up step tells the
+// operator on the first screen, and the good records are kept and written back.
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -57,6 +72,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "comun/ajustes.h"
@@ -72,9 +88,12 @@ namespace rk::app {
 struct EstadoApp;
 
 inline constexpr const char* kArchivoMonedas = "monedas.json";
-// ondal_moneda_teclado's refusal of the id of a coin kept under another account.
-inline constexpr const char* kTextoMonedaDeOtraCuenta =
-    "Esta moneda se guardó con otra cuenta Ondal: se contará cuando esa cuenta vuelva a conectarse.";
+
+// A text of src/app/textos_monedas.json, which the page reads too: among them
+// ondal_moneda_teclado's answers for a kept coin that it did not settle, "monedaDeOtraCuenta"
+// (kept under another account than the one linked) and "monedaSinRespuesta" (sent, and the
+// server did not answer).
+const std::string& texto_monedas(std::string_view clave);
 
 // The coin channel (1 or 2) a key stands for, by the page's rules for its keys
 // (web/src/teclado/teclas.ts, accionDeTecla): the first action whose key it is must be a coin
@@ -131,7 +150,12 @@ inline auto descripcion_json(std::type_identity<MonedaGuardada>) {
                                        campo("sinCuenta", &MonedaGuardada::sin_cuenta));
 }
 
-// Kept coins that wait for an account other than the one linked now.
+// Whether two accounts are one: the same server however its address is written
+// (ondal::servidor_canonico), the same user.
+bool misma_cuenta(const CuentaMoneda& a, const CuentaMoneda& b);
+
+// Kept coins that wait for an account other than the one linked now: the account as the first
+// of them wrote it.
 struct MonedasDeOtraCuenta {
   std::string servidor;
   std::string usuario;
@@ -150,6 +174,35 @@ inline auto descripcion_json(std::type_identity<MonedasDeOtraCuenta>) {
 // Where a coin counts, or none; from the settings (the token decides whether one is linked).
 using CuentaVinculada = std::optional<CuentaMoneda>;
 
+// The kept coins by what will happen to each, with an account linked or none.
+struct ResumenMonedas {
+  std::size_t por_contar = 0;     // count for the account linked once a page sends them
+  std::size_t sin_respuesta = 0;  // of the account linked, sent and not answered: sent again
+  std::size_t otra_cuenta = 0;    // wait for an account that is not linked now
+  std::size_t por_vincular = 0;   // of an earlier version, none linked: take the next one linked
+  std::size_t sin_cuenta = 0;     // kept while no account was linked: they never count
+
+  bool operator==(const ResumenMonedas&) const = default;
+};
+
+// What the operator's screens read of the kept coins (monedas_estado): those waiting for
+// other accounts, how many wait for the server's answer, how many would be lost by a restart
+// while the list cannot be written, and why it cannot (none when the last write worked).
+struct EstadoMonedas {
+  std::vector<MonedasDeOtraCuenta> otras_cuentas;
+  std::uint64_t sin_respuesta = 0;
+  std::uint64_t pendientes = 0;
+  std::optional<std::string> sin_guardar;
+};
+
+inline auto descripcion_json(std::type_identity<EstadoMonedas>) {
+  using namespace rk::comun;
+  return registro_json<EstadoMonedas>("EstadoMonedas", campo("otrasCuentas", &EstadoMonedas::otras_cuentas),
+                                      campo("sinRespuesta", &EstadoMonedas::sin_respuesta),
+                                      campo("pendientes", &EstadoMonedas::pendientes),
+                                      campo("sinGuardar", &EstadoMonedas::sin_guardar));
+}
+
 class MonedasGuardadas {
  public:
   using Reloj = std::chrono::steady_clock;
@@ -158,6 +211,12 @@ class MonedasGuardadas {
   // Told, off the window's thread, each time coins became kept (on disk, or in memory after a
   // write failed): the window tells its page.
   using Aviso = std::function<void()>;
+  // The waits before a coin whose send met no answer is handed again: `primera` after the
+  // first such send, twice as long after each next one, never more than `maxima`.
+  struct Reintentos {
+    std::chrono::milliseconds primera{5000};
+    std::chrono::milliseconds maxima{60000};
+  };
 
   explicit MonedasGuardadas(Ejecutor ejecutor = {});
   ~MonedasGuardadas();
@@ -166,13 +225,17 @@ class MonedasGuardadas {
 
   // The file of the list; before it is set the coins live in memory only.
   void fijar(std::filesystem::path ruta);
+  // Also told when coins that waited for the server's answer are due again.
   void al_guardar(Aviso aviso);
+  void reintentos_fijar(Reintentos reintentos);
   // Reads the file now (the start-up step, where waiting on the disk is allowed). Answers where
   // a file with a bad record was moved; none otherwise.
   std::optional<std::filesystem::path> revisar();
   // Why the list could not be written, once (told again only after a write worked): its
   // coins count in this run, but a restart would not find them.
   std::optional<std::string> sin_guardar_tomar();
+  // Why the list cannot be written, for as long as no write works.
+  std::optional<std::string> sin_guardar();
 
   // A signal of channel 1 or 2 at `cuando`, under `cuenta`: the coin, or none for a bounce
   // (within `intervalo` of the channel's last signal that was a coin, which the interval runs
@@ -180,23 +243,36 @@ class MonedasGuardadas {
   std::optional<MonedaGuardada> senal(int canal, std::chrono::milliseconds intervalo, Reloj::time_point cuando,
                                       const CuentaVinculada& cuenta);
   // For the page that counts coins with `cuenta` linked: the kept coins of that account, and
-  // those kept with none, that it has not been handed yet, in arrival order. A record of an
-  // earlier version takes the account now and is handed once that is on disk.
+  // those kept with none, that it has not been handed yet, in arrival order; not a coin whose
+  // send met no answer before its wait is over. A record of an earlier version takes the
+  // account now and is handed once that is on disk.
   std::vector<MonedaGuardada> entregar(const CuentaVinculada& cuenta);
-  // The page settled that coin (counted, refused, or unknown, as it told the guest) with
-  // `cuenta` linked. A coin of another account stays: it was not sent for its own.
+  // The page settled that coin (the server counted or refused it; kept with no account, told)
+  // with `cuenta` linked. A coin of another account stays: it was not sent for its own.
   void atendida(std::string_view solicitud, const CuentaVinculada& cuenta);
   // Whether the coin with that id may be sent with `cuenta` linked: false for a kept coin of
   // another account (or one kept with none), which then waits to be handed again.
   bool enviable(std::string_view solicitud, const CuentaVinculada& cuenta);
+  // The page gives that coin back unsent: handed again at the next take.
+  void devolver(std::string_view solicitud);
+  // That coin's send met no answer (ondal_moneda_teclado): it stays kept and is handed again,
+  // and the page told, once its wait is over. The wait, or none when no kept coin has that id.
+  std::optional<std::chrono::milliseconds> sin_respuesta(std::string_view solicitud);
+  // The server answered a coin: those waiting for an answer are handed again now.
+  void respondio();
+  // Whether that coin met no answer before: its send now is a re-send, tried once.
+  bool reenvio(std::string_view solicitud);
   // The page is gone (lost, or another one loading): what it was handed and did not settle goes
   // to the next one.
   void pagina_perdida();
-  // How many kept coins a guest is told of with `cuenta` linked: those that will count for it
-  // (or, with none, all of them).
+  // The kept coins by what will happen to each with `cuenta` linked.
+  ResumenMonedas resumen(const CuentaVinculada& cuenta);
+  // How many kept coins will count for `cuenta` (none: 0): por_contar and sin_respuesta.
   std::size_t cuantas(const CuentaVinculada& cuenta);
   // The kept coins that wait for another account, by account, in the order first kept.
   std::vector<MonedasDeOtraCuenta> de_otras_cuentas(const CuentaVinculada& cuenta);
+  // All the operator's screens read, with `cuenta` linked.
+  EstadoMonedas estado(const CuentaVinculada& cuenta);
 
   // Waits up to `limite` for the file to hold the list as it is now (the program's exit).
   // True when it does.
@@ -207,9 +283,16 @@ class MonedasGuardadas {
     MonedaGuardada moneda;
     std::uint64_t version = 0;  // of the list that first held the coin as it is
     bool entregada = false;
+    std::optional<std::string> clave;  // its account's (clave_cuenta); none without one
+    int sin_respuesta = 0;             // sends in a row that met no answer
+    Reloj::time_point proximo{};       // not handed before this
+    bool por_avisar = false;           // the page is told when `proximo` comes
   };
 
   void cargar();             // under m_
+  // Under m_: the coins of `clave` (an account's, or none) by what will happen to each.
+  ResumenMonedas resumen_locked(const std::optional<std::string>& clave) const;
+  void reloj();              // the thread that tells the page when coins are due again
   // Under m_: the list changed. True when a writer must be started (after m_ is released).
   bool guardar_pronto();
   void lanzar_escritura();
@@ -236,7 +319,12 @@ class MonedasGuardadas {
   std::uint64_t escrita_ = 0;
   bool escribiendo_ = false;
   bool fallo_ = false;                      // the last write failed: logged once until one works
+  std::string motivo_;                      // why, while fallo_
   std::optional<std::string> por_avisar_;  // why, while the operator was not told yet
+  Reintentos reintentos_;
+  std::condition_variable cv_reloj_;
+  std::thread reloj_;  // started with the first send that met no answer
+  bool parar_ = false;
 };
 
 // The account of the settings, when one is linked (a token that is not blank).
@@ -250,12 +338,12 @@ bool moneda_guardar(EstadoApp& app, int canal, MonedasGuardadas::Reloj::time_poi
 // What the main window does with each key before its page sees it (point 1 above).
 shell::TeclasVentana teclas_ventana_monedero();
 
-// The line the screens that cannot count a coin show for the coins waiting (the window's own
-// while its page is lost, the page's loading and blocked screens): with an account they will
-// count; without one they never will, and the guest is told to call the operator. Empty for 0.
+// The lines the screens that cannot count a coin show for the kept coins (the window's own
+// while its page is lost, the page's loading, start-failure and blocked screens): one for each
+// kind of coin there is, saying only what will happen to it (point 7 above); none for none.
 // The texts are those of src/app/textos_monedas.json.
-std::string texto_monedas_guardadas(std::size_t cuantas, bool con_cuenta);
-// That line for the coins kept now that concern the account of the settings.
+std::vector<std::string> texto_monedas_guardadas(const ResumenMonedas& resumen);
+// Those lines for the coins kept now, with the account of the settings, as one text.
 std::string aviso_monedas_guardadas(EstadoApp& app);
 // The same for the main window's waiting screen while its page is lost (shell::LineasEspera).
 std::vector<std::string> lineas_espera_monedas(shell::Shell& shell, const std::string& ventana);

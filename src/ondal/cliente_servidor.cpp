@@ -15,7 +15,7 @@ std::shared_ptr<equipo::EstadoEquipo> equipo_de(const OpcionesCliente& opciones)
 
 bool servidor_reintentar(const comun::FalloHttp& fallo, int intento, const OpcionesCliente& opciones,
                          Reenvio reenvio) {
-  if (!fallo.reintentable) return false;
+  if (!fallo.reintentable || reenvio == Reenvio::nunca) return false;
   if (reenvio == Reenvio::si_nunca_salio && !fallo.nunca_salio) return false;
   const auto espera = kEsperaServidor * intento;
   if (opciones.dormir)
@@ -91,21 +91,34 @@ std::string error_servidor_traducir(const comun::RespuestaHttp& respuesta,
 }
 
 comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp& peticion,
-                                                       const OpcionesCliente& opciones, Reenvio reenvio) {
+                                                       const OpcionesCliente& opciones, Reenvio reenvio,
+                                                       bool* sin_respuesta) {
+  bool ignorado = false;
+  bool& desconocido = sin_respuesta ? *sin_respuesta : ignorado;
+  desconocido = false;
   // Whether some attempt may have reached the server: then a write's outcome is not known,
   // even when a later attempt never left.
   bool pudo_llegar = false;
   for (int intento = 1;; ++intento) {
     comun::ResultadoHttp r = comun::http_enviar(peticion);
     if (auto* resp = std::get_if<comun::RespuestaHttp>(&r)) {
-      if (resp->estado >= 400) return comun::Fallo{error_servidor_traducir(*resp, equipo_de(opciones))};
-      if (!resp->cuerpo_leido) return comun::Fallo{texto_ilegible(resp->cuerpo_leido.error())};
+      if (resp->estado >= 400) {
+        desconocido = resp->estado >= 500;
+        return comun::Fallo{error_servidor_traducir(*resp, equipo_de(opciones))};
+      }
+      if (!resp->cuerpo_leido) {
+        desconocido = true;
+        return comun::Fallo{texto_ilegible(resp->cuerpo_leido.error())};
+      }
       return std::move(*resp);
     }
     const auto& fallo = std::get<comun::FalloHttp>(r);
     // A redirect whose target was refused was answered, not applied.
     pudo_llegar = pudo_llegar || (!fallo.nunca_salio && !fallo.destino_rechazado);
     if (!servidor_reintentar(fallo, intento, opciones, reenvio)) {
+      // A refused rule fails the same way every time and never reached a server, unless an
+      // earlier attempt may have.
+      desconocido = fallo.reintentable || pudo_llegar;
       std::string texto = error_servidor_traducir(fallo);
       if (pudo_llegar && peticion.metodo != "GET" && peticion.metodo != "HEAD") texto += kTextoSinConfirmar;
       return comun::Fallo{std::move(texto)};

@@ -69,6 +69,9 @@ enum class Reenvio {
   // Only a request that never left (comun::FalloHttp::nunca_salio: no connection, nothing
   // sent): a write without a request id, which the server would apply twice.
   si_nunca_salio,
+  // None: the caller sends it again later by itself (a kept coin that met no answer before),
+  // and a dead server holds nothing behind it for more than one attempt.
+  nunca,
 };
 
 // The device identity the options name, or the process-wide one (null before start-up).
@@ -76,7 +79,8 @@ std::shared_ptr<equipo::EstadoEquipo> equipo_de(const OpcionesCliente& opciones)
 
 // After attempt number `intento` failed without a reply: false when that failure is final (a
 // refused rule or an abandoned transfer would fail the same way again; with
-// Reenvio::si_nunca_salio, a request that may have reached the server) or, after the wait,
+// Reenvio::si_nunca_salio, a request that may have reached the server; with Reenvio::nunca,
+// any) or, after the wait,
 // when it was the last attempt; true after waiting kEsperaServidor times `intento`. The
 // common procedure of every request that may be sent again.
 bool servidor_reintentar(const comun::FalloHttp& fallo, int intento, const OpcionesCliente& opciones,
@@ -95,9 +99,14 @@ comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const
 // command's error text. A reply whose body broke off answers "Respuesta del servidor
 // ilegible: {}" with the transport's description. A write that got no reply after some
 // attempt may have reached the server ends its text with kTextoSinConfirmar.
+// `sin_respuesta`, when given, tells of a failure whether the server gave no answer the program
+// can trust (no reply after the attempts, a reply of 500 or more, a body that broke off), so a
+// write with a request id may be sent again later; false for a refusal (a reply of 400 to 499)
+// and for a request the address rule refused before it could reach any server.
 comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp& peticion,
                                                        const OpcionesCliente& opciones = {},
-                                                       Reenvio reenvio = Reenvio::siempre);
+                                                       Reenvio reenvio = Reenvio::siempre,
+                                                       bool* sin_respuesta = nullptr);
 
 // A POST of the body as compact JSON with object members in key order (the same bytes on
 // every attempt), ready for servidor_enviar.

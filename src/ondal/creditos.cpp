@@ -28,10 +28,16 @@ comun::Resultado<std::int64_t> credito_operacion_enviar(std::string url, const j
 }
 
 comun::Resultado<ResultadoCreditos> creditos_operacion_enviar(std::string url, const json& cuerpo, Reenvio reenvio,
-                                                              const OpcionesCliente& opciones) {
-  auto r = veredicto(registro_de<RespuestaCreditos>(
-                         servidor_enviar(peticion_post_json(std::move(url), cuerpo, opciones), opciones, reenvio)),
-                     kTextoCreditosNegados);
+                                                              const OpcionesCliente& opciones,
+                                                              bool* sin_respuesta = nullptr) {
+  bool desconocido = false;
+  auto respuesta = servidor_enviar(peticion_post_json(std::move(url), cuerpo, opciones), opciones, reenvio, &desconocido);
+  const bool llego = respuesta.ok();
+  auto leida = registro_de<RespuestaCreditos>(std::move(respuesta));
+  // A reply that came whole and does not read: whether the server applied it is not known.
+  if (llego && !leida) desconocido = true;
+  if (sin_respuesta) *sin_respuesta = desconocido;
+  auto r = veredicto(std::move(leida), kTextoCreditosNegados);
   if (!r) return comun::Fallo{r.error()};
   return ResultadoCreditos{r->agregado, r->creditos};
 }
@@ -87,12 +93,13 @@ comun::Resultado<EntradaMonedero> entrada_preparar(comun::AjustesVivos& estado, 
 }
 
 comun::Resultado<ResultadoCreditos> entrada_enviar(const EntradaMonedero& entrada, std::string_view solicitud,
-                                                   const OpcionesCliente& opciones) {
+                                                   const OpcionesCliente& opciones, bool* sin_respuesta) {
   json cuerpo = {{"canal", static_cast<unsigned>(entrada.canal)},
                  {"solicitud", solicitud},
                  {"token", entrada.sesion.token},
                  {"unidades", entrada.unidades}};
-  return creditos_operacion_enviar(url_api(entrada.sesion.servidor, "entrada"), cuerpo, Reenvio::siempre, opciones);
+  return creditos_operacion_enviar(url_api(entrada.sesion.servidor, "entrada"), cuerpo, entrada.reenvio, opciones,
+                                   sin_respuesta);
 }
 
 }  // namespace rk::ondal

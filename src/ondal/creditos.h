@@ -91,6 +91,8 @@ struct EntradaMonedero {
   SesionServidor sesion;
   std::uint8_t canal = 0;
   std::uint32_t unidades = 1;
+  // Reenvio::nunca for a signal the caller sends again later by itself.
+  Reenvio reenvio = Reenvio::siempre;
 };
 
 // The coins per signal of a channel's setting, bounded to 1..100.
@@ -99,7 +101,11 @@ std::uint32_t unidades_acotar(std::uint32_t configuradas);
 // the settings as stored; any other channel answers kTextoMonederoInvalido. Nothing is sent.
 comun::Resultado<EntradaMonedero> entrada_preparar(comun::AjustesVivos& estado, std::uint8_t canal);
 // ondal_moneda_teclado: POST {base}/api/cantarel/entrada {canal, solicitud, token, unidades}.
+// `sin_respuesta`, when given, tells of a failure whether its outcome is unknown (the server
+// gave no answer to trust: servidor_enviar's, or a reply that does not read), so the signal
+// may be sent again with the same id; false for a refusal (`ok` false, a status of 400 to 499).
 comun::Resultado<ResultadoCreditos> entrada_enviar(const EntradaMonedero& entrada, std::string_view solicitud,
-                                                   const OpcionesCliente& opciones = {});
+                                                   const OpcionesCliente& opciones = {},
+                                                   bool* sin_respuesta = nullptr);
 
 }  // namespace rk::ondal

@@ -3,6 +3,7 @@
 #include "comun/ajustes.h"
 #include "comun/ascii.h"
 #include "comun/porcentaje.h"
+#include "comun/url_whatwg.h"
 #include "comun/utf8.h"
 
 namespace rk::ondal {
@@ -51,6 +52,16 @@ std::string servidor_normalizar(std::string_view servidor) {
   std::string base = servidor_base(servidor);
   if (base.empty()) return std::string(comun::kServidorPredeterminado);
   return base;
+}
+
+std::string servidor_canonico(std::string_view servidor) {
+  std::string base = servidor_normalizar(servidor);
+  auto url = comun::url_whatwg_analizar(base);
+  if (!url || (url->esquema != "http" && url->esquema != "https")) return base;
+  std::string canonica = std::move(url->href);
+  // The bare origin is written with a path of "/": the base never ends in one.
+  if (url->ruta == "/" && !url->consulta && !url->fragmento) canonica.pop_back();
+  return canonica;
 }
 
 std::string url_api(std::string_view servidor, std::string_view ruta) {

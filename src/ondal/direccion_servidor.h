@@ -10,6 +10,14 @@ namespace rk::ondal {
 // servidor_base, or the default server (comun::kServidorPredeterminado) when that is empty.
 std::string servidor_normalizar(std::string_view servidor);
 
+// One server however its address is written, to tell whether two settings name the same
+// account: servidor_normalizar's base (trimmed, trailing '/' removed, the default server for
+// an empty one, a public http host upgraded to https) as the WHATWG URL parser writes it back:
+// scheme and host in lower case, the scheme's default port dropped, no trailing '/'. A text
+// that parser refuses stays servidor_normalizar's. For comparing only: requests and stored
+// records keep the address as it was written.
+std::string servidor_canonico(std::string_view servidor);
+
 // The address of an endpoint of the account server: servidor_normalizar(servidor) +
 // "/api/cantarel/" + ruta ("tarifas", "cola/7/estado"); under a base the caller made by
 // another rule, comun::url_api_en.

@@ -122,7 +122,8 @@ gboolean al_pulsar(GtkWidget* w, GdkEventKey* ev, gpointer) {
     }
   }
   if (!v->teclas_abajo.quedarse(ev->hardware_keycode, programa)) return FALSE;
-  // A key kept (a coin) shows at once on the waiting screen, if the page is lost.
+  // A key kept (a coin): the waiting screen, if the page is lost, is drawn again. It counts only
+  // coins on disk, so a coin shows there once its writer put it there and drew it again.
   if (programa && !repetida) impl->dueno->espera_refrescar(v->etiqueta);
   return TRUE;
 }

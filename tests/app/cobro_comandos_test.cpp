@@ -109,10 +109,11 @@ TEST_F(Cobro, LasMonedasGuardadasComoLasTomaLaPagina) {
   EXPECT_NE(lista[0]["solicitud"], lista[1]["solicitud"]);
   EXPECT_EQ(valor_de("monedas_guardadas"), json::array());
   EXPECT_EQ(valor_de("moneda_guardada_atendida", {{"solicitud", lista[0]["solicitud"]}}), nullptr);
-  // Without an account the one left waits, and the guest is told to call the operator.
+  // Without an account the one left waits for its own.
   app_->ajustes.token = " ";
   EXPECT_EQ(valor_de("monedas_guardadas_aviso"),
-            "Moneda sin registrar: no hay una cuenta Ondal conectada. Avisa al encargado.");
+            "Moneda guardada con una cuenta Ondal que no está conectada: se contará cuando esa cuenta vuelva a "
+            "conectarse.");
   EXPECT_EQ(valor_de("monedas_guardadas"), json::array());
   app_->ajustes.token = "token-bar";
   EXPECT_EQ(valor_de("moneda_guardada_atendida", {{"solicitud", lista[1]["solicitud"]}}), nullptr);
@@ -163,24 +164,103 @@ TEST_F(Cobro, UnaMonedaDeOtraCuentaNoSeEnviaConEsta) {
   app_->ajustes.token = "token-admin";
   app_->ajustes.usuario = "admin";
   EXPECT_EQ(valor_de("monedas_guardadas"), json::array());
-  EXPECT_EQ(valor_de("monedas_otras_cuentas"), (json{{{"servidor", falsa_.base()}, {"usuario", "bar"}, {"cuantas", 1}}}));
-  EXPECT_EQ(error_de("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", m->solicitud}}), kTextoMonedaDeOtraCuenta);
+  EXPECT_EQ(valor_de("monedas_estado"),
+            (json{{"otrasCuentas", {{{"servidor", falsa_.base()}, {"usuario", "bar"}, {"cuantas", 1}}}},
+                  {"sinRespuesta", 0},
+                  {"pendientes", 1},
+                  {"sinGuardar", nullptr}}));
+  EXPECT_EQ(error_de("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", m->solicitud}}),
+            texto_monedas("monedaDeOtraCuenta"));
   EXPECT_EQ(valor_de("moneda_guardada_atendida", {{"solicitud", m->solicitud}}), nullptr);
   EXPECT_TRUE(falsa_.registro("/api/cantarel/entrada").empty());
   // The same user on another server is another account.
   app_->ajustes.token = "token-bar";
   app_->ajustes.usuario = "bar";
   app_->ajustes.servidor = falsa_.base_https();
-  EXPECT_EQ(error_de("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", m->solicitud}}), kTextoMonedaDeOtraCuenta);
+  EXPECT_EQ(error_de("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", m->solicitud}}),
+            texto_monedas("monedaDeOtraCuenta"));
   EXPECT_TRUE(falsa_.registro("/api/cantarel/entrada").empty());
+  // No account at all: nor is it sent, nor does the guest read the session's text.
+  app_->ajustes.token = "";
+  EXPECT_EQ(error_de("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", m->solicitud}}),
+            texto_monedas("monedaDeOtraCuenta"));
+  app_->ajustes.token = "token-bar";
 
-  app_->ajustes.servidor = falsa_.base();
-  EXPECT_EQ(valor_de("monedas_otras_cuentas"), json::array());
+  // The same server written another way is the same account.
+  app_->ajustes.servidor = " " + falsa_.base() + "/ ";
+  EXPECT_EQ(valor_de("monedas_estado")["otrasCuentas"], json::array());
   const json lista = valor_de("monedas_guardadas");
   ASSERT_EQ(lista.size(), 1u);
   EXPECT_EQ(valor_de("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", lista[0]["solicitud"]}}),
             (json{{"agregado", 4}, {"creditos", 104}}));
   EXPECT_EQ(falsa_.registro("/api/cantarel/entrada").size(), 1u);
+}
+
+// What the server did with a kept coin decides whether the coin stays: with no answer to trust
+// (a 5xx, a connection closed before any reply, the coin applied and the connection closed, a
+// reply that does not read) it stays kept and on disk, the page reads that it will count when
+// the server answers, and the operator that it waits; once the server answers, the same id
+// counts once. A refusal (a 4xx, `ok` false) is the server's word: the page settles it.
+TEST_F(Cobro, UnaMonedaSinRespuestaSigueGuardadaHastaQueElServidorContesta) {
+  app_->ajustes.usuario = "bar";
+  const json cerrar = {{"soltar", true}};
+  struct Caso {
+    const char* nombre;
+    json regla;
+    const char* error;  // the answer; null: monedaSinRespuesta
+  } casos[] = {
+      {"503", {{"estado", 503}, {"cuerpo", R"({"error":"Servicio no disponible"})"}}, nullptr},
+      {"500 sin texto", {{"estado", 500}, {"cuerpo", ""}}, nullptr},
+      {"la conexión cerrada sin respuesta", cerrar, nullptr},
+      {"contada y la conexión cerrada", {{"aplicar_y_soltar", true}}, nullptr},
+      {"una respuesta ilegible", {{"estado", 200}, {"cuerpo", "<html>"}}, nullptr},
+      {"una negativa 4xx", {{"estado", 409}, {"cuerpo", R"({"error":"Monedas deshabilitadas."})"}}, "Monedas deshabilitadas."},
+      {"ok false", {{"estado", 200}, {"cuerpo", R"({"ok":false})"}}, "No se autorizó la operación de créditos."},
+  };
+  std::int64_t saldo = 100;
+  int n = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const auto m = app_->monedas.senal(1, std::chrono::milliseconds(250),
+                                       MonedasGuardadas::Reloj::now() + std::chrono::seconds(++n), cuenta_vinculada(*app_));
+    ASSERT_TRUE(m);
+    ASSERT_TRUE(app_->monedas.asentar(std::chrono::seconds(10)));
+    ASSERT_EQ(valor_de("monedas_guardadas").size(), 1u);
+    json regla = c.regla;
+    regla["ruta"] = "/api/cantarel/entrada";
+    regla["veces"] = 0;
+    falsa_.control("POST", "/reglas", regla);
+    const json args = {{"canal", 1}, {"solicitud", m->solicitud}};
+    const std::string error = error_de("ondal_moneda_teclado", args);
+    if (c.error) {
+      falsa_.control("DELETE", "/reglas");
+      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(valor_de("moneda_guardada_atendida", {{"solicitud", m->solicitud}}), nullptr);
+      EXPECT_EQ(app_->monedas.cuantas(cuenta_vinculada(*app_)), 0u);
+      continue;
+    }
+    EXPECT_EQ(error, texto_monedas("monedaSinRespuesta"));
+    EXPECT_EQ(valor_de("monedas_estado")["sinRespuesta"], 1);
+    EXPECT_EQ(valor_de("monedas_guardadas_aviso"),
+              "Moneda guardada: el servidor no responde; se contará cuando responda.");
+    // Handed again after its wait (the first is 5 s) or once the server answers another coin.
+    EXPECT_EQ(valor_de("monedas_guardadas"), json::array());
+    app_->monedas.respondio();
+    ASSERT_EQ(valor_de("monedas_guardadas").size(), 1u);
+    // Sent again while the server still does not answer: one attempt, and it stays.
+    const auto antes = falsa_.registro("/api/cantarel/entrada").size();
+    EXPECT_EQ(error_de("ondal_moneda_teclado", args), texto_monedas("monedaSinRespuesta"));
+    EXPECT_EQ(falsa_.registro("/api/cantarel/entrada").size(), antes + 1);
+    falsa_.control("DELETE", "/reglas");
+    app_->monedas.respondio();
+    ASSERT_EQ(valor_de("monedas_guardadas").size(), 1u);
+    saldo += 4;
+    EXPECT_EQ(valor_de("ondal_moneda_teclado", args), (json{{"agregado", 4}, {"creditos", saldo}}));
+    EXPECT_EQ(valor_de("moneda_guardada_atendida", {{"solicitud", m->solicitud}}), nullptr);
+    EXPECT_EQ(valor_de("monedas_estado")["sinRespuesta"], 0);
+  }
+  EXPECT_EQ(falsa_.control("GET", "/estado")["cuentas"][0]["creditos"], saldo);
+  EXPECT_EQ(app_->monedas.cuantas(cuenta_vinculada(*app_)), 0u);
 }
 
 }  // namespace

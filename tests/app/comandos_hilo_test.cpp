@@ -74,7 +74,7 @@ bool leida(const prueba::Respondida& r) {
 // is not caught that way, hence the list: a row joins it only after a look at its body.
 const char* const kEnMemoria[] = {"version_cancelar",      "url_local",         "stream_base",
                                   "equipo_estado",         "teclas_texto",      "moneda_guardar",    "monedas_guardadas",
-                                  "moneda_guardada_atendida", "monedas_guardadas_aviso", "monedas_otras_cuentas",
+                                  "moneda_guardada_atendida", "monedas_guardadas_aviso", "monedas_estado",
                                   "monedas_sin_guardar", "vuelta_leer"};
 
 TEST_F(Despacho, SoloLoQueTocaMemoriaEnElHiloDeLaVentana) {

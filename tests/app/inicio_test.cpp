@@ -7,6 +7,7 @@
 #include <regex>
 #include <set>
 
+#include "comun/archivo_apartar.h"
 #include "support/archivos_prueba.h"
 #include "support/medios_temporal.h"
 
@@ -218,8 +219,8 @@ TEST_F(Arranque, AjustesInutilizablesSeApartanConSusBytes) {
     EXPECT_TRUE(std::regex_match(p.app->apartados[0].copia.filename().string(),
                                  std::regex(R"(ajustes\.json\.danado-\d{4}-\d\d-\d\d-\d{6}(-\d+)?)")));
   }
-  // Five starts, five copies: none replaced another.
-  EXPECT_EQ(apartados_de(config(), "ajustes.json").size(), 5u);
+  // Five starts: each copy held its own bytes when it was made; the newest few stay.
+  EXPECT_EQ(apartados_de(config(), "ajustes.json").size(), static_cast<std::size_t>(comun::kCopiasApartadas));
 
   // No file, or a folder in its place (not a file of ours): nothing moved, nothing to tell.
   fs::create_directories(config() / "ajustes.json");

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,6 +29,7 @@ using rk::app::CuentaVinculada;
 using rk::app::MonedaGuardada;
 using rk::app::MonedasDeOtraCuenta;
 using rk::app::MonedasGuardadas;
+using rk::app::ResumenMonedas;
 using std::chrono::milliseconds;
 namespace fs = std::filesystem;
 
@@ -315,9 +318,10 @@ TEST(MonedasGuardadas, CadaMonedaCuentaParaLaCuentaConQueSeGuardo) {
     m.atendida(de_bar[0], otra);
     EXPECT_EQ(m.de_otras_cuentas(otra), (std::vector<MonedasDeOtraCuenta>{{kBar->servidor, "bar", 2}}));
   }
-  // A guest reads only of the coins that count for the account linked; without one, of all.
+  // A guest reads only of the coins that count for the account linked; the others wait for bar.
   EXPECT_EQ(m.cuantas(kAdmin), 0u);
-  EXPECT_EQ(m.cuantas(kNinguna), 2u);
+  EXPECT_EQ(m.cuantas(kNinguna), 0u);
+  EXPECT_EQ(m.resumen(kNinguna), (ResumenMonedas{.otra_cuenta = 2}));
   EXPECT_EQ(m.cuantas(kBar), 2u);
   EXPECT_TRUE(m.de_otras_cuentas(kBar).empty());
   const auto lista = m.entregar(kBar);
@@ -464,39 +468,197 @@ TEST(MonedasGuardadas, SinDondeGuardarLasMonedasSiguenEnMemoria) {
   ASSERT_TRUE(motivo);
   EXPECT_NE(motivo->find("os error"), std::string::npos) << *motivo;
   EXPECT_FALSE(m.sin_guardar_tomar());
+  // The operator's screens read it for as long as it lasts, with the coins a close would lose.
+  ASSERT_TRUE(m.senal(1, milliseconds(250), MonedasGuardadas::Reloj::now(), kBar));
+  disco.correr();
+  EXPECT_EQ(m.sin_guardar(), motivo);
+  EXPECT_EQ(m.estado(kBar).sin_guardar, motivo);
+  EXPECT_EQ(m.estado(kBar).pendientes, 2u);
+  EXPECT_FALSE(m.sin_guardar_tomar());
   const auto lista = m.entregar(kBar);
-  ASSERT_EQ(lista.size(), 1u);
-  m.atendida(lista[0].solicitud, kBar);
+  ASSERT_EQ(lista.size(), 2u);
+  for (const auto& s : solicitudes(lista)) m.atendida(s, kBar);
   disco.correr();
   EXPECT_EQ(m.cuantas(kBar), 0u);
+  EXPECT_EQ(m.sin_guardar(), motivo);
+  // A write that works ends it; a failure after that is a new one, told again.
+  fs::remove(tmp.ruta() / "config");
+  ASSERT_TRUE(m.senal(2, milliseconds(250), MonedasGuardadas::Reloj::now() + std::chrono::hours(1), kBar));
+  disco.correr();
+  EXPECT_FALSE(m.sin_guardar());
+  EXPECT_FALSE(m.estado(kBar).sin_guardar);
   EXPECT_FALSE(m.sin_guardar_tomar());
 }
 
+// The screens that count no coin say of each kept coin only what will happen to it, one line
+// per kind: a coin kept with no account is never among those that "will count", whatever is
+// linked now; one of another account waits for it.
 TEST(MonedasGuardadas, ElAvisoDiceSoloLoQueVaAPasar) {
-  struct Caso {
-    std::size_t cuantas;
-    bool con_cuenta;
-    const char* texto;
-  } casos[] = {
-      {0, true, ""},
-      {0, false, ""},
-      {1, true, "Moneda guardada: se contará en cuanto la rockola esté lista."},
-      {4, true, "4 monedas guardadas: se contarán en cuanto la rockola esté lista."},
-      {1, false, "Moneda sin registrar: no hay una cuenta Ondal conectada. Avisa al encargado."},
-      {3, false, "3 monedas sin registrar: no hay una cuenta Ondal conectada. Avisa al encargado."},
-  };
-  for (const auto& c : casos) EXPECT_EQ(rk::app::texto_monedas_guardadas(c.cuantas, c.con_cuenta), c.texto);
+  using rk::app::texto_monedas_guardadas;
+  using Lineas = std::vector<std::string>;
+  EXPECT_EQ(texto_monedas_guardadas({}), Lineas{});
+  EXPECT_EQ(texto_monedas_guardadas({.por_contar = 1}),
+            Lineas{"Moneda guardada: se contará en cuanto la rockola esté lista."});
+  EXPECT_EQ(texto_monedas_guardadas({.por_contar = 4, .sin_respuesta = 2, .otra_cuenta = 1, .por_vincular = 3, .sin_cuenta = 5}),
+            (Lineas{"4 monedas guardadas: se contarán en cuanto la rockola esté lista.",
+                    "2 monedas guardadas: el servidor no responde; se contarán cuando responda.",
+                    "Moneda guardada con una cuenta Ondal que no está conectada: se contará cuando esa cuenta vuelva a "
+                    "conectarse.",
+                    "3 monedas guardadas: se contarán cuando se conecte una cuenta Ondal.",
+                    "5 monedas sin registrar: llegaron sin una cuenta Ondal conectada y no se contarán. Avisa al "
+                    "encargado."}));
+  EXPECT_EQ(texto_monedas_guardadas({.sin_respuesta = 1, .sin_cuenta = 1}),
+            (Lineas{"Moneda guardada: el servidor no responde; se contará cuando responda.",
+                    "Moneda sin registrar: llegó sin una cuenta Ondal conectada y no se contará. Avisa al encargado."}));
 
-  // The account as the settings hold it: a blank token is none.
-  for (const char* token : {"token-bar", "", " \t"}) {
+  // With the account of the settings (a blank token is none): a coin kept with none, one of bar
+  // and one of admin.
+  struct Caso {
+    const char* token;
+    const char* usuario;
+    const char* aviso;
+  } casos[] = {
+      {"token-bar", "bar",
+       "Moneda guardada: se contará en cuanto la rockola esté lista. Moneda guardada con una cuenta Ondal que no está "
+       "conectada: se contará cuando esa cuenta vuelva a conectarse. Moneda sin registrar: llegó sin una cuenta Ondal "
+       "conectada y no se contará. Avisa al encargado."},
+      {" \t", "bar",
+       "2 monedas guardadas con una cuenta Ondal que no está conectada: se contarán cuando esa cuenta vuelva a "
+       "conectarse. Moneda sin registrar: llegó sin una cuenta Ondal conectada y no se contará. Avisa al encargado."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.token);
     rk::app::EstadoApp app;
-    app.ajustes.token = token;
-    ASSERT_TRUE(app.monedas.senal(1, milliseconds(250), MonedasGuardadas::Reloj::now(), rk::app::cuenta_vinculada(app)));
+    app.ajustes.servidor = kBar->servidor;
+    const auto t = MonedasGuardadas::Reloj::now();
+    ASSERT_TRUE(app.monedas.senal(1, milliseconds(250), t, kNinguna));
+    ASSERT_TRUE(app.monedas.senal(1, milliseconds(250), t + milliseconds(300), kBar));
+    ASSERT_TRUE(app.monedas.senal(1, milliseconds(250), t + milliseconds(600), kAdmin));
     ASSERT_TRUE(app.monedas.asentar(milliseconds(5000)));
-    EXPECT_EQ(rk::app::aviso_monedas_guardadas(app),
-              rk::app::texto_monedas_guardadas(1, std::string_view(token) == "token-bar"))
-        << "token '" << token << "'";
+    app.ajustes.token = c.token;
+    app.ajustes.usuario = c.usuario;
+    EXPECT_EQ(rk::app::aviso_monedas_guardadas(app), c.aviso);
   }
+}
+
+// One server's address written in other ways is one account: surrounding spaces, trailing
+// slashes, the letter case of the scheme and host, the scheme's default port, an http address
+// the client takes to https. Coins kept under one spelling are handed, sendable, counted and
+// settled under any other, in the records on disk too, which keep the spelling they had; the
+// operator is never told they wait for the account that is linked.
+TEST(MonedasGuardadas, UnaCuentaEsUnaSolaComoSeEscribaSuDireccion) {
+  struct Caso {
+    const char* guardada;
+    const char* vinculada;
+  } casos[] = {
+      {"http://localhost:8765", "http://localhost:8765/"},
+      {"http://localhost:8765/", "http://localhost:8765"},
+      {"http://localhost:8765", "HTTP://LOCALHOST:8765"},
+      {"http://localhost:8765", "  http://localhost:8765//  "},
+      {"http://127.0.0.1:80", "http://127.0.0.1"},
+      {"https://Ondal.Example:443/", "https://ondal.example"},
+      {"http://ondal.example", "https://ondal.example"},
+      {"", rk::comun::kServidorPredeterminado.data()},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.guardada) + " / " + c.vinculada);
+    rk::pruebas::CarpetaTemporal tmp;
+    const fs::path ruta = tmp.ruta() / "monedas.json";
+    const CuentaVinculada guardada = CuentaMoneda{c.guardada, "bar"};
+    const CuentaVinculada vinculada = CuentaMoneda{c.vinculada, "bar"};
+    EXPECT_TRUE(rk::app::misma_cuenta(*guardada, *vinculada));
+    std::vector<std::string> ids;
+    {
+      MonedasGuardadas m(kEnElActo);
+      m.fijar(ruta);
+      auto t = MonedasGuardadas::Reloj::now();
+      for (int i = 0; i < 2; ++i) ids.push_back(m.senal(1, milliseconds(250), t += milliseconds(300), guardada)->solicitud);
+    }
+    // The next run, with the other spelling in the settings.
+    MonedasGuardadas m(kEnElActo);
+    m.fijar(ruta);
+    EXPECT_EQ(m.cuantas(vinculada), 2u);
+    EXPECT_TRUE(m.de_otras_cuentas(vinculada).empty());
+    EXPECT_EQ(solicitudes(m.entregar(vinculada)), ids);
+    EXPECT_TRUE(m.enviable(ids[0], vinculada));
+    m.atendida(ids[0], vinculada);
+    EXPECT_NE(rk::pruebas::archivo_leer(ruta).find(std::string("\"servidor\":\"") + c.guardada + "\""),
+              std::string::npos);
+    EXPECT_EQ(solicitudes_en(ruta), std::vector<std::string>{ids[1]});
+  }
+
+  // Another port, scheme or user is another account.
+  const CuentaMoneda bar{"http://localhost:8765", "bar"};
+  for (const CuentaMoneda& otra : {CuentaMoneda{"http://localhost:8766", "bar"}, CuentaMoneda{"https://localhost:8765", "bar"},
+                                   CuentaMoneda{"http://localhost:8765", "Bar"}, CuentaMoneda{"http://localhost:8765/x", "bar"}}) {
+    SCOPED_TRACE(otra.servidor + " " + otra.usuario);
+    EXPECT_FALSE(rk::app::misma_cuenta(bar, otra));
+  }
+}
+
+// Waits for the keeper to tell the page; false after `limite`.
+struct Avisos {
+  std::mutex m;
+  std::condition_variable cv;
+  int n = 0;
+  MonedasGuardadas::Aviso aviso() {
+    return [this] {
+      std::lock_guard<std::mutex> l(m);
+      ++n;
+      cv.notify_all();
+    };
+  }
+  bool esperar(int cuantos, std::chrono::seconds limite = std::chrono::seconds(20)) {
+    std::unique_lock<std::mutex> l(m);
+    return cv.wait_for(l, limite, [&] { return n >= cuantos; });
+  }
+};
+
+// A coin whose send met no answer stays kept and on disk, with its id: it is not handed again
+// before its wait, which doubles with each such send up to the limit; when the wait is over (or
+// the server answers another coin) the page is told and is handed it again. Only the page's
+// word that the server answered lets it go.
+TEST(MonedasGuardadas, UnaMonedaSinRespuestaSigueGuardadaYVuelveTrasSuEspera) {
+  using std::chrono::hours;
+  rk::pruebas::CarpetaTemporal tmp;
+  const fs::path ruta = tmp.ruta() / "monedas.json";
+  Avisos avisos;
+  MonedasGuardadas m(kEnElActo);
+  m.al_guardar(avisos.aviso());
+  m.fijar(ruta);
+  m.reintentos_fijar({hours(1), hours(4)});
+  const auto moneda = m.senal(1, milliseconds(250), MonedasGuardadas::Reloj::now(), kBar);
+  ASSERT_TRUE(moneda);
+  ASSERT_TRUE(avisos.esperar(1));
+  const std::string id = moneda->solicitud;
+  EXPECT_FALSE(m.sin_respuesta("9d8e7f60-aaaa-4bbb-9ccc-dddd0000eeee"));
+
+  std::vector<milliseconds> esperas;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{id});
+    esperas.push_back(*m.sin_respuesta(id));
+    EXPECT_TRUE(m.entregar(kBar).empty());
+    m.pagina_perdida();
+    EXPECT_TRUE(m.entregar(kBar).empty());
+    // Due again: the server answered another coin.
+    m.respondio();
+    ASSERT_TRUE(avisos.esperar(2 + i));
+  }
+  EXPECT_EQ(esperas, (std::vector<milliseconds>{hours(1), hours(2), hours(4), hours(4)}));
+  EXPECT_EQ(m.resumen(kBar), (ResumenMonedas{.sin_respuesta = 1}));
+  EXPECT_EQ(m.resumen(kAdmin), (ResumenMonedas{.otra_cuenta = 1}));
+  EXPECT_EQ(m.estado(kBar).sin_respuesta, 1u);
+  EXPECT_EQ(solicitudes_en(ruta), std::vector<std::string>{id});
+
+  // A short wait runs out by itself.
+  m.reintentos_fijar({milliseconds(1), milliseconds(1)});
+  EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{id});
+  ASSERT_TRUE(m.sin_respuesta(id));
+  ASSERT_TRUE(avisos.esperar(6));
+  EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{id});
+  m.atendida(id, kBar);
+  EXPECT_EQ(m.resumen(kBar), ResumenMonedas{});
+  EXPECT_EQ(rk::pruebas::archivo_leer(ruta), "[]");
 }
 
 }  // namespace

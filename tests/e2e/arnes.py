@@ -935,9 +935,10 @@ class ProgramaInspeccionado:
     when the page's web process is lost, or the window's process, which the program (a small
     parent) starts again after a fault; a new one attaches to the same program and sees the page
     that came back. `proceso` is that parent: the window's process and the web processes are
-    below it. `registro` gets the program's standard error."""
+    below it. `registro` gets the program's standard error; `args` go on its command line (only
+    the test variant, PROGRAMA_SERVICIOS, reads any, and runs without the parent)."""
 
-    def __init__(self, pantalla, hogar, programa=None, registro=None):
+    def __init__(self, pantalla, hogar, programa=None, registro=None, args=()):
         self.pantalla, self.hogar = pantalla, hogar
         self.objetivo = f"127.0.0.1:{puerto_libre()}"
         self.registro = registro
@@ -945,7 +946,7 @@ class ProgramaInspeccionado:
         entorno["WEBKIT_INSPECTOR_SERVER"] = self.objetivo
         salida = open(registro, "ab") if registro else subprocess.DEVNULL
         try:
-            self.proceso = subprocess.Popen([programa or PROGRAMA], env=entorno, stdout=subprocess.DEVNULL,
+            self.proceso = subprocess.Popen([programa or PROGRAMA, *args], env=entorno, stdout=subprocess.DEVNULL,
                                             stderr=salida)
         finally:
             if registro:
@@ -1162,6 +1163,53 @@ class PruebaConCuenta(unittest.TestCase):
         """The coins sent to the fake account server, in order: a coin sent again (a page lost
         before it heard the answer) shows again under the same request id."""
         return [json.loads(r["cuerpo"]) for r in self.falsa.registro("/api/cantarel/entrada") if r["metodo"] == "POST"]
+
+
+# Run in the page: the jukebox with its passing notice (aviso), as the coin tests read it.
+ESTADO_MONEDERO = guion_rockola("return {aviso: texto('.kv-aviso')};")
+
+
+class PruebaMonedero(PruebaConCuenta):
+    """A coin acceptor's test on the bar's account (PruebaConCuenta), on the display the class
+    names (`pantalla`, the module's): `programa` is the real program once `arrancar` started it,
+    `registro` the file of its log, `lista` its list of kept coins (monedas.json)."""
+
+    pantalla = None
+
+    def setUp(self):
+        super().setUp()
+        self.registro = os.path.join(self.hogar.raiz, "programa.log")
+        self.lista = os.path.join(self.hogar.config_programa(), "monedas.json")
+        self.programa = None
+
+    def arrancar(self, programa=None, args=()):
+        """Starts the program as a desktop would (ProgramaInspeccionado), closed when the test ends."""
+        self.programa = ProgramaInspeccionado(self.pantalla, self.hogar, programa, self.registro, args)
+        self.addCleanup(self.programa.cerrar)
+        return self.programa
+
+    def esperar(self, condicion, que, guion=ESTADO_MONEDERO, limite=60):
+        """Reads `guion` in the program's page until `condicion` holds on it; answers that reading."""
+        return esperar_estado(lambda: self.programa.leer(guion), condicion, limite, 0.1, que)
+
+    def _lista_leer(self):
+        """The list's request ids; [] without the file, None while it does not read."""
+        try:
+            with open(self.lista) as f:
+                return [m["solicitud"] for m in json.load(f)]
+        except FileNotFoundError:
+            return []
+        except (OSError, ValueError, TypeError, KeyError):
+            return None
+
+    def en_disco(self, n=None):
+        """The request ids of the coins in the list, in order ([] without the file). With `n`,
+        waits until the list holds n coins."""
+        def leida():
+            v = self._lista_leer()
+            return [v] if v is not None and (n is None or len(v) == n) else None
+        que = f"{n} monedas en {self.lista}" if n is not None else f"{self.lista} legible"
+        return esperar(leida, 20, 0.05, que)[0]
 
 
 class PortadasFalsas(_Falso):

@@ -2,11 +2,14 @@
 // on its command line, handed to the application through its constructor:
 //
 //   rukcantarel_servicios_prueba --ca FAKE_CA.pem --conectar www.wikidata.org:443:127.0.0.1:PORT ...
-//                                [--clave-firma BASE64]
+//                                [--clave-firma BASE64] [--espera-monedas MS]
 //
 // --ca may come more than once (the CAs of several fakes, joined into one file); --conectar
 // once per CONNECT_TO route; --clave-firma is the public key the fake update server signs its
-// offers with. The shipped program reads no arguments and injects nothing.
+// offers with; --espera-monedas is the first wait before a coin the server did not answer is
+// sent again (the longest is four times it). The shipped program reads no arguments and
+// injects nothing.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +23,7 @@ namespace {
 
 [[noreturn]] void uso(const std::string& motivo) {
   std::fprintf(stderr, "%s\nuso: rukcantarel_servicios_prueba [--ca ARCHIVO]... [--conectar HOST:PUERTO:HOST:PUERTO]... "
-               "[--clave-firma BASE64]\n",
+               "[--clave-firma BASE64] [--espera-monedas MS]\n",
                motivo.c_str());
   std::exit(2);
 }
@@ -47,6 +50,10 @@ int main(int argc, char** argv) {
     if (a == "--ca") cas.push_back(argv[++i]);
     else if (a == "--conectar") opciones.servicios.conectar_a.push_back(argv[++i]);
     else if (a == "--clave-firma") opciones.clave_firma = argv[++i];
+    else if (a == "--espera-monedas") {
+      const std::chrono::milliseconds ms(std::stoll(argv[++i]));
+      opciones.reintentos_monedas = {ms, ms * 4};
+    }
     else uso("opción desconocida: " + a);
   }
   opciones.servicios.ca_archivo = cas_unir(cas);

@@ -114,16 +114,15 @@ class CobroEnLaRockola(unittest.TestCase):
 
     def test_moneda_sin_respuesta_no_se_da_por_perdida_y_el_saldo_la_alcanza(self):
         """The server counts the coin and drops the connection before every reply (the retries
-        carry the coin's request id, so it counts once): the guest does not read that it did not
-        count, and the badge reaches the server's balance (no status poll here: only the page's
-        own reading)."""
+        carry the coin's request id, so it counts once): the guest reads that the coin is kept and
+        will count when the server answers, never that it did not count, and the badge reaches the
+        server's balance (no status poll here: only the page's own reading)."""
         self.iniciar(teclado={"asignaciones": {"monedero1": "Digit1"}}, escucharPanel=False)
         self.esperar(lambda v: v["saldo"] == "100 créditos", "el saldo de la cuenta")
         self.falsa.regla(ruta="/api/cantarel/entrada", aplicar_y_soltar=True, veces=0)
         arnes.tecla_x(pantalla, "1")
         v = self.esperar(lambda v: v["saldo"] == "104 créditos", "el saldo del servidor")
-        self.assertIn("No se pudo confirmar la moneda: el servidor no respondió. Avisa al encargado si el saldo no sube.",
-                      v["avisos"])
+        self.assertIn("Moneda guardada: el servidor no respondió; se contará en cuanto responda.", v["avisos"])
         self.assertFalse(any("no se registró" in a for a in v["avisos"]), v["avisos"])
         entradas = self.falsa.registro("/api/cantarel/entrada")
         self.assertEqual(len({json.loads(r["cuerpo"])["solicitud"] for r in entradas}), 1)

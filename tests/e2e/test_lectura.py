@@ -520,10 +520,10 @@ class Lectura(unittest.TestCase):
             for ancho, alto in TAMANOS:
                 arnes.ventana_tamano(pantalla, self.sesion, ancho, alto)
                 nombre = f"{skin}-{ancho}x{alto}"
-                # A coin.
+                # A coin: kept, to count when the server answers.
                 arnes.tecla_x(pantalla, "1")
-                v = self.esperar(FALLO, lambda v: v["aviso"] and "moneda" in v["aviso"], "el aviso de la moneda")
-                self.assertEqual(v["aviso"], "Sin conexión con el servidor: la moneda no se registró. Avisa al encargado.")
+                v = self.esperar(FALLO, lambda v: v["aviso"] and v["aviso"].startswith("Moneda"), "el aviso de la moneda")
+                self.assertEqual(v["aviso"], "Moneda guardada: el servidor no respondió; se contará en cuanto responda.")
                 self.revisar(f"moneda-sin-servidor-{nombre}", ".kv-aviso", alto)
                 self.sesion.clic(self.sesion.buscar(".kv-aviso"))
                 # A play: it does not start, and says which and why, in the notice and the footer.

@@ -1,52 +1,44 @@
 """Kept coins and the accounts they count for, across restarts of the real program. A coin kept
 under the bar's account is never sent under another account linked later, even when the
 server may have counted it already; the operator reads how many wait and for which account;
-the bar's account, linked again, counts each once. And a coin list with records that are no
-coins of this program beside good ones: the good ones count once, the others never reach the
-server."""
+the bar's account, linked again, counts each once. The same account with its server's address
+written another way (a trailing slash, capitals) is the same account: its coins count, and no
+note says they wait for it. And a coin list with records that are no coins of this program
+beside good ones: the good ones count once, the others never reach the server."""
 import glob
 import json
-import os
 import time
 import unittest
+import urllib.parse
+import uuid
 
 import arnes
 
 pantalla = arnes.pantalla_compartida()
 
-ESTADO = arnes.guion_rockola("return {aviso: texto('.kv-aviso')};")
 APARTADOS = """const a = document.querySelector('.kv-aviso-archivos-apartados');
 return a && a.textContent;"""
-OTRAS_CUENTAS = """const n = document.querySelector('#vista-ajustes [data-monedas-otras-cuentas]');
+OTRAS_CUENTAS = """const n = document.querySelector('#vista-ajustes [data-nota-monedas]');
 return n && n.textContent;"""
 
 
-class MonedasYCuentas(arnes.PruebaConCuenta):
+class MonedasYCuentas(arnes.PruebaMonedero):
     """Coin acceptor 1 on C."""
+
+    pantalla = pantalla
 
     def setUp(self):
         super().setUp()
-        self.registro = os.path.join(self.hogar.raiz, "programa.log")
-        self.lista = os.path.join(self.hogar.config_programa(), "monedas.json")
         self.vincular("bar")
-        self.programa = None
 
-    def vincular(self, usuario):
-        super().vincular(usuario, teclado={"asignaciones": {"monedero1": "KeyC"}})
+    def vincular(self, usuario, **mas):
+        super().vincular(usuario, teclado={"asignaciones": {"monedero1": "KeyC"}}, **mas)
 
     def arrancar(self, saldo=None):
-        self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar, registro=self.registro)
-        self.addCleanup(self.programa.cerrar)
+        super().arrancar()
         self.esperar(lambda e: e["filas"] >= 4, "la rockola", limite=90)
         if saldo:
             self.esperar(lambda e: e["saldo"] == saldo, f"la rockola con {saldo}")
-
-    def esperar(self, condicion, que, guion=ESTADO, limite=60):
-        return arnes.esperar_estado(lambda: self.programa.leer(guion), condicion, limite, 0.1, que)
-
-    def en_disco(self):
-        with open(self.lista) as f:
-            return [m["solicitud"] for m in json.load(f)]
 
     def test_las_monedas_de_una_cuenta_no_las_cuenta_otra(self):
         self.arrancar("100 créditos")
@@ -56,7 +48,7 @@ class MonedasYCuentas(arnes.PruebaConCuenta):
         pantalla.x("xdotool", "key", "c")
         time.sleep(0.4)
         pantalla.x("xdotool", "key", "c")
-        arnes.esperar(lambda: len(self.en_disco()) == 2 or None, 20, 0.05, "las dos monedas en disco")
+        self.en_disco(2)
         arnes.esperar(lambda: self.falsa.cuenta()["creditos"] == 104 or None, 20, 0.1, "la primera en el servidor")
         primera, segunda = self.en_disco()
         self.programa.matar()
@@ -85,11 +77,36 @@ class MonedasYCuentas(arnes.PruebaConCuenta):
         # Bar linked again: the second counts once, the first is not counted twice.
         self.vincular("bar")
         self.arrancar("108 créditos")
-        arnes.esperar(lambda: self.en_disco() == [] or None, 20, 0.1, "la lista vacía")
+        self.en_disco(0)
         self.assertEqual(self.falsa.cuenta()["creditos"], 108)
         self.assertEqual(self.falsa.cuenta("admin")["creditos"], 1004)
         bar = [e["solicitud"] for e in self.entradas() if e["token"] == "token-bar"]
         self.assertEqual(sorted(bar), sorted([primera, primera, segunda]))
+
+    def test_la_misma_cuenta_escrita_de_otra_forma_cuenta_sus_monedas(self):
+        puerto = urllib.parse.urlsplit(self.falsa.base).port
+        casos = [(f"http://localhost:{puerto}", f"http://localhost:{puerto}/"),
+                 (f"http://localhost:{puerto}", f"HTTP://LOCALHOST:{puerto}"),
+                 # Kept by an earlier version, or under settings written by hand.
+                 (f"http://localhost:{puerto}/", f"http://localhost:{puerto}")]
+        for guardada, vinculada in casos:
+            with self.subTest(guardada=guardada, vinculada=vinculada):
+                self.falsa.reiniciar()
+                self.falsa.sembrar(catalogo=self.CATALOGO)
+                ids = [str(uuid.uuid4()) for _ in range(2)]
+                with open(self.lista, "w") as f:
+                    json.dump([{"canal": 1, "solicitud": i, "llegada": 1700000000,
+                                "cuenta": {"servidor": guardada, "usuario": "bar"}} for i in ids], f)
+                self.vincular("bar", servidor=vinculada)
+                self.arrancar("108 créditos")
+                self.en_disco(0)
+                self.assertEqual(sorted(e["solicitud"] for e in self.entradas()), sorted(ids))
+                self.assertEqual(self.falsa.cuenta()["creditos"], 108)
+                # The General section says nothing of coins waiting for the account that is linked.
+                arnes.centro_abrir(self.programa.sesion())
+                time.sleep(3)
+                self.assertIsNone(self.programa.leer(OTRAS_CUENTAS))
+                self.programa.cerrar()
 
     def test_una_lista_con_registros_malos_cuenta_los_buenos_una_vez(self):
         buenas = ["3f0c1a2b-1111-4222-8333-444455556666", "9d8e7f60-aaaa-4bbb-9ccc-dddd0000eeee"]
@@ -103,15 +120,14 @@ class MonedasYCuentas(arnes.PruebaConCuenta):
         ])
         with open(self.lista, "w") as f:
             f.write(contenido)
-        self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar, registro=self.registro)
-        self.addCleanup(self.programa.cerrar)
+        arnes.PruebaMonedero.arrancar(self)
         texto = self.esperar(lambda t: t, "el aviso del archivo apartado", APARTADOS)
         [copia] = glob.glob(self.lista + ".danado-*")
         self.assertIn(copia, texto)
         with open(copia) as f:
             self.assertEqual(f.read(), contenido)
         self.esperar(lambda e: e["saldo"] == "108 créditos", "las dos buenas contadas", limite=90)
-        arnes.esperar(lambda: self.en_disco() == [] or None, 20, 0.1, "la lista vacía")
+        self.en_disco(0)
         time.sleep(1)
         self.assertEqual(sorted(e["solicitud"] for e in self.entradas()), sorted(buenas))
         self.assertEqual(self.falsa.cuenta()["creditos"], 108)

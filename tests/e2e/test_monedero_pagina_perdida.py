@@ -12,7 +12,6 @@ could not count, and the coin key is text again in its fields.
 
 The program runs as a desktop starts it, with WebKit's inspector server on, and WebDriver
 sessions attach to it: a session ends with the web process it drove."""
-import os
 import re
 import time
 import unittest
@@ -21,7 +20,6 @@ import arnes
 
 pantalla = arnes.pantalla_compartida()
 
-ESTADO = arnes.guion_rockola("return {aviso: texto('.kv-aviso')};")
 ENTRAR = """const e = document.querySelector('#pantalla-entrar');
 if (!e) return null;
 const u = e.querySelector('input[name=usuario]');
@@ -39,17 +37,14 @@ return {fase: c.textContent, guardadas: g && g.textContent.trim(), letra: g && p
         entera: !!r && r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth};"""
 
 
-class MonederoConLaPaginaPerdida(arnes.PruebaConCuenta):
+class MonederoConLaPaginaPerdida(arnes.PruebaMonedero):
     """Coin acceptor 1 on C."""
+
+    pantalla = pantalla
 
     def arrancar(self, **ajustes):
         self.vincular(**{"teclado": {"asignaciones": {"monedero1": "KeyC"}}, **ajustes})
-        self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
-                                                    registro=os.path.join(self.hogar.raiz, "programa.log"))
-        self.addCleanup(self.programa.cerrar)
-
-    def esperar(self, condicion, que, guion=ESTADO, limite=60):
-        return arnes.esperar_estado(lambda: self.programa.leer(guion), condicion, limite, 0.1, que)
+        return super().arrancar()
 
     def esperar_aviso(self, texto, que):
         """Waits for the jukebox's passing notice with this text (it shows some seconds)."""

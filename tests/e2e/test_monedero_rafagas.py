@@ -3,7 +3,6 @@ fast as X takes them (the acceptor's interval at 0: every key a coin), while the
 250 ms to answer each coin; the whole program is killed at a random moment of the burst, again
 and again. Whatever the program logged as kept was on disk when it died, and after the last
 start every coin logged as kept has been counted by the server, each exactly once."""
-import json
 import os
 import random
 import re
@@ -15,20 +14,18 @@ import arnes
 
 pantalla = arnes.pantalla_compartida()
 
-ESTADO = arnes.guion_rockola("return {};")
 GUARDADA = re.compile(r"señal del monedero [12] guardada hasta que la rockola la cuente \(solicitud ([0-9a-f-]{36})\)")
 
 
-class RafagasDeMonedasContraKill9(arnes.PruebaConCuenta):
+class RafagasDeMonedasContraKill9(arnes.PruebaMonedero):
     """Acceptor 1 on C and acceptor 2 on J, interval 0."""
 
+    pantalla = pantalla
     RONDAS = 6
     TECLAS = 40
 
     def setUp(self):
         super().setUp()
-        self.registro = os.path.join(self.hogar.raiz, "programa.log")
-        self.lista = os.path.join(self.hogar.config_programa(), "monedas.json")
         self.vincular(teclado={"intervaloMonedero": 0, "asignaciones": {"monedero1": "KeyC", "monedero2": "KeyJ"}})
         # The server counts each coin at once and answers 250 ms later: a kill loses replies.
         self.falsa.regla(ruta="/api/cantarel/entrada", aplicar_y_tardar_ms=250, veces=0)
@@ -36,22 +33,14 @@ class RafagasDeMonedasContraKill9(arnes.PruebaConCuenta):
         self.azar = random.Random(self.semilla)
 
     def arrancar(self):
-        programa = arnes.ProgramaInspeccionado(pantalla, self.hogar, registro=self.registro)
-        self.addCleanup(programa.cerrar)
-        arnes.esperar_estado(lambda: programa.leer(ESTADO), lambda e: e["filas"] >= 4, 90, 0.1, "la rockola")
+        programa = super().arrancar()
+        self.esperar(lambda e: e["filas"] >= 4, "la rockola", limite=90)
         return programa
 
     def guardadas_en_log(self, desde=0):
         with open(self.registro, encoding="utf-8", errors="replace") as f:
             f.seek(desde)
             return GUARDADA.findall(f.read())
-
-    def en_disco(self):
-        try:
-            with open(self.lista) as f:
-                return {m["solicitud"] for m in json.load(f)}
-        except FileNotFoundError:
-            return set()
 
     def enviadas(self):
         return {e["solicitud"] for e in self.entradas()}
@@ -74,11 +63,11 @@ class RafagasDeMonedasContraKill9(arnes.PruebaConCuenta):
             rafaga.join(30)
             # What the log called kept and the server never heard of waits on disk.
             guardadas = set(self.guardadas_en_log(desde))
-            faltan = guardadas - self.enviadas() - self.en_disco()
+            faltan = guardadas - self.enviadas() - set(self.en_disco())
             self.assertEqual(faltan, set(), f"ronda {ronda}, semilla {self.semilla}: dichas guardadas y perdidas")
 
         programa = self.arrancar()
-        arnes.esperar(lambda: self.en_disco() == set() or None, 120, 0.2, "todas las monedas contadas")
+        arnes.esperar(lambda: set(self.en_disco()) == set() or None, 120, 0.2, "todas las monedas contadas")
         guardadas = self.guardadas_en_log()
         self.assertGreater(len(guardadas), 0)
         self.assertEqual(len(guardadas), len(set(guardadas)), "una moneda dicha guardada dos veces")

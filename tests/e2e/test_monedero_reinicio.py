@@ -4,8 +4,6 @@ killed (kill -9, as a power cut would leave it) or closed; the next start counts
 with the request id it got when it arrived, so a coin the server already counted is not counted
 again. A damaged list is set aside and named on the first screen, and the start goes on."""
 import glob
-import json
-import os
 import time
 import unittest
 
@@ -13,7 +11,6 @@ import arnes
 
 pantalla = arnes.pantalla_compartida()
 
-ESTADO = arnes.guion_rockola("return {aviso: texto('.kv-aviso')};")
 CARGA = """const c = document.querySelector('.carga-inicio .carga-fase');
 if (!c || document.querySelector('#pantalla-cantarel')) return null;
 const g = document.querySelector('.carga-inicio .monedas-guardadas');
@@ -22,39 +19,20 @@ APARTADOS = """const a = document.querySelector('.kv-aviso-archivos-apartados');
 return a && a.textContent;"""
 
 
-class MonedasQueSobrevivenAlPrograma(arnes.PruebaConCuenta):
+class MonedasQueSobrevivenAlPrograma(arnes.PruebaMonedero):
     """Coin acceptor 1 on C."""
+
+    pantalla = pantalla
 
     def setUp(self):
         super().setUp()
-        self.registro = os.path.join(self.hogar.raiz, "programa.log")
-        self.lista = os.path.join(self.hogar.config_programa(), "monedas.json")
         self.vincular(teclado={"asignaciones": {"monedero1": "KeyC"}})
-        self.programa = None
-
-    def arrancar(self):
-        self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar, registro=self.registro)
-        self.addCleanup(self.programa.cerrar)
-
-    def esperar(self, condicion, que, guion=ESTADO, limite=60):
-        return arnes.esperar_estado(lambda: self.programa.leer(guion), condicion, limite, 0.1, que)
 
     def monedas(self, n):
         """n pulses of the acceptor, farther apart than its interval."""
         for _ in range(n):
             pantalla.x("xdotool", "key", "c")
             time.sleep(0.4)
-
-    def en_disco(self, n):
-        """Waits until the list on disk holds n coins; answers their request ids."""
-        def leer():
-            try:
-                with open(self.lista) as f:
-                    lista = json.load(f)
-            except (OSError, ValueError):
-                return None
-            return [m["solicitud"] for m in lista] if len(lista) == n else None
-        return arnes.esperar(leer, 20, 0.05, f"{n} monedas en {self.lista}")
 
     def contadas(self, solicitudes, saldo):
         """The next start counts exactly these coins, once each, and lets them go."""

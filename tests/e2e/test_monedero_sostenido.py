@@ -16,7 +16,6 @@ import arnes
 
 pantalla = arnes.pantalla_compartida()
 
-ESTADO = arnes.guion_rockola("return {aviso: texto('.kv-aviso')};")
 GUARDADA = "señal del monedero 1 guardada hasta que la rockola la cuente"
 DEVUELTA = "la página devolvió una tecla del monedero"
 
@@ -39,9 +38,10 @@ def sostenida(tecla):
         pantalla.x("xdotool", "keyup", tecla)
 
 
-class ConMonedero(arnes.PruebaConCuenta):
+class ConMonedero(arnes.PruebaMonedero):
     """Coin acceptor 1 on the key `tecla`, the acceptor's interval of 250 ms."""
 
+    pantalla = pantalla
     tecla = "KeyC"
 
     def setUp(self):
@@ -49,13 +49,8 @@ class ConMonedero(arnes.PruebaConCuenta):
         pantalla.x("xset", "r", "on")
         pantalla.x("xset", "r", "rate", "660", "25")
         self.vincular(teclado={"asignaciones": {"monedero1": self.tecla}, "intervaloMonedero": 250})
-        self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
-                                                    registro=os.path.join(self.hogar.raiz, "programa.log"))
-        self.addCleanup(self.programa.cerrar)
-        self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", 90)
-
-    def esperar(self, condicion, que, limite=60):
-        return arnes.esperar_estado(lambda: self.programa.leer(ESTADO), condicion, limite, 0.1, que)
+        self.arrancar()
+        self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", limite=90)
 
     def contadas(self, n):
         """Exactly n coins, once each: at the server, on the balance and in the program's log; a

@@ -13,7 +13,6 @@ reload, the window ends the hung process and loads the page again, and the page 
 
 The program runs as a desktop starts it, with WebKit's inspector server on, and WebDriver
 sessions attach to it: a session ends with the process it drove."""
-import json
 import os
 import signal
 import unittest
@@ -41,28 +40,19 @@ def matar_colgados(pids):
             pass
 
 
-class LaRockolaVuelve(arnes.PruebaConCuenta):
+class LaRockolaVuelve(arnes.PruebaMonedero):
     """Coin acceptor 1 on C."""
+
+    pantalla = pantalla
 
     def setUp(self):
         super().setUp()
-        self.lista = os.path.join(self.hogar.config_programa(), "monedas.json")
         self.ajustes = arnes.ajustes_cuenta(self.falsa, volumen=0.35, teclado={"asignaciones": {"monedero1": "KeyC"}})
         self.hogar.ajustes_escribir(self.ajustes)
-        self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
-                                                    registro=os.path.join(self.hogar.raiz, "programa.log"))
-        self.addCleanup(self.programa.cerrar)
+        self.arrancar()
 
     def esperar(self, condicion, que, limite=60):
-        return arnes.esperar_estado(lambda: self.programa.leer(ESTADO), condicion, limite, 0.1, que)
-
-    def en_disco(self):
-        """The request ids of the coins monedas.json holds."""
-        try:
-            with open(self.lista) as f:
-                return [m["solicitud"] for m in json.load(f)]
-        except (OSError, ValueError):
-            return []
+        return super().esperar(condicion, que, ESTADO, limite)
 
     def usable(self, que):
         """The real arrow keys move the jukebox's selection."""
@@ -75,7 +65,7 @@ class LaRockolaVuelve(arnes.PruebaConCuenta):
         # The server counts the coin at once and answers much later: the window still keeps it.
         self.falsa.regla(ruta="/api/cantarel/entrada", aplicar_y_tardar_ms=60000)
         pantalla.x("xdotool", "key", "c")
-        [solicitud] = arnes.esperar(self.en_disco, 20, 0.05, "la moneda en monedas.json")
+        [solicitud] = self.en_disco(1)
         arnes.esperar(lambda: self.falsa.cuenta()["creditos"] == 104 or None, 20, 0.1, "la moneda en el servidor")
 
         # It has taken the window's process every time it was tried; a try that misses the
@@ -98,7 +88,8 @@ class LaRockolaVuelve(arnes.PruebaConCuenta):
         self.assertIn("Las monedas guardadas, los pedidos pagados y los ajustes siguen como estaban", e["primerAviso"])
         self.assertEqual([x["solicitud"] for x in self.entradas()], [solicitud, solicitud])
         self.assertEqual(self.falsa.cuenta()["creditos"], 104)
-        arnes.esperar(lambda: self.en_disco() == [] and os.path.exists(self.lista), 20, 0.1, "la lista vacía")
+        self.en_disco(0)
+        self.assertTrue(os.path.exists(self.lista))
         # The settings are those it had.
         guardados = self.hogar.ajustes_leer()
         self.assertEqual({k: guardados[k] for k in ("servidor", "token", "volumen")},

@@ -83,6 +83,33 @@ TEST(ServidorNormalizar, ReglaDeLaDireccionBase) {
   }
 }
 
+// Two settings name one server however its address is written; what differs in a way the
+// server would see (another port, scheme, host, path or user) stays apart.
+TEST(ServidorCanonico, UnServidorComoSeEscriba) {
+  const std::string def(comun::kServidorPredeterminado);
+  struct Caso {
+    std::string entrada;
+    std::string canonica;
+  } casos[] = {
+      {"http://localhost:8765", "http://localhost:8765"},
+      {"  http://localhost:8765//  ", "http://localhost:8765"},
+      {"HTTP://LOCALHOST:8765/", "http://localhost:8765"},
+      {"http://127.0.0.1:80", "http://127.0.0.1"},
+      {"https://Ondal.Example:443/", "https://ondal.example"},
+      {"http://ondal.example", "https://ondal.example"},
+      {"HTTPS://ondal.example:8443/base/", "https://ondal.example:8443/base"},
+      {"", def},
+      {"  /", def},
+      {def + "/", def},
+      // A text that is no http address stays as the client would use it.
+      {"ondal.example", "ondal.example"},
+      {"ftp://Archivos.example/", "ftp://Archivos.example"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(servidor_canonico(c.entrada), c.canonica) << c.entrada;
+  EXPECT_NE(servidor_canonico("http://localhost:8765"), servidor_canonico("http://localhost:8766"));
+  EXPECT_NE(servidor_canonico("http://localhost:8765"), servidor_canonico("https://localhost:8765"));
+}
+
 TEST(UrlComponenteCodificar, ByteAByte) {
   struct Caso {
     std::string entrada, salida;

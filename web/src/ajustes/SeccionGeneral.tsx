@@ -6,7 +6,7 @@ import { porcentaje, type Centro } from './centro';
 import { seccionPorId, type IdSeccion } from './secciones';
 import { carpetasConProblema, nombreCarpeta, textoProblemaCarpeta } from './SeccionBiblioteca';
 import { claveArchivoApartado, textoArchivoApartado, tituloArchivosApartados } from './archivosApartados';
-import { MonedasOtrasCuentas } from '../cobro/MonedasOtrasCuentas';
+import { NotaMonedas } from '../cobro/NotaMonedas';
 
 const ATAJOS: IdSeccion[] = ['biblioteca', 'reproduccion', 'pantallas'];
 
@@ -61,7 +61,7 @@ export function SeccionGeneral({ c }: { c: Centro }) {
         </div>
       )}
 
-      <MonedasOtrasCuentas className="aj-nota-caja advertencia" />
+      <NotaMonedas className="aj-nota-caja advertencia" />
 
       <div className="aj-estadisticas">
         <div className="aj-estadistica">

@@ -7,8 +7,16 @@ import { textoPedidosSinGuardar } from '../cobro/pedidos';
 import { textoMonedasSinGuardar } from '../cobro/senalMonedero';
 
 // What the operator reads about a file the program could not use at start: what was lost
-// for this run and where the old file is now, or why it cannot be saved.
+// for this run and where the old file is now (and that only the newest copies of each file are
+// kept), or why it cannot be saved.
 export function textoArchivoApartado(a: ArchivoApartado): string {
+  const texto = textoDelArchivo(a);
+  if (!a.copia || !a.copias) return texto;
+  const copias = a.copias === 1 ? 'la copia más reciente' : `las ${a.copias} copias más recientes`;
+  return `${texto}. RukCantarel guarda sólo ${copias} de cada archivo apartado.`;
+}
+
+function textoDelArchivo(a: ArchivoApartado): string {
   if (!a.copia && a.error) {
     if (a.archivo === 'pedidos.json') return textoPedidosSinGuardar(a.error);
     if (a.archivo === 'monedas.json') return textoMonedasSinGuardar(a.error);

@@ -471,7 +471,7 @@ describe('una moneda en cada pantalla', () => {
 // Where no screen counts a coin yet (the loading and blocked screens) the window keeps it, the
 // screen says so, and the next screen that counts coins counts it with the id it got then.
 describe('una moneda donde todavía nada la cuenta', () => {
-  const lineaGuardada = () => screen.queryByText(textoMonedasGuardadas(1, true), { exact: false });
+  const lineaGuardada = () => screen.queryByText(textoMonedasGuardadas(1, 'guardada'), { exact: false });
   const centroAbrir = async () => {
     tecla('KeyM');
     await screen.findByRole('heading', { name: 'Centro de control' });

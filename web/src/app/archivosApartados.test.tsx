@@ -60,6 +60,21 @@ describe('archivos dañados apartados al arrancar', () => {
     );
   });
 
+  // Only the newest few copies of each file are kept: the operator reads so beside the copy, and
+  // nothing of copies where there is none.
+  it('dice cuántas copias de cada archivo se guardan', () => {
+    expect(textoArchivoApartado({ archivo: 'ajustes.json', copia: COPIA, copias: 3 })).toBe(
+      `No se pudo leer tu archivo de ajustes y RukCantarel empezó con los ajustes de fábrica. El archivo anterior se guardó en ${COPIA}. ` +
+        'RukCantarel guarda sólo las 3 copias más recientes de cada archivo apartado.',
+    );
+    expect(textoArchivoApartado({ archivo: 'equipo.json', copia: COPIA_EQUIPO, copias: 1 })).toMatch(
+      /se guardó en \S+\. RukCantarel guarda sólo la copia más reciente de cada archivo apartado\.$/,
+    );
+    expect(textoArchivoApartado({ archivo: 'monedas.json', copia: '', error: 'Read-only file system (os error 30)' })).not.toMatch(
+      /copia/,
+    );
+  });
+
   // A coin list that could not be written back at start (its good records kept from a damaged
   // one) says what is at stake, not the generic words.
   it('la lista de monedas que no se puede guardar dice qué se perdería', () => {

@@ -5,7 +5,7 @@ import { barrasRanking } from './reglas';
 import { Icono } from '../comun/Icono';
 import { numeroEsMx } from '../comun/formato';
 import { ListaConFecha, TarjetaBar, Vacio } from './piezas';
-import { MonedasOtrasCuentas } from '../cobro/MonedasOtrasCuentas';
+import { NotaMonedas } from '../cobro/NotaMonedas';
 
 export function SeccionResumen({ p }: { p: PanelBar }) {
   // While an operation runs every button keeps its place and the focus and takes no press
@@ -74,7 +74,7 @@ export function SeccionResumen({ p }: { p: PanelBar }) {
           <strong>{perfil?.creditos === undefined ? '—' : numeroEsMx(perfil.creditos)}</strong>{' '}
           <span>{perfil?.creditos === 1 ? 'crédito disponible' : 'créditos disponibles'}</span>
         </p>
-        <MonedasOtrasCuentas className="bar-monedas-otras-cuentas" />
+        <NotaMonedas className="bar-monedas-otras-cuentas" />
         <div className="bar-botones">
           <button
             type="button"

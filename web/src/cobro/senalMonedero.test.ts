@@ -4,6 +4,7 @@ import { saldoReleerTrasDesorden } from '../cuenta/relecturas';
 import type { CuentaMoneda, MonedaGuardada } from '../tipos/cobro';
 import { renderHook, waitFor } from '@testing-library/react';
 import { crearSenalMonedero, usarSenalMonedero } from './senalMonedero';
+import { TEXTO_MONEDA_DE_OTRA_CUENTA, TEXTO_MONEDA_SIN_RESPUESTA } from '../puente/cobro';
 
 let avisos: string[] = [];
 const BAR: CuentaMoneda = { servidor: 'http://127.0.0.1:8765', usuario: 'bar' };
@@ -34,7 +35,7 @@ describe('monedas que guarda la ventana', () => {
     expect(shellFalso.llamadasDe('moneda_guardada_atendida')).toHaveLength(0);
     await retenidas[0].resolver({ agregado: 4, creditos: 104 });
     expect(retenidas).toHaveLength(2);
-    await retenidas[1].rechazar('No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:46137');
+    await retenidas[1].rechazar('Monedas deshabilitadas.');
     expect(retenidas).toHaveLength(3);
     await retenidas[2].resolver({ agregado: 8, creditos: 12345 });
     await tomada;
@@ -45,11 +46,51 @@ describe('monedas que guarda la ventana', () => {
     ]);
     expect(avisos).toEqual([
       'Monedero 1: +4 créditos · Saldo 104',
-      'Sin conexión con el servidor: la moneda no se registró. Avisa al encargado.',
+      'No se registró la moneda: Monedas deshabilitadas. Avisa al encargado.',
       'Monedero 1: +8 créditos · Saldo 12,345',
     ]);
     expect(cuentaEstado().creditos).toBe(12345);
     expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['a', 'b', 'c']);
+  });
+
+  // The server did not answer the second (no reply, a 503, a closed connection): the window
+  // keeps it and hands it again later, so the page neither says it did not count nor lets it go,
+  // and the next coin does not wait for it. Handed again, it is sent with its own id; a second
+  // send without an answer is not told again, and the answer that comes counts it once.
+  it('una moneda que el servidor no contestó sigue guardada, se dice una vez y cuenta cuando contesta', async () => {
+    creditosFijar(100);
+    shellFalso.responder('ondal_probar', { creditos: 104 });
+    shellFalso.responder('monedas_guardadas', [moneda(1, 'a'), moneda(2, 'b'), moneda(1, 'c')]);
+    const retenidas = shellFalso.retener('ondal_moneda_teclado');
+    const s = senal();
+    const tomada = s.tomar();
+    await shellFalso.esperar();
+    await retenidas[0].resolver({ agregado: 4, creditos: 104 });
+    await retenidas[1].rechazar(TEXTO_MONEDA_SIN_RESPUESTA);
+    await retenidas[2].resolver({ agregado: 4, creditos: 108 });
+    await tomada;
+    expect(avisos).toEqual([
+      'Monedero 1: +4 créditos · Saldo 104',
+      'Moneda guardada: el servidor no respondió; se contará en cuanto responda.',
+      'Monedero 1: +4 créditos · Saldo 108',
+    ]);
+    expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['a', 'c']);
+    // The badge catches up with what the server may have counted.
+    expect(shellFalso.llamadasDe('ondal_probar')).toHaveLength(1);
+
+    // The window hands it again once its wait is over; still no answer, then the answer.
+    shellFalso.responder('monedas_guardadas', [moneda(2, 'b')]);
+    const otra = s.tomar();
+    await shellFalso.esperar();
+    await retenidas[3].rechazar(TEXTO_MONEDA_SIN_RESPUESTA);
+    await otra;
+    const tercera = s.tomar();
+    await shellFalso.esperar();
+    await retenidas[4].resolver({ agregado: 4, creditos: 112 });
+    await tercera;
+    expect(retenidas.map((r) => r.args.solicitud)).toEqual(['a', 'b', 'c', 'b', 'b']);
+    expect(avisos.slice(3)).toEqual(['Monedero 2: +4 créditos · Saldo 112']);
+    expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['a', 'c', 'b']);
   });
 
   it('una moneda que sigue sin asentarse no se atiende, y otra tanda espera su turno detrás', async () => {
@@ -80,8 +121,36 @@ describe('monedas que guarda la ventana', () => {
     expect(avisos).toEqual([aviso]);
   });
 
-  // The server counted the coin and the connection broke before its reply: the client does not
-  // send it again, and the guest must not read that it did not count.
+  // A coin handed again after a send that met no answer waits behind the coins sent for the first
+  // time: with the server away, new coins are not held back by the old ones' turns.
+  it('una moneda que vuelve tras quedar sin respuesta va detrás de las nuevas', async () => {
+    shellFalso.responder('ondal_probar', { creditos: 100 });
+    const retenidas = shellFalso.retener('ondal_moneda_teclado');
+    const s = senal();
+    shellFalso.responder('monedas_guardadas', [moneda(1, 'b')]);
+    const primera = s.tomar();
+    await shellFalso.esperar();
+    await retenidas[0].rechazar(TEXTO_MONEDA_SIN_RESPUESTA);
+    await primera;
+    shellFalso.responder('monedas_guardadas', [moneda(1, 'x')]);
+    void s.tomar();
+    await shellFalso.esperar();
+    // While x goes, the window hands b again, with a new coin behind it.
+    shellFalso.responder('monedas_guardadas', [moneda(1, 'b'), moneda(2, 'c')]);
+    void s.tomar();
+    await shellFalso.esperar();
+    await retenidas[1].resolver({ agregado: 4, creditos: 104 });
+    await shellFalso.esperar();
+    await retenidas[2].resolver({ agregado: 4, creditos: 108 });
+    await shellFalso.esperar();
+    await retenidas[3].resolver({ agregado: 4, creditos: 112 });
+    await shellFalso.esperar();
+    expect(retenidas.map((r) => r.args.solicitud)).toEqual(['b', 'x', 'c', 'b']);
+    expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['x', 'c', 'b']);
+  });
+
+  // An id the window does not keep (settled by a page before) and a reply that may have reached
+  // the server: the guest must not read that it did not count.
   it('una moneda sin respuesta se dice sin confirmar y el saldo se vuelve a leer del servidor', async () => {
     vi.useFakeTimers();
     try {
@@ -168,8 +237,9 @@ describe('monedas que guarda la ventana', () => {
   });
 
   // The account changed while coins of the one before waited their turn (or no account is linked
-  // now): none is sent with the token of another, none is let go, and the page takes them again
-  // when their account is back, sending each once.
+  // now): the window refuses to send a coin of another account, however the addresses are
+  // written, so the page neither tells the guest nor lets it go, and takes it again when its
+  // account is back, sending each once.
   it('una moneda de otra cuenta no se envía ni se suelta, y cuenta cuando su cuenta vuelve', async () => {
     let cuenta = BAR;
     let token = 'tok';
@@ -182,39 +252,46 @@ describe('monedas que guarda la ventana', () => {
     cuenta = ADMIN;
     await retenidas[0].resolver({ agregado: 4, creditos: 104 });
     await shellFalso.esperar();
-    expect(retenidas).toHaveLength(1);
+    // Admin linked: the window refuses b; by then no account at all: c is not even sent.
     token = ' ';
-    cuenta = BAR;
-    shellFalso.responder('monedas_guardadas', [moneda(1, 'b'), moneda(2, 'c')]);
-    await s.tomar();
-    expect(retenidas).toHaveLength(1);
+    await retenidas[1].rechazar(TEXTO_MONEDA_DE_OTRA_CUENTA);
+    await shellFalso.esperar();
+    expect(retenidas.map((r) => r.args.solicitud)).toEqual(['a', 'b']);
     expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['a']);
     expect(avisos).toEqual(['Monedero 1: +4 créditos · Saldo 104']);
 
     // Bar linked again: the window hands them again, twice even, and each goes once.
     token = 'tok';
+    cuenta = BAR;
+    shellFalso.responder('monedas_guardadas', [moneda(1, 'b'), moneda(2, 'c')]);
     void s.tomar();
     void s.tomar();
     await shellFalso.esperar();
-    expect(retenidas.map((r) => r.args.solicitud)).toEqual(['a', 'b']);
-    await retenidas[1].resolver({ agregado: 4, creditos: 108 });
-    await retenidas[2].resolver({ agregado: 4, creditos: 112 });
+    expect(retenidas.map((r) => r.args.solicitud)).toEqual(['a', 'b', 'b']);
+    await retenidas[2].resolver({ agregado: 4, creditos: 108 });
+    await retenidas[3].resolver({ agregado: 4, creditos: 112 });
     await shellFalso.esperar();
-    expect(retenidas.map((r) => r.args.solicitud)).toEqual(['a', 'b', 'c']);
+    expect(retenidas.map((r) => r.args.solicitud)).toEqual(['a', 'b', 'b', 'c']);
     expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['a', 'b', 'c']);
   });
 
   // The window could not write its list: the coins count all the same, and the operator is told
-  // why, once, where the coin notices show.
-  it('una lista de monedas que no se pudo guardar se dice junto a las monedas', async () => {
+  // why, once, where the coin notices show: after the notices of the coins taken with it, so none
+  // of them takes its place at once, however the replies come.
+  it('una lista de monedas que no se pudo guardar se dice tras los avisos de sus monedas', async () => {
     shellFalso.responder('monedas_sin_guardar', 'Read-only file system (os error 30)');
-    shellFalso.responder('monedas_guardadas', [moneda(1, 'a')]);
-    shellFalso.responder('ondal_moneda_teclado', { agregado: 4, creditos: 104 });
-    await senal().tomar();
+    shellFalso.responder('monedas_guardadas', [moneda(1, 'a'), moneda(2, 'b')]);
+    const retenidas = shellFalso.retener('ondal_moneda_teclado');
+    const tomada = senal().tomar();
+    await shellFalso.esperar();
+    await retenidas[0].resolver({ agregado: 4, creditos: 104 });
+    await retenidas[1].resolver({ agregado: 4, creditos: 108 });
+    await tomada;
     await shellFalso.esperar();
     expect(avisos).toEqual([
-      'No se puede guardar la lista de monedas por contar (Read-only file system (os error 30)): si RukCantarel se cierra antes de contarlas, se perderán. Avisa al encargado.',
       'Monedero 1: +4 créditos · Saldo 104',
+      'Monedero 2: +4 créditos · Saldo 108',
+      'No se puede guardar la lista de monedas por contar (Read-only file system (os error 30)): si RukCantarel se cierra antes de contarlas, se perderán. Avisa al encargado.',
     ]);
   });
 

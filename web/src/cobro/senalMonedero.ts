@@ -1,7 +1,14 @@
 import { useEffect, useRef } from 'react';
 import type { CuentaMoneda, MonedaGuardada } from '../tipos/cobro';
 import { listen } from '../shell';
-import { monedaGuardadaAtendida, monedasGuardadas, monedasSinGuardar, ondalMonedaTeclado } from '../puente/cobro';
+import {
+  TEXTO_MONEDA_DE_OTRA_CUENTA,
+  TEXTO_MONEDA_SIN_RESPUESTA,
+  monedaGuardadaAtendida,
+  monedasGuardadas,
+  monedasSinGuardar,
+  ondalMonedaTeclado,
+} from '../puente/cobro';
 import { enAplicacion } from '../comun/plataforma';
 import { esDesenlaceDesconocido, esSinConexion, falloAnotar, motivoParaInvitado, textoDeError } from '../comun/errores';
 import { EVENTO_AVISO_MONEDA, eventoEmitir } from '../comun/eventos';
@@ -14,9 +21,12 @@ import { textoMonto } from './InsigniaPrecio';
 // the acceptor's interval, gives the coin its request id and the account it counts for, and
 // keeps it on disk (src/app/monedas_guardadas.h tells the whole path). The page counts what the
 // window keeps: whenever a screen that counts coins shows, whenever the account linked changes,
-// and each time the window says it kept one ("monedero:guardada", once it is on disk), it takes
-// the coins it was not handed yet and sends each with its own id, under the account it was
-// kept under only.
+// and each time the window says it kept one or has one due again ("monedero:guardada"), it
+// takes the coins it was not handed yet and sends each with its own id. The window decides
+// what an answer means for the coin: it refuses to send a coin of another account
+// (TEXTO_MONEDA_DE_OTRA_CUENTA) and keeps one the server did not answer, to hand it again
+// later (TEXTO_MONEDA_SIN_RESPUESTA); the page lets the window drop a coin only once the server
+// counted or refused it.
 
 // Where a coin cannot count: no account is connected.
 export const AVISO_MONEDA_SIN_CUENTA = 'Conecta una cuenta Ondal para registrar monedas.';
@@ -61,23 +71,44 @@ export function textoMonedasSinGuardar(motivo?: string): string {
   return `No se puede guardar la lista de monedas por contar${porque}: si RukCantarel se cierra antes de contarlas, se perderán.`;
 }
 
-const mismaCuenta = (a: CuentaMoneda | null | undefined, b: CuentaMoneda) =>
-  !!a && a.servidor === b.servidor && a.usuario === b.usuario;
-
-// The coin handling: `contar` sends one kept coin with its id once the coin before it settled,
-// so balances and notices come in arrival order, and settles with it (a coin is never sent
-// twice by one page); `tomar` counts every coin the window has not handed this page yet.
+// The coin handling: `contar` sends one kept coin with its id once the request before it
+// settled (one coin request at a time, notices in arrival order; a coin the server did not
+// answer before, which the window hands again, goes after the coins sent for the first time, so
+// it never holds a new coin back for more than its one request), and lets the window drop it
+// once the server answered it (a coin is never sent twice by one page at once); `tomar` counts
+// every coin the window has not handed this page yet.
 export interface SenalMonedero {
   contar: (moneda: MonedaGuardada) => Promise<void>;
   tomar: () => Promise<void>;
 }
 
 export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
-  let cadena: Promise<void> = Promise.resolve();
-  // The coins in the chain, so a coin handed again (after an account came and went) is not
-  // sent twice.
+  // What waits for its turn: a coin's request, or a notice to show after the coins before it.
+  const turnos: { tarea: () => Promise<void>; reintento: boolean }[] = [];
+  let ocupada = false;
+  const siguiente = () => {
+    if (ocupada || turnos.length === 0) return;
+    const primera = turnos.findIndex((t) => !t.reintento);
+    const [t] = turnos.splice(primera < 0 ? 0 : primera, 1);
+    ocupada = true;
+    void t.tarea().finally(() => {
+      ocupada = false;
+      siguiente();
+    });
+  };
+  const enTurno = <T>(tarea: () => Promise<T>, reintento = false): Promise<T> =>
+    new Promise<T>((resolver, rechazar) => {
+      turnos.push({ tarea: () => tarea().then(resolver, rechazar), reintento });
+      siguiente();
+    });
+  // The coins waiting or in flight, so a coin handed again (after an account came and went) is
+  // not sent twice.
   const enCadena = new Set<string>();
-  // Whether the coin settled here: false when it was left for its own account.
+  // The coins whose guest was told they wait for the server: told once; handed again, they go
+  // after the others.
+  const avisadasSinRespuesta = new Set<string>();
+  // Whether the coin settled here: false when the window keeps it (for its own account, or
+  // until the server answers).
   const enviar = (moneda: MonedaGuardada): Promise<boolean> => {
     const { canal, solicitud } = moneda;
     // Kept with no account linked, or none linked now: it cannot count, the guest is told, and
@@ -86,18 +117,32 @@ export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
       entorno.aviso(AVISO_MONEDA_SIN_CUENTA);
       return Promise.resolve(true);
     }
-    const paso = cadena.then(() => {
-      // Checked when it goes: the account may have changed while it waited its turn.
-      if (!entorno.token().trim() || !mismaCuenta(moneda.cuenta, entorno.cuenta())) return false;
+    return enTurno(() => {
+      // Checked when it goes: no account may be linked by now. Whether the one linked is the
+      // coin's own the window decides, however its address is written.
+      if (!entorno.token().trim()) return Promise.resolve(false);
       const turno = turnoSaldo('operacion');
       return ondalMonedaTeclado(canal, solicitud).then(
         (r) => {
+          avisadasSinRespuesta.delete(solicitud);
           const vigente = creditosFijar(r.creditos, turno);
           entorno.aviso(avisoMonedaRegistrada(canal, r.agregado, vigente ? r.creditos : null, entorno.unidad?.()));
           return true;
         },
         (err: unknown) => {
           const texto = textoDeError(err);
+          if (texto === TEXTO_MONEDA_DE_OTRA_CUENTA) return false;
+          if (texto === TEXTO_MONEDA_SIN_RESPUESTA) {
+            // Kept by the window and sent again later with the same id; the server may have
+            // counted it, so the badge catches up with the server.
+            if (!avisadasSinRespuesta.has(solicitud)) {
+              avisadasSinRespuesta.add(solicitud);
+              entorno.aviso(texto);
+            }
+            void saldoReleer(entorno.token());
+            return false;
+          }
+          avisadasSinRespuesta.delete(solicitud);
           falloAnotar(texto);
           entorno.aviso(avisoMonedaFallida(texto));
           // The badge catches up with what the server counted; the next coin does not wait for it.
@@ -105,9 +150,7 @@ export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
           return true;
         },
       );
-    });
-    cadena = paso.then(() => {});
-    return paso;
+    }, avisadasSinRespuesta.has(solicitud));
   };
   // The window lets the coin go once it settled; a page lost before that leaves it there, and
   // the next page sends it again with the same id, which the server counts once.
@@ -128,13 +171,6 @@ export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
     });
   };
   const tomar = async () => {
-    // A list that could not be written: the operator hears of it where the coins are told.
-    monedasSinGuardar().then(
-      (motivo) => {
-        if (typeof motivo === 'string') entorno.aviso(`${textoMonedasSinGuardar(motivo)} Avisa al encargado.`);
-      },
-      () => {},
-    );
     let lista: MonedaGuardada[];
     try {
       lista = await monedasGuardadas();
@@ -142,8 +178,19 @@ export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
       falloAnotar(textoDeError(e));
       return;
     }
-    // Every coin joins the chain at once, in order.
-    await Promise.all(lista.map(contar));
+    // Every coin takes its turn at once, in order.
+    const contadas = Promise.all(lista.map(contar));
+    // A list that could not be written: told once per failure, after this take's coins, so no
+    // coin's notice takes its place at once (the settings screen and the panel say it for as
+    // long as it lasts).
+    const motivo = await monedasSinGuardar().catch(() => null);
+    if (typeof motivo === 'string') {
+      void enTurno(() => {
+        entorno.aviso(`${textoMonedasSinGuardar(motivo)} Avisa al encargado.`);
+        return Promise.resolve();
+      });
+    }
+    await contadas;
   };
   return { contar, tomar };
 }

@@ -6,11 +6,15 @@ import type { CuentaMoneda } from '../tipos/cobro';
 // as the guest will.
 import textos from '../../../src/app/textos_monedas.json';
 
-// What the window's screens say of `k` kept coins (src/app/monedas_guardadas.cpp).
-export function textoMonedasGuardadas(k: number, conCuenta: boolean): string {
+// What the window's screens say of `k` kept coins of one kind (src/app/monedas_guardadas.cpp,
+// texto_monedas_guardadas): of the account linked (`guardada`), of one not linked now
+// (`otraCuenta`), or kept with none (`sinRegistrar`).
+export type ClaseMoneda = 'guardada' | 'otraCuenta' | 'sinRegistrar';
+export function textoMonedasGuardadas(k: number, clase: ClaseMoneda): string {
   if (k === 0) return '';
-  const t = conCuenta ? (k === 1 ? textos.guardadaUna : textos.guardadasVarias) : k === 1 ? textos.sinRegistrarUna : textos.sinRegistrarVarias;
-  return t.replace('{}', String(k));
+  const una = { guardada: textos.guardadaUna, otraCuenta: textos.otraCuentaUna, sinRegistrar: textos.sinRegistrarUna };
+  const varias = { guardada: textos.guardadasVarias, otraCuenta: textos.otraCuentaVarias, sinRegistrar: textos.sinRegistrarVarias };
+  return (k === 1 ? una[clase] : varias[clase]).replace('{}', String(k));
 }
 
 // The window's coin keeper as the page meets it (src/app/monedas_guardadas.h), over shellFalso:
@@ -56,9 +60,16 @@ export function monederoFalso({
     if (i >= 0) guardadas.splice(i, 1);
     return null;
   });
-  shellFalso.responder('monedas_guardadas_aviso', () => textoMonedasGuardadas(guardadas.length, conCuenta()));
+  shellFalso.responder('monedas_guardadas_aviso', () => {
+    const cuantas = (clase: ClaseMoneda) =>
+      guardadas.filter((g) => (g.sinCuenta ? 'sinRegistrar' : conCuenta() ? 'guardada' : 'otraCuenta') === clase).length;
+    return (['guardada', 'otraCuenta', 'sinRegistrar'] as const)
+      .map((c) => textoMonedasGuardadas(cuantas(c), c))
+      .filter((t) => t)
+      .join(' ');
+  });
   shellFalso.responder('monedas_sin_guardar', null);
-  shellFalso.responder('monedas_otras_cuentas', []);
+  shellFalso.responder('monedas_estado', { otrasCuentas: [], sinRespuesta: 0, pendientes: 0, sinGuardar: null });
   return {
     // A pulse of the acceptor wired to `code` (channel `canal`) while `destino` has the focus.
     // True when the window kept it as a coin.

@@ -1,6 +1,8 @@
 import type { Tarifas } from '../tipos/tarifas';
-import type { MonedaGuardada, MonedasOtraCuenta, PedidoEntregado, RespuestaAnuncios, RespuestaCola, ResultadoCreditos } from '../tipos/cobro';
+import type { EstadoMonedas, MonedaGuardada, PedidoEntregado, RespuestaAnuncios, RespuestaCola, ResultadoCreditos } from '../tipos/cobro';
 import { llamar } from './llamar';
+// The window's coin texts, from the file the back end is built with.
+import textosMonedas from '../../../src/app/textos_monedas.json';
 
 // Paid play: credits, coins and vouchers, tariffs, the request queue and the advertisements.
 
@@ -15,6 +17,12 @@ export const ondalFolio = (code: string) => llamar<ResultadoCreditos>('ondal_fol
 
 export const ondalMonedaTeclado = (canal: number, solicitud: string) =>
   llamar<ResultadoCreditos>('ondal_moneda_teclado', { canal, solicitud });
+
+// ondal_moneda_teclado's answers for a kept coin the window keeps: one kept under another
+// account than the one linked (not sent), and one the server did not answer (sent again later
+// with the same id). The guest may read the second as it is.
+export const TEXTO_MONEDA_DE_OTRA_CUENTA: string = textosMonedas.monedaDeOtraCuenta;
+export const TEXTO_MONEDA_SIN_RESPUESTA: string = textosMonedas.monedaSinRespuesta;
 
 // Whether the page's keys are text now (an operator's text field has the focus, or the keys card
 // waits for a key): the window then lets a coin key through as a letter.
@@ -35,8 +43,9 @@ export const monedaGuardadaAtendida = (solicitud: string) => llamar<null>('moned
 // What a screen that counts no coin says of those waiting ("" when none).
 export const monedasGuardadasAviso = () => llamar<string>('monedas_guardadas_aviso');
 
-// Kept coins that wait for another account than the one linked now, by account.
-export const monedasOtrasCuentas = () => llamar<MonedasOtraCuenta[]>('monedas_otras_cuentas');
+// What the operator reads of the kept coins: those of other accounts, those waiting for the
+// server's answer, and why the list cannot be written while it cannot.
+export const monedasEstado = () => llamar<EstadoMonedas>('monedas_estado');
 
 // Why the kept coins could not be written, once per failure; null when they could.
 export const monedasSinGuardar = () => llamar<string | null>('monedas_sin_guardar');

@@ -71,5 +71,7 @@ export type AjustesParciales = Partial<Ajustes>;
 export interface ArchivoApartado {
   archivo: string;
   copia: string;
+  // How many moved-aside copies of a file the program keeps (the newest); with a copy only.
+  copias?: number;
   error?: string;
 }

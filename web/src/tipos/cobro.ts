@@ -25,9 +25,19 @@ export interface MonedaGuardada {
   sinCuenta?: boolean;
 }
 
-// Kept coins that wait for another account than the one linked (monedas_otras_cuentas).
+// Kept coins that wait for another account than the one linked.
 export interface MonedasOtraCuenta extends CuentaMoneda {
   cuantas: number;
+}
+
+// What the operator reads of the kept coins (monedas_estado): those of other accounts; how many
+// of the account linked wait for the server's answer; how many the program keeps in all; and,
+// while the list cannot be written, why.
+export interface EstadoMonedas {
+  otrasCuentas: MonedasOtraCuenta[];
+  sinRespuesta: number;
+  pendientes: number;
+  sinGuardar: string | null;
 }
 
 // One guest's request, as the page reads it from the requests list.

@@ -1,0 +1,68 @@
+import { useState } from 'react';
+import { enAplicacion } from '../comun/plataforma';
+import { usarSondeo } from '../comun/usarSondeo';
+import { monedasEstado } from '../puente/cobro';
+import type { EstadoMonedas, MonedasOtraCuenta } from '../tipos/cobro';
+import { textoMonedasSinGuardar } from './senalMonedero';
+
+const SONDEO_MONEDAS_MS = 2000;
+
+// What the operator reads of kept coins that wait for another account than the one linked: they
+// count for the account they were kept under, once it is linked again, and never for this one.
+export function textoMonedasOtraCuenta({ servidor, usuario, cuantas }: MonedasOtraCuenta): string {
+  const donde = servidor ? `de ${servidor}` : 'del servidor predeterminado';
+  const cuenta = usuario ? `la cuenta ${usuario} ${donde}` : `la cuenta ${donde}`;
+  return cuantas === 1
+    ? `1 moneda guardada con ${cuenta} espera: se contará cuando esa cuenta vuelva a conectarse.`
+    : `${cuantas} monedas guardadas con ${cuenta} esperan: se contarán cuando esa cuenta vuelva a conectarse.`;
+}
+
+// Coins of the account linked that the server did not answer: the window sends them again by
+// itself, and the server counts each once.
+export function textoMonedasSinRespuesta(cuantas: number): string {
+  return cuantas === 1
+    ? '1 moneda espera la respuesta del servidor: se vuelve a mandar sola y se contará una vez cuando responda.'
+    : `${cuantas} monedas esperan la respuesta del servidor: se vuelven a mandar solas y se contarán una vez cuando responda.`;
+}
+
+// The list of coins cannot be written: why, and how many a close now would lose.
+export function textoMonedasEnRiesgo(motivo: string, pendientes: number): string {
+  if (pendientes === 0) return textoMonedasSinGuardar(motivo);
+  const cuantas = pendientes === 1 ? 'Ahora hay 1 moneda por contar.' : `Ahora hay ${pendientes} monedas por contar.`;
+  return `${textoMonedasSinGuardar(motivo)} ${cuantas}`;
+}
+
+function lineas(e: EstadoMonedas): { clave: string; texto: string }[] {
+  const r = e.otrasCuentas.map((m) => ({ clave: `otra\u0000${m.servidor}\u0000${m.usuario}`, texto: textoMonedasOtraCuenta(m) }));
+  if (e.sinRespuesta > 0) r.push({ clave: 'sin-respuesta', texto: textoMonedasSinRespuesta(e.sinRespuesta) });
+  if (e.sinGuardar !== null) r.push({ clave: 'sin-guardar', texto: textoMonedasEnRiesgo(e.sinGuardar, e.pendientes) });
+  return r;
+}
+
+// The settings screen's and the panel's note on the kept coins that did not count yet (other
+// accounts, no answer from the server) and on a list that cannot be written, for as long as
+// each lasts; nothing when all is well. Asked of the window, which keeps them, while the note
+// shows.
+export function NotaMonedas({ className }: { className: string }) {
+  const [estado, setEstado] = useState<EstadoMonedas | null>(null);
+  usarSondeo(enAplicacion() ? 'nota-monedas' : null, { alInicio: true, cada: SONDEO_MONEDAS_MS }, (vigente) => {
+    monedasEstado().then(
+      (e) => {
+        if (vigente() && e && Array.isArray(e.otrasCuentas)) setEstado(e);
+      },
+      () => {},
+    );
+  });
+  const lista = estado ? lineas(estado) : [];
+  if (lista.length === 0) return null;
+  return (
+    <div className={className} role="note" data-nota-monedas="">
+      <i className={estado?.sinGuardar !== null ? 'bi bi-exclamation-triangle-fill' : 'bi bi-coin'} aria-hidden="true" />
+      <div>
+        {lista.map((l) => (
+          <p key={l.clave}>{l.texto}</p>
+        ))}
+      </div>
+    </div>
+  );
+}
