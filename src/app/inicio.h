@@ -34,6 +34,9 @@ struct OpcionesInicio {
   DestinosInicio destinos;
   // Why this run began, when the last one died of a fault (comun::supervisor_vuelta).
   std::optional<comun::Vuelta> vuelta;
+  // The session the program opened before its window (SesionGuardada::abrir); none: the step
+  // opens one beside the settings, taken up when `vuelta` is set.
+  std::shared_ptr<SesionGuardada> sesion;
 };
 
 // What one start made; tests look at it, the program hands it to the registry and globals.
@@ -66,8 +69,9 @@ comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta, std::vector<Arc
 // (whose requests take `servicios`: none for the shipped program) with the shell and fixes
 // the audio folder and the device identity for the process. The updater's requests take
 // `servicios` too and check offers with `clave_firma` (empty: the build's publisher key).
-// Never fails.
+// `sesion`: the one opened before the window (OpcionesInicio::sesion). Never fails.
 comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::DesviosRed& servicios = {},
-                                           const std::string& clave_firma = {});
+                                           const std::string& clave_firma = {},
+                                           std::shared_ptr<SesionGuardada> sesion = {});
 
 }  // namespace rk::app
