@@ -95,9 +95,12 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma 
                              sesion](shell::Shell& s) { return aplicacion_preparar(s, servicios, clave, sesion); });
 
   shell::ContextoGenerado ctx = construir_contexto(recursos);
-  if (sesion->ventanas_previas().pantalla_completa) {
-    for (auto& v : ctx.ventanas)
-      if (v.etiqueta == "main") v.pantalla_completa = true;
+  const auto vuelta = comun::supervisor_vuelta();
+  for (auto& v : ctx.ventanas) {
+    if (v.etiqueta != "main") continue;
+    if (sesion->ventanas_previas().pantalla_completa) v.pantalla_completa = true;
+    // The wait after a fall is spent in view, on the window's own screen.
+    if (vuelta) v.espera_carga = vuelta->espera;
   }
   auto app = constructor.construir(std::move(ctx));
   if (!app) fatal("error al arrancar RukCantarel: " + app.error());

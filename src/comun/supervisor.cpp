@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -28,7 +29,8 @@ constexpr char kEnMarcha = 'L';
 constexpr char kDefinitivo = 'F';
 
 // The child is told through its environment who watches it: "<parent's pid>:<pipe's
-// descriptor>:<signal>:<recent falls>" (the last two 0 on the first start). It is no setting of
+// descriptor>:<signal>:<recent falls>:<seconds to wait>" (the last three 0 on the first start).
+// It is no setting of
 // the program's: the parent puts it only in its child's environment, the child takes it out at
 // once, so nothing the program starts sees it, and one left over names no parent of the reader.
 constexpr const char* kVariable = "RUKCANTAREL_VIGILANTE";
@@ -137,8 +139,8 @@ Desenlace supervisor_decidir(const FinHijo& fin) {
 bool supervisado_reconocer() {
   const char* v = std::getenv(kVariable);
   if (!v) return false;
-  long padre = 0, fd = -1, senal = 0, recientes = 0;
-  const bool leida = std::sscanf(v, "%ld:%ld:%ld:%ld", &padre, &fd, &senal, &recientes) == 4;
+  long padre = 0, fd = -1, senal = 0, recientes = 0, espera = 0;
+  const bool leida = std::sscanf(v, "%ld:%ld:%ld:%ld:%ld", &padre, &fd, &senal, &recientes, &espera) == 5;
   ::unsetenv(kVariable);
   struct stat st {};
   if (!leida || padre != ::getppid() || fd < 3 || ::fstat(static_cast<int>(fd), &st) != 0 || !S_ISFIFO(st.st_mode))
@@ -146,7 +148,8 @@ bool supervisado_reconocer() {
   // No program this one starts holds it.
   ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
   g_aviso = static_cast<int>(fd);
-  if (senal > 0) g_vuelta = Vuelta{static_cast<int>(senal), static_cast<int>(recientes)};
+  if (senal > 0)
+    g_vuelta = Vuelta{static_cast<int>(senal), static_cast<int>(recientes), std::chrono::seconds(std::max(0L, espera))};
   return true;
 }
 
@@ -171,6 +174,7 @@ void supervisor_ejecutar(const std::string& programa) {
   Caidas caidas;
   Vuelta vuelta{0, 0};
   for (;;) {
+    const auto nacido = std::chrono::steady_clock::now();
     // Everything the child needs is made before the fork.
     int tubo[2];
     pid_t hijo = -1;
@@ -180,7 +184,8 @@ void supervisor_ejecutar(const std::string& programa) {
       for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, prefijo.c_str(), prefijo.size()) != 0) entorno.emplace_back(*e);
       entorno.push_back(prefijo + std::to_string(padre) + ":" + std::to_string(tubo[1]) + ":" +
-                        std::to_string(vuelta.senal) + ":" + std::to_string(vuelta.recientes));
+                        std::to_string(vuelta.senal) + ":" + std::to_string(vuelta.recientes) + ":" +
+                        std::to_string(vuelta.espera.count()));
       std::vector<std::string> orden{programa};
       orden.insert(orden.end(), argumentos.begin(), argumentos.end());
       std::vector<char*> envp, argv;
@@ -246,13 +251,19 @@ void supervisor_ejecutar(const std::string& programa) {
     const int senal = WTERMSIG(f.estado);
     const auto espera = caidas.registrar(Caidas::Reloj::now());
     const int n = caidas.recientes();
-    vuelta = Vuelta{senal, n};
     std::fprintf(stderr,
                  "rukcantarel: el programa terminó por la señal %s (%s; %d %s en %d min); se vuelve a abrir en %lld s\n",
                  senal_nombre(senal).c_str(), ::strsignal(senal), n, n == 1 ? "vez" : "veces",
                  static_cast<int>(Caidas::kVentana.count()), static_cast<long long>(espera.count()));
     std::fflush(stderr);
-    pausar(espera, fin);
+    // The next window waits with its own screen; but a child that fell before its own wait was
+    // over did not get as far as its page, and the parent waits for the next one.
+    if (std::chrono::steady_clock::now() - nacido < vuelta.espera) {
+      pausar(espera, fin);
+      vuelta = Vuelta{senal, n, std::chrono::seconds(0)};
+    } else {
+      vuelta = Vuelta{senal, n, espera};
+    }
   }
 }
 

@@ -252,7 +252,7 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
 
   g_object_unref(contenido);  // the view holds it now
 
-  pagina_cargar(*v);
+  pagina_cargar(*v, cfg.espera_carga);
   // Asked before the window shows, the window manager maps it full screen at once: no frame
   // of a window with its title bar comes first.
   if (cfg.pantalla_completa) pantalla_completa_poner(*v, true);

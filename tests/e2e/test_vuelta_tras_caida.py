@@ -4,8 +4,9 @@ two more queued comes back, the same song near where it was with the same queue,
 charged again; the notice says what came back, once (a page lost later does not show it again),
 in the jukebox's type and as a strip below its header, in the three skins at 1280 x 820 and
 1920 x 1080 (screenshots in the artifacts folder). A song during which the window falls twice is
-left behind for good and said. The window put in full screen with F11 comes back full screen
-from its first frame.
+left behind for good and said; the wait before it comes back is spent in view, the window
+counting down on a screen of its own. The window put in full screen with F11 comes back full
+screen from its first frame.
 
 The program runs as a desktop starts it, with WebKit's inspector server on, and WebDriver
 sessions attach to it: a session ends with the process it drove."""
@@ -146,6 +147,9 @@ class TrasUnaCaida(arnes.PruebaConCuenta):
         self.esperar_disco(lambda d: (d.get("reproductor") or {}).get("retomadas") == 1, "la sesión retomada en el disco")
         self.programa.tumbar_ventana()
         self.assertIn("2 veces en 10 min); se vuelve a abrir en 5 s", self.programa.log())
+        # The wait is spent in view: the window is back at once and counts down to its page.
+        captura = arnes.ventana_captura(pantalla, "vuelta-espera.png", pausa=0.5)
+        self.assertRegex(arnes.texto_ocr(captura), r"Vuelve en [1-5] ?s\b")
         e = self.de_vuelta("la siguiente sonando tras la segunda caída")
         self.assertEqual(e["cola"], antes["cola"])
         self.assertNotEqual(e["actual"], primera)
