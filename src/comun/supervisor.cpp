@@ -140,7 +140,9 @@ bool supervisado_reconocer() {
   const char* v = std::getenv(kVariable);
   if (!v) return false;
   long padre = 0, fd = -1, senal = 0, recientes = 0, espera = 0;
-  const bool leida = std::sscanf(v, "%ld:%ld:%ld:%ld:%ld", &padre, &fd, &senal, &recientes, &espera) == 5;
+  // A parent of the version before (the program updated while it ran) says no wait.
+  const int campos = std::sscanf(v, "%ld:%ld:%ld:%ld:%ld", &padre, &fd, &senal, &recientes, &espera);
+  const bool leida = campos == 4 || campos == 5;
   ::unsetenv(kVariable);
   struct stat st {};
   if (!leida || padre != ::getppid() || fd < 3 || ::fstat(static_cast<int>(fd), &st) != 0 || !S_ISFIFO(st.st_mode))
