@@ -30,9 +30,9 @@ constexpr char kDefinitivo = 'F';
 
 // The child is told through its environment who watches it: "<parent's pid>:<pipe's
 // descriptor>:<signal>:<recent falls>:<seconds to wait>" (the last three 0 on the first start).
-// It is no setting of
-// the program's: the parent puts it only in its child's environment, the child takes it out at
-// once, so nothing the program starts sees it, and one left over names no parent of the reader.
+// It is no setting of the program's: the parent puts it only in its child's environment, the
+// child takes it out at once, so nothing the program starts sees it, and one left over names no
+// parent of the reader.
 constexpr const char* kVariable = "RUKCANTAREL_VIGILANTE";
 
 // In the child: the pipe's end towards the parent, and why this run began.
