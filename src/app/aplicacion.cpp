@@ -18,6 +18,7 @@
 #include "app/inicio.h"
 #include "app/estados.h"
 #include "app/monedas_guardadas.h"
+#include "app/sesion_guardada.h"
 #include "app/ventana_regla.h"
 #include "comun/descriptor.h"
 #include "comun/fatal.h"
@@ -130,20 +131,37 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma 
   // block this large in a mapping of its own, given back to the system when freed, instead
   // of raising the threshold and leaving the next ones as holes in the heap.
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+  // A run that comes back after a fall takes up the windows and the player as they were; it
+  // reads them before its window is made, so that window opens as the last one was.
+  auto sesion = std::make_shared<SesionGuardada>();
+  {
+    comun::EsperaPermitida antes_de_la_ventana;
+    sesion->abrir(directorios_resolver(EntornoDirectorios::del_proceso()).config / kArchivoSesion,
+                  comun::supervisor_vuelta().has_value());
+  }
   shell::Constructor constructor;
   // Occupies its name only: no commands, no page script.
   constructor.plugin({"dispositivo", [](shell::Shell&) { return comun::Resultado<void>(); }});
   constructor.oyente_ventana(ventana_evento_atender);
+  constructor.oyente_ventana([sesion](shell::VentanasAbiertas&, const std::string& etiqueta,
+                                      shell::EventoVentana evento) { sesion_ventana_atender(*sesion, etiqueta, evento); });
   constructor.manejador_comandos(comando_despachar);
   constructor.teclas_ventana(teclas_ventana_monedero());
   constructor.lineas_espera(lineas_espera_monedas);
   constructor.canal_presentar(std::move(carpeta.canal));
   constructor.gancho_inicio([servicios = std::move(opciones.servicios), clave = std::move(opciones.clave_firma),
-                             reintentos = opciones.reintentos_monedas](shell::Shell& s) {
-    return aplicacion_preparar(s, servicios, clave, reintentos);
+                             reintentos = opciones.reintentos_monedas, sesion](shell::Shell& s) {
+    return aplicacion_preparar(s, servicios, clave, reintentos, sesion);
   });
 
   shell::ContextoGenerado ctx = construir_contexto(recursos);
+  const auto vuelta = comun::supervisor_vuelta();
+  for (auto& v : ctx.ventanas) {
+    if (v.etiqueta != "main") continue;
+    if (sesion->ventanas_previas().pantalla_completa) v.pantalla_completa = true;
+    // The wait after a fall is spent in view, on the window's own screen.
+    if (vuelta) v.espera_carga = vuelta->espera;
+  }
   auto app = constructor.construir(std::move(ctx));
   if (!app) fatal("error al arrancar RukCantarel: " + app.error());
   // A death from now on is a fall the parent brings the program back from.

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "actualizaciones/estado_actualizador.h"
 #include "app/monedas_guardadas.h"
 #include "app/pulsaciones_cedidas.h"
+#include "app/sesion_guardada.h"
 #include "catalogo/catalogo_compacto.h"
 #include "comun/ajustes_vivos.h"
 #include "comun/supervisor.h"
@@ -42,6 +44,12 @@ struct EstadoApp : comun::AjustesVivos {
   // This run began because the last one died of a fault (comun/supervisor.h): told on the first
   // screen. Set like `apartados`.
   std::optional<comun::Vuelta> vuelta;
+  // vuelta_leer told it already: the first page after the fall says it, a later one does not.
+  std::atomic<bool> vuelta_dicha{false};
+  // What a run that comes back after a fall takes up: the player's session and the windows
+  // (sesion.json beside the settings; a lock of its own). Made before the window, which it
+  // follows from the start.
+  std::shared_ptr<SesionGuardada> sesion = std::make_shared<SesionGuardada>();
 
   // Told of the new music folders by a save that changes them, in the save's turn (under
   // cerrojo_archivo, not cerrojo_ajustes): the media server serves only files inside them.

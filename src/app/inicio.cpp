@@ -155,6 +155,11 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   if (auto fallo = app->monedas.sin_guardar_tomar()) apartados.push_back({kArchivoMonedas, {}, std::move(*fallo)});
   app->apartados = std::move(apartados);
   app->vuelta = o.vuelta;
+  if (o.sesion) {
+    app->sesion = o.sesion;
+  } else {
+    app->sesion->abrir(p.directorios.config / kArchivoSesion, o.vuelta.has_value());
+  }
   p.app = app;
   if (o.destinos.app) o.destinos.app(app);
   return p;
@@ -162,7 +167,8 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
 
 comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::DesviosRed& servicios,
                                            const std::string& clave_firma,
-                                           const MonedasGuardadas::Reintentos& reintentos_monedas) {
+                                           const MonedasGuardadas::Reintentos& reintentos_monedas,
+                                           std::shared_ptr<SesionGuardada> sesion) {
   // Runs on the window's thread before the page can load: equipo.json is written and
   // "hostname" may run here, as the start-up step requires.
   comun::EsperaPermitida arranque;
@@ -180,6 +186,7 @@ comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::Des
   o.shell = &shell;
   o.vuelta = comun::supervisor_vuelta();
   o.reintentos_monedas = reintentos_monedas;
+  o.sesion = std::move(sesion);
   o.destinos.actualizador = [&](std::shared_ptr<actualizaciones::EstadoActualizador> e) {
     shell.registrar_estado(std::move(e));
   };

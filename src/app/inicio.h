@@ -35,6 +35,9 @@ struct OpcionesInicio {
   // Why this run began, when the last one died of a fault (comun::supervisor_vuelta).
   std::optional<comun::Vuelta> vuelta;
   MonedasGuardadas::Reintentos reintentos_monedas;
+  // The session the program opened before its window (SesionGuardada::abrir); none: the step
+  // opens one beside the settings, taken up when `vuelta` is set.
+  std::shared_ptr<SesionGuardada> sesion;
 };
 
 // What one start made; tests look at it, the program hands it to the registry and globals.
@@ -67,9 +70,11 @@ comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta, std::vector<Arc
 // (whose requests take `servicios`: none for the shipped program) with the shell and fixes
 // the audio folder and the device identity for the process. The updater's requests take
 // `servicios` too and check offers with `clave_firma` (empty: the build's publisher key).
-// A coin the server did not answer is sent again after `reintentos_monedas`. Never fails.
+// A coin the server did not answer is sent again after `reintentos_monedas`. `sesion`: the one
+// opened before the window (OpcionesInicio::sesion). Never fails.
 comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::DesviosRed& servicios = {},
                                            const std::string& clave_firma = {},
-                                           const MonedasGuardadas::Reintentos& reintentos_monedas = {});
+                                           const MonedasGuardadas::Reintentos& reintentos_monedas = {},
+                                           std::shared_ptr<SesionGuardada> sesion = {});
 
 }  // namespace rk::app

@@ -23,6 +23,12 @@ std::vector<Comando> sistema_comandos(const Proveedores&) {
                  wifi_operacion),
       fila_tarea("sistema_accion", {arg::manejador(), arg::texto("accion")}, sistema_accion),
       fila_ventana("vuelta_leer", {arg::app()}, vuelta_leer),
+      // Memory only: the file is written off this thread (SesionGuardada).
+      fila_ventana("reproductor_guardar", {arg::app(), arg::json("sesion")}, reproductor_guardar),
+      fila_ventana("reproductor_leer", {arg::app()},
+                   [](const Argumentos& a, const shell::Llamada&) {
+                     return Contestacion::ok(a.app().sesion->reproductor());
+                   }),
       fila_tarea("ventana_pantalla_completa", {arg::ventana()},
                  [](const Argumentos& a, const shell::Llamada& l) -> PasoAsincrono {
                    return CuerpoBloqueante([shell = l.shell, ventana = a.ventana()] {
@@ -67,11 +73,22 @@ PasoAsincrono sistema_accion(const Argumentos& a, const shell::Llamada&) {
 }
 
 Contestacion vuelta_leer(const Argumentos& a, const shell::Llamada&) {
-  const auto& vuelta = a.app().vuelta;
-  if (!vuelta) return Contestacion::ok(nullptr);
+  EstadoApp& app = a.app();
+  const auto& vuelta = app.vuelta;
+  // Only the first page after the fall says it: a page that comes back later (a lost one)
+  // would say again what was already read.
+  if (!vuelta || app.vuelta_dicha.exchange(true)) return Contestacion::ok(nullptr);
   return Contestacion::ok({{"senal", comun::senal_nombre(vuelta->senal)},
                            {"recientes", vuelta->recientes},
-                           {"minutos", comun::Caidas::kVentana.count()}});
+                           {"minutos", comun::Caidas::kVentana.count()},
+                           {"pantalla", app.sesion->ventanas_previas().pantalla}});
+}
+
+Contestacion reproductor_guardar(const Argumentos& a, const shell::Llamada&) {
+  const nlohmann::json& sesion = a.json("sesion");
+  if (!sesion.is_object()) return Contestacion::fallo(kTextoSesionInvalida);
+  a.app().sesion->reproductor_poner(sesion);
+  return Contestacion::ok(nullptr);
 }
 
 Contestacion wifi_ajustes_sistema() {

@@ -1,6 +1,7 @@
 #pragma once
 // System integration: Wi-Fi (wifi_operacion, wifi_ajustes_sistema), power and quit
-// (sistema_accion), why this run began (vuelta_leer), the window (ventana_pantalla_completa,
+// (sistema_accion), why this run began (vuelta_leer) and what it takes up after a fall
+// (reproductor_guardar, reproductor_leer), the window (ventana_pantalla_completa,
 // dispositivo_kiosco) and the commands answered as not applicable on Linux
 // (permisos_operacion, pantallas_inalambricas).
 #include <vector>
@@ -26,9 +27,18 @@ PasoAsincrono wifi_operacion(const Argumentos& a, const shell::Llamada& llamada)
 // blocking pool; any other text is refused.
 PasoAsincrono sistema_accion(const Argumentos& a, const shell::Llamada& llamada);
 
-// vuelta_leer: null on a start of its own; after the program came back from a fault,
-// {"minutos": 10, "recientes": 2, "senal": "SIGTRAP"}: the signal the last run died of, and how
-// many runs died so within the last `minutos` minutes (comun/supervisor.h).
+// vuelta_leer: null on a start of its own; after the program came back from a fault, to the
+// first page that asks, {"minutos": 10, "pantalla": true, "recientes": 2, "senal": "SIGTRAP"}:
+// the signal the last run died of, how many runs died so within the last `minutos` minutes
+// (comun/supervisor.h), and whether the external screen was open (the page opens it again).
+// Null to every later call.
 Contestacion vuelta_leer(const Argumentos& a, const shell::Llamada& llamada);
+
+inline constexpr const char* kTextoSesionInvalida = "La sesión del reproductor no es un objeto.";
+
+// reproductor_guardar {sesion}: the player's session as the page has it now, kept for a page
+// that comes back (reproductor_leer answers it) and on disk for a run that comes back after a
+// fall (app/sesion_guardada.h).
+Contestacion reproductor_guardar(const Argumentos& a, const shell::Llamada& llamada);
 
 }  // namespace rk::app

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -28,10 +29,10 @@ constexpr char kEnMarcha = 'L';
 constexpr char kDefinitivo = 'F';
 
 // The child is told through its environment who watches it: "<parent's pid>:<pipe's
-// descriptor>:<signal>:<recent falls>:<lock's descriptor>" (signal and falls 0 on the first
-// start, the lock -1 when the parent holds none). It is no setting of
-// the program's: the parent puts it only in its child's environment, the child takes it out at
-// once, so nothing the program starts sees it, and one left over names no parent of the reader.
+// descriptor>:<signal>:<recent falls>:<seconds to wait>:<lock's descriptor>" (signal, falls and
+// wait 0 on the first start, the lock -1 when the parent holds none). It is no setting of the
+// program's: the parent puts it only in its child's environment, the child takes it out at once,
+// so nothing the program starts sees it, and one left over names no parent of the reader.
 constexpr const char* kVariable = "RUKCANTAREL_VIGILANTE";
 
 // In the child: the pipe's end towards the parent, and why this run began.
@@ -139,8 +140,11 @@ Desenlace supervisor_decidir(const FinHijo& fin) {
 bool supervisado_reconocer() {
   const char* v = std::getenv(kVariable);
   if (!v) return false;
-  long padre = 0, fd = -1, senal = 0, recientes = 0, cerrojo = -1;
-  const bool leida = std::sscanf(v, "%ld:%ld:%ld:%ld:%ld", &padre, &fd, &senal, &recientes, &cerrojo) == 5;
+  long padre = 0, fd = -1, senal = 0, recientes = 0, espera = 0, cerrojo = -1;
+  // A parent of the version before (the program updated while it ran) says no wait and no lock.
+  const int campos =
+      std::sscanf(v, "%ld:%ld:%ld:%ld:%ld:%ld", &padre, &fd, &senal, &recientes, &espera, &cerrojo);
+  const bool leida = campos == 4 || campos == 6;
   ::unsetenv(kVariable);
   struct stat st {};
   if (!leida || padre != ::getppid() || fd < 3 || ::fstat(static_cast<int>(fd), &st) != 0 || !S_ISFIFO(st.st_mode))
@@ -148,7 +152,8 @@ bool supervisado_reconocer() {
   // No program this one starts holds it.
   ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
   g_aviso = static_cast<int>(fd);
-  if (senal > 0) g_vuelta = Vuelta{static_cast<int>(senal), static_cast<int>(recientes)};
+  if (senal > 0)
+    g_vuelta = Vuelta{static_cast<int>(senal), static_cast<int>(recientes), std::chrono::seconds(std::max(0L, espera))};
   if (cerrojo >= 3) g_cerrojo = static_cast<int>(cerrojo);
   return true;
 }
@@ -174,6 +179,7 @@ void supervisor_ejecutar(const std::string& programa, Cerrojo* cerrojo) {
   Caidas caidas;
   Vuelta vuelta{0, 0};
   for (;;) {
+    const auto nacido = std::chrono::steady_clock::now();
     // Everything the child needs is made before the fork.
     int tubo[2];
     pid_t hijo = -1;
@@ -185,7 +191,7 @@ void supervisor_ejecutar(const std::string& programa, Cerrojo* cerrojo) {
         if (std::strncmp(*e, prefijo.c_str(), prefijo.size()) != 0) entorno.emplace_back(*e);
       entorno.push_back(prefijo + std::to_string(padre) + ":" + std::to_string(tubo[1]) + ":" +
                         std::to_string(vuelta.senal) + ":" + std::to_string(vuelta.recientes) + ":" +
-                        std::to_string(cerrojo_fd));
+                        std::to_string(vuelta.espera.count()) + ":" + std::to_string(cerrojo_fd));
       std::vector<std::string> orden{programa};
       orden.insert(orden.end(), argumentos.begin(), argumentos.end());
       std::vector<char*> envp, argv;
@@ -252,13 +258,19 @@ void supervisor_ejecutar(const std::string& programa, Cerrojo* cerrojo) {
     const int senal = WTERMSIG(f.estado);
     const auto espera = caidas.registrar(Caidas::Reloj::now());
     const int n = caidas.recientes();
-    vuelta = Vuelta{senal, n};
     std::fprintf(stderr,
                  "rukcantarel: el programa terminó por la señal %s (%s; %d %s en %d min); se vuelve a abrir en %lld s\n",
                  senal_nombre(senal).c_str(), ::strsignal(senal), n, n == 1 ? "vez" : "veces",
                  static_cast<int>(Caidas::kVentana.count()), static_cast<long long>(espera.count()));
     std::fflush(stderr);
-    pausar(espera, fin);
+    // The next window waits with its own screen; but a child that fell before its own wait was
+    // over did not get as far as its page, and the parent waits for the next one.
+    if (std::chrono::steady_clock::now() - nacido < vuelta.espera) {
+      pausar(espera, fin);
+      vuelta = Vuelta{senal, n, std::chrono::seconds(0)};
+    } else {
+      vuelta = Vuelta{senal, n, espera};
+    }
   }
 }
 

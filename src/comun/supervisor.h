@@ -16,13 +16,18 @@
 // When the child ends, the parent ends the same way (its exit code, or the same signal), unless
 // the child died, after its start went through, of a signal that no one asked it to end with
 // (a crash, the engine's trap, the kernel's kill): then the parent says why in the log and
-// starts it again on the waits of comun::Caidas. The parent loads none of the window's
-// libraries, so it adds nothing to the start. The child started again reads why with
-// supervisor_vuelta.
+// starts it again on the waits of comun::Caidas. The wait is the child's: it starts at once and
+// shows its window (with a screen that counts down) and loads its page once the wait is over,
+// so the screen is never left without the jukebox's window. A child that falls again before its
+// wait was over (the window itself does not come up) waits in the parent instead, so a fault
+// that comes before any wait never turns into a loop of starts. The parent loads none of the
+// window's libraries, so it adds nothing to the start. The child started again reads why, and
+// its wait, with supervisor_vuelta.
 //
 // The parent holds the settings folder's lock (comun/instancia.h) and hands it to each child, so
 // no other start takes the folder while the window is being started again, and the window it
 // starts again is never refused; the child finds it with supervisor_cerrojo.
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -73,10 +78,12 @@ void supervisor_en_marcha();
 void supervisor_fin_definitivo();
 
 // Why this run began: the last one died of `senal`; `recientes` counts the deaths within
-// comun::Caidas's window, that one included.
+// comun::Caidas's window, that one included; `espera` is how long the window waits before it
+// loads its page.
 struct Vuelta {
   int senal;
   int recientes;
+  std::chrono::seconds espera{0};
 };
 std::optional<Vuelta> supervisor_vuelta();
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ struct ConfigVentana {
   bool visible = true;
   bool pantalla_completa = false;
   std::optional<std::string> color_fondo;
+  // The page loads after this long, with the waiting screen counting down until then (a
+  // window that comes back after a fall waits out the fall's wait in view).
+  std::chrono::seconds espera_carga{0};
 };
 
 struct Icono {

@@ -181,6 +181,11 @@ void recuperacion_conectar(VentanaNativa& v) {
   g_signal_connect(v.vista, "load-failed", G_CALLBACK(al_fallar_carga), nullptr);
 }
 
-void pagina_cargar(VentanaNativa& v) { cargar(v); }
+void pagina_cargar(VentanaNativa& v, std::chrono::seconds espera) {
+  if (espera <= std::chrono::seconds(0)) return cargar(v);
+  v.recarga = g_timeout_add(static_cast<guint>(espera.count() * 1000), recargar, &v);
+  v.recarga_en = RecuperacionPagina::Reloj::now() + espera;
+  espera_mostrar(v);
+}
 
 }  // namespace rk::shell

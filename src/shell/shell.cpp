@@ -80,6 +80,8 @@ gboolean al_cambiar_estado(GtkWidget* w, GdkEventWindowState* ev, gpointer) {
   if (!v || !(ev->changed_mask & GDK_WINDOW_STATE_FULLSCREEN)) return FALSE;
   bool ahora = ev->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
   if (v->pantalla_completa_pedida == ahora) v->pantalla_completa_pedida.reset();
+  v->impl->notificar(v->etiqueta,
+                     ahora ? EventoVentana::PantallaCompletaPuesta : EventoVentana::PantallaCompletaQuitada);
   return FALSE;
 }
 
@@ -250,9 +252,12 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
 
   g_object_unref(contenido);  // the view holds it now
 
-  pagina_cargar(*v);
-  if (cfg.visible) gtk_widget_show_all(w);
+  pagina_cargar(*v, cfg.espera_carga);
+  // Asked before the window shows, the window manager maps it full screen at once: no frame
+  // of a window with its title bar comes first.
   if (cfg.pantalla_completa) pantalla_completa_poner(*v, true);
+  if (cfg.visible) gtk_widget_show_all(w);
+  notificar(cfg.etiqueta, EventoVentana::Creada);
   return v;
 }
 

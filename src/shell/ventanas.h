@@ -4,6 +4,7 @@
 namespace rk::shell {
 
 enum class EventoVentana {
+  Creada,
   CierrePedido,
   Destruida,
   Redimensionada,
@@ -12,6 +13,9 @@ enum class EventoVentana {
   EscalaCambiada,
   ArchivoArrastrado,
   TemaCambiado,
+  // The window manager confirmed that the window entered or left full screen.
+  PantallaCompletaPuesta,
+  PantallaCompletaQuitada,
 };
 
 // What a window-event listener may do with the open windows.

@@ -75,7 +75,7 @@ bool leida(const prueba::Respondida& r) {
 const char* const kEnMemoria[] = {"version_cancelar",      "url_local",         "stream_base",
                                   "equipo_estado",         "teclas_texto",      "moneda_guardar",    "monedas_guardadas",
                                   "moneda_guardada_atendida", "monedas_guardadas_aviso", "monedas_estado",
-                                  "monedas_sin_guardar", "vuelta_leer"};
+                                  "monedas_sin_guardar", "vuelta_leer", "reproductor_guardar", "reproductor_leer"};
 
 TEST_F(Despacho, SoloLoQueTocaMemoriaEnElHiloDeLaVentana) {
   // An account, so that a body that would ask the server gets as far as the request.

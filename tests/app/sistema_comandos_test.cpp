@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -272,6 +273,33 @@ TEST_F(Sistema, WifiAccionesYBarrido) {
         << accion;
   }
   EXPECT_EQ(error_de("wifi_operacion", {{"accion", "permisos_app"}}), red_linux::kTextoAccionSoloOtros);
+}
+
+// The first page after a fall says why the program came back, and opens the external screen
+// again if it was open; a page that comes back later (a lost one) says nothing again.
+TEST_F(Sistema, LaVueltaSeDiceUnaSolaVez) {
+  EXPECT_TRUE(llamar("vuelta_leer").esperar().valor.is_null());
+
+  // The run that fell had the external screen open.
+  const fs::path ruta = t_ / "sesion.json";
+  pruebas::archivo_escribir(ruta, R"({"reproductor": null, "pantallaCompleta": true, "pantalla": true})");
+  app_->sesion->abrir(ruta, true);
+  app_->vuelta = comun::Vuelta{SIGSEGV, 2};
+  auto r = llamar("vuelta_leer").esperar();
+  ASSERT_TRUE(r.ok) << r.valor;
+  EXPECT_EQ(r.valor, json({{"senal", "SIGSEGV"}, {"recientes", 2}, {"minutos", 10}, {"pantalla", true}}));
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(llamar("vuelta_leer").esperar().valor.is_null());
+}
+
+TEST_F(Sistema, LaSesionDelReproductorSeGuardaYSeLee) {
+  EXPECT_TRUE(llamar("reproductor_leer").esperar().valor.is_null());
+  const json sesion = {{"cola", json::array()}, {"indice", -1}, {"tiempo", 0}, {"sonando", false}};
+  ASSERT_TRUE(llamar("reproductor_guardar", {{"sesion", sesion}}).esperar().ok);
+  EXPECT_EQ(llamar("reproductor_leer").esperar().valor, sesion);
+  for (const json& mala : {json(nullptr), json::array(), json("x")}) {
+    EXPECT_EQ(error_de("reproductor_guardar", {{"sesion", mala}}), kTextoSesionInvalida) << mala;
+  }
+  EXPECT_EQ(llamar("reproductor_leer").esperar().valor, sesion);
 }
 
 }  // namespace

@@ -108,6 +108,16 @@ TEST_F(SupervisorReal, UnFalloEnMarchaVuelveYLaSalidaTerminaConSuCodigo) {
   EXPECT_EQ(WEXITSTATUS(estado), 7);
 }
 
+// After a second fall the window comes back at once, told the wait it is to show (a parent
+// that waited itself tells it to wait none).
+TEST_F(SupervisorReal, LaEsperaTrasOtraCaidaEsDeLaVentanaQueVuelve) {
+  arrancar("falla-dos-veces-y-sale");
+  const int estado = esperar();
+  EXPECT_EQ(corridas().size(), 3u);
+  ASSERT_TRUE(WIFEXITED(estado)) << estado;
+  EXPECT_EQ(WEXITSTATUS(estado), 7);
+}
+
 // Ends that are not falls end the parent the same way, with no second run.
 TEST_F(SupervisorReal, LoQueNoEsUnaCaidaTerminaAlPadreIgual) {
   struct Caso {

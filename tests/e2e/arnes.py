@@ -1018,6 +1018,24 @@ class ProgramaInspeccionado:
             os.kill(pid, senal)
         return nuevos
 
+    def tumbar_ventana(self, senal=signal.SIGSEGV):
+        """`senal` to the window's process, as a fault would end it (SIGSEGV: a crash). The
+        parent starts the window again; answers the pid that died once the log says so (it needs
+        `registro`)."""
+        ventana = proceso_ventana(self.proceso.pid)
+        if not ventana or ventana == self.proceso.pid:
+            raise AssertionError("el programa no tiene proceso de ventana")
+        vistas = self.log().count("se vuelve a abrir en")
+        os.kill(ventana, senal)
+        try:
+            esperar_fin(ventana, 2, "el fin de la ventana")
+        except AssertionError:
+            # The JavaScript engine takes the first SIGSEGV or SIGBUS for a fault of its own
+            # memory, finds none and puts the default back: the next one is a fault's end.
+            os.kill(ventana, senal)
+        esperar(lambda: self.log().count("se vuelve a abrir en") > vistas, 20, 0.05, "la vuelta de la ventana")
+        return ventana
+
     def log(self):
         if not self.registro:
             return ""

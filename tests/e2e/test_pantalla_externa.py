@@ -252,5 +252,59 @@ class PantallaExterna(unittest.TestCase):
             self.sesion.cerrar()
 
 
+class PantallaExternaTrasUnaCaida(unittest.TestCase):
+    """The external screen open when the jukebox's window falls (SIGSEGV) opens again by itself,
+    full screen on its monitor, in the window that comes back."""
+
+    def test_la_pantalla_externa_vuelve_a_abrirse(self):
+        hogar = arnes.Hogar()
+        self.addCleanup(hogar.borrar)
+        musica = hogar.carpeta("Música")
+        arnes.ffmpeg("-f", "lavfi", "-i", "sine=frequency=450:duration=30", "-c:a", "libmp3lame", "-metadata",
+                     "title=Canción sola", os.path.join(musica, "Canción sola.mp3"))
+        hogar.ajustes_escribir({"fuente": "local", "carpetas": [musica], "pantallaExterna": SEGUNDA,
+                                "portadaReposoSegundos": 0})
+        sesion_json = os.path.join(hogar.config_programa(), "sesion.json")
+        programa = arnes.ProgramaInspeccionado(pantalla, hogar, registro=os.path.join(hogar.raiz, "programa.log"))
+        self.addCleanup(programa.cerrar)
+
+        def video():
+            ids = pantalla.x("xdotool", "search", "--onlyvisible", "--name", f"^{TITULO_VIDEO}$",
+                             comprobar=False).split()
+            return ids[0] if ids else None
+
+        def en_la_segunda(xid):
+            g = pantalla.x("xdotool", "getwindowgeometry", xid, comprobar=False)
+            return ("Position: 1280,0" in g and "Geometry: 1280x720" in g
+                    and "_NET_WM_STATE_FULLSCREEN" in pantalla.x("xprop", "-id", xid, "_NET_WM_STATE", comprobar=False))
+
+        def abierta_en_disco():
+            try:
+                with open(sesion_json) as f:
+                    return json.load(f).get("pantalla") is True
+            except (OSError, ValueError):
+                return False
+
+        s = programa.sesion(60)
+        s.esperar_script("return !!document.querySelector('#pantalla-cantarel .kv-fila')", 60, "la rockola")
+        arnes.centro_abrir(s, "pantallas")
+        s.esperar_script(f"""const e = document.querySelector('#pe-salida');
+            return e && e.value === {json.dumps(SEGUNDA)} &&
+                   document.querySelector('#pe-actualizar').getAttribute('aria-disabled') !== 'true';""",
+                         20, "la tarjeta con la segunda pantalla elegida")
+        s.clic(s.buscar("#pe-abrir"))
+        antes = arnes.esperar(video, 15, 0.2, "la ventana de video")
+        arnes.esperar(lambda: en_la_segunda(antes), 10, 0.2, "la ventana de video en el segundo monitor")
+        arnes.esperar(abierta_en_disco, 10, 0.1, "la pantalla externa anotada en el disco")
+
+        programa.tumbar_ventana()
+        arnes.esperar(lambda: video() != antes or None, 15, 0.1, "la ventana de video ida con la caída")
+        despues = arnes.esperar(video, 60, 0.2, "la ventana de video de vuelta")
+        arnes.esperar(lambda: en_la_segunda(despues), 15, 0.2, "la ventana de video de vuelta en el segundo monitor")
+        self.assertIn("La rockola se cerró por un fallo", programa.leer(
+            "const a = document.querySelector('.kv-aviso-archivos-apartados'); return a && a.textContent") or "")
+        pantalla.captura_segunda("pantalla-externa-tras-caida.png")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -120,6 +120,38 @@ class Recuperacion(Rockola):
         self.esperar(lambda e: e["dialogo"] == "Reproducir canción", "la confirmación con el siguiente Enter")
 
 
+class PaginaPerdidaTrasCambiarDeCancion(Rockola):
+    """A page lost just after the song changed comes back with the new song from its start, not
+    at the time the old one had reached."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.hogar = cls.enterClassContext(arnes.Hogar())
+        musica = cls.hogar.carpeta("Música")
+        for n, titulo in enumerate(TITULOS):
+            arnes.ffmpeg("-f", "lavfi", "-i", f"sine=frequency={400 + 60 * n}:duration=90", "-c:a", "libmp3lame",
+                         "-b:a", "64k", "-metadata", f"title={titulo}", "-metadata", f"artist=Artista {titulo}",
+                         os.path.join(musica, f"{titulo}.mp3"))
+        cls.hogar.ajustes_escribir({"fuente": "local", "carpetas": [musica], "volumen": 0.3,
+                                    "portadaReposoSegundos": 0})
+        cls.programa = cls.enterClassContext(
+            arnes.ProgramaInspeccionado(pantalla, cls.hogar, registro=os.path.join(cls.hogar.raiz, "programa.log")))
+
+    def test_la_siguiente_vuelve_desde_su_inicio(self):
+        self.esperar(lambda e: e["filas"] >= 3, "la rockola con sus canciones", 60)
+        self.tocar_la_elegida()
+        self.esperar(lambda e: e["dialogo"] is None and e["sonando"] and not e["preparando"], "la primera sonando")
+        self.encolar_la_siguiente()
+        self.esperar(lambda e: len(e["cola"]) == 2 and e["tiempo"] > 15, "la primera a los 15 s", 60)
+        self.programa.sesion().pulsar("n")
+        self.esperar(lambda e: e["actual"] == TITULOS[1], "la siguiente", 10)
+        self.programa.matar_paginas()
+        e = self.esperar(lambda e: e["sonando"] and not e["preparando"] and e["tiempo"] > 0.5,
+                         "la página de vuelta y sonando", 60)
+        self.assertEqual(e["actual"], TITULOS[1])
+        self.assertLess(e["tiempo"], 8, e)
+
+
 class SonidoTrasPerderLaPagina(Rockola):
     """The track that comes back after a lost page is heard, and so is every one after it: the
     media element is not muted and its volume is the player's, which is the settings' one. The

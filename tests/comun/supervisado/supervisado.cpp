@@ -48,9 +48,18 @@ int main(int argc, char** argv) {
       s::supervisor_en_marcha();
       ::raise(SIGTRAP);
     }
-    // The run that came back is told why.
+    // The run that came back is told why, and that it need not wait.
     auto v = s::supervisor_vuelta();
-    return v && v->senal == SIGTRAP && v->recientes == 1 ? 7 : 8;
+    return v && v->senal == SIGTRAP && v->recientes == 1 && v->espera.count() == 0 ? 7 : 8;
+  }
+  if (caso == "falla-dos-veces-y-sale") {
+    if (vez <= 2) {
+      s::supervisor_en_marcha();
+      ::raise(vez == 1 ? SIGTRAP : SIGSEGV);
+    }
+    // The second fall's wait is the window's own: it started at once, told how long to wait.
+    auto v = s::supervisor_vuelta();
+    return v && v->senal == SIGSEGV && v->recientes == 2 && v->espera.count() == 5 ? 7 : 8;
   }
   if (caso == "falla-al-arrancar") ::raise(SIGSEGV);
   if (caso == "sale-en-marcha") {

@@ -1,6 +1,8 @@
-import { useEffect } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import type { ArchivoApartado, Teclado } from '../tipos/ajustes';
 import type { VueltaPrograma } from '../tipos/sistema';
+import type { Retomada } from '../reproductor/motor';
+import { Nombre } from '../comun/Nombre';
 import { avisoConAceptar } from '../teclado/atajo';
 import { nombreTecla, teclasAsignadas } from '../teclado/teclas';
 import { textoPedidosSinGuardar } from '../cobro/pedidos';
@@ -48,16 +50,32 @@ export function tituloArchivosApartados(lista: readonly ArchivoApartado[]): stri
 }
 
 // What the operator reads when the program closed by a fault and opened again by itself: what
-// was kept, what was not, and what to do when it keeps happening.
+// came back as it was (the player's queue too, when it took it up: `retomada`, with `enCola`
+// songs in it), what did not, and what to do when it keeps happening.
 export const TITULO_VUELTA = 'La rockola se cerró por un fallo y se volvió a abrir sola';
-export function textosVuelta(v: VueltaPrograma): string[] {
-  const textos = [
-    'Las monedas guardadas, los pedidos pagados y los ajustes siguen como estaban; la cola de canciones empezó vacía.',
-  ];
-  if (v.recientes >= 2) {
-    textos.push(`Pasó ${v.recientes} veces en los últimos ${v.minutos} minutos: si vuelve a pasar, reinicia el equipo.`);
-  }
-  return textos;
+const GUARDADO = 'Las monedas guardadas, los pedidos pagados y los ajustes';
+function TextosVuelta({ v, retomada, enCola }: { v: VueltaPrograma; retomada: Retomada | null; enCola: number }) {
+  let lo: ReactNode;
+  if (!retomada) lo = `${GUARDADO} siguen como estaban; la cola de canciones empezó vacía.`;
+  else if (enCola === 0) lo = `${GUARDADO} siguen como estaban.`;
+  else if (retomada.tipo === 'siguio') {
+    lo = `${GUARDADO} siguen como estaban, y también la cola de canciones: la música siguió donde iba.`;
+  } else if (retomada.tipo === 'salto') {
+    lo = (
+      <>
+        {GUARDADO} siguen como estaban, y también la cola de canciones; se saltó «<Nombre texto={retomada.titulo} />»
+        por si era la causa.
+      </>
+    );
+  } else lo = `${GUARDADO} siguen como estaban, y también la cola de canciones.`;
+  return (
+    <>
+      <p>{lo}</p>
+      {v.recientes >= 2 && (
+        <p>{`Pasó ${v.recientes} veces en los últimos ${v.minutos} minutos: si vuelve a pasar, reinicia el equipo.`}</p>
+      )}
+    </>
+  );
 }
 
 // One key per entry: a file that cannot be saved has no copy.
@@ -66,30 +84,41 @@ export const claveArchivoApartado = (a: ArchivoApartado) => `${a.archivo}\u0000$
 // The notice on the first screen after a start that kept a damaged file aside, or that came
 // back by itself from a fault (`vuelta`). The root view shows it once, until the operator
 // closes it: with a click, or with the jukebox's accept key, so a cabinet with no pointer can
-// leave it too.
+// leave it too. On the jukebox (`enRockola`) it is a strip of the jukebox's own below its
+// header, in the jukebox's type, so it covers none of the guest's controls; elsewhere it lies
+// over the top of the screen.
 export function AvisoArchivosApartados({
   lista,
   vuelta = null,
+  retomada = null,
+  enCola: enColaAhora = 0,
   teclado,
+  enRockola = false,
   onCerrar,
 }: {
   lista: readonly ArchivoApartado[];
   vuelta?: VueltaPrograma | null;
+  retomada?: Retomada | null;
+  enCola?: number;
   teclado: Teclado;
+  enRockola?: boolean;
   onCerrar: () => void;
 }) {
   useEffect(() => avisoConAceptar(onCerrar), [onCerrar]);
+  // What came back is said as it was when the notice appeared, not as guests change the queue.
+  const [enCola] = useState(enColaAhora);
   const tecla = teclasAsignadas(teclado).aceptar;
   return (
-    <div className="kv-aviso-archivos-apartados" role="alert">
+    <div
+      className={`kv-aviso-archivos-apartados ${enRockola ? 'kv-aviso-inicio' : 'kv-aviso-flotante'}`}
+      role="alert"
+    >
       <i className="bi bi-exclamation-triangle-fill" aria-hidden="true" />
       <div>
         {vuelta && (
           <>
             <strong>{TITULO_VUELTA}</strong>
-            {textosVuelta(vuelta).map((t) => (
-              <p key={t}>{t}</p>
-            ))}
+            <TextosVuelta v={vuelta} retomada={retomada} enCola={enCola} />
           </>
         )}
         {lista.length > 0 && (

@@ -13,6 +13,9 @@ import { AvisoArchivosApartados } from '../ajustes/archivosApartados';
 import { textoDeError } from '../comun/errores';
 import { AvisoPantalla } from '../comun/AvisoPantalla';
 import { baseLocalObtener } from '../reproductor/medios';
+import { sesionLeer, sesionPorRetomar } from '../reproductor/sesionGuardada';
+import { pantallaAbrir } from '../pantalla/ventanaPantalla';
+import { recuperacionPagina } from '../shell';
 import { progresoInicial, usarCatalogo } from '../catalogo/usarCatalogo';
 import { VistaCantarel } from '../cantarel/VistaCantarel';
 import { PantallaEntrar } from '../sesion/PantallaEntrar';
@@ -69,22 +72,37 @@ export function VistaRaiz() {
   const estadoVersion = usarActualizacion(ajustes !== null);
 
   // ---- start ----
+  // The program says why it came back to the first page only: a retry of the start keeps the
+  // answer.
+  const vueltaPedida = useRef<Promise<VueltaPrograma | null> | null>(null);
+  const pantallaReabierta = useRef(false);
   const iniciar = useCallback(async () => {
     setErrorInicio(null);
     setIniciando(true);
     setProgreso(progresoInicial('Leyendo tus ajustes'));
     try {
-      const [leidos, lista, vino] = await Promise.all([
+      vueltaPedida.current ??= vueltaLeer().catch(() => null);
+      const [leidos, lista, vino, sesion] = await Promise.all([
         ajustesLeer(),
         archivosApartados().catch(() => []),
-        vueltaLeer().catch(() => null),
+        vueltaPedida.current,
+        sesionLeer(),
       ]);
+      // A page that comes back (a lost one, or the first after a fall) plays on where the
+      // player was; one of a start of the program's own begins empty.
+      sesionPorRetomar(vino || recuperacionPagina() ? sesion : null);
       almacen.reemplazar(leidos);
       setApartados(lista);
       setVuelta(vino);
       setProgreso(progresoInicial('Preparando el reproductor'));
       await baseLocalObtener();
       setAjustes(almacen.actual);
+      // The external screen that was open when the program fell opens again where it was.
+      const monitor = almacen.actual.pantallaExterna;
+      if (vino?.pantalla && monitor && !pantallaReabierta.current) {
+        pantallaReabierta.current = true;
+        pantallaAbrir(monitor).catch((e: unknown) => console.error('no se pudo abrir otra vez la pantalla externa', e));
+      }
     } catch (e) {
       setErrorInicio(textoDeError(e));
     }
@@ -195,20 +213,19 @@ export function VistaRaiz() {
   if (!ajustes) {
     return <PantallaCarga progreso={cat.progreso} error={errorInicio} onReintentar={() => void iniciar()} />;
   }
-  const avisoApartados =
-    (apartados.length > 0 || vuelta) && !apartadosVistos && vista === 'cantarel' ? (
-      <AvisoArchivosApartados
-        lista={apartados}
-        vuelta={vuelta}
-        teclado={tecladoEfectivo(ajustes)}
-        onCerrar={cerrarApartados}
-      />
-    ) : null;
+  const conAvisoInicio = (apartados.length > 0 || vuelta !== null) && !apartadosVistos;
   if (conEntrar) {
     return (
       <>
         <PantallaEntrar servidor={ajustes.servidor} onEntrar={entrar} onLocal={usarLocal} />
-        {avisoApartados}
+        {conAvisoInicio && (
+          <AvisoArchivosApartados
+            lista={apartados}
+            vuelta={vuelta}
+            teclado={tecladoEfectivo(ajustes)}
+            onCerrar={cerrarApartados}
+          />
+        )}
         <AvisoMonedaEncargado activo={avisoMonedaEncima} />
       </>
     );
@@ -234,11 +251,25 @@ export function VistaRaiz() {
             }}
             onRecargar={() => void cargarCatalogo(true)}
             activa={vista === 'cantarel'}
+            avisoInicio={
+              conAvisoInicio
+                ? (retomada, enCola) => (
+                    <AvisoArchivosApartados
+                      lista={apartados}
+                      vuelta={vuelta}
+                      retomada={retomada}
+                      enCola={enCola}
+                      teclado={tecladoEfectivo(ajustes)}
+                      enRockola
+                      onCerrar={cerrarApartados}
+                    />
+                  )
+                : undefined
+            }
           />
         )}
       </div>
       {iniciando && vista === 'cantarel' && <PantallaCarga progreso={cat.progreso} />}
-      {avisoApartados}
       {sinInternet && (
         <AvisoPantalla clase="kv-sin-internet" icono="wifi-off">
           Sin internet: usando tu catálogo guardado y las canciones ya descargadas.

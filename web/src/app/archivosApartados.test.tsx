@@ -1,10 +1,18 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { shellFalso } from '../pruebas/shellFalso';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { olvidarBaseMedios } from '../reproductor/medios';
 import { VistaRaiz } from './VistaRaiz';
 import { textoArchivoApartado, tituloArchivosApartados } from '../ajustes/archivosApartados';
+import { pistaDePrueba } from '../pruebas/pistas';
+import { pantallaAbrir } from '../pantalla/ventanaPantalla';
+import type { SesionReproductor } from '../reproductor/motor';
+
+vi.mock('../pantalla/ventanaPantalla', async (original) => ({
+  ...(await original<typeof import('../pantalla/ventanaPantalla')>()),
+  pantallaAbrir: vi.fn(() => Promise.resolve()),
+}));
 
 vi.setConfig({ testTimeout: 20_000 });
 
@@ -12,6 +20,7 @@ const COPIA = '/home/bar/.config/com.borvane.rukcantarel/ajustes.json.danado-202
 const COPIA_EQUIPO = '/home/bar/.config/com.borvane.rukcantarel/equipo.json.danado-2025-06-01-153045';
 
 beforeEach(() => {
+  vi.mocked(pantallaAbrir).mockClear();
   shellFalso.reiniciar();
   olvidarBaseMedios();
   shellFalso.responder('ajustes_leer', ajustesPredeterminados());
@@ -131,3 +140,90 @@ describe('archivos dañados apartados al arrancar', () => {
     expect(shellFalso.llamadasDe('archivos_apartados')).toHaveLength(1);
   });
 });
+
+// The jukebox of the bar, on its own music, with the session the player had sent the program.
+const pista = (n: number) => pistaDePrueba(n, { titulo: `Canción ${n}`, artista: 'A', duracion: 1, tamano: 1, categoria: 'A' });
+const SESION: SesionReproductor = {
+  cola: [pista(1), pista(2)],
+  indice: 0,
+  tiempo: 12,
+  sonando: true,
+  solicitud: '2f1c0b7e-5d4a-4c3b-9a21-0e8f7d6c5b4a',
+  cobrada: true,
+  retomadas: 0,
+};
+function rockolaLocal(extra: Record<string, unknown> = {}) {
+  shellFalso.responder('ajustes_leer', { ...ajustesPredeterminados(), fuente: 'local', carpetas: ['/m'], ...extra });
+  shellFalso.responder('catalogo_local', { pistas: [pista(1), pista(2)], categorias: [{ nombre: 'A', portada: null, total: 2 }] });
+  shellFalso.responder('reproductor_leer', SESION);
+  shellFalso.responder('reproductor_guardar', null);
+  vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue(undefined);
+  vi.spyOn(HTMLMediaElement.prototype, 'pause').mockImplementation(() => {});
+  vi.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(() => {});
+}
+const cola = () => Number(document.querySelector<HTMLElement>('#pantalla-cantarel')?.dataset.colaTotal);
+
+describe('la rockola tras volver sola de un fallo', () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+    delete (window as { __rkRecuperada?: unknown }).__rkRecuperada;
+  });
+
+  it('sigue con la cola que tenía, y el aviso, bajo la cabecera, dice lo que volvió', async () => {
+    rockolaLocal();
+    shellFalso.responder('vuelta_leer', { senal: 'SIGSEGV', recientes: 1, minutos: 10 });
+    render(<VistaRaiz />);
+    const aviso = await screen.findByRole('alert');
+    expect(aviso).toHaveTextContent(
+      'La rockola se cerró por un fallo y se volvió a abrir sola' +
+        'Las monedas guardadas, los pedidos pagados y los ajustes siguen como estaban, y también la cola de canciones: ' +
+        'la música siguió donde iba.',
+    );
+    expect(cola()).toBe(2);
+    expect(document.querySelector('.kv-pie-titulo-texto')).toHaveTextContent('Canción 1');
+    // a strip of the jukebox's frame below its header, over nothing
+    expect(aviso.parentElement).toHaveClass('kv-marco');
+    expect(aviso.previousElementSibling).toHaveClass('kv-cabecera');
+    expect(pantallaAbrir).not.toHaveBeenCalled();
+  });
+
+  it('una canción que ya había tumbado el programa se salta y se dice', async () => {
+    rockolaLocal();
+    shellFalso.responder('reproductor_leer', { ...SESION, retomadas: 1 });
+    shellFalso.responder('vuelta_leer', { senal: 'SIGSEGV', recientes: 2, minutos: 10 });
+    render(<VistaRaiz />);
+    const aviso = await screen.findByRole('alert');
+    expect(aviso).toHaveTextContent('y también la cola de canciones; se saltó «Canción 1» por si era la causa.');
+    expect(aviso).toHaveTextContent('Pasó 2 veces en los últimos 10 minutos: si vuelve a pasar, reinicia el equipo.');
+    expect(document.querySelector('.kv-pie-titulo-texto')).toHaveTextContent('Canción 2');
+  });
+
+  it.each([
+    ['un arranque propio empieza con la cola vacía', null, false, 0],
+    ['una página perdida sigue con su cola aunque el programa no se haya caído', null, true, 2],
+  ])('%s', async (_, vuelta, perdida, enCola) => {
+    rockolaLocal();
+    shellFalso.responder('vuelta_leer', vuelta);
+    if (perdida) {
+      Object.defineProperty(window, '__rkRecuperada', {
+        value: Object.freeze({ motivo: 'fallo', recientes: 1, minutos: 10, espera: 0 }),
+        configurable: true,
+      });
+    }
+    render(<VistaRaiz />);
+    expect(await screen.findByLabelText('Rockola')).toBeInTheDocument();
+    await waitFor(() => expect(shellFalso.llamadasDe('reproductor_guardar').length).toBeGreaterThan(0));
+    expect(cola()).toBe(enCola);
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('la pantalla externa que estaba abierta se abre otra vez donde estaba', async () => {
+    rockolaLocal({ pantallaExterna: 'HDMI-1:1920,0' });
+    shellFalso.responder('vuelta_leer', { senal: 'SIGSEGV', recientes: 1, minutos: 10, pantalla: true });
+    render(<VistaRaiz />);
+    await screen.findByRole('alert');
+    expect(pantallaAbrir).toHaveBeenCalledTimes(1);
+    expect(pantallaAbrir).toHaveBeenCalledWith('HDMI-1:1920,0');
+  });
+});
+

@@ -12,7 +12,7 @@ import { ATRIBUTO_BASE_ENFOQUE } from '../comun/enfoque';
 import { indiceCatalogo } from '../catalogo/indice';
 import { crearBusqueda } from '../catalogo/coincidencias';
 import { textoClave } from '../catalogo/normalizar';
-import { usarReproductor } from '../reproductor/usarReproductor';
+import { usarReproductor, type Retomada } from '../reproductor/usarReproductor';
 import { baseLocalObtener, urlPista } from '../reproductor/medios';
 import { MotorAudio } from '../reproductor/MotorAudio';
 import { contarReproduccion } from '../equipo/uso';
@@ -70,6 +70,10 @@ export interface PropsVistaCantarel {
   onGuardarPreferencias: (parcial: AjustesParciales) => void;
   onRecargar: () => void;
   activa: boolean;
+  // The first screen's notice of the root view (a fall the program came back from, files kept
+  // aside), shown as a strip below the header; it is told what the player took up and how
+  // many songs its queue holds.
+  avisoInicio?: (retomada: Retomada | null, enCola: number) => ReactNode;
 }
 
 const MAX_SESION = 500;
@@ -620,6 +624,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
           <CabeceraCantarel v={ctx} brillo={brillo} onBrillo={setBrillo} />
         )}
         <AvisoRecuperacion activa={activa} teclado={tecladoEfectivo(ajustes)} retomada={rep.retomada} />
+        {props.avisoInicio?.(rep.retomada, estado.cola.length)}
         {mensaje && (
           <AvisoPantalla clase="kv-anuncio" icono="megaphone-fill">
             {mensaje}

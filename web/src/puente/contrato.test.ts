@@ -127,6 +127,7 @@ const CASOS: [Envoltura, ...unknown[]][] = [
   [actualizaciones.versionInstalar, true],
   [sistema.wifiOperacion, 'conectar', { ssid: 'Bar', bssid: '00:11:22:33:44:55', clave: 'k' }],
   [sistema.sistemaAccion, 'cerrar'],
+  [sistema.reproductorGuardar, { cola: [], indice: -1, tiempo: 0, sonando: false }],
   [sistema.permisosOperacion, 'permiso_pedir', 'camara'],
   [sistema.pantallasInalambricas, 'segunda_pantalla_abrir', 'https://tv'],
   [sistema.dispositivoKiosco, true],

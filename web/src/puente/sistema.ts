@@ -10,8 +10,14 @@ export const wifiOperacion = (accion: string, datos?: DatosWifi) =>
 
 export const sistemaAccion = (accion: string) => llamar<null>('sistema_accion', { accion });
 
-// Null unless this run began after the last one died of a fault.
+// Null unless this run began after the last one died of a fault, and then to the first page
+// that asks only.
 export const vueltaLeer = () => llamar<VueltaPrograma | null>('vuelta_leer');
+
+// The player's session, kept by the program for a page that comes back (a lost one, or the
+// first of a run that came back after a fall); read as it was sent, or null.
+export const reproductorGuardar = (sesion: object) => llamar<null>('reproductor_guardar', { sesion });
+export const reproductorLeer = () => llamar<unknown>('reproductor_leer');
 
 export const ventanaPantallaCompleta = () => llamar<boolean>('ventana_pantalla_completa');
 

@@ -237,6 +237,10 @@ export class MotorReproductor implements OperacionesReproductor {
   private reanudar: Reanudar | null = null;
   // The player asked the element to play and nobody paused it since: the watchdog's time.
   private debeSonar = false;
+  // The element's position is the current track's: false from the start of a track until its
+  // source is in place (and sought to where it resumes), while the element still reports the
+  // track before's.
+  private posicionPropia = false;
   // The position last seen, since when, and how many checks saw it still: a page busy for a
   // while checks less often, and only checks that saw no progress count.
   private vigia: { tiempo: number; desde: number; vueltas: number } | null = null;
@@ -344,8 +348,9 @@ export class MotorReproductor implements OperacionesReproductor {
     const m = this.medio;
     if (!m) return;
     const medidas = medidasDe(m);
-    // During a start the update may still be the track before's, whose length is not this one's.
-    this.cambiar(this.ocupado ? { tiempo: medidas.tiempo } : medidas);
+    // During a start the update may still be the track before's, whose length is not this one's,
+    // nor its position until the new source is in place.
+    if (this.posicionPropia) this.cambiar(this.ocupado ? { tiempo: medidas.tiempo } : medidas);
     if (this.fundidoSeg > 0) fundidoAplicar(gananciaFundido(medidas.tiempo, m.duration, this.fundidoSeg));
   }
 
@@ -396,6 +401,7 @@ export class MotorReproductor implements OperacionesReproductor {
     this.arranque = arranque;
     this.saltoCancelar();
     this.debeSonar = false;
+    this.posicionPropia = false;
     this.vigia = null;
     const reanudar = this.reanudar;
     this.reanudar = null;
@@ -455,6 +461,7 @@ export class MotorReproductor implements OperacionesReproductor {
         if (!arranque.vivo) return;
         medio.currentTime = reanudar.tiempo;
       }
+      this.posicionPropia = true;
       if (!sonar) return;
       await medio.play();
       if (!arranque.vivo) return;
@@ -574,7 +581,9 @@ export class MotorReproductor implements OperacionesReproductor {
     return {
       cola,
       indice,
-      tiempo,
+      // Without its start record the track is just made current: its start sets the position
+      // (0, or where it resumes), and the one in the state is still the track before's.
+      tiempo: p ? tiempo : 0,
       sonando: sonando || this.ocupado,
       solicitud: p?.solicitud ?? null,
       cobrada: !!p?.cobrada,
@@ -594,12 +603,13 @@ export class MotorReproductor implements OperacionesReproductor {
   retomar(s: SesionReproductor): void {
     const actual = s.indice >= 0 && s.indice < s.cola.length ? s.cola[s.indice] : null;
     this.cuentas.retomadas += 1;
-    this.cambiar({ cola: s.cola, indice: actual ? s.indice : -1 });
     if (!actual) {
+      this.cambiar({ cola: s.cola, indice: -1 });
       this.retomada = { tipo: 'nada' };
       return;
     }
     if (s.sonando && s.retomadas + 1 >= RETOMADAS_MAXIMAS) {
+      this.cambiar({ cola: s.cola, indice: s.indice });
       this.retomada = { tipo: 'salto', titulo: actual.titulo };
       const siguiente = this.siguienteTrasSalto();
       if (siguiente === null) {
@@ -619,8 +629,11 @@ export class MotorReproductor implements OperacionesReproductor {
       p.cobrada = true;
       p.iniciada = true;
     }
+    // The start record comes before the queue: the change sends the session, which must keep
+    // its request id, its charge and its position from the first send on.
     this.peticion = p;
     this.reanudar = { tiempo: Math.max(0, s.tiempo), sonar: s.sonando, avisar: !p.iniciada };
+    this.cambiar({ cola: s.cola, indice: s.indice, tiempo: Math.max(0, s.tiempo) });
     this.revisar();
   }
 

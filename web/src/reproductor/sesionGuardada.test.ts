@@ -1,8 +1,13 @@
-import { MotorReproductor, type SesionReproductor } from './motor';
-import { GUARDAR_POSICION_MS, sesionLeer, sesionSeguir } from './sesionGuardada';
+import { shellFalso } from '../pruebas/shellFalso';
+import { MotorReproductor, type ElementoMedio, type SesionReproductor } from './motor';
+import { GUARDAR_POSICION_MS, sesionLeer, sesionSeguir, sesionValida } from './sesionGuardada';
 import { pistaDePrueba } from '../pruebas/pistas';
 
-vi.mock('./grafoAudio', () => ({ fundidoAplicar: vi.fn(), fuenteSoltar: vi.fn() }));
+vi.mock('./grafoAudio', () => ({
+  fundidoAplicar: vi.fn(),
+  fuenteSoltar: vi.fn(() => Promise.resolve()),
+  grafoAntesDeCargar: vi.fn(() => Promise.resolve()),
+}));
 
 const sesion: SesionReproductor = {
   cola: [pistaDePrueba(1), pistaDePrueba(2)],
@@ -31,50 +36,108 @@ function fuente(inicial: SesionReproductor) {
   };
 }
 
-beforeEach(() => sessionStorage.clear());
+const calma = async () => {
+  if (vi.isFakeTimers()) await vi.advanceTimersByTimeAsync(0);
+  else await shellFalso.esperar();
+};
+
+// What the page sent the program, oldest first.
+const enviadas = () => shellFalso.llamadasDe('reproductor_guardar').map((l) => l.args.sesion as SesionReproductor);
+const ultima = () => enviadas().at(-1);
+
+// A media element as the web view's: pausing it reports its position once more, and its
+// position stays the old track's until a new source is set.
+class MedioFalso extends EventTarget {
+  src = '';
+  paused = true;
+  readyState = 4;
+  currentTime = 0;
+  duration = NaN;
+  volume = 1;
+  muted = false;
+  error: MediaError | null = null;
+  seeking = false;
+  ended = false;
+  play = vi.fn(() => {
+    this.paused = false;
+    this.dispatchEvent(new Event('play'));
+    return Promise.resolve();
+  });
+  pause = vi.fn(() => {
+    if (this.paused) return;
+    this.paused = true;
+    // its events come in a task of their own, as the web view's
+    setTimeout(() => {
+      this.dispatchEvent(new Event('timeupdate'));
+      this.dispatchEvent(new Event('pause'));
+    }, 0);
+  });
+  load = vi.fn(() => {
+    this.currentTime = 0;
+  });
+  removeAttribute = vi.fn();
+  avanzar(t: number) {
+    this.currentTime = t;
+    this.duration = 60;
+    this.dispatchEvent(new Event('timeupdate'));
+  }
+}
+
+beforeEach(() => {
+  shellFalso.reiniciar();
+  shellFalso.responder('reproductor_guardar', null);
+});
 afterEach(() => vi.useRealTimers());
 
 describe('sesión guardada del reproductor', () => {
-  it('lo que se sigue se lee igual; la posición se escribe a cada cambio de estado y a lo más cada dos segundos', () => {
+  it('se envía a cada cambio de estado y la posición a lo más cada dos segundos', async () => {
     vi.useFakeTimers();
     const f = fuente(sesion);
     const dejar = sesionSeguir(f);
-    expect(sesionLeer()).toEqual(sesion);
+    await calma();
+    expect(enviadas()).toEqual([sesion]);
     f.cambiar({ tiempo: 13 });
-    expect(sesionLeer()?.tiempo).toBe(12.5);
+    await calma();
+    expect(enviadas()).toHaveLength(1);
     vi.advanceTimersByTime(GUARDAR_POSICION_MS);
     f.cambiar({ tiempo: 14.5 });
-    expect(sesionLeer()?.tiempo).toBe(14.5);
     f.cambiar({ indice: 0, tiempo: 0 });
-    expect(sesionLeer()).toMatchObject({ indice: 0, tiempo: 0 });
+    f.cambiar({ cola: [pistaDePrueba(1)] });
+    await calma();
+    expect(enviadas().map((s) => [s.indice, s.tiempo, s.cola.length])).toEqual([
+      [1, 12.5, 2],
+      [1, 14.5, 2],
+      [0, 0, 2],
+      [0, 0, 1],
+    ]);
     dejar();
     f.cambiar({ indice: 1 });
-    expect(sesionLeer()?.indice).toBe(0);
+    await calma();
+    expect(enviadas()).toHaveLength(4);
   });
 
   it.each([
-    ['nada guardado', null, null],
-    ['JSON roto', '{cola', undefined],
-    ['cola con ids repetidos', JSON.stringify([pistaDePrueba(1), pistaDePrueba(1)]), undefined],
-    ['cola que no es lista', '{"id": "x"}', undefined],
-  ])('%s no se retoma', (_, cola, posicion) => {
-    if (cola !== null) sessionStorage.setItem('ruk-reproductor-cola', cola);
-    sessionStorage.setItem('ruk-reproductor-posicion', posicion ?? JSON.stringify({ ...sesion, cola: undefined }));
-    expect(sesionLeer()).toBeNull();
+    ['nada guardado', null],
+    ['una cola con ids repetidos', { ...sesion, cola: [pistaDePrueba(1), pistaDePrueba(1)] }],
+    ['una cola que no es lista', { ...sesion, cola: { id: 'x' } }],
+    ['un índice con decimales', { ...sesion, indice: 0.5 }],
+    ['un tiempo que no es número', { ...sesion, tiempo: '3' }],
+    ['una solicitud que no es texto', { ...sesion, solicitud: 7 }],
+    ['retomadas negativas', { ...sesion, retomadas: -1 }],
+  ])('%s no se retoma', async (_, guardada) => {
+    shellFalso.responder('reproductor_leer', guardada);
+    expect(await sesionLeer()).toBeNull();
   });
 
-  it.each([
-    ['un índice con decimales', { indice: 0.5 }],
-    ['un tiempo que no es número', { tiempo: '3' }],
-    ['una solicitud que no es texto', { solicitud: 7 }],
-    ['retomadas negativas', { retomadas: -1 }],
-  ])('una posición con %s no se retoma', (_, malo) => {
-    sessionStorage.setItem('ruk-reproductor-cola', JSON.stringify(sesion.cola));
-    sessionStorage.setItem('ruk-reproductor-posicion', JSON.stringify({ ...sesion, cola: undefined, ...malo }));
-    expect(sesionLeer()).toBeNull();
+  it('lo que el programa guardó se lee igual; sin programa que conteste, no hay nada que retomar', async () => {
+    shellFalso.responder('reproductor_leer', sesion);
+    expect(await sesionLeer()).toEqual(sesion);
+    expect(sesionValida({ ...sesion, solicitud: null })).toEqual({ ...sesion, solicitud: null });
+    shellFalso.fallar('reproductor_leer', 'sin respuesta');
+    expect(await sesionLeer()).toBeNull();
   });
 
-  it('mientras se cobra un arranque la sesión guardada ya lleva su solicitud', async () => {
+  it('mientras se cobra un arranque la sesión enviada ya lleva su solicitud', async () => {
     const solicitudes: string[] = [];
     const motor = new MotorReproductor({
       urlDe: (p) => `http://x${p.ruta}`,
@@ -84,27 +147,56 @@ describe('sesión guardada del reproductor', () => {
         return new Promise<never>(() => {});
       },
     });
-    const medio = Object.assign(new EventTarget(), {
-      pause: vi.fn(),
-      load: vi.fn(),
-      removeAttribute: vi.fn(),
-      play: vi.fn(() => Promise.resolve()),
-    });
-    motor.conectar(medio as unknown as HTMLMediaElement);
+    motor.conectar(new MedioFalso() as unknown as ElementoMedio);
     const dejar = sesionSeguir(motor);
     motor.tocar(pistaDePrueba(1));
-    await new Promise((r) => setTimeout(r, 0));
+    await calma();
     expect(solicitudes).toHaveLength(1);
-    expect(sesionLeer()).toMatchObject({ indice: 0, sonando: true, cobrada: false, solicitud: solicitudes[0] });
+    expect(ultima()).toMatchObject({ indice: 0, sonando: true, cobrada: false, solicitud: solicitudes[0] });
     dejar();
   });
 
-  it('un almacenamiento lleno no detiene al reproductor', () => {
-    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
-      throw new DOMException('lleno', 'QuotaExceededError');
+  // A page lost (or a window fallen) just after the song changed came back with the new song at
+  // the old one's time: the web view still reports the old song's position until the new source
+  // is in place, and a charge may take seconds.
+  it.each([
+    ['la siguiente', (m: MotorReproductor) => m.siguiente()],
+    ['otra tocada mientras suena una', (m: MotorReproductor) => m.tocar(pistaDePrueba(3))],
+  ])('tras pasar a %s la posición enviada es siempre la de la canción enviada', async (_, cambiar) => {
+    vi.useFakeTimers();
+    let cobrar: () => void = () => {};
+    let cobros = 0;
+    const motor = new MotorReproductor({
+      urlDe: (p) => `http://x${p.ruta}`,
+      // the first start is charged at once; the next one waits for the server
+      antesDeReproducir: () => (cobros++ === 0 ? Promise.resolve() : new Promise<void>((r) => (cobrar = r))),
     });
-    const motor = new MotorReproductor({ urlDe: () => '' });
-    expect(() => sesionSeguir(motor)()).not.toThrow();
-    vi.restoreAllMocks();
+    const medio = new MedioFalso();
+    motor.conectar(medio as unknown as ElementoMedio);
+    motor.encolar(pistaDePrueba(1));
+    motor.encolar(pistaDePrueba(2));
+    motor.irA(0);
+    await vi.advanceTimersByTimeAsync(0);
+    const dejar = sesionSeguir(motor);
+    medio.avanzar(15.74);
+    await vi.advanceTimersByTimeAsync(GUARDAR_POSICION_MS);
+    medio.avanzar(15.9);
+    await calma();
+    expect(ultima()).toMatchObject({ indice: 0, tiempo: 15.9 });
+    const antes = enviadas().length;
+
+    cambiar(motor);
+    await vi.advanceTimersByTimeAsync(GUARDAR_POSICION_MS + 100);
+    cobrar();
+    await vi.advanceTimersByTimeAsync(0);
+    medio.avanzar(0.3);
+    await vi.advanceTimersByTimeAsync(0);
+    const despues = enviadas().slice(antes);
+    expect(despues.length).toBeGreaterThan(0);
+    expect(despues.filter((s) => s.indice !== 0 && s.tiempo > 0.3)).toEqual([]);
+    expect(despues.at(-1)?.indice).not.toBe(0);
+    // once the new source plays, its position counts
+    expect(motor.instantanea().tiempo).toBe(0.3);
+    dejar();
   });
 });

@@ -1,38 +1,14 @@
 import type { Pista } from '../tipos/catalogo';
+import { reproductorGuardar, reproductorLeer } from '../puente/sistema';
 import type { MotorReproductor, SesionReproductor } from './motor';
 
-// What a page that comes back after losing its web process reads to play on. It lives in the
-// window's session storage: the shell loads the page again in the same view, so it is there,
-// and a new run of the program starts without it, as a new page must.
-const CLAVE_COLA = 'ruk-reproductor-cola';
-const CLAVE_POSICION = 'ruk-reproductor-posicion';
-// The position is written at most this often while a track plays.
+// What a page that comes back takes up to play on: the player's session, which the program
+// keeps as the page sends it (reproductor_guardar), in memory for a page that lost its web
+// process and on disk for the first page of a run that came back after its window fell. A
+// start of the program's own finds none.
+
+// The position is sent at most this often while a track plays.
 export const GUARDAR_POSICION_MS = 2000;
-
-function almacen(): Storage | null {
-  try {
-    return window.sessionStorage;
-  } catch {
-    return null;
-  }
-}
-
-function escribir(clave: string, valor: unknown): void {
-  try {
-    almacen()?.setItem(clave, JSON.stringify(valor));
-  } catch {
-    // a full or refused storage only costs the recovery
-  }
-}
-
-function leer(clave: string): unknown {
-  try {
-    const texto = almacen()?.getItem(clave);
-    return texto ? (JSON.parse(texto) as unknown) : null;
-  } catch {
-    return null;
-  }
-}
 
 function colaValida(v: unknown): v is Pista[] {
   if (!Array.isArray(v)) return false;
@@ -44,11 +20,11 @@ function colaValida(v: unknown): v is Pista[] {
   return true;
 }
 
-export function sesionLeer(): SesionReproductor | null {
-  const cola = leer(CLAVE_COLA);
-  const pos = leer(CLAVE_POSICION) as Partial<SesionReproductor> | null;
-  if (!colaValida(cola) || !pos || typeof pos !== 'object') return null;
-  const { indice, tiempo, sonando, solicitud, cobrada, retomadas } = pos;
+// The session as the program answered it, or null when it is not one the player can take up.
+export function sesionValida(v: unknown): SesionReproductor | null {
+  if (!v || typeof v !== 'object') return null;
+  const { cola, indice, tiempo, sonando, solicitud, cobrada, retomadas } = v as Partial<SesionReproductor>;
+  if (!colaValida(cola)) return null;
   if (!Number.isInteger(indice) || typeof tiempo !== 'number' || !Number.isFinite(tiempo)) return null;
   if (typeof sonando !== 'boolean' || typeof cobrada !== 'boolean') return null;
   if (solicitud !== null && typeof solicitud !== 'string') return null;
@@ -64,25 +40,41 @@ export function sesionLeer(): SesionReproductor | null {
   };
 }
 
-// Keeps the player's session written as it changes: the queue when it changes, the position
-// with every change of track or state and at most every two seconds while it plays.
+// The session the program keeps, or null (none, unreadable, or the program did not answer).
+export function sesionLeer(): Promise<SesionReproductor | null> {
+  return reproductorLeer().then(sesionValida, () => null);
+}
+
+// What this page's first player takes up: set by the page's start when the page comes back.
+let porRetomar: SesionReproductor | null = null;
+
+export function sesionPorRetomar(s: SesionReproductor | null): void {
+  porRetomar = s;
+}
+
+// Taken once: a later player of the same page starts empty.
+export function sesionTomar(): SesionReproductor | null {
+  const s = porRetomar;
+  porRetomar = null;
+  return s;
+}
+
+// Sends the player's session as it changes: at once with every change of the queue, the track
+// or its state, and the position at most every two seconds while it plays. The program writes
+// the newest it has; a failed send only costs the recovery.
 export function sesionSeguir(motor: Pick<MotorReproductor, 'suscribir' | 'sesion'>): () => void {
   let cola: Pista[] | null = null;
   let clave = '';
   let ultima = 0;
   const guardar = () => {
     const s = motor.sesion();
-    if (s.cola !== cola) {
-      cola = s.cola;
-      escribir(CLAVE_COLA, s.cola);
-    }
     const nueva = [s.indice, s.sonando, s.solicitud, s.cobrada, s.retomadas].join('\u0000');
     const ahora = Date.now();
-    if (nueva === clave && ahora - ultima < GUARDAR_POSICION_MS) return;
+    if (s.cola === cola && nueva === clave && ahora - ultima < GUARDAR_POSICION_MS) return;
+    cola = s.cola;
     clave = nueva;
     ultima = ahora;
-    const { cola: _, ...posicion } = s;
-    escribir(CLAVE_POSICION, posicion);
+    reproductorGuardar(s).catch(() => {});
   };
   guardar();
   return motor.suscribir(guardar);

@@ -3,6 +3,7 @@ import { useEffect, useState } from 'react';
 import type { Pista } from '../tipos/catalogo';
 import { MotorAudio } from './MotorAudio';
 import { usarReproductor, type OpcionesReproductor, type Reproductor } from './usarReproductor';
+import { sesionPorRetomar } from './sesionGuardada';
 
 const pista = { id: 'a', titulo: 'A', origen: 'local', ruta: '/m/a b.mp3' } as Pista;
 let reproductor: Reproductor;
@@ -23,8 +24,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   vi.restoreAllMocks();
-  delete (window as { __rkRecuperada?: unknown }).__rkRecuperada;
-  sessionStorage.clear();
+  sesionPorRetomar(null);
 });
 
 describe('usarReproductor', () => {
@@ -50,28 +50,19 @@ describe('usarReproductor', () => {
     expect(reproductor.estado).toMatchObject({ actual: pista, preparando: false, error: null });
   });
 
-  // The queue of the page that was lost, written by the player as it went.
+  // The queue of the page that was lost (or of the run that fell), as the player sent it.
   function sesionPerdida() {
     const b = { ...pista, id: 'b', titulo: 'B', ruta: '/m/b.mp3' };
-    sessionStorage.setItem('ruk-reproductor-cola', JSON.stringify([pista, b]));
-    sessionStorage.setItem(
-      'ruk-reproductor-posicion',
-      JSON.stringify({ indice: 1, tiempo: 0, sonando: true, solicitud: 's-1', cobrada: true, retomadas: 0 }),
-    );
+    sesionPorRetomar({ cola: [pista, b], indice: 1, tiempo: 0, sonando: true, solicitud: 's-1', cobrada: true, retomadas: 0 });
   }
 
-  it('sólo la página que el programa volvió a cargar tras perderla retoma la cola, y una sola vez', async () => {
-    sesionPerdida();
+  it('sólo el primer reproductor de la página que vuelve retoma la cola, y una sola vez', async () => {
     const primera = render(<Anfitrion alIniciar={vi.fn()} />);
     await act(async () => {});
     expect(reproductor.estado).toMatchObject({ cola: [], indice: -1 });
     primera.unmount();
 
     sesionPerdida();
-    Object.defineProperty(window, '__rkRecuperada', {
-      value: Object.freeze({ motivo: 'fallo', recientes: 1, minutos: 10, espera: 0 }),
-      configurable: true,
-    });
     const segunda = render(<Anfitrion alIniciar={vi.fn()} />);
     await act(async () => {});
     expect(reproductor.estado).toMatchObject({ indice: 1, actual: { id: 'b' }, preparando: false, error: null });

@@ -1,5 +1,4 @@
 import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
-import { recuperacionPagina } from '../shell';
 import { usarGrafoAudio } from './grafoAudio';
 import {
   MotorReproductor,
@@ -9,7 +8,7 @@ import {
   type Retomada,
 } from './motor';
 import { reproductorPublicar } from './reproductorPagina';
-import { sesionLeer, sesionSeguir } from './sesionGuardada';
+import { sesionSeguir, sesionTomar } from './sesionGuardada';
 
 export type { EstadoReproductor, OpcionesReproductor, OperacionesReproductor, Repetir, Retomada } from './motor';
 export { ERROR_PISTA } from './motor';
@@ -21,18 +20,12 @@ export interface Reproductor extends OperacionesReproductor {
   retomada: Retomada | null;
 }
 
-// The first player of a page that the shell brought back after losing its web process takes
-// up the saved session; the marker is one object per page, so it is taken up once.
-const recuperacionesUsadas = new WeakSet<object>();
-
+// The first player of a page that comes back (the page's start read the session for it)
+// takes up the saved session.
 function motorCrear(opciones: OpcionesReproductor): MotorReproductor {
   const motor = new MotorReproductor(opciones);
-  const recuperacion = recuperacionPagina();
-  if (recuperacion && !recuperacionesUsadas.has(recuperacion)) {
-    recuperacionesUsadas.add(recuperacion);
-    const sesion = sesionLeer();
-    if (sesion) motor.retomar(sesion);
-  }
+  const sesion = sesionTomar();
+  if (sesion) motor.retomar(sesion);
   return motor;
 }
 

@@ -35,6 +35,8 @@ export interface VueltaPrograma {
   senal: string;
   recientes: number;
   minutos: number;
+  // The external screen was open when the program fell: the page opens it again.
+  pantalla?: boolean;
 }
 
 // The network a wifi_operacion acts on.

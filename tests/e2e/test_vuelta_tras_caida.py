@@ -1,0 +1,219 @@
+"""After a crash of the window (a SIGSEGV to the window's process, which the program's parent
+starts again) the jukebox plays on as after a lost page: on the bar's account, a paid song with
+two more queued comes back, the same song near where it was with the same queue, and it is not
+charged again; the notice says what came back, once (a page lost later does not show it again),
+in the jukebox's type and as a strip below its header, in the three skins at 1280 x 820 and
+1920 x 1080 (screenshots in the artifacts folder). A song during which the window falls twice is
+left behind for good and said; the wait before it comes back is spent in view, the window
+counting down on a screen of its own. The window put in full screen with F11 comes back full
+screen from its first frame.
+
+The program runs as a desktop starts it, with WebKit's inspector server on, and WebDriver
+sessions attach to it: a session ends with the process it drove."""
+import atexit
+import json
+import os
+import time
+import unittest
+
+import arnes
+from arnes import ABAJO, ENTER, TAB
+
+# Room for a 1920 x 1080 window with its frame.
+pantalla = arnes.Pantalla("1960x1200x24")
+atexit.register(pantalla.cerrar)
+
+ESTADO = arnes.guion_rockola("""if (!r || !m) return null;
+            return {cola: e.cola.map((p) => p.titulo), actual: e.actual && e.actual.titulo,
+                    sonando: e.sonando && !m.paused, preparando: e.preparando, error: e.error,
+                    filas: document.querySelectorAll('.kv-fila').length,
+                    primerAviso: texto('.kv-aviso-archivos-apartados')};""")
+
+# The first screen's notice as a guest meets it: its smallest type, whether it is a strip of the
+# jukebox below the header, and every control of the jukebox (seen, not clipped away) it covers.
+AVISO = """
+const a = document.querySelector('.kv-aviso-archivos-apartados');
+const kv = document.querySelector('#pantalla-cantarel');
+if (!a || !kv) return null;
+const letras = [...a.querySelectorAll('strong, p, button, kbd')].map((n) => parseFloat(getComputedStyle(n).fontSize));
+const visible = (c, x, y) => {
+  for (let p = c.parentElement; p; p = p.parentElement) {
+    if (getComputedStyle(p).overflow === 'visible') continue;
+    const r = p.getBoundingClientRect();
+    if (x < r.left || x > r.right || y < r.top || y > r.bottom) return false;
+  }
+  return x >= 0 && y >= 0 && x < innerWidth && y < innerHeight;
+};
+const tapados = [...kv.querySelectorAll('button, [role=tab], a[href], input, select')]
+  .filter((c) => !a.contains(c))
+  .filter((c) => {
+    const r = c.getBoundingClientRect();
+    const x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    if (r.width === 0 || r.height === 0 || !visible(c, x, y)) return false;
+    return a.contains(document.elementFromPoint(x, y));
+  })
+  .map((c) => (c.getAttribute('aria-label') || c.textContent).trim().slice(0, 40));
+const marco = a.parentElement;
+return {letra: Math.min(...letras), enMarco: marco.classList.contains('kv-marco'),
+        tras: a.previousElementSibling && a.previousElementSibling.className, tapados,
+        pestanas: [...kv.querySelectorAll('[role=tab]')].map((t) => t.textContent.trim()),
+        ventana: [innerWidth, innerHeight], skin: kv.dataset.skin};
+"""
+
+SIGUIO = "y también la cola de canciones: la música siguió donde iba."
+VUELTA = "La rockola se cerró por un fallo y se volvió a abrir sola"
+
+
+class TrasUnaCaida(arnes.PruebaConCuenta):
+    CATALOGO = {"n": 4, "videos": 0, "segundos": 150}
+
+    def setUp(self):
+        super().setUp()
+        self.vincular(volumen=0.3)
+        self.sesion_json = os.path.join(self.hogar.config_programa(), "sesion.json")
+        self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
+                                                    registro=os.path.join(self.hogar.raiz, "programa.log"))
+        self.addCleanup(self.programa.cerrar)
+
+    # ---- helpers ----
+    def estado(self):
+        return self.programa.leer(ESTADO)
+
+    def esperar(self, condicion, que, limite=60):
+        return arnes.esperar_estado(self.estado, condicion, limite, 0.1, que)
+
+    def en_disco(self):
+        """What sesion.json holds, or {} while it is not there."""
+        try:
+            with open(self.sesion_json) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return {}
+
+    def esperar_disco(self, condicion, que):
+        return arnes.esperar(lambda: (d := self.en_disco()) and condicion(d) and d, 20, 0.1, que)
+
+    def cobros(self):
+        """The request ids of the charges the server received, by song path."""
+        por_ruta = {}
+        for r in self.falsa.registro("/api/cantarel/credito"):
+            if r["metodo"] == "POST":
+                c = json.loads(r["cuerpo"])
+                por_ruta.setdefault(c["t"], set()).add(c["solicitud"])
+        return por_ruta
+
+    def tocar_y_encolar_dos(self):
+        """A guest plays the chosen song and queues the next two, with keys."""
+        self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", 90)
+        s = self.programa.sesion()
+        s.pulsar(ENTER)
+        self.esperar(lambda e: e["dialogo"] == "Reproducir canción", "la confirmación")
+        s.pulsar(TAB, ENTER)
+        self.esperar(lambda e: e["dialogo"] is None and e["sonando"] and not e["preparando"], "la primera sonando")
+        for _ in range(2):
+            s.pulsar(ABAJO, "q")
+            self.esperar(lambda e: e["dialogo"] == "Añadir a la cola", "la confirmación de la cola")
+            s.pulsar(TAB, ENTER)
+            self.esperar(lambda e: e["dialogo"] is None, "la confirmación cerrada")
+        return self.esperar(lambda e: len(e["cola"]) == 3, "tres en la cola")
+
+    def de_vuelta(self, que, limite=90):
+        return self.esperar(lambda e: e["sonando"] and not e["preparando"] and e["tiempo"] > 0.5
+                            and e["primerAviso"], que, limite)
+
+    # ---- the tests ----
+    def test_la_cancion_pagada_sigue_donde_iba_con_su_cola_y_dos_caidas_la_saltan(self):
+        antes = self.tocar_y_encolar_dos()
+        primera = antes["actual"]
+        self.esperar(lambda e: e["tiempo"] > 12, "la primera a los 12 s")
+        guardada = self.esperar_disco(lambda d: (d.get("reproductor") or {}).get("tiempo", 0) > 10
+                                      and len(d["reproductor"]["cola"]) == 3, "la sesión en el disco")["reproductor"]
+        [ruta] = self.cobros()
+        self.programa.tumbar_ventana()
+        self.assertRegex(self.programa.log(), r"terminó por la señal SIGSEGV \(.*; 1 vez en 10 min\); "
+                                              r"se vuelve a abrir en 0 s")
+
+        e = self.de_vuelta("la misma canción sonando tras la caída")
+        self.assertEqual((e["actual"], e["cola"], e["error"]), (primera, antes["cola"], None))
+        self.assertGreaterEqual(e["tiempo"], guardada["tiempo"] - 1)
+        self.assertIn(VUELTA, e["primerAviso"])
+        self.assertIn(SIGUIO, e["primerAviso"])
+        # The song that played was not charged again, and the balance says so.
+        self.esperar(lambda e: e["saldo"] == "99 créditos", "el saldo")
+        self.assertEqual(self.cobros(), {ruta: {guardada["solicitud"]}})
+        self.assertEqual(self.falsa.cuenta()["creditos"], 99)
+
+        # It falls again during the same song: that song is left behind for good, and said.
+        self.esperar_disco(lambda d: (d.get("reproductor") or {}).get("retomadas") == 1, "la sesión retomada en el disco")
+        self.programa.tumbar_ventana()
+        self.assertIn("2 veces en 10 min); se vuelve a abrir en 5 s", self.programa.log())
+        # The wait is spent in view: the window is back at once and counts down to its page.
+        captura = arnes.ventana_captura(pantalla, "vuelta-espera.png", pausa=0.5)
+        self.assertRegex(arnes.texto_ocr(captura), r"Vuelve en [1-5] ?s\b")
+        e = self.de_vuelta("la siguiente sonando tras la segunda caída")
+        self.assertEqual(e["cola"], antes["cola"])
+        self.assertNotEqual(e["actual"], primera)
+        self.assertIn(f"se saltó «{primera}» por si era la causa", e["primerAviso"])
+        self.assertIn("Pasó 2 veces en los últimos 10 minutos", e["primerAviso"])
+        cobros = arnes.esperar(lambda: len(c := self.cobros()) == 2 and c, 30, 0.2, "el cobro de la siguiente")
+        self.assertEqual(cobros[ruta], {guardada["solicitud"]})
+        self.assertEqual(self.falsa.cuenta()["creditos"], 98)
+
+    def test_el_aviso_se_lee_no_tapa_nada_y_no_vuelve_con_una_pagina_perdida(self):
+        self.tocar_y_encolar_dos()
+        self.esperar_disco(lambda d: len((d.get("reproductor") or {}).get("cola", [])) == 3, "la cola en el disco")
+        self.programa.tumbar_ventana()
+        self.de_vuelta("la rockola de vuelta con su aviso")
+
+        s = self.programa.sesion()
+        for ancho, alto in ((1280, 820), (1920, 1080)):
+            arnes.ventana_tamano(pantalla, s, ancho, alto)
+            for skin in ("sotaval", "brindex", "quelmar"):
+                with self.subTest(skin=skin, tamano=f"{ancho}x{alto}"):
+                    arnes.skin_elegir(s, skin)
+                    a = arnes.esperar(lambda: (v := s.ejecutar(AVISO)) and v["skin"] == skin and v, 20, 0.2,
+                                      f"el aviso en {skin}")
+                    self.assertEqual(a["ventana"], [ancho, alto])
+                    self.assertGreaterEqual(a["letra"], 16, a)
+                    self.assertTrue(a["enMarco"], a)
+                    self.assertEqual(a["tapados"], [], a)
+                    if skin != "brindex":
+                        self.assertTrue(a["pestanas"], a)
+                    arnes.ventana_captura(pantalla, f"aviso-vuelta-{skin}-{ancho}x{alto}.png")
+
+        # The accept key closes it; a page lost afterwards plays on and does not say it again.
+        pantalla.x("xdotool", "key", "Return")
+        self.esperar(lambda e: e["primerAviso"] is None, "el aviso cerrado con aceptar", 10)
+        self.programa.matar_paginas()
+        e = self.esperar(lambda e: e["sonando"] and not e["preparando"] and e["tiempo"] > 0.5,
+                         "la página de vuelta y sonando", 90)
+        self.assertEqual(len(e["cola"]), 3)
+        time.sleep(2)
+        self.assertIsNone(self.estado()["primerAviso"])
+
+    def test_la_pantalla_completa_vuelve_desde_el_primer_cuadro(self):
+        self.esperar(lambda e: e["filas"] >= 4, "la rockola", 90)
+        xid = arnes.ventana_x(pantalla)
+        arnes.tecla_x(pantalla, "F11")
+        arnes.esperar(lambda: "_NET_WM_STATE_FULLSCREEN" in pantalla.x("xprop", "-id", xid, "_NET_WM_STATE"), 10,
+                      0.1, "la rockola en pantalla completa")
+        self.esperar_disco(lambda d: d.get("pantallaCompleta") is True, "la pantalla completa en el disco")
+        caida = self.programa.tumbar_ventana()
+
+        # The window that comes back is full screen the first time it is seen (X may give it the
+        # id the fallen one had: it is told by its process).
+        def nueva():
+            ids = pantalla.x("xdotool", "search", "--onlyvisible", "--name", "^RukCantarel$",
+                             comprobar=False).split()
+            return [i for i in ids
+                    if pantalla.x("xdotool", "getwindowpid", i, comprobar=False).strip() not in ("", str(caida))]
+        [otra] = arnes.esperar(nueva, 30, 0.01, "la ventana de vuelta")
+        self.assertIn("_NET_WM_STATE_FULLSCREEN", pantalla.x("xprop", "-id", otra, "_NET_WM_STATE"))
+        e = self.esperar(lambda e: e["primerAviso"], "la rockola de vuelta", 90)
+        self.assertIsNotNone(e)
+        self.assertEqual(self.programa.sesion().ejecutar("return [innerWidth, innerHeight]"), [1960, 1200])
+        arnes.ventana_captura(pantalla, "vuelta-pantalla-completa.png")
+
+
+if __name__ == "__main__":
+    unittest.main()
