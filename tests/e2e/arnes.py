@@ -1151,6 +1151,15 @@ class CuentaFalsa(_Falso):
         """An account as the server holds it now (balance, favourites, blocked songs…)."""
         return next(c for c in self.control("GET", "/estado")["cuentas"] if c["usuario"] == usuario)
 
+    def cobros_por_ruta(self):
+        """The request ids of the charges the server received, by song path."""
+        por_ruta = {}
+        for r in self.registro("/api/cantarel/credito"):
+            if r["metodo"] == "POST":
+                c = json.loads(r["cuerpo"])
+                por_ruta.setdefault(c["t"], set()).add(c["solicitud"])
+        return por_ruta
+
 
 
 def ajustes_cuenta(falsa, usuario="bar", **mas):

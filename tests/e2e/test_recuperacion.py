@@ -21,6 +21,22 @@ from arnes import ABAJO, ENTER, TAB
 pantalla = arnes.pantalla_compartida()
 
 TITULOS = ("Alba", "Brisa", "Cumbre")
+
+
+def canciones(hogar, karaoke=()):
+    """The three songs of 90 s in the home's music folder, those named in `karaoke` as a
+    karaoke pair (MP3+CD+G); answers the folder."""
+    musica = hogar.carpeta("Música")
+    for n, titulo in enumerate(TITULOS):
+        nombre = f"Karaoke {titulo}" if titulo in karaoke else titulo
+        arnes.ffmpeg("-f", "lavfi", "-i", f"sine=frequency={400 + 60 * n}:duration=90", "-c:a", "libmp3lame",
+                     "-b:a", "64k", "-metadata", f"title={titulo}", "-metadata", f"artist=Artista {titulo}",
+                     os.path.join(musica, f"{nombre}.mp3"))
+        if titulo in karaoke:
+            cdg_sintetico.escribir(os.path.join(musica, f"{nombre}.cdg"), 90)
+    return musica
+
+
 ESTADO = arnes.guion_rockola("""if (!r || !m) return null;
             return {cola: e.cola.map((p) => p.titulo), actual: e.actual && e.actual.titulo,
                     sonando: e.sonando && !m.paused, preparando: e.preparando, error: e.error,
@@ -59,11 +75,7 @@ class Recuperacion(Rockola):
     @classmethod
     def setUpClass(cls):
         cls.hogar = cls.enterClassContext(arnes.Hogar())
-        musica = cls.hogar.carpeta("Música")
-        for n, titulo in enumerate(TITULOS):
-            arnes.ffmpeg("-f", "lavfi", "-i", f"sine=frequency={400 + 60 * n}:duration=90", "-c:a", "libmp3lame",
-                         "-b:a", "64k", "-metadata", f"title={titulo}", "-metadata", f"artist=Artista {titulo}",
-                         os.path.join(musica, f"{titulo}.mp3"))
+        musica = canciones(cls.hogar)
         cls.hogar.ajustes_escribir({"fuente": "local", "carpetas": [musica], "repetir": "todas",
                                     "volumen": 0.6, "portadaReposoSegundos": 0})
         cls.registro = os.path.join(cls.hogar.raiz, "programa.log")
@@ -127,11 +139,7 @@ class PaginaPerdidaTrasCambiarDeCancion(Rockola):
     @classmethod
     def setUpClass(cls):
         cls.hogar = cls.enterClassContext(arnes.Hogar())
-        musica = cls.hogar.carpeta("Música")
-        for n, titulo in enumerate(TITULOS):
-            arnes.ffmpeg("-f", "lavfi", "-i", f"sine=frequency={400 + 60 * n}:duration=90", "-c:a", "libmp3lame",
-                         "-b:a", "64k", "-metadata", f"title={titulo}", "-metadata", f"artist=Artista {titulo}",
-                         os.path.join(musica, f"{titulo}.mp3"))
+        musica = canciones(cls.hogar)
         cls.hogar.ajustes_escribir({"fuente": "local", "carpetas": [musica], "volumen": 0.3,
                                     "portadaReposoSegundos": 0})
         cls.programa = cls.enterClassContext(
@@ -163,14 +171,7 @@ class SonidoTrasPerderLaPagina(Rockola):
     @classmethod
     def setUpClass(cls):
         cls.hogar = cls.enterClassContext(arnes.Hogar())
-        musica = cls.hogar.carpeta("Música")
-        for n, (titulo, karaoke) in enumerate((("Alba", False), ("Brisa", True), ("Cumbre", False))):
-            nombre = f"Karaoke {titulo}" if karaoke else titulo
-            arnes.ffmpeg("-f", "lavfi", "-i", f"sine=frequency={400 + 60 * n}:duration=90", "-c:a", "libmp3lame",
-                         "-b:a", "64k", "-metadata", f"title={titulo}", "-metadata", f"artist=Artista {titulo}",
-                         os.path.join(musica, f"{nombre}.mp3"))
-            if karaoke:
-                cdg_sintetico.escribir(os.path.join(musica, f"{nombre}.cdg"), 90)
+        musica = canciones(cls.hogar, karaoke=("Brisa",))
         cls.hogar.ajustes_escribir({"fuente": "local", "carpetas": [musica], "volumen": cls.VOLUMEN,
                                     "portadaReposoSegundos": 0})
         cls.programa = cls.enterClassContext(
@@ -254,15 +255,6 @@ class CobroDeUnaCancionQuePierdeLaPaginaDosVeces(ConCuentaDelBar):
     with a new charge, and the strip says it was skipped, by name."""
     segundos = 120
 
-    def solicitudes(self):
-        """The request ids of the charges the server received, by song path."""
-        por_ruta = {}
-        for r in self.falsa.registro("/api/cantarel/credito"):
-            if r["metodo"] == "POST":
-                c = json.loads(r["cuerpo"])
-                por_ruta.setdefault(c["t"], set()).add(c["solicitud"])
-        return por_ruta
-
     def perder_dos_veces(self, otra_en_cola):
         self.esperar(lambda e: e["filas"] >= 4, "la rockola con sus canciones", 90)
         self.tocar_la_elegida()
@@ -271,7 +263,7 @@ class CobroDeUnaCancionQuePierdeLaPaginaDosVeces(ConCuentaDelBar):
         if otra_en_cola:
             self.encolar_la_siguiente()
             self.esperar(lambda e: len(e["cola"]) == 2, "dos en la cola")
-        [ruta] = self.solicitudes()
+        [ruta] = self.falsa.cobros_por_ruta()
         self.programa.matar_paginas()
         self.esperar(lambda e: e["sonando"] and not e["preparando"] and e["tiempo"] > 0.5 and e["actual"] == primera,
                      "la página de vuelta y la misma canción sonando", 90)
@@ -292,7 +284,7 @@ class CobroDeUnaCancionQuePierdeLaPaginaDosVeces(ConCuentaDelBar):
         self.assertEqual(e["cola"], [primera])
         # The guest reads that nothing plays: the queue's counter names no position in it.
         self.assertEqual((e["pie"], e["contador"]), ("Sin reproducción", "Cola 0 de 1"))
-        self.assertEqual(len(self.solicitudes()[ruta]), 1, self.solicitudes())
+        self.assertEqual(len(self.falsa.cobros_por_ruta()[ruta]), 1, self.falsa.cobros_por_ruta())
         self.assertEqual(self.falsa.cuenta()["creditos"], 99)
 
     def test_con_otra_en_cola_sigue_la_otra_y_la_primera_se_cobro_una_vez(self):
@@ -301,7 +293,7 @@ class CobroDeUnaCancionQuePierdeLaPaginaDosVeces(ConCuentaDelBar):
         self.assertNotIn("siguió donde iba", despues["alerta"])
         e = self.esperar(lambda e: e["sonando"] and not e["preparando"] and e["tiempo"] > 2, "la segunda sonando", 60)
         self.assertNotEqual(e["actual"], primera)
-        cobros = self.solicitudes()
+        cobros = self.falsa.cobros_por_ruta()
         self.assertEqual(len(cobros[ruta]), 1, cobros)
         self.assertEqual(sorted(len(v) for v in cobros.values()), [1, 1], cobros)
         self.assertEqual(self.falsa.cuenta()["creditos"], 98)

@@ -93,15 +93,6 @@ class TrasUnaCaida(arnes.PruebaConCuenta):
     def esperar_disco(self, condicion, que):
         return arnes.esperar(lambda: (d := self.en_disco()) and condicion(d) and d, 20, 0.1, que)
 
-    def cobros(self):
-        """The request ids of the charges the server received, by song path."""
-        por_ruta = {}
-        for r in self.falsa.registro("/api/cantarel/credito"):
-            if r["metodo"] == "POST":
-                c = json.loads(r["cuerpo"])
-                por_ruta.setdefault(c["t"], set()).add(c["solicitud"])
-        return por_ruta
-
     def tocar_y_encolar_dos(self):
         """A guest plays the chosen song and queues the next two, with keys."""
         self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", 90)
@@ -128,7 +119,7 @@ class TrasUnaCaida(arnes.PruebaConCuenta):
         self.esperar(lambda e: e["tiempo"] > 12, "la primera a los 12 s")
         guardada = self.esperar_disco(lambda d: (d.get("reproductor") or {}).get("tiempo", 0) > 10
                                       and len(d["reproductor"]["cola"]) == 3, "la sesión en el disco")["reproductor"]
-        [ruta] = self.cobros()
+        [ruta] = self.falsa.cobros_por_ruta()
         self.programa.tumbar_ventana()
         self.assertRegex(self.programa.log(), r"terminó por la señal SIGSEGV \(.*; 1 vez en 10 min\); "
                                               r"se vuelve a abrir en 0 s")
@@ -140,7 +131,7 @@ class TrasUnaCaida(arnes.PruebaConCuenta):
         self.assertIn(SIGUIO, e["primerAviso"])
         # The song that played was not charged again, and the balance says so.
         self.esperar(lambda e: e["saldo"] == "99 créditos", "el saldo")
-        self.assertEqual(self.cobros(), {ruta: {guardada["solicitud"]}})
+        self.assertEqual(self.falsa.cobros_por_ruta(), {ruta: {guardada["solicitud"]}})
         self.assertEqual(self.falsa.cuenta()["creditos"], 99)
 
         # It falls again during the same song: that song is left behind for good, and said.
@@ -155,7 +146,7 @@ class TrasUnaCaida(arnes.PruebaConCuenta):
         self.assertNotEqual(e["actual"], primera)
         self.assertIn(f"se saltó «{primera}» por si era la causa", e["primerAviso"])
         self.assertIn("Pasó 2 veces en los últimos 10 minutos", e["primerAviso"])
-        cobros = arnes.esperar(lambda: len(c := self.cobros()) == 2 and c, 30, 0.2, "el cobro de la siguiente")
+        cobros = arnes.esperar(lambda: len(c := self.falsa.cobros_por_ruta()) == 2 and c, 30, 0.2, "el cobro de la siguiente")
         self.assertEqual(cobros[ruta], {guardada["solicitud"]})
         self.assertEqual(self.falsa.cuenta()["creditos"], 98)
 
