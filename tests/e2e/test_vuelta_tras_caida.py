@@ -4,7 +4,8 @@ two more queued comes back, the same song near where it was with the same queue,
 charged again; the notice says what came back, once (a page lost later does not show it again),
 in the jukebox's type and as a strip below its header, in the three skins at 1280 x 820 and
 1920 x 1080 (screenshots in the artifacts folder). A song during which the window falls twice is
-left behind for good and said; the wait before it comes back is spent in view, the window
+left behind for good and said, and so is one that loses the page once after the window fell
+during it; the wait before it comes back is spent in view, the window
 counting down on a screen of its own. The window put in full screen with F11 comes back full
 screen from its first frame.
 
@@ -27,7 +28,8 @@ ESTADO = arnes.guion_rockola("""if (!r || !m) return null;
             return {cola: e.cola.map((p) => p.titulo), actual: e.actual && e.actual.titulo,
                     sonando: e.sonando && !m.paused, preparando: e.preparando, error: e.error,
                     filas: document.querySelectorAll('.kv-fila').length,
-                    primerAviso: texto('.kv-aviso-archivos-apartados')};""")
+                    primerAviso: texto('.kv-aviso-archivos-apartados'),
+                    recuperacion: texto('.kv-aviso-recuperacion')};""")
 
 # The first screen's notice as a guest meets it: its smallest type, whether it is a strip of the
 # jukebox below the header, and every control of the jukebox (seen, not clipped away) it covers.
@@ -149,6 +151,26 @@ class TrasUnaCaida(arnes.PruebaConCuenta):
         cobros = arnes.esperar(lambda: len(c := self.falsa.cobros_por_ruta()) == 2 and c, 30, 0.2, "el cobro de la siguiente")
         self.assertEqual(cobros[ruta], {guardada["solicitud"]})
         self.assertEqual(self.falsa.cuenta()["creditos"], 98)
+
+    def test_una_pagina_perdida_tras_la_caida_salta_la_cancion_y_lo_dice(self):
+        antes = self.tocar_y_encolar_dos()
+        primera = antes["actual"]
+        self.esperar(lambda e: e["tiempo"] > 3, "la primera sonando")
+        self.esperar_disco(lambda d: len((d.get("reproductor") or {}).get("cola", [])) == 3, "la cola en el disco")
+        [ruta] = self.falsa.cobros_por_ruta()
+        self.programa.tumbar_ventana()
+        self.de_vuelta("la misma canción tras la caída")
+        self.esperar_disco(lambda d: (d.get("reproductor") or {}).get("retomadas") == 1, "la sesión retomada en el disco")
+
+        # The same song loses the page once: it is left behind, and the jukebox says which.
+        self.programa.matar_paginas()
+        e = self.esperar(lambda e: e["recuperacion"] and e["actual"] and e["actual"] != primera,
+                         "la siguiente, con el aviso de la que se saltó", 90)
+        self.assertIn(f"Se saltó «{primera}» por si era la causa", e["recuperacion"])
+        self.assertEqual(e["cola"], antes["cola"])
+        self.assertIsNone(e["primerAviso"])
+        cobros = arnes.esperar(lambda: len(c := self.falsa.cobros_por_ruta()) == 2 and c, 30, 0.2, "el cobro de la siguiente")
+        self.assertEqual(len(cobros[ruta]), 1)
 
     def test_el_aviso_se_lee_no_tapa_nada_y_no_vuelve_con_una_pagina_perdida(self):
         self.tocar_y_encolar_dos()

@@ -198,6 +198,43 @@ describe('la rockola tras volver sola de un fallo', () => {
     expect(document.querySelector('.kv-pie-titulo-texto')).toHaveTextContent('Canción 2');
   });
 
+  // Only what happened: a paused song is not said to play on, and a song left behind on a lost
+  // page after a fall is named there, though the page was lost only once.
+  it.each<[string, Partial<SesionReproductor>, boolean, string, string, string]>([
+    [
+      'tras una caída en pausa, no dice que la música siguió',
+      { sonando: false },
+      false,
+      'y también la cola de canciones.',
+      'siguió donde iba',
+      'Canción 1',
+    ],
+    [
+      'una página perdida tras una caída, en la misma canción, la salta y lo dice',
+      { retomadas: 1 },
+      true,
+      'Se saltó «Canción 1» por si era la causa; si vuelve a pasar, reinicia el equipo.',
+      'Pasó',
+      'Canción 2',
+    ],
+  ])('%s', async (_, parcial, perdida, dice, noDice, suena) => {
+    rockolaLocal();
+    shellFalso.responder('reproductor_leer', { ...SESION, ...parcial });
+    shellFalso.responder('vuelta_leer', perdida ? null : { senal: 'SIGSEGV', recientes: 1, minutos: 10 });
+    if (perdida) {
+      Object.defineProperty(window, '__rkRecuperada', {
+        value: Object.freeze({ motivo: 'fallo', recientes: 1, minutos: 10, espera: 0 }),
+        configurable: true,
+      });
+    }
+    render(<VistaRaiz />);
+    const aviso = await screen.findByRole('alert');
+    expect(aviso).toHaveTextContent(dice);
+    expect(aviso).not.toHaveTextContent(noDice);
+    expect(screen.getAllByRole('alert')).toHaveLength(1);
+    expect(document.querySelector('.kv-pie-titulo-texto')).toHaveTextContent(suena);
+  });
+
   it.each([
     ['un arranque propio empieza con la cola vacía', null, false, 0],
     ['una página perdida sigue con su cola aunque el programa no se haya caído', null, true, 2],

@@ -71,6 +71,7 @@ describe('aviso de página recuperada', () => {
       `Se saltó «${'In-con-men-su-ra-ble-men-te'.replaceAll('-', GUION_SUAVE)}» por si era la causa`,
     ],
     ['sin canción no habla de la música', { tipo: 'nada' }, 'Pasó 2 veces en los últimos 10 minutos. Si vuelve a pasar, reinicia el equipo.'],
+    ['en pausa no dice que siguió', { tipo: 'quieta' }, 'Pasó 2 veces en los últimos 10 minutos. Si vuelve a pasar, reinicia el equipo.'],
     ['sin sesión que retomar tampoco', null, 'Pasó 2 veces en los últimos 10 minutos. Si vuelve a pasar, reinicia el equipo.'],
   ] as const)('dice lo que pasó con la música: %s', (_, retomada, texto) => {
     marcar(2);
@@ -98,6 +99,14 @@ describe('aviso de página recuperada', () => {
     rerender(<Rockola />);
     await userEvent.click(screen.getByRole('button', { name: 'Entendido' }));
     expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('una sola pérdida que dejó atrás la canción lo dice, sin hablar de veces', () => {
+    marcar(1);
+    render(<Rockola retomada={{ tipo: 'salto', titulo: 'Brisa' }} />);
+    const aviso = screen.getByRole('alert');
+    expect(aviso).toHaveTextContent('Se saltó «Brisa» por si era la causa; si vuelve a pasar, reinicia el equipo.');
+    expect(aviso).not.toHaveTextContent('Pasó');
   });
 
   it.each([

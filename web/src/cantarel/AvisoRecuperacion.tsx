@@ -10,7 +10,8 @@ import { Nombre } from '../comun/Nombre';
 export const AVISO_RECUPERACION_MS = 60_000;
 
 // What the player did with the song that played is said as it happened: it went on where it
-// was, or it was left behind (it had lost the page each time).
+// was, or it was left behind (it had lost the page, or the window had fallen, each time). How
+// often it happened is said when it was more than once.
 function TextoRecuperacion({
   recientes,
   minutos,
@@ -20,24 +21,26 @@ function TextoRecuperacion({
   minutos: number;
   retomada: Retomada | null;
 }) {
-  const veces = `Pasó ${recientes} veces en los últimos ${minutos} minutos.`;
-  if (retomada?.tipo === 'siguio') return `${veces} La música siguió donde iba; si vuelve a pasar, reinicia el equipo.`;
+  const veces = recientes >= 2 ? `Pasó ${recientes} veces en los últimos ${minutos} minutos. ` : '';
+  if (retomada?.tipo === 'siguio') return `${veces}La música siguió donde iba; si vuelve a pasar, reinicia el equipo.`;
   if (retomada?.tipo === 'salto') {
     return (
       <>
-        {veces} Se saltó «<Nombre texto={retomada.titulo} />» por si era la causa; si vuelve a pasar, reinicia el
+        {veces}Se saltó «<Nombre texto={retomada.titulo} />» por si era la causa; si vuelve a pasar, reinicia el
         equipo.
       </>
     );
   }
-  return `${veces} Si vuelve a pasar, reinicia el equipo.`;
+  return `${veces}Si vuelve a pasar, reinicia el equipo.`;
 }
 
 // When the window's page was lost more than once in a short time and the program brought it
 // back each time (waiting longer each time), the jukebox that comes back tells the operator.
-// One loss alone is not told: the music just goes on. It is a strip of the jukebox's own,
-// below its header in the skin's colours, so it covers nothing a guest needs; the jukebox's
-// accept key closes it (and does nothing else) while it shows.
+// One loss alone is not told, since the music just goes on, unless the player left the song
+// behind (it had fallen before, with the page or with the window): a paid song never goes
+// silently. It is a strip of the jukebox's own, below its header in the skin's colours, so it
+// covers nothing a guest needs; the jukebox's accept key closes it (and does nothing else)
+// while it shows.
 export function AvisoRecuperacion({
   activa,
   teclado,
@@ -49,8 +52,7 @@ export function AvisoRecuperacion({
 }) {
   const [r] = useState(recuperacionPagina);
   const [cerrado, setCerrado] = useState(false);
-  const repetida = !!r && r.recientes >= 2;
-  const visible = repetida && !cerrado;
+  const visible = !!r && (r.recientes >= 2 || retomada?.tipo === 'salto') && !cerrado;
 
   useEffect(() => {
     if (!visible) return;

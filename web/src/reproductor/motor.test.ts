@@ -836,6 +836,7 @@ describe('sesión tras perder la página', () => {
 
   it.each([
     ['la siguió', {}, { tipo: 'siguio' }],
+    ['estaba en pausa: la retomó quieta', { sonando: false }, { tipo: 'quieta' }],
     ['no había canción', { indice: -1 }, { tipo: 'nada' }],
   ] as const)('dice qué hizo con la música: %s', (_, parcial, retomada) => {
     expect(retomado(sesion(parcial)).motor.retomadaHecha()).toEqual(retomada);

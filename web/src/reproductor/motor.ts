@@ -110,8 +110,13 @@ export interface SesionReproductor {
 }
 
 // What a page that came back did with the track that played when it was lost: went on with it
-// where it was, left it behind for good (it lost the page again and again), or there was none.
-export type Retomada = { tipo: 'siguio' } | { tipo: 'salto'; titulo: string } | { tipo: 'nada' };
+// where it was, took it up where it stood without playing (it was paused, or had ended), left it
+// behind for good (it lost the page again and again), or there was none.
+export type Retomada =
+  | { tipo: 'siguio' }
+  | { tipo: 'quieta' }
+  | { tipo: 'salto'; titulo: string }
+  | { tipo: 'nada' };
 
 // Counted for the soak benchmark and diagnostics: starts, stuck starts, their retries and
 // skips, and resumes after a lost page; `ultimoInicio` is when the last start began to play
@@ -620,7 +625,7 @@ export class MotorReproductor implements OperacionesReproductor {
       }
       return;
     }
-    this.retomada = { tipo: 'siguio' };
+    this.retomada = s.sonando ? { tipo: 'siguio' } : { tipo: 'quieta' };
     const p = nuevaPeticionDe(actual.id, s.solicitud ?? undefined);
     p.retomadas = s.retomadas + 1;
     p.retomadaDesde = Math.max(0, s.tiempo);
