@@ -50,9 +50,11 @@ PasoAsincrono ondal_moneda_teclado(const Argumentos& a, const shell::Llamada&) {
   // A re-send goes once: the keeper sends it again later, and a dead server holds the page's
   // next coin for no more than one attempt.
   if (app.monedas.reenvio(solicitud)) e->reenvio = ondal::Reenvio::nunca;
-  return CuerpoBloqueante([app = a.app_compartido(), e = std::move(*e), solicitud] {
+  ondal::OpcionesCliente opciones;
+  opciones.tiempo_total = app.tiempo_moneda;
+  return CuerpoBloqueante([app = a.app_compartido(), e = std::move(*e), solicitud, opciones] {
     bool sin_respuesta = false;
-    auto r = ondal::entrada_enviar(e, solicitud, {}, &sin_respuesta);
+    auto r = ondal::entrada_enviar(e, solicitud, opciones, &sin_respuesta);
     if (r || !sin_respuesta) {
       app->monedas.respondio();
       return Contestacion::de_registro(std::move(r));

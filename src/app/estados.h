@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -70,6 +71,10 @@ struct EstadoApp : comun::AjustesVivos {
   // The coin acceptors' signals from their key until a page confirms them (monedas.json beside
   // the settings; a lock of its own).
   MonedasGuardadas monedas;
+  // How long one send of a coin waits for the server. A coin that meets no answer stays kept
+  // and goes again with the same id, so the guest hears of it in seconds, not after the
+  // client's minutes. Set before the state is shared; tests shorten it.
+  std::chrono::milliseconds tiempo_moneda{15000};
   // The coin-key presses the main window let its page take as text, which the page may hand
   // back (a lock of its own).
   PulsacionesCedidas cedidas;

@@ -198,11 +198,13 @@ TEST_F(Cobro, UnaMonedaDeOtraCuentaNoSeEnviaConEsta) {
 
 // What the server did with a kept coin decides whether the coin stays: with no answer to trust
 // (a 5xx, a connection closed before any reply, the coin applied and the connection closed, a
-// reply that does not read) it stays kept and on disk, the page reads that it will count when
+// reply that does not read, a server that holds the request past the coin's own limit, well
+// before the client's minutes) it stays kept and on disk, the page reads that it will count when
 // the server answers, and the operator that it waits; once the server answers, the same id
 // counts once. A refusal (a 4xx, `ok` false) is the server's word: the page settles it.
 TEST_F(Cobro, UnaMonedaSinRespuestaSigueGuardadaHastaQueElServidorContesta) {
   app_->ajustes.usuario = "bar";
+  app_->tiempo_moneda = std::chrono::milliseconds(500);
   const json cerrar = {{"soltar", true}};
   struct Caso {
     const char* nombre;
@@ -214,6 +216,7 @@ TEST_F(Cobro, UnaMonedaSinRespuestaSigueGuardadaHastaQueElServidorContesta) {
       {"la conexión cerrada sin respuesta", cerrar, nullptr},
       {"contada y la conexión cerrada", {{"aplicar_y_soltar", true}}, nullptr},
       {"una respuesta ilegible", {{"estado", 200}, {"cuerpo", "<html>"}}, nullptr},
+      {"sin respuesta en su tiempo", {{"retraso_ms", 120000}, {"soltar", true}}, nullptr},
       {"una negativa 4xx", {{"estado", 409}, {"cuerpo", R"({"error":"Monedas deshabilitadas."})"}}, "Monedas deshabilitadas."},
       {"ok false", {{"estado", 200}, {"cuerpo", R"({"ok":false})"}}, "No se autorizó la operación de créditos."},
   };
