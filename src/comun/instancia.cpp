@@ -57,59 +57,39 @@ bool esperar_lectura(int fd, Reloj::time_point hasta) {
   }
 }
 
+// flock without waiting: true when the lock is held through that descriptor.
+bool bloquear(int fd) {
+  int r;
+  do {
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
 }  // namespace
 
 Resultado<Cerrojo> Cerrojo::abrir(const std::filesystem::path& carpeta) {
   if (auto hecha = carpeta_crear(carpeta); !hecha) return hecha.fallo();
-  const std::filesystem::path ruta = carpeta / kArchivoCerrojo;
-  // Never through a link, and never waiting on a pipe someone put there.
-  constexpr int kBanderas = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-  Descriptor fd(::open(ruta.c_str(), O_RDWR | O_CREAT | kBanderas, 0600));
-  // A file that is there but not ours to write still locks.
-  if (!fd && (errno == EACCES || errno == EROFS)) fd = Descriptor(::open(ruta.c_str(), O_RDONLY | kBanderas));
+  // The folder itself, through a link if it is one: the files go where it leads.
+  Descriptor fd(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return fallo_sistema(errno);
-  struct stat st {};
-  if (::fstat(fd.fd(), &st) != 0) return fallo_sistema(errno);
-  if (!S_ISREG(st.st_mode)) return fallo_sistema(EINVAL);
   return Cerrojo(std::move(fd), carpeta, false);
 }
 
 std::optional<Cerrojo> Cerrojo::heredado(int fd, const std::filesystem::path& carpeta) {
   struct stat propio {}, nombrado {};
-  if (fd < 3 || ::fstat(fd, &propio) != 0 || !S_ISREG(propio.st_mode)) return std::nullopt;
-  if (::stat((carpeta / kArchivoCerrojo).c_str(), &nombrado) != 0 || !mismo_archivo(propio, nombrado))
-    return std::nullopt;
+  if (fd < 3 || ::fstat(fd, &propio) != 0 || !S_ISDIR(propio.st_mode)) return std::nullopt;
+  if (::stat(carpeta.c_str(), &nombrado) != 0 || !mismo_archivo(propio, nombrado)) return std::nullopt;
   // The parent's lock is this descriptor's: taking it again through it does not wait.
-  int r;
-  do {
-    r = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (r != 0 && errno == EINTR);
-  if (r != 0) return std::nullopt;
+  if (!bloquear(fd)) return std::nullopt;
   // No program this one starts keeps the folder once it is gone.
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   return Cerrojo(Descriptor(fd), carpeta, true);
 }
 
 bool Cerrojo::tomar() {
-  if (tomado_) return true;
-  for (int intento = 0; intento < 3; ++intento) {
-    int r;
-    do {
-      r = ::flock(fd_.fd(), LOCK_EX | LOCK_NB);
-    } while (r != 0 && errno == EINTR);
-    if (r != 0) return false;
-    // A lock on a file that no longer bears the name guards nothing: the one there now counts.
-    struct stat propio {}, nombrado {};
-    if (::fstat(fd_.fd(), &propio) == 0 && ::stat((carpeta_ / kArchivoCerrojo).c_str(), &nombrado) == 0 &&
-        mismo_archivo(propio, nombrado)) {
-      tomado_ = true;
-      return true;
-    }
-    auto otro = abrir(carpeta_);
-    if (!otro) return false;
-    fd_ = std::move(otro->fd_);
-  }
-  return false;
+  if (!tomado_) tomado_ = bloquear(fd_.fd());
+  return tomado_;
 }
 
 std::string Cerrojo::canal() const {

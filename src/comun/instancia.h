@@ -4,20 +4,21 @@
 // other is half-way writing; so the program takes the folder's lock before it touches any file
 // there, and a second start finds the first, asks it to bring its window forward, and ends.
 //
-//   auto c = Cerrojo::abrir(carpeta);         // "<carpeta>/rukcantarel.lock", made when missing
+//   auto c = Cerrojo::abrir(carpeta);         // the folder, made when missing
 //   if (c && c->tomar()) ...                  // this process holds the folder now
 //
 //   // the window's program, before it touches anything (the parent's lock when it has one):
 //   auto toma = instancia_tomar(carpeta, supervisor_cerrojo(), espera);
 //   Cerrojo: this is the folder's program; Otra: another one holds it (and came forward or not)
 //
-// The lock is flock on the file: the kernel lets it go when the last descriptor on it closes, so
-// a killed program never blocks the next start, and the descriptor that the parent hands its
-// child (comun/supervisor.h) keeps the folder across the child's restarts: a window the parent
-// starts again is never refused. The file stays, empty. A start that finds another program
-// creates nothing (the folder and the file are there) and writes nothing.
+// The lock is flock on the folder itself: the kernel lets it go when the last descriptor on it
+// closes, so a killed program never blocks the next start, and the descriptor that the parent
+// hands its child (comun/supervisor.h) keeps the folder across the child's restarts: a window
+// the parent starts again is never refused. No file holds it, so a folder nobody may write
+// and files removed from it guard it all the same. A start that finds another program creates
+// nothing (the folder is there) and writes nothing.
 //
-// The holder listens on a local channel named from the lock file (an abstract Unix socket: no
+// The holder listens on a local channel named from the folder (an abstract Unix socket: no
 // file, gone with its holder). A caller of the same user sends kPeticionPresentar and reads
 // kRespuestaPresentada once the window came forward; nothing else is read on either side, and a
 // peer of another user is hung up on.
@@ -35,7 +36,6 @@
 
 namespace rk::comun {
 
-inline constexpr const char* kArchivoCerrojo = "rukcantarel.lock";
 // The exit status of a start that found the program already open on its folder.
 inline constexpr int kSalidaYaAbierto = 3;
 inline constexpr std::string_view kPeticionPresentar = "rukcantarel presentar\n";
@@ -43,11 +43,11 @@ inline constexpr std::string_view kRespuestaPresentada = "presentada\n";
 
 class Cerrojo {
  public:
-  // Opens the folder's lock file, making the folder and the empty file when they are missing.
-  // Fails when neither can be had (a read-only place, a file where the folder should be).
+  // Opens the folder for its lock, making it when it is missing. Fails when it cannot be had
+  // (a place where it cannot be made, a file where the folder should be).
   static Resultado<Cerrojo> abrir(const std::filesystem::path& carpeta);
   // A descriptor that a parent handed down: this folder's lock, held. None when it is another
-  // file, or a lock that is not held through it.
+  // folder or file, or a lock that is not held through it.
   static std::optional<Cerrojo> heredado(int fd, const std::filesystem::path& carpeta);
 
   // Takes the lock without waiting; true when this process holds it (now or already).

@@ -14,9 +14,11 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include "support/medios_temporal.h"
 
@@ -142,13 +144,11 @@ TEST(Instancia, LaSegundaAperturaEncuentraALaPrimera) {
     }
     ASSERT_TRUE(std::holds_alternative<Otra>(*toma)) << c.nombre;
     EXPECT_EQ(std::get<Otra>(*toma), std::get<Otra>(c.esperado)) << c.nombre;
-    // The holder was asked once, and the second start left nothing in the folder.
+    // The holder was asked once, and neither start left anything in the folder.
     if (c.modo == Modo::responde) {
       EXPECT_EQ(leer_aviso(dueno.aviso(), 2s), 'P') << c.nombre;
     }
-    std::size_t archivos = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(carpeta)) ++archivos;
-    EXPECT_EQ(archivos, 1u) << c.nombre;
+    EXPECT_TRUE(std::filesystem::is_empty(carpeta)) << c.nombre;
   }
 }
 
@@ -163,6 +163,26 @@ TEST(Instancia, ElCerrojoSeSueltaAlMorirSuDueno) {
   EXPECT_FALSE(segundo->tomado());
   dueno.matar();
   EXPECT_TRUE(segundo->tomar());
+}
+
+// No file holds the lock: taking it writes nothing in the folder (one nobody may write is
+// guarded too), and whatever is removed from the folder, a second start still finds the first.
+TEST(Instancia, ElCerrojoNoDependeDeNingunArchivo) {
+  rk::pruebas::CarpetaTemporal t;
+  const auto carpeta = t / "ajustes";
+  std::filesystem::create_directories(carpeta);
+  { std::ofstream(carpeta / "ajustes.json") << "{}"; }
+  Dueno dueno(carpeta, Modo::calla);
+  ASSERT_EQ(leer_aviso(dueno.aviso(), 10s), 'L');
+  std::vector<std::string> nombres;
+  for (const auto& e : std::filesystem::directory_iterator(carpeta)) nombres.push_back(e.path().filename().string());
+  EXPECT_EQ(nombres, std::vector<std::string>{"ajustes.json"});
+  for (const auto& e : std::filesystem::directory_iterator(carpeta)) std::filesystem::remove_all(e.path());
+  auto toma = rk::comun::instancia_tomar(carpeta, std::nullopt, 300ms);
+  ASSERT_TRUE(toma) << toma.error();
+  ASSERT_TRUE(std::holds_alternative<Otra>(*toma));
+  EXPECT_EQ(std::get<Otra>(*toma), Otra::sin_respuesta);
+  EXPECT_TRUE(std::filesystem::is_empty(carpeta));
 }
 
 // The descriptor a parent hands down counts only when it is this folder's lock and holds it.
@@ -181,9 +201,9 @@ TEST(Instancia, ElCerrojoHeredadoEsElDeLaCarpeta) {
   } casos[] = {
       {"el del padre", ::dup(padre->fd()), carpeta, true},
       {"el del padre, otra carpeta", ::dup(padre->fd()), otra_carpeta, false},
-      {"el mismo archivo abierto aparte", ::open((carpeta / rk::comun::kArchivoCerrojo).c_str(), O_RDONLY), carpeta,
-       false},
-      {"otro archivo", ::open((otra_carpeta / rk::comun::kArchivoCerrojo).c_str(), O_RDONLY), carpeta, false},
+      {"la misma carpeta abierta aparte", ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY), carpeta, false},
+      {"otra carpeta", ::open(otra_carpeta.c_str(), O_RDONLY | O_DIRECTORY), carpeta, false},
+      {"un archivo de la carpeta", ::open((carpeta / "ajustes.json").c_str(), O_RDWR | O_CREAT, 0600), carpeta, false},
   };
   for (auto& c : casos) {
     ASSERT_GE(c.fd, 3) << c.nombre;

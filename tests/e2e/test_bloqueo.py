@@ -65,8 +65,8 @@ class BloqueoDelServidor(unittest.TestCase):
             self.assertTrue(guardado["baneado"])
             self.assertEqual(guardado["motivo"], MOTIVO)
             self.assertEqual(stat.S_IMODE(os.stat(self.equipo).st_mode), 0o600)
-            # No temporary file left behind (the folder's lock is the program's while it runs).
-            self.assertEqual(sorted(set(os.listdir(self.config)) - {"rukcantarel.lock"}), ["ajustes.json", "equipo.json"])
+            # No temporary file left behind.
+            self.assertEqual(sorted(os.listdir(self.config)), ["ajustes.json", "equipo.json"])
         finally:
             sesion.cerrar()
 
