@@ -1,5 +1,5 @@
 import { shellFalso } from '../pruebas/shellFalso';
-import { creditosFijar, cuentaEstado, cuentaReiniciar, tarifasFijar, turnoSaldo } from '../cuenta/almacenCuenta';
+import { creditosFijar, cuentaEstado, cuentaReiniciar, cuentaSuscribir, tarifasFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { saldoReleerTrasDesorden } from '../cuenta/relecturas';
 import type { CuentaMoneda, MonedaGuardada } from '../tipos/cobro';
 import { renderHook, waitFor } from '@testing-library/react';
@@ -89,8 +89,49 @@ describe('monedas que guarda la ventana', () => {
     await retenidas[4].resolver({ agregado: 4, creditos: 112 });
     await tercera;
     expect(retenidas.map((r) => r.args.solicitud)).toEqual(['a', 'b', 'c', 'b', 'b']);
-    expect(avisos.slice(3)).toEqual(['Monedero 2: +4 créditos · Saldo 112']);
+    expect(avisos.slice(3)).toEqual(['Monedero 2: +4 créditos']);
     expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['a', 'c', 'b']);
+  });
+
+  // The server counted A but its answer was lost; B counted after it. A's second send is
+  // answered with the server's first reply to A, balance and all: the guest must not see the
+  // balance go back to it. The balance is read from the server, and the history read again.
+  it('la respuesta a una moneda enviada otra vez no devuelve el saldo a uno viejo', async () => {
+    creditosFijar(100);
+    let enServidor = 104;
+    shellFalso.responder('ondal_probar', () => ({ creditos: enServidor }));
+    const retenidas = shellFalso.retener('ondal_moneda_teclado');
+    const s = senal();
+    shellFalso.responder('monedas_guardadas', [moneda(1, 'a')]);
+    const primera = s.tomar();
+    await shellFalso.esperar();
+    await retenidas[0].rechazar(TEXTO_MONEDA_SIN_RESPUESTA);
+    await primera;
+    await shellFalso.esperar();
+    shellFalso.responder('monedas_guardadas', [moneda(2, 'b'), moneda(1, 'a')]);
+    const segunda = s.tomar();
+    await shellFalso.esperar();
+    enServidor = 108;
+    await retenidas[1].resolver({ agregado: 4, creditos: 108 });
+    // From here on the badge only ever shows 108.
+    const saldos: (number | null)[] = [];
+    const dejar = cuentaSuscribir(() => saldos.push(cuentaEstado().creditos));
+    const asentadas = cuentaEstado().operacionesAsentadas;
+    await retenidas[2].resolver({ agregado: 4, creditos: 104 });
+    await segunda;
+    await shellFalso.esperar();
+    dejar();
+    expect(retenidas.map((r) => r.args.solicitud)).toEqual(['a', 'b', 'a']);
+    expect(avisos).toEqual([
+      'Moneda guardada: el servidor no respondió; se contará en cuanto responda.',
+      'Monedero 2: +4 créditos · Saldo 108',
+      'Monedero 1: +4 créditos',
+    ]);
+    expect(new Set(saldos)).toEqual(new Set([108]));
+    expect(cuentaEstado().creditos).toBe(108);
+    expect(shellFalso.llamadasDe('ondal_probar')).toHaveLength(2);
+    expect(cuentaEstado().operacionesAsentadas).toBe(asentadas + 1);
+    expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['b', 'a']);
   });
 
   it('una moneda que sigue sin asentarse no se atiende, y otra tanda espera su turno detrás', async () => {

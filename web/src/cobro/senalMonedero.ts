@@ -13,7 +13,7 @@ import { enAplicacion } from '../comun/plataforma';
 import { esDesenlaceDesconocido, esSinConexion, falloAnotar, motivoParaInvitado, textoDeError } from '../comun/errores';
 import { EVENTO_AVISO_MONEDA, eventoEmitir } from '../comun/eventos';
 import { numeroEsMx } from '../comun/formato';
-import { creditosFijar, cuentaEstado, turnoSaldo } from '../cuenta/almacenCuenta';
+import { creditosFijar, cuentaEstado, operacionAsentada, turnoSaldo } from '../cuenta/almacenCuenta';
 import { saldoReleer } from '../cuenta/relecturas';
 import { textoMonto } from './InsigniaPrecio';
 
@@ -35,8 +35,8 @@ export const AVISO_MONEDA_SIN_CUENTA = 'Conecta una cuenta Ondal para registrar 
 const EVENTO_GUARDADA = 'monedero:guardada';
 
 // A coin that counted, in the unit of the prices: "+4 créditos · Saldo 104", or pesos. Without
-// the balance when the page took it as older than one it already shows (`creditos` null): a
-// notice never shows a balance the badge refused.
+// the balance when the page took it as older than one it already shows, or did not take it at
+// all (`creditos` null): a notice never shows a balance the badge refused.
 export function avisoMonedaRegistrada(canal: number, agregado: number, creditos: number | null, unidad?: string): string {
   const tarifas = unidad === 'mxn' ? cuentaEstado().tarifasServidor : null;
   const suma = `Monedero ${canal}: +${textoMonto(agregado, unidad, tarifas)}`;
@@ -105,7 +105,7 @@ export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
   // not sent twice.
   const enCadena = new Set<string>();
   // The coins whose guest was told they wait for the server: told once; handed again, they go
-  // after the others.
+  // after the others, and their answer's balance is not taken (see `enviar`).
   const avisadasSinRespuesta = new Set<string>();
   // Whether the coin settled here: false when the window keeps it (for its own account, or
   // until the server answers).
@@ -117,16 +117,26 @@ export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
       entorno.aviso(AVISO_MONEDA_SIN_CUENTA);
       return Promise.resolve(true);
     }
+    // Sent before without an answer: the server may have counted it then, and for an id it
+    // counted it answers that first reply again, balance included, however many coins counted
+    // since. Its balance is read from the server instead, and the notice goes without one.
+    const reenvio = avisadasSinRespuesta.has(solicitud);
     return enTurno(() => {
       // Checked when it goes: no account may be linked by now. Whether the one linked is the
       // coin's own the window decides, however its address is written.
       if (!entorno.token().trim()) return Promise.resolve(false);
-      const turno = turnoSaldo('operacion');
+      const turno = reenvio ? null : turnoSaldo('operacion');
       return ondalMonedaTeclado(canal, solicitud).then(
         (r) => {
           avisadasSinRespuesta.delete(solicitud);
-          const vigente = creditosFijar(r.creditos, turno);
-          entorno.aviso(avisoMonedaRegistrada(canal, r.agregado, vigente ? r.creditos : null, entorno.unidad?.()));
+          let saldo: number | null = null;
+          if (turno) {
+            if (creditosFijar(r.creditos, turno)) saldo = r.creditos;
+          } else {
+            operacionAsentada();
+            void saldoReleer(entorno.token());
+          }
+          entorno.aviso(avisoMonedaRegistrada(canal, r.agregado, saldo, entorno.unidad?.()));
           return true;
         },
         (err: unknown) => {
@@ -150,7 +160,7 @@ export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
           return true;
         },
       );
-    }, avisadasSinRespuesta.has(solicitud));
+    }, reenvio);
   };
   // The window lets the coin go once it settled; a page lost before that leaves it there, and
   // the next page sends it again with the same id, which the server counts once.

@@ -113,8 +113,14 @@ export function creditosFijar(creditos: number, turno?: TurnoSaldo): boolean {
   const vigente = saldoVigente(turno);
   if (vigente) cambiar({ creditos });
   // Counted after the balance is settled, so a read it sets off is sent after this operation.
-  if (turno?.fuente === 'operacion') cambiar({ operacionesAsentadas: cuentaEstado().operacionesAsentadas + 1 });
+  if (turno?.fuente === 'operacion') operacionAsentada();
   return vigente;
+}
+
+// An operation answered without a balance to take (a coin sent again, whose answer may be the
+// server's reply to its first send): the lists of operations are read again all the same.
+export function operacionAsentada(): void {
+  cambiar({ operacionesAsentadas: cuentaEstado().operacionesAsentadas + 1 });
 }
 
 export function favoritosFijar(favoritos: readonly string[]): void {
