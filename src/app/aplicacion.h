@@ -18,8 +18,9 @@ struct OpcionesPrograma {
   // The key update offers are checked with (Base64 of the 32 bytes): the fake update server's.
   // Empty: the build's publisher key.
   std::string clave_firma;
-  // The waits before a coin the server did not answer is sent again: the shipped program's
-  // unless a test shortens them.
+  // The waits before a coin the server did not answer is sent again, and before a list of
+  // coins that could not be written is written again: the shipped program's unless a test
+  // shortens them.
   MonedasGuardadas::Reintentos reintentos_monedas;
 };
 

@@ -70,7 +70,8 @@ comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta, std::vector<Arc
 // (whose requests take `servicios`: none for the shipped program) with the shell and fixes
 // the audio folder and the device identity for the process. The updater's requests take
 // `servicios` too and check offers with `clave_firma` (empty: the build's publisher key).
-// A coin the server did not answer is sent again after `reintentos_monedas`. `sesion`: the one
+// A coin the server did not answer is sent again, and a list of coins that could not be
+// written is written again, after `reintentos_monedas`. `sesion`: the one
 // opened before the window (OpcionesInicio::sesion). Never fails.
 comun::Resultado<void> aplicacion_preparar(shell::Shell& shell, const comun::DesviosRed& servicios = {},
                                            const std::string& clave_firma = {},

@@ -62,6 +62,14 @@ std::optional<std::string> clave_cuenta(const std::optional<CuentaMoneda>& cuent
   return ondal::servidor_canonico(cuenta->servidor) + '\n' + cuenta->usuario;
 }
 
+// The wait before the `vez`-th try (1 for the first): doubled from the first, as far as the
+// limit, with no shift past it.
+std::chrono::milliseconds espera_reintento(const MonedasGuardadas::Reintentos& r, int vez) {
+  std::chrono::milliseconds e = r.primera;
+  for (int i = 1; i < vez && e < r.maxima; ++i) e *= 2;
+  return std::min(e, r.maxima);
+}
+
 std::uint64_t segundos_unix() {
   const auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
   return s.count() > 0 ? static_cast<std::uint64_t>(s.count()) : 0;
@@ -141,7 +149,7 @@ std::optional<std::string> MonedasGuardadas::sin_guardar_tomar() {
 std::optional<std::string> MonedasGuardadas::sin_guardar() {
   std::lock_guard<std::mutex> l(m_);
   cargar();
-  if (!fallo_) return std::nullopt;
+  if (fallos_ == 0) return std::nullopt;
   return motivo_;
 }
 
@@ -187,9 +195,12 @@ void MonedasGuardadas::cargar() {
                  apartado_ ? "; quedó aparte en " : "", apartado_ ? apartado_->c_str() : "");
     std::fflush(stderr);
   }
-  // Coins of an earlier run come first: they arrived first. They were kept already.
+  // Coins of an earlier run come first: they arrived first. They were kept already, and are on
+  // disk unless the file was set aside.
   std::vector<Guardada> nuevas;
+  en_disco_.clear();
   for (MonedaGuardada& m : leidas) {
+    if (!danado) en_disco_.insert(m.solicitud);
     auto clave = clave_cuenta(m.cuenta);
     nuevas.push_back({std::move(m), 0, false, std::move(clave)});
   }
@@ -205,16 +216,27 @@ void MonedasGuardadas::cargar() {
   if (danado && !leidas.empty()) {
     comun::Resultado<void> w = comun::archivo_escribir_atomico(ruta_, texto_locked(), 0600);
     if (!w) fallo_anotar(ruta_, w.error());
+    else en_disco_ = solicitudes_locked();
   }
 }
 
 void MonedasGuardadas::fallo_anotar(const std::filesystem::path& ruta, const std::string& motivo) {
   motivo_ = motivo;
-  if (fallo_) return;
-  fallo_ = true;
+  // Nothing else writes the list while it does not change (a coin sent again keeps its id), and
+  // the folder may be writable again in a while: the clock thread tries again.
+  reescribir_ = Reloj::now() + espera_reintento(reintentos_, ++fallos_);
+  if (!reloj_.joinable()) reloj_ = std::thread([this] { reloj(); });
+  cv_reloj_.notify_all();
+  if (fallos_ > 1) return;
   por_avisar_ = motivo;
   std::fprintf(stderr, "rukcantarel: no se pudieron guardar las monedas en %s: %s\n", ruta.c_str(), motivo.c_str());
   std::fflush(stderr);
+}
+
+std::unordered_set<std::string> MonedasGuardadas::solicitudes_locked() const {
+  std::unordered_set<std::string> r;
+  for (const Guardada& g : guardadas_) r.insert(g.moneda.solicitud);
+  return r;
 }
 
 std::string MonedasGuardadas::texto_locked() const {
@@ -240,6 +262,7 @@ void MonedasGuardadas::escribir() {
   while (escrita_ != version_) {
     const std::uint64_t version = version_;
     const std::string texto = texto_locked();
+    std::unordered_set<std::string> solicitudes = solicitudes_locked();
     const std::filesystem::path ruta = ruta_;
     l.unlock();
     comun::Resultado<void> r;
@@ -251,10 +274,17 @@ void MonedasGuardadas::escribir() {
     if (!r) {
       fallo_anotar(ruta, r.error());
     } else {
-      fallo_ = false;
+      if (fallos_ > 0) {
+        std::fprintf(stderr, "rukcantarel: las monedas ya están guardadas en %s\n", ruta.c_str());
+        // A notice not read yet would tell of a failure that is over.
+        por_avisar_.reset();
+      }
+      fallos_ = 0;
+      reescribir_.reset();
+      if (!ruta.empty()) en_disco_ = std::move(solicitudes);
     }
-    // A failed write is not tried again until the list changes: the coins stay in memory, and
-    // count in this run all the same.
+    // The coins of a failed write stay in memory and count in this run all the same, while the
+    // clock thread tries the write again.
     const std::uint64_t antes = std::exchange(escrita_, version);
     bool nuevas = false;
     for (const Guardada& g : guardadas_) {
@@ -382,10 +412,7 @@ std::optional<std::chrono::milliseconds> MonedasGuardadas::sin_respuesta(std::st
     if (it == guardadas_.end()) return std::nullopt;
     Guardada& g = *it;
     ++g.sin_respuesta;
-    // Doubled from the first, as far as the limit: no shift past it.
-    std::chrono::milliseconds e = reintentos_.primera;
-    for (int i = 1; i < g.sin_respuesta && e < reintentos_.maxima; ++i) e *= 2;
-    espera = std::min(e, reintentos_.maxima);
+    espera = espera_reintento(reintentos_, g.sin_respuesta);
     g.proximo = Reloj::now() + *espera;
     g.entregada = false;
     g.por_avisar = true;
@@ -421,8 +448,18 @@ void MonedasGuardadas::reloj() {
   std::unique_lock<std::mutex> l(m_);
   while (!parar_) {
     const auto ahora = Reloj::now();
+    if (reescribir_ && *reescribir_ <= ahora) {
+      reescribir_.reset();
+      // The list as it is, once more; a writer already at it takes this too.
+      if (guardar_pronto()) {
+        l.unlock();
+        lanzar_escritura();
+        l.lock();
+      }
+      continue;
+    }
     bool vencidas = false;
-    std::optional<Reloj::time_point> siguiente;
+    std::optional<Reloj::time_point> siguiente = reescribir_;
     for (Guardada& g : guardadas_) {
       if (!g.por_avisar) continue;
       if (g.proximo <= ahora) {
@@ -504,8 +541,12 @@ EstadoMonedas MonedasGuardadas::estado(const CuentaVinculada& cuenta) {
   std::lock_guard<std::mutex> l(m_);
   const ResumenMonedas r = resumen_locked(clave_cuenta(cuenta));
   e.sin_respuesta = r.sin_respuesta;
-  e.pendientes = r.por_contar + r.sin_respuesta + r.otra_cuenta + r.por_vincular;
-  if (fallo_) e.sin_guardar = motivo_;
+  // A coin of the list on disk counts after a restart all the same; one kept with no account
+  // never counts.
+  e.pendientes = static_cast<std::uint64_t>(std::count_if(guardadas_.begin(), guardadas_.end(), [&](const Guardada& g) {
+    return guardada(g) && !g.moneda.sin_cuenta && !en_disco_.contains(g.moneda.solicitud);
+  }));
+  if (fallos_ > 0) e.sin_guardar = motivo_;
   return e;
 }
 

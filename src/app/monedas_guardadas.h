@@ -23,9 +23,12 @@
 //    window's thread puts the list in monedas.json beside the settings (atomic, synced); only
 //    then is the coin "kept": the log says "guardada", the window tells the page
 //    ("monedero:guardada"), and every screen may count or mention it. A write that fails leaves
-//    the coin in memory: it counts in this run all the same; the operator reads why on the
-//    first screen, in a notice once per failure streak, and in the settings screen's General
-//    section and the panel's coins card for as long as no write works (monedas_estado).
+//    the coin in memory: it counts in this run all the same, and the writer tries the list
+//    again by itself, after a wait that doubles up to a limit (Reintentos), until a write
+//    works, even when the list does not change. The operator reads why on the first screen, in
+//    a notice once per failure streak, and in the settings screen's General section and the
+//    panel's coins card for as long as no write works, with how many coins the list on disk
+//    lacks: those a close would lose (monedas_estado).
 // 3. The page's coin handling (web/src/cobro/senalMonedero.ts: on the jukebox, the settings
 //    screen, the panel and the login screen; not on the loading and blocked screens) takes the
 //    kept coins it was not handed yet (monedas_guardadas): those of the account linked now,
@@ -73,6 +76,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "comun/ajustes.h"
@@ -186,8 +190,9 @@ struct ResumenMonedas {
 };
 
 // What the operator's screens read of the kept coins (monedas_estado): those waiting for
-// other accounts, how many wait for the server's answer, how many would be lost by a restart
-// while the list cannot be written, and why it cannot (none when the last write worked).
+// other accounts, how many wait for the server's answer, how many that count are not in the
+// last list that reached the disk (a restart would lose them) and why the list cannot be
+// written (none when the last write worked).
 struct EstadoMonedas {
   std::vector<MonedasDeOtraCuenta> otras_cuentas;
   std::uint64_t sin_respuesta = 0;
@@ -212,7 +217,8 @@ class MonedasGuardadas {
   // write failed): the window tells its page.
   using Aviso = std::function<void()>;
   // The waits before a coin whose send met no answer is handed again: `primera` after the
-  // first such send, twice as long after each next one, never more than `maxima`.
+  // first such send, twice as long after each next one, never more than `maxima`. The same
+  // waits come before the list is written again after writes that failed.
   struct Reintentos {
     std::chrono::milliseconds primera{5000};
     std::chrono::milliseconds maxima{60000};
@@ -231,8 +237,8 @@ class MonedasGuardadas {
   // Reads the file now (the start-up step, where waiting on the disk is allowed). Answers where
   // a file with a bad record was moved; none otherwise.
   std::optional<std::filesystem::path> revisar();
-  // Why the list could not be written, once (told again only after a write worked): its
-  // coins count in this run, but a restart would not find them.
+  // Why the list could not be written, once (told again only after a write worked; none once
+  // one works): its coins count in this run, but a restart would not find them.
   std::optional<std::string> sin_guardar_tomar();
   // Why the list cannot be written, for as long as no write works.
   std::optional<std::string> sin_guardar();
@@ -292,14 +298,18 @@ class MonedasGuardadas {
   void cargar();             // under m_
   // Under m_: the coins of `clave` (an account's, or none) by what will happen to each.
   ResumenMonedas resumen_locked(const std::optional<std::string>& clave) const;
-  void reloj();              // the thread that tells the page when coins are due again
+  // The thread that tells the page when coins are due again, and writes the list again after
+  // a write failed.
+  void reloj();
   // Under m_: the list changed. True when a writer must be started (after m_ is released).
   bool guardar_pronto();
   void lanzar_escritura();
   void escribir();  // the writer, off the window's thread
   std::string texto_locked() const;
+  std::unordered_set<std::string> solicitudes_locked() const;
   bool guardada(const Guardada& g) const { return g.version <= escrita_; }
-  // Under m_: a write of the list failed; logged, and kept for the operator, once until one works.
+  // Under m_: a write of the list failed; logged, and kept for the operator, once until one
+  // works; the list is written again after a wait.
   void fallo_anotar(const std::filesystem::path& ruta, const std::string& motivo);
 
   Ejecutor ejecutor_;
@@ -318,12 +328,14 @@ class MonedasGuardadas {
   std::uint64_t version_ = 0;
   std::uint64_t escrita_ = 0;
   bool escribiendo_ = false;
-  bool fallo_ = false;                      // the last write failed: logged once until one works
-  std::string motivo_;                      // why, while fallo_
+  int fallos_ = 0;                          // writes in a row that failed: logged once
+  std::string motivo_;                      // why, while fallos_
+  std::optional<Reloj::time_point> reescribir_;  // the list is written again then, while fallos_
+  std::unordered_set<std::string> en_disco_;     // ids of the last list that reached the disk
   std::optional<std::string> por_avisar_;  // why, while the operator was not told yet
   Reintentos reintentos_;
   std::condition_variable cv_reloj_;
-  std::thread reloj_;  // started with the first send that met no answer
+  std::thread reloj_;  // started with the first send that met no answer, or write that failed
   bool parar_ = false;
 };
 

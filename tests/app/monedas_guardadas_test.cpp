@@ -454,6 +454,8 @@ TEST(MonedasGuardadas, SinDondeGuardarLasMonedasSiguenEnMemoria) {
   rk::pruebas::archivo_escribir(tmp.ruta() / "config", "no es una carpeta");
   DiscoOcupado disco;
   MonedasGuardadas m(disco.ejecutor());
+  // The writes here are the test's own: none tried again behind its back.
+  m.reintentos_fijar({std::chrono::hours(1), std::chrono::hours(1)});
   int avisos = 0;
   m.al_guardar([&] { ++avisos; });
   m.fijar(tmp.ruta() / "config" / "monedas.json");
@@ -488,6 +490,116 @@ TEST(MonedasGuardadas, SinDondeGuardarLasMonedasSiguenEnMemoria) {
   EXPECT_FALSE(m.sin_guardar());
   EXPECT_FALSE(m.estado(kBar).sin_guardar);
   EXPECT_FALSE(m.sin_guardar_tomar());
+}
+
+// Runs each write at once on the thread that starts it (the clock thread for a write tried
+// again), and tells the test when one is done.
+struct Escrituras {
+  std::mutex m;
+  std::condition_variable cv;
+  int hechas = 0;
+  MonedasGuardadas::Ejecutor ejecutor() {
+    return [this](std::function<void()> fn) {
+      fn();
+      std::lock_guard<std::mutex> l(m);
+      ++hechas;
+      cv.notify_all();
+    };
+  }
+  // Until `listo` holds after a write; false after `limite`.
+  bool esperar(const std::function<bool()>& listo, std::chrono::seconds limite = std::chrono::seconds(20)) {
+    std::unique_lock<std::mutex> l(m);
+    return cv.wait_for(l, limite, listo);
+  }
+};
+
+// A list that could not be written is written again by itself, with no new coin to change it
+// (a coin sent again keeps its id): while the folder cannot take it the writes go on, and once
+// it can the coins are on disk for the next run and the operator's note goes. Closing the
+// program ends the tries.
+TEST(MonedasGuardadas, UnaListaQueNoSePudoGuardarSeVuelveAEscribirSola) {
+  rk::pruebas::CarpetaTemporal tmp;
+  const fs::path ruta = tmp.ruta() / "config" / "monedas.json";
+  const MonedasGuardadas::Reintentos cortos{milliseconds(1), milliseconds(4)};
+  rk::pruebas::archivo_escribir(tmp.ruta() / "config", "no es una carpeta");
+  {
+    Escrituras escrituras;
+    MonedasGuardadas m(escrituras.ejecutor());
+    m.reintentos_fijar(cortos);
+    m.fijar(ruta);
+    ASSERT_TRUE(m.senal(1, milliseconds(250), MonedasGuardadas::Reloj::now(), kBar));
+    ASSERT_TRUE(escrituras.esperar([&] { return escrituras.hechas >= 3; }));
+  }
+
+  Escrituras escrituras;
+  MonedasGuardadas m(escrituras.ejecutor());
+  m.reintentos_fijar(cortos);
+  m.fijar(ruta);
+  auto t = MonedasGuardadas::Reloj::now();
+  std::vector<std::string> ids;
+  for (int canal : {1, 2}) ids.push_back(m.senal(canal, milliseconds(250), t += milliseconds(300), kBar)->solicitud);
+  ASSERT_TRUE(escrituras.esperar([&] { return escrituras.hechas >= 4; }));
+  EXPECT_TRUE(m.sin_guardar());
+  EXPECT_TRUE(m.sin_guardar_tomar());
+  EXPECT_EQ(m.estado(kBar).pendientes, 2u);
+
+  fs::remove(tmp.ruta() / "config");
+  ASSERT_TRUE(escrituras.esperar([&] { return !m.sin_guardar(); }));
+  EXPECT_EQ(solicitudes_en(ruta), ids);
+  const auto e = m.estado(kBar);
+  EXPECT_FALSE(e.sin_guardar);
+  EXPECT_EQ(e.pendientes, 0u);
+  EXPECT_FALSE(m.sin_guardar_tomar());
+
+  // The program killed now: the next run counts both.
+  MonedasGuardadas otra(kEnElActo);
+  otra.fijar(ruta);
+  EXPECT_EQ(solicitudes(otra.entregar(kBar)), ids);
+}
+
+// While the list cannot be written, the operator reads how many coins a close would lose: only
+// those the last list on disk lacks. Coins read at the start or written before in this run
+// count after a restart all the same, and a coin kept with no account never counts.
+TEST(MonedasGuardadas, UnCierrePierdeSoloLasMonedasQueNoLlegaronAlDisco) {
+  rk::pruebas::CarpetaTemporal tmp;
+  const fs::path carpeta = tmp.ruta() / "config";
+  const fs::path ruta = carpeta / "monedas.json";
+  rk::pruebas::archivo_escribir(
+      ruta, R"([{"canal":1,"solicitud":"3f0c1a2b-1111-4222-8333-444455556666","cuenta":{"servidor":"http://127.0.0.1:8765","usuario":"admin"}},)"
+            R"({"canal":2,"solicitud":"9d8e7f60-aaaa-4bbb-9ccc-dddd0000eeee","cuenta":{"servidor":"http://127.0.0.1:8765","usuario":"admin"}}])");
+  // The folder gives way to a file, and comes back: the list read or written stays in it.
+  const auto bloquear = [&] {
+    fs::rename(carpeta, tmp.ruta() / "aparte");
+    rk::pruebas::archivo_escribir(carpeta, "no es una carpeta");
+  };
+  const auto desbloquear = [&] {
+    fs::remove(carpeta);
+    fs::rename(tmp.ruta() / "aparte", carpeta);
+  };
+  MonedasGuardadas m(kEnElActo);
+  m.reintentos_fijar({std::chrono::hours(1), std::chrono::hours(1)});
+  m.fijar(ruta);
+  EXPECT_FALSE(m.revisar());
+  auto t = MonedasGuardadas::Reloj::now();
+
+  bloquear();
+  ASSERT_TRUE(m.senal(1, milliseconds(250), t += milliseconds(300), kBar));
+  ASSERT_TRUE(m.senal(1, milliseconds(250), t += milliseconds(300), kNinguna));
+  auto e = m.estado(kBar);
+  ASSERT_TRUE(e.sin_guardar);
+  EXPECT_EQ(e.pendientes, 1u);
+  EXPECT_EQ(e.otras_cuentas, (std::vector<MonedasDeOtraCuenta>{{kAdmin->servidor, "admin", 2}}));
+
+  // Written once more, then another failure: only the newest coin is missing.
+  desbloquear();
+  ASSERT_TRUE(m.senal(2, milliseconds(250), t += milliseconds(300), kBar));
+  EXPECT_FALSE(m.estado(kBar).sin_guardar);
+  EXPECT_EQ(solicitudes_en(ruta).size(), 5u);
+  bloquear();
+  ASSERT_TRUE(m.senal(2, milliseconds(250), t += milliseconds(300), kBar));
+  e = m.estado(kBar);
+  ASSERT_TRUE(e.sin_guardar);
+  EXPECT_EQ(e.pendientes, 1u);
 }
 
 // The screens that count no coin say of each kept coin only what will happen to it, one line

@@ -7,7 +7,8 @@ operator reads in the settings screen how many wait, the program sends each agai
 fake's rule stand for minutes), also after a restart, and once the server answers each counts
 exactly once. And a list that cannot be written (a folder where it should be) while coins
 arrive and wait: the settings screen says so, with how many a close would lose, for as long as
-it lasts, and the operator is told once among the coins' notices."""
+it lasts, and the operator is told once among the coins' notices; once it can be written again,
+the coins reach it with no new coin."""
 import os
 import shutil
 import time
@@ -116,13 +117,19 @@ class MonedasQueEsperan(arnes.PruebaMonedero):
         nota = self.esperar(lambda n: "No se puede guardar" in n["texto"], "la nota de la lista", NOTA)["texto"]
         self.assertIn("2 monedas esperan la respuesta del servidor", nota)
         self.assertIn("No se puede guardar la lista de monedas por contar", nota)
-        self.assertIn("Ahora hay 2 monedas por contar.", nota)
+        self.assertIn("Ahora hay 2 monedas sin guardar.", nota)
         # Still there while it lasts.
         time.sleep(5)
         self.assertIn("No se puede guardar la lista de monedas por contar", self.programa.leer(NOTA)["texto"])
 
-        # The folder goes and the server answers: the coins count, the list is written, the note goes.
+        # The folder goes while the server still does not answer: nothing changes the list, and
+        # it is written by itself; the note keeps only the coins that wait.
         shutil.rmtree(self.lista)
+        self.en_disco(2)
+        nota = self.esperar(lambda n: "No se puede guardar" not in n["texto"], "la nota sin la lista", NOTA)["texto"]
+        self.assertIn("2 monedas esperan la respuesta del servidor", nota)
+
+        # The server answers: the coins count, the list is emptied, the note goes.
         self.falsa.control("DELETE", "/reglas")
         self.esperar(lambda n: n["texto"] == "", "la nota vacía", NOTA)
         self.assertEqual(self.en_disco(), [])

@@ -42,7 +42,7 @@ describe('la nota de las monedas guardadas', () => {
     ['varias sin respuesta', { sinRespuesta: 4, pendientes: 4 },
       '4 monedas esperan la respuesta del servidor: se vuelven a mandar solas y se contarán una vez cuando responda.'],
     ['la lista que no se puede guardar, con las que esperan', { sinGuardar: 'Read-only file system (os error 30)', pendientes: 3 },
-      'No se puede guardar la lista de monedas por contar (Read-only file system (os error 30)): si RukCantarel se cierra antes de contarlas, se perderán. Ahora hay 3 monedas por contar.'],
+      'No se puede guardar la lista de monedas por contar (Read-only file system (os error 30)): si RukCantarel se cierra antes de contarlas, se perderán. Ahora hay 3 monedas sin guardar.'],
     ['la lista que no se puede guardar, sin ninguna esperando', { sinGuardar: 'Permission denied (os error 13)' },
       'No se puede guardar la lista de monedas por contar (Permission denied (os error 13)): si RukCantarel se cierra antes de contarlas, se perderán.'],
   ])('dice %s', async (_, e, texto) => {

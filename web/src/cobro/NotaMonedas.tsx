@@ -25,10 +25,11 @@ export function textoMonedasSinRespuesta(cuantas: number): string {
     : `${cuantas} monedas esperan la respuesta del servidor: se vuelven a mandar solas y se contarán una vez cuando responda.`;
 }
 
-// The list of coins cannot be written: why, and how many a close now would lose.
+// The list of coins cannot be written: why, and how many a close now would lose (those the list
+// on disk lacks; the others count after a restart all the same).
 export function textoMonedasEnRiesgo(motivo: string, pendientes: number): string {
   if (pendientes === 0) return textoMonedasSinGuardar(motivo);
-  const cuantas = pendientes === 1 ? 'Ahora hay 1 moneda por contar.' : `Ahora hay ${pendientes} monedas por contar.`;
+  const cuantas = pendientes === 1 ? 'Ahora hay 1 moneda sin guardar.' : `Ahora hay ${pendientes} monedas sin guardar.`;
   return `${textoMonedasSinGuardar(motivo)} ${cuantas}`;
 }
 

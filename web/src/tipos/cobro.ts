@@ -31,8 +31,8 @@ export interface MonedasOtraCuenta extends CuentaMoneda {
 }
 
 // What the operator reads of the kept coins (monedas_estado): those of other accounts; how many
-// of the account linked wait for the server's answer; how many the program keeps in all; and,
-// while the list cannot be written, why.
+// of the account linked wait for the server's answer; how many that count are not in the list on
+// disk (a close would lose them); and, while the list cannot be written, why.
 export interface EstadoMonedas {
   otrasCuentas: MonedasOtraCuenta[];
   sinRespuesta: number;
