@@ -65,8 +65,11 @@ class BloqueoDelServidor(unittest.TestCase):
             self.assertTrue(guardado["baneado"])
             self.assertEqual(guardado["motivo"], MOTIVO)
             self.assertEqual(stat.S_IMODE(os.stat(self.equipo).st_mode), 0o600)
-            # No temporary file left behind.
-            self.assertEqual(sorted(os.listdir(self.config)), ["ajustes.json", "equipo.json"])
+            # No temporary file left behind (the atomic writer's ".<name>.<hex>.tmp"); the player's
+            # session may be written or not by now.
+            nombres = os.listdir(self.config)
+            self.assertEqual([n for n in nombres if n.endswith(".tmp")], [], nombres)
+            self.assertLessEqual({"ajustes.json", "equipo.json"}, set(nombres))
         finally:
             sesion.cerrar()
 
