@@ -351,6 +351,18 @@ class Hogar:
         self.registro_abridor = os.path.join(self.raiz, "xdg-open.log")
         self.falso("xdg-open", f'printf "%s\\n" "$1" >> "{self.registro_abridor}"\n')
 
+    def abiertos(self, limite=20):
+        """What the desktop's opener was given, in order, once its last line is whole: the fake
+        makes the file before it writes."""
+        def leidos():
+            try:
+                with open(self.registro_abridor) as f:
+                    texto = f.read()
+            except FileNotFoundError:
+                return None
+            return texto.endswith("\n") and texto.splitlines()
+        return esperar(leidos, limite, 0.05, "el abridor del escritorio")
+
     def falso(self, nombre, cuerpo):
         ruta = os.path.join(self.bin, nombre)
         with open(ruta, "w") as f:

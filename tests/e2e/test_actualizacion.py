@@ -74,9 +74,7 @@ class Actualizacion(unittest.TestCase):
 
         self.assertEqual(s.ejecutar(PRINCIPAL), "Abrir instalador")
         self.pulsar_principal()
-        arnes.esperar(lambda: os.path.exists(self.hogar.registro_abridor), que="el abridor del escritorio")
-        with open(self.hogar.registro_abridor) as f:
-            self.assertEqual(f.read().splitlines(), [paquete])
+        self.assertEqual(self.hogar.abiertos(), [paquete])
         s.esperar_script("return (document.querySelector('.act-panel .act-mensaje') || {}).textContent === "
                          "'Instalador abierto. Sigue los pasos del sistema para completar la actualización.'",
                          que="el aviso del instalador")

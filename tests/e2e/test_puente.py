@@ -109,12 +109,7 @@ class Puente(unittest.TestCase):
                a.textContent = 'Ayuda'; a.style = 'position:fixed;top:10px;left:10px;z-index:99999;font-size:30px';
                document.body.appendChild(a);""")
         self.sesion.clic(self.sesion.buscar("#externo"))
-        def leido():
-            if not os.path.exists(self.hogar.registro_abridor):
-                return None
-            with open(self.hogar.registro_abridor) as f:
-                return f.read().strip() or None
-        self.assertEqual(arnes.esperar(leido, 10, que="xdg-open"), "https://example.invalid/ayuda")
+        self.assertEqual(self.hogar.abiertos(10), ["https://example.invalid/ayuda"])
         self.assertEqual(self.sesion.url(), "rukcantarel://app/index.html")
 
     def test_confirm_usa_un_cuadro_nativo(self):

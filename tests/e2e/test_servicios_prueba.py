@@ -174,9 +174,7 @@ class ProgramaDeServicios(unittest.TestCase):
         self.assertEqual(os.stat(paquete).st_mode & 0o777, 0o600)
         self.assertEqual(self.sesion.invocar("version_instalar", {"silenciosa": True}),
                          {"ok": True, "value": {"instaladorAbierto": True}})
-        arnes.esperar(lambda: os.path.exists(self.hogar.registro_abridor), que="el abridor")
-        with open(self.hogar.registro_abridor) as f:
-            self.assertEqual(f.read().splitlines(), [paquete])
+        self.assertEqual(self.hogar.abiertos(), [paquete])
 
     def test_una_pausa_pedida_se_ve_en_portadas_estado(self):
         # Commons asks for a pause: the Wikidata step fails, MusicBrainz finds the album's cover,
