@@ -1190,6 +1190,27 @@ def ajustes_cuenta(falsa, usuario="bar", **mas):
             "portadaReposoSegundos": 0, "precioDuracionSegundos": 0, **mas}
 
 
+class TeclasDelCliente:
+    """What a guest does at the jukebox of `self.programa` with keys, each through its
+    confirmation. The test class reads the jukebox with `self.esperar(condicion, que)`, whose
+    reading has `dialogo` (guion_rockola's)."""
+
+    def tocar_la_elegida(self):
+        """Plays the chosen song."""
+        s = self.programa.sesion()
+        s.pulsar(ENTER)
+        self.esperar(lambda e: e["dialogo"] == "Reproducir canción", "la confirmación")
+        s.pulsar(TAB, ENTER)
+
+    def encolar_la_siguiente(self):
+        """Moves down a song and queues it."""
+        s = self.programa.sesion()
+        s.pulsar(ABAJO, "q")
+        self.esperar(lambda e: e["dialogo"] == "Añadir a la cola", "la confirmación de la cola")
+        s.pulsar(TAB, ENTER)
+        self.esperar(lambda e: e["dialogo"] is None, "la confirmación cerrada")
+
+
 class PruebaConCuenta(unittest.TestCase):
     """A test of the jukebox on the bar's account of a private fake account server (100 credits,
     4 per coin), whose catalogue holds CATALOGO, in a fresh home."""

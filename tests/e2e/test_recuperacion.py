@@ -16,7 +16,7 @@ import unittest
 
 import arnes
 import cdg_sintetico
-from arnes import ABAJO, ENTER, TAB
+from arnes import ENTER
 
 pantalla = arnes.pantalla_compartida()
 
@@ -46,7 +46,7 @@ ESTADO = arnes.guion_rockola("""if (!r || !m) return null;
                     contador: (texto('.kv-chip-cola') || '').trim()};""")
 
 
-class Rockola(unittest.TestCase):
+class Rockola(arnes.TeclasDelCliente, unittest.TestCase):
     """Reads the jukebox of `self.programa`, which may be loading its page again."""
 
     def estado(self):
@@ -54,21 +54,6 @@ class Rockola(unittest.TestCase):
 
     def esperar(self, condicion, que, limite=30):
         return arnes.esperar_estado(self.estado, condicion, limite, 0.1, que)
-
-    def tocar_la_elegida(self):
-        """A guest plays the chosen song with keys, through its confirmation."""
-        s = self.programa.sesion()
-        s.pulsar(ENTER)
-        self.esperar(lambda e: e["dialogo"] == "Reproducir canción", "la confirmación")
-        s.pulsar(TAB, ENTER)
-
-    def encolar_la_siguiente(self):
-        """A guest moves down a song and queues it with keys, through its confirmation."""
-        s = self.programa.sesion()
-        s.pulsar(ABAJO, "q")
-        self.esperar(lambda e: e["dialogo"] == "Añadir a la cola", "la confirmación de la cola")
-        s.pulsar(TAB, ENTER)
-        self.esperar(lambda e: e["dialogo"] is None, "la confirmación cerrada")
 
 
 class Recuperacion(Rockola):

@@ -52,6 +52,8 @@ export function tituloArchivosApartados(lista: readonly ArchivoApartado[]): stri
 // What the operator reads when the program closed by a fault and opened again by itself: what
 // came back as it was (the player's queue too, when it took it up: `retomada`, with `enCola`
 // songs in it), what did not, and what to do when it keeps happening.
+// Whether the song went on where it was is said once the player got it there: until then (and
+// for a paused song) only that the queue is back.
 export const TITULO_VUELTA = 'La rockola se cerró por un fallo y se volvió a abrir sola';
 const GUARDADO = 'Las monedas guardadas, los pedidos pagados y los ajustes';
 function TextosVuelta({ v, retomada, enCola }: { v: VueltaPrograma; retomada: Retomada | null; enCola: number }) {
@@ -60,6 +62,8 @@ function TextosVuelta({ v, retomada, enCola }: { v: VueltaPrograma; retomada: Re
   else if (enCola === 0) lo = `${GUARDADO} siguen como estaban.`;
   else if (retomada.tipo === 'siguio') {
     lo = `${GUARDADO} siguen como estaban, y también la cola de canciones: la música siguió donde iba.`;
+  } else if (retomada.tipo === 'reinicio') {
+    lo = `${GUARDADO} siguen como estaban, y también la cola de canciones; la canción que sonaba no pudo seguir donde iba y empezó de nuevo.`;
   } else if (retomada.tipo === 'salto') {
     lo = (
       <>

@@ -4,7 +4,8 @@ import { shellFalso } from '../pruebas/shellFalso';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { olvidarBaseMedios } from '../reproductor/medios';
 import { VistaRaiz } from './VistaRaiz';
-import { textoArchivoApartado, tituloArchivosApartados } from '../ajustes/archivosApartados';
+import { AvisoArchivosApartados, textoArchivoApartado, tituloArchivosApartados } from '../ajustes/archivosApartados';
+import { tecladoPredeterminado } from '../teclado/teclas';
 import { pistaDePrueba } from '../pruebas/pistas';
 import { pantallaAbrir } from '../pantalla/ventanaPantalla';
 import type { SesionReproductor } from '../reproductor/motor';
@@ -162,6 +163,14 @@ function rockolaLocal(extra: Record<string, unknown> = {}) {
   vi.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(() => {});
 }
 const cola = () => Number(document.querySelector<HTMLElement>('#pantalla-cantarel')?.dataset.colaTotal);
+// The jukebox's element learns its song and lets it go anywhere in it, as the web view's does.
+function medioConSuCancion() {
+  const video = document.querySelector<HTMLVideoElement>('video.kv-motor-audio')!;
+  vi.spyOn(HTMLMediaElement.prototype, 'seekable', 'get').mockReturnValue({ length: 1, start: () => 0, end: () => 600 });
+  act(() => {
+    video.dispatchEvent(new Event('loadedmetadata'));
+  });
+}
 
 describe('la rockola tras volver sola de un fallo', () => {
   afterEach(() => {
@@ -174,17 +183,39 @@ describe('la rockola tras volver sola de un fallo', () => {
     shellFalso.responder('vuelta_leer', { senal: 'SIGSEGV', recientes: 1, minutos: 10 });
     render(<VistaRaiz />);
     const aviso = await screen.findByRole('alert');
-    expect(aviso).toHaveTextContent(
+    // that the music went on where it was is said once the song got there
+    const vuelta =
       'La rockola se cerró por un fallo y se volvió a abrir sola' +
-        'Las monedas guardadas, los pedidos pagados y los ajustes siguen como estaban, y también la cola de canciones: ' +
-        'la música siguió donde iba.',
-    );
+      'Las monedas guardadas, los pedidos pagados y los ajustes siguen como estaban, y también la cola de canciones';
+    expect(aviso).toHaveTextContent(`${vuelta}.`);
+    medioConSuCancion();
+    await waitFor(() => expect(aviso).toHaveTextContent(`${vuelta}: la música siguió donde iba.`));
+    expect(document.querySelector<HTMLVideoElement>('video.kv-motor-audio')?.currentTime).toBe(12);
     expect(cola()).toBe(2);
     expect(document.querySelector('.kv-pie-titulo-texto')).toHaveTextContent('Canción 1');
     // a strip of the jukebox's frame below its header, over nothing
     expect(aviso.parentElement).toHaveClass('kv-marco');
     expect(aviso.previousElementSibling).toHaveClass('kv-cabecera');
     expect(pantallaAbrir).not.toHaveBeenCalled();
+  });
+
+  it('la canción que no pudo volver a su lugar se dice empezada de nuevo, nunca seguida', () => {
+    render(
+      <AvisoArchivosApartados
+        lista={[]}
+        vuelta={{ senal: 'SIGSEGV', recientes: 1, minutos: 10 }}
+        retomada={{ tipo: 'reinicio' }}
+        enCola={2}
+        teclado={tecladoPredeterminado()}
+        enRockola
+        onCerrar={() => {}}
+      />,
+    );
+    const aviso = screen.getByRole('alert');
+    expect(aviso).toHaveTextContent(
+      'y también la cola de canciones; la canción que sonaba no pudo seguir donde iba y empezó de nuevo.',
+    );
+    expect(aviso).not.toHaveTextContent('siguió');
   });
 
   it('una canción que ya había tumbado el programa se salta y se dice', async () => {

@@ -72,6 +72,16 @@ describe('aviso de página recuperada', () => {
     ],
     ['sin canción no habla de la música', { tipo: 'nada' }, 'Pasó 2 veces en los últimos 10 minutos. Si vuelve a pasar, reinicia el equipo.'],
     ['en pausa no dice que siguió', { tipo: 'quieta' }, 'Pasó 2 veces en los últimos 10 minutos. Si vuelve a pasar, reinicia el equipo.'],
+    [
+      'mientras la lleva a su lugar no dice que siguió',
+      { tipo: 'retomando' },
+      'Pasó 2 veces en los últimos 10 minutos. Si vuelve a pasar, reinicia el equipo.',
+    ],
+    [
+      'la que no pudo seguir donde iba dice que empezó de nuevo',
+      { tipo: 'reinicio' },
+      'Pasó 2 veces en los últimos 10 minutos. La canción que sonaba no pudo seguir donde iba y empezó de nuevo; si vuelve a pasar, reinicia el equipo.',
+    ],
     ['sin sesión que retomar tampoco', null, 'Pasó 2 veces en los últimos 10 minutos. Si vuelve a pasar, reinicia el equipo.'],
   ] as const)('dice lo que pasó con la música: %s', (_, retomada, texto) => {
     marcar(2);
@@ -101,11 +111,19 @@ describe('aviso de página recuperada', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
-  it('una sola pérdida que dejó atrás la canción lo dice, sin hablar de veces', () => {
+  // What the guest heard was not what played before: a paid song never goes silently.
+  it.each<[string, Retomada, string]>([
+    ['dejó atrás la canción', { tipo: 'salto', titulo: 'Brisa' }, 'Se saltó «Brisa» por si era la causa; si vuelve a pasar, reinicia el equipo.'],
+    [
+      'empezó de nuevo la canción',
+      { tipo: 'reinicio' },
+      'La canción que sonaba no pudo seguir donde iba y empezó de nuevo; si vuelve a pasar, reinicia el equipo.',
+    ],
+  ])('una sola pérdida que %s lo dice, sin hablar de veces', (_, retomada, texto) => {
     marcar(1);
-    render(<Rockola retomada={{ tipo: 'salto', titulo: 'Brisa' }} />);
+    render(<Rockola retomada={retomada} />);
     const aviso = screen.getByRole('alert');
-    expect(aviso).toHaveTextContent('Se saltó «Brisa» por si era la causa; si vuelve a pasar, reinicia el equipo.');
+    expect(aviso).toHaveTextContent(texto);
     expect(aviso).not.toHaveTextContent('Pasó');
   });
 

@@ -23,6 +23,9 @@ function TextoRecuperacion({
 }) {
   const veces = recientes >= 2 ? `Pasó ${recientes} veces en los últimos ${minutos} minutos. ` : '';
   if (retomada?.tipo === 'siguio') return `${veces}La música siguió donde iba; si vuelve a pasar, reinicia el equipo.`;
+  if (retomada?.tipo === 'reinicio') {
+    return `${veces}La canción que sonaba no pudo seguir donde iba y empezó de nuevo; si vuelve a pasar, reinicia el equipo.`;
+  }
   if (retomada?.tipo === 'salto') {
     return (
       <>
@@ -37,8 +40,8 @@ function TextoRecuperacion({
 // When the window's page was lost more than once in a short time and the program brought it
 // back each time (waiting longer each time), the jukebox that comes back tells the operator.
 // One loss alone is not told, since the music just goes on, unless the player left the song
-// behind (it had fallen before, with the page or with the window): a paid song never goes
-// silently. It is a strip of the jukebox's own, below its header in the skin's colours, so it
+// behind (it had fallen before, with the page or with the window) or could not take it up where
+// it was and started it over: a paid song never goes silently. It is a strip of the jukebox's own, below its header in the skin's colours, so it
 // covers nothing a guest needs; the jukebox's accept key closes it (and does nothing else)
 // while it shows.
 export function AvisoRecuperacion({
@@ -52,7 +55,7 @@ export function AvisoRecuperacion({
 }) {
   const [r] = useState(recuperacionPagina);
   const [cerrado, setCerrado] = useState(false);
-  const visible = !!r && (r.recientes >= 2 || retomada?.tipo === 'salto') && !cerrado;
+  const visible = !!r && (r.recientes >= 2 || retomada?.tipo === 'salto' || retomada?.tipo === 'reinicio') && !cerrado;
 
   useEffect(() => {
     if (!visible) return;

@@ -24,9 +24,10 @@ export function textoPedidosSinGuardar(motivo?: string): string {
   return `No se puede guardar la lista de pedidos de los clientes ya tocados${porque}: si RukCantarel se reinicia, alguno podría volver a sonar, pero no se cobrará otra vez.`;
 }
 
-// Nothing to play: no current entry, or the current one ran to its end and nothing starts.
+// Nothing to play: no current entry, or the current one ran to its end (or could not play and
+// was left behind) and nothing starts.
 export function reproductorOcioso(e: EstadoReproductor): boolean {
-  if (!e.actual) return true;
+  if (!e.actual || (e.dejada && !e.preparando)) return true;
   return e.duracion > 0 && e.tiempo >= e.duracion - 1 && !e.sonando && !e.preparando;
 }
 

@@ -4,7 +4,8 @@ import {
   ATASCO_SIN_DATOS_MS,
   ERROR_PISTA,
   MotorReproductor,
-  SALTO_TRAS_ATASCO_MS,
+  POSICION_PLAZO_MS,
+  SALTO_TRAS_FALLO_MS,
   type ElementoMedio,
   type OpcionesReproductor,
   type Repetir,
@@ -12,7 +13,9 @@ import {
 } from './motor';
 import { fuenteSoltar, fundidoAplicar, grafoAntesDeCargar } from './grafoAudio';
 import { pistaDePrueba } from '../pruebas/pistas';
+import { MedioFalso } from '../pruebas/medioFalso';
 import { ociosoAlFinal, pedidosOfrecer, reproductorOcioso } from '../cobro/pedidos';
+import { TEXTO_MEDIO_RETIRADO } from '../puente/stream';
 
 vi.mock('./grafoAudio', () => ({
   fundidoAplicar: vi.fn(),
@@ -21,52 +24,6 @@ vi.mock('./grafoAudio', () => ({
 }));
 
 const pista = (id: string) => pistaDePrueba(id, { id, titulo: `Título ${id}` });
-
-// A media element that plays whatever it is given, unless told otherwise.
-class MedioFalso extends EventTarget {
-  src = '';
-  paused = true;
-  readyState = 4;
-  currentTime = 0;
-  duration = NaN;
-  volume = 1;
-  muted = false;
-  error: MediaError | null = null;
-  rechazo: unknown = null;
-  fuentes: string[] = [];
-  play = vi.fn(() => {
-    if (this.rechazo) return Promise.reject(this.rechazo);
-    this.paused = false;
-    this.dispatchEvent(new Event('play'));
-    return Promise.resolve();
-  });
-  pause = vi.fn(() => {
-    if (this.paused) return;
-    this.paused = true;
-    this.dispatchEvent(new Event('pause'));
-  });
-  load = vi.fn(() => {
-    this.error = null;
-    if (this.src) this.fuentes.push(this.src);
-  });
-  removeAttribute = vi.fn((nombre: string) => {
-    if (nombre === 'src') this.src = '';
-  });
-  terminar() {
-    this.paused = true;
-    this.dispatchEvent(new Event('pause'));
-    this.dispatchEvent(new Event('ended'));
-  }
-  fallar() {
-    this.error = { code: 4, message: 'no' } as MediaError;
-    this.dispatchEvent(new Event('error'));
-  }
-  avanzar(t: number, d: number) {
-    this.currentTime = t;
-    this.duration = d;
-    this.dispatchEvent(new Event('timeupdate'));
-  }
-}
 
 const calma = async () => {
   if (vi.isFakeTimers()) await vi.advanceTimersByTimeAsync(0);
@@ -637,7 +594,7 @@ describe('arranque atascado', () => {
     await esperar(ATASCO_MS + 1000);
     expect(b.motor.instantanea()).toMatchObject({ error: ERROR_PISTA, sonando: false, actual: { id: 'a' } });
     expect(b.medio.paused).toBe(true);
-    await esperar(SALTO_TRAS_ATASCO_MS);
+    await esperar(SALTO_TRAS_FALLO_MS);
     expect(b.motor.instantanea()).toMatchObject({ error: null, sonando: true, actual: { id: 'b' } });
     expect(b.cobros.map((c) => c.id)).toEqual(['a', 'b']);
     expect(b.motor.contadores()).toMatchObject({ inicios: 3, atascos: 2, reintentos: 1, saltos: 1, retomadas: 0 });
@@ -656,7 +613,7 @@ describe('arranque atascado', () => {
     await esperar(ATASCO_MS + 1000);
     expect(b.motor.instantanea()).toMatchObject({ error: ERROR_PISTA, preparando: false });
     // nothing is busy any more: the guest can move on at once, or it moves on by itself
-    await esperar(SALTO_TRAS_ATASCO_MS);
+    await esperar(SALTO_TRAS_FALLO_MS);
     expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'a' }, preparando: true });
     expect(b.iniciadas).toEqual([]);
   });
@@ -734,7 +691,6 @@ describe('arranque atascado', () => {
     ['pausada por el huésped', (b: Banco) => b.motor.alternar()],
     ['avanzando', (b: Banco) => setInterval(() => b.medio.avanzar(b.medio.currentTime + 1, 300), 1000)],
     ['al final', (b: Banco) => Object.assign(b.medio, { ended: true })],
-    ['con el archivo fallado', (b: Banco) => b.medio.fallar()],
   ])('no se toca una pista %s', async (_, hacer) => {
     const b = banco();
     await conCola(b, ['a', 'b'], 0);
@@ -747,36 +703,36 @@ describe('arranque atascado', () => {
   });
 });
 
-describe('sesión tras perder la página', () => {
-  const sesion = (parcial: Partial<SesionReproductor>): SesionReproductor => ({
-    cola: [pista('a'), pista('b'), pista('c')],
-    indice: 1,
-    tiempo: 42,
-    sonando: true,
-    solicitud: 's-1',
-    cobrada: true,
-    retomadas: 0,
-    ...parcial,
+const sesion = (parcial: Partial<SesionReproductor>): SesionReproductor => ({
+  cola: [pista('a'), pista('b'), pista('c')],
+  indice: 1,
+  tiempo: 42,
+  sonando: true,
+  solicitud: 's-1',
+  cobrada: true,
+  retomadas: 0,
+  ...parcial,
+});
+
+// A motor that takes up the session before it has an element, as the page does.
+function retomado(s: SesionReproductor, extra: Partial<OpcionesReproductor> = {}) {
+  const cobros: { id: string; solicitud: string }[] = [];
+  const iniciadas: string[] = [];
+  const motor = new MotorReproductor({
+    urlDe: (p) => `http://x${p.ruta}`,
+    antesDeReproducir: async (p, solicitud) => {
+      cobros.push({ id: p.id, solicitud });
+    },
+    alIniciar: (p) => iniciadas.push(p.id),
+    ...extra,
   });
+  motor.retomar(s);
+  const medio = new MedioFalso();
+  motor.conectar(medio as unknown as ElementoMedio);
+  return { motor, medio, cobros, iniciadas };
+}
 
-  // A motor that takes up the session before it has an element, as the page does.
-  function retomado(s: SesionReproductor, extra: Partial<OpcionesReproductor> = {}) {
-    const cobros: { id: string; solicitud: string }[] = [];
-    const iniciadas: string[] = [];
-    const motor = new MotorReproductor({
-      urlDe: (p) => `http://x${p.ruta}`,
-      antesDeReproducir: async (p, solicitud) => {
-        cobros.push({ id: p.id, solicitud });
-      },
-      alIniciar: (p) => iniciadas.push(p.id),
-      ...extra,
-    });
-    motor.retomar(s);
-    const medio = new MedioFalso();
-    motor.conectar(medio as unknown as ElementoMedio);
-    return { motor, medio, cobros, iniciadas };
-  }
-
+describe('sesión tras perder la página', () => {
   it('sigue la misma pista en la misma posición sin cobrarla ni anunciarla otra vez', async () => {
     const r = retomado(sesion({}));
     await calma();
@@ -835,11 +791,16 @@ describe('sesión tras perder la página', () => {
   });
 
   it.each([
-    ['la siguió', {}, { tipo: 'siguio' }],
-    ['estaba en pausa: la retomó quieta', { sonando: false }, { tipo: 'quieta' }],
-    ['no había canción', { indice: -1 }, { tipo: 'nada' }],
-  ] as const)('dice qué hizo con la música: %s', (_, parcial, retomada) => {
-    expect(retomado(sesion(parcial)).motor.retomadaHecha()).toEqual(retomada);
+    ['la siguió', {}, 'retomando', 'siguio'],
+    ['estaba en pausa: la retomó quieta', { sonando: false }, 'quieta', 'quieta'],
+    ['no había canción', { indice: -1 }, 'nada', 'nada'],
+  ] as const)('dice qué hizo con la música una vez que lo hizo: %s', async (_, parcial, antes, despues) => {
+    const r = retomado(sesion(parcial));
+    expect(r.motor.retomadaHecha()).toEqual({ tipo: antes });
+    await calma();
+    r.medio.dispatchEvent(new Event('loadedmetadata'));
+    await calma();
+    expect(r.motor.retomadaHecha()).toEqual({ tipo: despues });
   });
 
   it('con orden al azar, la que se deja atrás no es la que sigue', async () => {
@@ -848,6 +809,221 @@ describe('sesión tras perder la página', () => {
     await calma();
     expect(r.motor.instantanea().actual?.id).not.toBe('b');
     expect(r.cobros.map((c) => c.id)).not.toContain('b');
+  });
+});
+
+// The element's source cannot play when it is loaded: the file is gone (a drive pulled, a file
+// removed), as the web view says it, with its error and a play() that rejects.
+function sinArchivo(b: { medio: MedioFalso }, falta: (src: string) => boolean) {
+  const tocar = b.medio.play.getMockImplementation()!;
+  b.medio.play.mockImplementation(() => {
+    if (!falta(b.medio.src)) return tocar();
+    b.medio.fallar();
+    return Promise.reject(new DOMException('The operation is not supported.', 'NotSupportedError'));
+  });
+  return () => b.medio.play.mockImplementation(tocar);
+}
+
+describe('una canción que no se puede tocar', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  const esperar = (ms: number) => vi.advanceTimersByTimeAsync(ms);
+  const deB = (src: string) => src.endsWith('/b.mp3');
+
+  // Three songs queued, the first playing; the second cannot play when its turn comes.
+  it.each([
+    { caso: 'su archivo ya no está', error: ERROR_PISTA, cobrada: true },
+    { caso: 'su archivo se pierde mientras suena', error: ERROR_PISTA, cobrada: true },
+    { caso: 'el servidor ya no la tiene', error: TEXTO_MEDIO_RETIRADO, cobrada: false },
+  ])('$caso: se dice cuál, y una vez leído suena la siguiente', async ({ caso, error, cobrada }) => {
+    const b = banco({
+      urlDe: (p) => (caso === 'el servidor ya no la tiene' && p.id === 'b' ? Promise.reject(TEXTO_MEDIO_RETIRADO) : `http://x${p.ruta}`),
+    });
+    await conCola(b, ['a', 'b', 'c'], 0);
+    if (caso === 'su archivo ya no está') sinArchivo(b, deB);
+    b.medio.terminar();
+    await esperar(0);
+    if (caso === 'su archivo se pierde mientras suena') {
+      expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'b' }, sonando: true });
+      b.medio.fallar();
+    }
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'b' }, error, sonando: false, preparando: false });
+    // the guest reads which song did not play before anything else starts
+    await esperar(SALTO_TRAS_FALLO_MS - 100);
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'b' }, error });
+    expect(b.medio.fuentes.filter((f) => f.endsWith('/c.mp3'))).toEqual([]);
+    await esperar(100);
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'c' }, sonando: true, error: null, indice: 2 });
+    expect(b.cobros.map((c) => c.id)).toEqual(cobrada ? ['a', 'b', 'c'] : ['a', 'c']);
+    // the song that failed is never loaded again, nor taken for a stalled one
+    expect(b.medio.fuentes.filter(deB).length).toBeLessThanOrEqual(1);
+    expect(b.motor.contadores().atascos).toBe(0);
+    expect(b.motor.instantanea().cola.map((p) => p.id)).toEqual(['a', 'b', 'c']);
+  });
+
+  // What would stop every song keeps the song and its queue where they are.
+  it.each<[string, Partial<OpcionesReproductor>, ((b: Banco) => void) | null, string]>([
+    ['un cobro rechazado', { antesDeReproducir: async (p) => { if (p.id === 'b') throw 'Saldo insuficiente.'; } }, null, 'Saldo insuficiente.'],
+    [
+      'sin conexión con el servidor',
+      { urlDe: (p) => (p.id === 'b' ? Promise.reject('No se pudo conectar con el servidor: Connection refused') : `http://x${p.ruta}`) },
+      null,
+      'No se pudo conectar con el servidor: Connection refused',
+    ],
+    [
+      'la vista web que no deja tocar',
+      {},
+      (b) => b.medio.play.mockImplementationOnce(() => Promise.reject(new DOMException('Not allowed', 'NotAllowedError'))),
+      ERROR_PISTA,
+    ],
+  ])('%s no se salta: la cola espera con su error', async (_, opciones, preparar, error) => {
+    const b = banco(opciones);
+    await conCola(b, ['a', 'b', 'c'], 0);
+    preparar?.(b);
+    b.medio.terminar();
+    await esperar(SALTO_TRAS_FALLO_MS * 4);
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'b' }, error, sonando: false, dejada: false });
+    expect(b.medio.fuentes.filter((f) => f.endsWith('/c.mp3'))).toEqual([]);
+    expect(reproductorOcioso(b.motor.instantanea())).toBe(false);
+  });
+
+  it('si la siguiente tampoco se puede tocar, se queda en ella: nada se salta ni se cobra en bucle', async () => {
+    const b = banco({ repetir: 'todas' });
+    await conCola(b, ['a', 'b', 'c'], 0);
+    // the drive with the music is pulled: no file plays any more
+    const devolver = sinArchivo(b, () => true);
+    b.medio.terminar();
+    await esperar(SALTO_TRAS_FALLO_MS * 6);
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'c' }, error: ERROR_PISTA, preparando: false });
+    expect(b.medio.fuentes).toEqual(['http://x/m/a.mp3', 'http://x/m/b.mp3', 'http://x/m/c.mp3']);
+    expect(b.cobros.map((c) => c.id)).toEqual(['a', 'b', 'c']);
+    // the drive back, the guest's retry plays it on the same charge, and the queue goes on
+    devolver();
+    b.motor.alternar();
+    await esperar(0);
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'c' }, sonando: true, error: null });
+    expect(b.cobros).toHaveLength(3);
+  });
+
+  it('tras la última que no se puede tocar la rockola queda ociosa: la música de ambiente o un pedido entran', async () => {
+    const b = banco();
+    await conCola(b, ['a', 'b'], 0);
+    const devolver = sinArchivo(b, deB);
+    b.medio.terminar();
+    await esperar(0);
+    expect(reproductorOcioso(b.motor.instantanea())).toBe(false);
+    await esperar(SALTO_TRAS_FALLO_MS);
+    const e = b.motor.instantanea();
+    expect(e).toMatchObject({ actual: { id: 'b' }, error: ERROR_PISTA, dejada: true });
+    expect(ociosoAlFinal(e)).toBe(true);
+
+    devolver();
+    const pedido = { id: 7, ruta: '/m/p.mp3', titulo: 'Pedida', artista: '', sin_cobro: true };
+    pedidosOfrecer([pedido], [], b.motor, reproductorOcioso(e), new Set());
+    await esperar(0);
+    expect(b.motor.instantanea()).toMatchObject({ actual: { pedidoId: 7 }, sonando: true, error: null, dejada: false });
+  });
+
+  it('una cola retomada tras una caída cuya canción ya no se puede tocar sigue con la siguiente', async () => {
+    const r = retomado(sesion({}));
+    await esperar(0);
+    r.medio.fallar();
+    await esperar(0);
+    expect(r.motor.instantanea()).toMatchObject({ actual: { id: 'b' }, error: ERROR_PISTA, preparando: false });
+    await esperar(SALTO_TRAS_FALLO_MS);
+    expect(r.motor.instantanea()).toMatchObject({ actual: { id: 'c' }, sonando: true, error: null });
+    expect(r.cobros.map((c) => c.id)).toEqual(['c']);
+  });
+});
+
+describe('la posición de la canción retomada', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  const esperar = (ms: number) => vi.advanceTimersByTimeAsync(ms);
+  const metadatos = (m: MedioFalso) => {
+    m.readyState = 4;
+    m.dispatchEvent(new Event('loadedmetadata'));
+  };
+
+  // A server song through the relay on a loaded machine: its source lets the element reach the
+  // place only seconds after its metadata, or the seek itself takes longer than a stalled start
+  // is given, or the metadata comes after the first start's limit and the start is loaded again.
+  it.each<[string, (m: MedioFalso) => void, number, (m: MedioFalso) => void, number]>([
+    [
+      'la fuente deja ir a su lugar sólo más tarde',
+      (m) => {
+        m.buscable = 0;
+        metadatos(m);
+      },
+      8000,
+      (m) => {
+        m.buscable = Infinity;
+        m.dispatchEvent(new Event('progress'));
+      },
+      1,
+    ],
+    [
+      'la búsqueda tarda más que el plazo de un arranque atascado',
+      (m) => {
+        m.retenerBusquedas = true;
+        metadatos(m);
+      },
+      ATASCO_PRIMER_ARRANQUE_MS + 2000,
+      (m) => m.soltarBusqueda(),
+      1,
+    ],
+    [
+      'los metadatos llegan después del plazo del primer arranque',
+      (m) => {
+        m.readyState = 0;
+      },
+      ATASCO_PRIMER_ARRANQUE_MS + 2000,
+      metadatos,
+      2,
+    ],
+  ])('%s: sigue donde iba, callada hasta llegar', async (_, frenar, espera, soltar, cargas) => {
+    const r = retomado(sesion({}));
+    await esperar(0);
+    frenar(r.medio);
+    await esperar(espera);
+    expect(r.medio.play).not.toHaveBeenCalled();
+    expect(r.motor.retomadaHecha()).toEqual({ tipo: 'retomando' });
+    // a fall meanwhile keeps the place
+    expect(r.motor.sesion()).toMatchObject({ indice: 1, tiempo: 42 });
+    soltar(r.medio);
+    await esperar(1000);
+    expect(r.medio.currentTime).toBe(42);
+    expect(r.motor.instantanea()).toMatchObject({ actual: { id: 'b' }, sonando: true, preparando: false, error: null });
+    expect(r.motor.retomadaHecha()).toEqual({ tipo: 'siguio' });
+    expect(r.medio.fuentes).toHaveLength(cargas);
+    expect(r.cobros).toEqual([]);
+  });
+
+  it('si la fuente nunca la deja llegar, la canción empieza de nuevo y así se dice', async () => {
+    const r = retomado(sesion({}));
+    await esperar(0);
+    r.medio.buscable = 0;
+    metadatos(r.medio);
+    await esperar(POSICION_PLAZO_MS - 1000);
+    expect(r.medio.play).not.toHaveBeenCalled();
+    await esperar(2000);
+    expect(r.motor.retomadaHecha()).toEqual({ tipo: 'reinicio' });
+    expect(r.motor.instantanea()).toMatchObject({ actual: { id: 'b' }, sonando: true, error: null });
+    r.medio.avanzar(1.5, 200);
+    // what is saved is where it plays now, on the same start and its charge
+    expect(r.motor.sesion()).toMatchObject({ indice: 1, tiempo: 1.5, solicitud: 's-1', cobrada: true });
+    expect(r.cobros).toEqual([]);
+    expect(r.iniciadas).toEqual([]);
   });
 });
 

@@ -1,6 +1,7 @@
 import type { Pista } from '../tipos/catalogo';
 import { textoDeError } from '../comun/errores';
 import { nuevoUuid } from '../comun/uuid';
+import { TEXTO_MEDIO_RETIRADO } from '../puente/stream';
 import { gananciaFundido } from './fundido';
 import { fuenteSoltar, fundidoAplicar, grafoAntesDeCargar } from './grafoAudio';
 
@@ -22,8 +23,15 @@ export const ATASCO_SIN_DATOS_MS = 10000;
 export const ATASCO_PRIMER_ARRANQUE_MS = 20000;
 const VIGILANCIA_MS = 1000;
 const TIENE_METADATOS = 1; // HTMLMediaElement.HAVE_METADATA
-// How long the error of a stuck track stays before the next one starts, so it is read.
-export const SALTO_TRAS_ATASCO_MS = 1500;
+// How long the error of a track that cannot play stays before the queue goes on without it, so
+// the guest reads which song it was.
+export const SALTO_TRAS_FALLO_MS = 5000;
+// A track taken up where it was must land this near its place. Its source may let it get there
+// only seconds after its metadata (a relay still fetching a server track, a loaded machine): the
+// start waits that long for it, silent, and tries again whenever the element moves on.
+const POSICION_CERCA_S = 2;
+export const POSICION_PLAZO_MS = 30000;
+const POSICION_REINTENTO_MS = 500;
 // A track that lost the page this many times in a row, each time before it got this far past
 // where it was resumed, is not resumed again: it may be what kills the page.
 const RETOMADAS_MAXIMAS = 2;
@@ -54,6 +62,9 @@ export interface EstadoReproductor {
   repetir: Repetir;
   error: string | null;
   preparando: boolean;
+  // The current track could not play and nothing came after it: the player is idle, as at the
+  // end of the queue.
+  dejada: boolean;
 }
 
 type Valor<T> = T | ((previo: T) => T);
@@ -93,6 +104,7 @@ export type ElementoMedio = Pick<
   | 'error'
   | 'src'
   | 'seeking'
+  | 'seekable'
   | 'ended'
   | 'readyState'
 >;
@@ -110,10 +122,13 @@ export interface SesionReproductor {
 }
 
 // What a page that came back did with the track that played when it was lost: went on with it
-// where it was, took it up where it stood without playing (it was paused, or had ended), left it
+// where it was, is still getting it there, had to start it over (its source never let it reach
+// its place), took it up where it stood without playing (it was paused, or had ended), left it
 // behind for good (it lost the page again and again), or there was none.
 export type Retomada =
   | { tipo: 'siguio' }
+  | { tipo: 'retomando' }
+  | { tipo: 'reinicio' }
   | { tipo: 'quieta' }
   | { tipo: 'salto'; titulo: string }
   | { tipo: 'nada' };
@@ -153,18 +168,21 @@ interface Peticion {
   reintentada: boolean; // a stuck start was loaded again once
   retomadas: number; // pages lost in a row while it played
   retomadaDesde: number; // the position it was last resumed from
+  trasSalto: boolean; // made when the track before could not play; cleared once it sounds
 }
 
 interface Arranque {
   vivo: boolean;
+  fuente: boolean; // its source is on the element
 }
 
 // The next start goes on from a position instead of the beginning: a stuck start loaded
-// again, or the track that played when the page was lost.
+// again, or the track that played when the page was lost (`deSesion`, until it got there).
 interface Reanudar {
   tiempo: number;
   sonar: boolean;
   avisar: boolean;
+  deSesion: boolean;
 }
 
 // The web view's own play() texts are English and mean nothing to a guest.
@@ -191,6 +209,49 @@ function esperarMetadatos(medio: ElementoMedio): Promise<void> {
   });
 }
 
+// Resolves on the next event that may change where the element can go, or after `ms`.
+const EVENTOS_POSICION = ['seeked', 'durationchange', 'progress', 'canplay', 'loadeddata', 'timeupdate', 'error'];
+function cambioDelMedio(medio: ElementoMedio, ms: number): Promise<void> {
+  return new Promise((resolver) => {
+    const listo = () => {
+      clearTimeout(plazo);
+      for (const nombre of EVENTOS_POSICION) medio.removeEventListener(nombre, listo);
+      resolver();
+    };
+    const plazo = setTimeout(listo, ms);
+    for (const nombre of EVENTOS_POSICION) medio.addEventListener(nombre, listo);
+  });
+}
+
+function alcanzable(medio: ElementoMedio, t: number): boolean {
+  const r = medio.seekable;
+  for (let i = 0; i < r.length; i++) if (r.start(i) <= t && t <= r.end(i)) return true;
+  return false;
+}
+
+// Takes the element (its metadata in) to `objetivo` and answers whether it got there: a seek
+// the source did not allow yet, or that landed elsewhere, is asked again as the source lets it,
+// until the limit. Setting the position once and trusting it brought server songs back from
+// their first second after a fall on a busy machine.
+async function posicionFijar(medio: ElementoMedio, objetivo: number, vivo: () => boolean): Promise<boolean> {
+  const fin = Date.now() + POSICION_PLAZO_MS;
+  const llego = () => !medio.seeking && Math.abs(medio.currentTime - objetivo) <= POSICION_CERCA_S;
+  let pedida = false;
+  while (vivo()) {
+    if (medio.error) throw new Error(ERROR_PISTA);
+    if (!medio.seeking && (!pedida || !llego()) && alcanzable(medio, objetivo)) {
+      medio.currentTime = objetivo;
+      pedida = true;
+    }
+    // a place this near the start is near enough from the start itself
+    if (llego() && (pedida || objetivo <= POSICION_CERCA_S)) return true;
+    const resta = fin - Date.now();
+    if (resta <= 0) return false;
+    await cambioDelMedio(medio, Math.min(resta, POSICION_REINTENTO_MS));
+  }
+  return false;
+}
+
 // The web view may announce 0 as a track's length with its metadata, learn the real one later
 // without another durationchange, and end on it: read only on that event, the length stayed 0,
 // an ended song did not look idle, and a guest's request that came after it waited in the queue
@@ -214,6 +275,7 @@ function nuevaPeticionDe(id: string, solicitud = nuevoUuid()): Peticion {
     reintentada: false,
     retomadas: 0,
     retomadaDesde: 0,
+    trasSalto: false,
   };
 }
 
@@ -240,6 +302,8 @@ export class MotorReproductor implements OperacionesReproductor {
   private idAvisado: string | null = null;
   private fundidoSeg = 0;
   private reanudar: Reanudar | null = null;
+  // Where the start under way goes on from, kept for a reload of it by the watchdog.
+  private reanudarActual: Reanudar | null = null;
   // The player asked the element to play and nobody paused it since: the watchdog's time.
   private debeSonar = false;
   // The element's position is the current track's: false from the start of a track until its
@@ -275,6 +339,7 @@ export class MotorReproductor implements OperacionesReproductor {
       repetir: repetirLeer(opciones.repetir),
       error: null,
       preparando: false,
+      dejada: false,
     };
     this.fundidoSeg = opciones.fundidoSeg ?? 0;
   }
@@ -363,9 +428,20 @@ export class MotorReproductor implements OperacionesReproductor {
     if (this.medio) this.cambiar({ duracion: medidasDe(this.medio, this.terminado).duracion });
   }
 
+  // The element's own error: its source cannot play. One that arrives while a start still works
+  // on its address or its charge is the track before's, and no concern of this one.
   private alFallar(): void {
+    const m = this.medio;
+    if (!m || !m.error || !this.e.actual || (this.ocupado && !this.arranque?.fuente)) return;
     this.debeSonar = false;
-    this.cambiar({ error: ERROR_PISTA, sonando: false });
+    if (this.ocupado && this.arranque) {
+      // its play() or its seek may never answer: the start ends here
+      this.arranque.vivo = false;
+      this.ocupado = false;
+      m.pause();
+    }
+    this.cambiar({ error: ERROR_PISTA, sonando: false, preparando: false });
+    this.pistaFallida();
   }
 
   private alTerminar(): void {
@@ -402,7 +478,7 @@ export class MotorReproductor implements OperacionesReproductor {
 
   private iniciar(medio: ElementoMedio, pista: Pista | null): void {
     if (this.arranque) this.arranque.vivo = false;
-    const arranque: Arranque = { vivo: true };
+    const arranque: Arranque = { vivo: true, fuente: false };
     this.arranque = arranque;
     this.saltoCancelar();
     this.debeSonar = false;
@@ -410,13 +486,14 @@ export class MotorReproductor implements OperacionesReproductor {
     this.vigia = null;
     const reanudar = this.reanudar;
     this.reanudar = null;
+    this.reanudarActual = reanudar;
     medio.pause();
     if (!pista) {
       void fuenteSoltar(medio);
       medio.removeAttribute('src');
       medio.load();
       this.ocupado = false;
-      this.cambiar({ tiempo: 0, duracion: 0, error: null, sonando: false, preparando: false });
+      this.cambiar({ tiempo: 0, duracion: 0, error: null, sonando: false, preparando: false, dejada: false });
       return;
     }
     this.ocupado = true;
@@ -426,7 +503,7 @@ export class MotorReproductor implements OperacionesReproductor {
     // The start record comes first: the change below saves the session, and a page lost
     // during the charge must retry it with this same request id.
     if (!this.peticion || this.peticion.id !== pista.id) this.peticion = nuevaPeticionDe(pista.id);
-    this.cambiar({ preparando: true, error: null, tiempo: reanudar?.tiempo ?? 0, duracion: 0 });
+    this.cambiar({ preparando: true, error: null, tiempo: reanudar?.tiempo ?? 0, duracion: 0, dejada: false });
     void this.correr(arranque, medio, pista, this.peticion, reanudar);
   }
 
@@ -437,10 +514,11 @@ export class MotorReproductor implements OperacionesReproductor {
     peticion: Peticion,
     reanudar: Reanudar | null,
   ): Promise<void> {
-    let cargada = false;
+    let paso: 'direccion' | 'permiso' | 'medio' = 'direccion';
     try {
       const url = await this.opciones.urlDe(pista);
       if (!arranque.vivo) return;
+      paso = 'permiso';
       if (!peticion.permiso) {
         const antes = this.opciones.antesDeReproducir;
         const permiso = Promise.resolve().then(() => (antes ? antes(pista, peticion.solicitud) : undefined));
@@ -452,24 +530,31 @@ export class MotorReproductor implements OperacionesReproductor {
       await peticion.permiso;
       if (!arranque.vivo) return;
       peticion.cobrada = true;
-      cargada = true;
+      paso = 'medio';
       await grafoAntesDeCargar(medio);
       if (!arranque.vivo) return;
       await fuenteSoltar(medio);
       if (!arranque.vivo) return;
       medio.src = url;
+      arranque.fuente = true;
       medio.load();
       const sonar = !reanudar || reanudar.sonar;
       this.debeSonar = sonar;
       if (reanudar && reanudar.tiempo > 0) {
         await esperarMetadatos(medio);
         if (!arranque.vivo) return;
-        medio.currentTime = reanudar.tiempo;
+        // The wait for the position has its own limit: the watchdog would take it for a stall.
+        this.debeSonar = false;
+        const llego = await posicionFijar(medio, reanudar.tiempo, () => arranque.vivo);
+        if (!arranque.vivo) return;
+        this.debeSonar = sonar;
+        if (reanudar.deSesion) this.retomadaFijar(llego ? (sonar ? 'siguio' : 'quieta') : 'reinicio');
       }
       this.posicionPropia = true;
       if (!sonar) return;
       await medio.play();
       if (!arranque.vivo) return;
+      peticion.trasSalto = false;
       this.cuentas.inicios += 1;
       this.cuentas.ultimoInicio = Date.now();
       if (reanudar && !reanudar.avisar) return;
@@ -484,12 +569,16 @@ export class MotorReproductor implements OperacionesReproductor {
       if (!arranque.vivo) return;
       this.debeSonar = false;
       // A play() cut short by a pause is no failure: the element just stays paused.
-      if (cargada && esAborto(e) && !medio.error) return;
+      if (paso === 'medio' && esAborto(e) && !medio.error) return;
       medio.pause();
       // What the element could not play says so in the player's words, never in the web
       // view's own (play() rejects with English texts).
       // Said here, not left to the pause event: a failed load may send none.
-      this.cambiar({ error: cargada || medio.error ? ERROR_PISTA : textoDeError(e), sonando: false });
+      this.cambiar({ error: paso === 'medio' ? ERROR_PISTA : textoDeError(e), sonando: false });
+      // The track itself cannot play: its source failed, or the server no longer has it. A
+      // refused charge, no network or a play() the web view refused would stop any track.
+      const retirada = paso === 'direccion' && textoDeError(e).trim() === TEXTO_MEDIO_RETIRADO;
+      if ((paso === 'medio' && medio.error) || retirada) this.pistaFallida();
     } finally {
       if (arranque.vivo) {
         this.ocupado = false;
@@ -498,10 +587,41 @@ export class MotorReproductor implements OperacionesReproductor {
     }
   }
 
+  private retomadaFijar(tipo: 'siguio' | 'quieta' | 'reinicio'): void {
+    this.retomada = { tipo };
+    // a change of state, so that what is said of it is drawn again
+    this.cambiar({});
+  }
+
+  // The current track cannot play (its file is gone or unreadable, the engine cannot play its
+  // format, the server no longer has it): its error stays while the guest reads it, then the
+  // queue goes on without it, as at the end of a track. A track that came right after another
+  // left behind and failed before it sounded stays, with the queue, as after a refused charge:
+  // the cause is more likely the machine's or the server's, and would hit every song, so nothing
+  // is skipped, nor charged, in a loop.
+  private pistaFallida(): void {
+    if (this.salto !== null || this.peticion?.trasSalto) return;
+    this.salto = setTimeout(() => {
+      this.salto = null;
+      this.dejarAtras();
+    }, SALTO_TRAS_FALLO_MS);
+  }
+
+  private dejarAtras(): void {
+    if (this.arranque) this.arranque.vivo = false;
+    this.debeSonar = false;
+    this.ocupado = false;
+    this.medio?.pause();
+    const siguiente = this.siguienteTrasSalto();
+    if (siguiente === null) this.cambiar({ preparando: false, dejada: true });
+    else this.nuevaPeticion(siguiente, true);
+  }
+
   // Drops the current request and makes the position current: the start runs again with a
   // new request id.
-  private nuevaPeticion(posicion: number): void {
-    this.peticion = null;
+  private nuevaPeticion(posicion: number, trasSalto = false): void {
+    const pista = this.e.cola[posicion];
+    this.peticion = pista && trasSalto ? { ...nuevaPeticionDe(pista.id), trasSalto } : null;
     this.recargas += 1;
     this.cambiar({ indice: posicion });
     this.revisar();
@@ -544,7 +664,9 @@ export class MotorReproductor implements OperacionesReproductor {
   }
 
   // A start that does not move is loaded once more at the same position (same request: no
-  // second charge); stuck again, it ends like a track that failed and the queue goes on.
+  // second charge); stuck again, it ends like a track that failed and the queue goes on. A start
+  // still on its way to where it resumes is loaded again for that place, not for where the
+  // element stood.
   private alAtascarse(tiempo: number): void {
     const pista = this.e.actual;
     const p = this.peticion;
@@ -554,7 +676,13 @@ export class MotorReproductor implements OperacionesReproductor {
     if (p && p.id === pista.id && !p.reintentada) {
       p.reintentada = true;
       this.cuentas.reintentos += 1;
-      this.reanudar = { tiempo, sonar: true, avisar: !p.iniciada };
+      const previo = this.posicionPropia ? null : this.reanudarActual;
+      this.reanudar = {
+        tiempo: previo ? previo.tiempo : tiempo,
+        sonar: true,
+        avisar: !p.iniciada,
+        deSesion: !!previo?.deSesion,
+      };
       this.recargar();
       return;
     }
@@ -565,10 +693,7 @@ export class MotorReproductor implements OperacionesReproductor {
     this.cuentas.saltos += 1;
     this.cambiar({ error: ERROR_PISTA, preparando: false });
     this.saltoCancelar();
-    this.salto = setTimeout(() => {
-      this.salto = null;
-      this.avanzar(true);
-    }, SALTO_TRAS_ATASCO_MS);
+    this.pistaFallida();
   }
 
   private saltoCancelar(): void {
@@ -625,7 +750,8 @@ export class MotorReproductor implements OperacionesReproductor {
       }
       return;
     }
-    this.retomada = s.sonando ? { tipo: 'siguio' } : { tipo: 'quieta' };
+    // Whether it went on where it was is said once it got there (or could not).
+    this.retomada = !s.sonando ? { tipo: 'quieta' } : s.tiempo > 0 ? { tipo: 'retomando' } : { tipo: 'siguio' };
     const p = nuevaPeticionDe(actual.id, s.solicitud ?? undefined);
     p.retomadas = s.retomadas + 1;
     p.retomadaDesde = Math.max(0, s.tiempo);
@@ -637,7 +763,7 @@ export class MotorReproductor implements OperacionesReproductor {
     // The start record comes before the queue: the change sends the session, which must keep
     // its request id, its charge and its position from the first send on.
     this.peticion = p;
-    this.reanudar = { tiempo: Math.max(0, s.tiempo), sonar: s.sonando, avisar: !p.iniciada };
+    this.reanudar = { tiempo: Math.max(0, s.tiempo), sonar: s.sonando, avisar: !p.iniciada, deSesion: true };
     this.cambiar({ cola: s.cola, indice: s.indice, tiempo: Math.max(0, s.tiempo) });
     this.revisar();
   }

@@ -2,6 +2,7 @@ import { shellFalso } from '../pruebas/shellFalso';
 import { MotorReproductor, type ElementoMedio, type SesionReproductor } from './motor';
 import { GUARDAR_POSICION_MS, sesionLeer, sesionSeguir, sesionValida } from './sesionGuardada';
 import { pistaDePrueba } from '../pruebas/pistas';
+import { MedioFalso } from '../pruebas/medioFalso';
 
 vi.mock('./grafoAudio', () => ({
   fundidoAplicar: vi.fn(),
@@ -44,44 +45,6 @@ const calma = async () => {
 // What the page sent the program, oldest first.
 const enviadas = () => shellFalso.llamadasDe('reproductor_guardar').map((l) => l.args.sesion as SesionReproductor);
 const ultima = () => enviadas().at(-1);
-
-// A media element as the web view's: pausing it reports its position once more, and its
-// position stays the old track's until a new source is set.
-class MedioFalso extends EventTarget {
-  src = '';
-  paused = true;
-  readyState = 4;
-  currentTime = 0;
-  duration = NaN;
-  volume = 1;
-  muted = false;
-  error: MediaError | null = null;
-  seeking = false;
-  ended = false;
-  play = vi.fn(() => {
-    this.paused = false;
-    this.dispatchEvent(new Event('play'));
-    return Promise.resolve();
-  });
-  pause = vi.fn(() => {
-    if (this.paused) return;
-    this.paused = true;
-    // its events come in a task of their own, as the web view's
-    setTimeout(() => {
-      this.dispatchEvent(new Event('timeupdate'));
-      this.dispatchEvent(new Event('pause'));
-    }, 0);
-  });
-  load = vi.fn(() => {
-    this.currentTime = 0;
-  });
-  removeAttribute = vi.fn();
-  avanzar(t: number) {
-    this.currentTime = t;
-    this.duration = 60;
-    this.dispatchEvent(new Event('timeupdate'));
-  }
-}
 
 beforeEach(() => {
   shellFalso.reiniciar();
@@ -147,7 +110,7 @@ describe('sesión guardada del reproductor', () => {
         return new Promise<never>(() => {});
       },
     });
-    motor.conectar(new MedioFalso() as unknown as ElementoMedio);
+    motor.conectar(new MedioFalso({ pausaEnTarea: true }) as unknown as ElementoMedio);
     const dejar = sesionSeguir(motor);
     motor.tocar(pistaDePrueba(1));
     await calma();
@@ -171,7 +134,7 @@ describe('sesión guardada del reproductor', () => {
       // the first start is charged at once; the next one waits for the server
       antesDeReproducir: () => (cobros++ === 0 ? Promise.resolve() : new Promise<void>((r) => (cobrar = r))),
     });
-    const medio = new MedioFalso();
+    const medio = new MedioFalso({ pausaEnTarea: true });
     motor.conectar(medio as unknown as ElementoMedio);
     motor.encolar(pistaDePrueba(1));
     motor.encolar(pistaDePrueba(2));
