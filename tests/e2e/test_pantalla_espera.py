@@ -31,6 +31,8 @@ atexit.register(pantalla.cerrar)
 ESTADO = arnes.guion_rockola()
 # The waiting screen's ground (src/shell/pantalla_espera_gtk.cpp).
 FONDO = "#202020"
+# A window with nothing drawn in it yet: the toolkit's light ground (#f6f5f4) or the view's white.
+BLANCO = "#ffffff"
 MUESTRA = "rukcantarel: la ventana main muestra su pantalla de espera"
 QUITA = "rukcantarel: la ventana main quita su pantalla de espera"
 
@@ -139,7 +141,7 @@ class PantallaDeEspera(unittest.TestCase):
             vistas = []
             while programa.log().count(QUITA) == quitadas and len(vistas) < 30:
                 ruta = self.captura(wid, f"caida-{len(vistas):02d}.png")
-                vistas.append((ruta, arnes.fraccion_color(ruta, FONDO), arnes.fraccion_color(ruta, "#ffffff")))
+                vistas.append((ruta, arnes.fraccion_color(ruta, FONDO), arnes.fraccion_color(ruta, BLANCO, "8%")))
             resumen = [(os.path.basename(r), round(f, 2), round(b, 2)) for r, f, b in vistas]
             self.assertTrue(vistas, f"la página cargó antes de la primera captura ({tardo:.1f} s tras la caída)")
             self.assertGreater(vistas[0][1], 0.6, f"el primer cuadro no es la pantalla de espera: {resumen}")
@@ -152,6 +154,7 @@ class PantallaDeEspera(unittest.TestCase):
             # Crashes whose waits are over wait longer each time (5 s, 10 s, 20 s), in view.
             for n, espera in ((2, 5), (3, 10), (4, 20)):
                 caido = programa.tumbar_ventana()
+                fin_espera = time.monotonic() + espera
                 self.assertIn(f"{n} veces en 10 min); se vuelve a abrir en {espera} s", programa.log())
                 if n < 4:
                     self.esperar(programa, lambda e: e["elegida"] is not None, f"la rockola tras la caída {n}", 90)
@@ -161,16 +164,18 @@ class PantallaDeEspera(unittest.TestCase):
             wid, _ = self.ventana_de_otro(caido, 30, "la ventana que cuenta sus 20 s")
             contando = self.captura(wid, "caida-espera.png")
             caido = programa.tumbar_ventana()
-            visto = re.search(r"5 veces en 10 min\); cayó mientras su ventana esperaba: se vuelve a abrir en 0 s, con "
-                              r"los (\d+) s que le faltaban a su espera", programa.log())
-            self.assertIsNotNone(visto, programa.log()[-1500:])
-            falta = int(visto.group(1))
+            falta = fin_espera - time.monotonic()
             try:
                 wid, tardo = self.ventana_de_otro(caido, falta, "la ventana tras la caída durante la espera")
             except AssertionError:
                 pantalla.captura("caida-en-la-espera-sin-ventana.png")
-                self.fail(f"ninguna ventana en los {falta} s que le faltaban a la espera: sólo el escritorio")
+                self.fail(f"ninguna ventana en los {falta:.0f} s que le faltaban a la espera, sólo el escritorio; "
+                          f"el registro: {programa.log()[-600:]}")
             ruta = self.captura(wid, "caida-en-la-espera.png")
+            visto = re.search(r"5 veces en 10 min\); cayó mientras su ventana esperaba: se vuelve a abrir en 0 s, con "
+                              r"los (\d+) s que le faltaban a su espera", programa.log())
+            self.assertIsNotNone(visto, programa.log()[-1500:])
+            falta = int(visto.group(1))
             self.assertGreater(arnes.fraccion_color(ruta, FONDO), 0.6, f"sin la pantalla de espera ({tardo:.1f} s)")
             quedan = re.search(r"Vuelve en (\d+) ?s\b", arnes.texto_ocr(ruta))
             self.assertIsNotNone(quedan, f"la ventana no dice cuándo vuelve ({tardo:.1f} s tras la caída)")
