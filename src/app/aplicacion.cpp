@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,9 +74,10 @@ struct CarpetaPropia {
   comun::Descriptor canal;
 };
 
-// Ends a start that opened no jukebox: what the guest reads in a box that the accept key closes
-// (or that goes by itself), and the status of a start that found the program open.
-[[noreturn]] void terminar_sin_rockola(const std::string& titulo, const std::string& texto, const std::string& detalle) {
+// Ends a start that opened no jukebox: why, in a box that the accept key closes (or that goes by
+// itself), and the status of a start that found the program open.
+[[noreturn]] void terminar_sin_rockola(const std::string& titulo, const std::string& texto,
+                                      const std::string& detalle) {
   std::fflush(stderr);
   shell::aviso_sin_shell(titulo, texto, detalle, std::chrono::seconds(60));
   std::fflush(nullptr);
@@ -117,7 +119,8 @@ CarpetaPropia carpeta_tomar() {
   // The shell's own copy of the channel, which it closes when its loop ends.
   propia.canal = comun::Descriptor(::fcntl(propia.cerrojo->canal_fd(), F_DUPFD_CLOEXEC, 3));
   if (!propia.canal)
-    std::fprintf(stderr, "rukcantarel: no se pudo abrir el canal de la ventana (%s); otra apertura no podrá traerla al frente\n",
+    std::fprintf(stderr,
+                 "rukcantarel: no se pudo abrir el canal de la ventana (%s); otra apertura no podrá traerla al frente\n",
                  std::strerror(errno));
   return propia;
 }

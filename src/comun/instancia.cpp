@@ -107,11 +107,13 @@ bool es_el_canal(int fd, const std::string& nombre) {
   return ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &escucha, &l) == 0 && escucha;
 }
 
-// A descriptor handed down that is this folder (the one its path names now) and holds its lock.
-bool es_la_carpeta(int fd, const std::filesystem::path& ruta) {
+// A descriptor handed down that is this folder and holds its lock. With the path's channel it
+// may be the folder the path named before it was made again (the parent takes the new one);
+// without it, only the one the path names now.
+bool es_la_carpeta(int fd, const std::filesystem::path& ruta, bool con_canal) {
   struct stat propio {}, nombrado {};
   if (fd < 3 || ::fstat(fd, &propio) != 0 || !S_ISDIR(propio.st_mode)) return false;
-  if (::stat(ruta.c_str(), &nombrado) != 0 || !mismo_archivo(propio, nombrado)) return false;
+  if (!con_canal && (::stat(ruta.c_str(), &nombrado) != 0 || !mismo_archivo(propio, nombrado))) return false;
   // The parent's lock is this descriptor's: taking it again through it does not wait.
   return bloquear(fd) == 0;
 }
@@ -137,7 +139,7 @@ Cerrojo Cerrojo::abrir(const std::filesystem::path& carpeta, std::optional<Cerro
   if (heredado) {
     // A parent of a version before hands down the folder alone; the path is then taken here.
     c.canal_ = adoptar(heredado->canal, es_el_canal(heredado->canal, c.nombre_));
-    c.carpeta_tomada_ = es_la_carpeta(heredado->carpeta, c.ruta_);
+    c.carpeta_tomada_ = es_la_carpeta(heredado->carpeta, c.ruta_, c.canal_.valido());
     c.carpeta_ = adoptar(heredado->carpeta, c.carpeta_tomada_);
   }
   return c;

@@ -62,8 +62,9 @@ struct CerrojoHeredado {
 class Cerrojo {
  public:
   // The folder's hold, not yet taken; nothing is made or opened. `heredado`, a parent's hold
-  // on this folder, is adopted where it is this path's channel and this folder's lock (each
-  // descriptor given is this object's from here on: one that is not adopted is closed).
+  // on this folder, is adopted where it is this path's channel and a folder's lock held through
+  // it: the folder the path names, or with the channel the one it named before it was made
+  // again. Each descriptor given is this object's from here on: one not adopted is closed.
   static Cerrojo abrir(const std::filesystem::path& carpeta, std::optional<CerrojoHeredado> heredado = std::nullopt);
 
   // Takes the path and then the folder (made when missing), without waiting: true when this

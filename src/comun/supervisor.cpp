@@ -215,7 +215,8 @@ void supervisor_ejecutar(const std::string& programa, Cerrojo* cerrojo) {
     const CerrojoHeredado herencia = tomado && *tomado ? cerrojo->descriptores() : CerrojoHeredado{};
     if (::pipe2(tubo, O_CLOEXEC) == 0) {
       const auto ahora = std::chrono::steady_clock::now();
-      const auto espera = std::chrono::ceil<std::chrono::seconds>(std::max(hasta - ahora, std::chrono::steady_clock::duration::zero()));
+      const auto espera =
+          std::chrono::ceil<std::chrono::seconds>(std::max(hasta - ahora, std::chrono::steady_clock::duration::zero()));
       const auto hasta_ms = std::chrono::duration_cast<std::chrono::milliseconds>(hasta.time_since_epoch());
       std::vector<std::string> entorno;
       const std::string prefijo = std::string(kVariable) + "=";
@@ -282,7 +283,8 @@ void supervisor_ejecutar(const std::string& programa, Cerrojo* cerrojo) {
       if (::sigtimedwait(&hijo_terminado, nullptr, &mirar) > 0 || !cerrojo) continue;
       switch (cerrojo->renovar()) {
         case Cerrojo::Renovacion::tomada:
-          std::fprintf(stderr, "rukcantarel: la carpeta de ajustes %s se hizo de nuevo; queda tomada también la nueva\n",
+          std::fprintf(stderr,
+                       "rukcantarel: la carpeta de ajustes %s se hizo de nuevo; queda tomada también la nueva\n",
                        cerrojo->ruta().c_str());
           break;
         case Cerrojo::Renovacion::ajena:

@@ -233,8 +233,11 @@ TEST(Instancia, ElDuenoTomaLaCarpetaHechaDeNuevo) {
     auto tomado = dueno.tomar();
     ASSERT_TRUE(tomado && *tomado) << ajena;
     EXPECT_EQ(dueno.renovar(), Cerrojo::Renovacion::igual) << ajena;
+    const rk::comun::CerrojoHeredado antes{::dup(dueno.descriptores().carpeta), ::dup(dueno.canal_fd())};
     std::filesystem::remove_all(carpeta);
     std::filesystem::create_directories(carpeta);
+    // A window started meanwhile holds it through what its parent held, the folder of before.
+    EXPECT_TRUE(Cerrojo::abrir(carpeta, antes).tomado()) << ajena;
     // The new folder as another path to it opens it.
     rk::comun::Descriptor otra(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ASSERT_TRUE(otra) << ajena;
@@ -314,7 +317,8 @@ TEST(Instancia, ElCerrojoHeredadoEsElDeLaCarpeta) {
     auto h = Cerrojo::abrir(c.carpeta, c.fds);
     EXPECT_EQ(h.tomado(), c.carpeta_adoptada && c.canal_adoptado) << c.nombre;
     // Adopted and kept from the programs this one starts, or closed.
-    for (auto [fd, adoptado] : {std::pair{c.fds.carpeta, c.carpeta_adoptada}, std::pair{c.fds.canal, c.canal_adoptado}}) {
+    for (auto [fd, adoptado] :
+         {std::pair{c.fds.carpeta, c.carpeta_adoptada}, std::pair{c.fds.canal, c.canal_adoptado}}) {
       const int banderas = ::fcntl(fd, F_GETFD);
       if (adoptado) {
         EXPECT_NE(banderas & FD_CLOEXEC, 0) << c.nombre << " " << fd;
