@@ -25,10 +25,11 @@
 //    ("monedero:guardada"), and every screen may count or mention it. A write that fails leaves
 //    the coin in memory: it counts in this run all the same, and the writer tries the list
 //    again by itself, after a wait that doubles up to a limit (Reintentos), until a write
-//    works, even when the list does not change. The operator reads why on the first screen, in
-//    a notice once per failure streak, and in the settings screen's General section and the
-//    panel's coins card for as long as no write works, with how many coins the list on disk
-//    lacks: those a close would lose (monedas_estado).
+//    works, even when the list does not change. The operator reads why, in a bar's words
+//    (comun::motivo_archivo), on the first screen, in a notice once per failure streak, and in
+//    the settings screen's General section and the panel's coins card for as long as no write
+//    works, with how many coins the list on disk lacks: those a close would lose
+//    (monedas_estado).
 // 3. The page's coin handling (web/src/cobro/senalMonedero.ts: on the jukebox, the settings
 //    screen, the panel and the login screen; not on the loading and blocked screens) takes the
 //    kept coins it was not handed yet (monedas_guardadas): those of the account linked now,
@@ -38,21 +39,18 @@
 //    refused: moneda_guardada_atendida), which takes it off the disk. The guest hears of each
 //    coin within about two seconds of its take, whatever the server does: its credits, or that
 //    it is kept and counts when the server answers (once), and its credits when it counts.
-// 4. Only a definite answer about a coin settles it: a count, or a refusal (a status of 400 to
-//    499 but 408 and 429, `ok` false). Anything else (no reply, a closed or refused
-//    connection, a time limit, a 408 or 429, a reply of 500 or more, a redirect not followed,
-//    a body that does not read: comun::Fallo::sin_veredicto) settles nothing: the coin stays
-//    kept, ondal_moneda_teclado answers so (the guest reads that it will count when the server
-//    answers) and the coin is handed again, with the same id, after a wait that doubles with
-//    each such send up to a limit (Reintentos) and is never shorter than the server's
-//    Retry-After, on whatever screen counts coins, and at every start. The server counts an id
+// 4. Only the server's verdict settles a coin: a count, or a refusal (a status of 400 to 499
+//    but 408 and 429, `ok` false). Anything else (no reply, a 408 or 429, 500 or more, a
+//    redirect not followed, a body that does not read: comun::Fallo::sin_veredicto) leaves it
+//    kept; ondal_moneda_teclado says so, and the coin is handed again with the same id, on any
+//    screen that counts coins and at every start, after a wait that doubles up to a limit
+//    (Reintentos) and is never shorter than the server's Retry-After. The server counts an id
 //    once. A kept coin goes in one attempt: the keeper is what sends it again.
-//    While a coin of the account waits so, it alone is sent, on its wait (the oldest, if more
-//    do); the account's other coins, new ones too, are not (envio: en_espera, told to the guest
-//    like a coin sent without an answer) until the server answers a coin, which hands them all
-//    again at once. So a server that does not answer gets one coin request per wait, however
-//    many coins there are. The operator reads how many coins of the account linked wait to
-//    count, in this run or kept by an earlier one (monedas_estado: porContar).
+//    While a coin of an account waits so, it alone is sent, on its wait; the account's other
+//    coins, new ones too, are held unsent (envio: en_espera; the guest reads they are kept)
+//    until the server answers a coin. So a server that does not answer gets one coin request
+//    per wait, however many coins wait. The operator reads how many coins of the account
+//    linked have yet to count, this run's or an earlier one's (monedas_estado: porContar).
 // 5. An account is one account however its address is written: two coins' accounts, or a
 //    coin's and the settings', are compared by ondal::servidor_canonico and the user exactly
 //    (the name the account's profile gave). A coin kept under another account than the one
@@ -73,6 +71,10 @@
 // (sinCuenta). When any record is not, the file is moved aside (monedas.json.danado-<time>;
 // the newest few of those are kept, comun/archivo_apartar.h), the start-up step tells the
 // operator on the first screen, and the good records are kept and written back.
+//
+// The keeper's parts: monedas_teclas.cpp (point 1), monedas_guardadas.cpp (points 2 to 5),
+// monedas_disco.cpp (the list on disk and the clock that hands coins again), monedas_textos.cpp
+// (point 7).
 #include <array>
 #include <chrono>
 #include <condition_variable>
