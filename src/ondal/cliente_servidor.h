@@ -10,7 +10,9 @@
 // towards a local host (host_local), on every hop. Failures before any reply are tried
 // three times, waiting 350, 700 and 1,050 ms after the first, second and third; a reply with
 // status 400 or above is answered at once through error_servidor_traducir, which also
-// records a block ordered by the server ("EQUIPO_BANEADO").
+// records a block ordered by the server ("EQUIPO_BANEADO"). A write's failure says whether
+// the server gave its verdict on it (comun::Fallo::sin_veredicto, servidor_enviar), which the
+// page reads as is.
 //
 // A write that the server would apply twice (a POST that carries no request id: coins,
 // vouchers, panel changes) is sent again only when the first one never left:
