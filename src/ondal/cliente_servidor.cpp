@@ -97,9 +97,11 @@ std::string error_servidor_traducir(const comun::RespuestaHttp& respuesta,
   return "El servidor respondió " + std::to_string(respuesta.estado) + ".";
 }
 
-bool escritura(std::string_view metodo) { return metodo != "GET" && metodo != "HEAD"; }
-
 namespace {
+
+// Whether a request of that method changes something on the server (anything but GET and
+// HEAD): only such a request has an outcome to be unknown.
+bool escritura(std::string_view metodo) { return metodo != "GET" && metodo != "HEAD"; }
 
 // The wait a reply asks for before the next try, in delta-seconds, bounded.
 std::optional<std::chrono::seconds> reintentar_tras_leer(const comun::RespuestaHttp& r) {

@@ -71,8 +71,8 @@ enum class Reenvio {
   // Only a request that never left (comun::FalloHttp::nunca_salio: no connection, nothing
   // sent): a write without a request id, which the server would apply twice.
   si_nunca_salio,
-  // None: the caller sends it again later by itself (a kept coin that met no answer before),
-  // and a dead server holds nothing behind it for more than one attempt.
+  // None: the caller sends it again later by itself (a kept coin), and a dead server holds
+  // nothing behind it for more than one attempt.
   nunca,
 };
 
@@ -98,10 +98,9 @@ comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const
 
 // Sends by the common procedure: up to three attempts on failures before a reply. Answers
 // the reply (status below 400, or below 300 for a write; its body read whole unless the
-// request streams it) or the command's error text. A reply whose body broke
-// off answers "Respuesta del servidor ilegible: {}" with the transport's description. A write
-// that got no reply after some attempt may have reached the server ends its text with
-// kTextoSinConfirmar.
+// request streams it) or the command's error text. A reply whose body broke off answers
+// "Respuesta del servidor ilegible: {}" with the transport's description. A write that got no
+// reply after some attempt may have reached the server ends its text with kTextoSinConfirmar.
 // A write's failure says whether the server gave its verdict (comun::Fallo::sin_veredicto):
 // only a status of 400 to 499, other than 408 and 429, is the server's word on it, and a
 // request the address rule refused reached no server. No reply at all, a 408 or 429 (not
@@ -111,10 +110,6 @@ comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const
 comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp& peticion,
                                                        const OpcionesCliente& opciones = {},
                                                        Reenvio reenvio = Reenvio::siempre);
-
-// Whether a request of that method changes something on the server (anything but GET and
-// HEAD): only such a request has an outcome to be unknown.
-bool escritura(std::string_view metodo);
 
 // A Retry-After's wait in seconds, at most this; a date or anything else is none.
 inline constexpr std::chrono::seconds kMayorReintentarTras{900};
@@ -170,8 +165,8 @@ std::string cuerpo_json(const nlohmann::json& valor);
 
 inline constexpr const char* kTextoSinConexion = "No se pudo conectar con el servidor: ";
 // Ends the text of a write (anything but GET and HEAD) that failed after it may have reached
-// the server: the page says such an outcome is unknown and reads the server's figures again
-// (web/src/comun/errores.ts reads this same sentence).
+// the server, for the operator who reads it. What the page does about it comes from the
+// failure's sin_veredicto, never from this sentence.
 inline constexpr const char* kTextoSinConfirmar = ". La petición ya había salido: no se sabe si el servidor la aplicó.";
 inline constexpr const char* kTextoSinApi = "El servidor no tiene la API de RukCantarel (revisa la versión instalada).";
 inline constexpr const char* kMotivoBloqueo = "Equipo bloqueado por el administrador";
