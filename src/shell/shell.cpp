@@ -159,7 +159,7 @@ gboolean al_recibir_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitSc
   };
   Respuesta respuesta(
       [contestar](bool ok, nlohmann::json valor) {
-        std::string sobre = ok ? puente_sobre_ok(valor) : puente_sobre_error(valor.get<std::string>());
+        std::string sobre = ok ? puente_sobre_ok(valor) : puente_sobre_rechazo(valor);
         contestar(std::make_shared<const SobreTexto>(puente_sobre_partir({}, std::move(sobre), {})));
       },
       [contestar](std::string valor_json) {

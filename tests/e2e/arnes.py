@@ -1250,14 +1250,14 @@ class PruebaMonedero(PruebaConCuenta):
         except (OSError, ValueError, TypeError, KeyError):
             return None
 
-    def en_disco(self, n=None):
+    def en_disco(self, n=None, limite=20):
         """The request ids of the coins in the list, in order ([] without the file). With `n`,
         waits until the list holds n coins."""
         def leida():
             v = self._lista_leer()
             return [v] if v is not None and (n is None or len(v) == n) else None
         que = f"{n} monedas en {self.lista}" if n is not None else f"{self.lista} legible"
-        return esperar(leida, 20, 0.05, que)[0]
+        return esperar(leida, limite, 0.05, que)[0]
 
 
 class PortadasFalsas(_Falso):

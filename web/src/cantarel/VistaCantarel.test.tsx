@@ -6,7 +6,7 @@ import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { anunciarAtajo } from '../teclado/atajo';
 import type { IdAccion } from '../teclado/acciones';
 import { olvidarBaseMedios } from '../reproductor/medios';
-import { shellFalso } from '../pruebas/shellFalso';
+import { SinVeredicto, shellFalso } from '../pruebas/shellFalso';
 import { montarVistaCantarel, propsVistaCantarel } from '../pruebas/arnesCantarel';
 import { pistaDePrueba } from '../pruebas/pistas';
 import { VistaCantarel, type PropsVistaCantarel } from './VistaCantarel';
@@ -443,8 +443,10 @@ describe('skins', () => {
     const ruta = '/player/media?f=a.mp3';
     shellFalso.fallar(
       'ondal_favorito',
-      'No se pudo conectar con el servidor: el servidor cerró la conexión sin responder (127.0.0.1:41234). ' +
+      new SinVeredicto(
+        'No se pudo conectar con el servidor: el servidor cerró la conexión sin responder (127.0.0.1:41234). ' +
         'La petición ya había salido: no se sabe si el servidor la aplicó.',
+      ),
     );
     shellFalso.responder('ondal_catalogo', { media: [], favoritos: [ruta] });
     await montar(props({
