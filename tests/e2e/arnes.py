@@ -1185,8 +1185,10 @@ class CuentaFalsa(_Falso):
 
 def ajustes_cuenta(falsa, usuario="bar", **mas):
     """Settings of the jukebox on that account of the fake account server (its fixed token),
-    with no idle cover and the badge on the balance, and `mas` over them."""
-    return {"fuente": "servidor", "servidor": falsa.base, "token": f"token-{usuario}", "usuario": usuario,
+    with no idle cover and the badge on the balance, and `mas` over them. `falsa` may also be a
+    server's address, for a server that is not there."""
+    servidor = falsa if isinstance(falsa, str) else falsa.base
+    return {"fuente": "servidor", "servidor": servidor, "token": f"token-{usuario}", "usuario": usuario,
             "portadaReposoSegundos": 0, "precioDuracionSegundos": 0, **mas}
 
 
