@@ -1252,14 +1252,12 @@ class PruebaMonedero(PruebaConCuenta):
         except (OSError, ValueError, TypeError, KeyError):
             return None
 
-    def en_disco(self, n=None):
+    def en_disco(self, n=None, limite=20):
         """The request ids of the coins in the list, in order ([] without the file). With `n`,
-        waits until the list holds n coins."""
-        def leida():
-            v = self._lista_leer()
-            return [v] if v is not None and (n is None or len(v) == n) else None
+        waits until the list holds n coins; a timeout says what the list held last."""
         que = f"{n} monedas en {self.lista}" if n is not None else f"{self.lista} legible"
-        return esperar(leida, 20, 0.05, que)[0]
+        return esperar_estado(lambda: [self._lista_leer()],
+                              lambda v: v[0] is not None and (n is None or len(v[0]) == n), limite, 0.05, que)[0]
 
 
 class PortadasFalsas(_Falso):
