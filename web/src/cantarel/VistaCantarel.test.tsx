@@ -13,7 +13,7 @@ import { VistaCantarel, type PropsVistaCantarel } from './VistaCantarel';
 import { textoCosto } from './ConfirmarReproduccion';
 import { cuentaEstado, tarifasEnUsoFijar } from '../cuenta/almacenCuenta';
 import { publicidadServidorReiniciar } from '../cobro/publicidadServidor';
-import { EVENTO_ABRIR_PERMISOS, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
+import { EVENTO_ABRIR_PERMISOS, EVENTO_AVISO_MONEDA, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
 import { conGuiones, GUION_SUAVE } from '../comun/guiones';
 
 // The splitter, counted: every name the jukebox shows goes through it.
@@ -310,6 +310,24 @@ describe('confirmation', () => {
     await accion('encolar');
     fireEvent.click(screen.getByRole('button', { name: 'Sí, añadir a la cola' }));
     fireEvent.click(document.querySelector('.kv-aviso')!);
+    expect(document.querySelector('.kv-aviso')).toBeNull();
+  });
+
+  it('a notice that comes as the one before it runs out stays for its own time', async () => {
+    vi.useFakeTimers();
+    await montar();
+    await accion('encolar');
+    fireEvent.click(screen.getByRole('button', { name: 'Sí, añadir a la cola' }));
+    await act(async () => vi.advanceTimersByTime(4100));
+    // The next notice and the end of the one before drawn in one render, as on a loaded page.
+    await act(async () => {
+      eventoEmitir(EVENTO_AVISO_MONEDA, 'Monedero 1: +4 créditos · Saldo 104');
+      vi.advanceTimersByTime(150);
+    });
+    expect(document.querySelector('.kv-aviso')).toHaveTextContent('Monedero 1: +4 créditos · Saldo 104');
+    await act(async () => vi.advanceTimersByTime(4000));
+    expect(document.querySelector('.kv-aviso')).toHaveTextContent('Monedero 1: +4 créditos · Saldo 104');
+    await act(async () => vi.advanceTimersByTime(250));
     expect(document.querySelector('.kv-aviso')).toBeNull();
   });
 
