@@ -856,9 +856,14 @@ def fraccion_color(ruta, color, tolerancia="3%"):
 def texto_ocr(ruta):
     """The Spanish text OCR reads in a picture, each run of white space as one space
     (tesseract-ocr-spa, which `make test` installs)."""
-    # One thread: on a busy machine its OpenMP threads spin, and a page takes a minute, not a second.
-    r = subprocess.run(["tesseract", ruta, "-", "-l", "spa"], env={**os.environ, "OMP_THREAD_LIMIT": "1"},
-                       capture_output=True, text=True, timeout=120, check=True)
+    # Read at twice the size: at a dialog's own size tesseract loses the last letters of a bold
+    # title ("abri" for "abrir.").
+    with tempfile.TemporaryDirectory() as carpeta:
+        grande = os.path.join(carpeta, "grande.png")
+        subprocess.run(["convert", ruta, "-resize", "200%", grande], timeout=60, check=True)
+        # One thread: on a busy machine its OpenMP threads spin, and a page takes a minute, not a second.
+        r = subprocess.run(["tesseract", grande, "-", "-l", "spa"], env={**os.environ, "OMP_THREAD_LIMIT": "1"},
+                           capture_output=True, text=True, timeout=120, check=True)
     return " ".join(r.stdout.split())
 
 
