@@ -4,9 +4,10 @@ the head of a queue of N entries (10,000 and 100,000 by default; track records a
 gives them, about 430 bytes each).
 
 For each N:
-  - entera:    the page hands the program its session with the whole queue, timed in the page
-               from the call to the answer; beside it, a memory-only command sent right behind it
-               (stream_base): how long the window's thread was held, since that one waits for it;
+  - entera:    the page hands the program its session with the whole queue (as the page does:
+               now in parts of 500 tracks), timed in the page from the first call to the last
+               answer; beside each message, a memory-only command sent right behind it
+               (stream_base): the longest it waited is how long the window's thread was held;
   - una más:   a song added at the end of the queue (what a guest does), the same way;
   - posición:  the next position update with the same queue (every 2 s while a song plays);
   - vuelta:    the window is made to fall (SIGSEGV) once the session is on disk; from the fall
@@ -69,25 +70,32 @@ const cola = window.__rkBancoCola;
 if (paso === 'una') cola.push({...cola[1], id: cola[1].id + '#otra', ruta: cola[1].ruta + '#otra'});
 const estado = {indice: 0, tiempo, sonando: true, solicitud: '%s', cobrada: true, retomadas: 0};
 const inv = window.__rk.invoke;
+// Each message with a memory-only command right behind it: the longest that one waited.
+let sonda = 0;
+const enviar = async (cmd, args) => {
+  const t = performance.now();
+  const hecho = inv(cmd, args);
+  const espera = inv('stream_base', {}).then(() => performance.now() - t);
+  await hecho;
+  sonda = Math.max(sonda, await espera);
+};
 (async () => {
   const t0 = performance.now();
-  let sonda;
-  let hecho;
   if (nueva) {
-    const cambio = paso === 'entera' ? {desde: 0, quitar: 0, antes: -1, pistas: JSON.stringify(cola)}
-                 : paso === 'una' ? {desde: cola.length - 1, quitar: 0, antes: cola.length - 1,
-                                     pistas: JSON.stringify(cola.slice(-1))} : null;
-    hecho = cambio ? inv('reproductor_cola', cambio) : Promise.resolve();
-    sonda = inv('stream_base', {}).then(() => performance.now() - t0);
-    await hecho;
-    await inv('reproductor_guardar', {sesion: estado});
+    // The whole queue as the page sends it: in parts of TRAMO tracks.
+    const TRAMO = 500;
+    const partes = paso === 'entera' ? Math.max(1, Math.ceil(cola.length / TRAMO)) : paso === 'una' ? 1 : 0;
+    for (let i = 0; i < partes; i++) {
+      const desde = paso === 'entera' ? i * TRAMO : cola.length - 1;
+      const pistas = paso === 'entera' ? cola.slice(desde, desde + TRAMO) : cola.slice(-1);
+      await enviar('reproductor_cola', {desde, quitar: 0, antes: paso === 'entera' && i === 0 ? -1 : desde,
+                                        pistas: JSON.stringify(pistas), sigue: i + 1 < partes});
+    }
+    await enviar('reproductor_guardar', {sesion: estado});
   } else {
-    hecho = inv('reproductor_guardar', {sesion: {cola, ...estado}});
-    sonda = inv('stream_base', {}).then(() => performance.now() - t0);
-    await hecho;
+    await enviar('reproductor_guardar', {sesion: {cola, ...estado}});
   }
-  const total = performance.now() - t0;
-  listo({total, sonda: await sonda});
+  listo({total: performance.now() - t0, sonda});
 })().catch((e) => listo({error: String(e)}));
 """ % SOLICITUD
 
@@ -251,8 +259,8 @@ def main():
                         for p, a in (("entera", 10), ("una", 11), ("posicion", 12)))
               + f" {e('página')} {e('música')} {e('cola'):>7}")
     print("  (entera: la cola entera y el estado; una más: una canción añadida al final; posición: sólo la posición;"
-          " hilo: lo que esperó un comando de memoria enviado detrás; página, música, cola: desde la caída de la"
-          " ventana)")
+          " hilo: lo más que esperó un comando de memoria enviado detrás de un mensaje; página, música, cola: desde"
+          " la caída de la ventana)")
     print(f"\n  disco por hora de música ({TRAZA_S:.0f} s trazados)")
     print(f"  {'':<34} {'reemplazos':>10} {'write()':>10} {'MB':>10} {'fsync':>10}")
     for n, *_, disco in filas:
