@@ -136,22 +136,27 @@ def ventana(prog):
 
 def trazar(pid, segundos):
     """What the process writes to the session's files in `segundos`: writes, bytes, renames onto
-    them and flushes (of any file or folder), each per hour."""
-    with tempfile.NamedTemporaryFile("r", suffix=".strace") as salida:
-        traza = subprocess.Popen(["strace", "-f", "-qq", "-y", "-s", "0", "-o", salida.name, "-e",
+    them and flushes (of any file or folder), each per hour. One trace file per thread, so no
+    call is cut in two by another thread's."""
+    with tempfile.TemporaryDirectory() as carpeta:
+        base = os.path.join(carpeta, "traza")
+        traza = subprocess.Popen(["strace", "-f", "-ff", "-qq", "-y", "-s", "0", "-o", base, "-e",
                                   "trace=write,pwrite64,writev,fsync,fdatasync,rename,renameat,renameat2",
                                   "-p", str(pid)], stderr=subprocess.DEVNULL)
         time.sleep(segundos)
         traza.terminate()
         traza.wait(10)
-        lineas = salida.read().splitlines()
+        lineas = []
+        for nombre in os.listdir(carpeta):
+            with open(os.path.join(carpeta, nombre), errors="replace") as f:
+                lineas += f.read().splitlines()
     escrituras = bytes_ = renombres = flushes = 0
     for linea in lineas:
         if m := re.search(r"\b(?:write|pwrite64|writev)\(\d+<([^>]*)>.*\) = (\d+)$", linea):
             if "sesion" in os.path.basename(m.group(1)):
                 escrituras += 1
                 bytes_ += int(m.group(2))
-        elif re.search(r"\brename(?:at2?)?\(.*sesion[^\"]*\.json\"", linea) and "= 0" in linea:
+        elif re.search(r"\brename(?:at2?)?\(.*sesion[^\"/]*\.json\"", linea) and linea.endswith("= 0"):
             renombres += 1
         elif re.search(r"\bf(?:data)?sync\(", linea):
             flushes += 1

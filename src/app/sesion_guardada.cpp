@@ -144,54 +144,48 @@ comun::Resultado<PistasEnCola> pistas_leer(std::string_view texto) {
   return pistas;
 }
 
-// A whole queue: its tracks, and its text as its file holds it and the page takes it up.
+// A queue: its tracks, the bytes of their texts, and the whole text as its file holds it and the
+// page takes it up (null while a change still comes in parts: it is checked and written whole
+// once the last part is in).
 struct SesionGuardada::Cola {
   PistasEnCola pistas;
+  std::size_t bytes = 0;
   Texto texto;
 
   const std::string& id(std::size_t i) const { return pistas[i]->id; }
-  std::vector<std::string> ids() const {
-    std::vector<std::string> v;
-    v.reserve(pistas.size());
-    for (const auto& p : pistas) v.push_back(p->id);
-    return v;
-  }
+  // "[", the tracks with a comma between each two, "]"
+  std::size_t largo() const { return bytes + (pistas.empty() ? 2 : 1 + pistas.size()); }
 };
 
 namespace {
 
 std::shared_ptr<const SesionGuardada::Cola> cola_vacia() {
-  static const auto vacia =
-      std::make_shared<const SesionGuardada::Cola>(SesionGuardada::Cola{{}, std::make_shared<const std::string>("[]")});
+  static const auto vacia = std::make_shared<const SesionGuardada::Cola>(
+      SesionGuardada::Cola{{}, 0, std::make_shared<const std::string>("[]")});
   return vacia;
 }
 
-// A queue of these tracks, when no id stands twice and its text is within the limit.
-comun::Resultado<std::shared_ptr<const SesionGuardada::Cola>> cola_armar(PistasEnCola pistas) {
+// The queue whole, once no id stands twice in it.
+comun::Resultado<void> cola_cerrar(SesionGuardada::Cola& cola) {
   std::vector<std::string_view> ids;
-  ids.reserve(pistas.size());
-  // "[", the tracks with a comma between each two, "]"
-  std::size_t largo = pistas.empty() ? 2 : 1 + pistas.size();
-  for (const auto& p : pistas) {
-    ids.push_back(p->id);
-    largo += p->texto.size();
-  }
-  if (largo > kMaximoCola) return comun::Fallo{kTextoColaGrande};
+  ids.reserve(cola.pistas.size());
+  for (const auto& p : cola.pistas) ids.push_back(p->id);
   std::sort(ids.begin(), ids.end());
   if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return comun::Fallo{kTextoColaInvalida};
   std::string texto;
-  texto.reserve(largo);
+  texto.reserve(cola.largo());
   texto += '[';
-  for (std::size_t i = 0; i < pistas.size(); ++i) {
+  for (std::size_t i = 0; i < cola.pistas.size(); ++i) {
     if (i) texto += ',';
-    texto += pistas[i]->texto;
+    texto += cola.pistas[i]->texto;
   }
   texto += ']';
-  return std::make_shared<const SesionGuardada::Cola>(
-      SesionGuardada::Cola{std::move(pistas), std::make_shared<const std::string>(std::move(texto))});
+  cola.texto = std::make_shared<const std::string>(std::move(texto));
+  return {};
 }
 
-// `base` with the change applied.
+// `base` with the change applied, within the limit; whole (checked, with its text) unless more
+// parts of the change come.
 comun::Resultado<std::shared_ptr<const SesionGuardada::Cola>> cola_empalmar(const SesionGuardada::Cola& base,
                                                                              const CambioCola& c, PistasEnCola nuevas) {
   const auto n = static_cast<std::int64_t>(base.pistas.size());
@@ -203,12 +197,20 @@ comun::Resultado<std::shared_ptr<const SesionGuardada::Cola>> cola_empalmar(cons
     return comun::Fallo{kTextoColaDesfasada};
   }
   if (desde < 0 || quitar < 0 || desde > n || quitar > n - desde) return comun::Fallo{kTextoColaInvalida};
-  PistasEnCola pistas;
-  pistas.reserve(static_cast<std::size_t>(n - quitar) + nuevas.size());
-  pistas.insert(pistas.end(), base.pistas.begin(), base.pistas.begin() + desde);
-  pistas.insert(pistas.end(), std::make_move_iterator(nuevas.begin()), std::make_move_iterator(nuevas.end()));
-  pistas.insert(pistas.end(), base.pistas.begin() + desde + quitar, base.pistas.end());
-  return cola_armar(std::move(pistas));
+  SesionGuardada::Cola cola;
+  cola.bytes = base.bytes;
+  for (auto it = base.pistas.begin() + desde; it != base.pistas.begin() + desde + quitar; ++it)
+    cola.bytes -= (*it)->texto.size();
+  for (const auto& p : nuevas) cola.bytes += p->texto.size();
+  cola.pistas.reserve(static_cast<std::size_t>(n - quitar) + nuevas.size());
+  cola.pistas.insert(cola.pistas.end(), base.pistas.begin(), base.pistas.begin() + desde);
+  cola.pistas.insert(cola.pistas.end(), std::make_move_iterator(nuevas.begin()), std::make_move_iterator(nuevas.end()));
+  cola.pistas.insert(cola.pistas.end(), base.pistas.begin() + desde + quitar, base.pistas.end());
+  if (cola.largo() > kMaximoCola) return comun::Fallo{kTextoColaGrande};
+  if (!c.sigue) {
+    if (auto r = cola_cerrar(cola); !r) return r.fallo();
+  }
+  return std::make_shared<const SesionGuardada::Cola>(std::move(cola));
 }
 
 }  // namespace
@@ -224,9 +226,8 @@ struct SesionGuardada::Lectura {
   void leer(const fs::path& ruta) {
     std::shared_ptr<const Cola> leida;
     if (auto texto = comun::archivo_leer(ruta, kMaximoCola)) {
-      auto pistas = pistas_leer(*texto);
-      if (pistas) {
-        if (auto armada = cola_armar(std::move(*pistas))) leida = std::move(*armada);
+      if (auto pistas = pistas_leer(*texto)) {
+        if (auto armada = cola_empalmar(*cola_vacia(), CambioCola{}, std::move(*pistas))) leida = std::move(*armada);
       }
     }
     std::lock_guard<std::mutex> l(m);
@@ -375,7 +376,8 @@ std::string SesionGuardada::reproductor_texto() {
     cola = cola_;
     lugar = lugar_;
   }
-  if (!lugar) return "null";
+  // A queue still coming in parts is no session yet.
+  if (!lugar || !cola->texto) return "null";
   // The place's record after the queue: {"cola":[...],"indice":...}.
   const std::string resto = comun::json_escribir(*lugar);
   std::string texto;
