@@ -1,9 +1,11 @@
 #include "app/aplicacion.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,51 +67,61 @@ shell::ContextoGenerado construir_contexto(const shell::TablaRecursos& recursos)
 // starting, ending, or its parent is starting its window again) before it gives up.
 constexpr std::chrono::seconds kEsperaOtra{15};
 
-// The settings folder, this program's alone (comun/instancia.h): its lock, and the channel on
+// The settings folder, this program's alone (comun/instancia.h): its hold, and the channel on
 // which another start asks for the window.
 struct CarpetaPropia {
   std::optional<comun::Cerrojo> cerrojo;
   comun::Descriptor canal;
 };
 
-// Taken before any file of the folder is touched: through the parent's lock when it holds one,
+// Ends a start that opened no jukebox: why, in a box that the accept key closes (or that goes by
+// itself), and the status of a start that found the program open.
+[[noreturn]] void terminar_sin_rockola(const std::string& titulo, const std::string& texto,
+                                      const std::string& detalle) {
+  std::fflush(stderr);
+  shell::aviso_sin_shell(titulo, texto, detalle, std::chrono::seconds(60));
+  std::fflush(nullptr);
+  std::_Exit(comun::kSalidaYaAbierto);
+}
+
+// Taken before any file of the folder is touched: through the parent's hold when it has one,
 // so a window it starts again is never refused. A start that finds another program on the
-// folder brings that one's window forward, or says that it is open, and ends here, having
-// written nothing.
+// folder brings that one's window forward, or says that it is open; one that cannot tell
+// (a folder it may not open or lock) says so; either ends here, having written nothing.
 CarpetaPropia carpeta_tomar() {
   const auto carpeta = carpeta_config_resolver(EntornoDirectorios::del_proceso());
   auto toma = comun::instancia_tomar(carpeta, comun::supervisor_cerrojo(), kEsperaOtra);
   if (!toma) {
     std::fprintf(stderr,
-                 "rukcantarel: no se pudo tomar la carpeta de ajustes %s (%s); no se comprueba si ya hay otra rockola "
-                 "abierta en ella\n",
+                 "rukcantarel: no se pudo abrir ni tomar la carpeta de ajustes %s (%s); sin ella no se puede saber si "
+                 "ya hay otra rockola abierta, así que no se abre\n",
                  carpeta.c_str(), toma.error().c_str());
-    return {};
+    terminar_sin_rockola("RukCantarel no se abrió", "RukCantarel no se puede abrir.",
+                         "No se pudo abrir su carpeta de ajustes (" + carpeta.string() +
+                             "), así que no se puede saber si ya hay otra rockola abierta con ella. Revisa que la "
+                             "carpeta sea de este usuario y que se pueda leer.");
   }
   if (const auto* otra = std::get_if<comun::Otra>(&*toma)) {
     if (*otra == comun::Otra::presentada) {
       std::fprintf(stderr, "rukcantarel: RukCantarel ya está abierto; se trajo su ventana al frente\n");
-    } else {
-      std::fprintf(stderr,
-                   "rukcantarel: RukCantarel ya está abierto con la carpeta de ajustes %s y su ventana no respondió; "
-                   "no se abre otro\n",
-                   carpeta.c_str());
-      std::fflush(stderr);
-      shell::aviso_sin_shell("RukCantarel ya está abierto", "RukCantarel ya está abierto.",
-                             "Su ventana no respondió. Si no aparece en un momento, vuelve a abrirlo.",
-                             std::chrono::seconds(60));
+      std::fflush(nullptr);
+      std::_Exit(comun::kSalidaYaAbierto);
     }
-    std::fflush(nullptr);
-    std::_Exit(comun::kSalidaYaAbierto);
+    std::fprintf(stderr,
+                 "rukcantarel: RukCantarel ya está abierto con la carpeta de ajustes %s y su ventana no respondió; "
+                 "no se abre otro\n",
+                 carpeta.c_str());
+    terminar_sin_rockola("RukCantarel ya está abierto", "RukCantarel ya está abierto.",
+                         "Su ventana no respondió. Si no aparece en un momento, vuelve a abrirlo.");
   }
   CarpetaPropia propia;
   propia.cerrojo = std::move(std::get<comun::Cerrojo>(*toma));
-  if (auto canal = comun::canal_escuchar(propia.cerrojo->canal())) {
-    propia.canal = std::move(*canal);
-  } else {
-    std::fprintf(stderr, "rukcantarel: no se pudo abrir el canal de la ventana (%s); otra apertura no podrá traerla al frente\n",
-                 canal.error().c_str());
-  }
+  // The shell's own copy of the channel, which it closes when its loop ends.
+  propia.canal = comun::Descriptor(::fcntl(propia.cerrojo->canal_fd(), F_DUPFD_CLOEXEC, 3));
+  if (!propia.canal)
+    std::fprintf(stderr,
+                 "rukcantarel: no se pudo abrir el canal de la ventana (%s); otra apertura no podrá traerla al frente\n",
+                 std::strerror(errno));
   return propia;
 }
 
@@ -143,6 +155,10 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma 
   // Occupies its name only: no commands, no page script.
   constructor.plugin({"dispositivo", [](shell::Shell&) { return comun::Resultado<void>(); }});
   constructor.oyente_ventana(ventana_evento_atender);
+  // The parent starts a window that falls from now on again at once (comun/supervisor.h).
+  constructor.oyente_ventana([](shell::VentanasAbiertas&, const std::string& etiqueta, shell::EventoVentana evento) {
+    if (etiqueta == "main" && evento == shell::EventoVentana::Mostrada) comun::supervisor_ventana_visible();
+  });
   constructor.oyente_ventana([sesion](shell::VentanasAbiertas&, const std::string& etiqueta,
                                       shell::EventoVentana evento) { sesion_ventana_atender(*sesion, etiqueta, evento); });
   constructor.manejador_comandos(comando_despachar);
@@ -159,8 +175,8 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma 
   for (auto& v : ctx.ventanas) {
     if (v.etiqueta != "main") continue;
     if (sesion->ventanas_previas().pantalla_completa) v.pantalla_completa = true;
-    // The wait after a fall is spent in view, on the window's own screen.
-    if (vuelta) v.espera_carga = vuelta->espera;
+    // The wait after a fall is spent in view, on the window's own screen from its first frame.
+    if (vuelta) v.espera_hasta = vuelta->hasta;
   }
   auto app = constructor.construir(std::move(ctx));
   if (!app) fatal("error al arrancar RukCantarel: " + app.error());

@@ -31,14 +31,18 @@ PasoAsincrono ondal_reiniciar_creditos(const Argumentos& a, const shell::Llamada
 }
 
 // A kept coin goes only to the account it was kept under (beside the page's own check): one
-// the server may have counted for that account is never paid by another. Its outcome decides
-// whether it stays kept: a send the server did not answer leaves it kept, to be sent again
+// the server may have counted for that account is never paid by another. While a coin of its
+// account waits for the server's answer, it waits behind it, unsent. Its outcome decides
+// whether it stays kept: a send the server gave no verdict on leaves it kept, to be sent again
 // with the same id (app/monedas_guardadas.h, point 4); an answer settles it.
 PasoAsincrono ondal_moneda_teclado(const Argumentos& a, const shell::Llamada&) {
   EstadoApp& app = a.app();
   const std::string& solicitud = a.texto("solicitud");
   const CuentaVinculada cuenta = cuenta_vinculada(app);
-  if (!app.monedas.enviable(solicitud, cuenta)) return Contestacion::fallo(texto_monedas("monedaDeOtraCuenta"));
+  const MonedasGuardadas::Envio envio = app.monedas.envio(solicitud, cuenta);
+  if (envio == MonedasGuardadas::Envio::otra_cuenta) return Contestacion::fallo(texto_monedas("monedaDeOtraCuenta"));
+  // Nothing was sent: the guest reads that it counts when the server answers.
+  if (envio == MonedasGuardadas::Envio::en_espera) return Contestacion::fallo(texto_monedas("monedaSinRespuesta"));
   auto e = ondal::entrada_preparar(app, a.byte("canal"));
   if (!e) return Contestacion::fallo(e.error());
   // The token that goes out must be the account's just checked: settings saved in between
@@ -47,24 +51,26 @@ PasoAsincrono ondal_moneda_teclado(const Argumentos& a, const shell::Llamada&) {
     app.monedas.devolver(solicitud);
     return Contestacion::fallo(texto_monedas("monedaDeOtraCuenta"));
   }
-  // A re-send goes once: the keeper sends it again later, and a dead server holds the page's
+  // A kept coin goes once: the keeper sends it again later, and a dead server holds the page's
   // next coin for no more than one attempt.
-  if (app.monedas.reenvio(solicitud)) e->reenvio = ondal::Reenvio::nunca;
+  if (envio == MonedasGuardadas::Envio::enviar) e->reenvio = ondal::Reenvio::nunca;
   ondal::OpcionesCliente opciones;
   opciones.tiempo_total = app.tiempo_moneda;
   return CuerpoBloqueante([app = a.app_compartido(), e = std::move(*e), solicitud, opciones] {
-    bool sin_respuesta = false;
-    auto r = ondal::entrada_enviar(e, solicitud, opciones, &sin_respuesta);
-    if (r || !sin_respuesta) {
+    auto r = ondal::entrada_enviar(e, solicitud, opciones);
+    if (r || !r.fallo().sin_veredicto) {
       app->monedas.respondio();
       return Contestacion::de_registro(std::move(r));
     }
-    auto espera = app->monedas.sin_respuesta(solicitud);
-    if (!espera) return Contestacion::fallo(r.error());
+    auto espera = app->monedas.sin_respuesta(solicitud, r.fallo().reintentar_tras);
+    if (!espera) return Contestacion::fallo(r.fallo());
     std::fprintf(stderr, "rukcantarel: la moneda %s sigue guardada: el servidor no la contestó (%s); se manda otra vez en %lld s\n",
                  solicitud.c_str(), r.error().c_str(), static_cast<long long>((espera->count() + 999) / 1000));
     std::fflush(stderr);
-    return Contestacion::fallo(texto_monedas("monedaSinRespuesta"));
+    // Kept, and sent: whether the server counted it is not known until it answers.
+    comun::Fallo guardada{texto_monedas("monedaSinRespuesta")};
+    guardada.sin_veredicto = true;
+    return Contestacion::fallo(guardada);
   });
 }
 
@@ -101,7 +107,7 @@ Contestacion monedas_guardadas(const Argumentos& a, const shell::Llamada&) {
 }
 
 // What the operator reads of the kept coins: {otrasCuentas: [{servidor, usuario, cuantas}],
-// sinRespuesta, pendientes, sinGuardar: text | null} (app/monedas_guardadas.h, EstadoMonedas).
+// porContar, pendientes, sinGuardar: text | null} (app/monedas_guardadas.h, EstadoMonedas).
 Contestacion monedas_estado(const Argumentos& a, const shell::Llamada&) {
   return Contestacion::registro(a.app().monedas.estado(cuenta_vinculada(a.app())));
 }

@@ -15,9 +15,17 @@ struct Contestacion {
   // The same result already written by our JSON writer. When present it is what the page
   // gets, so records keep their declared member order (a json value sorts its keys).
   std::optional<std::string> texto;
+  // The error is a write the server gave no verdict on (comun::Fallo::sin_veredicto): the page
+  // says its outcome is unknown (web/src/comun/errores.ts, esDesenlaceDesconocido).
+  bool sin_veredicto = false;
 
   static Contestacion ok(nlohmann::json v = nullptr) { return {std::move(v), {}, std::nullopt}; }
   static Contestacion fallo(std::string texto) { return {std::nullopt, std::move(texto), std::nullopt}; }
+  static Contestacion fallo(const comun::Fallo& f) {
+    Contestacion c = fallo(f.texto);
+    c.sin_veredicto = f.sin_veredicto;
+    return c;
+  }
   // A record answered in its declared order.
   template <class T>
   static Contestacion registro(const T& r) {
@@ -29,13 +37,13 @@ struct Contestacion {
   // result's error.
   template <class T>
   static Contestacion de(comun::Resultado<T>&& r) {
-    return r ? ok(std::move(*r)) : fallo(r.error());
+    return r ? ok(std::move(*r)) : fallo(r.fallo());
   }
   // An operation that only succeeds or fails: null, or its error.
-  static Contestacion de(comun::Resultado<void>&& r) { return r ? ok(nullptr) : fallo(r.error()); }
+  static Contestacion de(comun::Resultado<void>&& r) { return r ? ok(nullptr) : fallo(r.fallo()); }
   template <class T>
   static Contestacion de_registro(const comun::Resultado<T>& r) {
-    return r ? registro(*r) : fallo(r.error());
+    return r ? registro(*r) : fallo(r.fallo());
   }
   bool es_ok() const { return valor.has_value() || texto.has_value(); }
 };

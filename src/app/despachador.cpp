@@ -16,6 +16,8 @@ void responder(const shell::Respuesta& r, Contestacion contestacion) {
     r.resolver_texto(std::move(*contestacion.texto));
   else if (contestacion.es_ok())
     r.resolver(std::move(*contestacion.valor));
+  else if (contestacion.sin_veredicto)
+    r.rechazar_sin_veredicto(std::move(contestacion.error));
   else
     r.rechazar(std::move(contestacion.error));
 }

@@ -25,24 +25,32 @@
 //    ("monedero:guardada"), and every screen may count or mention it. A write that fails leaves
 //    the coin in memory: it counts in this run all the same, and the writer tries the list
 //    again by itself, after a wait that doubles up to a limit (Reintentos), until a write
-//    works, even when the list does not change. The operator reads why on the first screen, in
-//    a notice once per failure streak, and in the settings screen's General section and the
-//    panel's coins card for as long as no write works, with how many coins the list on disk
-//    lacks: those a close would lose (monedas_estado).
+//    works, even when the list does not change. The operator reads why, in a bar's words
+//    (comun::motivo_archivo), on the first screen, in a notice once per failure streak, and in
+//    the settings screen's General section and the panel's coins card for as long as no write
+//    works, with how many coins the list on disk lacks: those a close would lose
+//    (monedas_estado).
 // 3. The page's coin handling (web/src/cobro/senalMonedero.ts: on the jukebox, the settings
 //    screen, the panel and the login screen; not on the loading and blocked screens) takes the
 //    kept coins it was not handed yet (monedas_guardadas): those of the account linked now,
 //    and those kept with none, which it tells the guest do not count and lets go. It sends
 //    each coin of the account with ondal_moneda_teclado and the coin's own id, one after the
 //    other in arrival order, and confirms each once the server answered it (counted, or
-//    refused: moneda_guardada_atendida), which takes it off the disk.
-// 4. A send whose outcome is unknown (no reply, a closed or refused connection, a time limit,
-//    a reply of 500 or more, a body that does not read) settles nothing: the coin stays kept,
-//    ondal_moneda_teclado answers so (the guest reads that it will count when the server
-//    answers) and the coin is handed again, with the same id, after a wait that doubles with
-//    each such send up to a limit (Reintentos), on whatever screen counts coins, and at every
-//    start. The server counts an id once. Any answer of the server to a coin hands the coins
-//    waiting for one again at once. The operator reads how many wait.
+//    refused: moneda_guardada_atendida), which takes it off the disk. The guest hears of each
+//    coin within about two seconds of its take, whatever the server does: its credits, or that
+//    it is kept and counts when the server answers (once), and its credits when it counts.
+// 4. Only the server's verdict settles a coin: a count, or a refusal (a status of 400 to 499
+//    but 408 and 429, `ok` false). Anything else (no reply, a 408 or 429, 500 or more, a
+//    redirect not followed, a body that does not read: comun::Fallo::sin_veredicto) leaves it
+//    kept; ondal_moneda_teclado says so, and the coin is handed again with the same id, on any
+//    screen that counts coins and at every start, after a wait that doubles up to a limit
+//    (Reintentos) and is never shorter than the server's Retry-After. The server counts an id
+//    once. A kept coin goes in one attempt: the keeper is what sends it again.
+//    While a coin of an account waits so, it alone is sent, on its wait; the account's other
+//    coins, new ones too, are held unsent (envio: en_espera; the guest reads they are kept)
+//    until the server answers a coin. So a server that does not answer gets one coin request
+//    per wait, however many coins wait. The operator reads how many coins of the account
+//    linked have yet to count, this run's or an earlier one's (monedas_estado: porContar).
 // 5. An account is one account however its address is written: two coins' accounts, or a
 //    coin's and the settings', are compared by ondal::servidor_canonico and the user exactly
 //    (the name the account's profile gave). A coin kept under another account than the one
@@ -63,6 +71,10 @@
 // (sinCuenta). When any record is not, the file is moved aside (monedas.json.danado-<time>;
 // the newest few of those are kept, comun/archivo_apartar.h), the start-up step tells the
 // operator on the first screen, and the good records are kept and written back.
+//
+// The keeper's parts: monedas_teclas.cpp (point 1), monedas_guardadas.cpp (points 2 to 5),
+// monedas_disco.cpp (the list on disk and the clock that hands coins again), monedas_textos.cpp
+// (point 7).
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -81,6 +93,7 @@
 
 #include "comun/ajustes.h"
 #include "comun/json_registro.h"
+#include "comun/resultado.h"
 
 namespace rk::shell {
 class Shell;
@@ -160,19 +173,19 @@ bool misma_cuenta(const CuentaMoneda& a, const CuentaMoneda& b);
 
 // Kept coins that wait for an account other than the one linked now: the account as the first
 // of them wrote it.
-struct MonedasDeOtraCuenta {
+struct MonedasOtraCuenta {
   std::string servidor;
   std::string usuario;
   std::uint64_t cuantas = 0;
 
-  bool operator==(const MonedasDeOtraCuenta&) const = default;
+  bool operator==(const MonedasOtraCuenta&) const = default;
 };
 
-inline auto descripcion_json(std::type_identity<MonedasDeOtraCuenta>) {
+inline auto descripcion_json(std::type_identity<MonedasOtraCuenta>) {
   using namespace rk::comun;
-  return registro_json<MonedasDeOtraCuenta>("MonedasDeOtraCuenta", campo("servidor", &MonedasDeOtraCuenta::servidor),
-                                            campo("usuario", &MonedasDeOtraCuenta::usuario),
-                                            campo("cuantas", &MonedasDeOtraCuenta::cuantas));
+  return registro_json<MonedasOtraCuenta>("MonedasOtraCuenta", campo("servidor", &MonedasOtraCuenta::servidor),
+                                          campo("usuario", &MonedasOtraCuenta::usuario),
+                                          campo("cuantas", &MonedasOtraCuenta::cuantas));
 }
 
 // Where a coin counts, or none; from the settings (the token decides whether one is linked).
@@ -181,7 +194,8 @@ using CuentaVinculada = std::optional<CuentaMoneda>;
 // The kept coins by what will happen to each, with an account linked or none.
 struct ResumenMonedas {
   std::size_t por_contar = 0;     // count for the account linked once a page sends them
-  std::size_t sin_respuesta = 0;  // of the account linked, sent and not answered: sent again
+  // of the account linked, sent and not answered, or held behind one that was: sent again
+  std::size_t sin_respuesta = 0;
   std::size_t otra_cuenta = 0;    // wait for an account that is not linked now
   std::size_t por_vincular = 0;   // of an earlier version, none linked: take the next one linked
   std::size_t sin_cuenta = 0;     // kept while no account was linked: they never count
@@ -190,12 +204,13 @@ struct ResumenMonedas {
 };
 
 // What the operator's screens read of the kept coins (monedas_estado): those waiting for
-// other accounts, how many wait for the server's answer, how many that count are not in the
-// last list that reached the disk (a restart would lose them) and why the list cannot be
-// written (none when the last write worked).
+// other accounts, how many of the account linked wait to count (sent or not, in this run or
+// kept by an earlier one), how many that count are not in the last list that reached the disk
+// (a restart would lose them) and why the list cannot be written (none when the last write
+// worked), in the operator's words (comun::motivo_archivo).
 struct EstadoMonedas {
-  std::vector<MonedasDeOtraCuenta> otras_cuentas;
-  std::uint64_t sin_respuesta = 0;
+  std::vector<MonedasOtraCuenta> otras_cuentas;
+  std::uint64_t por_contar = 0;
   std::uint64_t pendientes = 0;
   std::optional<std::string> sin_guardar;
 };
@@ -203,7 +218,7 @@ struct EstadoMonedas {
 inline auto descripcion_json(std::type_identity<EstadoMonedas>) {
   using namespace rk::comun;
   return registro_json<EstadoMonedas>("EstadoMonedas", campo("otrasCuentas", &EstadoMonedas::otras_cuentas),
-                                      campo("sinRespuesta", &EstadoMonedas::sin_respuesta),
+                                      campo("porContar", &EstadoMonedas::por_contar),
                                       campo("pendientes", &EstadoMonedas::pendientes),
                                       campo("sinGuardar", &EstadoMonedas::sin_guardar));
 }
@@ -238,7 +253,8 @@ class MonedasGuardadas {
   // a file with a bad record was moved; none otherwise.
   std::optional<std::filesystem::path> revisar();
   // Why the list could not be written, once (told again only after a write worked; none once
-  // one works): its coins count in this run, but a restart would not find them.
+  // one works): its coins count in this run, but a restart would not find them. In the
+  // operator's words (comun::motivo_archivo); the log has the system's.
   std::optional<std::string> sin_guardar_tomar();
   // Why the list cannot be written, for as long as no write works.
   std::optional<std::string> sin_guardar();
@@ -256,18 +272,26 @@ class MonedasGuardadas {
   // The page settled that coin (the server counted or refused it; kept with no account, told)
   // with `cuenta` linked. A coin of another account stays: it was not sent for its own.
   void atendida(std::string_view solicitud, const CuentaVinculada& cuenta);
-  // Whether the coin with that id may be sent with `cuenta` linked: false for a kept coin of
-  // another account (or one kept with none), which then waits to be handed again.
-  bool enviable(std::string_view solicitud, const CuentaVinculada& cuenta);
+  // What ondal_moneda_teclado does with the coin of that id, with `cuenta` linked (point 4).
+  enum class Envio {
+    ajena,        // no kept coin has that id (settled, or the page's own): sent as any signal
+    enviar,       // a kept coin of this account: sent, in one attempt
+    otra_cuenta,  // kept under another account, or with none: not sent, handed again later
+    en_espera,    // another coin of its account waits for the server's answer: not sent,
+                  // handed again once the server answers a coin
+  };
+  Envio envio(std::string_view solicitud, const CuentaVinculada& cuenta);
   // The page gives that coin back unsent: handed again at the next take.
   void devolver(std::string_view solicitud);
   // That coin's send met no answer (ondal_moneda_teclado): it stays kept and is handed again,
-  // and the page told, once its wait is over. The wait, or none when no kept coin has that id.
-  std::optional<std::chrono::milliseconds> sin_respuesta(std::string_view solicitud);
-  // The server answered a coin: those waiting for an answer are handed again now.
+  // and the page told, once its wait is over, which is at least `al_menos` (the server's
+  // Retry-After). Until then it holds back the other coins of its account. The wait, or none
+  // when no kept coin has that id.
+  std::optional<std::chrono::milliseconds> sin_respuesta(std::string_view solicitud,
+                                                        std::optional<std::chrono::milliseconds> al_menos = {});
+  // The server answered a coin: those waiting for an answer, or held behind one, are handed
+  // again now.
   void respondio();
-  // Whether that coin met no answer before: its send now is a re-send, tried once.
-  bool reenvio(std::string_view solicitud);
   // The page is gone (lost, or another one loading): what it was handed and did not settle goes
   // to the next one.
   void pagina_perdida();
@@ -276,7 +300,7 @@ class MonedasGuardadas {
   // How many kept coins will count for `cuenta` (none: 0): por_contar and sin_respuesta.
   std::size_t cuantas(const CuentaVinculada& cuenta);
   // The kept coins that wait for another account, by account, in the order first kept.
-  std::vector<MonedasDeOtraCuenta> de_otras_cuentas(const CuentaVinculada& cuenta);
+  std::vector<MonedasOtraCuenta> de_otras_cuentas(const CuentaVinculada& cuenta);
   // All the operator's screens read, with `cuenta` linked.
   EstadoMonedas estado(const CuentaVinculada& cuenta);
 
@@ -291,11 +315,19 @@ class MonedasGuardadas {
     bool entregada = false;
     std::optional<std::string> clave;  // its account's (clave_cuenta); none without one
     int sin_respuesta = 0;             // sends in a row that met no answer
+    bool espera = false;               // its last send met no answer, and no coin's has since
+    bool retenida = false;             // held behind a coin of its account that waits so
     Reloj::time_point proximo{};       // not handed before this
     bool por_avisar = false;           // the page is told when `proximo` comes
   };
 
   void cargar();             // under m_
+  // Under m_: the coin of that account that waits for the server's answer and is sent alone
+  // (the oldest that does), or none.
+  const Guardada* cabeza_locked(const std::optional<std::string>& clave) const;
+  // Under m_: the coins held behind one of that account (none: of any) are due now. Whether any
+  // were.
+  bool soltar_locked(const std::optional<std::string>* clave);
   // Under m_: the coins of `clave` (an account's, or none) by what will happen to each.
   ResumenMonedas resumen_locked(const std::optional<std::string>& clave) const;
   // The thread that tells the page when coins are due again, and writes the list again after
@@ -310,7 +342,7 @@ class MonedasGuardadas {
   bool guardada(const Guardada& g) const { return g.version <= escrita_; }
   // Under m_: a write of the list failed; logged, and kept for the operator, once until one
   // works; the list is written again after a wait.
-  void fallo_anotar(const std::filesystem::path& ruta, const std::string& motivo);
+  void fallo_anotar(const std::filesystem::path& ruta, const comun::Fallo& fallo);
 
   Ejecutor ejecutor_;
   Aviso aviso_;

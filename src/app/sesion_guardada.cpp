@@ -1,47 +1,279 @@
 #include "app/sesion_guardada.h"
 
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "app/tareas.h"
 #include "comun/archivo_leer.h"
-#include "comun/json_escritor.h"
+#include "comun/hashes.h"
+#include "comun/hilo_ventana.h"
 #include "comun/json_lector.h"
 
 namespace rk::app {
 namespace {
 
-// A queue of a few hundred songs is some hundred kilobytes; anything far bigger is not ours.
-constexpr std::uint64_t kMaximoSesion = 32 * 1024 * 1024;
+namespace fs = std::filesystem;
+using Texto = comun::ArchivoVigente::Texto;
 
-bool booleano(const nlohmann::json& registro, const char* clave) {
-  auto it = registro.find(clave);
-  return it != registro.end() && it->is_boolean() && it->get<bool>();
+// How long a read or a write of the queue is waited for: far beyond any disk that still works.
+constexpr auto kEsperaCola = std::chrono::seconds(30);
+
+// A track of the queue as the page makes it (a track of a catalogue, or a guest's request with
+// its free flag and number): every field the page writes, of its type.
+struct EntradaCola {
+  std::string id;
+  std::string titulo;
+  std::string artista;
+  std::string album;
+  std::string genero;
+  double duracion = 0;
+  std::string tipo;
+  std::string origen;
+  std::string ruta;
+  std::optional<std::string> portada;
+  std::optional<std::string> cdg;
+  std::uint64_t tamano = 0;
+  bool karaoke = false;
+  std::string categoria;
+  std::optional<bool> sinCobro;
+  std::optional<std::int64_t> pedidoId;
+};
+
+inline auto descripcion_json(std::type_identity<EntradaCola>) {
+  using namespace rk::comun;
+  return registro_json<EntradaCola>("EntradaCola",
+                                    campo("id", &EntradaCola::id).requerido(),
+                                    campo("titulo", &EntradaCola::titulo).requerido(),
+                                    campo("artista", &EntradaCola::artista).requerido(),
+                                    campo("album", &EntradaCola::album).requerido(),
+                                    campo("genero", &EntradaCola::genero).requerido(),
+                                    campo("duracion", &EntradaCola::duracion).requerido(),
+                                    campo("tipo", &EntradaCola::tipo).requerido(),
+                                    campo("origen", &EntradaCola::origen).requerido(),
+                                    campo("ruta", &EntradaCola::ruta).requerido(),
+                                    campo("portada", &EntradaCola::portada).requerido(),
+                                    campo("cdg", &EntradaCola::cdg).requerido(),
+                                    campo("tamano", &EntradaCola::tamano).requerido(),
+                                    campo("karaoke", &EntradaCola::karaoke).requerido(),
+                                    campo("categoria", &EntradaCola::categoria).requerido(),
+                                    campo("sinCobro", &EntradaCola::sinCobro),
+                                    campo("pedidoId", &EntradaCola::pedidoId));
+}
+
+// sesion.json as a whole, as it is written and as it is read: the place on its own, so a
+// place that is not one of the program's leaves the windows as they were.
+template <class Lugar>
+struct ArchivoSesion {
+  Lugar reproductor;
+  bool pantallaCompleta = false;
+  bool pantalla = false;
+};
+using ArchivoEscrito = ArchivoSesion<std::optional<LugarReproductor>>;
+using ArchivoLeido = ArchivoSesion<nlohmann::json>;
+
+template <class Lugar>
+auto descripcion_json(std::type_identity<ArchivoSesion<Lugar>>) {
+  using namespace rk::comun;
+  using A = ArchivoSesion<Lugar>;
+  return registro_json<A>("ArchivoSesion", campo("reproductor", &A::reproductor),
+                          campo("pantallaCompleta", &A::pantallaCompleta), campo("pantalla", &A::pantalla));
+}
+
+comun::Resultado<void> lugar_revisar(const LugarReproductor& l) {
+  const comun::Fallo invalida{kTextoSesionInvalida};
+  if (l.indice < -1 || !std::isfinite(l.tiempo) || l.tiempo < 0) return invalida;
+  // A request id the program did not make would reach the account server as a charge's.
+  if (l.solicitud && !comun::uuid_v4_valido(*l.solicitud)) return invalida;
+  if (l.cobrada && !l.solicitud) return invalida;
+  if (l.solicitud && l.indice < 0) return invalida;
+  return {};
+}
+
+// Puts the place on its track in the queue: where its id stands (the queue may have changed
+// around it); false when the track is not there.
+template <class Cola>
+bool ubicar(LugarReproductor& l, const Cola& cola) {
+  if (l.indice < 0) {
+    l.id.reset();
+    return true;
+  }
+  if (!l.id) return false;
+  const auto i = static_cast<std::size_t>(l.indice);
+  if (i < cola.pistas.size() && cola.id(i) == *l.id) return true;
+  for (std::size_t j = 0; j < cola.pistas.size(); ++j) {
+    if (cola.id(j) != *l.id) continue;
+    l.indice = static_cast<std::int64_t>(j);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-SesionGuardada::SesionGuardada(Ejecutor ejecutor) : ejecutor_(std::move(ejecutor)) {
+comun::Resultado<LugarReproductor> lugar_leer_valor(const nlohmann::json& valor) {
+  auto lugar = comun::json_leer_valor<LugarReproductor>(valor);
+  if (!lugar) return comun::Fallo{kTextoSesionInvalida};
+  if (auto r = lugar_revisar(*lugar); !r) return r.fallo();
+  // The program names the track, from its own queue.
+  lugar->id.reset();
+  return lugar;
+}
+
+comun::Resultado<PistasEnCola> pistas_leer(std::string_view texto) {
+  const comun::Fallo invalida{kTextoColaInvalida};
+  if (texto.size() > kMaximoCola) return comun::Fallo{kTextoColaGrande};
+  comun::LectorJson l(texto);
+  if (l.mirar() != '[' || !l.arreglo_abrir()) return invalida;
+  PistasEnCola pistas;
+  bool hay = false;
+  // One track at a time, kept as it was written.
+  while (l.arreglo_siguiente(hay) && hay) {
+    l.mirar();
+    const std::size_t inicio = l.posicion();
+    EntradaCola e;
+    if (!comun::json_leer_en(l, e)) return invalida;
+    if (!std::isfinite(e.duracion) || e.duracion < 0) return invalida;
+    pistas.push_back(std::make_shared<const PistaEnCola>(
+        PistaEnCola{std::move(e.id), std::string(texto.substr(inicio, l.posicion() - inicio))}));
+  }
+  if (l.fallido() || !l.terminar()) return invalida;
+  return pistas;
+}
+
+// A queue: its tracks, the bytes of their texts, and the whole text as its file holds it and the
+// page takes it up (null while a change still comes in parts: it is checked and written whole
+// once the last part is in).
+struct SesionGuardada::Cola {
+  PistasEnCola pistas;
+  std::size_t bytes = 0;
+  Texto texto;
+
+  const std::string& id(std::size_t i) const { return pistas[i]->id; }
+  // "[", the tracks with a comma between each two, "]"
+  std::size_t largo() const { return bytes + (pistas.empty() ? 2 : 1 + pistas.size()); }
+};
+
+namespace {
+
+std::shared_ptr<const SesionGuardada::Cola> cola_vacia() {
+  static const auto vacia = std::make_shared<const SesionGuardada::Cola>(
+      SesionGuardada::Cola{{}, 0, std::make_shared<const std::string>("[]")});
+  return vacia;
+}
+
+// The queue whole, once no id stands twice in it.
+comun::Resultado<void> cola_cerrar(SesionGuardada::Cola& cola) {
+  std::vector<std::string_view> ids;
+  ids.reserve(cola.pistas.size());
+  for (const auto& p : cola.pistas) ids.push_back(p->id);
+  std::sort(ids.begin(), ids.end());
+  if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return comun::Fallo{kTextoColaInvalida};
+  std::string texto;
+  texto.reserve(cola.largo());
+  texto += '[';
+  for (std::size_t i = 0; i < cola.pistas.size(); ++i) {
+    if (i) texto += ',';
+    texto += cola.pistas[i]->texto;
+  }
+  texto += ']';
+  cola.texto = std::make_shared<const std::string>(std::move(texto));
+  return {};
+}
+
+// `base` with the change applied, within the limit; whole (checked, with its text) unless more
+// parts of the change come.
+comun::Resultado<std::shared_ptr<const SesionGuardada::Cola>> cola_empalmar(const SesionGuardada::Cola& base,
+                                                                             const CambioCola& c, PistasEnCola nuevas) {
+  const auto n = static_cast<std::int64_t>(base.pistas.size());
+  std::int64_t desde = c.desde, quitar = c.quitar;
+  if (c.antes == -1) {
+    desde = 0;
+    quitar = n;
+  } else if (c.antes != n) {
+    return comun::Fallo{kTextoColaDesfasada};
+  }
+  if (desde < 0 || quitar < 0 || desde > n || quitar > n - desde) return comun::Fallo{kTextoColaInvalida};
+  SesionGuardada::Cola cola;
+  cola.bytes = base.bytes;
+  for (auto it = base.pistas.begin() + desde; it != base.pistas.begin() + desde + quitar; ++it)
+    cola.bytes -= (*it)->texto.size();
+  for (const auto& p : nuevas) cola.bytes += p->texto.size();
+  cola.pistas.reserve(static_cast<std::size_t>(n - quitar) + nuevas.size());
+  cola.pistas.insert(cola.pistas.end(), base.pistas.begin(), base.pistas.begin() + desde);
+  cola.pistas.insert(cola.pistas.end(), std::make_move_iterator(nuevas.begin()), std::make_move_iterator(nuevas.end()));
+  cola.pistas.insert(cola.pistas.end(), base.pistas.begin() + desde + quitar, base.pistas.end());
+  if (cola.largo() > kMaximoCola) return comun::Fallo{kTextoColaGrande};
+  if (!c.sigue) {
+    if (auto r = cola_cerrar(cola); !r) return r.fallo();
+  }
+  return std::make_shared<const SesionGuardada::Cola>(std::move(cola));
+}
+
+}  // namespace
+
+// The queue's read after a fall, on the pool; the place read beside it waits here for it.
+struct SesionGuardada::Lectura {
+  LugarReproductor lugar;  // as sesion.json holds it
+  std::mutex m;
+  std::condition_variable cv;
+  bool lista = false;
+  std::shared_ptr<const Cola> cola;  // null: the queue's file does not read
+
+  void leer(const fs::path& ruta) {
+    std::shared_ptr<const Cola> leida;
+    if (auto texto = comun::archivo_leer(ruta, kMaximoCola)) {
+      if (auto pistas = pistas_leer(*texto)) {
+        if (auto armada = cola_empalmar(*cola_vacia(), CambioCola{}, std::move(*pistas))) leida = std::move(*armada);
+      }
+    }
+    std::lock_guard<std::mutex> l(m);
+    cola = std::move(leida);
+    lista = true;
+    cv.notify_all();
+  }
+
+  bool esperar(std::chrono::milliseconds limite) {
+    std::unique_lock<std::mutex> l(m);
+    return cv.wait_for(l, limite, [&] { return lista; });
+  }
+};
+
+SesionGuardada::SesionGuardada(Ejecutor ejecutor) : ejecutor_(std::move(ejecutor)), cola_(cola_vacia()) {
   if (!ejecutor_) ejecutor_ = [](std::function<void()> fn) { Tareas::global().bloquear(std::move(fn)); };
 }
 
-void SesionGuardada::abrir(const std::filesystem::path& ruta, bool retomar) {
+void SesionGuardada::abrir(const fs::path& ruta, bool retomar) {
   std::lock_guard<std::mutex> l(m_);
+  const fs::path ruta_cola = ruta.parent_path() / kArchivoCola;
   archivo_ = std::make_unique<comun::ArchivoVigente>(ruta, 0600, ejecutor_);
-  reproductor_ = nullptr;
+  archivo_cola_ = std::make_unique<comun::ArchivoVigente>(ruta_cola, 0600, ejecutor_);
+  lectura_.reset();
+  cola_ = cola_vacia();
+  lugar_.reset();
   ventanas_ = previas_ = {};
   if (!retomar) {
     std::error_code ec;
-    std::filesystem::remove(ruta, ec);
+    fs::remove(ruta, ec);
+    fs::remove(ruta_cola, ec);
     return;
   }
-  auto texto = comun::archivo_leer(ruta, kMaximoSesion);
+  auto texto = comun::archivo_leer(ruta, kMaximoLugar);
   if (!texto) return;
-  auto registro = comun::json_analizar(*texto);
-  if (!registro || !registro->is_object()) return;
-  auto it = registro->find("reproductor");
-  if (it != registro->end() && it->is_object()) reproductor_ = std::move(*it);
-  ventanas_ = previas_ = {booleano(*registro, "pantallaCompleta"), booleano(*registro, "pantalla")};
+  auto archivo = comun::json_leer<ArchivoLeido>(*texto);
+  if (!archivo) return;
+  ventanas_ = previas_ = {archivo->pantallaCompleta, archivo->pantalla};
+  if (archivo->reproductor.is_null()) return;
+  auto lugar = comun::json_leer_valor<LugarReproductor>(archivo->reproductor);
+  if (!lugar || !lugar_revisar(*lugar)) return;
+  // The queue may be large: it is read while the window shows.
+  auto lectura = std::make_shared<Lectura>();
+  lectura->lugar = std::move(*lugar);
+  lectura_ = lectura;
+  ejecutor_([lectura, ruta_cola] { lectura->leer(ruta_cola); });
 }
 
 SesionGuardada::Ventanas SesionGuardada::ventanas_previas() const {
@@ -49,15 +281,112 @@ SesionGuardada::Ventanas SesionGuardada::ventanas_previas() const {
   return previas_;
 }
 
-nlohmann::json SesionGuardada::reproductor() const {
-  std::lock_guard<std::mutex> l(m_);
-  return reproductor_;
+void SesionGuardada::lectura_esperar() {
+  std::shared_ptr<Lectura> lectura;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    lectura = lectura_;
+  }
+  if (lectura) lectura->esperar(kEsperaCola);
 }
 
-void SesionGuardada::reproductor_poner(nlohmann::json sesion) {
+bool SesionGuardada::lectura_tomar_locked() {
+  if (!lectura_) return true;
+  std::shared_ptr<Lectura> lectura = lectura_;
+  {
+    std::lock_guard<std::mutex> l(lectura->m);
+    if (!lectura->lista) return false;
+  }
+  lectura_.reset();
+  LugarReproductor lugar = lectura->lugar;
+  // A queue that does not read, or that does not hold the place's track, is no session.
+  if (!lectura->cola || !ubicar(lugar, *lectura->cola)) return true;
+  cola_ = lectura->cola;
+  lugar_ = std::move(lugar);
+  return true;
+}
+
+comun::Resultado<void> SesionGuardada::cola_cambiar(CambioCola cambio, std::string_view texto) {
+  // It reads what comes, rebuilds the whole queue and waits for its file.
+  comun::espera_vigilar("cola del reproductor");
+  auto nuevas = pistas_leer(texto);
+  // A change applies to the queue the page took up, which may still be being read.
+  lectura_esperar();
+  std::shared_ptr<const Cola> base;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    // Still reading past the limit: the page's queue is not known to be this one.
+    if (!lectura_tomar_locked()) lectura_.reset();
+    base = cola_;
+  }
+  auto cola = nuevas ? cola_empalmar(*base, cambio, std::move(*nuevas))
+                     : comun::Resultado<std::shared_ptr<const Cola>>(nuevas.fallo());
+  comun::ArchivoVigente* archivo_cola = nullptr;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    // The page sends one change at a time; another that came in between makes this one stale.
+    if (cola && cola_ != base) cola = comun::Fallo{kTextoColaDesfasada};
+    if (cola) {
+      // The place stays on its track until the page sends the one that goes with this queue.
+      if (lugar_ && !ubicar(*lugar_, **cola)) lugar_.reset();
+      cola_ = std::move(*cola);
+    } else {
+      // A place cannot go with a queue that was not kept.
+      cola_ = cola_vacia();
+      lugar_.reset();
+    }
+    // The files keep the last whole session until the change's last part.
+    if (!cola || !cambio.sigue) {
+      if (archivo_cola_) archivo_cola_->poner(cola_->texto);
+      guardar_locked();
+      // Made once, at the start, and kept for the run.
+      archivo_cola = archivo_cola_.get();
+    }
+  }
+  if (archivo_cola) archivo_cola->asentar(kEsperaCola);
+  if (!cola) return cola.fallo();
+  return {};
+}
+
+comun::Resultado<void> SesionGuardada::lugar_poner(LugarReproductor lugar) {
+  if (auto r = lugar_revisar(lugar); !r) return r;
   std::lock_guard<std::mutex> l(m_);
-  reproductor_ = std::move(sesion);
+  // Never waits here: until the queue of the files is in, no place can be checked.
+  if (!lectura_tomar_locked()) return comun::Fallo{kTextoLugarSinCola};
+  if (lugar.indice >= static_cast<std::int64_t>(cola_->pistas.size())) return comun::Fallo{kTextoLugarSinCola};
+  if (lugar.indice >= 0)
+    lugar.id = cola_->id(static_cast<std::size_t>(lugar.indice));
+  else
+    lugar.id.reset();
+  lugar_ = std::move(lugar);
   guardar_locked();
+  return {};
+}
+
+std::string SesionGuardada::reproductor_texto() {
+  // It may wait for the queue's read and writes the whole queue.
+  comun::espera_vigilar("cola del reproductor");
+  lectura_esperar();
+  std::shared_ptr<const Cola> cola;
+  std::optional<LugarReproductor> lugar;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    // Still reading past the limit: nothing to take up.
+    if (!lectura_tomar_locked()) return "null";
+    cola = cola_;
+    lugar = lugar_;
+  }
+  // A queue still coming in parts is no session yet.
+  if (!lugar || !cola->texto) return "null";
+  // The place's record after the queue: {"cola":[...],"indice":...}.
+  const std::string resto = comun::json_escribir(*lugar);
+  std::string texto;
+  texto.reserve(cola->texto->size() + resto.size() + 8);
+  texto += "{\"cola\":";
+  texto += *cola->texto;
+  texto += ',';
+  texto.append(resto, 1);
+  return texto;
 }
 
 void SesionGuardada::pantalla_completa_poner(bool valor) {
@@ -76,27 +405,25 @@ void SesionGuardada::pantalla_poner(bool abierta) {
 
 bool SesionGuardada::asentar(std::chrono::milliseconds limite) {
   comun::ArchivoVigente* archivo = nullptr;
+  comun::ArchivoVigente* archivo_cola = nullptr;
   {
     std::lock_guard<std::mutex> l(m_);
     archivo = archivo_.get();
+    archivo_cola = archivo_cola_.get();
   }
   // Made once, at the start, and kept for the run.
-  return !archivo || archivo->asentar(limite);
+  return (!archivo_cola || archivo_cola->asentar(limite)) && (!archivo || archivo->asentar(limite));
 }
 
 void SesionGuardada::guardar_locked() {
   // Before abrir the state lives in memory only.
   if (!archivo_) return;
-  comun::EscritorJson e;
-  e.objeto_abrir();
-  e.clave("reproductor");
-  e.valor(reproductor_);
-  e.clave("pantallaCompleta");
-  e.booleano(ventanas_.pantalla_completa);
-  e.clave("pantalla");
-  e.booleano(ventanas_.pantalla);
-  e.objeto_cerrar();
-  archivo_->poner(e.tomar());
+  ArchivoEscrito a;
+  // While the queue of the files is read, the place they hold stays in them.
+  a.reproductor = lectura_ ? std::optional<LugarReproductor>(lectura_->lugar) : lugar_;
+  a.pantallaCompleta = ventanas_.pantalla_completa;
+  a.pantalla = ventanas_.pantalla;
+  archivo_->poner(comun::json_escribir(a));
 }
 
 void sesion_ventana_atender(SesionGuardada& sesion, const std::string& etiqueta, shell::EventoVentana evento) {

@@ -23,12 +23,23 @@ std::vector<Comando> sistema_comandos(const Proveedores&) {
                  wifi_operacion),
       fila_tarea("sistema_accion", {arg::manejador(), arg::texto("accion")}, sistema_accion),
       fila_ventana("vuelta_leer", {arg::app()}, vuelta_leer),
+      // The queue grows with itself: its changes are read, checked and applied on the blocking pool.
+      fila_tarea("reproductor_cola",
+                 {arg::app(), arg::entero("desde"), arg::entero("quitar"), arg::entero("antes"), arg::texto("pistas"),
+                  arg::booleano("sigue")},
+                 en_bloqueo([](const Argumentos& a) {
+                   return Contestacion::de(a.app().sesion->cola_cambiar(
+                       {a.entero("desde"), a.entero("quitar"), a.entero("antes"), a.booleano("sigue")},
+                       a.texto("pistas")));
+                 })),
       // Memory only: the file is written off this thread (SesionGuardada).
-      fila_ventana("reproductor_guardar", {arg::app(), arg::json("sesion")}, reproductor_guardar),
-      fila_ventana("reproductor_leer", {arg::app()},
-                   [](const Argumentos& a, const shell::Llamada&) {
-                     return Contestacion::ok(a.app().sesion->reproductor());
-                   }),
+      fila_ventana("reproductor_guardar", {arg::app(), arg::registro("sesion", lugar_leer_valor)}, reproductor_guardar),
+      fila_tarea("reproductor_leer", {arg::app()}, en_bloqueo([](const Argumentos& a) {
+                   // Written by the session itself: the queue goes as the page sent it.
+                   Contestacion c = Contestacion::ok();
+                   c.texto = a.app().sesion->reproductor_texto();
+                   return c;
+                 })),
       fila_tarea("ventana_pantalla_completa", {arg::ventana()},
                  [](const Argumentos& a, const shell::Llamada& l) -> PasoAsincrono {
                    return CuerpoBloqueante([shell = l.shell, ventana = a.ventana()] {
@@ -85,10 +96,7 @@ Contestacion vuelta_leer(const Argumentos& a, const shell::Llamada&) {
 }
 
 Contestacion reproductor_guardar(const Argumentos& a, const shell::Llamada&) {
-  const nlohmann::json& sesion = a.json("sesion");
-  if (!sesion.is_object()) return Contestacion::fallo(kTextoSesionInvalida);
-  a.app().sesion->reproductor_poner(sesion);
-  return Contestacion::ok(nullptr);
+  return Contestacion::de(a.app().sesion->lugar_poner(a.registro<LugarReproductor>("sesion")));
 }
 
 Contestacion wifi_ajustes_sistema() {

@@ -1,7 +1,7 @@
 #pragma once
 // System integration: Wi-Fi (wifi_operacion, wifi_ajustes_sistema), power and quit
 // (sistema_accion), why this run began (vuelta_leer) and what it takes up after a fall
-// (reproductor_guardar, reproductor_leer), the window (ventana_pantalla_completa,
+// (reproductor_cola, reproductor_guardar, reproductor_leer), the window (ventana_pantalla_completa,
 // dispositivo_kiosco) and the commands answered as not applicable on Linux
 // (permisos_operacion, pantallas_inalambricas).
 #include <vector>
@@ -34,11 +34,14 @@ PasoAsincrono sistema_accion(const Argumentos& a, const shell::Llamada& llamada)
 // Null to every later call.
 Contestacion vuelta_leer(const Argumentos& a, const shell::Llamada& llamada);
 
-inline constexpr const char* kTextoSesionInvalida = "La sesión del reproductor no es un objeto.";
-
-// reproductor_guardar {sesion}: the player's session as the page has it now, kept for a page
-// that comes back (reproductor_leer answers it) and on disk for a run that comes back after a
-// fall (app/sesion_guardada.h).
+// reproductor_cola {desde, quitar, antes, pistas, sigue}: a change of the player's queue (from
+// `desde`, `quitar` tracks give way to `pistas`, the JSON text of an array of tracks, in a queue
+// of `antes` tracks, or -1 to replace it whole; `sigue`: more parts of it come);
+// reproductor_guardar {sesion}: the rest of its session ({indice, tiempo, sonando, solicitud,
+// cobrada, retomadas}), sent after the queue it goes with; reproductor_leer: the whole session as
+// the page takes it up, or null. Kept for a page that comes back, and on disk for a run that
+// comes back after a fall; what is not a session the program makes is refused
+// (app/sesion_guardada.h).
 Contestacion reproductor_guardar(const Argumentos& a, const shell::Llamada& llamada);
 
 }  // namespace rk::app

@@ -2,10 +2,11 @@
 // beside it, rukcantarel_ventana) and starts it again when it dies of a fault
 // (comun/supervisor.h). It loads none of the window's libraries, so it adds nothing to the start.
 //
-// It holds the settings folder's lock (comun/instancia.h) for its whole run and hands it to the
+// It holds the settings folder (comun/instancia.h) for its whole run and hands its hold to the
 // window, so nothing takes the folder while the window is started again. When another program
-// holds it, the window's program finds that one, brings its window forward and ends; this one
-// ends with it.
+// holds it, the window's program finds that one, brings its window forward and ends; when the
+// folder cannot be taken at all, the window's program says why and ends without a jukebox. This
+// one ends with it either way.
 #include <signal.h>
 
 #include <cstdlib>
@@ -26,6 +27,5 @@ int main() {
   const auto carpeta = ec ? std::filesystem::path(".") : propio.parent_path();
   const auto ajustes = rk::app::carpeta_config_resolver(rk::app::EntornoDirectorios::del_proceso());
   auto cerrojo = rk::comun::Cerrojo::abrir(ajustes);
-  // The window's program tells the same failure and goes on without the lock.
-  rk::comun::supervisor_ejecutar((carpeta / "rukcantarel_ventana").string(), cerrojo ? &*cerrojo : nullptr);
+  rk::comun::supervisor_ejecutar((carpeta / "rukcantarel_ventana").string(), &cerrojo);
 }

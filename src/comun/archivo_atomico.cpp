@@ -28,6 +28,14 @@ Resultado<void> archivo_escribir_atomico(const std::filesystem::path& destino, s
   return parcial->terminar(donde);
 }
 
+Resultado<void> archivo_escribir_sin_asentar(const std::filesystem::path& destino, std::string_view contenido,
+                                             mode_t modo, std::source_location donde) {
+  auto parcial = ArchivoParcial::crear(destino, modo, ArchivoParcial::Durabilidad::reconstruible, donde);
+  if (!parcial) return parcial.fallo();
+  if (auto escrito = parcial->escribir(contenido); !escrito) return escrito;
+  return parcial->terminar(donde);
+}
+
 Resultado<void> archivo_escribir_reconstruible(const std::filesystem::path& destino, std::string_view contenido,
                                                mode_t modo, std::source_location donde) {
   // A free name is written in place: one change of the folder instead of two (a temporary

@@ -38,6 +38,16 @@ Resultado<void> archivo_escribir_reconstruible(const std::filesystem::path& dest
                                                mode_t modo = 0644,
                                                std::source_location donde = std::source_location::current());
 
+// For state that changes often and matters only while the system runs (a player's position):
+// like archivo_escribir_atomico, a new file under a temporary name renamed over `destino`, so a
+// reader, and the next start after the program's crash, sees the complete old file or the
+// complete new one (a crash of the process does not lose what the system already holds); but
+// nothing is flushed, so after a power cut either may be short or empty, as readers of such a
+// file expect. Not on the window's thread either.
+Resultado<void> archivo_escribir_sin_asentar(const std::filesystem::path& destino, std::string_view contenido,
+                                             mode_t modo = 0644,
+                                             std::source_location donde = std::source_location::current());
+
 // Tests only: called before every flush to disk of archivo_escribir_atomico, on the writer's
 // thread, to stand in for a slow disk. Null: none.
 using GanchoSincronizar = void (*)(const std::filesystem::path& destino);

@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
-#include <optional>
 #include <utility>
 
 #include "comun/archivo_atomico.h"
@@ -15,24 +14,28 @@ struct ArchivoVigente::Estado {
   mode_t modo = 0600;
   std::mutex m;
   std::condition_variable cv;
-  std::optional<std::string> pendiente;
+  Texto pendiente;
+  Texto escrito;  // what the file holds, as far as this writer knows
   bool escribiendo = false;
   bool fallo = false;  // the last write failed: said once until one works
 
   void escribir() {
     std::unique_lock<std::mutex> l(m);
     while (pendiente) {
-      const std::string texto = std::move(*pendiente);
+      Texto texto = std::move(pendiente);
       pendiente.reset();
+      if (escrito && (escrito == texto || *escrito == *texto)) continue;
       l.unlock();
       auto r = carpeta_crear(ruta.parent_path());
-      if (r) r = archivo_escribir_atomico(ruta, texto, modo);
+      if (r) r = archivo_escribir_sin_asentar(ruta, *texto, modo);
       l.lock();
       if (!r && !fallo) {
         std::fprintf(stderr, "rukcantarel: no se pudo guardar %s: %s\n", ruta.c_str(), r.error().c_str());
         std::fflush(stderr);
       }
       fallo = !r;
+      // After a failure the file holds whatever it held: the same text is tried again.
+      escrito = r ? std::move(texto) : nullptr;
     }
     escribiendo = false;
     cv.notify_all();
@@ -45,7 +48,9 @@ ArchivoVigente::ArchivoVigente(std::filesystem::path ruta, mode_t modo, Ejecutor
   e_->modo = modo;
 }
 
-void ArchivoVigente::poner(std::string texto) {
+void ArchivoVigente::poner(std::string texto) { poner(std::make_shared<const std::string>(std::move(texto))); }
+
+void ArchivoVigente::poner(Texto texto) {
   {
     std::lock_guard<std::mutex> l(e_->m);
     e_->pendiente = std::move(texto);

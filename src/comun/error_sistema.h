@@ -6,10 +6,17 @@
 namespace rk::comun {
 
 // "{description} (os error {n})", the one wording for a failed system call,
-// e.g. "No such file or directory (os error 2)".
+// e.g. "No such file or directory (os error 2)". The log's, and the texts the specification
+// gives the system's own words.
 std::string error_sistema(int numero);
 
 // The same text as a failure that keeps its number.
 Fallo fallo_sistema(int numero);
+
+// Why a file could not be saved, as the operator reads it on a screen: in Spanish and in a
+// bar's words (no permission, a read-only disk, a full disk, a folder in its place, a folder
+// missing...), e.g. "el disco está lleno". The system's own text stays in the log. A failure
+// without a number (0) keeps its text.
+std::string motivo_archivo(const Fallo& fallo);
 
 }  // namespace rk::comun

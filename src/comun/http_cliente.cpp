@@ -118,6 +118,7 @@ bool es_redireccion(long estado) {
 
 struct Salto {
   const PeticionHttp* p = nullptr;
+  std::string_view metodo;  // this hop's
   CURL* h = nullptr;
   RespuestaHttp resp;
   bool cabeza = false;       // the final head arrived (not a redirect being followed)
@@ -162,7 +163,8 @@ size_t recibir_cabecera(char* datos, size_t tam, size_t n, Salto* s) {
     curl_easy_getinfo(s->h, CURLINFO_RESPONSE_CODE, &estado);
     if (estado >= 100 && estado < 200) return total;
     s->resp.estado = estado;
-    if (es_redireccion(estado) && s->ubicacion && s->p->seguir_redirecciones) {
+    if (es_redireccion(estado) && s->ubicacion && s->p->seguir_redirecciones &&
+        (s->p->redireccion_cambia_metodo || !http_redireccion_cambia_metodo(estado, s->metodo))) {
       s->redireccion = true;
       return total;
     }
@@ -304,13 +306,17 @@ bool RespuestaHttp::codificada() const {
   return c && !c->empty() && !ascii_igual_sin_mayusculas(*c, "identity");
 }
 
+bool http_redireccion_cambia_metodo(long estado, std::string_view metodo) {
+  if (metodo == "HEAD") return false;
+  return estado == 303 || ((estado == 301 || estado == 302) && metodo == "POST");
+}
+
 Resultado<SaltoDecidido> http_redireccion_decidir(const DireccionHttp& desde, const DireccionHttp& hacia,
                                                   long estado, std::string_view metodo, bool con_cuerpo) {
   if (hacia.esquema != "http" && hacia.esquema != "https")
     return Fallo{"redirección a una dirección no válida (sólo http y https)"};
   if (desde.esquema == "https" && hacia.esquema == "http") return Fallo{"redirección rechazada: de https a http"};
-  if (estado == 303 || ((estado == 301 || estado == 302) && metodo == "POST"))
-    return SaltoDecidido{metodo == "HEAD" ? std::string(metodo) : "GET", false};
+  if (http_redireccion_cambia_metodo(estado, metodo)) return SaltoDecidido{"GET", false};
   // The body may hold a token.
   if (con_cuerpo && !mismo_origen(desde, hacia))
     return Fallo{"redirección rechazada: el cuerpo no se reenvía a otro servidor"};
@@ -394,6 +400,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p, std::source_location donde) {
     char detalle[CURL_ERROR_SIZE] = {0};
     Salto s;
     s.p = &p;
+    s.metodo = metodo;
     s.h = c;
     s.resp.url = dir->url;
     curl_easy_setopt(c, CURLOPT_URL, dir->url.c_str());

@@ -77,6 +77,10 @@ struct PeticionHttp {
   int redirecciones_max = 5;
   // False: a redirect is not followed but answered as the reply (its status and headers).
   bool seguir_redirecciones = true;
+  // False: neither is a redirect that would go on with another method and no body (303; 301
+  // and 302 of a POST). A write's reply is then about the write: the server may have applied
+  // it before it sent the redirect, and the address it names answers something else.
+  bool redireccion_cambia_metodo = true;
 
   // The caller's address rule, for the first address and every redirect target: a failure
   // refuses that hop with its text (the request then fails without retry).
@@ -167,6 +171,9 @@ Resultado<std::string> cuerpo_leer_limitado(RespuestaHttp&& respuesta);
 
 // libcurl's parse of an address, or none when it is not a valid http or https URL.
 std::optional<DireccionHttp> http_direccion(std::string_view url);
+
+// Whether a redirect with this status goes on with another method (GET) and no body.
+bool http_redireccion_cambia_metodo(long estado, std::string_view metodo);
 
 // What a redirect from `desde` to `hacia` with this status does to a request of `metodo`:
 // refused (the failure's text), or followed with the next method and whether the body goes

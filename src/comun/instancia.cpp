@@ -16,6 +16,7 @@
 
 #include "comun/archivo_atomico.h"
 #include "comun/error_sistema.h"
+#include "comun/hashes.h"
 
 namespace rk::comun {
 namespace {
@@ -26,8 +27,20 @@ using std::chrono::milliseconds;
 // The most one question to the holder waits for its answer, and the pause between tries.
 constexpr milliseconds kPregunta{2000};
 constexpr milliseconds kPausa{200};
+// Callers waiting for a window that is being started again.
+constexpr int kCola = 16;
 
 bool mismo_archivo(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The path as a second start spells it: absolute, without "." or ".." or a closing separator.
+std::filesystem::path ruta_propia(const std::filesystem::path& carpeta) {
+  std::error_code ec;
+  auto r = std::filesystem::absolute(carpeta, ec);
+  if (ec) r = carpeta;
+  r = r.lexically_normal();
+  if (!r.has_filename() && r.has_relative_path()) r = r.parent_path();
+  return r;
+}
 
 // The channel's address: an abstract name, which no file holds and which goes with its socket.
 bool direccion(const std::string& nombre, sockaddr_un& a, socklen_t& largo) {
@@ -57,57 +70,140 @@ bool esperar_lectura(int fd, Reloj::time_point hasta) {
   }
 }
 
-// flock without waiting: true when the lock is held through that descriptor.
-bool bloquear(int fd) {
+// flock without waiting: 0 when the lock is held through that descriptor, else errno.
+int bloquear(int fd) {
   int r;
   do {
     r = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (r != 0 && errno == EINTR);
-  return r == 0;
+  return r == 0 ? 0 : errno;
 }
 
-}  // namespace
-
-Resultado<Cerrojo> Cerrojo::abrir(const std::filesystem::path& carpeta) {
-  if (auto hecha = carpeta_crear(carpeta); !hecha) return hecha.fallo();
-  // The folder itself, through a link if it is one: the files go where it leads.
-  Descriptor fd(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return fallo_sistema(errno);
-  return Cerrojo(std::move(fd), carpeta, false);
-}
-
-std::optional<Cerrojo> Cerrojo::heredado(int fd, const std::filesystem::path& carpeta) {
-  struct stat propio {}, nombrado {};
-  if (fd < 3 || ::fstat(fd, &propio) != 0 || !S_ISDIR(propio.st_mode)) return std::nullopt;
-  if (::stat(carpeta.c_str(), &nombrado) != 0 || !mismo_archivo(propio, nombrado)) return std::nullopt;
-  // The parent's lock is this descriptor's: taking it again through it does not wait.
-  if (!bloquear(fd)) return std::nullopt;
-  // No program this one starts keeps the folder once it is gone.
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  return Cerrojo(Descriptor(fd), carpeta, true);
-}
-
-bool Cerrojo::tomar() {
-  if (!tomado_) tomado_ = bloquear(fd_.fd());
-  return tomado_;
-}
-
-std::string Cerrojo::canal() const {
-  struct stat st {};
-  if (::fstat(fd_.fd(), &st) != 0) return {};
-  return "rukcantarel/" + std::to_string(::getuid()) + "/" + std::to_string(st.st_dev) + "/" +
-         std::to_string(st.st_ino);
-}
-
-Resultado<Descriptor> canal_escuchar(const std::string& nombre) {
+// The path's channel, bound and listening, non-blocking and close-on-exec; EADDRINUSE when
+// another process holds the name.
+Resultado<Descriptor> ligar(const std::string& nombre) {
   sockaddr_un a;
   socklen_t largo;
   if (!direccion(nombre, a, largo)) return fallo_sistema(ENAMETOOLONG);
   Descriptor s(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!s) return fallo_sistema(errno);
   if (::bind(s.fd(), reinterpret_cast<const sockaddr*>(&a), largo) != 0) return fallo_sistema(errno);
-  if (::listen(s.fd(), 8) != 0) return fallo_sistema(errno);
+  if (::listen(s.fd(), kCola) != 0) return fallo_sistema(errno);
   return s;
+}
+
+// A descriptor handed down that is this path's channel: a listening socket bound to its name.
+bool es_el_canal(int fd, const std::string& nombre) {
+  struct stat st {};
+  if (fd < 3 || ::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+  sockaddr_un propia, esperada;
+  socklen_t largo = sizeof propia, largo_esperado;
+  if (!direccion(nombre, esperada, largo_esperado)) return false;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&propia), &largo) != 0 || largo != largo_esperado ||
+      std::memcmp(&propia, &esperada, largo) != 0)
+    return false;
+  int escucha = 0;
+  socklen_t l = sizeof escucha;
+  return ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &escucha, &l) == 0 && escucha;
+}
+
+// A descriptor handed down that is this folder and holds its lock. With the path's channel it
+// may be the folder the path named before it was made again (the parent takes the new one);
+// without it, only the one the path names now.
+bool es_la_carpeta(int fd, const std::filesystem::path& ruta, bool con_canal) {
+  struct stat propio {}, nombrado {};
+  if (fd < 3 || ::fstat(fd, &propio) != 0 || !S_ISDIR(propio.st_mode)) return false;
+  if (!con_canal && (::stat(ruta.c_str(), &nombrado) != 0 || !mismo_archivo(propio, nombrado))) return false;
+  // The parent's lock is this descriptor's: taking it again through it does not wait.
+  return bloquear(fd) == 0;
+}
+
+// Adopts a descriptor handed down (no program this one starts keeps it), or closes it.
+Descriptor adoptar(int fd, bool propio) {
+  if (fd < 3) return {};
+  if (!propio) {
+    ::close(fd);
+    return {};
+  }
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return Descriptor(fd);
+}
+
+}  // namespace
+
+Cerrojo Cerrojo::abrir(const std::filesystem::path& carpeta, std::optional<CerrojoHeredado> heredado) {
+  auto ruta = ruta_propia(carpeta);
+  // Named from the path alone: any user's start on this folder meets this name.
+  std::string nombre = "rukcantarel/" + sha256_hex(ruta.string()).substr(0, 32);
+  Cerrojo c(std::move(ruta), std::move(nombre));
+  if (heredado) {
+    // A parent of a version before hands down the folder alone; the path is then taken here.
+    c.canal_ = adoptar(heredado->canal, es_el_canal(heredado->canal, c.nombre_));
+    c.carpeta_tomada_ = es_la_carpeta(heredado->carpeta, c.ruta_, c.canal_.valido());
+    c.carpeta_ = adoptar(heredado->carpeta, c.carpeta_tomada_);
+  }
+  return c;
+}
+
+Resultado<bool> Cerrojo::tomar() {
+  if (!canal_) {
+    auto s = ligar(nombre_);
+    if (!s) return s.numero() == EADDRINUSE ? Resultado<bool>(false) : Resultado<bool>(s.fallo());
+    canal_ = std::move(*s);
+  }
+  if (!carpeta_ && !sin_carpeta_) {
+    // Made only now that the path is this process's. One that cannot be made (a read-only
+    // place, a file where it should be) holds no one's files: the path is enough.
+    (void)carpeta_crear(ruta_);
+    // The folder itself, through a link if it is one: the files go where it leads.
+    carpeta_ = Descriptor(::open(ruta_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!carpeta_) {
+      const int e = errno;
+      if (e == ENOENT || e == ENOTDIR) {
+        sin_carpeta_ = true;
+        return true;
+      }
+      canal_ = Descriptor();
+      return fallo_sistema(e);
+    }
+  }
+  if (!carpeta_tomada_) {
+    if (const int e = bloquear(carpeta_.fd()); e != 0) {
+      // Held through another path, or no locks here: the path is let go too.
+      canal_ = Descriptor();
+      carpeta_ = Descriptor();
+      if (e == EWOULDBLOCK) return false;
+      return fallo_sistema(e);
+    }
+    carpeta_tomada_ = true;
+  }
+  return true;
+}
+
+CerrojoHeredado Cerrojo::descriptores() const {
+  if (!tomado()) return {};
+  return {carpeta_.fd(), canal_.fd()};
+}
+
+Cerrojo::Renovacion Cerrojo::renovar() {
+  if (!tomado()) return Renovacion::igual;
+  struct stat nombrado {}, propio {};
+  if (::stat(ruta_.c_str(), &nombrado) != 0 || !S_ISDIR(nombrado.st_mode)) return Renovacion::igual;
+  if (carpeta_ && ::fstat(carpeta_.fd(), &propio) == 0 && mismo_archivo(propio, nombrado)) return Renovacion::igual;
+  const std::pair<dev_t, ino_t> identidad{nombrado.st_dev, nombrado.st_ino};
+  if (ajena_ == identidad) return Renovacion::igual;
+  Descriptor nueva(::open(ruta_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // Replaced again between the two looks: the next look sees how it ends.
+  if (!nueva || ::fstat(nueva.fd(), &propio) != 0 || !mismo_archivo(propio, nombrado)) return Renovacion::igual;
+  if (bloquear(nueva.fd()) != 0) {
+    ajena_ = identidad;
+    return Renovacion::ajena;
+  }
+  carpeta_ = std::move(nueva);
+  carpeta_tomada_ = true;
+  sin_carpeta_ = false;
+  ajena_.reset();
+  return Renovacion::tomada;
 }
 
 std::optional<Descriptor> canal_aceptar(int escucha) {
@@ -126,7 +222,9 @@ bool canal_pedir_presentar(const std::string& nombre, milliseconds limite) {
   sockaddr_un a;
   socklen_t largo;
   if (!direccion(nombre, a, largo)) return false;
-  Descriptor s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  // Non-blocking: the queue of a holder whose window is being started again may be full, and
+  // a blocking call would wait there for good.
+  Descriptor s(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!s) return false;
   int r;
   do {
@@ -151,18 +249,16 @@ bool canal_pedir_presentar(const std::string& nombre, milliseconds limite) {
   return true;
 }
 
-Resultado<Toma> instancia_tomar(const std::filesystem::path& carpeta, std::optional<int> heredado,
+Resultado<Toma> instancia_tomar(const std::filesystem::path& carpeta, std::optional<CerrojoHeredado> heredado,
                                 milliseconds espera) {
-  if (heredado) {
-    if (auto c = Cerrojo::heredado(*heredado, carpeta)) return Toma{std::move(*c)};
-  }
-  auto c = Cerrojo::abrir(carpeta);
-  if (!c) return c.fallo();
+  Cerrojo c = Cerrojo::abrir(carpeta, heredado);
   const auto hasta = Reloj::now() + espera;
   for (;;) {
-    if (c->tomar()) return Toma{std::move(*c)};
+    auto tomado = c.tomar();
+    if (!tomado) return tomado.fallo();
+    if (*tomado) return Toma{std::move(c)};
     const auto falta = std::chrono::duration_cast<milliseconds>(hasta - Reloj::now());
-    if (canal_pedir_presentar(c->canal(), std::clamp(falta, milliseconds(100), kPregunta))) return Toma{Otra::presentada};
+    if (canal_pedir_presentar(c.canal(), std::clamp(falta, milliseconds(100), kPregunta))) return Toma{Otra::presentada};
     const auto ahora = Reloj::now();
     if (ahora >= hasta) return Toma{Otra::sin_respuesta};
     std::this_thread::sleep_for(std::min<Reloj::duration>(kPausa, hasta - ahora));

@@ -92,6 +92,9 @@ class LectorJson {
   // Position of the cursor: line from 1, column = bytes taken on that line.
   std::size_t linea() const { return linea_; }
   std::size_t columna() const { return pos_ - inicio_linea_; }
+  // Bytes of the text taken so far: after mirar() where the next value begins, after a read
+  // where it ended, so a value's own text can be kept as it was written.
+  std::size_t posicion() const { return pos_; }
 
  private:
   static constexpr unsigned char kObjeto = 1, kConElementos = 2;

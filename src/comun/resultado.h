@@ -9,8 +9,10 @@
 //
 //   Resultado<void> guardar() { if (...) return Fallo{"..."}; return {}; }
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -23,6 +25,13 @@ struct Fallo {
   // errno of the system call that failed, when one did; 0 otherwise. Lets a caller tell
   // one cause from another without reading the text.
   int numero = 0;
+  // A write sent to a server that gave no verdict on it (no reply, a reply that says to try
+  // again, a redirect not followed, a body that broke off or does not read): it may have been
+  // applied or not, so it is said as unknown and sent again only with its request id. Set by
+  // the account-server client (ondal/cliente_servidor.h), carried to the page as is.
+  bool sin_veredicto = false;
+  // How long the server asked to be left alone first (a Retry-After), when it did.
+  std::optional<std::chrono::seconds> reintentar_tras;
 };
 
 template <class T>

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -26,19 +27,23 @@ namespace {
 constexpr int kSenalesFin[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 // What the child writes to the parent.
 constexpr char kEnMarcha = 'L';
+constexpr char kVisible = 'V';
 constexpr char kDefinitivo = 'F';
+// How often the parent, waiting for its child, looks for a settings folder made again.
+constexpr std::chrono::seconds kMirarCarpeta{5};
 
 // The child is told through its environment who watches it: "<parent's pid>:<pipe's
-// descriptor>:<signal>:<recent falls>:<seconds to wait>:<lock's descriptor>" (signal, falls and
-// wait 0 on the first start, the lock -1 when the parent holds none). It is no setting of the
-// program's: the parent puts it only in its child's environment, the child takes it out at once,
-// so nothing the program starts sees it, and one left over names no parent of the reader.
+// descriptor>:<signal>:<recent falls>:<seconds to wait>:<folder's descriptor>:<channel's
+// descriptor>:<moment the wait ends, in milliseconds of the monotonic clock>" (signal, falls and
+// wait 0 on the first start, a descriptor -1 when the parent holds none). It is no setting of
+// the program's: the parent puts it only in its child's environment, the child takes it out at
+// once, so nothing the program starts sees it, and one left over names no parent of the reader.
 constexpr const char* kVariable = "RUKCANTAREL_VIGILANTE";
 
 // In the child: the pipe's end towards the parent, and why this run began.
 int g_aviso = -1;
 std::optional<Vuelta> g_vuelta;
-std::optional<int> g_cerrojo;
+std::optional<CerrojoHeredado> g_cerrojo;
 
 // In the parent: the child now running, and a termination request received.
 volatile sig_atomic_t g_hijo = 0;
@@ -99,6 +104,7 @@ void avisos_leer(int fd, FinHijo& fin) {
   while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
     for (ssize_t i = 0; i < n; ++i) {
       if (buf[i] == kEnMarcha) fin.en_marcha = true;
+      if (buf[i] == kVisible) fin.visible = true;
       if (buf[i] == kDefinitivo) fin.definitivo = true;
     }
   }
@@ -137,14 +143,23 @@ Desenlace supervisor_decidir(const FinHijo& fin) {
   return senal_pide_fin(WTERMSIG(fin.estado)) ? Desenlace::Terminar : Desenlace::Volver;
 }
 
+Proxima supervisor_proxima(bool visible, std::chrono::steady_clock::time_point hasta, std::chrono::seconds espera,
+                           std::chrono::steady_clock::time_point ahora) {
+  if (!visible) return {espera, std::max(hasta, ahora + espera)};
+  if (ahora < hasta) return {std::chrono::seconds(0), hasta};
+  return {std::chrono::seconds(0), ahora + espera};
+}
+
 bool supervisado_reconocer() {
   const char* v = std::getenv(kVariable);
   if (!v) return false;
-  long padre = 0, fd = -1, senal = 0, recientes = 0, espera = 0, cerrojo = -1;
-  // A parent of the version before (the program updated while it ran) says no wait and no lock.
-  const int campos =
-      std::sscanf(v, "%ld:%ld:%ld:%ld:%ld:%ld", &padre, &fd, &senal, &recientes, &espera, &cerrojo);
-  const bool leida = campos == 4 || campos == 6;
+  long padre = 0, fd = -1, senal = 0, recientes = 0, espera = 0, carpeta = -1, canal = -1;
+  long long hasta = 0;
+  // A parent of a version before (the program updated while it ran) says no wait and no hold,
+  // or its wait in seconds and no channel.
+  const int campos = std::sscanf(v, "%ld:%ld:%ld:%ld:%ld:%ld:%ld:%lld", &padre, &fd, &senal, &recientes, &espera,
+                                 &carpeta, &canal, &hasta);
+  const bool leida = campos == 4 || campos == 6 || campos == 8;
   ::unsetenv(kVariable);
   struct stat st {};
   if (!leida || padre != ::getppid() || fd < 3 || ::fstat(static_cast<int>(fd), &st) != 0 || !S_ISFIFO(st.st_mode))
@@ -152,9 +167,12 @@ bool supervisado_reconocer() {
   // No program this one starts holds it.
   ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
   g_aviso = static_cast<int>(fd);
-  if (senal > 0)
-    g_vuelta = Vuelta{static_cast<int>(senal), static_cast<int>(recientes), std::chrono::seconds(std::max(0L, espera))};
-  if (cerrojo >= 3) g_cerrojo = static_cast<int>(cerrojo);
+  if (senal > 0) {
+    const auto fin = campos == 8 ? std::chrono::steady_clock::time_point(std::chrono::milliseconds(hasta))
+                                 : std::chrono::steady_clock::now() + std::chrono::seconds(std::max(0L, espera));
+    g_vuelta = Vuelta{static_cast<int>(senal), static_cast<int>(recientes), fin};
+  }
+  if (carpeta >= 3 || canal >= 3) g_cerrojo = CerrojoHeredado{static_cast<int>(carpeta), static_cast<int>(canal)};
   return true;
 }
 
@@ -167,9 +185,17 @@ void supervisor_ejecutar(const std::string& programa, Cerrojo* cerrojo) {
     for (int n : kSenalesFin) sigaddset(&s, n);
     return s;
   }();
+  const sigset_t hijo_terminado = [] {
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGCHLD);
+    return s;
+  }();
   sigset_t antes;
   // Blocked but while the child runs, so a request always finds the child's pid to pass to.
   ::sigprocmask(SIG_BLOCK, &fin, &antes);
+  // Waited for, between the looks at the settings folder.
+  ::sigprocmask(SIG_BLOCK, &hijo_terminado, nullptr);
   struct sigaction accion {};
   accion.sa_handler = al_pedir_fin;
   sigemptyset(&accion.sa_mask);
@@ -177,21 +203,29 @@ void supervisor_ejecutar(const std::string& programa, Cerrojo* cerrojo) {
   for (std::size_t i = 0; i < std::size(kSenalesFin); ++i) ::sigaction(kSenalesFin[i], &accion, &previas[i]);
 
   Caidas caidas;
-  Vuelta vuelta{0, 0};
+  int senal_previa = 0, recientes = 0;
+  std::chrono::steady_clock::time_point hasta{};
   for (;;) {
-    const auto nacido = std::chrono::steady_clock::now();
     // Everything the child needs is made before the fork.
     int tubo[2];
     pid_t hijo = -1;
-    const int cerrojo_fd = cerrojo && cerrojo->tomar() ? cerrojo->fd() : -1;
+    // A folder this process cannot take is left to the child, which finds its holder or says
+    // why it cannot tell.
+    const auto tomado = cerrojo ? cerrojo->tomar() : Resultado<bool>(false);
+    const CerrojoHeredado herencia = tomado && *tomado ? cerrojo->descriptores() : CerrojoHeredado{};
     if (::pipe2(tubo, O_CLOEXEC) == 0) {
+      const auto ahora = std::chrono::steady_clock::now();
+      const auto espera =
+          std::chrono::ceil<std::chrono::seconds>(std::max(hasta - ahora, std::chrono::steady_clock::duration::zero()));
+      const auto hasta_ms = std::chrono::duration_cast<std::chrono::milliseconds>(hasta.time_since_epoch());
       std::vector<std::string> entorno;
       const std::string prefijo = std::string(kVariable) + "=";
       for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, prefijo.c_str(), prefijo.size()) != 0) entorno.emplace_back(*e);
       entorno.push_back(prefijo + std::to_string(padre) + ":" + std::to_string(tubo[1]) + ":" +
-                        std::to_string(vuelta.senal) + ":" + std::to_string(vuelta.recientes) + ":" +
-                        std::to_string(vuelta.espera.count()) + ":" + std::to_string(cerrojo_fd));
+                        std::to_string(senal_previa) + ":" + std::to_string(recientes) + ":" +
+                        std::to_string(espera.count()) + ":" + std::to_string(herencia.carpeta) + ":" +
+                        std::to_string(herencia.canal) + ":" + std::to_string(hasta_ms.count()));
       std::vector<std::string> orden{programa};
       orden.insert(orden.end(), argumentos.begin(), argumentos.end());
       std::vector<char*> envp, argv;
@@ -210,7 +244,8 @@ void supervisor_ejecutar(const std::string& programa, Cerrojo* cerrojo) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != padre) ::raise(SIGKILL);
         ::fcntl(tubo[1], F_SETFD, 0);
-        if (cerrojo_fd >= 0) ::fcntl(cerrojo_fd, F_SETFD, 0);
+        if (herencia.carpeta >= 0) ::fcntl(herencia.carpeta, F_SETFD, 0);
+        if (herencia.canal >= 0) ::fcntl(herencia.canal, F_SETFD, 0);
         ::execve(programa.c_str(), argv.data(), envp.data());
         std::fprintf(stderr, "rukcantarel: no se pudo abrir %s (%s)\n", programa.c_str(), std::strerror(errno));
         ::_exit(127);
@@ -235,11 +270,33 @@ void supervisor_ejecutar(const std::string& programa, Cerrojo* cerrojo) {
     g_hijo = hijo;
     ::sigprocmask(SIG_UNBLOCK, &fin, nullptr);
     FinHijo f;
-    while (::waitpid(hijo, &f.estado, 0) == -1) {
-      if (errno != EINTR) {
+    for (;;) {
+      const pid_t r = ::waitpid(hijo, &f.estado, WNOHANG);
+      if (r == hijo) break;
+      if (r == -1 && errno != EINTR) {
         f.estado = 1 << 8;  // cannot happen with our own child; ends as a failed exit
         break;
       }
+      // Until the child ends, a termination request comes (its handler passes it on), or it is
+      // time to look at the folder again.
+      const timespec mirar{static_cast<time_t>(kMirarCarpeta.count()), 0};
+      if (::sigtimedwait(&hijo_terminado, nullptr, &mirar) > 0 || !cerrojo) continue;
+      switch (cerrojo->renovar()) {
+        case Cerrojo::Renovacion::tomada:
+          std::fprintf(stderr,
+                       "rukcantarel: la carpeta de ajustes %s se hizo de nuevo; queda tomada también la nueva\n",
+                       cerrojo->ruta().c_str());
+          break;
+        case Cerrojo::Renovacion::ajena:
+          std::fprintf(stderr,
+                       "rukcantarel: la carpeta de ajustes %s se hizo de nuevo y otro programa la tiene tomada por "
+                       "otro camino; esta rockola sigue con su ruta tomada\n",
+                       cerrojo->ruta().c_str());
+          break;
+        case Cerrojo::Renovacion::igual:
+          break;
+      }
+      std::fflush(stderr);
     }
     ::sigprocmask(SIG_BLOCK, &fin, nullptr);
     g_hijo = 0;
@@ -256,27 +313,39 @@ void supervisor_ejecutar(const std::string& programa, Cerrojo* cerrojo) {
       terminar_como(f.estado);
     }
     const int senal = WTERMSIG(f.estado);
-    const auto espera = caidas.registrar(Caidas::Reloj::now());
+    const auto ahora = Caidas::Reloj::now();
+    const auto espera = caidas.registrar(ahora);
     const int n = caidas.recientes();
-    std::fprintf(stderr,
-                 "rukcantarel: el programa terminó por la señal %s (%s; %d %s en %d min); se vuelve a abrir en %lld s\n",
-                 senal_nombre(senal).c_str(), ::strsignal(senal), n, n == 1 ? "vez" : "veces",
-                 static_cast<int>(Caidas::kVentana.count()), static_cast<long long>(espera.count()));
-    std::fflush(stderr);
-    // The next window waits with its own screen; but a child that fell before its own wait was
-    // over did not get as far as its page, and the parent waits for the next one.
-    if (std::chrono::steady_clock::now() - nacido < vuelta.espera) {
-      pausar(espera, fin);
-      vuelta = Vuelta{senal, n, std::chrono::seconds(0)};
+    const Proxima proxima = supervisor_proxima(f.visible, hasta, espera, ahora);
+    std::string cuando;
+    if (proxima.pausa.count() > 0) {
+      cuando = "cayó antes de mostrar su ventana: se vuelve a abrir en " + std::to_string(proxima.pausa.count()) + " s";
+    } else if (ahora < hasta) {
+      cuando = "cayó mientras su ventana esperaba: se vuelve a abrir en 0 s, con los " +
+               std::to_string(std::chrono::ceil<std::chrono::seconds>(hasta - ahora).count()) +
+               " s que le faltaban a su espera";
     } else {
-      vuelta = Vuelta{senal, n, espera};
+      cuando = "se vuelve a abrir en " + std::to_string(espera.count()) + " s";
     }
+    std::fprintf(stderr, "rukcantarel: el programa terminó por la señal %s (%s; %d %s en %d min); %s\n",
+                 senal_nombre(senal).c_str(), ::strsignal(senal), n, n == 1 ? "vez" : "veces",
+                 static_cast<int>(Caidas::kVentana.count()), cuando.c_str());
+    std::fflush(stderr);
+    pausar(proxima.pausa, fin);
+    senal_previa = senal;
+    recientes = n;
+    hasta = proxima.hasta;
   }
 }
 
-std::optional<int> supervisor_cerrojo() { return g_cerrojo; }
+std::optional<CerrojoHeredado> supervisor_cerrojo() { return g_cerrojo; }
 
 void supervisor_en_marcha() { avisar(kEnMarcha); }
+
+void supervisor_ventana_visible() {
+  static bool dicho = false;
+  if (!std::exchange(dicho, true)) avisar(kVisible);
+}
 
 void supervisor_fin_definitivo() { avisar(kDefinitivo); }
 

@@ -9,6 +9,8 @@
 //   supervisado_reconocer();        // the window's program, first thing
 //   ...build the window...
 //   supervisor_en_marcha();         // its start went through: a death from now on is a fall
+//   ...the window is on screen...
+//   supervisor_ventana_visible();   // its window is up: a fall from now on is followed at once
 //
 // The parent runs the window's program as its child, with the parent's own command line, and
 // waits. The child dies with the parent (a kill -9 of the program's pid ends everything); a
@@ -16,17 +18,29 @@
 // When the child ends, the parent ends the same way (its exit code, or the same signal), unless
 // the child died, after its start went through, of a signal that no one asked it to end with
 // (a crash, the engine's trap, the kernel's kill): then the parent says why in the log and
-// starts it again on the waits of comun::Caidas. The wait is the child's: it starts at once and
-// shows its window (with a screen that counts down) and loads its page once the wait is over,
-// so the screen is never left without the jukebox's window. A child that falls again before its
-// wait was over (the window itself does not come up) waits in the parent instead, so a fault
-// that comes before any wait never turns into a loop of starts. The parent loads none of the
-// window's libraries, so it adds nothing to the start. The child started again reads why, and
-// its wait, with supervisor_vuelta.
+// starts it again on the waits of comun::Caidas.
 //
-// The parent holds the settings folder's lock (comun/instancia.h) and hands it to each child, so
+// The wait is spent in view: the child comes back at once and shows its window with the
+// jukebox's waiting screen from its first frame, counting down to the moment it loads its page
+// (supervisor_vuelta's `hasta`, a moment on the monotonic clock that the parent keeps: it is not
+// lost with the child). So the guest never sees the bare desktop for longer than a window takes
+// to start:
+// - a window that falls after its wait is over is followed by one that waits the new fall's wait;
+// - a window that falls during its wait, once it was up (supervisor_ventana_visible), is followed
+//   at once by one that waits the rest of that wait, so a fall never makes the wait longer than
+//   the screen said;
+// - a child that falls before its window came up (the window itself cannot start) makes the
+//   parent wait the new fall's wait before the next start, without a window (there is none to
+//   show), so a fault that comes before any window never turns into a loop of starts; the next
+//   window waits whatever is left of the wait before.
+// The parent loads none of the window's libraries, so it adds nothing to the start. The child
+// started again reads why, and its wait, with supervisor_vuelta.
+//
+// The parent holds the settings folder (comun/instancia.h) and hands its hold to each child, so
 // no other start takes the folder while the window is being started again, and the window it
-// starts again is never refused; the child finds it with supervisor_cerrojo.
+// starts again is never refused; the child finds it with supervisor_cerrojo. While it waits for
+// its child it also looks, every few seconds, for a settings folder made again at the same path
+// (Cerrojo::renovar), so the folder a technician made anew is locked too.
 #include <chrono>
 #include <optional>
 #include <string>
@@ -40,15 +54,26 @@ namespace rk::comun {
 enum class Desenlace { Terminar, Volver };
 
 // How the child ended (the status waitpid gives) and what the parent knew then: whether the
-// child said its start went through, whether it said its end is final, and whether the parent
-// passed it a termination request.
+// child said its start went through, whether its window came up, whether it said its end is
+// final, and whether the parent passed it a termination request.
 struct FinHijo {
   int estado = 0;
   bool en_marcha = false;
   bool definitivo = false;
   bool fin_pedido = false;
+  bool visible = false;
 };
 Desenlace supervisor_decidir(const FinHijo& fin);
+
+// After a fall: how long the parent waits before the next start (without a window), and the
+// moment the next window loads its page (until then it shows its waiting screen). `hasta` is
+// the wait of the child that fell, `espera` the new fall's (comun::Caidas), `ahora` the fall.
+struct Proxima {
+  std::chrono::seconds pausa{0};
+  std::chrono::steady_clock::time_point hasta;
+};
+Proxima supervisor_proxima(bool visible, std::chrono::steady_clock::time_point hasta, std::chrono::seconds espera,
+                           std::chrono::steady_clock::time_point ahora);
 
 // A request to end the program (SIGTERM, SIGINT, SIGHUP, SIGQUIT), not a fault.
 bool senal_pide_fin(int senal);
@@ -67,23 +92,26 @@ std::string senal_nombre(int senal);
 // do nothing.
 bool supervisado_reconocer();
 
-// In the child: the descriptor of the lock the parent holds for it, when it holds one.
-std::optional<int> supervisor_cerrojo();
+// In the child: the parent's hold on the settings folder, when it holds it.
+std::optional<CerrojoHeredado> supervisor_cerrojo();
 
 // In the child: its start went through (the window's loop is about to run).
 void supervisor_en_marcha();
+
+// In the child: its window is on screen (its first frame was drawn).
+void supervisor_ventana_visible();
 
 // In the child: its coming end, whatever signal it dies of, is final (the tests' check that
 // stops the program at a wait on the window's thread). Async-signal-safe.
 void supervisor_fin_definitivo();
 
 // Why this run began: the last one died of `senal`; `recientes` counts the deaths within
-// comun::Caidas's window, that one included; `espera` is how long the window waits before it
-// loads its page.
+// comun::Caidas's window, that one included; the window shows its waiting screen from its first
+// frame and loads its page at `hasta` (at once when it has passed).
 struct Vuelta {
   int senal;
   int recientes;
-  std::chrono::seconds espera{0};
+  std::chrono::steady_clock::time_point hasta;
 };
 std::optional<Vuelta> supervisor_vuelta();
 

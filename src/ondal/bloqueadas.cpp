@@ -8,8 +8,8 @@ namespace rk::ondal {
 comun::Resultado<std::vector<Bloqueada>> bloqueadas_enviar(std::string url, const nlohmann::json& cuerpo,
                                                            const OpcionesCliente& opciones, Reenvio reenvio) {
   auto leida = registro_de<RespuestaBloqueadas>(
-      servidor_enviar(peticion_post_json(std::move(url), cuerpo, opciones), opciones, reenvio));
-  if (!leida) return comun::Fallo{leida.error()};
+      servidor_enviar(peticion_post_json(std::move(url), cuerpo, opciones), opciones, reenvio), true);
+  if (!leida) return leida.fallo();
   return std::move(leida->bloqueadas);
 }
 

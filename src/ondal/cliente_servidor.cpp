@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "comun/decimal.h"
 #include "comun/json_escritor.h"
 #include "comun/json_lector.h"
 #include "comun/utf8.h"
@@ -38,6 +39,12 @@ std::string texto_ilegible(std::string_view descripcion) {
 comun::Resultado<void> direccion_servidor_permitida(const comun::DireccionHttp& d) {
   if (d.esquema == "https" || host_local(d.host)) return {};
   return comun::Fallo{"dirección rechazada: " + d.host + " sólo se admite con https"};
+}
+
+comun::Fallo fallo_ilegible(std::string texto, bool escritura) {
+  comun::Fallo f{std::move(texto)};
+  f.sin_veredicto = escritura;
+  return f;
 }
 
 std::string texto_registro_ilegible(std::string_view descripcion) {
@@ -90,55 +97,74 @@ std::string error_servidor_traducir(const comun::RespuestaHttp& respuesta,
   return "El servidor respondió " + std::to_string(respuesta.estado) + ".";
 }
 
+namespace {
+
+// Whether a request of that method changes something on the server (anything but GET and
+// HEAD): only such a request has an outcome to be unknown.
+bool escritura(std::string_view metodo) { return metodo != "GET" && metodo != "HEAD"; }
+
+// The wait a reply asks for before the next try, in delta-seconds, bounded.
+std::optional<std::chrono::seconds> reintentar_tras_leer(const comun::RespuestaHttp& r) {
+  auto valor = r.cabecera("Retry-After");
+  if (!valor) return std::nullopt;
+  auto segundos = comun::decimal_leer(*valor);
+  if (!segundos) return std::nullopt;
+  return std::chrono::seconds(std::min<std::uint64_t>(*segundos, kMayorReintentarTras.count()));
+}
+
+// A reply with this status is no verdict on a write: the server did not process it (408,
+// 429), could not say (500 and above) or sent it elsewhere (a redirect not followed).
+bool sin_veredicto(long estado) { return estado == 408 || estado == 429 || estado >= 500 || estado < 400; }
+
+}  // namespace
+
 comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp& peticion,
-                                                       const OpcionesCliente& opciones, Reenvio reenvio,
-                                                       bool* sin_respuesta) {
-  bool ignorado = false;
-  bool& desconocido = sin_respuesta ? *sin_respuesta : ignorado;
-  desconocido = false;
+                                                       const OpcionesCliente& opciones, Reenvio reenvio) {
+  const bool es_escritura = escritura(peticion.metodo);
   // Whether some attempt may have reached the server: then a write's outcome is not known,
   // even when a later attempt never left.
   bool pudo_llegar = false;
   for (int intento = 1;; ++intento) {
     comun::ResultadoHttp r = comun::http_enviar(peticion);
     if (auto* resp = std::get_if<comun::RespuestaHttp>(&r)) {
-      if (resp->estado >= 400) {
-        desconocido = resp->estado >= 500;
-        return comun::Fallo{error_servidor_traducir(*resp, equipo_de(opciones))};
+      // A write's redirect answered as the reply (not followed) is no reply of the service's own.
+      if (resp->estado >= 400 || (resp->estado >= 300 && es_escritura)) {
+        comun::Fallo f{error_servidor_traducir(*resp, equipo_de(opciones))};
+        f.sin_veredicto = es_escritura && sin_veredicto(resp->estado);
+        if (resp->estado == 408 || resp->estado == 429 || resp->estado == 503) f.reintentar_tras = reintentar_tras_leer(*resp);
+        return f;
       }
-      if (!resp->cuerpo_leido) {
-        desconocido = true;
-        return comun::Fallo{texto_ilegible(resp->cuerpo_leido.error())};
-      }
+      if (!resp->cuerpo_leido) return fallo_ilegible(texto_ilegible(resp->cuerpo_leido.error()), es_escritura);
       return std::move(*resp);
     }
     const auto& fallo = std::get<comun::FalloHttp>(r);
     // A redirect whose target was refused was answered, not applied.
     pudo_llegar = pudo_llegar || (!fallo.nunca_salio && !fallo.destino_rechazado);
     if (!servidor_reintentar(fallo, intento, opciones, reenvio)) {
+      std::string texto = error_servidor_traducir(fallo);
+      if (pudo_llegar && es_escritura) texto += kTextoSinConfirmar;
+      comun::Fallo f{std::move(texto)};
       // A refused rule fails the same way every time and never reached a server, unless an
       // earlier attempt may have.
-      desconocido = fallo.reintentable || pudo_llegar;
-      std::string texto = error_servidor_traducir(fallo);
-      if (pudo_llegar && peticion.metodo != "GET" && peticion.metodo != "HEAD") texto += kTextoSinConfirmar;
-      return comun::Fallo{std::move(texto)};
+      f.sin_veredicto = es_escritura && (fallo.reintentable || pudo_llegar);
+      return f;
     }
   }
 }
 
 namespace {
 
-comun::Resultado<nlohmann::json> json_de(comun::Resultado<comun::RespuestaHttp> r) {
-  if (!r) return comun::Fallo{r.error()};
+comun::Resultado<nlohmann::json> json_de(comun::Resultado<comun::RespuestaHttp> r, bool es_escritura) {
+  if (!r) return r.fallo();
   auto valor = comun::json_analizar(r->cuerpo);
-  if (!valor) return comun::Fallo{texto_ilegible(valor.error())};
+  if (!valor) return fallo_ilegible(texto_ilegible(valor.error()), es_escritura);
   return std::move(*valor);
 }
 
 }  // namespace
 
 comun::Resultado<nlohmann::json> servidor_get_json(std::string url, const OpcionesCliente& opciones) {
-  return json_de(servidor_enviar(peticion_servidor("GET", std::move(url), opciones), opciones));
+  return json_de(servidor_enviar(peticion_servidor("GET", std::move(url), opciones), opciones), false);
 }
 
 comun::PeticionHttp peticion_post_json(std::string url, const nlohmann::json& cuerpo,
@@ -146,12 +172,13 @@ comun::PeticionHttp peticion_post_json(std::string url, const nlohmann::json& cu
   comun::PeticionHttp p = peticion_servidor("POST", std::move(url), opciones);
   p.cabeceras.emplace_back("Content-Type", "application/json");
   p.cuerpo = cuerpo_json(cuerpo);
+  p.redireccion_cambia_metodo = false;
   return p;
 }
 
 comun::Resultado<nlohmann::json> servidor_post_json(std::string url, const nlohmann::json& cuerpo,
                                                     const OpcionesCliente& opciones, Reenvio reenvio) {
-  return json_de(servidor_enviar(peticion_post_json(std::move(url), cuerpo, opciones), opciones, reenvio));
+  return json_de(servidor_enviar(peticion_post_json(std::move(url), cuerpo, opciones), opciones, reenvio), true);
 }
 
 }  // namespace rk::ondal

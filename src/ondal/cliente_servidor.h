@@ -10,7 +10,9 @@
 // towards a local host (host_local), on every hop. Failures before any reply are tried
 // three times, waiting 350, 700 and 1,050 ms after the first, second and third; a reply with
 // status 400 or above is answered at once through error_servidor_traducir, which also
-// records a block ordered by the server ("EQUIPO_BANEADO").
+// records a block ordered by the server ("EQUIPO_BANEADO"). A write's failure says whether
+// the server gave its verdict on it (comun::Fallo::sin_veredicto, servidor_enviar), which the
+// page reads as is.
 //
 // A write that the server would apply twice (a POST that carries no request id: coins,
 // vouchers, panel changes) is sent again only when the first one never left:
@@ -69,8 +71,8 @@ enum class Reenvio {
   // Only a request that never left (comun::FalloHttp::nunca_salio: no connection, nothing
   // sent): a write without a request id, which the server would apply twice.
   si_nunca_salio,
-  // None: the caller sends it again later by itself (a kept coin that met no answer before),
-  // and a dead server holds nothing behind it for more than one attempt.
+  // None: the caller sends it again later by itself (a kept coin), and a dead server holds
+  // nothing behind it for more than one attempt.
   nunca,
 };
 
@@ -95,21 +97,26 @@ comun::Resultado<void> direccion_servidor_permitida(const comun::DireccionHttp& 
 comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const OpcionesCliente& opciones = {});
 
 // Sends by the common procedure: up to three attempts on failures before a reply. Answers
-// the reply (status below 400; its body read whole unless the request streams it) or the
-// command's error text. A reply whose body broke off answers "Respuesta del servidor
-// ilegible: {}" with the transport's description. A write that got no reply after some
-// attempt may have reached the server ends its text with kTextoSinConfirmar.
-// `sin_respuesta`, when given, tells of a failure whether the server gave no answer the program
-// can trust (no reply after the attempts, a reply of 500 or more, a body that broke off), so a
-// write with a request id may be sent again later; false for a refusal (a reply of 400 to 499)
-// and for a request the address rule refused before it could reach any server.
+// the reply (status below 400, or below 300 for a write; its body read whole unless the
+// request streams it) or the command's error text. A reply whose body broke off answers
+// "Respuesta del servidor ilegible: {}" with the transport's description. A write that got no
+// reply after some attempt may have reached the server ends its text with kTextoSinConfirmar.
+// A write's failure says whether the server gave its verdict (comun::Fallo::sin_veredicto):
+// only a status of 400 to 499, other than 408 and 429, is the server's word on it, and a
+// request the address rule refused reached no server. No reply at all, a 408 or 429 (not
+// processed: try later), a status of 500 or more, a redirect not followed (a 303 after the
+// write was applied) and a body that broke off leave its outcome unknown; a Retry-After of
+// 408, 429 or 503 is kept too (reintentar_tras, at most kMayorReintentarTras).
 comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp& peticion,
                                                        const OpcionesCliente& opciones = {},
-                                                       Reenvio reenvio = Reenvio::siempre,
-                                                       bool* sin_respuesta = nullptr);
+                                                       Reenvio reenvio = Reenvio::siempre);
+
+// A Retry-After's wait in seconds, at most this; a date or anything else is none.
+inline constexpr std::chrono::seconds kMayorReintentarTras{900};
 
 // A POST of the body as compact JSON with object members in key order (the same bytes on
-// every attempt), ready for servidor_enviar.
+// every attempt), ready for servidor_enviar. A redirect that would turn it into a GET is not
+// followed: what the next address answers is no verdict on the write.
 comun::PeticionHttp peticion_post_json(std::string url, const nlohmann::json& cuerpo,
                                        const OpcionesCliente& opciones = {});
 
@@ -124,13 +131,17 @@ comun::Resultado<nlohmann::json> servidor_post_json(std::string url, const nlohm
 // "Respuesta del servidor ilegible: Failed to read JSON: {}": a typed reply that does not read.
 std::string texto_registro_ilegible(std::string_view descripcion);
 
+// A reply that does not read: for a write (`escritura`), no verdict on it (the server took it).
+comun::Fallo fallo_ilegible(std::string texto, bool escritura);
+
 // A typed reply read straight into its record T: a body that does not fit answers
-// "Respuesta del servidor ilegible: Failed to read JSON: {}" with the reader's text.
+// "Respuesta del servidor ilegible: Failed to read JSON: {}" with the reader's text, and
+// leaves a write's outcome unknown (`escritura`: the reply of a POST).
 template <class T>
-comun::Resultado<T> registro_de(comun::Resultado<comun::RespuestaHttp> respuesta) {
-  if (!respuesta) return comun::Fallo{respuesta.error()};
+comun::Resultado<T> registro_de(comun::Resultado<comun::RespuestaHttp> respuesta, bool escritura = false) {
+  if (!respuesta) return respuesta.fallo();
   auto leida = comun::json_leer<T>(respuesta->cuerpo);
-  if (!leida) return comun::Fallo{texto_registro_ilegible(leida.error())};
+  if (!leida) return fallo_ilegible(texto_registro_ilegible(leida.error()), escritura);
   return std::move(*leida);
 }
 
@@ -154,8 +165,8 @@ std::string cuerpo_json(const nlohmann::json& valor);
 
 inline constexpr const char* kTextoSinConexion = "No se pudo conectar con el servidor: ";
 // Ends the text of a write (anything but GET and HEAD) that failed after it may have reached
-// the server: the page says such an outcome is unknown and reads the server's figures again
-// (web/src/comun/errores.ts reads this same sentence).
+// the server, for the operator who reads it. What the page does about it comes from the
+// failure's sin_veredicto, never from this sentence.
 inline constexpr const char* kTextoSinConfirmar = ". La petición ya había salido: no se sabe si el servidor la aplicó.";
 inline constexpr const char* kTextoSinApi = "El servidor no tiene la API de RukCantarel (revisa la versión instalada).";
 inline constexpr const char* kMotivoBloqueo = "Equipo bloqueado por el administrador";

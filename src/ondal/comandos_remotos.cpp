@@ -12,13 +12,13 @@ comun::Resultado<void> ondal_comando(comun::AjustesVivos& estado, const std::str
   if (!sesion) {
     const nlohmann::json cuerpo = {{"command", command}, {"token", cuenta->token}, {"value", value}};
     auto r = servidor_post_json(url_api(cuenta->servidor, "comando"), cuerpo, opciones, Reenvio::si_nunca_salio);
-    if (!r) return comun::Fallo{r.error()};
+    if (!r) return r.fallo();
     return {};
   }
   const nlohmann::json cuerpo = {
       {"command", command}, {"sesion", *sesion}, {"token", cuenta->token}, {"value", value}};
   auto r = servidor_post_json(url_api(cuenta->servidor, "equipos/comando"), cuerpo, opciones, Reenvio::si_nunca_salio);
-  if (!r) return comun::Fallo{r.error()};
+  if (!r) return r.fallo();
   if (!r->is_object()) return comun::Fallo{kTextoComandoNoEnviado};
   if (auto ok = r->find("ok"); ok != r->end() && ok->is_boolean() && ok->get<bool>()) return {};
   if (auto error = r->find("error"); error != r->end() && error->is_string())

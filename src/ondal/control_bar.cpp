@@ -23,8 +23,8 @@ comun::Resultado<Perfil> ondal_guardar_control(comun::AjustesVivos& estado, cons
                                  {"umbral_bajo", control.umbral_bajo}};
   // Saving the same settings twice leaves them the same: every failure may be tried again.
   auto leida = registro_de<RespuestaControl>(
-      servidor_enviar(peticion_post_json(url_api(sesion->servidor, "control"), cuerpo, opciones), opciones));
-  if (!leida) return comun::Fallo{leida.error()};
+      servidor_enviar(peticion_post_json(url_api(sesion->servidor, "control"), cuerpo, opciones), opciones), true);
+  if (!leida) return leida.fallo();
   return std::move(leida->perfil);
 }
 

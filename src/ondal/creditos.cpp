@@ -21,24 +21,18 @@ comun::Resultado<Respuesta> veredicto(comun::Resultado<Respuesta> r, const char*
 comun::Resultado<std::int64_t> credito_operacion_enviar(std::string url, const json& cuerpo, const char* negado,
                                                         const OpcionesCliente& opciones) {
   auto r = veredicto(registro_de<RespuestaCredito>(
-                         servidor_enviar(peticion_post_json(std::move(url), cuerpo, opciones), opciones)),
+                         servidor_enviar(peticion_post_json(std::move(url), cuerpo, opciones), opciones), true),
                      negado);
-  if (!r) return comun::Fallo{r.error()};
+  if (!r) return r.fallo();
   return r->creditos;
 }
 
 comun::Resultado<ResultadoCreditos> creditos_operacion_enviar(std::string url, const json& cuerpo, Reenvio reenvio,
-                                                              const OpcionesCliente& opciones,
-                                                              bool* sin_respuesta = nullptr) {
-  bool desconocido = false;
-  auto respuesta = servidor_enviar(peticion_post_json(std::move(url), cuerpo, opciones), opciones, reenvio, &desconocido);
-  const bool llego = respuesta.ok();
-  auto leida = registro_de<RespuestaCreditos>(std::move(respuesta));
-  // A reply that came whole and does not read: whether the server applied it is not known.
-  if (llego && !leida) desconocido = true;
-  if (sin_respuesta) *sin_respuesta = desconocido;
-  auto r = veredicto(std::move(leida), kTextoCreditosNegados);
-  if (!r) return comun::Fallo{r.error()};
+                                                              const OpcionesCliente& opciones) {
+  auto r = veredicto(registro_de<RespuestaCreditos>(
+                         servidor_enviar(peticion_post_json(std::move(url), cuerpo, opciones), opciones, reenvio), true),
+                     kTextoCreditosNegados);
+  if (!r) return r.fallo();
   return ResultadoCreditos{r->agregado, r->creditos};
 }
 
@@ -93,13 +87,12 @@ comun::Resultado<EntradaMonedero> entrada_preparar(comun::AjustesVivos& estado, 
 }
 
 comun::Resultado<ResultadoCreditos> entrada_enviar(const EntradaMonedero& entrada, std::string_view solicitud,
-                                                   const OpcionesCliente& opciones, bool* sin_respuesta) {
+                                                   const OpcionesCliente& opciones) {
   json cuerpo = {{"canal", static_cast<unsigned>(entrada.canal)},
                  {"solicitud", solicitud},
                  {"token", entrada.sesion.token},
                  {"unidades", entrada.unidades}};
-  return creditos_operacion_enviar(url_api(entrada.sesion.servidor, "entrada"), cuerpo, entrada.reenvio, opciones,
-                                   sin_respuesta);
+  return creditos_operacion_enviar(url_api(entrada.sesion.servidor, "entrada"), cuerpo, entrada.reenvio, opciones);
 }
 
 }  // namespace rk::ondal

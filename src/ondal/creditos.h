@@ -101,11 +101,10 @@ std::uint32_t unidades_acotar(std::uint32_t configuradas);
 // the settings as stored; any other channel answers kTextoMonederoInvalido. Nothing is sent.
 comun::Resultado<EntradaMonedero> entrada_preparar(comun::AjustesVivos& estado, std::uint8_t canal);
 // ondal_moneda_teclado: POST {base}/api/cantarel/entrada {canal, solicitud, token, unidades}.
-// `sin_respuesta`, when given, tells of a failure whether its outcome is unknown (the server
-// gave no answer to trust: servidor_enviar's, or a reply that does not read), so the signal
-// may be sent again with the same id; false for a refusal (`ok` false, a status of 400 to 499).
+// A failure the server gave no verdict on (comun::Fallo::sin_veredicto: servidor_enviar's, or
+// a reply that does not read) may be sent again with the same id; a refusal (`ok` false, a
+// status of 400 to 499 but 408 and 429) is the server's word.
 comun::Resultado<ResultadoCreditos> entrada_enviar(const EntradaMonedero& entrada, std::string_view solicitud,
-                                                   const OpcionesCliente& opciones = {},
-                                                   bool* sin_respuesta = nullptr);
+                                                   const OpcionesCliente& opciones = {});
 
 }  // namespace rk::ondal

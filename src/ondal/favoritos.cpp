@@ -11,8 +11,9 @@ comun::Resultado<std::vector<std::string>> ondal_favorito(comun::AjustesVivos& e
   if (!sesion) return comun::Fallo{sesion.error()};
   const nlohmann::json cuerpo = {{"path", path}, {"token", sesion->token}};
   auto leida = registro_de<RespuestaFavoritos>(servidor_enviar(
-      peticion_post_json(url_api(sesion->servidor, "favorito"), cuerpo, opciones), opciones, Reenvio::si_nunca_salio));
-  if (!leida) return comun::Fallo{leida.error()};
+      peticion_post_json(url_api(sesion->servidor, "favorito"), cuerpo, opciones), opciones, Reenvio::si_nunca_salio),
+      true);
+  if (!leida) return leida.fallo();
   return std::move(leida->favoritos);
 }
 

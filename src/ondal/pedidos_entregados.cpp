@@ -12,6 +12,7 @@
 #include "comun/archivo_apartar.h"
 #include "comun/archivo_atomico.h"
 #include "comun/archivo_leer.h"
+#include "comun/error_sistema.h"
 
 namespace rk::ondal {
 namespace {
@@ -96,7 +97,8 @@ void PedidosEntregados::guardar() {
   }
   if (sin_guardar_) return;
   sin_guardar_ = true;
-  por_avisar_ = r.error();
+  // The operator reads why in a bar's words; the log keeps the system's.
+  por_avisar_ = comun::motivo_archivo(r.fallo());
   std::fprintf(stderr, "no se pudo guardar la lista de pedidos %s: %s\n", ruta_.c_str(), r.error().c_str());
 }
 

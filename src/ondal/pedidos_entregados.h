@@ -70,7 +70,8 @@ class PedidosEntregados {
   // Reads the file now, if not yet read: the start-up step, so that a damaged file is in the
   // first screen's notice. Answers where a damaged file was moved; none otherwise.
   std::optional<std::filesystem::path> revisar();
-  // The reason a save failed, once (a later failure is told again only after a save worked):
+  // The reason a save failed, in the operator's words (comun::motivo_archivo), once (a later
+  // failure is told again only after a save worked):
   // the list lives on in memory, but a restart will not find what this run noted.
   std::optional<std::string> sin_guardar_tomar();
 

@@ -18,7 +18,7 @@ comun::Resultado<Tarifas> tarifas_guardar_enviar(const SesionServidor& sesion, c
   // A parsed value keeps its keys in byte order, which is the order the server is sent.
   nlohmann::json cuerpo = {{"tarifas", comun::json_a_valor(tarifas)}, {"token", sesion.token}};
   return registro_de<Tarifas>(
-      servidor_enviar(peticion_post_json(url_api(sesion.servidor, "tarifas"), cuerpo, opciones), opciones));
+      servidor_enviar(peticion_post_json(url_api(sesion.servidor, "tarifas"), cuerpo, opciones), opciones), true);
 }
 
 }  // namespace rk::ondal

@@ -37,6 +37,11 @@ void Respuesta::rechazar(std::string error) const {
   estado_->enviar(false, nlohmann::json(std::move(error)));
 }
 
+void Respuesta::rechazar_sin_veredicto(std::string error) const {
+  if (!estado_ || estado_->hecha.exchange(true)) return;
+  estado_->enviar(false, nlohmann::json{{"error", std::move(error)}, {"sinVeredicto", true}});
+}
+
 bool Respuesta::respondida() const { return estado_ && estado_->hecha.load(); }
 
 struct Canal::Estado {

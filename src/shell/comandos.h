@@ -22,6 +22,9 @@ class Respuesta {
   // The result as JSON text written by the program's own writer; it reaches the page as is.
   void resolver_texto(std::string valor_json) const;
   void rechazar(std::string error) const;
+  // A write the server gave no verdict on: the page reads its outcome as unknown. What the
+  // sender gets is the object {"error": text, "sinVeredicto": true} instead of the text.
+  void rechazar_sin_veredicto(std::string error) const;
   bool respondida() const;
 
  private:

@@ -27,9 +27,11 @@ struct ConfigVentana {
   bool visible = true;
   bool pantalla_completa = false;
   std::optional<std::string> color_fondo;
-  // The page loads after this long, with the waiting screen counting down until then (a
-  // window that comes back after a fall waits out the fall's wait in view).
-  std::chrono::seconds espera_carga{0};
+  // Set for a window that comes back after a fall: it shows the waiting screen from its first
+  // frame, counting down to this moment (on the monotonic clock), then loads its page, and the
+  // screen goes once the page has loaded. A moment already passed loads the page at once, behind
+  // the screen all the same: no blank view is ever seen.
+  std::optional<std::chrono::steady_clock::time_point> espera_hasta;
 };
 
 struct Icono {

@@ -285,8 +285,18 @@ bool puente_sobre_como_rechazo(std::string_view sobre) {
   return sobre.find('\0') == std::string_view::npos;
 }
 
-std::string puente_sobre_error(std::string_view texto) {
-  return "{\"ok\":false,\"error\":" + json(std::string(texto)).dump(-1, ' ', true, json::error_handler_t::replace) + "}";
+std::string puente_sobre_error(std::string_view texto, bool sin_veredicto) {
+  return "{\"ok\":false,\"error\":" + json(std::string(texto)).dump(-1, ' ', true, json::error_handler_t::replace) +
+         (sin_veredicto ? ",\"sinVeredicto\":true}" : "}");
+}
+
+std::string puente_sobre_rechazo(const json& rechazo) {
+  if (rechazo.is_object()) {
+    auto texto = rechazo.find("error");
+    return puente_sobre_error(texto != rechazo.end() && texto->is_string() ? texto->get_ref<const std::string&>() : "",
+                              rechazo.value("sinVeredicto", false));
+  }
+  return puente_sobre_error(rechazo.is_string() ? std::string_view(rechazo.get_ref<const std::string&>()) : "");
 }
 
 std::string texto_comando_no_encontrado(std::string_view comando) {

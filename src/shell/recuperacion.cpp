@@ -181,10 +181,16 @@ void recuperacion_conectar(VentanaNativa& v) {
   g_signal_connect(v.vista, "load-failed", G_CALLBACK(al_fallar_carga), nullptr);
 }
 
-void pagina_cargar(VentanaNativa& v, std::chrono::seconds espera) {
-  if (espera <= std::chrono::seconds(0)) return cargar(v);
-  v.recarga = g_timeout_add(static_cast<guint>(espera.count() * 1000), recargar, &v);
-  v.recarga_en = RecuperacionPagina::Reloj::now() + espera;
+void pagina_cargar(VentanaNativa& v, std::optional<RecuperacionPagina::Reloj::time_point> hasta) {
+  if (!hasta) return cargar(v);
+  const auto falta = std::chrono::ceil<std::chrono::milliseconds>(*hasta - RecuperacionPagina::Reloj::now());
+  if (falta.count() > 0) {
+    v.recarga = g_timeout_add(static_cast<guint>(falta.count()), recargar, &v);
+    v.recarga_en = *hasta;
+  } else {
+    cargar(v);
+  }
+  // Until the page has loaded, not a blank view: the page that comes back starts from nothing.
   espera_mostrar(v);
 }
 

@@ -85,6 +85,13 @@ gboolean al_cambiar_estado(GtkWidget* w, GdkEventWindowState* ev, gpointer) {
   return FALSE;
 }
 
+// After the window's first frame is drawn: once.
+gboolean al_dibujar_primero(GtkWidget* w, cairo_t*, gpointer) {
+  g_signal_handlers_disconnect_by_func(w, reinterpret_cast<gpointer>(al_dibujar_primero), nullptr);
+  if (VentanaNativa* v = ventana_de_widget(w)) v->impl->notificar(v->etiqueta, EventoVentana::Mostrada);
+  return FALSE;
+}
+
 gboolean al_foco(GtkWidget* w, GdkEvent*, gpointer) {
   if (VentanaNativa* v = ventana_de_widget(w)) v->impl->notificar(v->etiqueta, EventoVentana::FocoCambiado);
   return FALSE;
@@ -152,7 +159,7 @@ gboolean al_recibir_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitSc
   };
   Respuesta respuesta(
       [contestar](bool ok, nlohmann::json valor) {
-        std::string sobre = ok ? puente_sobre_ok(valor) : puente_sobre_error(valor.get<std::string>());
+        std::string sobre = ok ? puente_sobre_ok(valor) : puente_sobre_rechazo(valor);
         contestar(std::make_shared<const SobreTexto>(puente_sobre_partir({}, std::move(sobre), {})));
       },
       [contestar](std::string valor_json) {
@@ -243,6 +250,7 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
   g_signal_connect(w, "destroy", G_CALLBACK(al_destruir), nullptr);
   g_signal_connect(w, "configure-event", G_CALLBACK(al_configurar), nullptr);
   g_signal_connect(w, "window-state-event", G_CALLBACK(al_cambiar_estado), nullptr);
+  g_signal_connect_after(w, "draw", G_CALLBACK(al_dibujar_primero), nullptr);
   g_signal_connect(w, "focus-in-event", G_CALLBACK(al_foco), nullptr);
   g_signal_connect(w, "focus-out-event", G_CALLBACK(al_foco), nullptr);
   g_signal_connect(vista, "decide-policy", G_CALLBACK(al_decidir_politica), this);
@@ -252,7 +260,7 @@ VentanaNativa* Shell::Impl::crear_ventana(const ConfigVentana& cfg) {
 
   g_object_unref(contenido);  // the view holds it now
 
-  pagina_cargar(*v, cfg.espera_carga);
+  pagina_cargar(*v, cfg.espera_hasta);
   // Asked before the window shows, the window manager maps it full screen at once: no frame
   // of a window with its title bar comes first.
   if (cfg.pantalla_completa) pantalla_completa_poner(*v, true);

@@ -76,9 +76,10 @@ inline void ventana_desatar(VentanaNativa& v) { g_object_set_data(G_OBJECT(v.ven
 // Listens for the loss of the view's web process (every reason) and for loads that fail or
 // hang on their way to bring the page back, and loads its page again.
 void recuperacion_conectar(VentanaNativa& v);
-// The window's first load of its page, on the same course as a reload; after `espera`, with
-// the waiting screen counting down until then.
-void pagina_cargar(VentanaNativa& v, std::chrono::seconds espera);
+// The window's first load of its page, on the same course as a reload. With `hasta` (a window
+// that comes back after a fall) the waiting screen shows from the start, counts down to that
+// moment, and goes once the page has loaded.
+void pagina_cargar(VentanaNativa& v, std::optional<RecuperacionPagina::Reloj::time_point> hasta);
 
 // The view in an overlay that holds the window's waiting screen, hidden: the widget to put in
 // the window. The view stays mapped below the screen, so the page loading again there is not

@@ -16,6 +16,8 @@ enum class EventoVentana {
   // The window manager confirmed that the window entered or left full screen.
   PantallaCompletaPuesta,
   PantallaCompletaQuitada,
+  // The window drew its first frame on screen (once per window).
+  Mostrada,
 };
 
 // What a window-event listener may do with the open windows.

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "apoyo_despacho.h"
 #include "support/cuenta_falsa.h"
@@ -166,7 +168,7 @@ TEST_F(Cobro, UnaMonedaDeOtraCuentaNoSeEnviaConEsta) {
   EXPECT_EQ(valor_de("monedas_guardadas"), json::array());
   EXPECT_EQ(valor_de("monedas_estado"),
             (json{{"otrasCuentas", {{{"servidor", falsa_.base()}, {"usuario", "bar"}, {"cuantas", 1}}}},
-                  {"sinRespuesta", 0},
+                  {"porContar", 0},
                   {"pendientes", 1},
                   {"sinGuardar", nullptr}}));
   EXPECT_EQ(error_de("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", m->solicitud}}),
@@ -196,23 +198,33 @@ TEST_F(Cobro, UnaMonedaDeOtraCuentaNoSeEnviaConEsta) {
   EXPECT_EQ(falsa_.registro("/api/cantarel/entrada").size(), 1u);
 }
 
-// What the server did with a kept coin decides whether the coin stays: with no answer to trust
-// (a 5xx, a connection closed before any reply, the coin applied and the connection closed, a
-// reply that does not read, a server that holds the request past the coin's own limit, well
-// before the client's minutes) it stays kept and on disk, the page reads that it will count when
-// the server answers, and the operator that it waits; once the server answers, the same id
-// counts once. A refusal (a 4xx, `ok` false) is the server's word: the page settles it.
+// What the server did with a kept coin decides whether the coin stays: with no verdict on it
+// (a 5xx, a 408 or 429 that says to try later, a 303 the client does not follow, a connection
+// closed before any reply, the coin applied and the connection closed, a reply that does not
+// read, a server that holds the request past the coin's own limit, well before the client's
+// minutes) it stays kept and on disk, the page reads that it will count when the server answers
+// (an outcome it cannot know), and the operator that it waits; it is not sent again before its
+// wait, nor before the server's Retry-After; once the server answers, the same id counts once. A
+// refusal (another 4xx, `ok` false) is the server's word: the page settles it.
 TEST_F(Cobro, UnaMonedaSinRespuestaSigueGuardadaHastaQueElServidorContesta) {
+  using std::chrono::milliseconds;
   app_->ajustes.usuario = "bar";
-  app_->tiempo_moneda = std::chrono::milliseconds(500);
+  app_->tiempo_moneda = milliseconds(500);
+  app_->monedas.reintentos_fijar({milliseconds(2000), milliseconds(2000)});
   const json cerrar = {{"soltar", true}};
   struct Caso {
     const char* nombre;
     json regla;
     const char* error;  // the answer; null: monedaSinRespuesta
+    bool tras_reintentar = false;  // the server asked for a longer wait than the keeper's own
   } casos[] = {
       {"503", {{"estado", 503}, {"cuerpo", R"({"error":"Servicio no disponible"})"}}, nullptr},
       {"500 sin texto", {{"estado", 500}, {"cuerpo", ""}}, nullptr},
+      {"408", {{"estado", 408}, {"cuerpo", ""}}, nullptr},
+      {"429 con Retry-After",
+       {{"estado", 429}, {"cuerpo", R"({"error":"Demasiadas solicitudes."})"}, {"cabeceras", {{"Retry-After", "4"}}}},
+       nullptr, true},
+      {"303 que el cliente no sigue", {{"redirigir", "misma"}, {"estado", 303}}, nullptr},
       {"la conexión cerrada sin respuesta", cerrar, nullptr},
       {"contada y la conexión cerrada", {{"aplicar_y_soltar", true}}, nullptr},
       {"una respuesta ilegible", {{"estado", 200}, {"cuerpo", "<html>"}}, nullptr},
@@ -224,7 +236,7 @@ TEST_F(Cobro, UnaMonedaSinRespuestaSigueGuardadaHastaQueElServidorContesta) {
   int n = 0;
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
-    const auto m = app_->monedas.senal(1, std::chrono::milliseconds(250),
+    const auto m = app_->monedas.senal(1, milliseconds(250),
                                        MonedasGuardadas::Reloj::now() + std::chrono::seconds(++n), cuenta_vinculada(*app_));
     ASSERT_TRUE(m);
     ASSERT_TRUE(app_->monedas.asentar(std::chrono::seconds(10)));
@@ -234,20 +246,25 @@ TEST_F(Cobro, UnaMonedaSinRespuestaSigueGuardadaHastaQueElServidorContesta) {
     regla["veces"] = 0;
     falsa_.control("POST", "/reglas", regla);
     const json args = {{"canal", 1}, {"solicitud", m->solicitud}};
-    const std::string error = error_de("ondal_moneda_teclado", args);
+    const auto r = llamar("ondal_moneda_teclado", args).esperar();
+    ASSERT_FALSE(r.ok) << r.valor;
     if (c.error) {
       falsa_.control("DELETE", "/reglas");
-      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(r.valor, json(c.error)) << "the server's word: no sinVeredicto";
       EXPECT_EQ(valor_de("moneda_guardada_atendida", {{"solicitud", m->solicitud}}), nullptr);
       EXPECT_EQ(app_->monedas.cuantas(cuenta_vinculada(*app_)), 0u);
       continue;
     }
-    EXPECT_EQ(error, texto_monedas("monedaSinRespuesta"));
-    EXPECT_EQ(valor_de("monedas_estado")["sinRespuesta"], 1);
+    EXPECT_EQ(r.valor, (json{{"error", texto_monedas("monedaSinRespuesta")}, {"sinVeredicto", true}}));
+    EXPECT_EQ(valor_de("monedas_estado")["porContar"], 1);
     EXPECT_EQ(valor_de("monedas_guardadas_aviso"),
               "Moneda guardada: el servidor no responde; se contará cuando responda.");
-    // Handed again after its wait (the first is 5 s) or once the server answers another coin.
+    // Handed again after its wait or once the server answers another coin.
     EXPECT_EQ(valor_de("monedas_guardadas"), json::array());
+    if (c.tras_reintentar) {
+      std::this_thread::sleep_for(milliseconds(2500));
+      EXPECT_EQ(valor_de("monedas_guardadas"), json::array()) << "sent again before the server's Retry-After";
+    }
     app_->monedas.respondio();
     ASSERT_EQ(valor_de("monedas_guardadas").size(), 1u);
     // Sent again while the server still does not answer: one attempt, and it stays.
@@ -260,10 +277,60 @@ TEST_F(Cobro, UnaMonedaSinRespuestaSigueGuardadaHastaQueElServidorContesta) {
     saldo += 4;
     EXPECT_EQ(valor_de("ondal_moneda_teclado", args), (json{{"agregado", 4}, {"creditos", saldo}}));
     EXPECT_EQ(valor_de("moneda_guardada_atendida", {{"solicitud", m->solicitud}}), nullptr);
-    EXPECT_EQ(valor_de("monedas_estado")["sinRespuesta"], 0);
+    EXPECT_EQ(valor_de("monedas_estado")["porContar"], 0);
   }
   EXPECT_EQ(falsa_.control("GET", "/estado")["cuentas"][0]["creditos"], saldo);
   EXPECT_EQ(app_->monedas.cuantas(cuenta_vinculada(*app_)), 0u);
+}
+
+// A server that does not answer gets one coin request per wait, whatever the number of coins:
+// while the first waits for its answer the others are not sent (the page reads that each is
+// kept; nothing says the server may have counted them), and the operator counts them all. Once
+// the first is answered, the others follow, each counted once.
+TEST_F(Cobro, MientrasUnaMonedaEsperaLasDemasNoSeMandan) {
+  using std::chrono::milliseconds;
+  app_->ajustes.usuario = "bar";
+  app_->tiempo_moneda = milliseconds(500);
+  app_->monedas.reintentos_fijar({milliseconds(300), milliseconds(300)});
+  std::vector<std::string> ids;
+  for (int i = 1; i <= 3; ++i) {
+    const auto m = app_->monedas.senal(i % 2 + 1, milliseconds(250),
+                                       MonedasGuardadas::Reloj::now() + std::chrono::seconds(i), cuenta_vinculada(*app_));
+    ASSERT_TRUE(m);
+    ids.push_back(m->solicitud);
+  }
+  ASSERT_TRUE(app_->monedas.asentar(std::chrono::seconds(10)));
+  ASSERT_EQ(valor_de("monedas_guardadas").size(), 3u);
+  falsa_.control("POST", "/reglas", {{"ruta", "/api/cantarel/entrada"}, {"estado", 503}, {"veces", 0}});
+  const auto enviar = [&](const std::string& id) {
+    return llamar("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", id}}).esperar();
+  };
+  EXPECT_EQ(enviar(ids[0]).valor, (json{{"error", texto_monedas("monedaSinRespuesta")}, {"sinVeredicto", true}}));
+  for (std::size_t i : {1u, 2u}) EXPECT_EQ(enviar(ids[i]).valor, json(texto_monedas("monedaSinRespuesta"))) << i;
+  const auto enviadas = [&] {
+    std::vector<std::string> r;
+    for (const auto& q : falsa_.registro("/api/cantarel/entrada")) r.push_back(q["json"]["solicitud"]);
+    return r;
+  };
+  EXPECT_EQ(enviadas(), std::vector<std::string>{ids[0]});
+  EXPECT_EQ(valor_de("monedas_estado")["porContar"], 3);
+
+  // The first is handed again after its wait, alone; the server answers it now.
+  falsa_.control("DELETE", "/reglas");
+  json lista;
+  for (int i = 0; i < 100 && (lista = valor_de("monedas_guardadas")).empty(); ++i)
+    std::this_thread::sleep_for(milliseconds(50));
+  ASSERT_EQ(lista.size(), 1u);
+  EXPECT_EQ(lista[0]["solicitud"], ids[0]);
+  EXPECT_EQ(valor_de("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", ids[0]}})["creditos"], 104);
+  EXPECT_EQ(valor_de("moneda_guardada_atendida", {{"solicitud", ids[0]}}), nullptr);
+  lista = valor_de("monedas_guardadas");
+  ASSERT_EQ(lista.size(), 2u);
+  for (std::size_t i : {1u, 2u}) {
+    EXPECT_EQ(lista[i - 1]["solicitud"], ids[i]);
+    EXPECT_EQ(valor_de("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", ids[i]}})["creditos"], 100 + 4 * (i + 1));
+  }
+  EXPECT_EQ(enviadas(), (std::vector<std::string>{ids[0], ids[0], ids[1], ids[2]}));
 }
 
 }  // namespace

@@ -28,8 +28,16 @@ using prueba::Envio;
 using Valores = std::map<std::string, json>;
 
 // Values any row can be called with: one of each kind, or, for a key whose body refuses that
-// value before it gets anywhere (vc_api's), one it takes.
-const Valores kValorPorClave = {{"metodo", "GET"}, {"ruta", "/perfil"}};
+// value before it gets anywhere (vc_api's, the player's place), one it takes.
+const Valores kValorPorClave = {{"metodo", "GET"},
+                                {"ruta", "/perfil"},
+                                {"sesion",
+                                 {{"indice", -1},
+                                  {"tiempo", 0},
+                                  {"sonando", false},
+                                  {"solicitud", nullptr},
+                                  {"cobrada", false},
+                                  {"retomadas", 0}}}};
 
 // The arguments of a row, read from its parameters: `propios` first, then kValorPorClave,
 // then one value of the parameter's kind.
@@ -75,7 +83,7 @@ bool leida(const prueba::Respondida& r) {
 const char* const kEnMemoria[] = {"version_cancelar",      "url_local",         "stream_base",
                                   "equipo_estado",         "teclas_texto",      "moneda_guardar",    "monedas_guardadas",
                                   "moneda_guardada_atendida", "monedas_guardadas_aviso", "monedas_estado",
-                                  "monedas_sin_guardar", "vuelta_leer", "reproductor_guardar", "reproductor_leer"};
+                                  "monedas_sin_guardar", "vuelta_leer", "reproductor_guardar"};
 
 TEST_F(Despacho, SoloLoQueTocaMemoriaEnElHiloDeLaVentana) {
   // An account, so that a body that would ask the server gets as far as the request.

@@ -27,8 +27,9 @@ using rk::app::canal_monedero;
 using rk::app::CuentaMoneda;
 using rk::app::CuentaVinculada;
 using rk::app::MonedaGuardada;
-using rk::app::MonedasDeOtraCuenta;
 using rk::app::MonedasGuardadas;
+using rk::app::MonedasOtraCuenta;
+using Envio = rk::app::MonedasGuardadas::Envio;
 using rk::app::ResumenMonedas;
 using std::chrono::milliseconds;
 namespace fs = std::filesystem;
@@ -267,7 +268,7 @@ TEST(MonedasGuardadas, NadieSabeDeUnaMonedaAntesDeQueEsteEnDisco) {
   ASSERT_TRUE(primera);
   EXPECT_TRUE(m.entregar(kBar).empty());
   EXPECT_EQ(m.cuantas(kBar), 0u);
-  EXPECT_FALSE(m.enviable(primera->solicitud, kBar));
+  EXPECT_EQ(m.envio(primera->solicitud, kBar), Envio::otra_cuenta);
   EXPECT_TRUE(avisos.empty());
   EXPECT_FALSE(fs::exists(ruta));
 
@@ -275,7 +276,7 @@ TEST(MonedasGuardadas, NadieSabeDeUnaMonedaAntesDeQueEsteEnDisco) {
   ASSERT_EQ(avisos.size(), 1u);
   EXPECT_EQ(avisos[0], std::vector<std::string>{primera->solicitud});
   EXPECT_EQ(m.cuantas(kBar), 1u);
-  EXPECT_TRUE(m.enviable(primera->solicitud, kBar));
+  EXPECT_EQ(m.envio(primera->solicitud, kBar), Envio::enviar);
 
   // A second coin while the first is handed: the page hears of it with its write.
   EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{primera->solicitud});
@@ -314,9 +315,9 @@ TEST(MonedasGuardadas, CadaMonedaCuentaParaLaCuentaConQueSeGuardo) {
   for (const CuentaVinculada& otra : {kAdmin, kNinguna, CuentaVinculada(CuentaMoneda{"http://otro:8765", "bar"})}) {
     SCOPED_TRACE(otra ? otra->servidor + " " + otra->usuario : std::string("sin cuenta"));
     EXPECT_TRUE(m.entregar(otra).empty());
-    EXPECT_FALSE(m.enviable(de_bar[0], otra));
+    EXPECT_EQ(m.envio(de_bar[0], otra), Envio::otra_cuenta);
     m.atendida(de_bar[0], otra);
-    EXPECT_EQ(m.de_otras_cuentas(otra), (std::vector<MonedasDeOtraCuenta>{{kBar->servidor, "bar", 2}}));
+    EXPECT_EQ(m.de_otras_cuentas(otra), (std::vector<MonedasOtraCuenta>{{kBar->servidor, "bar", 2}}));
   }
   // A guest reads only of the coins that count for the account linked; the others wait for bar.
   EXPECT_EQ(m.cuantas(kAdmin), 0u);
@@ -326,7 +327,7 @@ TEST(MonedasGuardadas, CadaMonedaCuentaParaLaCuentaConQueSeGuardo) {
   EXPECT_TRUE(m.de_otras_cuentas(kBar).empty());
   const auto lista = m.entregar(kBar);
   EXPECT_EQ(solicitudes(lista), de_bar);
-  EXPECT_TRUE(m.enviable(de_bar[0], kBar));
+  EXPECT_EQ(m.envio(de_bar[0], kBar), Envio::enviar);
   // Bar's page loses the account before it sent the second: that coin waits, and goes back to
   // bar when it is linked again.
   m.atendida(de_bar[0], kBar);
@@ -340,7 +341,7 @@ TEST(MonedasGuardadas, CadaMonedaCuentaParaLaCuentaConQueSeGuardo) {
   ASSERT_EQ(a_admin.size(), 1u);
   EXPECT_TRUE(a_admin[0].sin_cuenta);
   EXPECT_FALSE(a_admin[0].cuenta);
-  EXPECT_FALSE(m.enviable(suelta->solicitud, kAdmin));
+  EXPECT_EQ(m.envio(suelta->solicitud, kAdmin), Envio::otra_cuenta);
   m.atendida(suelta->solicitud, kAdmin);
   EXPECT_EQ(solicitudes_en(ruta), std::vector<std::string>{de_bar[1]});
 }
@@ -371,7 +372,7 @@ TEST(MonedasGuardadas, UnaMonedaSinCuentaEscritaAntesTomaLaCuentaVinculada) {
   EXPECT_EQ(lista[0].cuenta, kBar);
   m.pagina_perdida();
   EXPECT_TRUE(m.entregar(kAdmin).empty());
-  EXPECT_FALSE(m.enviable(id, kAdmin));
+  EXPECT_EQ(m.envio(id, kAdmin), Envio::otra_cuenta);
 }
 
 // A list that does not read is kept aside under a name of its own, and the start goes on with
@@ -468,7 +469,7 @@ TEST(MonedasGuardadas, SinDondeGuardarLasMonedasSiguenEnMemoria) {
   EXPECT_TRUE(m.asentar(milliseconds(0)));
   const auto motivo = m.sin_guardar_tomar();
   ASSERT_TRUE(motivo);
-  EXPECT_NE(motivo->find("os error"), std::string::npos) << *motivo;
+  EXPECT_EQ(*motivo, "hay un archivo en el lugar de una carpeta");
   EXPECT_FALSE(m.sin_guardar_tomar());
   // The operator's screens read it for as long as it lasts, with the coins a close would lose.
   ASSERT_TRUE(m.senal(1, milliseconds(250), MonedasGuardadas::Reloj::now(), kBar));
@@ -588,7 +589,7 @@ TEST(MonedasGuardadas, UnCierrePierdeSoloLasMonedasQueNoLlegaronAlDisco) {
   auto e = m.estado(kBar);
   ASSERT_TRUE(e.sin_guardar);
   EXPECT_EQ(e.pendientes, 1u);
-  EXPECT_EQ(e.otras_cuentas, (std::vector<MonedasDeOtraCuenta>{{kAdmin->servidor, "admin", 2}}));
+  EXPECT_EQ(e.otras_cuentas, (std::vector<MonedasOtraCuenta>{{kAdmin->servidor, "admin", 2}}));
 
   // Written once more, then another failure: only the newest coin is missing.
   desbloquear();
@@ -692,7 +693,7 @@ TEST(MonedasGuardadas, UnaCuentaEsUnaSolaComoSeEscribaSuDireccion) {
     EXPECT_EQ(m.cuantas(vinculada), 2u);
     EXPECT_TRUE(m.de_otras_cuentas(vinculada).empty());
     EXPECT_EQ(solicitudes(m.entregar(vinculada)), ids);
-    EXPECT_TRUE(m.enviable(ids[0], vinculada));
+    EXPECT_EQ(m.envio(ids[0], vinculada), Envio::enviar);
     m.atendida(ids[0], vinculada);
     EXPECT_NE(rk::pruebas::archivo_leer(ruta).find(std::string("\"servidor\":\"") + c.guardada + "\""),
               std::string::npos);
@@ -759,7 +760,7 @@ TEST(MonedasGuardadas, UnaMonedaSinRespuestaSigueGuardadaYVuelveTrasSuEspera) {
   EXPECT_EQ(esperas, (std::vector<milliseconds>{hours(1), hours(2), hours(4), hours(4)}));
   EXPECT_EQ(m.resumen(kBar), (ResumenMonedas{.sin_respuesta = 1}));
   EXPECT_EQ(m.resumen(kAdmin), (ResumenMonedas{.otra_cuenta = 1}));
-  EXPECT_EQ(m.estado(kBar).sin_respuesta, 1u);
+  EXPECT_EQ(m.estado(kBar).por_contar, 1u);
   EXPECT_EQ(solicitudes_en(ruta), std::vector<std::string>{id});
 
   // A short wait runs out by itself.
@@ -771,6 +772,119 @@ TEST(MonedasGuardadas, UnaMonedaSinRespuestaSigueGuardadaYVuelveTrasSuEspera) {
   m.atendida(id, kBar);
   EXPECT_EQ(m.resumen(kBar), ResumenMonedas{});
   EXPECT_EQ(rk::pruebas::archivo_leer(ruta), "[]");
+}
+
+// While a coin of an account waits for the server's answer, it alone goes, on its wait: every
+// other coin of that account, kept before or after, is held unsent (the page tells its guest it
+// is kept), so a server that does not answer gets one coin request per wait however many coins
+// there are. Another account's coins are not held. An answer to any coin, or the waiting coin
+// settled, hands the held ones again at once, in arrival order. A Retry-After is at least the
+// wait. The operator counts every coin of the account linked that has yet to count.
+TEST(MonedasGuardadas, MientrasUnaEsperaRespuestaSoloElLaSeManda) {
+  using std::chrono::hours;
+  Avisos avisos;
+  MonedasGuardadas m(kEnElActo);
+  m.al_guardar(avisos.aviso());
+  m.reintentos_fijar({hours(1), hours(4)});
+  auto t = MonedasGuardadas::Reloj::now();
+  std::vector<std::string> ids;
+  for (int canal : {1, 2, 1}) ids.push_back(m.senal(canal, milliseconds(250), t += milliseconds(300), kBar)->solicitud);
+  EXPECT_EQ(solicitudes(m.entregar(kBar)), ids);
+  EXPECT_EQ(m.envio(ids[0], kBar), Envio::enviar);
+  ASSERT_EQ(m.sin_respuesta(ids[0]), hours(1));
+  for (std::size_t i : {1u, 2u}) EXPECT_EQ(m.envio(ids[i], kBar), Envio::en_espera) << i;
+  EXPECT_TRUE(m.entregar(kBar).empty());
+
+  // A coin that arrives meanwhile is handed once, to be told, and held too.
+  ids.push_back(m.senal(2, milliseconds(250), t += milliseconds(300), kBar)->solicitud);
+  EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{ids[3]});
+  EXPECT_EQ(m.envio(ids[3], kBar), Envio::en_espera);
+  m.pagina_perdida();
+  EXPECT_TRUE(m.entregar(kBar).empty());
+  EXPECT_EQ(m.estado(kBar).por_contar, 4u);
+  EXPECT_EQ(m.resumen(kBar), (ResumenMonedas{.sin_respuesta = 4}));
+  // Another account's coin goes as usual.
+  const auto de_admin = m.senal(1, milliseconds(250), t += milliseconds(300), kAdmin)->solicitud;
+  EXPECT_EQ(solicitudes(m.entregar(kAdmin)), std::vector<std::string>{de_admin});
+  EXPECT_EQ(m.envio(de_admin, kAdmin), Envio::enviar);
+
+  // The waiting coin's own wait ends (a short one here): it alone is handed, and sent.
+  m.reintentos_fijar({milliseconds(1), milliseconds(1)});
+  EXPECT_EQ(m.sin_respuesta(ids[0]), milliseconds(1));
+  const int antes = avisos.n;
+  ASSERT_TRUE(avisos.esperar(antes + 1));
+  EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{ids[0]});
+  EXPECT_EQ(m.envio(ids[0], kBar), Envio::enviar);
+  // The server said how long to leave it alone: the next try is no sooner, nor sooner than the
+  // keeper's own wait (4 h by now).
+  m.reintentos_fijar({hours(1), hours(4)});
+  EXPECT_EQ(m.sin_respuesta(ids[0], hours(5)), hours(5));
+  EXPECT_EQ(m.sin_respuesta(ids[0], std::chrono::seconds(5)), hours(4));
+
+  // The server answers a coin: everything held goes at once, in arrival order.
+  m.respondio();
+  ASSERT_TRUE(avisos.esperar(antes + 2));
+  EXPECT_EQ(solicitudes(m.entregar(kBar)), ids);
+  for (const auto& id : ids) EXPECT_EQ(m.envio(id, kBar), Envio::enviar) << id;
+
+  // The waiting coin settled by the page (a refusal) lets the others go too.
+  m.pagina_perdida();
+  ASSERT_EQ(m.sin_respuesta(ids[1]), hours(1));
+  EXPECT_EQ(m.envio(ids[2], kBar), Envio::en_espera);
+  EXPECT_EQ(solicitudes(m.entregar(kBar)), (std::vector<std::string>{ids[0], ids[3]}));
+  m.atendida(ids[1], kBar);
+  EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{ids[2]});
+  EXPECT_EQ(m.envio(ids[2], kBar), Envio::enviar);
+}
+
+// After a restart the operator counts the coins an earlier run kept for the account linked,
+// before any of them was sent.
+TEST(MonedasGuardadas, ElEncargadoCuentaLasMonedasDeUnaCorridaAnterior) {
+  rk::pruebas::CarpetaTemporal tmp;
+  const fs::path ruta = tmp.ruta() / "monedas.json";
+  {
+    MonedasGuardadas m(kEnElActo);
+    m.fijar(ruta);
+    auto t = MonedasGuardadas::Reloj::now();
+    for (int canal : {1, 2, 1}) ASSERT_TRUE(m.senal(canal, milliseconds(250), t += milliseconds(300), kBar));
+    ASSERT_TRUE(m.senal(2, milliseconds(250), t += milliseconds(300), kAdmin));
+  }
+  MonedasGuardadas m(kEnElActo);
+  m.fijar(ruta);
+  EXPECT_FALSE(m.revisar());
+  const auto e = m.estado(kBar);
+  EXPECT_EQ(e.por_contar, 3u);
+  EXPECT_EQ(e.otras_cuentas, (std::vector<MonedasOtraCuenta>{{kAdmin->servidor, "admin", 1}}));
+  EXPECT_EQ(e.pendientes, 0u);
+  EXPECT_EQ(m.estado(kNinguna).por_contar, 0u);
+}
+
+// The operator reads why the list cannot be written in a bar's words, never the system's.
+TEST(MonedasGuardadas, ElMotivoDeUnaListaQueNoSeGuardaSeLeeEnEspanol) {
+  struct Caso {
+    const char* nombre;
+    std::function<void(const fs::path& carpeta)> preparar;
+    const char* motivo;
+  } casos[] = {
+      {"una carpeta en el lugar de la lista", [](const fs::path& c) { fs::create_directories(c / "monedas.json" / "x"); },
+       "hay una carpeta en el lugar del archivo"},
+      {"un archivo en el lugar de la carpeta", [](const fs::path& c) { rk::pruebas::archivo_escribir(c, "no es una carpeta"); },
+       "hay un archivo en el lugar de una carpeta"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    rk::pruebas::CarpetaTemporal tmp;
+    const fs::path carpeta = tmp.ruta() / "config";
+    MonedasGuardadas m(kEnElActo);
+    m.reintentos_fijar({std::chrono::hours(1), std::chrono::hours(1)});
+    m.fijar(carpeta / "monedas.json");
+    EXPECT_FALSE(m.revisar());
+    // Made while the program runs (a list found so at the start is set aside).
+    c.preparar(carpeta);
+    ASSERT_TRUE(m.senal(1, milliseconds(250), MonedasGuardadas::Reloj::now(), kBar));
+    EXPECT_EQ(m.sin_guardar_tomar(), c.motivo);
+    EXPECT_EQ(m.estado(kBar).sin_guardar, c.motivo);
+  }
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apoyo_despacho.h"
@@ -293,13 +295,73 @@ TEST_F(Sistema, LaVueltaSeDiceUnaSolaVez) {
 
 TEST_F(Sistema, LaSesionDelReproductorSeGuardaYSeLee) {
   EXPECT_TRUE(llamar("reproductor_leer").esperar().valor.is_null());
-  const json sesion = {{"cola", json::array()}, {"indice", -1}, {"tiempo", 0}, {"sonando", false}};
-  ASSERT_TRUE(llamar("reproductor_guardar", {{"sesion", sesion}}).esperar().ok);
+  const json cola = json::array({{{"id", "l:/m/a.mp3"}, {"titulo", "Alba"}, {"artista", ""}, {"album", ""},
+                                  {"genero", ""}, {"duracion", 0}, {"tipo", "audio"}, {"origen", "local"},
+                                  {"ruta", "/m/a.mp3"}, {"portada", nullptr}, {"cdg", nullptr}, {"tamano", 0},
+                                  {"karaoke", false}, {"categoria", ""}}});
+  const json lugar = {{"indice", 0},  {"tiempo", 3.5}, {"sonando", true}, {"solicitud", nullptr},
+                      {"cobrada", false}, {"retomadas", 0}};
+  const json entera = {{"desde", 0}, {"quitar", 0}, {"antes", -1}, {"pistas", cola.dump()}, {"sigue", false}};
+  ASSERT_TRUE(llamar("reproductor_cola", entera).esperar().ok);
+  ASSERT_TRUE(llamar("reproductor_guardar", {{"sesion", lugar}}).esperar().ok);
+  json sesion = lugar;
+  sesion["cola"] = cola;
+  sesion["id"] = "l:/m/a.mp3";
   EXPECT_EQ(llamar("reproductor_leer").esperar().valor, sesion);
-  for (const json& mala : {json(nullptr), json::array(), json("x")}) {
-    EXPECT_EQ(error_de("reproductor_guardar", {{"sesion", mala}}), kTextoSesionInvalida) << mala;
+  // What is not a place the player makes is refused, and what was kept stays.
+  json mala = lugar;
+  mala["solicitud"] = "../../<b>x</b>";
+  for (const json& m : {json(nullptr), json::array(), json("x"), mala}) {
+    EXPECT_EQ(error_de("reproductor_guardar", {{"sesion", m}}),
+              shell::texto_args_invalidos("sesion", "reproductor_guardar", kTextoSesionInvalida))
+        << m;
   }
   EXPECT_EQ(llamar("reproductor_leer").esperar().valor, sesion);
+}
+
+// A queue of 100,000 tracks is read, checked, kept and answered off the window's thread: the
+// window answers its own commands while that queue waits for a stalled disk.
+TEST_F(Sistema, UnaColaLargaNoPasaPorElHiloDeLaVentana) {
+  auto disco = std::make_shared<prueba::Compuerta>();
+  app_->sesion = std::make_shared<SesionGuardada>([disco](std::function<void()> fn) {
+    std::thread([disco, fn = std::move(fn)] {
+      disco->esperar();
+      fn();
+    }).detach();
+  });
+  app_->sesion->abrir(t_ / "config" / kArchivoSesion, false);
+  json cola = json::array();
+  for (int i = 0; i < 100'000; ++i)
+    cola.push_back({{"id", "l:/m/" + std::to_string(i) + ".mp3"}, {"titulo", "Canción de prueba"},
+                    {"artista", "Artista"}, {"album", "Álbum"}, {"genero", "Cumbia"}, {"duracion", 215.5},
+                    {"tipo", "audio"}, {"origen", "local"}, {"ruta", "/m/" + std::to_string(i) + ".mp3"},
+                    {"portada", nullptr}, {"cdg", nullptr}, {"tamano", 5123456}, {"karaoke", false},
+                    {"categoria", "Artista"}});
+  const std::string texto = cola.dump();
+  const json entera = {{"desde", 0}, {"quitar", 0}, {"antes", -1}, {"pistas", texto}, {"sigue", false}};
+  auto guardada = llamar("reproductor_cola", entera);
+  // The window's thread is free at once: the queue was not even read on it.
+  auto ventana = llamar("vuelta_leer");
+  EXPECT_TRUE(ventana.respondida_ya());
+  // Its answer waits for the file, which waits for the disk.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(guardada.respondida_ya());
+  disco->abrir();
+  auto r = guardada.esperar();
+  ASSERT_TRUE(r.ok) << r.valor;
+  EXPECT_NE(r.hilo, std::this_thread::get_id());
+  const json lugar = {{"indice", 99'999}, {"tiempo", 1}, {"sonando", true}, {"solicitud", nullptr},
+                      {"cobrada", false}, {"retomadas", 0}};
+  auto puesto = llamar("reproductor_guardar", {{"sesion", lugar}});
+  ASSERT_TRUE(puesto.respondida_ya());
+  ASSERT_TRUE(puesto.esperar().ok);
+  auto leida = llamar("reproductor_leer");
+  auto l = leida.esperar();
+  ASSERT_TRUE(l.ok);
+  EXPECT_NE(l.hilo, std::this_thread::get_id());
+  EXPECT_EQ(l.valor["cola"].size(), 100'000u);
+  EXPECT_EQ(l.valor["id"], "l:/m/99999.mp3");
+  ASSERT_TRUE(app_->sesion->asentar(std::chrono::seconds(10)));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "comun/archivo_vigente.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -21,69 +21,81 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A slow disk: every flush waits for the gate, and the texts that reach the disk are noted in
-// the order they land.
-pruebas::Compuerta* g_disco = nullptr;
-std::atomic<int> g_sincronizadas{0};
-
-void disco_lento(const fs::path&) {
-  ++g_sincronizadas;
-  if (g_disco) g_disco->esperar();
+// The file's own identity: a write puts a new file in its place.
+ino_t nodo(const fs::path& ruta) {
+  struct stat st {};
+  return ::stat(ruta.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 class ArchivoVigenteTest : public ::testing::Test {
  protected:
-  ArchivoVigenteTest() {
-    g_sincronizadas = 0;
-    archivo_atomico_gancho_sincronizar(disco_lento);
-  }
   ~ArchivoVigenteTest() override {
-    archivo_atomico_gancho_sincronizar(nullptr);
-    g_disco = nullptr;
+    puerta_.abrir();
     for (auto& h : hilos_) h.join();
   }
 
-  // Each write on a thread of its own, as the program's blocking pool runs it.
-  ArchivoVigente::Ejecutor ejecutor() {
-    return [this](std::function<void()> fn) {
+  // Each write on a thread of its own, as the program's blocking pool runs it; the first one
+  // waits for the gate (a busy pool) when `retenida`.
+  ArchivoVigente::Ejecutor ejecutor(bool retenida = false) {
+    return [this, retenida](std::function<void()> fn) {
       std::lock_guard<std::mutex> l(m_);
+      const bool esperar = retenida && lanzadas_ == 0;
       ++lanzadas_;
-      hilos_.emplace_back(std::move(fn));
+      hilos_.emplace_back([this, esperar, fn = std::move(fn)] {
+        if (esperar) puerta_.esperar();
+        fn();
+      });
     };
   }
 
   pruebas::CarpetaTemporal t_{"rk-vigente"};
+  pruebas::Compuerta puerta_;
   std::mutex m_;
   int lanzadas_ = 0;
   std::vector<std::thread> hilos_;
 };
 
-TEST_F(ArchivoVigenteTest, LoPuestoDuranteUnaEscrituraSeJuntaEnUnaSolaYGanaLoUltimo) {
-  pruebas::Compuerta disco;
-  g_disco = &disco;
+TEST_F(ArchivoVigenteTest, LoPuestoMientrasNoSeEscribeSeJuntaEnUnaSolaEscrituraYGanaLoUltimo) {
   const fs::path ruta = t_ / "nueva" / "sesion.json";  // its folder is made
-  ArchivoVigente f(ruta, 0600, ejecutor());
-  f.poner("1");
-  // The first write waits on the disk while newer texts come.
-  while (g_sincronizadas == 0) std::this_thread::sleep_for(1ms);
-  for (const char* t : {"2", "3", "4"}) f.poner(t);
+  ArchivoVigente f(ruta, 0600, ejecutor(true));
+  for (const char* t : {"1", "2", "3", "4"}) f.poner(t);
   EXPECT_FALSE(f.asentar(50ms));
-  disco.abrir();
+  EXPECT_FALSE(fs::exists(ruta));
+  puerta_.abrir();
   ASSERT_TRUE(f.asentar(10s));
   EXPECT_EQ(pruebas::archivo_leer(ruta), "4");
-  // "1", then only the newest of those that waited; one writer for all of them.
-  EXPECT_EQ(g_sincronizadas, 2);
+  // one writer for all of them
   EXPECT_EQ(lanzadas_, 1);
   EXPECT_EQ(fs::status(ruta).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
-  // Once settled, the next text takes a writer of its own.
+  // Once settled, the next text takes a writer of its own and a file of its own.
+  const ino_t antes = nodo(ruta);
   f.poner("5");
   ASSERT_TRUE(f.asentar(10s));
   EXPECT_EQ(pruebas::archivo_leer(ruta), "5");
   EXPECT_EQ(lanzadas_, 2);
+  EXPECT_NE(nodo(ruta), antes);
 }
 
-TEST_F(ArchivoVigenteTest, UnaEscrituraFallidaNoDetieneLaSiguiente) {
+TEST_F(ArchivoVigenteTest, ElMismoTextoNoSeVuelveAEscribir) {
+  const fs::path ruta = t_ / "sesion.json";
+  ArchivoVigente f(ruta, 0600, ejecutor());
+  auto grande = std::make_shared<const std::string>(std::string(1 << 20, 'x'));
+  f.poner(grande);
+  ASSERT_TRUE(f.asentar(10s));
+  const ino_t escrito = nodo(ruta);
+  // the same object, and an equal copy of it
+  f.poner(grande);
+  f.poner(std::string(1 << 20, 'x'));
+  ASSERT_TRUE(f.asentar(10s));
+  EXPECT_EQ(nodo(ruta), escrito);
+  f.poner("otro");
+  ASSERT_TRUE(f.asentar(10s));
+  EXPECT_NE(nodo(ruta), escrito);
+  EXPECT_EQ(pruebas::archivo_leer(ruta), "otro");
+}
+
+TEST_F(ArchivoVigenteTest, UnaEscrituraFallidaNoDetieneLaSiguienteNiLaDelMismoTexto) {
   const fs::path ruta = t_ / "sesion.json";
   fs::create_directories(ruta);  // a folder in the file's place
   ArchivoVigente f(ruta, 0600, ejecutor());
@@ -91,9 +103,11 @@ TEST_F(ArchivoVigenteTest, UnaEscrituraFallidaNoDetieneLaSiguiente) {
   ASSERT_TRUE(f.asentar(10s));
   EXPECT_TRUE(fs::is_directory(ruta));
   fs::remove(ruta);
-  f.poner("2");
+  f.poner("1");
   ASSERT_TRUE(f.asentar(10s));
-  EXPECT_EQ(pruebas::archivo_leer(ruta), "2");
+  EXPECT_EQ(pruebas::archivo_leer(ruta), "1");
+  // nothing of the failed write is left beside it
+  EXPECT_EQ(archivo_atomico_limpiar_restos(ruta), 0u);
 }
 
 }  // namespace

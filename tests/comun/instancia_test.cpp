@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -38,9 +39,9 @@ char leer_aviso(int fd, std::chrono::milliseconds limite) {
 }
 
 // Another process that takes the folder and then, as `modo` says: answers every request for its
-// window (and tells the pipe 'P' for each), holds it without a channel, listens without ever
-// answering, or dies after a moment. It tells the pipe 'L' once it holds the folder.
-enum class Modo { responde, calla, escucha_y_calla, muere };
+// window (and tells the pipe 'P' for each), holds it without ever answering, or dies after a
+// moment. It tells the pipe 'L' once it holds the folder.
+enum class Modo { responde, calla, muere };
 
 class Dueno {
  public:
@@ -76,12 +77,6 @@ class Dueno {
     auto toma = rk::comun::instancia_tomar(carpeta, std::nullopt, 0ms);
     if (!toma || !std::holds_alternative<Cerrojo>(*toma)) ::_exit(1);
     const Cerrojo& c = std::get<Cerrojo>(*toma);
-    rk::comun::Descriptor escucha;
-    if (modo == Modo::responde || modo == Modo::escucha_y_calla) {
-      auto e = rk::comun::canal_escuchar(c.canal());
-      if (!e) ::_exit(2);
-      escucha = std::move(*e);
-    }
     if (::write(aviso, "L", 1) != 1) ::_exit(3);
     if (modo == Modo::muere) {
       std::this_thread::sleep_for(300ms);
@@ -91,9 +86,9 @@ class Dueno {
       for (;;) ::pause();
     }
     for (;;) {
-      pollfd p{escucha.fd(), POLLIN, 0};
+      pollfd p{c.canal_fd(), POLLIN, 0};
       ::poll(&p, 1, -1);
-      while (auto llamada = rk::comun::canal_aceptar(escucha.fd())) {
+      while (auto llamada = rk::comun::canal_aceptar(c.canal_fd())) {
         std::string leido;
         while (leido.size() < rk::comun::kPeticionPresentar.size()) {
           pollfd q{llamada->fd(), POLLIN, 0};
@@ -116,8 +111,8 @@ class Dueno {
 };
 
 // A second start on a taken folder: the holder that answers brings its window forward; one that
-// says nothing (no channel, or a channel that never answers) leaves it unanswered once the wait
-// has passed; one that dies during the wait lets the second start take the folder.
+// says nothing leaves it unanswered once the wait has passed; one that dies during the wait lets
+// the second start take the folder.
 TEST(Instancia, LaSegundaAperturaEncuentraALaPrimera) {
   struct Caso {
     const char* nombre;
@@ -126,8 +121,7 @@ TEST(Instancia, LaSegundaAperturaEncuentraALaPrimera) {
     std::variant<Otra, bool> esperado;  // bool: the folder taken
   } casos[] = {
       {"responde", Modo::responde, 10s, Otra::presentada},
-      {"sin canal", Modo::calla, 600ms, Otra::sin_respuesta},
-      {"escucha y calla", Modo::escucha_y_calla, 600ms, Otra::sin_respuesta},
+      {"calla", Modo::calla, 600ms, Otra::sin_respuesta},
       {"muere durante la espera", Modo::muere, 10s, true},
   };
   for (const auto& c : casos) {
@@ -158,11 +152,14 @@ TEST(Instancia, ElCerrojoSeSueltaAlMorirSuDueno) {
   Dueno dueno(t.ruta(), Modo::calla);
   ASSERT_EQ(leer_aviso(dueno.aviso(), 10s), 'L');
   auto segundo = Cerrojo::abrir(t.ruta());
-  ASSERT_TRUE(segundo) << segundo.error();
-  EXPECT_FALSE(segundo->tomar());
-  EXPECT_FALSE(segundo->tomado());
+  auto tomado = segundo.tomar();
+  ASSERT_TRUE(tomado) << tomado.error();
+  EXPECT_FALSE(*tomado);
+  EXPECT_FALSE(segundo.tomado());
   dueno.matar();
-  EXPECT_TRUE(segundo->tomar());
+  tomado = segundo.tomar();
+  EXPECT_TRUE(tomado && *tomado);
+  EXPECT_TRUE(segundo.tomado());
 }
 
 // No file holds the lock: taking it writes nothing in the folder (one nobody may write is
@@ -185,35 +182,155 @@ TEST(Instancia, ElCerrojoNoDependeDeNingunArchivo) {
   EXPECT_TRUE(std::filesystem::is_empty(carpeta));
 }
 
-// The descriptor a parent hands down counts only when it is this folder's lock and holds it.
+// The folder removed (a technician resetting the settings), made again or not, or a file in its
+// place, under a running program: a second start on the same path still finds that program,
+// and makes and writes nothing.
+TEST(Instancia, LaCarpetaHechaDeNuevoSigueSiendoDeLaPrimera) {
+  struct Caso {
+    const char* nombre;
+    void (*cambiar)(const std::filesystem::path&);
+    bool queda_carpeta;  // false: the second start leaves it as it found it, not a folder
+  } casos[] = {
+      {"borrada y hecha de nuevo",
+       [](const std::filesystem::path& c) {
+         std::filesystem::remove_all(c);
+         std::filesystem::create_directories(c);
+       },
+       true},
+      {"borrada", [](const std::filesystem::path& c) { std::filesystem::remove_all(c); }, false},
+      {"un archivo en su lugar",
+       [](const std::filesystem::path& c) {
+         std::filesystem::remove_all(c);
+         std::ofstream(c) << "x";
+       },
+       false},
+  };
+  for (const auto& c : casos) {
+    rk::pruebas::CarpetaTemporal t;
+    const auto carpeta = t / "config" / "com.borvane.rukcantarel";
+    Dueno dueno(carpeta, Modo::responde);
+    ASSERT_EQ(leer_aviso(dueno.aviso(), 10s), 'L') << c.nombre;
+    c.cambiar(carpeta);
+    auto toma = rk::comun::instancia_tomar(carpeta, std::nullopt, 10s);
+    ASSERT_TRUE(toma) << c.nombre << ": " << toma.error();
+    ASSERT_TRUE(std::holds_alternative<Otra>(*toma)) << c.nombre;
+    EXPECT_EQ(std::get<Otra>(*toma), Otra::presentada) << c.nombre;
+    EXPECT_EQ(std::filesystem::is_directory(carpeta), c.queda_carpeta) << c.nombre;
+    if (c.queda_carpeta) {
+      EXPECT_TRUE(std::filesystem::is_empty(carpeta)) << c.nombre;
+    }
+  }
+}
+
+// The holder takes the lock of the folder made again at its path, so the same folder reached
+// through another path is refused too; one that someone else locked first stays theirs, told
+// once, and the holder keeps what it held.
+TEST(Instancia, ElDuenoTomaLaCarpetaHechaDeNuevo) {
+  for (const bool ajena : {false, true}) {
+    rk::pruebas::CarpetaTemporal t;
+    const auto carpeta = t / "ajustes";
+    auto dueno = Cerrojo::abrir(carpeta);
+    auto tomado = dueno.tomar();
+    ASSERT_TRUE(tomado && *tomado) << ajena;
+    EXPECT_EQ(dueno.renovar(), Cerrojo::Renovacion::igual) << ajena;
+    const rk::comun::CerrojoHeredado antes{::dup(dueno.descriptores().carpeta), ::dup(dueno.canal_fd())};
+    std::filesystem::remove_all(carpeta);
+    std::filesystem::create_directories(carpeta);
+    // A window started meanwhile holds it through what its parent held, the folder of before.
+    EXPECT_TRUE(Cerrojo::abrir(carpeta, antes).tomado()) << ajena;
+    // The new folder as another path to it opens it.
+    rk::comun::Descriptor otra(::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(otra) << ajena;
+    if (ajena) {
+      ASSERT_EQ(::flock(otra.fd(), LOCK_EX | LOCK_NB), 0);
+    }
+    EXPECT_EQ(dueno.renovar(), ajena ? Cerrojo::Renovacion::ajena : Cerrojo::Renovacion::tomada) << ajena;
+    EXPECT_EQ(dueno.renovar(), Cerrojo::Renovacion::igual) << ajena;
+    EXPECT_TRUE(dueno.tomado()) << ajena;
+    if (!ajena) {
+      EXPECT_NE(::flock(otra.fd(), LOCK_EX | LOCK_NB), 0);
+      EXPECT_EQ(errno, EWOULDBLOCK);
+    }
+  }
+}
+
+// A folder that is there and cannot be opened leaves the start unable to tell whether it is
+// alone: a failure, and the path is let go. One that cannot be made (a file in its place) holds
+// no one's files: the path alone is held, and a second start on it is refused.
+TEST(Instancia, UnaCarpetaQueNoSePuedeAbrirNoDejaSaberSiEstaSola) {
+  rk::pruebas::CarpetaTemporal t;
+  const auto vueltas = t / "vueltas";
+  std::filesystem::create_directory_symlink(vueltas, vueltas);
+  auto toma = rk::comun::instancia_tomar(vueltas, std::nullopt, 0ms);
+  EXPECT_FALSE(toma);
+  EXPECT_EQ(toma.numero(), ELOOP);
+  std::filesystem::remove(vueltas);
+  auto luego = Cerrojo::abrir(vueltas);
+  auto tomado = luego.tomar();
+  EXPECT_TRUE(tomado && *tomado) << tomado.error();
+
+  const auto archivo = t / "archivo";
+  { std::ofstream(archivo) << "x"; }
+  auto primero = Cerrojo::abrir(archivo);
+  tomado = primero.tomar();
+  ASSERT_TRUE(tomado && *tomado) << tomado.error();
+  auto segundo = Cerrojo::abrir(archivo);
+  tomado = segundo.tomar();
+  ASSERT_TRUE(tomado) << tomado.error();
+  EXPECT_FALSE(*tomado);
+  EXPECT_TRUE(std::filesystem::is_regular_file(archivo));
+}
+
+// What a parent hands down is adopted only where it is this path's channel and this folder's
+// lock; anything else is closed, and the folder is then taken again from the start.
 TEST(Instancia, ElCerrojoHeredadoEsElDeLaCarpeta) {
   rk::pruebas::CarpetaTemporal t;
   const auto carpeta = t / "ajustes";
   auto padre = Cerrojo::abrir(carpeta);
-  ASSERT_TRUE(padre && padre->tomar());
+  auto tomado = padre.tomar();
+  ASSERT_TRUE(tomado && *tomado);
   const auto otra_carpeta = t / "otra";
-  ASSERT_TRUE(Cerrojo::abrir(otra_carpeta));
+  std::filesystem::create_directories(otra_carpeta);
+  int pareja[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pareja), 0);
+  ::close(pareja[1]);
+  const int suelto = pareja[0];
   struct Caso {
     const char* nombre;
-    int fd;
+    rk::comun::CerrojoHeredado fds;
     std::filesystem::path carpeta;
-    bool reconocido;
+    bool carpeta_adoptada, canal_adoptado;
   } casos[] = {
-      {"el del padre", ::dup(padre->fd()), carpeta, true},
-      {"el del padre, otra carpeta", ::dup(padre->fd()), otra_carpeta, false},
-      {"la misma carpeta abierta aparte", ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY), carpeta, false},
-      {"otra carpeta", ::open(otra_carpeta.c_str(), O_RDONLY | O_DIRECTORY), carpeta, false},
-      {"un archivo de la carpeta", ::open((carpeta / "ajustes.json").c_str(), O_RDWR | O_CREAT, 0600), carpeta, false},
+      {"el del padre", {::dup(padre.descriptores().carpeta), ::dup(padre.canal_fd())}, carpeta, true, true},
+      {"el del padre, otra carpeta", {::dup(padre.descriptores().carpeta), ::dup(padre.canal_fd())}, otra_carpeta,
+       false, false},
+      {"la misma carpeta abierta aparte", {::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY), ::dup(padre.canal_fd())},
+       carpeta, false, true},
+      {"un archivo de la carpeta",
+       {::open((carpeta / "ajustes.json").c_str(), O_RDWR | O_CREAT, 0600), ::dup(padre.canal_fd())}, carpeta, false,
+       true},
+      {"otro socket", {::dup(padre.descriptores().carpeta), suelto}, carpeta, true, false},
   };
   for (auto& c : casos) {
-    ASSERT_GE(c.fd, 3) << c.nombre;
-    auto h = Cerrojo::heredado(c.fd, c.carpeta);
-    EXPECT_EQ(h.has_value(), c.reconocido) << c.nombre;
-    if (h) {
-      EXPECT_TRUE(h->tomado()) << c.nombre;
-      EXPECT_NE(::fcntl(c.fd, F_GETFD) & FD_CLOEXEC, 0) << c.nombre;
-    } else {
-      ::close(c.fd);
+    ASSERT_GE(c.fds.carpeta, 3) << c.nombre;
+    ASSERT_GE(c.fds.canal, 3) << c.nombre;
+    auto h = Cerrojo::abrir(c.carpeta, c.fds);
+    EXPECT_EQ(h.tomado(), c.carpeta_adoptada && c.canal_adoptado) << c.nombre;
+    // Adopted and kept from the programs this one starts, or closed.
+    for (auto [fd, adoptado] :
+         {std::pair{c.fds.carpeta, c.carpeta_adoptada}, std::pair{c.fds.canal, c.canal_adoptado}}) {
+      const int banderas = ::fcntl(fd, F_GETFD);
+      if (adoptado) {
+        EXPECT_NE(banderas & FD_CLOEXEC, 0) << c.nombre << " " << fd;
+      } else {
+        EXPECT_EQ(banderas, -1) << c.nombre << " " << fd;
+      }
+    }
+    // Nothing else takes the folder while the parent holds it.
+    if (!h.tomado() && c.carpeta == carpeta) {
+      auto otro = h.tomar();
+      ASSERT_TRUE(otro) << c.nombre << ": " << otro.error();
+      EXPECT_FALSE(*otro) << c.nombre;
     }
   }
 }
@@ -223,10 +340,10 @@ TEST(Instancia, ElCanalNoAtiendeAOtroUsuario) {
   if (::getuid() != 0) GTEST_SKIP() << "hace falta root para llamar como otro usuario";
   rk::pruebas::CarpetaTemporal t;
   auto c = Cerrojo::abrir(t.ruta());
-  ASSERT_TRUE(c && c->tomar());
-  auto escucha = rk::comun::canal_escuchar(c->canal());
-  ASSERT_TRUE(escucha) << escucha.error();
-  const std::string nombre = c->canal();
+  auto tomado = c.tomar();
+  ASSERT_TRUE(tomado && *tomado);
+  const int escucha = c.canal_fd();
+  const std::string nombre = c.canal();
   const pid_t ajeno = ::fork();
   if (ajeno == 0) {
     if (::setuid(65534) != 0) ::_exit(10);
@@ -245,9 +362,9 @@ TEST(Instancia, ElCanalNoAtiendeAOtroUsuario) {
     const ssize_t n = ::recv(s, &b, 1, 0);
     ::_exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 13);
   }
-  pollfd p{escucha->fd(), POLLIN, 0};
+  pollfd p{escucha, POLLIN, 0};
   ASSERT_EQ(::poll(&p, 1, 5000), 1);
-  EXPECT_FALSE(rk::comun::canal_aceptar(escucha->fd()).has_value());
+  EXPECT_FALSE(rk::comun::canal_aceptar(escucha).has_value());
   int estado = 0;
   ::waitpid(ajeno, &estado, 0);
   EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;

@@ -54,6 +54,36 @@ TEST(Supervisor, SoloVuelveTrasUnFalloConElProgramaEnMarcha) {
   for (const auto& c : casos) EXPECT_EQ(rk::comun::supervisor_decidir(c.fin), c.desenlace) << c.nombre;
 }
 
+// After a fall, the next window's wait: a window that was up comes back at once, and waits the
+// rest of a wait it fell during (a fall never lengthens the countdown the guest reads) or the new
+// fall's wait; a child that fell before its window came up makes the parent wait the new fall's
+// wait first (no loop of starts), and the next window then waits what is left of the old wait.
+TEST(Supervisor, LaProximaEsperaSigueLaQueSeMostraba) {
+  using namespace std::chrono_literals;
+  const auto t = std::chrono::steady_clock::time_point(1h);
+  struct Caso {
+    const char* nombre;
+    bool visible;
+    std::chrono::steady_clock::time_point hasta;
+    std::chrono::seconds espera;
+    std::chrono::seconds pausa;
+    std::chrono::steady_clock::time_point proxima;
+  } casos[] = {
+      {"primera caída, sin espera", true, {}, 0s, 0s, t},
+      {"tras terminar su espera", true, t - 1s, 20s, 0s, t + 20s},
+      {"durante su espera", true, t + 35s, 40s, 0s, t + 35s},
+      {"justo al terminar su espera", true, t, 10s, 0s, t + 10s},
+      {"antes de mostrar su ventana", false, {}, 5s, 5s, t + 5s},
+      {"antes de mostrarse, durante una espera más larga", false, t + 70s, 10s, 10s, t + 70s},
+      {"antes de mostrarse, durante una espera más corta", false, t + 3s, 10s, 10s, t + 10s},
+  };
+  for (const auto& c : casos) {
+    const auto p = rk::comun::supervisor_proxima(c.visible, c.hasta, c.espera, t);
+    EXPECT_EQ(p.pausa, c.pausa) << c.nombre;
+    EXPECT_EQ(p.hasta, c.proxima) << c.nombre;
+  }
+}
+
 // The tests' own program under the real supervisor (tests/comun/supervisado), in a fresh
 // folder: each run it starts appends its pid to a file.
 class SupervisorReal : public ::testing::Test {
@@ -116,6 +146,25 @@ TEST_F(SupervisorReal, LaEsperaTrasOtraCaidaEsDeLaVentanaQueVuelve) {
   EXPECT_EQ(corridas().size(), 3u);
   ASSERT_TRUE(WIFEXITED(estado)) << estado;
   EXPECT_EQ(WEXITSTATUS(estado), 7);
+}
+
+// A window that falls while it counts down, once it was up, is followed at once by one that
+// counts down to the same moment; a child that falls before its window came up is started
+// again only after the parent waited the fall's wait.
+TEST_F(SupervisorReal, LaVentanaQueCaeEnSuEsperaVuelveConElRestoYLaQueNoSeMuestraEspera) {
+  struct Caso {
+    const char* caso;
+    std::size_t corridas;
+  } casos[] = {
+      {"cae-durante-la-espera", 4},
+      {"cae-antes-de-mostrarse", 3},
+  };
+  for (const auto& c : casos) {
+    arrancar(c.caso);
+    const int estado = esperar();
+    EXPECT_EQ(corridas().size(), c.corridas) << c.caso;
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 7) << c.caso << ": " << estado;
+  }
 }
 
 // Ends that are not falls end the parent the same way, with no second run.
@@ -186,15 +235,17 @@ TEST_F(SupervisorReal, ElPadreGuardaLaCarpetaParaLaVentanaQueVuelve) {
   ASSERT_EQ(tomadas().size(), 2u);
   EXPECT_EQ(tomadas(), corridas());
   auto otro = rk::comun::Cerrojo::abrir(t_ / "ajustes");
-  ASSERT_TRUE(otro) << otro.error();
-  EXPECT_FALSE(otro->tomar());
+  auto tomado = otro.tomar();
+  ASSERT_TRUE(tomado) << tomado.error();
+  EXPECT_FALSE(*tomado);
 
   ::kill(padre_, SIGKILL);
   esperar();
   const pid_t hijo = tomadas()[1];
   while (vivo(hijo) && std::chrono::steady_clock::now() < hasta + std::chrono::seconds(10))
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(otro->tomar());
+  tomado = otro.tomar();
+  EXPECT_TRUE(tomado && *tomado);
 }
 
 }  // namespace

@@ -856,9 +856,14 @@ def fraccion_color(ruta, color, tolerancia="3%"):
 def texto_ocr(ruta):
     """The Spanish text OCR reads in a picture, each run of white space as one space
     (tesseract-ocr-spa, which `make test` installs)."""
-    # One thread: on a busy machine its OpenMP threads spin, and a page takes a minute, not a second.
-    r = subprocess.run(["tesseract", ruta, "-", "-l", "spa"], env={**os.environ, "OMP_THREAD_LIMIT": "1"},
-                       capture_output=True, text=True, timeout=120, check=True)
+    # Read at twice the size: at a dialog's own size tesseract loses the last letters of a bold
+    # title ("abri" for "abrir.").
+    with tempfile.TemporaryDirectory() as carpeta:
+        grande = os.path.join(carpeta, "grande.png")
+        subprocess.run(["convert", ruta, "-resize", "200%", grande], timeout=60, check=True)
+        # One thread: on a busy machine its OpenMP threads spin, and a page takes a minute, not a second.
+        r = subprocess.run(["tesseract", grande, "-", "-l", "spa"], env={**os.environ, "OMP_THREAD_LIMIT": "1"},
+                           capture_output=True, text=True, timeout=120, check=True)
     return " ".join(r.stdout.split())
 
 
@@ -1185,8 +1190,10 @@ class CuentaFalsa(_Falso):
 
 def ajustes_cuenta(falsa, usuario="bar", **mas):
     """Settings of the jukebox on that account of the fake account server (its fixed token),
-    with no idle cover and the badge on the balance, and `mas` over them."""
-    return {"fuente": "servidor", "servidor": falsa.base, "token": f"token-{usuario}", "usuario": usuario,
+    with no idle cover and the badge on the balance, and `mas` over them. `falsa` may also be a
+    server's address, for a server that is not there."""
+    servidor = falsa if isinstance(falsa, str) else falsa.base
+    return {"fuente": "servidor", "servidor": servidor, "token": f"token-{usuario}", "usuario": usuario,
             "portadaReposoSegundos": 0, "precioDuracionSegundos": 0, **mas}
 
 
@@ -1271,14 +1278,12 @@ class PruebaMonedero(PruebaConCuenta):
         except (OSError, ValueError, TypeError, KeyError):
             return None
 
-    def en_disco(self, n=None):
+    def en_disco(self, n=None, limite=20):
         """The request ids of the coins in the list, in order ([] without the file). With `n`,
-        waits until the list holds n coins."""
-        def leida():
-            v = self._lista_leer()
-            return [v] if v is not None and (n is None or len(v) == n) else None
+        waits until the list holds n coins; a timeout says what the list held last."""
         que = f"{n} monedas en {self.lista}" if n is not None else f"{self.lista} legible"
-        return esperar(leida, 20, 0.05, que)[0]
+        return esperar_estado(lambda: [self._lista_leer()],
+                              lambda v: v[0] is not None and (n is None or len(v[0]) == n), limite, 0.05, que)[0]
 
 
 class PortadasFalsas(_Falso):

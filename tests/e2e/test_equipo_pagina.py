@@ -147,8 +147,7 @@ class ArranqueBloqueado(unittest.TestCase):
     """equipo.json holds the block: the page starts into the blocked screen, never the jukebox."""
 
     def arrancar(self, hogar, servidor):
-        hogar.ajustes_escribir({"fuente": "servidor", "servidor": servidor, "token": "token-bar", "usuario": "bar",
-                                "cobrarCredito": False, "portadaReposoSegundos": 0})
+        hogar.ajustes_escribir(arnes.ajustes_cuenta(servidor, cobrarCredito=False))
         sesion = arnes.abrir(pantalla, hogar, listo="#pantalla-bloqueo, #pantalla-cantarel", limite=60)
         try:
             # The first heartbeat cycle is over once its refusal shows.

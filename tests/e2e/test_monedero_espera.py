@@ -1,14 +1,16 @@
-"""Coins that wait. The account server answers 503, or drops every connection (after counting
-the coin, or not), for a while, minutes in a bar, while the coin acceptor's key is pressed on
-the real X keyboard: each coin stays kept in monedas.json with the id it got when it arrived,
-the guest reads that it will count when the server answers, never that it did not count, the
-operator reads in the settings screen how many wait, the program sends each again by itself
-(the test variant shortens the wait before that to half a second, so a few seconds of the
-fake's rule stand for minutes), also after a restart, and once the server answers each counts
-exactly once. And a list that cannot be written (a folder where it should be) while coins
-arrive and wait: the settings screen says so, with how many a close would lose, for as long as
-it lasts, and the operator is told once among the coins' notices; once it can be written again,
-the coins reach it with no new coin."""
+"""Coins that wait. The account server answers 503, or 429 or 408 ("try later"), or drops every
+connection (after counting the coin, or not), or takes each request and answers nothing, for a
+while, minutes in a bar, while the coin acceptor's key is pressed on the real X keyboard: each
+coin stays kept in monedas.json with the id it got when it arrived, the guest reads within a few
+seconds of each key that it will count when the server answers, never that it did not count,
+the operator reads in the settings screen how many wait (after a restart too), the program sends
+the oldest again by itself on its wait (the test variant shortens it to half a second, so a few
+seconds of the fake's rule stand for minutes) and the others only once the server answers it, so
+the requests do not grow with the coins; once the server answers each counts exactly once. And a
+list that cannot be written (a folder where it should be) while coins arrive and wait: the
+settings screen says so, in Spanish, with how many a close would lose, for as long as it lasts,
+and the operator is told once among the coins' notices; once it can be written again, the coins
+reach it with no new coin."""
 import os
 import shutil
 import time
@@ -52,33 +54,92 @@ class MonedasQueEsperan(arnes.PruebaMonedero):
         """Waits until the server was sent each coin at least `veces` times."""
         arnes.esperar(lambda: all(self.envios(i) >= veces for i in ids) or None, 60, 0.2, que)
 
-    def contadas(self, ids, saldo):
+    def solo_la_primera(self, ids):
+        """While the server does not answer, only the oldest coin goes: every coin request it got
+        is that coin's, however many coins wait."""
+        self.assertEqual({e["solicitud"] for e in self.entradas()}, {ids[0]})
+
+    def contadas(self, ids, saldo, limite=20):
         """Each coin counted once, none left in the list, and no notice ever said one did not count."""
-        self.en_disco(0)
+        self.en_disco(0, limite)
         arnes.esperar(lambda: self.falsa.cuenta()["creditos"] == saldo or None, 20, 0.1, f"el saldo de {saldo}")
         self.assertEqual({e["solicitud"] for e in self.entradas()}, set(ids))
         self.assertEqual(self.falsa.cuenta()["creditos"], saldo)
         self.esperar(lambda e: e["saldo"] == f"{saldo} créditos", f"{saldo} créditos en la rockola")
+        avisos = self.programa.leer("return window.__avisos || []")
+        self.assertFalse([a for a in avisos if "no se registró" in a.lower()], avisos)
 
     def test_con_el_servidor_en_503_las_monedas_esperan_y_cuentan_una_vez(self):
         self.arrancar()
         self.falsa.regla(ruta="/api/cantarel/entrada", estado=503, cuerpo='{"error":"Servicio no disponible"}', veces=0)
         self.monedas(4)
         ids = self.en_disco(4)
-        self.esperar(lambda e: SIN_RESPUESTA in e["avisos"], "el aviso de la moneda guardada")
+        self.esperar(lambda e: e["avisos"].count(SIN_RESPUESTA) == 4, "el aviso de cada moneda guardada")
         # The operator reads how many wait, on another screen, where they are still sent again.
         arnes.centro_abrir(self.programa.sesion())
         nota = self.esperar(lambda n: "4 monedas esperan" in n["texto"], "la nota de las monedas", NOTA)["texto"]
-        self.assertIn("4 monedas esperan la respuesta del servidor: se vuelven a mandar solas", nota)
-        self.reenviadas(ids, 3, "cada moneda mandada otra vez")
+        self.assertIn("4 monedas esperan la respuesta del servidor: se mandan solas", nota)
+        self.reenviadas(ids[:1], 4, "la primera moneda mandada otra vez")
+        self.solo_la_primera(ids)
         self.assertEqual(self.en_disco(), ids)
         self.assertEqual(self.falsa.cuenta()["creditos"], 100)
 
         self.falsa.control("DELETE", "/reglas")
         self.contadas(ids, 116)
         self.esperar(lambda n: "esperan" not in n["texto"], "la nota sin monedas que esperan", NOTA)
-        avisos = self.programa.leer("return window.__avisos || []")
-        self.assertFalse([a for a in avisos if "no se registró" in a.lower()], avisos)
+
+    def test_un_servidor_que_dice_mas_tarde_no_da_la_moneda_por_rechazada(self):
+        """429 with its Retry-After (a rate limiter in front of the server), and 408 (a proxy):
+        the server did not process the coin, which stays kept and counts once it does."""
+        self.arrancar()
+        saldo = 100
+        casos = (("429", {"estado": 429, "cuerpo": '{"error":"Demasiadas solicitudes."}', "cabeceras": {"Retry-After": "2"}}),
+                 ("408", {"estado": 408, "cuerpo": ""}))
+        for nombre, regla in casos:
+            with self.subTest(nombre):
+                vistos = len(self.programa.leer("return window.__avisos || []"))
+                self.falsa.control("DELETE", "/registro")
+                self.falsa.regla(ruta="/api/cantarel/entrada", veces=0, **regla)
+                self.monedas(2)
+                ids = self.en_disco(2)
+                self.esperar(lambda e: e["avisos"][vistos:].count(SIN_RESPUESTA) == 2, "el aviso de cada moneda guardada")
+                self.reenviadas(ids[:1], 3, "la primera moneda mandada otra vez")
+                self.solo_la_primera(ids)
+                self.assertEqual(self.en_disco(), ids)
+                self.falsa.control("DELETE", "/reglas")
+                saldo += 8
+                self.contadas(ids, saldo)
+
+    def test_un_servidor_que_no_contesta_cada_moneda_se_dice_enseguida_y_el_encargado_las_cuenta(self):
+        """The server takes each coin request and answers nothing for minutes; three coins 8 s
+        apart. Each guest reads within seconds of the key that the coin is kept; the operator
+        reads that three wait, and again after a restart in the middle; only the first coin's
+        request reaches the server meanwhile; once it answers, each counts once."""
+        self.arrancar()
+        self.falsa.regla(ruta="/api/cantarel/entrada", retraso_ms=180000, veces=0)
+        for n in range(1, 4):
+            if n > 1:
+                time.sleep(8)
+            arnes.tecla_x(pantalla, "c")
+            self.esperar(lambda e: e["avisos"].count(SIN_RESPUESTA) == n, f"el aviso de la moneda {n} a tiempo",
+                         limite=6)
+        ids = self.en_disco(3)
+        arnes.centro_abrir(self.programa.sesion())
+        self.esperar(lambda n: "3 monedas esperan la respuesta del servidor" in n["texto"], "la nota de las monedas", NOTA)
+        self.solo_la_primera(ids)
+
+        # A restart in the middle of it: the operator reads the three at once, before any answer.
+        self.programa.matar()
+        self.arrancar()
+        arnes.centro_abrir(self.programa.sesion())
+        self.esperar(lambda n: "3 monedas esperan la respuesta del servidor" in n["texto"],
+                     "la nota de las monedas tras el reinicio", NOTA)
+        self.assertEqual(self.en_disco(), ids)
+        self.solo_la_primera(ids)
+
+        # Answered from now on; a request already held runs out on its own (15 s).
+        self.falsa.control("DELETE", "/reglas")
+        self.contadas(ids, 112, limite=60)
 
     def test_sin_respuesta_las_monedas_sobreviven_a_un_reinicio_y_cuentan_una_vez(self):
         self.arrancar()
@@ -88,15 +149,18 @@ class MonedasQueEsperan(arnes.PruebaMonedero):
         self.falsa.regla(ruta="/api/cantarel/entrada", soltar=True, veces=0)
         self.monedas(2)
         ids = self.en_disco(2)
-        self.esperar(lambda e: SIN_RESPUESTA in e["avisos"], "el aviso de la moneda guardada")
+        self.esperar(lambda e: e["avisos"].count(SIN_RESPUESTA) == 2, "el aviso de cada moneda guardada")
         arnes.esperar(lambda: self.falsa.cuenta()["creditos"] == 104 or None, 20, 0.1, "la primera en el servidor")
-        self.reenviadas(ids, 3, "cada moneda mandada otra vez")
+        self.reenviadas(ids[:1], 3, "la primera moneda mandada otra vez")
+        self.solo_la_primera(ids)
         self.programa.matar()
 
-        # The next start sends them again, as the server still does not answer.
-        antes = {i: self.envios(i) for i in ids}
+        # The next start sends the first again, as the server still does not answer; the second
+        # waits behind it.
+        antes = self.envios(ids[0])
         self.arrancar(104)
-        self.reenviadas(ids, max(antes.values()) + 3, "cada moneda mandada otra vez tras el reinicio")
+        self.reenviadas(ids[:1], antes + 3, "la primera moneda mandada otra vez tras el reinicio")
+        self.solo_la_primera(ids)
         self.assertEqual(self.en_disco(), ids)
         self.falsa.control("DELETE", "/reglas")
         self.contadas(ids, 108)
@@ -111,16 +175,19 @@ class MonedasQueEsperan(arnes.PruebaMonedero):
         self.monedas(2)
         arnes.esperar(lambda: "no se pudieron guardar las monedas" in self.programa.log() or None, 20, 0.1,
                       "el fallo de la escritura en el registro")
-        self.esperar(lambda e: any(a.startswith("No se puede guardar la lista de monedas por contar") for a in e["avisos"]),
-                     "el aviso para el encargado")
+        # The log keeps the system's own words; the operator reads a bar's.
+        self.assertIn("Is a directory (os error 21)", self.programa.log())
+        motivo = "No se puede guardar la lista de monedas por contar (hay una carpeta en el lugar del archivo)"
+        self.esperar(lambda e: any(a.startswith(motivo) for a in e["avisos"]), "el aviso para el encargado")
         arnes.centro_abrir(self.programa.sesion())
         nota = self.esperar(lambda n: "No se puede guardar" in n["texto"], "la nota de la lista", NOTA)["texto"]
         self.assertIn("2 monedas esperan la respuesta del servidor", nota)
-        self.assertIn("No se puede guardar la lista de monedas por contar", nota)
+        self.assertIn(motivo, nota)
+        self.assertNotIn("os error", nota)
         self.assertIn("Ahora hay 2 monedas sin guardar.", nota)
         # Still there while it lasts.
         time.sleep(5)
-        self.assertIn("No se puede guardar la lista de monedas por contar", self.programa.leer(NOTA)["texto"])
+        self.assertIn(motivo, self.programa.leer(NOTA)["texto"])
 
         # The folder goes while the server still does not answer: nothing changes the list, and
         # it is written by itself; the note keeps only the coins that wait.

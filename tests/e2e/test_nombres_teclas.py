@@ -1,5 +1,5 @@
 """The window names each key as its page does. The window decides on a coin acceptor's key
-before the page sees it (src/app/monedas_guardadas.cpp), by its own name of the key
+before the page sees it (src/app/monedas_teclas.cpp), by its own name of the key
 (src/shell/teclas_ventana.cpp) and the page's name of the key given to the acceptor
 (web/src/teclado/teclas.ts), so a name that differs makes a key a coin for one and not the
 other. Every physical key of the window's table (kCodigos, by kernel evdev code), pressed on

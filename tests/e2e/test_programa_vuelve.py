@@ -13,6 +13,7 @@ reload, the window ends the hung process and loads the page again, and the page 
 
 The program runs as a desktop starts it, with WebKit's inspector server on, and WebDriver
 sessions attach to it: a session ends with the process it drove."""
+import json
 import os
 import signal
 import unittest
@@ -60,10 +61,20 @@ class LaRockolaVuelve(arnes.PruebaMonedero):
         pantalla.x("xdotool", "key", "Down")
         self.esperar(lambda e: e["seleccion"] != antes["seleccion"], f"{que}: la flecha mueve la selección", 10)
 
+    def envios(self):
+        """What a failure says of the coin's sends: each one's id and the fake's answer (None while
+        held), and the program's lines about its coins."""
+        enviadas = [(json.loads(r["cuerpo"])["solicitud"], r["estado"])
+                    for r in self.falsa.registro("/api/cantarel/entrada") if r["metodo"] == "POST"]
+        lineas = [x for x in self.programa.log().splitlines() if "moneda" in x]
+        return f"envíos (solicitud, respuesta): {enviadas}; registro: {lineas}"
+
     def test_el_proceso_de_la_ventana_muere_y_la_rockola_vuelve_sola(self):
         self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", 90)
-        # The server counts the coin at once and answers much later: the window still keeps it.
-        self.falsa.regla(ruta="/api/cantarel/entrada", aplicar_y_tardar_ms=60000)
+        # The server counts the coin at once and answers every send much later: the window keeps
+        # it until its process dies, however long the tries below take (it gives a send up after
+        # its own limit and sends it again, or a page that came back sends it again).
+        self.falsa.regla(ruta="/api/cantarel/entrada", aplicar_y_tardar_ms=60000, veces=0)
         pantalla.x("xdotool", "key", "c")
         [solicitud] = self.en_disco(1)
         arnes.esperar(lambda: self.falsa.cuenta()["creditos"] == 104 or None, 20, 0.1, "la moneda en el servidor")
@@ -80,15 +91,23 @@ class LaRockolaVuelve(arnes.PruebaMonedero):
         else:
             self.fail("el proceso web nunca murió a tiempo para llevarse el de la ventana")
         self.falsa.control("DELETE", "/reglas")
+        antes = len(self.entradas())
         self.assertRegex(self.programa.log(), CAIDA + r" \(.*; 1 vez en 10 min\); se vuelve a abrir en 0 s")
 
-        # Back by itself: the first screen says so, and the coin counts once.
+        # Back by itself: the first screen says so, and the coin counts once. The balance shows
+        # the server's 104 before the page sends the coin again: the coin is settled once it
+        # leaves the list, which takes the server's answer to a send after the restart.
         e = self.esperar(lambda e: e["primerAviso"] and e["saldo"] == "104 créditos", "la rockola de vuelta", 90)
         self.assertIn(VUELTA, e["primerAviso"])
         self.assertIn("Las monedas guardadas, los pedidos pagados y los ajustes siguen como estaban", e["primerAviso"])
-        self.assertEqual([x["solicitud"] for x in self.entradas()], [solicitud, solicitud])
+        try:
+            self.en_disco(0)
+        except AssertionError as fallo:
+            raise AssertionError(f"{fallo}; {self.envios()}") from None
+        solicitudes = [x["solicitud"] for x in self.entradas()]
+        self.assertEqual(set(solicitudes), {solicitud}, self.envios())
+        self.assertGreater(len(solicitudes), antes, f"no se mandó otra vez tras la vuelta; {self.envios()}")
         self.assertEqual(self.falsa.cuenta()["creditos"], 104)
-        self.en_disco(0)
         self.assertTrue(os.path.exists(self.lista))
         # The settings are those it had.
         guardados = self.hogar.ajustes_leer()

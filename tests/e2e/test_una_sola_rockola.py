@@ -6,9 +6,17 @@ after a kill -9 and a restart. When the running jukebox cannot answer (its windo
 stopped), the second start waits for it a while, then says in Spanish that RukCantarel is already
 open, on its standard error and in a message box that the accept key closes, and ends the same
 way. The parent that starts the window again after a fault is the same program: the window it
-starts again is not refused."""
+starts again is not refused.
+
+At the edges: the settings folder removed and made again under the running jukebox (a technician
+resetting the settings) is still that jukebox's, which writes its coins there, and a second start
+ends in the same way, having written nothing in it. A start by another user with the same home
+(as root, the tests start it as nobody) opens no jukebox either: with the first running it says
+that RukCantarel is open; with none, that it cannot open its settings folder, so it cannot tell
+whether it would be alone; both in Spanish, in a box that the accept key closes."""
 import hashlib
 import os
+import shutil
 import signal
 import subprocess
 import time
@@ -25,6 +33,10 @@ PEDIDA = "rukcantarel: otra apertura del programa pidió su ventana; se trae al 
 SIN_RESPUESTA = "y su ventana no respondió; no se abre otro"
 AVISO = "RukCantarel ya está abierto"
 CAIDA = "rukcantarel: el programa terminó por la señal SIGKILL"
+RENOVADA = "se hizo de nuevo; queda tomada también la nueva"
+NO_SE_ABRE = "rukcantarel: no se pudo abrir ni tomar la carpeta de ajustes"
+# Another user: nobody, with no groups.
+COMO_OTRO = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
 
 
 def continuar(pid):
@@ -87,13 +99,13 @@ class UnaSolaRockola(arnes.PruebaConCuenta):
         self.assertIn("ajustes.json", antes)
         return antes
 
-    def segunda(self, programa, limite):
-        """Another start on the same home; answers its exit status and its standard error. One
-        that never ends is killed and fails the test."""
+    def segunda(self, programa, limite, antes=()):
+        """Another start on the same home (after `antes` on its command line); answers its exit
+        status and its standard error. One that never ends is killed and fails the test."""
         salida = os.path.join(self.hogar.raiz, f"segunda-{time.monotonic_ns()}.log")
         with open(salida, "wb") as f:
-            p = subprocess.Popen([programa], env=self.hogar.entorno(pantalla.display), stdout=subprocess.DEVNULL,
-                                 stderr=f)
+            p = subprocess.Popen([*antes, programa], env=self.hogar.entorno(pantalla.display),
+                                 stdout=subprocess.DEVNULL, stderr=f)
         try:
             codigo = p.wait(limite)
         except subprocess.TimeoutExpired:
@@ -104,6 +116,32 @@ class UnaSolaRockola(arnes.PruebaConCuenta):
                     pass
             p.wait()
             self.fail("la segunda apertura no terminó: abrió otra rockola")
+        with open(salida, encoding="utf-8", errors="replace") as f:
+            return codigo, f.read()
+
+    def segunda_con_aviso(self, antes, titulo, texto, captura):
+        """Another start on the same home (after `antes` on its command line) that says in a box
+        why it opens no jukebox: the box reads `texto`, the accept key closes it, and no window
+        of a jukebox came with it. Answers its exit status and its standard error."""
+        salida = os.path.join(self.hogar.raiz, f"segunda-{time.monotonic_ns()}.log")
+        with open(salida, "wb") as f:
+            p = subprocess.Popen([*antes, arnes.PROGRAMA], env=self.hogar.entorno(pantalla.display),
+                                 stdout=subprocess.DEVNULL, stderr=f)
+        self.addCleanup(arnes.terminar, p)
+        try:
+            aviso = arnes.ventana_x(pantalla, titulo, limite=60)
+        except AssertionError:
+            pantalla.captura(captura.replace(".png", "-pantalla.png"))
+            with open(salida, encoding="utf-8", errors="replace") as f:
+                self.fail(f"sin el aviso «{titulo}»; ventanas de rockola: {self.ventanas_visibles()}; "
+                          f"su registro: {f.read()[-1500:]}")
+        ruta = os.path.join(arnes.ARTEFACTOS, captura)
+        os.makedirs(arnes.ARTEFACTOS, exist_ok=True)
+        pantalla.x("import", "-window", aviso, ruta)
+        self.assertIn(texto, arnes.texto_ocr(ruta))
+        pantalla.x("xdotool", "windowactivate", "--sync", aviso, comprobar=False)
+        pantalla.x("xdotool", "key", "Return")
+        codigo = p.wait(20)
         with open(salida, encoding="utf-8", errors="replace") as f:
             return codigo, f.read()
 
@@ -188,6 +226,61 @@ class UnaSolaRockola(arnes.PruebaConCuenta):
         self.falsa.control("DELETE", "/reglas")
         arnes.tecla_x(pantalla, "c")
         self.esperar(lambda e: e["saldo"] == "104 créditos", "la rockola sigue y cuenta una moneda")
+
+    def test_la_carpeta_hecha_de_nuevo_sigue_siendo_de_la_primera(self):
+        self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", 90)
+        self.falsa.regla(ruta="/api/cantarel/equipos/latido", retraso_ms=300000, veces=0)
+        # A technician resets the settings: the folder goes and an empty one takes its place.
+        shutil.rmtree(self.config)
+        os.makedirs(self.config)
+        # The running jukebox writes its coins into the new folder.
+        arnes.tecla_x(pantalla, "c")
+        self.esperar(lambda e: e["saldo"] == "104 créditos", "la moneda contada")
+        self.lista_vacia()
+        time.sleep(1.5)
+        antes = self.huellas()
+        self.assertNotIn("equipo.json", antes)
+        [ventana] = self.ventanas_visibles()
+
+        codigo, log = self.segunda(arnes.PROGRAMA, 60)
+        self.assertEqual(codigo, YA_ABIERTO, log)
+        self.assertIn(PRESENTADA, log)
+        self.assertEqual(self.huellas(), antes)
+        self.assertEqual(self.ventanas_visibles(), [ventana])
+        # The running program took the new folder's lock too, and goes on.
+        arnes.esperar(lambda: RENOVADA in self.programa.log(), 20, 0.2, "la carpeta nueva tomada")
+        self.falsa.control("DELETE", "/reglas")
+        arnes.tecla_x(pantalla, "c")
+        self.esperar(lambda e: e["saldo"] == "108 créditos", "otra moneda contada")
+        self.lista_vacia()
+
+    def test_otro_usuario_con_el_mismo_hogar_no_abre_otra_rockola(self):
+        if os.geteuid() != 0:
+            self.skipTest("hace falta root para abrir el programa como otro usuario")
+        self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", 90)
+        antes = self.quieta()
+        [ventana] = self.ventanas_visibles()
+        # Its home is not its own: the settings folder is there and it may not open it.
+        codigo, log = self.segunda_con_aviso(COMO_OTRO, AVISO, "RukCantarel ya está abierto.", "otro-usuario.png")
+        self.assertEqual(codigo, YA_ABIERTO, log)
+        self.assertIn(SIN_RESPUESTA, log)
+        self.assertEqual(self.huellas(), antes)
+        self.assertEqual(self.ventanas_visibles(), [ventana])
+        # The coin keys still reach the jukebox that runs.
+        self.falsa.control("DELETE", "/reglas")
+        for saldo in ("104 créditos", "108 créditos"):
+            arnes.tecla_x(pantalla, "c")
+            self.esperar(lambda e: e["saldo"] == saldo, f"la moneda contada: {saldo}")
+
+        # With no jukebox open, it cannot tell whether it would be alone: it says so and ends.
+        self.programa.cerrar()
+        antes = self.huellas()
+        codigo, log = self.segunda_con_aviso(COMO_OTRO, "RukCantarel no se abrió", "RukCantarel no se puede abrir.",
+                                             "otro-usuario-sin-carpeta.png")
+        self.assertEqual(codigo, YA_ABIERTO, log)
+        self.assertIn(NO_SE_ABRE, log)
+        self.assertEqual(self.huellas(), antes)
+        self.assertEqual(self.ventanas_visibles(), [])
 
 
 if __name__ == "__main__":

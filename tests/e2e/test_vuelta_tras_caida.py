@@ -64,6 +64,7 @@ return {letra: Math.min(...letras), enMarco: marco.classList.contains('kv-marco'
 
 SIGUIO = "y también la cola de canciones: la música siguió donde iba."
 VUELTA = "La rockola se cerró por un fallo y se volvió a abrir sola"
+MALA = "../../<b>x</b>"
 
 
 class TrasUnaCaida(arnes.PruebaConCuenta):
@@ -73,6 +74,7 @@ class TrasUnaCaida(arnes.PruebaConCuenta):
         super().setUp()
         self.vincular(volumen=0.3)
         self.sesion_json = os.path.join(self.hogar.config_programa(), "sesion.json")
+        self.cola_json = os.path.join(self.hogar.config_programa(), "sesion-cola.json")
         self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
                                                     registro=os.path.join(self.hogar.raiz, "programa.log"))
         self.addCleanup(self.programa.cerrar)
@@ -85,12 +87,22 @@ class TrasUnaCaida(arnes.PruebaConCuenta):
         return arnes.esperar_estado(self.estado, condicion, limite, 0.1, que)
 
     def en_disco(self):
-        """What sesion.json holds, or {} while it is not there."""
+        """What sesion.json holds, with the queue (sesion-cola.json) in the player's place, or {}
+        while it is not there."""
         try:
             with open(self.sesion_json) as f:
-                return json.load(f)
+                d = json.load(f)
+            reproductor = d.get("reproductor")
+            if reproductor and os.path.exists(self.cola_json):
+                with open(self.cola_json) as f:
+                    reproductor["cola"] = json.load(f)
+            return d
         except (OSError, ValueError):
             return {}
+
+    def archivo_de_la_cola(self):
+        """The file that holds the queue: its own, or sesion.json when the queue is inside it."""
+        return self.cola_json if os.path.exists(self.cola_json) else self.sesion_json
 
     def esperar_disco(self, condicion, que):
         return arnes.esperar(lambda: (d := self.en_disco()) and condicion(d) and d, 20, 0.1, que)
@@ -171,6 +183,44 @@ class TrasUnaCaida(arnes.PruebaConCuenta):
         self.assertIsNone(e["primerAviso"])
         cobros = arnes.esperar(lambda: len(c := self.falsa.cobros_por_ruta()) == 2 and c, 30, 0.2, "el cobro de la siguiente")
         self.assertEqual(len(cobros[ruta]), 1)
+
+    def test_una_sesion_cambiada_en_el_disco_no_se_retoma_ni_su_solicitud_llega_al_servidor(self):
+        self.tocar_y_encolar_dos()
+        self.esperar(lambda e: e["tiempo"] > 3, "la primera sonando")
+        # Paused, the player writes nothing more: the file stays as it is changed here.
+        self.programa.sesion().pulsar(" ")
+        self.esperar(lambda e: not e["sonando"], "la pausa")
+        self.esperar_disco(lambda d: (d.get("reproductor") or {}).get("sonando") is False
+                           and len(d["reproductor"].get("cola", [])) == 3, "la pausa en el disco")
+        with open(self.sesion_json) as f:
+            archivo = json.load(f)
+        # A start that was not charged yet, with a request id the program never makes.
+        archivo["reproductor"].update(solicitud=MALA, cobrada=False, sonando=True)
+        with open(self.sesion_json, "w") as f:
+            json.dump(archivo, f)
+        cobros = self.falsa.cobros_por_ruta()
+        self.programa.tumbar_ventana()
+
+        e = self.esperar(lambda e: e["primerAviso"] and e["filas"] >= 4, "la rockola de vuelta", 90)
+        self.assertEqual((e["cola"], e["actual"]), ([], None), e)
+        self.assertIn("la cola de canciones empezó vacía", e["primerAviso"])
+        time.sleep(3)
+        self.assertEqual(self.falsa.cobros_por_ruta(), cobros)
+        enviado = json.dumps(self.falsa.registro())
+        self.assertNotIn("<b>x</b>", enviado, "la solicitud del archivo llegó al servidor")
+
+    def test_la_posicion_no_vuelve_a_escribir_la_cola(self):
+        self.tocar_y_encolar_dos()
+        primera = self.esperar_disco(lambda d: len((d.get("reproductor") or {}).get("cola", [])) == 3,
+                                     "la cola en el disco")["reproductor"]["tiempo"]
+        archivo = self.archivo_de_la_cola()
+        nodo = os.stat(archivo).st_ino
+        # Three positions later (one every 2 s) the queue's file is the same one.
+        self.esperar_disco(lambda d: (d.get("reproductor") or {}).get("tiempo", 0) > primera + 5,
+                           "la posición en el disco")
+        self.assertEqual(os.stat(archivo).st_ino, nodo,
+                         f"{os.path.basename(archivo)} se volvió a escribir con cada posición")
+        self.assertLess(os.path.getsize(self.sesion_json), 1024)
 
     def test_el_aviso_se_lee_no_tapa_nada_y_no_vuelve_con_una_pagina_perdida(self):
         self.tocar_y_encolar_dos()

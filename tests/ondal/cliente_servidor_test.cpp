@@ -166,6 +166,8 @@ TEST(ClienteServidor, UnaEscrituraSinRespuestaDiceQueNoSeSabe) {
     ASSERT_FALSE(r);
     EXPECT_TRUE(empieza(r.error(), kTextoSinConexion)) << r.error();
     EXPECT_EQ(termina(r.error(), kTextoSinConfirmar), c.sin_confirmar) << r.error();
+    // No reply is no verdict, whether or not the write left: it may be sent again with its id.
+    EXPECT_EQ(r.fallo().sin_veredicto, std::string(c.metodo) != "GET");
   }
 
   // The first attempt reached the server and the next ones found it gone: still unknown.
@@ -178,6 +180,58 @@ TEST(ClienteServidor, UnaEscrituraSinRespuestaDiceQueNoSeSabe) {
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().find("conexión rechazada"), std::string::npos) << r.error();
   EXPECT_TRUE(termina(r.error(), kTextoSinConfirmar)) << r.error();
+}
+
+// Only a status of 400 to 499 (but 408 and 429) is the server's verdict on a write: a server
+// that says to try later (408, 429, 503 with its Retry-After), fails (500), or answers a redirect
+// the client does not follow (a 303 after the write was applied: the next address answers
+// something else) leaves the write's outcome unknown. A read has no outcome to be unknown.
+TEST(ClienteServidor, SoloUnaNegativaEsElVeredictoSobreUnaEscritura) {
+  struct Caso {
+    const char* nombre;
+    ServidorHttpPrueba::Manejador manejador;
+    const char* metodo;
+    std::string texto;
+    bool sin_veredicto;
+    std::optional<std::chrono::seconds> reintentar_tras = std::nullopt;
+  } casos[] = {
+      {"408", fijo(408, ""), "POST", "El servidor respondió 408.", true},
+      {"429 con Retry-After", fijo(429, R"({"error":"Demasiadas solicitudes."})", {{"Retry-After", "5"}}), "POST",
+       "Demasiadas solicitudes.", true, 5s},
+      {"503 con Retry-After", fijo(503, "", {{"Retry-After", "120"}}), "POST", "El servidor respondió 503.", true, 120s},
+      {"un Retry-After enorme se acota", fijo(429, "", {{"Retry-After", "99999999"}}), "POST",
+       "El servidor respondió 429.", true, kMayorReintentarTras},
+      {"un Retry-After con fecha no cuenta", fijo(429, "", {{"Retry-After", "Wed, 21 Oct 2099 07:28:00 GMT"}}), "POST",
+       "El servidor respondió 429.", true},
+      {"500", fijo(500, R"({"error":"Fallo interno."})"), "POST", "Fallo interno.", true},
+      {"303 tras aplicarla",
+       [](const PeticionRecibida& q) {
+         if (q.metodo == "POST") return ServidorHttpPrueba::respuesta(303, "", {{"Location", "/hecho"}});
+         return ServidorHttpPrueba::respuesta(405, R"({"error":"Método no permitido."})");
+       },
+       "POST", "El servidor respondió 303.", true},
+      {"400", fijo(400, R"({"error":"Unidades inválidas."})"), "POST", "Unidades inválidas.", false},
+      {"401", fijo(401, ""), "POST", "El servidor respondió 401.", false},
+      {"409", fijo(409, R"({"error":"Monedas deshabilitadas."})"), "POST", "Monedas deshabilitadas.", false},
+      {"una lectura con 503", fijo(503, ""), "GET", "El servidor respondió 503.", false},
+      {"una lectura con 429", fijo(429, "", {{"Retry-After", "5"}}), "GET", "El servidor respondió 429.", false, 5s},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    ServidorHttpPrueba s(c.manejador);
+    Opciones op;
+    comun::PeticionHttp p = std::string(c.metodo) == "GET"
+                                ? peticion_servidor("GET", s.base() + "/api/cantarel/estado", op.o)
+                                : peticion_post_json(s.base() + "/api/cantarel/entrada", {{"solicitud", "s-1"}}, op.o);
+    auto r = servidor_enviar(p, op.o, Reenvio::siempre);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.texto);
+    EXPECT_EQ(r.fallo().sin_veredicto, c.sin_veredicto);
+    EXPECT_EQ(r.fallo().reintentar_tras, c.reintentar_tras);
+    // A reply of any status is never sent again, and a redirect it did not follow reaches nothing else.
+    ASSERT_EQ(s.recibidas().size(), 1u);
+    EXPECT_EQ(s.recibidas()[0].metodo, c.metodo);
+  }
 }
 
 TEST(ClienteServidor, EsperasReales) {

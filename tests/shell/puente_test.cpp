@@ -43,6 +43,11 @@ TEST(Puente, MensajesQueNoSonLlamadas) {
 TEST(Puente, Sobres) {
   EXPECT_EQ(json::parse(puente_sobre_ok(json{{"a", "ñ"}})), (json{{"ok", true}, {"value", {{"a", "ñ"}}}}));
   EXPECT_EQ(json::parse(puente_sobre_error("Falló \"x\"\n")), (json{{"ok", false}, {"error", "Falló \"x\"\n"}}));
+  // A write the server gave no verdict on crosses marked, as Respuesta::rechazar_sin_veredicto
+  // hands it to its sender; a plain refusal does not.
+  EXPECT_EQ(json::parse(puente_sobre_rechazo(json{{"error", "Sin respuesta."}, {"sinVeredicto", true}})),
+            (json{{"ok", false}, {"error", "Sin respuesta."}, {"sinVeredicto", true}}));
+  EXPECT_EQ(json::parse(puente_sobre_rechazo(json("No."))), (json{{"ok", false}, {"error", "No."}}));
   // Invalid UTF-8 from a file name must not break the answer.
   EXPECT_NO_THROW(json::parse(puente_sobre_ok(json("a\xff" "b"))));
 }

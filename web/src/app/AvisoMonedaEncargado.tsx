@@ -1,7 +1,8 @@
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef } from 'react';
 import { createPortal } from 'react-dom';
 import { EVENTO_AVISO_MONEDA, eventoEscuchar } from '../comun/eventos';
 import { lugarSobreControles, type Rect } from '../comun/lugarLibre';
+import { usarAvisoPasajero } from '../comun/usarAvisoPasajero';
 
 const DURACION_MS = 5000;
 
@@ -29,22 +30,16 @@ function controlesVisibles(aviso: HTMLElement): Rect[] {
 // and every click and key goes through it (it takes no pointer and no focus). Over the jukebox
 // the jukebox's own notice says it.
 export function AvisoMonedaEncargado({ activo }: { activo: boolean }) {
-  const [aviso, setAviso] = useState<{ texto: string; n: number } | null>(null);
+  const { aviso, mostrar, cerrar } = usarAvisoPasajero<string>();
   const ref = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     if (!activo) {
-      setAviso(null);
+      cerrar();
       return;
     }
-    return eventoEscuchar(EVENTO_AVISO_MONEDA, (texto) => setAviso((a) => ({ texto, n: (a?.n ?? 0) + 1 })));
-  }, [activo]);
-
-  useEffect(() => {
-    if (!aviso) return;
-    const t = setTimeout(() => setAviso(null), DURACION_MS);
-    return () => clearTimeout(t);
-  }, [aviso]);
+    return eventoEscuchar(EVENTO_AVISO_MONEDA, (texto) => mostrar(texto, DURACION_MS));
+  }, [activo, mostrar, cerrar]);
 
   useLayoutEffect(() => {
     const el = ref.current;
@@ -79,7 +74,7 @@ export function AvisoMonedaEncargado({ activo }: { activo: boolean }) {
   if (!aviso) return null;
   return createPortal(
     <div ref={ref} key={aviso.n} className="aviso-moneda-encargado" role="status" aria-live="polite">
-      <i className="bi bi-coin" aria-hidden="true" /> {aviso.texto}
+      <i className="bi bi-coin" aria-hidden="true" /> {aviso.contenido}
     </div>,
     document.body,
   );

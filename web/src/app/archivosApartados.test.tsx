@@ -158,6 +158,7 @@ function rockolaLocal(extra: Record<string, unknown> = {}) {
   shellFalso.responder('catalogo_local', { pistas: [pista(1), pista(2)], categorias: [{ nombre: 'A', portada: null, total: 2 }] });
   shellFalso.responder('reproductor_leer', SESION);
   shellFalso.responder('reproductor_guardar', null);
+  shellFalso.responder('reproductor_cola', null);
   vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue(undefined);
   vi.spyOn(HTMLMediaElement.prototype, 'pause').mockImplementation(() => {});
   vi.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(() => {});

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { shellFalso } from '../pruebas/shellFalso';
+import { SinVeredicto, shellFalso } from '../pruebas/shellFalso';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Historial, PanelControl, SesionEquipo } from '../tipos/panel';
@@ -252,8 +252,10 @@ describe('operaciones', () => {
     servidor();
     shellFalso.fallar(
       comando,
-      'No se pudo conectar con el servidor: el servidor cerró la conexión sin responder (127.0.0.1:41234). ' +
+      new SinVeredicto(
+        'No se pudo conectar con el servidor: el servidor cerró la conexión sin responder (127.0.0.1:41234). ' +
         'La petición ya había salido: no se sabe si el servidor la aplicó.',
+      ),
     );
     await abrir();
     const cargas = cargasHechas();

@@ -11,6 +11,7 @@ import type { Progreso } from '../puente/progreso';
 import { falloAnotar, falloParaInvitado, motivoParaInvitado, textoDeError } from '../comun/errores';
 import { enAplicacion } from '../comun/plataforma';
 import { nuevoUuid } from '../comun/uuid';
+import { usarUnaTarea } from '../comun/usarUnaTarea';
 import { EVENTO_ATAJO, eventoEscuchar } from '../comun/eventos';
 import { tecladoEfectivo } from '../teclado/teclas';
 import type { IdAccion } from '../teclado/acciones';
@@ -31,6 +32,8 @@ export interface PropsOperacionesCantarel {
   onAviso: (texto: string) => void;
   onRestablecer: () => void;
 }
+
+type TareaOperacion = 'sistema' | 'guardar' | 'restablecer';
 
 const SOLO_ESCRITORIO = 'Esta acción está disponible en la aplicación de escritorio.';
 
@@ -58,8 +61,7 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
   const [abierto, setAbierto] = useState<DialogoOperacion | null>(null);
   const refAbierto = useRef(abierto);
   refAbierto.current = abierto;
-  const [ocupado, setOcupado] = useState(false);
-  const refOcupado = useRef(false);
+  const { enCurso, correr, ocupada } = usarUnaTarea<TareaOperacion>();
   // The history is on its way: shown like a task, but the dialog can still be closed.
   const [cargando, setCargando] = useState(false);
   const [error, setError] = useState('');
@@ -70,11 +72,6 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
   const [saldoCero, setSaldoCero] = useState(false);
   const refSolicitud = useRef(nuevoUuid());
 
-  const ocupar = (v: boolean) => {
-    refOcupado.current = v;
-    setOcupado(v);
-  };
-
   const abrir = useCallback((d: DialogoOperacion) => {
     setError('');
     setProgreso(null);
@@ -83,24 +80,21 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
   }, []);
 
   const cerrar = useCallback(() => {
-    if (refOcupado.current) return;
+    if (ocupada()) return;
     setAbierto(null);
-  }, []);
+  }, [ocupada]);
 
   // One task at a time; a failure stays in the dialog, in the words a guest reads, and nothing
   // after it runs.
-  const tarea = async (cuerpo: () => Promise<void>) => {
-    if (refOcupado.current) return;
-    ocupar(true);
-    setError('');
-    try {
-      await cuerpo();
-    } catch (err) {
-      setError(falloParaInvitado(err));
-    } finally {
-      ocupar(false);
-    }
-  };
+  const tarea = (nombre: TareaOperacion, cuerpo: () => Promise<void>) =>
+    correr(nombre, async () => {
+      setError('');
+      try {
+        await cuerpo();
+      } catch (err) {
+        setError(falloParaInvitado(err));
+      }
+    });
 
   // The coin history (and the ranking it holds) while one of those dialogs is open with an
   // account; an answer that comes after the dialog closed or the account changed is dropped.
@@ -218,14 +212,14 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
   if (!abierto) return null;
 
   const sistema = (accion: 'cerrar' | 'apagar') =>
-    tarea(async () => {
+    tarea('sistema', async () => {
       if (!enAplicacion()) throw new Error(SOLO_ESCRITORIO);
       await sistemaAccion(accion);
       setAbierto(null);
     });
 
   const guardar = () =>
-    tarea(async () => {
+    tarea('guardar', async () => {
       const pista = pistaGuardar;
       if (!pista) return;
       const extension = extensionGuardar(pista);
@@ -242,7 +236,7 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
     });
 
   const restablecerTodo = () =>
-    tarea(async () => {
+    tarea('restablecer', async () => {
       const p = ref.current;
       // A retry after a failed reset sends the same request id: the server counts it once. Its
       // answer is newer than any charge or read still on its way, which then no longer count.
@@ -267,7 +261,7 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
   return (
     <DialogoOperaciones
       abierto={abierto}
-      ocupado={ocupado}
+      ocupado={enCurso !== ''}
       cargando={cargando}
       error={error}
       teclado={tecladoEfectivo(props.ajustes)}

@@ -6,14 +6,14 @@ import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { anunciarAtajo } from '../teclado/atajo';
 import type { IdAccion } from '../teclado/acciones';
 import { olvidarBaseMedios } from '../reproductor/medios';
-import { shellFalso } from '../pruebas/shellFalso';
+import { SinVeredicto, shellFalso } from '../pruebas/shellFalso';
 import { montarVistaCantarel, propsVistaCantarel } from '../pruebas/arnesCantarel';
 import { pistaDePrueba } from '../pruebas/pistas';
 import { VistaCantarel, type PropsVistaCantarel } from './VistaCantarel';
 import { textoCosto } from './ConfirmarReproduccion';
 import { cuentaEstado, tarifasEnUsoFijar } from '../cuenta/almacenCuenta';
 import { publicidadServidorReiniciar } from '../cobro/publicidadServidor';
-import { EVENTO_ABRIR_PERMISOS, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
+import { EVENTO_ABRIR_PERMISOS, EVENTO_AVISO_MONEDA, EVENTO_COMANDO_EQUIPO, eventoEmitir, eventoEscuchar } from '../comun/eventos';
 import { conGuiones, GUION_SUAVE } from '../comun/guiones';
 
 // The splitter, counted: every name the jukebox shows goes through it.
@@ -313,6 +313,24 @@ describe('confirmation', () => {
     expect(document.querySelector('.kv-aviso')).toBeNull();
   });
 
+  it('a notice that comes as the one before it runs out stays for its own time', async () => {
+    vi.useFakeTimers();
+    await montar();
+    await accion('encolar');
+    fireEvent.click(screen.getByRole('button', { name: 'Sí, añadir a la cola' }));
+    await act(async () => vi.advanceTimersByTime(4100));
+    // The next notice and the end of the one before drawn in one render, as on a loaded page.
+    await act(async () => {
+      eventoEmitir(EVENTO_AVISO_MONEDA, 'Monedero 1: +4 créditos · Saldo 104');
+      vi.advanceTimersByTime(150);
+    });
+    expect(document.querySelector('.kv-aviso')).toHaveTextContent('Monedero 1: +4 créditos · Saldo 104');
+    await act(async () => vi.advanceTimersByTime(4000));
+    expect(document.querySelector('.kv-aviso')).toHaveTextContent('Monedero 1: +4 créditos · Saldo 104');
+    await act(async () => vi.advanceTimersByTime(250));
+    expect(document.querySelector('.kv-aviso')).toBeNull();
+  });
+
   it('a server track shows the cost per play when charging is on', async () => {
     const servidor = [pista(1, 'Beto', { origen: 'servidor', ruta: '/player/media?f=a.mp3' })];
     tarifasEnUsoFijar({ costoCredito: 3, valorMoneda: 0, monedasActivas: false, denominacionMoneda: 5, moneda: 'MXN', editable: false });
@@ -443,8 +461,10 @@ describe('skins', () => {
     const ruta = '/player/media?f=a.mp3';
     shellFalso.fallar(
       'ondal_favorito',
-      'No se pudo conectar con el servidor: el servidor cerró la conexión sin responder (127.0.0.1:41234). ' +
+      new SinVeredicto(
+        'No se pudo conectar con el servidor: el servidor cerró la conexión sin responder (127.0.0.1:41234). ' +
         'La petición ya había salido: no se sabe si el servidor la aplicó.',
+      ),
     );
     shellFalso.responder('ondal_catalogo', { media: [], favoritos: [ruta] });
     await montar(props({

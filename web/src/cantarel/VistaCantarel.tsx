@@ -8,6 +8,7 @@ import { ondalFavorito } from '../puente/panel';
 import { streamRemoto } from '../puente/stream';
 import { esDesenlaceDesconocido, falloParaInvitado } from '../comun/errores';
 import { AvisoPantalla } from '../comun/AvisoPantalla';
+import { usarAvisoPasajero } from '../comun/usarAvisoPasajero';
 import { ATRIBUTO_BASE_ENFOQUE } from '../comun/enfoque';
 import { indiceCatalogo } from '../catalogo/indice';
 import { crearBusqueda } from '../catalogo/coincidencias';
@@ -119,10 +120,10 @@ export function VistaCantarel(props: PropsVistaCantarel) {
     refE.current = { ...refE.current, ...c };
     setE(refE.current);
   }, []);
-  const [aviso, setAviso] = useState<{ texto: ReactNode; n: number; ms: number; fallo: boolean } | null>(null);
+  const { aviso, mostrar, cerrar: cerrarAviso } = usarAvisoPasajero<{ texto: ReactNode; fallo: boolean }>();
   const mostrarAviso = useCallback(
-    (texto: ReactNode, ms = DURACION_AVISO, fallo = false) => setAviso((a) => ({ texto, n: (a?.n ?? 0) + 1, ms, fallo })),
-    [],
+    (texto: ReactNode, ms = DURACION_AVISO, fallo = false) => mostrar({ texto, fallo }, ms),
+    [mostrar],
   );
   const avisoOperador = useCallback((texto: string) => mostrarAviso(texto, DURACION_AVISO_FALLO, true), [mostrarAviso]);
   // A coin's notice is the jukebox's passing notice while it shows; over another screen that
@@ -546,11 +547,6 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       true,
     );
   }, [estado.error, mostrarAviso]);
-  useEffect(() => {
-    if (!aviso) return;
-    const t = setTimeout(() => setAviso(null), aviso.ms);
-    return () => clearTimeout(t);
-  }, [aviso]);
 
   // ---- what the skins draw ----
   const tituloVista = e.artista ?? e.genero ?? 'TODA LA MÚSICA';
@@ -651,8 +647,8 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       <PantallaReposo ajustes={ajustes} pista={estado.actual} sonando={estado.sonando} activa={activa} base={base} />
 
       {aviso && activa && (
-        <AvisoRockola key={aviso.n} fallo={aviso.fallo} onCerrar={() => setAviso(null)}>
-          {aviso.texto}
+        <AvisoRockola key={aviso.n} fallo={aviso.contenido.fallo} onCerrar={() => cerrarAviso(aviso.n)}>
+          {aviso.contenido.texto}
         </AvisoRockola>
       )}
       {e.solicitud && (

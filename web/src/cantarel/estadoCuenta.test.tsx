@@ -3,7 +3,7 @@ import type { Ajustes } from '../tipos/ajustes';
 import type { RespuestaEstado } from '../tipos/cuenta';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { olvidarBaseMedios } from '../reproductor/medios';
-import { shellFalso } from '../pruebas/shellFalso';
+import { SinVeredicto, shellFalso } from '../pruebas/shellFalso';
 import { montarVistaCantarel, propsVistaCantarel } from '../pruebas/arnesCantarel';
 import { pistaDePrueba } from '../pruebas/pistas';
 import { PAUSAS_RELECTURA_MS } from '../comun/releer';
@@ -155,8 +155,10 @@ it('los favoritos que se quedaron debiendo se leen con la siguiente respuesta de
   shellFalso.responder('ondal_estado', { perfil: perfil(), comando: null });
   shellFalso.fallar(
     'ondal_favorito',
-    'No se pudo conectar con el servidor: el servidor cerró la conexión sin responder (127.0.0.1:41234). ' +
+    new SinVeredicto(
+        'No se pudo conectar con el servidor: el servidor cerró la conexión sin responder (127.0.0.1:41234). ' +
       'La petición ya había salido: no se sabe si el servidor la aplicó.',
+      ),
   );
   shellFalso.fallar('ondal_catalogo', sinRed);
   await montar({ ...props({ skin: 'brindex' }), pistas: [pistaDePrueba('1', { origen: 'servidor', ruta })] });

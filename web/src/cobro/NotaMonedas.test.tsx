@@ -7,7 +7,7 @@ beforeEach(() => shellFalso.reiniciar());
 
 const estado = (e: Partial<EstadoMonedas>): EstadoMonedas => ({
   otrasCuentas: [],
-  sinRespuesta: 0,
+  porContar: 0,
   pendientes: 0,
   sinGuardar: null,
   ...e,
@@ -37,14 +37,14 @@ describe('la nota de las monedas guardadas', () => {
   });
 
   it.each<[string, Partial<EstadoMonedas>, string]>([
-    ['una sin respuesta', { sinRespuesta: 1, pendientes: 1 },
-      '1 moneda espera la respuesta del servidor: se vuelve a mandar sola y se contará una vez cuando responda.'],
-    ['varias sin respuesta', { sinRespuesta: 4, pendientes: 4 },
-      '4 monedas esperan la respuesta del servidor: se vuelven a mandar solas y se contarán una vez cuando responda.'],
-    ['la lista que no se puede guardar, con las que esperan', { sinGuardar: 'Read-only file system (os error 30)', pendientes: 3 },
-      'No se puede guardar la lista de monedas por contar (Read-only file system (os error 30)): si RukCantarel se cierra antes de contarlas, se perderán. Ahora hay 3 monedas sin guardar.'],
-    ['la lista que no se puede guardar, sin ninguna esperando', { sinGuardar: 'Permission denied (os error 13)' },
-      'No se puede guardar la lista de monedas por contar (Permission denied (os error 13)): si RukCantarel se cierra antes de contarlas, se perderán.'],
+    ['una por contar', { porContar: 1, pendientes: 1 },
+      '1 moneda espera la respuesta del servidor: se manda sola y se contará una vez cuando responda.'],
+    ['varias por contar', { porContar: 4, pendientes: 4 },
+      '4 monedas esperan la respuesta del servidor: se mandan solas y se contarán una vez cuando responda.'],
+    ['la lista que no se puede guardar, con las que esperan', { sinGuardar: 'el disco es de sólo lectura', pendientes: 3 },
+      'No se puede guardar la lista de monedas por contar (el disco es de sólo lectura): si RukCantarel se cierra antes de contarlas, se perderán. Ahora hay 3 monedas sin guardar.'],
+    ['la lista que no se puede guardar, sin ninguna esperando', { sinGuardar: 'no hay permiso para escribir en esa carpeta' },
+      'No se puede guardar la lista de monedas por contar (no hay permiso para escribir en esa carpeta): si RukCantarel se cierra antes de contarlas, se perderán.'],
   ])('dice %s', async (_, e, texto) => {
     shellFalso.responder('monedas_estado', estado(e));
     render(<NotaMonedas className="nota" />);
@@ -55,7 +55,7 @@ describe('la nota de las monedas guardadas', () => {
   it('la lista que no se puede guardar se dice mientras dura', async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     try {
-      let sinGuardar: string | null = 'Read-only file system (os error 30)';
+      let sinGuardar: string | null = 'el disco es de sólo lectura';
       shellFalso.responder('monedas_estado', () => estado({ sinGuardar, pendientes: 1 }));
       const { container } = render(<NotaMonedas className="nota" />);
       expect((await lineas())[0]).toMatch(/^No se puede guardar la lista de monedas/);

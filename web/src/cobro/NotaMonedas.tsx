@@ -17,12 +17,13 @@ export function textoMonedasOtraCuenta({ servidor, usuario, cuantas }: MonedasOt
     : `${cuantas} monedas guardadas con ${cuenta} esperan: se contarán cuando esa cuenta vuelva a conectarse.`;
 }
 
-// Coins of the account linked that the server did not answer: the window sends them again by
-// itself, and the server counts each once.
-export function textoMonedasSinRespuesta(cuantas: number): string {
+// Every kept coin of the account linked not counted yet (on its way, or kept by an earlier run):
+// the window sends each by itself, again while the server does not answer, and the server
+// counts each once.
+export function textoMonedasPorContar(cuantas: number): string {
   return cuantas === 1
-    ? '1 moneda espera la respuesta del servidor: se vuelve a mandar sola y se contará una vez cuando responda.'
-    : `${cuantas} monedas esperan la respuesta del servidor: se vuelven a mandar solas y se contarán una vez cuando responda.`;
+    ? '1 moneda espera la respuesta del servidor: se manda sola y se contará una vez cuando responda.'
+    : `${cuantas} monedas esperan la respuesta del servidor: se mandan solas y se contarán una vez cuando responda.`;
 }
 
 // The list of coins cannot be written: why, and how many a close now would lose (those the list
@@ -35,13 +36,13 @@ export function textoMonedasEnRiesgo(motivo: string, pendientes: number): string
 
 function lineas(e: EstadoMonedas): { clave: string; texto: string }[] {
   const r = e.otrasCuentas.map((m) => ({ clave: `otra\u0000${m.servidor}\u0000${m.usuario}`, texto: textoMonedasOtraCuenta(m) }));
-  if (e.sinRespuesta > 0) r.push({ clave: 'sin-respuesta', texto: textoMonedasSinRespuesta(e.sinRespuesta) });
+  if (e.porContar > 0) r.push({ clave: 'por-contar', texto: textoMonedasPorContar(e.porContar) });
   if (e.sinGuardar !== null) r.push({ clave: 'sin-guardar', texto: textoMonedasEnRiesgo(e.sinGuardar, e.pendientes) });
   return r;
 }
 
 // The settings screen's and the panel's note on the kept coins that did not count yet (other
-// accounts, no answer from the server) and on a list that cannot be written, for as long as
+// accounts, the server's answer awaited) and on a list that cannot be written, for as long as
 // each lasts; nothing when all is well. Asked of the window, which keeps them, while the note
 // shows.
 export function NotaMonedas({ className }: { className: string }) {

@@ -1,9 +1,9 @@
-import { shellFalso } from '../pruebas/shellFalso';
+import { SinVeredicto, shellFalso } from '../pruebas/shellFalso';
 import { creditosFijar, cuentaEstado, cuentaReiniciar, cuentaSuscribir, tarifasFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { saldoReleerTrasDesorden } from '../cuenta/relecturas';
 import type { CuentaMoneda, MonedaGuardada } from '../tipos/cobro';
 import { renderHook, waitFor } from '@testing-library/react';
-import { crearSenalMonedero, usarSenalMonedero } from './senalMonedero';
+import { AVISO_MONEDA_GUARDADA_MS, crearSenalMonedero, usarSenalMonedero } from './senalMonedero';
 import { TEXTO_MONEDA_DE_OTRA_CUENTA, TEXTO_MONEDA_SIN_RESPUESTA } from '../puente/cobro';
 
 let avisos: string[] = [];
@@ -66,7 +66,7 @@ describe('monedas que guarda la ventana', () => {
     const tomada = s.tomar();
     await shellFalso.esperar();
     await retenidas[0].resolver({ agregado: 4, creditos: 104 });
-    await retenidas[1].rechazar(TEXTO_MONEDA_SIN_RESPUESTA);
+    await retenidas[1].rechazar(new SinVeredicto(TEXTO_MONEDA_SIN_RESPUESTA));
     await retenidas[2].resolver({ agregado: 4, creditos: 108 });
     await tomada;
     expect(avisos).toEqual([
@@ -82,7 +82,7 @@ describe('monedas que guarda la ventana', () => {
     shellFalso.responder('monedas_guardadas', [moneda(2, 'b')]);
     const otra = s.tomar();
     await shellFalso.esperar();
-    await retenidas[3].rechazar(TEXTO_MONEDA_SIN_RESPUESTA);
+    await retenidas[3].rechazar(new SinVeredicto(TEXTO_MONEDA_SIN_RESPUESTA));
     await otra;
     const tercera = s.tomar();
     await shellFalso.esperar();
@@ -105,7 +105,7 @@ describe('monedas que guarda la ventana', () => {
     shellFalso.responder('monedas_guardadas', [moneda(1, 'a')]);
     const primera = s.tomar();
     await shellFalso.esperar();
-    await retenidas[0].rechazar(TEXTO_MONEDA_SIN_RESPUESTA);
+    await retenidas[0].rechazar(new SinVeredicto(TEXTO_MONEDA_SIN_RESPUESTA));
     await primera;
     await shellFalso.esperar();
     shellFalso.responder('monedas_guardadas', [moneda(2, 'b'), moneda(1, 'a')]);
@@ -132,6 +132,67 @@ describe('monedas que guarda la ventana', () => {
     expect(shellFalso.llamadasDe('ondal_probar')).toHaveLength(2);
     expect(cuentaEstado().operacionesAsentadas).toBe(asentadas + 1);
     expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['b', 'a']);
+  });
+
+  // The server takes each coin's request and answers nothing for minutes: every guest hears of
+  // their coin within AVISO_MONEDA_GUARDADA_MS of its take, though only the first coin's request
+  // is on its way; each is told once, and its credits when it counts. A coin the window held
+  // back unsent makes no one read the balance again: only one the server may have counted does.
+  it('cada moneda se dice a tiempo aunque el servidor no conteste, una vez cada una', async () => {
+    vi.useFakeTimers();
+    try {
+      const guardada = 'Moneda guardada: el servidor no respondió; se contará en cuanto responda.';
+      creditosFijar(100);
+      shellFalso.responder('ondal_probar', { creditos: 100 });
+      const retenidas = shellFalso.retener('ondal_moneda_teclado');
+      const s = senal();
+      shellFalso.responder('monedas_guardadas', [moneda(1, 'a')]);
+      void s.tomar();
+      await vi.advanceTimersByTimeAsync(AVISO_MONEDA_GUARDADA_MS - 1);
+      expect(avisos).toEqual([]);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(avisos).toEqual([guardada]);
+      // Two more keys, 8 s apart, while a's request hangs: each told in its own time.
+      for (const [i, id] of ['b', 'c'].entries()) {
+        await vi.advanceTimersByTimeAsync(8000);
+        shellFalso.responder('monedas_guardadas', [moneda(2, id)]);
+        void s.tomar();
+        await vi.advanceTimersByTimeAsync(AVISO_MONEDA_GUARDADA_MS);
+        expect(avisos).toEqual(Array<string>(i + 2).fill(guardada));
+      }
+      expect(retenidas.map((r) => r.args.solicitud)).toEqual(['a']);
+
+      // a's send ends with no verdict; the window holds b and c back, unsent.
+      void retenidas[0].rechazar(new SinVeredicto(TEXTO_MONEDA_SIN_RESPUESTA));
+      await vi.advanceTimersByTimeAsync(0);
+      void retenidas[1].rechazar(TEXTO_MONEDA_SIN_RESPUESTA);
+      await vi.advanceTimersByTimeAsync(0);
+      void retenidas[2].rechazar(TEXTO_MONEDA_SIN_RESPUESTA);
+      await vi.advanceTimersByTimeAsync(0);
+      expect(avisos).toHaveLength(3);
+      expect(shellFalso.llamadasDe('ondal_probar')).toHaveLength(1);
+      expect(shellFalso.llamadasDe('moneda_guardada_atendida')).toHaveLength(0);
+
+      // The server answers: handed again, each counts and is told so; a, sent before, shows the
+      // server's balance read again, not its answer's.
+      shellFalso.responder('monedas_guardadas', [moneda(1, 'a'), moneda(2, 'b'), moneda(2, 'c')]);
+      void s.tomar();
+      await vi.advanceTimersByTimeAsync(0);
+      for (const [i, creditos] of [104, 108, 112].entries()) {
+        void retenidas[3 + i].resolver({ agregado: 4, creditos });
+        await vi.advanceTimersByTimeAsync(0);
+      }
+      await vi.advanceTimersByTimeAsync(10 * AVISO_MONEDA_GUARDADA_MS);
+      expect(retenidas.map((r) => r.args.solicitud)).toEqual(['a', 'b', 'c', 'a', 'b', 'c']);
+      expect(avisos.slice(3)).toEqual([
+        'Monedero 1: +4 créditos',
+        'Monedero 2: +4 créditos · Saldo 108',
+        'Monedero 2: +4 créditos · Saldo 112',
+      ]);
+      expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['a', 'b', 'c']);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('una moneda que sigue sin asentarse no se atiende, y otra tanda espera su turno detrás', async () => {
@@ -171,7 +232,7 @@ describe('monedas que guarda la ventana', () => {
     shellFalso.responder('monedas_guardadas', [moneda(1, 'b')]);
     const primera = s.tomar();
     await shellFalso.esperar();
-    await retenidas[0].rechazar(TEXTO_MONEDA_SIN_RESPUESTA);
+    await retenidas[0].rechazar(new SinVeredicto(TEXTO_MONEDA_SIN_RESPUESTA));
     await primera;
     shellFalso.responder('monedas_guardadas', [moneda(1, 'x')]);
     void s.tomar();
@@ -198,8 +259,10 @@ describe('monedas que guarda la ventana', () => {
       creditosFijar(100);
       shellFalso.fallar(
         'ondal_moneda_teclado',
+        new SinVeredicto(
         'No se pudo conectar con el servidor: el servidor cerró la conexión sin responder (127.0.0.1:41234). ' +
           'La petición ya había salido: no se sabe si el servidor la aplicó.',
+      ),
       );
       // The first read fails too; the next one has the server's figure.
       let lecturas = 0;

@@ -24,8 +24,9 @@ import { textoMonto } from './InsigniaPrecio';
 // and each time the window says it kept one or has one due again ("monedero:guardada"), it
 // takes the coins it was not handed yet and sends each with its own id. The window decides
 // what an answer means for the coin: it refuses to send a coin of another account
-// (TEXTO_MONEDA_DE_OTRA_CUENTA) and keeps one the server did not answer, to hand it again
-// later (TEXTO_MONEDA_SIN_RESPUESTA); the page lets the window drop a coin only once the server
+// (TEXTO_MONEDA_DE_OTRA_CUENTA) and keeps one the server gave no verdict on, or one it holds
+// back unsent while another coin waits for one, to hand it again later
+// (TEXTO_MONEDA_SIN_RESPUESTA); the page lets the window drop a coin only once the server
 // counted or refused it.
 
 // Where a coin cannot count: no account is connected.
@@ -47,13 +48,17 @@ export function avisoMonedaRegistrada(canal: number, agregado: number, creditos:
 // A coin that did not count, or whose outcome is unknown, as the guest at the machine reads it:
 // what happened and whom to tell, never the transport's detail (an address, a port). A coin
 // the server may have counted is never said not to have counted.
-export function avisoMonedaFallida(error: string): string {
+export function avisoMonedaFallida(error: unknown): string {
   if (esDesenlaceDesconocido(error)) {
     return 'No se pudo confirmar la moneda: el servidor no respondió. Avisa al encargado si el saldo no sube.';
   }
-  if (esSinConexion(error)) return 'Sin conexión con el servidor: la moneda no se registró. Avisa al encargado.';
+  if (esSinConexion(textoDeError(error))) return 'Sin conexión con el servidor: la moneda no se registró. Avisa al encargado.';
   return `No se registró la moneda: ${motivoParaInvitado(error)}. Avisa al encargado.`;
 }
+
+// How long after a coin is taken its guest hears of it while the server has not answered it:
+// that it is kept and counts when the server answers (TEXTO_MONEDA_SIN_RESPUESTA).
+export const AVISO_MONEDA_GUARDADA_MS = 2000;
 
 export interface EntornoMonedero {
   token: () => string;
@@ -76,7 +81,9 @@ export function textoMonedasSinGuardar(motivo?: string): string {
 // answer before, which the window hands again, goes after the coins sent for the first time, so
 // it never holds a new coin back for more than its one request), and lets the window drop it
 // once the server answered it (a coin is never sent twice by one page at once); `tomar` counts
-// every coin the window has not handed this page yet.
+// every coin the window has not handed this page yet. Whatever the server does, the guest hears
+// of each coin within AVISO_MONEDA_GUARDADA_MS of its take: its credits, or that it is kept
+// (once), and its credits when it counts.
 export interface SenalMonedero {
   contar: (moneda: MonedaGuardada) => Promise<void>;
   tomar: () => Promise<void>;
@@ -104,9 +111,29 @@ export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
   // The coins waiting or in flight, so a coin handed again (after an account came and went) is
   // not sent twice.
   const enCadena = new Set<string>();
-  // The coins whose guest was told they wait for the server: told once; handed again, they go
-  // after the others, and their answer's balance is not taken (see `enviar`).
-  const avisadasSinRespuesta = new Set<string>();
+  // The coins whose guest was told they are kept and count when the server answers: told once.
+  const avisadas = new Set<string>();
+  // The coins sent before without a verdict: for an id it counted, the server answers its first
+  // reply again, balance included, however many coins counted since. Handed again, they go
+  // after the others, and their balance is read from the server instead (see `enviar`).
+  const sinVeredicto = new Set<string>();
+  // Each coin's clock until the guest heard of it.
+  const relojes = new Map<string, ReturnType<typeof setTimeout>>();
+  const callar = (solicitud: string) => {
+    clearTimeout(relojes.get(solicitud));
+    relojes.delete(solicitud);
+  };
+  const avisarGuardada = (solicitud: string) => {
+    callar(solicitud);
+    if (avisadas.has(solicitud)) return;
+    avisadas.add(solicitud);
+    entorno.aviso(TEXTO_MONEDA_SIN_RESPUESTA);
+  };
+  const olvidar = (solicitud: string) => {
+    callar(solicitud);
+    avisadas.delete(solicitud);
+    sinVeredicto.delete(solicitud);
+  };
   // Whether the coin settled here: false when the window keeps it (for its own account, or
   // until the server answers).
   const enviar = (moneda: MonedaGuardada): Promise<boolean> => {
@@ -114,21 +141,23 @@ export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
     // Kept with no account linked, or none linked now: it cannot count, the guest is told, and
     // it goes. A coin of an account waits for that account instead.
     if (moneda.sinCuenta === true || (!entorno.token().trim() && !moneda.cuenta)) {
+      olvidar(solicitud);
       entorno.aviso(AVISO_MONEDA_SIN_CUENTA);
       return Promise.resolve(true);
     }
-    // Sent before without an answer: the server may have counted it then, and for an id it
-    // counted it answers that first reply again, balance included, however many coins counted
-    // since. Its balance is read from the server instead, and the notice goes without one.
-    const reenvio = avisadasSinRespuesta.has(solicitud);
+    const reenvio = sinVeredicto.has(solicitud);
     return enTurno(() => {
       // Checked when it goes: no account may be linked by now. Whether the one linked is the
-      // coin's own the window decides, however its address is written.
-      if (!entorno.token().trim()) return Promise.resolve(false);
+      // coin's own the window decides, however its address is written; the window's screens
+      // tell of a coin it keeps for another account.
+      if (!entorno.token().trim()) {
+        callar(solicitud);
+        return Promise.resolve(false);
+      }
       const turno = reenvio ? null : turnoSaldo('operacion');
       return ondalMonedaTeclado(canal, solicitud).then(
         (r) => {
-          avisadasSinRespuesta.delete(solicitud);
+          olvidar(solicitud);
           let saldo: number | null = null;
           if (turno) {
             if (creditosFijar(r.creditos, turno)) saldo = r.creditos;
@@ -141,20 +170,24 @@ export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
         },
         (err: unknown) => {
           const texto = textoDeError(err);
-          if (texto === TEXTO_MONEDA_DE_OTRA_CUENTA) return false;
-          if (texto === TEXTO_MONEDA_SIN_RESPUESTA) {
-            // Kept by the window and sent again later with the same id; the server may have
-            // counted it, so the badge catches up with the server.
-            if (!avisadasSinRespuesta.has(solicitud)) {
-              avisadasSinRespuesta.add(solicitud);
-              entorno.aviso(texto);
-            }
-            void saldoReleer(entorno.token());
+          if (texto === TEXTO_MONEDA_DE_OTRA_CUENTA) {
+            callar(solicitud);
             return false;
           }
-          avisadasSinRespuesta.delete(solicitud);
+          if (texto === TEXTO_MONEDA_SIN_RESPUESTA) {
+            // Kept by the window and sent again later with the same id: sent now without a
+            // verdict (the server may have counted it, so the badge catches up with the
+            // server), or held back unsent behind a coin of its account that waits for one.
+            avisarGuardada(solicitud);
+            if (esDesenlaceDesconocido(err)) {
+              sinVeredicto.add(solicitud);
+              void saldoReleer(entorno.token());
+            }
+            return false;
+          }
+          olvidar(solicitud);
           falloAnotar(texto);
-          entorno.aviso(avisoMonedaFallida(texto));
+          entorno.aviso(avisoMonedaFallida(err));
           // The badge catches up with what the server counted; the next coin does not wait for it.
           if (esDesenlaceDesconocido(err)) void saldoReleer(entorno.token());
           return true;
@@ -165,16 +198,21 @@ export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
   // The window lets the coin go once it settled; a page lost before that leaves it there, and
   // the next page sends it again with the same id, which the server counts once.
   const contar = (moneda: MonedaGuardada): Promise<void> => {
-    if (enCadena.has(moneda.solicitud)) return Promise.resolve();
-    enCadena.add(moneda.solicitud);
+    const { solicitud } = moneda;
+    if (enCadena.has(solicitud)) return Promise.resolve();
+    enCadena.add(solicitud);
+    if (!avisadas.has(solicitud)) {
+      callar(solicitud);
+      relojes.set(solicitud, setTimeout(() => avisarGuardada(solicitud), AVISO_MONEDA_GUARDADA_MS));
+    }
     return enviar(moneda).then((asentada) => {
       if (!asentada) {
-        enCadena.delete(moneda.solicitud);
+        enCadena.delete(solicitud);
         return;
       }
-      return monedaGuardadaAtendida(moneda.solicitud).then(
+      return monedaGuardadaAtendida(solicitud).then(
         () => {
-          enCadena.delete(moneda.solicitud);
+          enCadena.delete(solicitud);
         },
         (e: unknown) => falloAnotar(textoDeError(e)),
       );

@@ -3,7 +3,7 @@ import { createRoot } from 'react-dom/client';
 import { fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { shellFalso } from '../pruebas/shellFalso';
-import { uuidDeBytes, nuevoUuid } from './uuid';
+import { uuidDeBytes, nuevoUuid, uuidValido } from './uuid';
 import { EnlaceExterno } from './EnlaceExterno';
 import { usarDialogo } from './usarDialogo';
 import { cantidadEsMx, numeroEsMx } from './formato';
@@ -16,6 +16,22 @@ describe('uuid', () => {
     expect(uuidDeBytes(new Uint8Array(16).fill(0xff))).toBe('ffffffff-ffff-4fff-bfff-ffffffffffff');
     expect(uuidDeBytes(new Uint8Array(16))).toBe('00000000-0000-4000-8000-000000000000');
     expect(nuevoUuid()).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+  });
+
+  it('sólo la forma que hace la página es un número de solicitud', () => {
+    expect(uuidValido(nuevoUuid())).toBe(true);
+    expect(uuidValido(uuidDeBytes(new Uint8Array(16).fill(0x5a)))).toBe(true);
+    for (const malo of [
+      '../../<b>x</b>',
+      '',
+      '2F1C0B7E-5D4A-4C3B-9A21-0E8F7D6C5B4A', // upper case
+      '2f1c0b7e-5d4a-1c3b-9a21-0e8f7d6c5b4a', // version 1
+      '2f1c0b7e-5d4a-4c3b-7a21-0e8f7d6c5b4a', // another variant
+      '2f1c0b7e5d4a4c3b9a210e8f7d6c5b4a0000',
+      ' 2f1c0b7e-5d4a-4c3b-9a21-0e8f7d6c5b4a',
+      '2f1c0b7e-5d4a-4c3b-9a21-0e8f7d6c5b4a\n',
+    ])
+      expect(uuidValido(malo), malo).toBe(false);
   });
 });
 

@@ -1,4 +1,7 @@
-// Back-end refusals arrive as plain strings; page code may also throw Error objects.
+import { FalloSinVeredicto } from '../shell';
+
+// Back-end refusals arrive as plain strings (or, for a write the server gave no verdict on, as a
+// FalloSinVeredicto); page code may also throw Error objects.
 export function textoDeError(error: unknown): string {
   if (typeof error === 'string') return error;
   if (error instanceof Error) return error.message;
@@ -27,18 +30,13 @@ const SERVIDOR_FALLO = /^(Respuesta del servidor ilegible|El servidor respondió
 const TEXTO_DE_MAQUINA =
   /\d{1,3}(\.\d{1,3}){3}|\[[0-9a-f:]+\]|:\/\/|[a-z0-9]:\d{2,5}\b|\/[\w.-]+\/|\b(failed|error|errno|timeout|timed out|json|curl|ssl|http|socket|null|undefined|at line)\b/i;
 
-// The back end's client ends the text of a write that got no reply after it may have reached
-// the server with this sentence (kTextoSinConfirmar in src/ondal/cliente_servidor.h): the server
-// may have applied it, or not.
-const SIN_CONFIRMAR = /La petición ya había salido: no se sabe si el servidor la aplicó\.$/;
-
 // A power-off the back end could not even ask the system for (kTextoApagadoNoSolicitado in
 // src/sistema/energia.h): its tail is the system's own reason, in English.
 const APAGADO_NO_SOLICITADO = /^No se pudo solicitar el apagado:/;
 
-function leer(texto: string): { motivo: string; delEquipo: boolean } {
-  const t = sinPrefijoError(texto.trim());
-  if (SIN_CONFIRMAR.test(t)) return { motivo: TEXTO_SIN_CONFIRMAR_INVITADO, delEquipo: true };
+function leer(error: unknown): { motivo: string; delEquipo: boolean } {
+  if (esDesenlaceDesconocido(error)) return { motivo: TEXTO_SIN_CONFIRMAR_INVITADO, delEquipo: true };
+  const t = sinPrefijoError(textoDeError(error).trim());
   if (SIN_CONEXION.test(t)) return { motivo: TEXTO_SIN_CONEXION_INVITADO, delEquipo: true };
   if (SERVIDOR_FALLO.test(t)) return { motivo: TEXTO_SERVIDOR_FALLO, delEquipo: true };
   if (APAGADO_NO_SOLICITADO.test(t)) return { motivo: TEXTO_APAGADO_INVITADO, delEquipo: true };
@@ -46,17 +44,18 @@ function leer(texto: string): { motivo: string; delEquipo: boolean } {
   return { motivo: t.replace(/[.\s]+$/, ''), delEquipo: false };
 }
 
-// A failure as a guest reads it at the jukebox, without a final stop: what happened in plain
-// words, never an address, a port or a library's message. The server's own refusals ("Saldo
-// insuficiente.") pass as they are; the operator's screens keep the whole text.
-export function motivoParaInvitado(texto: string): string {
-  return leer(texto).motivo;
+// A failure (the rejection itself, or its text) as a guest reads it at the jukebox, without a
+// final stop: what happened in plain words, never an address, a port or a library's message. A
+// write whose outcome is unknown says so. The server's own refusals ("Saldo insuficiente.")
+// pass as they are; the operator's screens keep the whole text.
+export function motivoParaInvitado(error: unknown): string {
+  return leer(error).motivo;
 }
 
 // The same as a whole sentence; when the fault lies with the machine or the server rather than
 // a refusal the guest can read for themselves, it says whom to tell.
-export function avisoParaInvitado(texto: string): string {
-  const { motivo, delEquipo } = leer(texto);
+export function avisoParaInvitado(error: unknown): string {
+  const { motivo, delEquipo } = leer(error);
   return delEquipo ? `${motivo}. Avisa al encargado.` : `${motivo}.`;
 }
 
@@ -69,18 +68,18 @@ export function falloAnotar(texto: string): void {
 // A failure as a guest's screen shows it, in a dialog or a notice (avisoParaInvitado), its exact
 // text kept in the log.
 export function falloParaInvitado(error: unknown): string {
-  const texto = textoDeError(error);
-  falloAnotar(texto);
-  return avisoParaInvitado(texto);
+  falloAnotar(textoDeError(error));
+  return avisoParaInvitado(error);
 }
 
 export function esSinConexion(texto: string): boolean {
   return SIN_CONEXION.test(sinPrefijoError(texto.trim()));
 }
 
-// A write whose outcome nobody here can know: its request may have reached the server, which
-// may have applied it, and no reply came. Such a failure is said as unknown, never as "not
-// done", and the figures it may have changed are read again from the server.
+// A write whose outcome nobody here can know: the server gave no verdict on it (the back end
+// says so with the failure itself, FalloSinVeredicto), so it may have applied it. Such a failure
+// is said as unknown, never as "not done", and the figures it may have changed are read again
+// from the server.
 export function esDesenlaceDesconocido(error: unknown): boolean {
-  return SIN_CONFIRMAR.test(sinPrefijoError(textoDeError(error).trim()));
+  return error instanceof FalloSinVeredicto;
 }

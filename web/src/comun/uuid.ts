@@ -22,3 +22,10 @@ export function nuevoUuid(): string {
   c.getRandomValues(bytes);
   return uuidDeBytes(bytes);
 }
+
+// Whether a text is such an id: version 4, its variant bits 10, lower case, 8-4-4-4-12. What
+// comes back from outside the page (a saved session) and would go to the server as a request
+// id is checked with it first.
+export function uuidValido(texto: string): boolean {
+  return /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/.test(texto);
+}

@@ -6,7 +6,7 @@ import type { CuentaMoneda } from '../tipos/cobro';
 // as the guest will.
 import textos from '../../../src/app/textos_monedas.json';
 
-// What the window's screens say of `k` kept coins of one kind (src/app/monedas_guardadas.cpp,
+// What the window's screens say of `k` kept coins of one kind (src/app/monedas_textos.cpp,
 // texto_monedas_guardadas): of the account linked (`guardada`), of one not linked now
 // (`otraCuenta`), or kept with none (`sinRegistrar`).
 export type ClaseMoneda = 'guardada' | 'otraCuenta' | 'sinRegistrar';
@@ -69,7 +69,7 @@ export function monederoFalso({
       .join(' ');
   });
   shellFalso.responder('monedas_sin_guardar', null);
-  shellFalso.responder('monedas_estado', { otrasCuentas: [], sinRespuesta: 0, pendientes: 0, sinGuardar: null });
+  shellFalso.responder('monedas_estado', { otrasCuentas: [], porContar: 0, pendientes: 0, sinGuardar: null });
   return {
     // A pulse of the acceptor wired to `code` (channel `canal`) while `destino` has the focus.
     // True when the window kept it as a coin.

@@ -32,9 +32,16 @@ const retenidos = new Map<string, Retenida[]>();
 
 const esperarMicrotareas = () => new Promise<void>((r) => setTimeout(r, 0));
 
+// A write the server gave no verdict on, as the program answers it: reject or throw this in
+// place of the plain text, and the page gets a FalloSinVeredicto.
+export class SinVeredicto {
+  constructor(readonly texto: string) {}
+}
+
 // The envelope crosses as text, as the program sends it.
 const bien = (valor: unknown) => JSON.stringify({ ok: true, value: valor ?? null });
-const mal = (error: unknown) => JSON.stringify({ ok: false, error });
+const mal = (error: unknown) =>
+  JSON.stringify(error instanceof SinVeredicto ? { ok: false, error: error.texto, sinVeredicto: true } : { ok: false, error });
 
 async function atender(cuerpo: unknown): Promise<string> {
   const { cmd, args = {} } = cuerpo as { cmd: string; args?: Record<string, unknown> };

@@ -15,7 +15,12 @@ export const sistemaAccion = (accion: string) => llamar<null>('sistema_accion', 
 export const vueltaLeer = () => llamar<VueltaPrograma | null>('vuelta_leer');
 
 // The player's session, kept by the program for a page that comes back (a lost one, or the
-// first of a run that came back after a fall); read as it was sent, or null.
+// first of a run that came back after a fall): a change of its queue (from `desde`, `quitar`
+// tracks give way to `pistas`, the JSON text of an array of tracks, in the program's queue of
+// `antes` tracks, or -1 to replace it whole; `sigue`: more parts of it come), and the rest of it
+// after the queue's answer; read back whole ({cola, ...the rest}), or null.
+export const reproductorCola = (desde: number, quitar: number, antes: number, pistas: string, sigue: boolean) =>
+  llamar<null>('reproductor_cola', { desde, quitar, antes, pistas, sigue });
 export const reproductorGuardar = (sesion: object) => llamar<null>('reproductor_guardar', { sesion });
 export const reproductorLeer = () => llamar<unknown>('reproductor_leer');
 

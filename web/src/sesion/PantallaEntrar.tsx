@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { versionApp } from '../shell';
 import { textoDeError } from '../comun/errores';
 import { propsOcupado } from '../comun/ocupado';
+import { usarUnaTarea } from '../comun/usarUnaTarea';
 import { SERVIDOR_PREDETERMINADO } from '../comun/servidorCuenta';
 import { direccionDeEntrada, textoFalloEntrada } from './entrada';
 import './entrar.css';
@@ -23,28 +24,23 @@ export function PantallaEntrar({ servidor: servidorInicial, onEntrar, onLocal }:
   const [servidor, setServidor] = useState(servidorInicial || SERVIDOR_PREDETERMINADO);
   const [avanzado, setAvanzado] = useState(false);
   const [mensaje, setMensaje] = useState('');
-  const [entrando, setEntrando] = useState(false);
+  const { enCurso, correr, ocupada, montado } = usarUnaTarea<'entrar'>();
+  const entrando = enCurso === 'entrar';
   const [version, setVersion] = useState('');
   const refUsuario = useRef<HTMLInputElement>(null);
-  const enCurso = useRef(false);
-  const montada = useRef(true);
 
   useEffect(() => {
-    montada.current = true;
     refUsuario.current?.focus();
     versionApp()
       .then((v) => {
-        if (montada.current && typeof v === 'string') setVersion(v);
+        if (montado.current && typeof v === 'string') setVersion(v);
       })
       .catch(() => {});
-    return () => {
-      montada.current = false;
-    };
-  }, []);
+  }, [montado]);
 
-  const enviar = async (e: FormEvent) => {
+  const enviar = (e: FormEvent) => {
     e.preventDefault();
-    if (enCurso.current) return;
+    if (ocupada()) return;
     const nombre = usuario.trim();
     if (!nombre || !clave) {
       setMensaje(TEXTO_FALTAN_DATOS);
@@ -56,20 +52,17 @@ export function PantallaEntrar({ servidor: servidorInicial, onEntrar, onLocal }:
       setAvanzado(true);
       return;
     }
-    enCurso.current = true;
-    setEntrando(true);
-    setMensaje('');
-    try {
-      await onEntrar(direccion.valor, nombre, clave);
-    } catch (error) {
-      if (montada.current) {
-        setMensaje(textoFalloEntrada(textoDeError(error)));
-        setClave('');
+    void correr('entrar', async () => {
+      setMensaje('');
+      try {
+        await onEntrar(direccion.valor, nombre, clave);
+      } catch (error) {
+        if (montado.current) {
+          setMensaje(textoFalloEntrada(textoDeError(error)));
+          setClave('');
+        }
       }
-    } finally {
-      enCurso.current = false;
-      if (montada.current) setEntrando(false);
-    }
+    });
   };
 
   return (
@@ -81,7 +74,7 @@ export function PantallaEntrar({ servidor: servidorInicial, onEntrar, onLocal }:
         <h2>Tu música, tu bar, tu ambiente.</h2>
         <p>Cantarel digital con pedidos desde el celular, pantalla de TV y control total desde tu panel.</p>
       </div>
-      <form className="is-tarjeta" noValidate onSubmit={(e) => void enviar(e)}>
+      <form className="is-tarjeta" noValidate onSubmit={enviar}>
         <img className="is-logo" src="/rukcantarel-pro-logo.png" alt="RukCantarel Pro" />
         <h1 id="entrar-titulo">Bienvenido</h1>
         <p className="is-sub">Inicia sesión con la cuenta de tu negocio para cargar tu catálogo.</p>

@@ -1,4 +1,5 @@
-import { enviar } from './transporte';
+import { esDesenlaceDesconocido, motivoParaInvitado, textoDeError } from '../comun/errores';
+import { enviar, FalloSinVeredicto } from './transporte';
 
 describe('enviar', () => {
   afterEach(() => {
@@ -14,6 +15,25 @@ describe('enviar', () => {
     await expect(enviar('ajustes_leer', {})).resolves.toEqual({ a: 1 });
     await expect(enviar('ondal_estado', {})).rejects.toBe('Primero conecta tu cuenta del servidor en Ajustes.');
     expect(postMessage.mock.calls[0][0]).toMatchObject({ cmd: 'ajustes_leer', args: {} });
+  });
+
+  // A write the server gave no verdict on is the one failure whose outcome is unknown: the back
+  // end marks it, and its text, whatever it says, decides nothing.
+  it('un error sin veredicto del servidor rechaza marcado; su texto solo no dice nada', async () => {
+    const texto = 'No se pudo conectar con el servidor: se cortó. La petición ya había salido: no se sabe si el servidor la aplicó.';
+    const postMessage = vi
+      .fn()
+      .mockResolvedValueOnce({ ok: false, error: 'El servidor respondió 503.', sinVeredicto: true })
+      .mockResolvedValueOnce({ ok: false, error: texto });
+    window.webkit = { messageHandlers: { rk: { postMessage } } };
+    const sinVeredicto = await enviar('ondal_favorito', {}).catch((e: unknown) => e);
+    expect(sinVeredicto).toBeInstanceOf(FalloSinVeredicto);
+    expect(textoDeError(sinVeredicto)).toBe('El servidor respondió 503.');
+    expect(esDesenlaceDesconocido(sinVeredicto)).toBe(true);
+    expect(motivoParaInvitado(sinVeredicto)).toBe('El servidor no confirmó la operación');
+    const llano = await enviar('ondal_favorito', {}).catch((e: unknown) => e);
+    expect(llano).toBe(texto);
+    expect(esDesenlaceDesconocido(llano)).toBe(false);
   });
 
   it('lee el sobre grande que llega como mensaje de un rechazo; otro rechazo queda igual', async () => {

@@ -1,8 +1,21 @@
 // The page side of the command bridge. The back end answers every call with an envelope
-// {ok, value} or {ok: false, error}, so a refused call rejects with the plain error text.
-// Whether the envelope came as the answer or as the message of a refusal is only transport.
+// {ok, value} or {ok: false, error}, so a refused call rejects with the plain error text; a
+// write the server gave no verdict on ({ok: false, error, sinVeredicto: true}) rejects with a
+// FalloSinVeredicto holding that text. Whether the envelope came as the answer or as the
+// message of a refusal is only transport.
 
-type Sobre = { ok: true; value: unknown } | { ok: false; error: string };
+type Sobre = { ok: true; value: unknown } | { ok: false; error: string; sinVeredicto?: boolean };
+
+// A write the account server gave no verdict on (no reply, a reply that says to try later, a
+// redirect not followed, a body that does not read): it may have been applied or not. The one
+// form in which the page learns that an outcome is unknown (comun/errores.ts,
+// esDesenlaceDesconocido); its message is the command's text.
+export class FalloSinVeredicto extends Error {
+  constructor(texto: string) {
+    super(texto);
+    this.name = 'FalloSinVeredicto';
+  }
+}
 
 interface Manejador {
   postMessage(mensaje: unknown): Promise<unknown>;
@@ -42,6 +55,7 @@ function parteDeRechazo(e: unknown): string {
 function valorDelSobre(crudo: unknown): unknown {
   const sobre = (typeof crudo === 'string' ? JSON.parse(crudo) : crudo) as Sobre;
   if (sobre && sobre.ok) return sobre.value;
+  if (sobre && !sobre.ok && sobre.sinVeredicto === true) throw new FalloSinVeredicto(sobre.error);
   throw sobre && !sobre.ok ? sobre.error : 'Respuesta inválida del programa.';
 }
 

@@ -2,12 +2,12 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { accionesTeclado } from './acciones';
 
-// The window tells a coin key by itself, before the page sees it (src/app/monedas_guardadas.cpp),
+// The window tells a coin key by itself, before the page sees it (src/app/monedas_teclas.cpp),
 // with its own copy of the actions ahead of the coin acceptors and their default keys: a key one
 // of them has is not a coin. The copy must be this table, in its order, or a key the page gives
 // to an action would count a coin (or a coin key would reach the page as an action).
 // Tests run from web/.
-const FUENTE = path.resolve(process.cwd(), '..', 'src', 'app', 'monedas_guardadas.cpp');
+const FUENTE = path.resolve(process.cwd(), '..', 'src', 'app', 'monedas_teclas.cpp');
 
 const fila = (id: string, tecla: string | null | undefined) => `${id}: ${tecla ?? 'sin tecla'}`;
 

@@ -31,11 +31,12 @@ export interface MonedasOtraCuenta extends CuentaMoneda {
 }
 
 // What the operator reads of the kept coins (monedas_estado): those of other accounts; how many
-// of the account linked wait for the server's answer; how many that count are not in the list on
-// disk (a close would lose them); and, while the list cannot be written, why.
+// of the account linked wait to count (on their way, or kept by an earlier run); how many that
+// count are not in the list on disk (a close would lose them); and, while the list cannot be
+// written, why, in the operator's words.
 export interface EstadoMonedas {
   otrasCuentas: MonedasOtraCuenta[];
-  sinRespuesta: number;
+  porContar: number;
   pendientes: number;
   sinGuardar: string | null;
 }

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { usarDialogo } from '../comun/usarDialogo';
 import { usarSondeo } from '../comun/usarSondeo';
+import { usarUnaTarea } from '../comun/usarUnaTarea';
 import type { AccesoLlamada, Contacto, PerfilVc } from './registros';
 import { textoErrorVc, vc } from './servicio';
 import type { Acciones } from './accionesHub';
@@ -31,8 +32,7 @@ export function HubVideollamadas({ aviso, setAviso, onCerrar, onEntrar }: Props)
   const [pestana, setPestana] = useState<Pestana>('inicio');
   const [perfil, setPerfil] = useState<PerfilVc | null>(null);
   const [contactos, setContactos] = useState<Contacto[]>([]);
-  const [ocupado, setOcupado] = useState(false);
-  const refOcupado = useRef(false);
+  const { enCurso, correr } = usarUnaTarea<'accion'>();
   // A field that uses Escape itself (renaming a contact) keeps the hub open.
   const [escapeLocal, setEscapeLocal] = useState(false);
   const { refPanel, propsFondo } = usarDialogo<HTMLDivElement>(true, onCerrar, { cerrarConEscape: !escapeLocal });
@@ -57,20 +57,19 @@ export function HubVideollamadas({ aviso, setAviso, onCerrar, onEntrar }: Props)
     );
   });
 
-  const ejecutar = useCallback(async (accion: () => Promise<void>) => {
-    if (refOcupado.current) return;
-    refOcupado.current = true;
-    setOcupado(true);
-    refAviso.current('');
-    try {
-      await accion();
-    } catch (e) {
-      refAviso.current(textoErrorVc(e));
-    } finally {
-      refOcupado.current = false;
-      setOcupado(false);
-    }
-  }, []);
+  const ejecutar = useCallback(
+    async (accion: () => Promise<void>) => {
+      await correr('accion', async () => {
+        refAviso.current('');
+        try {
+          await accion();
+        } catch (e) {
+          refAviso.current(textoErrorVc(e));
+        }
+      });
+    },
+    [correr],
+  );
 
   const refEntrar = useRef(onEntrar);
   refEntrar.current = onEntrar;
@@ -83,7 +82,7 @@ export function HubVideollamadas({ aviso, setAviso, onCerrar, onEntrar }: Props)
     [ejecutar],
   );
 
-  const acciones: Acciones = { ocupado, ejecutar, llamar, setAviso };
+  const acciones: Acciones = { ocupado: enCurso !== '', ejecutar, llamar, setAviso };
 
   return (
     <div className="vc-fondo" {...propsFondo}>
