@@ -190,8 +190,12 @@ class CobroEnLaRockola(unittest.TestCase):
                     cobros = len(self.cobros())
                     self.falsa.regla(ruta="/api/cantarel/credito", **regla)
                     titulo = self.tocar_elegida()
-                    self.esperar(lambda v, t=titulo: any(f"No se reprodujo «{t}»" in a for a in v["avisos"]),
-                                 "el arranque que no se cobró", 45)
+                    v = self.esperar(lambda v, t=titulo: any(f"No se reprodujo «{t}»" in a for a in v["avisos"]),
+                                     "el arranque que no se cobró", 45)
+                    # a charge that may have been taken is said as unknown, not as failed
+                    if regla.get("aplicar_y_soltar"):
+                        self.assertTrue(any("El servidor no confirmó la operación" in a for a in v["avisos"]),
+                                        v["avisos"])
                     self.falsa.control("DELETE", "/reglas")
                     reintentar()
                     self.sonando(titulo)

@@ -529,6 +529,12 @@ describe('paid play', () => {
       'Sin conexión con el servidor. Avisa al encargado.',
       'Sin conexión con el servidor',
     ],
+    [
+      'a charge the server gave no verdict on is unknown, not failed',
+      new SinVeredicto('El servidor respondió 503 (Service Unavailable)'),
+      'El servidor no confirmó la operación. Avisa al encargado.',
+      'El servidor no confirmó la operación',
+    ],
   ])('a refused charge: %s; the song that did not start is named; play/pause retries it with the same id', async (_, falla, aviso, pie) => {
     shellFalso.fallar('ondal_credito', falla);
     await tocar(deServidor());

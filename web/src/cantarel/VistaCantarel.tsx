@@ -13,7 +13,7 @@ import { ATRIBUTO_BASE_ENFOQUE } from '../comun/enfoque';
 import { indiceCatalogo } from '../catalogo/indice';
 import { crearBusqueda } from '../catalogo/coincidencias';
 import { textoClave } from '../catalogo/normalizar';
-import { usarReproductor, type Retomada } from '../reproductor/usarReproductor';
+import { falloDelEstado, usarReproductor, type Retomada } from '../reproductor/usarReproductor';
 import { baseLocalObtener, urlPista } from '../reproductor/medios';
 import { MotorAudio } from '../reproductor/MotorAudio';
 import { contarReproduccion } from '../equipo/uso';
@@ -528,7 +528,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
   // The guest reads which song did not play and why, in words of the house.
   useEffect(() => {
     if (!estado.error) return;
-    const motivo = falloParaInvitado(estado.error);
+    const motivo = falloParaInvitado(falloDelEstado({ error: estado.error, errorSinVeredicto: estado.errorSinVeredicto }));
     const titulo = refRep.current.estado.actual?.titulo;
     mostrarAviso(
       <>
@@ -546,7 +546,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       DURACION_AVISO_FALLO,
       true,
     );
-  }, [estado.error, mostrarAviso]);
+  }, [estado.error, estado.errorSinVeredicto, mostrarAviso]);
 
   // ---- what the skins draw ----
   const tituloVista = e.artista ?? e.genero ?? 'TODA LA MÚSICA';

@@ -1,6 +1,7 @@
 import type { Pista } from '../tipos/catalogo';
-import { textoDeError } from '../comun/errores';
+import { esDesenlaceDesconocido, textoDeError } from '../comun/errores';
 import { nuevoUuid } from '../comun/uuid';
+import { FalloSinVeredicto } from '../shell';
 import { TEXTO_MEDIO_RETIRADO } from '../puente/stream';
 import { gananciaFundido } from './fundido';
 import { fuenteSoltar, fundidoAplicar, grafoAntesDeCargar } from './grafoAudio';
@@ -61,10 +62,18 @@ export interface EstadoReproductor {
   aleatorio: boolean;
   repetir: Repetir;
   error: string | null;
+  // The error is a charge the server gave no verdict on: it may have been taken, and the guest
+  // reads that nobody knows, not that it failed.
+  errorSinVeredicto: boolean;
   preparando: boolean;
   // The current track could not play and nothing came after it: the player is idle, as at the
   // end of the queue.
   dejada: boolean;
+}
+
+// The state's error as the failure it was, for the screens to say in the guest's words.
+export function falloDelEstado(e: Pick<EstadoReproductor, 'error' | 'errorSinVeredicto'>): unknown {
+  return e.errorSinVeredicto ? new FalloSinVeredicto(e.error ?? '') : (e.error ?? '');
 }
 
 type Valor<T> = T | ((previo: T) => T);
@@ -338,6 +347,7 @@ export class MotorReproductor implements OperacionesReproductor {
       aleatorio: !!opciones.aleatorio,
       repetir: repetirLeer(opciones.repetir),
       error: null,
+      errorSinVeredicto: false,
       preparando: false,
       dejada: false,
     };
@@ -358,6 +368,7 @@ export class MotorReproductor implements OperacionesReproductor {
 
   private cambiar(parcial: Partial<EstadoReproductor>): void {
     const e = { ...this.e, ...parcial };
+    if ('error' in parcial && !('errorSinVeredicto' in parcial)) e.errorSinVeredicto = false;
     if ('cola' in parcial || 'indice' in parcial) {
       e.actual = e.indice >= 0 && e.indice < e.cola.length ? e.cola[e.indice] : null;
     }
@@ -574,7 +585,11 @@ export class MotorReproductor implements OperacionesReproductor {
       // What the element could not play says so in the player's words, never in the web
       // view's own (play() rejects with English texts).
       // Said here, not left to the pause event: a failed load may send none.
-      this.cambiar({ error: paso === 'medio' ? ERROR_PISTA : textoDeError(e), sonando: false });
+      this.cambiar({
+        error: paso === 'medio' ? ERROR_PISTA : textoDeError(e),
+        errorSinVeredicto: paso !== 'medio' && esDesenlaceDesconocido(e),
+        sonando: false,
+      });
       // The track itself cannot play: its source failed, or the server no longer has it. A
       // refused charge, no network or a play() the web view refused would stop any track.
       const retirada = paso === 'direccion' && textoDeError(e).trim() === TEXTO_MEDIO_RETIRADO;

@@ -11,7 +11,7 @@ import { reproductorPublicar } from './reproductorPagina';
 import { sesionSeguir, sesionTomar } from './sesionGuardada';
 
 export type { EstadoReproductor, OpcionesReproductor, OperacionesReproductor, Repetir, Retomada } from './motor';
-export { ERROR_PISTA } from './motor';
+export { ERROR_PISTA, falloDelEstado } from './motor';
 
 export interface Reproductor extends OperacionesReproductor {
   estado: EstadoReproductor;
