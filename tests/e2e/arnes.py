@@ -392,6 +392,22 @@ class Hogar:
         os.makedirs(carpeta, exist_ok=True)
         return carpeta
 
+    def sesion_en_disco(self):
+        """What sesion.json holds, with the queue (sesion-cola.json) in the player's place, or {}
+        while it is not there or does not read."""
+        carpeta = self.config_programa()
+        try:
+            with open(os.path.join(carpeta, "sesion.json")) as f:
+                d = json.load(f)
+            reproductor = d.get("reproductor")
+            cola = os.path.join(carpeta, "sesion-cola.json")
+            if reproductor and os.path.exists(cola):
+                with open(cola) as f:
+                    reproductor["cola"] = json.load(f)
+            return d
+        except (OSError, ValueError):
+            return {}
+
     def ajustes_leer(self):
         """What ajustes.json holds now (what the program saved)."""
         with open(os.path.join(self.config, CARPETA_PROGRAMA, "ajustes.json")) as f:

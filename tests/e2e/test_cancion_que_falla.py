@@ -11,7 +11,6 @@ is charged again by itself.
 
 The program runs as a desktop starts it, with WebKit's inspector server on, and WebDriver
 sessions attach to it: a session ends with the process it drove."""
-import json
 import os
 import time
 import unittest
@@ -105,14 +104,8 @@ class ArchivoQueYaNoEsta(Rockola):
         self.arrancar((90, 90, 90))
         self.tocar_la_primera_y_encolar_dos()
         self.esperar(lambda e: e["tiempo"] > 3, "la primera sonando")
-        sesion_json = os.path.join(self.hogar.config_programa(), "sesion.json")
-
         def guardada():
-            try:
-                with open(sesion_json) as f:
-                    r = json.load(f).get("reproductor") or {}
-            except (OSError, ValueError):
-                return None
+            r = self.hogar.sesion_en_disco().get("reproductor") or {}
             return len(r.get("cola", [])) == 3 and r.get("tiempo", 0) > 2
         arnes.esperar(guardada, 20, 0.1, "la sesión en el disco")
         # The window falls, and the song's file is gone when it comes back.

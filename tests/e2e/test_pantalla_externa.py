@@ -264,7 +264,6 @@ class PantallaExternaTrasUnaCaida(unittest.TestCase):
                      "title=Canción sola", os.path.join(musica, "Canción sola.mp3"))
         hogar.ajustes_escribir({"fuente": "local", "carpetas": [musica], "pantallaExterna": SEGUNDA,
                                 "portadaReposoSegundos": 0})
-        sesion_json = os.path.join(hogar.config_programa(), "sesion.json")
         programa = arnes.ProgramaInspeccionado(pantalla, hogar, registro=os.path.join(hogar.raiz, "programa.log"))
         self.addCleanup(programa.cerrar)
 
@@ -279,11 +278,7 @@ class PantallaExternaTrasUnaCaida(unittest.TestCase):
                     and "_NET_WM_STATE_FULLSCREEN" in pantalla.x("xprop", "-id", xid, "_NET_WM_STATE", comprobar=False))
 
         def abierta_en_disco():
-            try:
-                with open(sesion_json) as f:
-                    return json.load(f).get("pantalla") is True
-            except (OSError, ValueError):
-                return False
+            return hogar.sesion_en_disco().get("pantalla") is True
 
         s = programa.sesion(60)
         s.esperar_script("return !!document.querySelector('#pantalla-cantarel .kv-fila')", 60, "la rockola")

@@ -10,7 +10,6 @@ before its source lets it anywhere; the position must survive that.
 
 The program runs as a desktop starts it, with WebKit's inspector server on, and WebDriver
 sessions attach to it: a session ends with the process it drove."""
-import json
 import os
 import unittest
 
@@ -36,7 +35,6 @@ class CancionDelServidorRetomada(arnes.TeclasDelCliente, arnes.PruebaConCuenta):
         super().setUp()
         self.vincular(volumen=0.3)
         self.falsa.regla(ruta="/player/media", metodo="GET", goteo=GOTEO, veces=0)
-        self.sesion_json = os.path.join(self.hogar.config_programa(), "sesion.json")
         self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
                                                     registro=os.path.join(self.hogar.raiz, "programa.log"))
         self.addCleanup(self.programa.cerrar)
@@ -50,11 +48,7 @@ class CancionDelServidorRetomada(arnes.TeclasDelCliente, arnes.PruebaConCuenta):
     def guardada(self, desde):
         """The player's session once sesion.json holds it past `desde` seconds."""
         def leer():
-            try:
-                with open(self.sesion_json) as f:
-                    r = json.load(f).get("reproductor") or {}
-            except (OSError, ValueError):
-                return None
+            r = self.hogar.sesion_en_disco().get("reproductor") or {}
             return r.get("tiempo", 0) > desde and r
         return arnes.esperar(leer, 30, 0.1, f"la sesión en el disco pasados {desde} s")
 

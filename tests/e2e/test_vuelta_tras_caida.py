@@ -87,18 +87,7 @@ class TrasUnaCaida(arnes.PruebaConCuenta):
         return arnes.esperar_estado(self.estado, condicion, limite, 0.1, que)
 
     def en_disco(self):
-        """What sesion.json holds, with the queue (sesion-cola.json) in the player's place, or {}
-        while it is not there."""
-        try:
-            with open(self.sesion_json) as f:
-                d = json.load(f)
-            reproductor = d.get("reproductor")
-            if reproductor and os.path.exists(self.cola_json):
-                with open(self.cola_json) as f:
-                    reproductor["cola"] = json.load(f)
-            return d
-        except (OSError, ValueError):
-            return {}
+        return self.hogar.sesion_en_disco()
 
     def archivo_de_la_cola(self):
         """The file that holds the queue: its own, or sesion.json when the queue is inside it."""
