@@ -41,9 +41,9 @@ function TextoRecuperacion({
 // back each time (waiting longer each time), the jukebox that comes back tells the operator.
 // One loss alone is not told, since the music just goes on, unless the player left the song
 // behind (it had fallen before, with the page or with the window) or could not take it up where
-// it was and started it over: a paid song never goes silently. It is a strip of the jukebox's own, below its header in the skin's colours, so it
-// covers nothing a guest needs; the jukebox's accept key closes it (and does nothing else)
-// while it shows.
+// it was and started it over: a paid song never goes silently. It is a strip of the jukebox's
+// own, below its header in the skin's colours, so it covers nothing a guest needs; the jukebox's
+// accept key closes it (and does nothing else) while it shows.
 export function AvisoRecuperacion({
   activa,
   teclado,
