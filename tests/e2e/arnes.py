@@ -623,16 +623,23 @@ class Sesion:
         is dropped. `objetivo`: the inspector address ("127.0.0.1:port") of a program already
         running, to attach to it instead of starting one (`ProgramaInspeccionado`)."""
         self.id = None
-        self.puerto = puerto_libre()
-        orden = ["WebKitWebDriver", f"--port={self.puerto}"] + ([f"--target={objetivo}"] if objetivo else [])
-        salida = open(registro, "ab") if registro else subprocess.DEVNULL
-        try:
-            self.driver = subprocess.Popen(orden, env=hogar.entorno(pantalla.display),
-                                           stdout=subprocess.DEVNULL, stderr=salida)
-        finally:
-            if registro:
-                salida.close()
-        esperar(self._vivo, 15, que="WebKitWebDriver")
+        # The free port is chosen before the driver binds it: another test's server may take it
+        # first, and the driver then ends at once. A driver that ended is started on another port.
+        for intento in range(3):
+            self.puerto = puerto_libre()
+            orden = ["WebKitWebDriver", f"--port={self.puerto}"] + ([f"--target={objetivo}"] if objetivo else [])
+            salida = open(registro, "ab") if registro else subprocess.DEVNULL
+            try:
+                self.driver = subprocess.Popen(orden, env=hogar.entorno(pantalla.display),
+                                               stdout=subprocess.DEVNULL, stderr=salida)
+            finally:
+                if registro:
+                    salida.close()
+            esperar(lambda: self._vivo() or self.driver.poll() is not None, 15, que="WebKitWebDriver")
+            if self.driver.poll() is None:
+                break
+        else:
+            raise AssertionError(f"WebKitWebDriver terminó tres veces al empezar (código {self.driver.returncode})")
         opciones = {"timeouts": {"script": 60000}}
         if not objetivo:
             opciones["webkitgtk:browserOptions"] = {"binary": programa, "args": list(args)}
