@@ -27,5 +27,7 @@ function(rk_pruebas nombre)
   add_executable(${nombre} ${fuentes} ${PROJECT_SOURCE_DIR}/tests/support/principal.cpp)
   target_include_directories(${nombre} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${nombre} PRIVATE ${RK_DEPENDE} rk_soporte_pruebas GTest::gtest GTest::gmock)
-  gtest_discover_tests(${nombre} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # Listed when the tests run, not right after linking: a parallel build may still hold the
+  # new executable open for writing in a forked child ("Text file busy").
+  gtest_discover_tests(${nombre} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
