@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,20 +79,9 @@ struct CarpetaPropia {
   std::vector<comun::Descriptor> canales;
 };
 
-// A user's login name, or its number when it has none.
-std::string usuario_nombre(uid_t uid) {
-  const long sugerido = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> bufer(sugerido > 0 ? static_cast<std::size_t>(sugerido) : 16384);
-  passwd pw{};
-  passwd* r = nullptr;
-  if (::getpwuid_r(uid, &pw, bufer.data(), bufer.size(), &r) == 0 && r && r->pw_name && *r->pw_name)
-    return r->pw_name;
-  return std::to_string(uid);
-}
-
 // Ends a start that opened no jukebox, having written nothing: why, in a notice that never
 // takes the keyboard from a jukebox that runs and goes by itself, and the status of a start that
-// found the program open.
+// opened no jukebox.
 [[noreturn]] void terminar_sin_rockola(const std::string& titulo, const std::string& texto,
                                       const std::string& detalle) {
   std::fflush(stderr);

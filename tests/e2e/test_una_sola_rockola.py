@@ -158,6 +158,21 @@ class UnaSolaRockola(arnes.PruebaConCuenta):
         with open(salida, encoding="utf-8", errors="replace") as f:
             return codigo, f.read()
 
+    def trae_al_frente(self, antes, entorno=None):
+        """With the running jukebox's window minimized, a second start (with `entorno`, or the
+        home's) ends at once having brought it back in front, the only one, and touched no file
+        (`antes`, the folder's prints). Answers the window."""
+        [ventana] = self.ventanas_visibles()
+        pantalla.x("xdotool", "windowminimize", "--sync", ventana)
+        arnes.esperar(lambda: not self.ventanas_visibles(), 10, 0.1, "la ventana minimizada")
+        codigo, log = self.segunda(arnes.PROGRAMA, 40, entorno=entorno)
+        self.assertEqual(codigo, YA_ABIERTO, log)
+        self.assertIn(PRESENTADA, log)
+        arnes.esperar(lambda: self.ventanas_visibles() == [ventana], 10, 0.1, "la ventana de la rockola al frente")
+        self.assertIn(PEDIDA, self.programa.log())
+        self.assertEqual(self.huellas(), antes)
+        return ventana
+
     def sin_teclado(self, aviso):
         """The notice of a start that opened no jukebox neither holds the keyboard nor asks to be
         kept above the other windows or to be modal."""
@@ -194,17 +209,7 @@ class UnaSolaRockola(arnes.PruebaConCuenta):
         self.esperar(lambda e: e["saldo"] == "108 créditos", "las dos monedas contadas")
         antes = self.quieta()
         self.assertIn("monedas.json", antes)
-        [ventana] = self.ventanas_visibles()
-        pantalla.x("xdotool", "windowminimize", "--sync", ventana)
-        arnes.esperar(lambda: not self.ventanas_visibles(), 10, 0.1, "la ventana minimizada")
-
-        codigo, log = self.segunda(arnes.PROGRAMA, 60)
-        self.assertEqual(codigo, YA_ABIERTO, log)
-        self.assertIn(PRESENTADA, log)
-        # The running jukebox's window is back in front, the only one.
-        arnes.esperar(lambda: self.ventanas_visibles() == [ventana], 10, 0.1, "la ventana de la rockola al frente")
-        self.assertIn(PEDIDA, self.programa.log())
-        self.assertEqual(self.huellas(), antes)
+        self.trae_al_frente(antes)
 
         # The jukebox goes on taking coins.
         self.falsa.control("DELETE", "/reglas")
@@ -300,18 +305,9 @@ class UnaSolaRockola(arnes.PruebaConCuenta):
     def test_por_otro_camino_al_mismo_hogar_trae_la_primera(self):
         self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", 90)
         antes = self.quieta()
-        enlazado = self.entorno_enlazado()
-        [ventana] = self.ventanas_visibles()
-        pantalla.x("xdotool", "windowminimize", "--sync", ventana)
-        arnes.esperar(lambda: not self.ventanas_visibles(), 10, 0.1, "la ventana minimizada")
-
         # The same settings folder through a linked home: the running jukebox comes forward.
-        codigo, log = self.segunda(arnes.PROGRAMA, 40, entorno=enlazado)
-        self.assertEqual(codigo, YA_ABIERTO, log)
-        self.assertIn(PRESENTADA, log)
-        arnes.esperar(lambda: self.ventanas_visibles() == [ventana], 10, 0.1, "la ventana de la rockola al frente")
-        self.assertIn(PEDIDA, self.programa.log())
-        self.assertEqual(self.huellas(), antes)
+        enlazado = self.entorno_enlazado()
+        ventana = self.trae_al_frente(antes, enlazado)
 
         # Coins pressed while another such start runs count in the running jukebox.
         self.falsa.control("DELETE", "/reglas")
