@@ -474,9 +474,10 @@ TEST(Instancia, LaMismaCarpetaPorOtroCaminoEncuentraALaPrimera) {
   };
   for (const auto& c : casos) {
     const int estado = en_otro_proceso([&] {
-      if (c.montar && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                       ::mount(hogar.c_str(), (t / "montaje").c_str(), nullptr, MS_BIND, nullptr) != 0))
-        return kSinMontaje;
+      const bool montado = !c.montar || (::unshare(CLONE_NEWNS) == 0 &&
+                                         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                                         ::mount(hogar.c_str(), (t / "montaje").c_str(), nullptr, MS_BIND, nullptr) == 0);
+      if (!montado) return kSinMontaje;
       auto toma = rk::comun::instancia_tomar(c.ruta, std::nullopt, 5s);
       if (!toma) return 20;
       if (!std::holds_alternative<Otra>(*toma)) return 21;
