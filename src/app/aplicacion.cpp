@@ -4,6 +4,8 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "app/contexto_generado.h"
 #include "app/despachador.h"
@@ -66,31 +69,62 @@ shell::ContextoGenerado construir_contexto(const shell::TablaRecursos& recursos)
 // How long a start waits for a program that holds the folder and does not answer (it is
 // starting, ending, or its parent is starting its window again) before it gives up.
 constexpr std::chrono::seconds kEsperaOtra{15};
+// How long the notice of a start that opened no jukebox stays, unless closed before.
+constexpr std::chrono::seconds kAvisoDura{60};
 
-// The settings folder, this program's alone (comun/instancia.h): its hold, and the channel on
+// The settings folder, this program's alone (comun/instancia.h): its hold, and the channels on
 // which another start asks for the window.
 struct CarpetaPropia {
   std::optional<comun::Cerrojo> cerrojo;
-  comun::Descriptor canal;
+  std::vector<comun::Descriptor> canales;
 };
 
-// Ends a start that opened no jukebox: why, in a box that the accept key closes (or that goes by
-// itself), and the status of a start that found the program open.
+// Ends a start that opened no jukebox, having written nothing: why, in a notice that never
+// takes the keyboard from a jukebox that runs and goes by itself, and the status of a start that
+// opened no jukebox.
 [[noreturn]] void terminar_sin_rockola(const std::string& titulo, const std::string& texto,
                                       const std::string& detalle) {
   std::fflush(stderr);
-  shell::aviso_sin_shell(titulo, texto, detalle, std::chrono::seconds(60));
+  shell::aviso_sin_shell(titulo, texto, detalle, kAvisoDura);
   std::fflush(nullptr);
   std::_Exit(comun::kSalidaYaAbierto);
 }
 
+// The folder's files that this user may not read, as the notice names them: "monedas.json (del
+// usuario «ana»)", joined with commas and "y".
+std::string archivos_nombrar(const std::vector<std::filesystem::path>& archivos) {
+  std::string r;
+  for (std::size_t i = 0; i < archivos.size(); ++i) {
+    if (i > 0) r += i + 1 == archivos.size() ? " y " : ", ";
+    r += archivos[i].filename().string();
+    struct stat st {};
+    if (::stat(archivos[i].c_str(), &st) == 0 && st.st_uid != ::geteuid())
+      r += " (del usuario «" + usuario_nombre(st.st_uid) + "»)";
+  }
+  return r;
+}
+
 // Taken before any file of the folder is touched: through the parent's hold when it has one,
 // so a window it starts again is never refused. A start that finds another program on the
-// folder brings that one's window forward, or says that it is open; one that cannot tell
-// (a folder it may not open or lock) says so; either ends here, having written nothing.
+// folder brings that one's window forward, or says what it knows of it; one that cannot take
+// the folder (another user's, one it may not open or lock, or files in it it may not read)
+// says why; either ends here, having written nothing.
 CarpetaPropia carpeta_tomar() {
   const auto carpeta = carpeta_config_resolver(EntornoDirectorios::del_proceso());
+  const std::string yo = usuario_nombre(::geteuid());
   auto toma = comun::instancia_tomar(carpeta, comun::supervisor_cerrojo(), kEsperaOtra);
+  if (!toma && toma.numero() == comun::kCarpetaDeOtroUsuario) {
+    struct stat st {};
+    const std::string dueno = ::stat(carpeta.c_str(), &st) == 0 ? usuario_nombre(st.st_uid) : "otro usuario";
+    std::fprintf(stderr,
+                 "rukcantarel: la carpeta de ajustes %s es del usuario %s y este programa corre como %s; no se toma, "
+                 "así que no se abre ninguna rockola\n",
+                 carpeta.c_str(), dueno.c_str(), yo.c_str());
+    terminar_sin_rockola("RukCantarel no se abrió", "RukCantarel no se puede abrir.",
+                         "Su carpeta de ajustes (" + carpeta.string() + ") es del usuario «" + dueno +
+                             "», y RukCantarel se abrió con el usuario «" + yo + "». Ábrelo con el usuario «" +
+                             dueno + "». No se tocó nada.");
+  }
   if (!toma) {
     std::fprintf(stderr,
                  "rukcantarel: no se pudo abrir ni tomar la carpeta de ajustes %s (%s); sin ella no se puede saber si "
@@ -102,26 +136,69 @@ CarpetaPropia carpeta_tomar() {
                              "carpeta sea de este usuario y que se pueda leer.");
   }
   if (const auto* otra = std::get_if<comun::Otra>(&*toma)) {
-    if (*otra == comun::Otra::presentada) {
-      std::fprintf(stderr, "rukcantarel: RukCantarel ya está abierto; se trajo su ventana al frente\n");
-      std::fflush(nullptr);
-      std::_Exit(comun::kSalidaYaAbierto);
+    switch (*otra) {
+      case comun::Otra::presentada:
+        std::fprintf(stderr, "rukcantarel: RukCantarel ya está abierto; se trajo su ventana al frente\n");
+        std::fflush(nullptr);
+        std::_Exit(comun::kSalidaYaAbierto);
+      case comun::Otra::sin_respuesta:
+        std::fprintf(stderr,
+                     "rukcantarel: RukCantarel ya está abierto con la carpeta de ajustes %s y su ventana no respondió; "
+                     "no se abre otro\n",
+                     carpeta.c_str());
+        terminar_sin_rockola("RukCantarel ya está abierto", "RukCantarel ya está abierto.",
+                             "Su ventana no respondió para venir al frente. Si no aparece en un momento, búscala "
+                             "entre las ventanas abiertas.");
+      case comun::Otra::sin_canal:
+        std::fprintf(stderr,
+                     "rukcantarel: RukCantarel ya está abierto con la carpeta de ajustes %s y no se encontró cómo "
+                     "pedirle su ventana; no se abre otro\n",
+                     carpeta.c_str());
+        terminar_sin_rockola("RukCantarel ya está abierto", "RukCantarel ya está abierto.",
+                             "No se pudo traer su ventana al frente: búscala entre las ventanas abiertas.");
+      case comun::Otra::ajena: {
+        const auto ocupante = comun::carpeta_ocupante(carpeta);
+        const std::string quien = ocupante ? " del usuario «" + usuario_nombre(*ocupante) + "»" : "";
+        std::fprintf(stderr,
+                     "rukcantarel: otro programa%s tiene tomada la carpeta de ajustes %s; no se abre ninguna rockola\n",
+                     quien.c_str(), carpeta.c_str());
+        terminar_sin_rockola("RukCantarel no se abrió", "RukCantarel no se puede abrir.",
+                             "Otro programa" + quien + " tiene tomada su carpeta de ajustes (" + carpeta.string() +
+                                 "). Mientras la tenga, RukCantarel no se abre con ella. No se tocó nada.");
+      }
     }
-    std::fprintf(stderr,
-                 "rukcantarel: RukCantarel ya está abierto con la carpeta de ajustes %s y su ventana no respondió; "
-                 "no se abre otro\n",
-                 carpeta.c_str());
-    terminar_sin_rockola("RukCantarel ya está abierto", "RukCantarel ya está abierto.",
-                         "Su ventana no respondió. Si no aparece en un momento, vuelve a abrirlo.");
   }
   CarpetaPropia propia;
   propia.cerrojo = std::move(std::get<comun::Cerrojo>(*toma));
-  // The shell's own copy of the channel, which it closes when its loop ends.
-  propia.canal = comun::Descriptor(::fcntl(propia.cerrojo->canal_fd(), F_DUPFD_CLOEXEC, 3));
-  if (!propia.canal)
+  // Files of another user's in the folder would be taken for damaged ones or written over.
+  if (const auto vedados = inicio_archivos_vedados(carpeta); !vedados.empty()) {
+    const std::string nombres = archivos_nombrar(vedados);
     std::fprintf(stderr,
-                 "rukcantarel: no se pudo abrir el canal de la ventana (%s); otra apertura no podrá traerla al frente\n",
-                 std::strerror(errno));
+                 "rukcantarel: este programa corre como %s y no puede leer %s en la carpeta de ajustes %s; no se "
+                 "abre ninguna rockola\n",
+                 yo.c_str(), nombres.c_str(), carpeta.c_str());
+    propia.cerrojo.reset();
+    terminar_sin_rockola("RukCantarel no se abrió", "RukCantarel no se puede abrir.",
+                         "Con el usuario «" + yo + "», RukCantarel no puede leer " + nombres +
+                             " de su carpeta de ajustes (" + carpeta.string() +
+                             "). Ábrelo con el usuario dueño de esos archivos. No se tocó nada.");
+  }
+  // The shell's own copies of the channels, which it closes when its loop ends.
+  for (const int canal : {propia.cerrojo->canal_fd(), propia.cerrojo->canal_carpeta_fd()}) {
+    if (canal < 0) continue;
+    comun::Descriptor copia(::fcntl(canal, F_DUPFD_CLOEXEC, 3));
+    if (copia)
+      propia.canales.push_back(std::move(copia));
+    else
+      std::fprintf(stderr,
+                   "rukcantarel: no se pudo abrir el canal de la ventana (%s); otra apertura puede no traerla al "
+                   "frente\n",
+                   std::strerror(errno));
+  }
+  if (propia.cerrojo->canal_fd() < 0 && propia.cerrojo->canal_carpeta_fd() < 0)
+    std::fprintf(stderr,
+                 "rukcantarel: otros usuarios tienen los nombres del canal de esta carpeta; otra apertura no podrá "
+                 "traer esta ventana al frente\n");
   return propia;
 }
 
@@ -164,7 +241,7 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma 
   constructor.manejador_comandos(comando_despachar);
   constructor.teclas_ventana(teclas_ventana_monedero());
   constructor.lineas_espera(lineas_espera_monedas);
-  constructor.canal_presentar(std::move(carpeta.canal));
+  for (auto& canal : carpeta.canales) constructor.canal_presentar(std::move(canal));
   constructor.gancho_inicio([servicios = std::move(opciones.servicios), clave = std::move(opciones.clave_firma),
                              reintentos = opciones.reintentos_monedas, sesion](shell::Shell& s) {
     return aplicacion_preparar(s, servicios, clave, reintentos, sesion);

@@ -20,13 +20,19 @@ std::optional<std::string> variable(const char* nombre) {
   return std::string(v);
 }
 
-std::optional<std::string> home_de_passwd() {
+// A user's entry in the password database, its texts kept in `bufer`; none when it has none.
+const struct passwd* entrada_passwd(uid_t uid, struct passwd& pw, std::vector<char>& bufer) {
   long sugerido = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> bufer(sugerido > 0 ? static_cast<std::size_t>(sugerido) : 16384);
-  struct passwd pw{};
+  bufer.assign(sugerido > 0 ? static_cast<std::size_t>(sugerido) : 16384, '\0');
   struct passwd* resultado = nullptr;
-  if (::getpwuid_r(::getuid(), &pw, bufer.data(), bufer.size(), &resultado) != 0 || !resultado || !pw.pw_dir)
-    return std::nullopt;
+  if (::getpwuid_r(uid, &pw, bufer.data(), bufer.size(), &resultado) != 0) return nullptr;
+  return resultado;
+}
+
+std::optional<std::string> home_de_passwd() {
+  std::vector<char> bufer;
+  struct passwd pw{};
+  if (!entrada_passwd(::getuid(), pw, bufer) || !pw.pw_dir) return std::nullopt;
   std::string dir = pw.pw_dir;
   if (dir.empty()) return std::nullopt;
   return dir;
@@ -52,6 +58,13 @@ bool carpeta_privada_nuestra(const std::filesystem::path& ruta) {
 }
 
 }  // namespace
+
+std::string usuario_nombre(uid_t uid) {
+  std::vector<char> bufer;
+  struct passwd pw{};
+  if (entrada_passwd(uid, pw, bufer) && pw.pw_name && *pw.pw_name) return pw.pw_name;
+  return std::to_string(uid);
+}
 
 EntornoDirectorios EntornoDirectorios::del_proceso() {
   EntornoDirectorios e;

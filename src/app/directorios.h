@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +36,10 @@ std::filesystem::path carpeta_config_resolver(const EntornoDirectorios& entorno)
 // The cache folder alone, without that fallback: none when neither variable gives one (the
 // update download uses no other folder).
 std::optional<std::filesystem::path> carpeta_cache_resolver(const EntornoDirectorios& entorno);
+
+// A user's login name, as messages name the owner of a folder or file; its number when the
+// password database has no name for it.
+std::string usuario_nombre(uid_t uid);
 
 // The private cache folder inside a shared temporary directory: "<tmp>/<id>-<uid>", made
 // with mode 0700 and accepted only when it is a real folder (not a link) owned by us, closed

@@ -1,5 +1,6 @@
 #include "app/inicio.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,8 @@
 #include "comun/archivo_apartar.h"
 #include "comun/archivo_atomico.h"
 #include "comun/archivo_leer.h"
+#include "comun/descriptor.h"
+#include "comun/error_sistema.h"
 #include "comun/supervisor.h"
 #include "comun/hilo_ventana.h"
 #include "comun/utf8.h"
@@ -26,7 +29,7 @@ namespace {
 // ajustes.json and equipo.json are a few kilobytes; anything far bigger is not ours.
 constexpr std::uint64_t kMaximoRegistro = 16 * 1024 * 1024;
 
-enum class Hallazgo { ausente, leido, inutilizable };
+enum class Hallazgo { ausente, leido, inutilizable, vedado };
 
 struct Lectura {
   Hallazgo hallazgo;
@@ -35,14 +38,19 @@ struct Lectura {
 
 // A folder or pipe at the path is not a file of ours: it counts as absent and is not kept
 // aside (the record's next write replaces a pipe; a folder stays and that write fails). A file
-// that exists but cannot be read counts as unusable.
+// that exists but cannot be read counts as unusable, unless this user may not read it: then it
+// is someone else's, whole as far as anyone knows, and is left as it is.
 Lectura registro_leer(const std::filesystem::path& ruta) {
   auto r = comun::archivo_leer(ruta, kMaximoRegistro);
   if (r) return {Hallazgo::leido, std::move(r).valor()};
   if (r.numero() == ENOENT || r.numero() == ENOTDIR || r.numero() == comun::kArchivoNoRegular)
     return {Hallazgo::ausente, {}};
+  if (comun::sin_permiso(r.numero())) return {Hallazgo::vedado, {}};
   return {Hallazgo::inutilizable, {}};
 }
+
+// Moved aside when it is there and of no use; one that may not be read is not.
+bool apartable(Hallazgo h) { return h == Hallazgo::leido || h == Hallazgo::inutilizable; }
 
 // Keeps an unusable record file beside the fresh one the program will write. When even the
 // rename fails the file stays in place; nothing is reported, as for every failure here.
@@ -57,6 +65,17 @@ bool tiene_extension_part(const std::string& nombre) {
 }
 
 }  // namespace
+
+std::vector<std::filesystem::path> inicio_archivos_vedados(const std::filesystem::path& config) {
+  std::vector<std::filesystem::path> r;
+  for (const char* nombre :
+       {"ajustes.json", "equipo.json", kArchivoMonedas, kArchivoSesion, kArchivoCola, ondal::kArchivoPedidos}) {
+    const auto ruta = config / nombre;
+    const comun::Descriptor d(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!d && comun::sin_permiso(errno)) r.push_back(ruta);
+  }
+  return r;
+}
 
 void restos_barrer(const Directorios& d) {
   // The folders the program writes whole files into: a kill mid-write leaves a temporary
@@ -83,7 +102,7 @@ comun::Ajustes ajustes_cargar(const std::filesystem::path& ruta, std::vector<Arc
   if (l.hallazgo == Hallazgo::leido && comun::utf8_valido(l.texto)) {
     if (auto ajustes = comun::ajustes_analizar(l.texto)) return std::move(ajustes).valor();
   }
-  if (l.hallazgo != Hallazgo::ausente) apartar(ruta, apartados);
+  if (apartable(l.hallazgo)) apartar(ruta, apartados);
   return comun::ajustes_predeterminados();
 }
 
@@ -120,11 +139,13 @@ Preparacion inicio_ejecutar(const OpcionesInicio& o) {
   Lectura l = registro_leer(equipo->ruta);
   std::optional<equipo::Disco> leido;
   if (l.hallazgo == Hallazgo::leido) leido = equipo::disco_leer(l.texto);
-  if (!leido && l.hallazgo != Hallazgo::ausente) apartar(equipo->ruta, apartados);
+  if (!leido && apartable(l.hallazgo)) apartar(equipo->ruta, apartados);
   equipo->disco = leido ? std::move(*leido) : equipo::Disco{};
   equipo::disco_completar(equipo->disco, o.identidad);
   equipo->inicio = std::chrono::steady_clock::now();
-  (void)equipo::disco_guardar(*equipo);  // a failed write leaves the identity in memory
+  // A failed write leaves the identity in memory; so does an identity this user may not read,
+  // which may hold the session the server gave the device and is not written over.
+  if (l.hallazgo != Hallazgo::vedado) (void)equipo::disco_guardar(*equipo);
   p.equipo = equipo;
   if (o.destinos.equipo) o.destinos.equipo(equipo);
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/directorios.h"
 #include "actualizaciones/estado_actualizador.h"
@@ -51,6 +52,12 @@ struct Preparacion {
 
 // The whole step with its inputs given. Never fails: every failure has a fixed fallback.
 Preparacion inicio_ejecutar(const OpcionesInicio& opciones);
+
+// The files of the settings folder that the start reads (settings, identity, kept coins, session,
+// delivered requests) and that are there but may not be read by this user: another user's, or
+// closed to this one. A start that finds one opens no jukebox and touches nothing, so what they
+// hold is not lost to fresh files written over them.
+std::vector<std::filesystem::path> inicio_archivos_vedados(const std::filesystem::path& config);
 
 // Removes the temporary files that writes killed mid-way left in the configuration folder
 // (and its image folders), the cache folder and the folders of covers; failures ignored.

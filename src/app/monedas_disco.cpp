@@ -59,7 +59,14 @@ void MonedasGuardadas::cargar() {
   bool danado = false;
   std::vector<MonedaGuardada> leidas;
   if (!texto) {
-    danado = texto.numero() != ENOENT && texto.numero() != ENOTDIR;
+    // A list this user may not read is someone else's, whole as far as anyone knows: it is not
+    // moved aside (the start refuses to open on it, app/inicio.h).
+    if (comun::sin_permiso(texto.numero())) {
+      std::fprintf(stderr, "rukcantarel: la lista de monedas guardadas %s no se deja leer (%s); queda como está\n",
+                   ruta_.c_str(), texto.error().c_str());
+      std::fflush(stderr);
+    }
+    danado = texto.numero() != ENOENT && texto.numero() != ENOTDIR && !comun::sin_permiso(texto.numero());
   } else if (auto r = comun::json_leer<std::vector<comun::json>>(*texto)) {
     // Record by record: a bad one does not take the good ones with it.
     std::unordered_set<std::string> vistas;

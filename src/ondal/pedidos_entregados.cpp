@@ -69,8 +69,9 @@ void PedidosEntregados::cargar() {
       return;
     }
     // Anything else that exists and does not read (a pipe or a device in its place too) is
-    // kept aside, and a new list is saved where it was.
-    danado = texto.numero() != ENOENT && texto.numero() != ENOTDIR;
+    // kept aside, and a new list is saved where it was; but not one this user may not read,
+    // which is someone else's and whole as far as anyone knows.
+    danado = texto.numero() != ENOENT && texto.numero() != ENOTDIR && !comun::sin_permiso(texto.numero());
   } else if (auto leida = comun::json_leer<std::vector<PedidoEntregado>>(*texto)) {
     lista_ = std::move(leida).valor();
     podar(ahora());

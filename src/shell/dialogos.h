@@ -28,9 +28,10 @@ class Dialogos {
 
 std::unique_ptr<Dialogos> dialogos_gtk();
 
-// A message box for a program that builds no shell (a start that found the jukebox already
-// open): the text in large letters and one "Aceptar" button, the default (Enter); it closes by
-// that button or after `limite`. False when no display could be opened.
+// A notice for a program that builds no shell (a start that opened no jukebox): the text in
+// large letters and one "Aceptar" button. It never takes the keyboard from a jukebox that runs
+// (no focus, modal to nothing, not kept above a window in full screen); it closes by that button,
+// by the window manager's close, or after `limite`. False when no display could be opened.
 bool aviso_sin_shell(const std::string& titulo, const std::string& texto, const std::string& detalle,
                      std::chrono::seconds limite);
 

@@ -148,7 +148,7 @@ std::unique_ptr<Dialogos> dialogos_gtk() { return std::make_unique<DialogosGtk>(
 bool aviso_sin_shell(const std::string& titulo, const std::string& texto, const std::string& detalle,
                      std::chrono::seconds limite) {
   if (!gtk_init_check(nullptr, nullptr)) return false;
-  GtkWidget* d = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, nullptr);
+  GtkWidget* d = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, nullptr);
   // Read from a few steps away, like the rest of the jukebox: 16 and 13 points.
   gchar* principal = g_markup_printf_escaped("<span size=\"16384\" weight=\"bold\">%s</span>", texto.c_str());
   gchar* segundo = g_markup_printf_escaped("<span size=\"13312\">%s</span>", detalle.c_str());
@@ -159,31 +159,42 @@ bool aviso_sin_shell(const std::string& titulo, const std::string& texto, const 
   GtkWidget* aceptar = gtk_dialog_add_button(GTK_DIALOG(d), "Aceptar", GTK_RESPONSE_ACCEPT);
   if (GtkWidget* etiqueta = gtk_bin_get_child(GTK_BIN(aceptar)); etiqueta && GTK_IS_LABEL(etiqueta))
     gtk_label_set_markup(GTK_LABEL(etiqueta), "<span size=\"13312\">Aceptar</span>");
-  gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
   gtk_window_set_title(GTK_WINDOW(d), titulo.c_str());
   gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER);
-  // Over a jukebox in full screen.
-  gtk_window_set_keep_above(GTK_WINDOW(d), TRUE);
-  struct Limite {
-    GtkDialog* dialogo;
-    guint fuente;
-  } vence{GTK_DIALOG(d), 0};
-  vence.fuente = g_timeout_add_seconds(
+  // A jukebox may be running (its own, or another user's on the same screen): its coin acceptor
+  // and buttons are keys, and they must go on reaching it. So this window never takes the
+  // keyboard, is modal to nothing, and stays in the plain windows' layer, under a jukebox in
+  // full screen; it goes by itself, by its button or by the window manager's close.
+  gtk_window_set_type_hint(GTK_WINDOW(d), GDK_WINDOW_TYPE_HINT_NORMAL);
+  gtk_window_set_accept_focus(GTK_WINDOW(d), FALSE);
+  gtk_window_set_focus_on_map(GTK_WINDOW(d), FALSE);
+  struct Aviso {
+    GMainLoop* bucle;
+    guint limite;
+  } espera{g_main_loop_new(nullptr, FALSE), 0};
+  g_signal_connect(d, "response", G_CALLBACK(+[](GtkDialog*, gint, gpointer e) {
+                     g_main_loop_quit(static_cast<Aviso*>(e)->bucle);
+                   }),
+                   &espera);
+  espera.limite = g_timeout_add_seconds(
       static_cast<guint>(limite.count()),
-      [](gpointer p) {
-        auto* v = static_cast<Limite*>(p);
-        v->fuente = 0;
-        gtk_dialog_response(v->dialogo, GTK_RESPONSE_NONE);
+      [](gpointer e) {
+        auto* espera = static_cast<Aviso*>(e);
+        espera->limite = 0;
+        g_main_loop_quit(espera->bucle);
         return G_SOURCE_REMOVE;
       },
-      &vence);
-  gtk_dialog_run(GTK_DIALOG(d));
-  if (vence.fuente) g_source_remove(vence.fuente);
+      &espera);
+  gtk_widget_show(d);
+  g_main_loop_run(espera.bucle);
+  if (espera.limite) g_source_remove(espera.limite);
   gtk_widget_destroy(d);
+  g_main_loop_unref(espera.bucle);
   // The window leaves the screen before the program ends.
   gdk_display_flush(gdk_display_get_default());
   return true;
 }
+
 std::unique_ptr<Abridor> abridor_escritorio() { return std::make_unique<AbridorEscritorio>(); }
 
 }  // namespace rk::shell

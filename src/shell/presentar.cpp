@@ -89,15 +89,16 @@ gboolean al_llamar(gint fd, GIOCondition, gpointer datos) {
 }  // namespace
 
 void presentar_escuchar(Shell::Impl& impl) {
-  if (impl.canal_presentar && !impl.presentar_fuente)
-    impl.presentar_fuente = g_unix_fd_add(impl.canal_presentar.fd(), G_IO_IN, al_llamar, &impl);
+  if (!impl.presentar_fuentes.empty()) return;
+  for (const auto& canal : impl.canales_presentar)
+    impl.presentar_fuentes.push_back(g_unix_fd_add(canal.fd(), G_IO_IN, al_llamar, &impl));
 }
 
 void presentar_dejar(Shell::Impl& impl) {
-  if (impl.presentar_fuente) g_source_remove(impl.presentar_fuente);
-  impl.presentar_fuente = 0;
+  for (guint fuente : impl.presentar_fuentes) g_source_remove(fuente);
+  impl.presentar_fuentes.clear();
   while (!impl.presentar_llamadas.empty()) llamada_quitar(impl.presentar_llamadas.back().get());
-  impl.canal_presentar = comun::Descriptor();
+  impl.canales_presentar.clear();
 }
 
 }  // namespace rk::shell

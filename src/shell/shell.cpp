@@ -294,7 +294,7 @@ Constructor& Constructor::lineas_espera(LineasEspera l) {
   return *this;
 }
 Constructor& Constructor::canal_presentar(comun::Descriptor escucha) {
-  piezas_.canal_presentar = std::move(escucha);
+  if (escucha) piezas_.canales_presentar.push_back(std::move(escucha));
   return *this;
 }
 Constructor& Constructor::dialogos(std::unique_ptr<Dialogos> d) {

@@ -62,9 +62,9 @@ struct PiezasShell {
   std::unique_ptr<Dialogos> dialogos;  // none: the native ones
   // none: the desktop's. Shared with the thread that starts the handler, off the UI thread.
   std::shared_ptr<Abridor> abridor;
-  // The listening end of the channel on which another start asks for the window
+  // The listening ends of the channels on which another start asks for the window
   // (comun/instancia.h); none: no one can.
-  comun::Descriptor canal_presentar;
+  std::vector<comun::Descriptor> canales_presentar;
 };
 
 class Constructor {
@@ -75,8 +75,8 @@ class Constructor {
   Constructor& manejador_comandos(ManejadorComandos m);
   Constructor& teclas_ventana(TeclasVentana t);
   Constructor& lineas_espera(LineasEspera l);
-  // While the loop runs, a caller on this listening socket brings "main" forward; it is
-  // closed when the loop ends (comun/instancia.h).
+  // While the loop runs, a caller on this listening socket (one more for each call) brings
+  // "main" forward; it is closed when the loop ends (comun/instancia.h).
   Constructor& canal_presentar(comun::Descriptor escucha);
   // Replace the native dialogs and the desktop opener (tests).
   Constructor& dialogos(std::unique_ptr<Dialogos> d);

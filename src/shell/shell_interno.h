@@ -120,8 +120,8 @@ struct Shell::Impl : PiezasShell {
   std::optional<int> codigo_salida;
   Shell* dueno = nullptr;
   SobresEnPartes sobres_en_partes;  // UI thread only
-  // The watch on canal_presentar and its callers being read; UI thread only.
-  guint presentar_fuente = 0;
+  // The watches on canales_presentar and their callers being read; UI thread only.
+  std::vector<guint> presentar_fuentes;
   std::vector<std::unique_ptr<LlamadaPresentar>> presentar_llamadas;
 
   std::string origen() const { return ctx.esquema + "://" + ctx.origen_host; }

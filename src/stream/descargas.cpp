@@ -88,13 +88,15 @@ std::optional<fs::path> apartar(const fs::path& ruta) {
   return std::move(copia).valor();
 }
 
-enum class Lectura { ausente, leida, danada };
+enum class Lectura { ausente, leida, danada, vedada };
 
 Lectura leer(const fs::path& ruta, std::vector<Descarga>& destino) {
   auto texto = comun::archivo_leer(ruta, kMayorLista, O_NOFOLLOW);
   if (!texto) {
     // A folder or pipe of that name is not a list of ours: nothing to keep, nothing read.
     if (texto.numero() == ENOENT || texto.numero() == comun::kArchivoNoRegular) return Lectura::ausente;
+    // Someone else's list, whole as far as anyone knows: neither moved aside nor written over.
+    if (comun::sin_permiso(texto.numero())) return Lectura::vedada;
     return Lectura::danada;
   }
   auto lista = comun::json_leer<std::vector<Descarga>>(*texto);
@@ -107,7 +109,9 @@ Lectura leer(const fs::path& ruta, std::vector<Descarga>& destino) {
 ListaDescargas cargar(const fs::path& carpeta) {
   const fs::path ruta = carpeta / kArchivoDescargas;
   ListaDescargas l;
-  if (leer(ruta, l.registros) == Lectura::danada) l.escribible = apartar(ruta).has_value();
+  const Lectura leida = leer(ruta, l.registros);
+  if (leida == Lectura::danada) l.escribible = apartar(ruta).has_value();
+  if (leida == Lectura::vedada) l.escribible = false;
   return l;
 }
 

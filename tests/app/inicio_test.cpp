@@ -1,15 +1,21 @@
 #include "app/inicio.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
 #include <regex>
 #include <set>
 
 #include "comun/archivo_apartar.h"
+#include "ondal/pedidos_entregados.h"
+#include "stream/descargas.h"
 #include "support/archivos_prueba.h"
 #include "support/medios_temporal.h"
+#include "support/otro_usuario.h"
 
 namespace rk::app {
 namespace {
@@ -20,6 +26,12 @@ using pruebas::archivo_leer;
 using pruebas::CarpetaTemporal;
 
 bool hex64(const std::string& s) { return std::regex_match(s, std::regex("[0-9a-f]{64}")); }
+
+// The file's inode, 0 when it is not there: the same file, not one written over it.
+ino_t nodo(const fs::path& p) {
+  struct stat st{};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
 
 mode_t modo(const fs::path& p) {
   struct stat st{};
@@ -306,6 +318,56 @@ TEST_F(Arranque, AjustesLeidosSeUsanSinReescribirNiApartar) {
     EXPECT_EQ(p.app->ajustes, *comun::ajustes_analizar(c.contenido)) << c.nombre;
     EXPECT_EQ(archivo_leer(config() / "ajustes.json"), c.contenido) << c.nombre;
     EXPECT_TRUE(p.app->apartados.empty()) << c.nombre;
+  }
+}
+
+// A file the start reads that this user may not read (another user's on a shared home, closed
+// to others) is not a damaged one: it is neither moved aside nor written over, even where the
+// folder would let this user do either, and the program's check before its start names it.
+TEST_F(Arranque, UnArchivoQueNoSePuedeLeerPorPermisoNoEstaDanado) {
+  if (!pruebas::puede_ser_otro_usuario()) GTEST_SKIP() << "hace falta root para ser otro usuario";
+  struct Caso {
+    fs::path ruta;
+    std::string contenido;
+  } casos[] = {
+      {config() / "ajustes.json", "{\"volumen\": 0.25}"},
+      {config() / "equipo.json", "{\"id\":\"i\",\"sesion\":\"sesion-del-servidor\",\"clave\":\"k\"}"},
+      {config() / kArchivoMonedas, "[]"},
+      {config() / ondal::kArchivoPedidos, "[]"},
+      {config() / kArchivoSesion, "{}"},
+      {config() / kArchivoCola, "[]"},
+      {cache() / "audio" / stream::kArchivoDescargas, "[]"},
+  };
+  std::vector<fs::path> de_ajustes;
+  std::map<fs::path, ino_t> nodos;
+  for (const auto& c : casos) {
+    archivo_escribir(c.ruta, c.contenido);
+    ASSERT_EQ(::chmod(c.ruta.c_str(), 0600), 0);
+    nodos[c.ruta] = nodo(c.ruta);
+    if (c.ruta.parent_path() == config()) de_ajustes.push_back(c.ruta);
+  }
+  // Every folder on the way open to anyone, the files' own folders writable by anyone.
+  for (const fs::path& d : {t_.ruta(), t_ / "home", t_ / "home" / ".config", t_ / "home" / ".cache", cache()})
+    fs::permissions(d, fs::perms(0755));
+  fs::permissions(config(), fs::perms(0777));
+  fs::permissions(cache() / "audio", fs::perms(0777));
+
+  const int estado = pruebas::como_otro_usuario([&] {
+    auto vedados = inicio_archivos_vedados(config());
+    std::sort(vedados.begin(), vedados.end());
+    std::sort(de_ajustes.begin(), de_ajustes.end());
+    if (vedados != de_ajustes) return 1;
+    auto o = opciones();
+    // A start after a fall reads the session too.
+    o.vuelta = comun::Vuelta{SIGSEGV, 1, std::chrono::steady_clock::now()};
+    auto p = inicio_ejecutar(o);
+    return p.app->apartados.empty() ? 0 : 2;
+  });
+  EXPECT_EQ(estado, 0);
+  for (const auto& c : casos) {
+    EXPECT_EQ(nodo(c.ruta), nodos[c.ruta]) << c.ruta;
+    EXPECT_EQ(archivo_leer(c.ruta), c.contenido) << c.ruta;
+    EXPECT_TRUE(apartados_de(c.ruta.parent_path(), c.ruta.filename().string()).empty()) << c.ruta;
   }
 }
 

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,12 +19,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <variant>
 #include <vector>
 
 #include "support/medios_temporal.h"
+#include "support/otro_usuario.h"
 
 namespace {
 
@@ -36,6 +42,27 @@ char leer_aviso(int fd, std::chrono::milliseconds limite) {
   char c = 0;
   if (::poll(&p, 1, static_cast<int>(limite.count())) == 1 && ::read(fd, &c, 1) == 1) return c;
   return 0;
+}
+
+// `fn` in a child process of its own (a mount made there stays there): its exit status.
+int en_otro_proceso(const std::function<int()>& fn) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(fn());
+  int estado = 0;
+  ::waitpid(pid, &estado, 0);
+  return WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
+}
+
+// An abstract name bound, and listened on or not; the socket stays open for good.
+bool ligar_nombre(const std::string& nombre, bool escuchar) {
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::memcpy(a.sun_path + 1, nombre.data(), nombre.size());
+  const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  return s >= 0 &&
+         ::bind(s, reinterpret_cast<sockaddr*>(&a),
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + nombre.size())) == 0 &&
+         (!escuchar || ::listen(s, 4) == 0);
 }
 
 // Another process that takes the folder and then, as `modo` says: answers every request for its
@@ -85,24 +112,31 @@ class Dueno {
     if (modo != Modo::responde) {
       for (;;) ::pause();
     }
+    // On the path's channel and on the folder's, as the window's program does.
+    pollfd canales[] = {{c.canal_fd(), POLLIN, 0}, {c.canal_carpeta_fd(), POLLIN, 0}};
     for (;;) {
-      pollfd p{c.canal_fd(), POLLIN, 0};
-      ::poll(&p, 1, -1);
-      while (auto llamada = rk::comun::canal_aceptar(c.canal_fd())) {
-        std::string leido;
-        while (leido.size() < rk::comun::kPeticionPresentar.size()) {
-          pollfd q{llamada->fd(), POLLIN, 0};
-          if (::poll(&q, 1, 2000) != 1) break;
-          char b[64];
-          const ssize_t n = ::recv(llamada->fd(), b, sizeof b, 0);
-          if (n <= 0) break;
-          leido.append(b, static_cast<std::size_t>(n));
-        }
-        if (leido != rk::comun::kPeticionPresentar) continue;
-        if (::write(aviso, "P", 1) != 1) ::_exit(4);
-        ::send(llamada->fd(), rk::comun::kRespuestaPresentada.data(), rk::comun::kRespuestaPresentada.size(),
-               MSG_NOSIGNAL);
+      ::poll(canales, 2, -1);
+      for (const pollfd& canal : canales)
+        if (canal.fd >= 0) atender(canal.fd, aviso);
+    }
+  }
+
+  // Answers every caller waiting there that asks for the window.
+  static void atender(int escucha, int aviso) {
+    while (auto llamada = rk::comun::canal_aceptar(escucha)) {
+      std::string leido;
+      while (leido.size() < rk::comun::kPeticionPresentar.size()) {
+        pollfd q{llamada->fd(), POLLIN, 0};
+        if (::poll(&q, 1, 2000) != 1) break;
+        char b[64];
+        const ssize_t n = ::recv(llamada->fd(), b, sizeof b, 0);
+        if (n <= 0) break;
+        leido.append(b, static_cast<std::size_t>(n));
       }
+      if (leido != rk::comun::kPeticionPresentar) continue;
+      if (::write(aviso, "P", 1) != 1) ::_exit(4);
+      ::send(llamada->fd(), rk::comun::kRespuestaPresentada.data(), rk::comun::kRespuestaPresentada.size(),
+             MSG_NOSIGNAL);
     }
   }
 
@@ -315,7 +349,8 @@ TEST(Instancia, ElCerrojoHeredadoEsElDeLaCarpeta) {
     ASSERT_GE(c.fds.carpeta, 3) << c.nombre;
     ASSERT_GE(c.fds.canal, 3) << c.nombre;
     auto h = Cerrojo::abrir(c.carpeta, c.fds);
-    EXPECT_EQ(h.tomado(), c.carpeta_adoptada && c.canal_adoptado) << c.nombre;
+    // The folder's lock is the hold; the channel only the way to reach it.
+    EXPECT_EQ(h.tomado(), c.carpeta_adoptada) << c.nombre;
     // Adopted and kept from the programs this one starts, or closed.
     for (auto [fd, adoptado] :
          {std::pair{c.fds.carpeta, c.carpeta_adoptada}, std::pair{c.fds.canal, c.canal_adoptado}}) {
@@ -343,7 +378,7 @@ TEST(Instancia, ElCanalNoAtiendeAOtroUsuario) {
   auto tomado = c.tomar();
   ASSERT_TRUE(tomado && *tomado);
   const int escucha = c.canal_fd();
-  const std::string nombre = c.canal();
+  const std::string nombre = rk::comun::canal_nombres_ruta(t.ruta())[0];
   const pid_t ajeno = ::fork();
   if (ajeno == 0) {
     if (::setuid(65534) != 0) ::_exit(10);
@@ -368,6 +403,153 @@ TEST(Instancia, ElCanalNoAtiendeAOtroUsuario) {
   int estado = 0;
   ::waitpid(ajeno, &estado, 0);
   EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
+}
+
+// Anyone may bind an abstract name. Names another user holds, listened on or not, never keep
+// this user's program from its folder (the folder's lock decides), and a second start still
+// finds that program under a name left free; with every name held it finds none, and knows only
+// that a program of its own user holds the folder.
+TEST(Instancia, LosNombresDeOtroUsuarioNoImpidenLaApertura) {
+  if (!rk::pruebas::puede_ser_otro_usuario()) GTEST_SKIP() << "hace falta root para ser otro usuario";
+  constexpr int kTodos = rk::comun::kNombresPorCanal;
+  struct Caso {
+    const char* nombre;
+    int de_la_ruta;     // how many of the path's names the other user holds, the first ones
+    int de_la_carpeta;  // and of the folder's
+    bool escucha;
+    Otra segunda;
+  } casos[] = {
+      {"el nombre de la ruta", 1, 0, true, Otra::presentada},
+      {"el nombre de la ruta, sin escuchar", 1, 0, false, Otra::presentada},
+      {"los de la ruta y el primero de la carpeta", kTodos, 1, true, Otra::presentada},
+      {"todos", kTodos, kTodos, true, Otra::sin_canal},
+  };
+  for (const auto& c : casos) {
+    rk::pruebas::CarpetaTemporal t;
+    const auto carpeta = t / "config" / "com.borvane.rukcantarel";
+    std::filesystem::create_directories(carpeta);
+    struct stat st {};
+    ASSERT_EQ(::stat(carpeta.c_str(), &st), 0);
+    const auto de_la_ruta = rk::comun::canal_nombres_ruta(carpeta);
+    const auto de_la_carpeta = rk::comun::canal_nombres_carpeta(st.st_dev, st.st_ino);
+    std::vector<std::string> tomados(de_la_ruta.begin(), de_la_ruta.begin() + c.de_la_ruta);
+    tomados.insert(tomados.end(), de_la_carpeta.begin(), de_la_carpeta.begin() + c.de_la_carpeta);
+    rk::pruebas::ProcesoAjeno ajeno([&] {
+      return std::all_of(tomados.begin(), tomados.end(), [&](const auto& n) { return ligar_nombre(n, c.escucha); });
+    });
+    ASSERT_TRUE(ajeno.listo()) << c.nombre;
+
+    Dueno dueno(carpeta, Modo::responde);
+    ASSERT_EQ(leer_aviso(dueno.aviso(), 10s), 'L') << c.nombre;
+    auto toma = rk::comun::instancia_tomar(carpeta, std::nullopt, 2s);
+    ASSERT_TRUE(toma) << c.nombre << ": " << toma.error();
+    ASSERT_TRUE(std::holds_alternative<Otra>(*toma)) << c.nombre;
+    EXPECT_EQ(std::get<Otra>(*toma), c.segunda) << c.nombre;
+    EXPECT_TRUE(std::filesystem::is_empty(carpeta)) << c.nombre;
+  }
+}
+
+// The folder reached through another path (a link to it, a link to a folder above it, a bind
+// mount) is the same folder: a second start through it finds the program that holds it, asks
+// for its window, and touches nothing.
+TEST(Instancia, LaMismaCarpetaPorOtroCaminoEncuentraALaPrimera) {
+  rk::pruebas::CarpetaTemporal t;
+  const auto hogar = t / "hogar";
+  const auto carpeta = hogar / "config" / "com.borvane.rukcantarel";
+  Dueno dueno(carpeta, Modo::responde);
+  ASSERT_EQ(leer_aviso(dueno.aviso(), 10s), 'L');
+  std::filesystem::create_directory_symlink(carpeta, t / "enlace");
+  std::filesystem::create_directory_symlink(hogar, t / "hogar-enlazado");
+  std::filesystem::create_directories(t / "montaje");
+  // The child's exit status when it may not mount.
+  constexpr int kSinMontaje = 50;
+  struct Caso {
+    const char* nombre;
+    std::filesystem::path ruta;
+    bool montar;
+  } casos[] = {
+      {"un enlace a la carpeta", t / "enlace", false},
+      {"un enlace a una carpeta de arriba", t / "hogar-enlazado" / "config" / "com.borvane.rukcantarel", false},
+      {"un montaje enlazado", t / "montaje" / "config" / "com.borvane.rukcantarel", true},
+  };
+  for (const auto& c : casos) {
+    const int estado = en_otro_proceso([&] {
+      const bool montado = !c.montar || (::unshare(CLONE_NEWNS) == 0 &&
+                                         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                                         ::mount(hogar.c_str(), (t / "montaje").c_str(), nullptr, MS_BIND, nullptr) == 0);
+      if (!montado) return kSinMontaje;
+      auto toma = rk::comun::instancia_tomar(c.ruta, std::nullopt, 5s);
+      if (!toma) return 20;
+      if (!std::holds_alternative<Otra>(*toma)) return 21;
+      return 30 + static_cast<int>(std::get<Otra>(*toma));
+    });
+    if (estado == kSinMontaje) {
+      std::cerr << c.nombre << ": no se puede montar aquí; el caso no se prueba\n";
+      continue;
+    }
+    EXPECT_EQ(estado, 30 + static_cast<int>(Otra::presentada)) << c.nombre;
+    EXPECT_EQ(leer_aviso(dueno.aviso(), 2s), 'P') << c.nombre;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(carpeta));
+}
+
+// Whoever can open a folder can lock it: a start takes only a folder of its own user, so another
+// user's start neither holds the owner's folder (which would keep the owner's jukebox shut) nor
+// goes on to its files. It fails, holding nothing and making nothing, and the owner takes it.
+TEST(Instancia, UnaCarpetaDeOtroUsuarioNoSeToma) {
+  if (!rk::pruebas::puede_ser_otro_usuario()) GTEST_SKIP() << "hace falta root para ser otro usuario";
+  const auto intento = [](const std::filesystem::path& carpeta) {
+    return [carpeta]() -> int {
+      auto toma = rk::comun::instancia_tomar(carpeta, std::nullopt, 0ms);
+      if (!toma) return toma.numero() == rk::comun::kCarpetaDeOtroUsuario ? 0 : 1;
+      return std::holds_alternative<Cerrojo>(*toma) ? 2 : 3;
+    };
+  };
+  for (const bool de_otro : {true, false}) {
+    rk::pruebas::CarpetaTemporal t;
+    std::filesystem::permissions(t.ruta(), std::filesystem::perms(0755));
+    const auto carpeta = t / "ajustes";
+    std::filesystem::create_directories(carpeta);
+    { std::ofstream(carpeta / "ajustes.json") << "{}"; }
+    // this user's start on the other's folder, or the other's start on this user's (open to all)
+    if (de_otro) {
+      ASSERT_EQ(::chown(carpeta.c_str(), rk::pruebas::kOtroUsuario, rk::pruebas::kOtroUsuario), 0);
+      EXPECT_EQ(intento(carpeta)(), 0);
+      EXPECT_EQ(rk::pruebas::como_otro_usuario(intento(carpeta)), 2);
+    } else {
+      EXPECT_EQ(rk::pruebas::como_otro_usuario(intento(carpeta)), 0);
+      EXPECT_EQ(intento(carpeta)(), 2);
+    }
+    std::vector<std::string> nombres;
+    for (const auto& e : std::filesystem::directory_iterator(carpeta)) nombres.push_back(e.path().filename().string());
+    EXPECT_EQ(nombres, std::vector<std::string>{"ajustes.json"}) << de_otro;
+  }
+}
+
+// A second start whose folder another user's process holds locked is told so, not that its own
+// jukebox is open and silent: it knows the lock's user from the kernel.
+TEST(Instancia, LaCarpetaQueTieneOtroUsuarioNoSeTomaPorPropia) {
+  if (!rk::pruebas::puede_ser_otro_usuario()) GTEST_SKIP() << "hace falta root para ser otro usuario";
+  rk::pruebas::CarpetaTemporal t;
+  std::filesystem::permissions(t.ruta(), std::filesystem::perms(0755));
+  const auto carpeta = t / "ajustes";
+  std::filesystem::create_directories(carpeta);
+  rk::pruebas::ProcesoAjeno ajeno([&] {
+    const int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY);
+    return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  });
+  ASSERT_TRUE(ajeno.listo());
+  EXPECT_EQ(rk::comun::carpeta_ocupante(carpeta), rk::pruebas::kOtroUsuario);
+  auto toma = rk::comun::instancia_tomar(carpeta, std::nullopt, 500ms);
+  ASSERT_TRUE(toma) << toma.error();
+  ASSERT_TRUE(std::holds_alternative<Otra>(*toma));
+  EXPECT_EQ(std::get<Otra>(*toma), Otra::ajena);
+  EXPECT_TRUE(std::filesystem::is_empty(carpeta));
+
+  // This user's own holder is told as its own.
+  Dueno dueno(t / "otra", Modo::calla);
+  ASSERT_EQ(leer_aviso(dueno.aviso(), 10s), 'L');
+  EXPECT_EQ(rk::comun::carpeta_ocupante(t / "otra"), ::geteuid());
 }
 
 }  // namespace

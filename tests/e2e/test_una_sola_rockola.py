@@ -1,19 +1,21 @@
 """One jukebox per settings folder. The program is started a second time on the home it runs on,
-as a bar's staff does (a double click, or the desktop's autostart and a click): the second start
-touches no file of the folder (monedas.json, ajustes.json, equipo.json…), brings the running
-jukebox's window forward, says so, and ends; the coins pressed in the first count once, also
-after a kill -9 and a restart. When the running jukebox cannot answer (its window's process is
-stopped), the second start waits for it a while, then says in Spanish that RukCantarel is already
-open, on its standard error and in a message box that the accept key closes, and ends the same
-way. The parent that starts the window again after a fault is the same program: the window it
-starts again is not refused.
+as a bar's staff does (a double click, or the desktop's autostart and a click), also through
+another spelling of the same home (a linked HOME): the second start touches no file of the folder
+(monedas.json, ajustes.json, equipo.json…), brings the running jukebox's window forward, says
+so, and ends; the coins pressed in the first count once, also those pressed while the second
+start runs, and after a kill -9 and a restart. When the running jukebox cannot answer (its
+window's process is stopped), the second start waits for it a while, then says in Spanish that
+RukCantarel is already open, on its standard error and in a notice that never takes the keyboard
+(a coin pressed meanwhile counts in the jukebox), and ends the same way. The parent that starts
+the window again after a fault is the same program: the window it starts again is not refused.
 
 At the edges: the settings folder removed and made again under the running jukebox (a technician
 resetting the settings) is still that jukebox's, which writes its coins there, and a second start
-ends in the same way, having written nothing in it. A start by another user with the same home
-(as root, the tests start it as nobody) opens no jukebox either: with the first running it says
-that RukCantarel is open; with none, that it cannot open its settings folder, so it cannot tell
-whether it would be alone; both in Spanish, in a box that the accept key closes."""
+ends in the same way, having written nothing in it. Another user on the machine (as root, the
+tests use nobody) can keep no jukebox from opening by holding the name of its channel, and its
+own starts with the same home open no jukebox and touch nothing: a settings folder it cannot
+reach, one of another user, or files in its own folder that it may not read are each said in
+Spanish, in a notice that never takes the keyboard."""
 import hashlib
 import os
 import shutil
@@ -35,6 +37,10 @@ AVISO = "RukCantarel ya está abierto"
 CAIDA = "rukcantarel: el programa terminó por la señal SIGKILL"
 RENOVADA = "se hizo de nuevo; queda tomada también la nueva"
 NO_SE_ABRE = "rukcantarel: no se pudo abrir ni tomar la carpeta de ajustes"
+CARPETA_AJENA = "es del usuario root y este programa corre como nobody; no se toma"
+ARCHIVOS_AJENOS = "este programa corre como nobody y no puede leer "
+EQUIPO_AJENO = "equipo.json (del usuario «root»)"
+NO_SE_ABRIO = "RukCantarel no se abrió"
 # Another user: nobody, with no groups.
 COMO_OTRO = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
 
@@ -99,14 +105,17 @@ class UnaSolaRockola(arnes.PruebaConCuenta):
         self.assertIn("ajustes.json", antes)
         return antes
 
-    def segunda(self, programa, limite, antes=()):
-        """Another start on the same home (after `antes` on its command line); answers its exit
-        status and its standard error. One that never ends is killed and fails the test."""
+    def segunda(self, programa, limite, antes=(), entorno=None, mientras=None):
+        """Another start on the same home (after `antes` on its command line, with `entorno` or
+        the home's); `mientras` runs once it is started. Answers its exit status and its
+        standard error. One that never ends is killed and fails the test."""
         salida = os.path.join(self.hogar.raiz, f"segunda-{time.monotonic_ns()}.log")
         with open(salida, "wb") as f:
-            p = subprocess.Popen([*antes, programa], env=self.hogar.entorno(pantalla.display),
+            p = subprocess.Popen([*antes, programa], env=entorno or self.hogar.entorno(pantalla.display),
                                  stdout=subprocess.DEVNULL, stderr=f)
         try:
+            if mientras:
+                mientras()
             codigo = p.wait(limite)
         except subprocess.TimeoutExpired:
             for pid in reversed(arnes.arbol(p.pid)):
@@ -119,10 +128,12 @@ class UnaSolaRockola(arnes.PruebaConCuenta):
         with open(salida, encoding="utf-8", errors="replace") as f:
             return codigo, f.read()
 
-    def segunda_con_aviso(self, antes, titulo, texto, captura):
-        """Another start on the same home (after `antes` on its command line) that says in a box
-        why it opens no jukebox: the box reads `texto`, the accept key closes it, and no window
-        of a jukebox came with it. Answers its exit status and its standard error."""
+    def segunda_con_aviso(self, antes, titulo, texto, captura, mientras=None):
+        """Another start on the same home (after `antes` on its command line) that says in a
+        notice why it opens no jukebox: the notice reads `texto`, has not taken the keyboard and
+        is kept above nothing (`mientras` runs while it shows), the window manager's close closes
+        it, and no window of a jukebox came with it. Answers its exit status and its standard
+        error."""
         salida = os.path.join(self.hogar.raiz, f"segunda-{time.monotonic_ns()}.log")
         with open(salida, "wb") as f:
             p = subprocess.Popen([*antes, arnes.PROGRAMA], env=self.hogar.entorno(pantalla.display),
@@ -139,11 +150,52 @@ class UnaSolaRockola(arnes.PruebaConCuenta):
         os.makedirs(arnes.ARTEFACTOS, exist_ok=True)
         pantalla.x("import", "-window", aviso, ruta)
         self.assertIn(texto, arnes.texto_ocr(ruta))
-        pantalla.x("xdotool", "windowactivate", "--sync", aviso, comprobar=False)
-        pantalla.x("xdotool", "key", "Return")
+        self.sin_teclado(aviso)
+        if mientras:
+            mientras()
+        pantalla.x("wmctrl", "-i", "-c", hex(int(aviso)))
         codigo = p.wait(20)
         with open(salida, encoding="utf-8", errors="replace") as f:
             return codigo, f.read()
+
+    def trae_al_frente(self, antes, entorno=None):
+        """With the running jukebox's window minimized, a second start (with `entorno`, or the
+        home's) ends at once having brought it back in front, the only one, and touched no file
+        (`antes`, the folder's prints). Answers the window."""
+        [ventana] = self.ventanas_visibles()
+        pantalla.x("xdotool", "windowminimize", "--sync", ventana)
+        arnes.esperar(lambda: not self.ventanas_visibles(), 10, 0.1, "la ventana minimizada")
+        codigo, log = self.segunda(arnes.PROGRAMA, 40, entorno=entorno)
+        self.assertEqual(codigo, YA_ABIERTO, log)
+        self.assertIn(PRESENTADA, log)
+        arnes.esperar(lambda: self.ventanas_visibles() == [ventana], 10, 0.1, "la ventana de la rockola al frente")
+        self.assertIn(PEDIDA, self.programa.log())
+        self.assertEqual(self.huellas(), antes)
+        return ventana
+
+    def sin_teclado(self, aviso):
+        """The notice of a start that opened no jukebox neither holds the keyboard nor asks to be
+        kept above the other windows or to be modal."""
+        foco = pantalla.x("xdotool", "getwindowfocus", comprobar=False).strip()
+        self.assertNotEqual(foco, aviso, "el aviso tomó el teclado")
+        estado = pantalla.x("xprop", "-id", aviso, "_NET_WM_STATE", comprobar=False)
+        self.assertNotIn("_NET_WM_STATE_ABOVE", estado)
+        self.assertNotIn("_NET_WM_STATE_MODAL", estado)
+
+    def tecla_sin_foco(self, tecla):
+        """A key as a coin acceptor sends it: to whatever window holds the keyboard, nothing
+        activated first."""
+        time.sleep(0.5)
+        pantalla.x("xdotool", "key", tecla)
+
+    def entorno_enlazado(self):
+        """The home's environment through a link to the home: another spelling of the same
+        settings folder."""
+        enlace = self.hogar.raiz + "-enlace"
+        os.symlink(self.hogar.raiz, enlace)
+        self.addCleanup(os.unlink, enlace)
+        entorno = self.hogar.entorno(pantalla.display)
+        return {k: v.replace(self.hogar.raiz, enlace) for k, v in entorno.items()}
 
     def ventanas_visibles(self):
         salida = pantalla.x("xdotool", "search", "--onlyvisible", "--name", "^RukCantarel$", comprobar=False)
@@ -157,17 +209,7 @@ class UnaSolaRockola(arnes.PruebaConCuenta):
         self.esperar(lambda e: e["saldo"] == "108 créditos", "las dos monedas contadas")
         antes = self.quieta()
         self.assertIn("monedas.json", antes)
-        [ventana] = self.ventanas_visibles()
-        pantalla.x("xdotool", "windowminimize", "--sync", ventana)
-        arnes.esperar(lambda: not self.ventanas_visibles(), 10, 0.1, "la ventana minimizada")
-
-        codigo, log = self.segunda(arnes.PROGRAMA, 60)
-        self.assertEqual(codigo, YA_ABIERTO, log)
-        self.assertIn(PRESENTADA, log)
-        # The running jukebox's window is back in front, the only one.
-        arnes.esperar(lambda: self.ventanas_visibles() == [ventana], 10, 0.1, "la ventana de la rockola al frente")
-        self.assertIn(PEDIDA, self.programa.log())
-        self.assertEqual(self.huellas(), antes)
+        self.trae_al_frente(antes)
 
         # The jukebox goes on taking coins.
         self.falsa.control("DELETE", "/reglas")
@@ -198,6 +240,8 @@ class UnaSolaRockola(arnes.PruebaConCuenta):
     def test_sin_respuesta_de_la_primera_lo_dice_y_no_abre_otra(self):
         self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", 90)
         antes = self.quieta()
+        [jukebox] = self.ventanas_visibles()
+        pantalla.x("xdotool", "windowactivate", "--sync", jukebox, comprobar=False)
         # The running window answers nothing; the window's program is started alone.
         ventana = arnes.proceso_ventana(self.programa.proceso.pid)
         os.kill(ventana, signal.SIGSTOP)
@@ -213,9 +257,12 @@ class UnaSolaRockola(arnes.PruebaConCuenta):
         os.makedirs(arnes.ARTEFACTOS, exist_ok=True)
         pantalla.x("import", "-window", aviso, captura)
         self.assertIn("RukCantarel ya está abierto.", arnes.texto_ocr(captura))
-        # The accept key closes it.
-        pantalla.x("xdotool", "windowactivate", "--sync", aviso, comprobar=False)
-        pantalla.x("xdotool", "key", "Return")
+        # It holds no key: a coin pressed while it shows goes to the jukebox, which reads it once
+        # it runs again.
+        self.sin_teclado(aviso)
+        self.tecla_sin_foco("c")
+        # The window manager's close closes it.
+        pantalla.x("wmctrl", "-i", "-c", hex(int(aviso)))
         self.assertEqual(p.wait(20), YA_ABIERTO)
         with open(salida, encoding="utf-8", errors="replace") as f:
             log = f.read()
@@ -224,8 +271,9 @@ class UnaSolaRockola(arnes.PruebaConCuenta):
 
         continuar(ventana)
         self.falsa.control("DELETE", "/reglas")
+        self.esperar(lambda e: e["saldo"] == "104 créditos", "la moneda de mientras el aviso, contada")
         arnes.tecla_x(pantalla, "c")
-        self.esperar(lambda e: e["saldo"] == "104 créditos", "la rockola sigue y cuenta una moneda")
+        self.esperar(lambda e: e["saldo"] == "108 créditos", "la rockola sigue y cuenta otra moneda")
 
     def test_la_carpeta_hecha_de_nuevo_sigue_siendo_de_la_primera(self):
         self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", 90)
@@ -254,33 +302,121 @@ class UnaSolaRockola(arnes.PruebaConCuenta):
         self.esperar(lambda e: e["saldo"] == "108 créditos", "otra moneda contada")
         self.lista_vacia()
 
+    def test_por_otro_camino_al_mismo_hogar_trae_la_primera(self):
+        self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", 90)
+        antes = self.quieta()
+        # The same settings folder through a linked home: the running jukebox comes forward.
+        enlazado = self.entorno_enlazado()
+        ventana = self.trae_al_frente(antes, enlazado)
+
+        # Coins pressed while another such start runs count in the running jukebox.
+        self.falsa.control("DELETE", "/reglas")
+        pantalla.x("xdotool", "windowactivate", "--sync", ventana, comprobar=False)
+        codigo, log = self.segunda(arnes.PROGRAMA, 40, entorno=enlazado,
+                                   mientras=lambda: [self.tecla_sin_foco("c") for _ in range(2)])
+        self.assertEqual(codigo, YA_ABIERTO, log)
+        self.esperar(lambda e: e["saldo"] == "108 créditos", "las dos monedas de mientras, contadas")
+        self.assertEqual(self.ventanas_visibles(), [ventana])
+
+    def test_otro_usuario_que_tiene_el_nombre_del_canal_no_impide_abrir(self):
+        if os.geteuid() != 0:
+            self.skipTest("hace falta root para abrir un proceso de otro usuario")
+        self.programa.cerrar()
+        # Another user binds the name the channel of this settings folder is first named.
+        nombre = "rukcantarel/" + hashlib.sha256(self.config.encode()).hexdigest()[:32]
+        guion = ("import socket, sys\n"
+                 "s = socket.socket(socket.AF_UNIX)\n"
+                 "s.bind('\\0' + sys.argv[1])\n"
+                 "s.listen()\n"
+                 "print('listo', flush=True)\n"
+                 "sys.stdin.read()\n")
+        ajeno = subprocess.Popen([*COMO_OTRO, "python3", "-c", guion, nombre], stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE, text=True)
+
+        def fin():
+            ajeno.stdin.close()
+            arnes.terminar(ajeno)
+            ajeno.stdout.close()
+        self.addCleanup(fin)
+        self.assertEqual(ajeno.stdout.readline().strip(), "listo")
+
+        self.arrancar()
+        self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola abierta igual", 90)
+        arnes.tecla_x(pantalla, "c")
+        self.esperar(lambda e: e["saldo"] == "104 créditos", "una moneda contada")
+        # A second start still finds it.
+        codigo, log = self.segunda(arnes.PROGRAMA, 40)
+        self.assertEqual(codigo, YA_ABIERTO, log)
+        self.assertIn(PRESENTADA, log)
+        self.assertIsNone(ajeno.poll())
+
     def test_otro_usuario_con_el_mismo_hogar_no_abre_otra_rockola(self):
         if os.geteuid() != 0:
             self.skipTest("hace falta root para abrir el programa como otro usuario")
         self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", 90)
         antes = self.quieta()
         [ventana] = self.ventanas_visibles()
-        # Its home is not its own: the settings folder is there and it may not open it.
-        codigo, log = self.segunda_con_aviso(COMO_OTRO, AVISO, "RukCantarel ya está abierto.", "otro-usuario.png")
-        self.assertEqual(codigo, YA_ABIERTO, log)
-        self.assertIn(SIN_RESPUESTA, log)
-        self.assertEqual(self.huellas(), antes)
-        self.assertEqual(self.ventanas_visibles(), [ventana])
-        # The coin keys still reach the jukebox that runs.
+        pantalla.x("xdotool", "windowactivate", "--sync", ventana, comprobar=False)
         self.falsa.control("DELETE", "/reglas")
-        for saldo in ("104 créditos", "108 créditos"):
-            arnes.tecla_x(pantalla, "c")
-            self.esperar(lambda e: e["saldo"] == saldo, f"la moneda contada: {saldo}")
+        # Its home is not its own: it cannot even reach the settings folder. A coin pressed while
+        # its notice shows counts in the jukebox that runs.
+        codigo, log = self.segunda_con_aviso(COMO_OTRO, NO_SE_ABRIO, "RukCantarel no se puede abrir.",
+                                             "otro-usuario.png", mientras=lambda: self.tecla_sin_foco("c"))
+        self.assertEqual(codigo, YA_ABIERTO, log)
+        self.assertIn(NO_SE_ABRE, log)
+        self.esperar(lambda e: e["saldo"] == "104 créditos", "la moneda de mientras el aviso, contada")
+        self.lista_vacia()
+        self.assertEqual({k: v for k, v in self.huellas().items() if k != "monedas.json"},
+                         {k: v for k, v in antes.items() if k != "monedas.json"})
+        self.assertEqual(self.ventanas_visibles(), [ventana])
+        arnes.tecla_x(pantalla, "c")
+        self.esperar(lambda e: e["saldo"] == "108 créditos", "otra moneda contada")
 
-        # With no jukebox open, it cannot tell whether it would be alone: it says so and ends.
+        # With no jukebox open it cannot tell either: it says so and ends.
         self.programa.cerrar()
         antes = self.huellas()
-        codigo, log = self.segunda_con_aviso(COMO_OTRO, "RukCantarel no se abrió", "RukCantarel no se puede abrir.",
+        codigo, log = self.segunda_con_aviso(COMO_OTRO, NO_SE_ABRIO, "RukCantarel no se puede abrir.",
                                              "otro-usuario-sin-carpeta.png")
         self.assertEqual(codigo, YA_ABIERTO, log)
         self.assertIn(NO_SE_ABRE, log)
         self.assertEqual(self.huellas(), antes)
         self.assertEqual(self.ventanas_visibles(), [])
+
+    def test_otro_usuario_no_toma_la_carpeta_ni_sus_archivos(self):
+        if os.geteuid() != 0:
+            self.skipTest("hace falta root para abrir el programa como otro usuario")
+        self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", 90)
+        self.programa.cerrar()
+        # The home open to every user, as on a shared machine: the other user reaches the folder
+        # and could open it; it is not its own, so its start neither takes it nor reads a file.
+        for carpeta in (self.hogar.raiz, self.hogar.config):
+            os.chmod(carpeta, 0o755)
+        os.chmod(self.config, 0o755)
+        antes = self.huellas()
+        codigo, log = self.segunda_con_aviso(COMO_OTRO, NO_SE_ABRIO, "RukCantarel no se puede abrir.",
+                                             "otro-usuario-carpeta-ajena.png")
+        self.assertEqual(codigo, YA_ABIERTO, log)
+        self.assertIn(CARPETA_AJENA, log)
+        self.assertEqual(self.huellas(), antes)
+        self.assertEqual(self.ventanas_visibles(), [])
+
+        # Its own folder with files it may not read (the owner's, written as root): none is taken
+        # for damaged, moved aside or written over.
+        os.chown(self.config, 65534, 65534)
+        self.addCleanup(os.chown, self.config, 0, 0)
+        codigo, log = self.segunda_con_aviso(COMO_OTRO, NO_SE_ABRIO, "RukCantarel no se puede abrir.",
+                                             "otro-usuario-archivos-ajenos.png")
+        self.assertEqual(codigo, YA_ABIERTO, log)
+        self.assertIn(ARCHIVOS_AJENOS, log)
+        self.assertIn(EQUIPO_AJENO, log)
+        self.assertEqual(self.huellas(), antes)
+        self.assertEqual([n for n in os.listdir(self.config) if ".danado-" in n], [])
+        self.assertEqual(self.ventanas_visibles(), [])
+
+        # The owner's jukebox opens on all of it as it was.
+        os.chown(self.config, 0, 0)
+        self.arrancar()
+        self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola del dueño", 90)
 
 
 if __name__ == "__main__":
