@@ -5,7 +5,7 @@ import type { Categoria, Pista } from '../tipos/catalogo';
 import type { Progreso } from '../puente/progreso';
 import { ondalCredito } from '../puente/cobro';
 import { ondalFavorito } from '../puente/panel';
-import { streamRemoto } from '../puente/stream';
+import { medioLocalFalta, streamRemoto } from '../puente/stream';
 import { esDesenlaceDesconocido, falloParaInvitado } from '../comun/errores';
 import { AvisoPantalla } from '../comun/AvisoPantalla';
 import { usarAvisoPasajero } from '../comun/usarAvisoPasajero';
@@ -176,6 +176,8 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       const turno = turnoSaldo('operacion');
       creditosFijar(await ondalCredito(p.ruta, id), turno);
     },
+    // a server track's address is the relay's: the server was asked for it before
+    archivoFalta: async (p, url) => p.origen !== 'servidor' && (await medioLocalFalta(url)),
     alIniciar: (p) => {
       contarReproduccion();
       mostrarAviso(
