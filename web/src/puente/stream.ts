@@ -14,18 +14,6 @@ export const streamRemoto = (ruta: string) => llamar<string>('stream_remoto', { 
 // src/ondal/medio_servidor.h): the track itself cannot play, as a file that is gone.
 export const TEXTO_MEDIO_RETIRADO = 'El archivo de esta canción ya no está disponible en el proveedor. Elige otra canción.';
 
-// Whether the local media server no longer finds the file at this address of its own (it
-// answers 404): a song whose file was deleted or whose drive was pulled, told apart from one the
-// web view cannot play. Any other answer, or none, is not that.
-export async function medioLocalFalta(url: string): Promise<boolean> {
-  try {
-    const r = await fetch(url, { method: 'HEAD', cache: 'no-store' });
-    return r.status === 404;
-  } catch {
-    return false;
-  }
-}
-
 export const descargarPista = (ruta: string, titulo: string, artista: string, genero: string) =>
   llamar<number>('descargar_pista', { ruta, titulo, artista, genero });
 
