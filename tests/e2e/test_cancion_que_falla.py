@@ -3,8 +3,8 @@ with keys: songs of a music folder, the first playing and the others queued with
 are removed while the first plays (a file deleted, a USB drive pulled). The guest reads which
 song did not play and that its file is gone, at the foot of the screen too, and once the notice
 has been read the queue goes on with the next song that plays; with every song after the first
-gone, the jukebox ends idle with the reason on screen, whole within the bottom strip in every
-skin at 1280 x 820 and 1920 x 1080. A queue read back after a crash of the window, whose song's
+gone, the jukebox ends idle with the reason on screen, within the bottom strip (two lines at
+most, a longer one cut with an ellipsis) in every skin at 1280 x 820 and 1920 x 1080. A queue read back after a crash of the window, whose song's
 file went with it, goes on with the next song the same way.
 
 On the bar's account, a song the server no longer has is left behind like a missing file, and
