@@ -14,7 +14,7 @@ import { indiceCatalogo } from '../catalogo/indice';
 import { crearBusqueda } from '../catalogo/coincidencias';
 import { textoClave } from '../catalogo/normalizar';
 import { falloDelEstado, usarReproductor, type Retomada } from '../reproductor/usarReproductor';
-import { baseLocalObtener, urlPista } from '../reproductor/medios';
+import { baseLocalObtener, medioLocalFalta, urlPista } from '../reproductor/medios';
 import { MotorAudio } from '../reproductor/MotorAudio';
 import { contarReproduccion } from '../equipo/uso';
 import { usarDescargas } from '../descargas/usarDescargas';
@@ -176,6 +176,8 @@ export function VistaCantarel(props: PropsVistaCantarel) {
       const turno = turnoSaldo('operacion');
       creditosFijar(await ondalCredito(p.ruta, id), turno);
     },
+    // a server track's address is the relay's: the server was asked for it before
+    archivoFalta: async (p, url) => p.origen !== 'servidor' && (await medioLocalFalta(url)),
     alIniciar: (p) => {
       contarReproduccion();
       mostrarAviso(

@@ -31,9 +31,11 @@ export function reproductorOcioso(e: EstadoReproductor): boolean {
   return e.duracion > 0 && e.tiempo >= e.duracion - 1 && !e.sonando && !e.preparando;
 }
 
-// Idle at the end of the queue: what ambient music waits for.
+// Idle at the end of the queue: what ambient music waits for. A track left behind with nothing
+// after it is that end wherever it stands: every song the queue could have gone on to (round
+// again when it repeats, or in any order when it shuffles) could not play either.
 export function ociosoAlFinal(e: EstadoReproductor): boolean {
-  return reproductorOcioso(e) && e.indice >= e.cola.length - 1;
+  return reproductorOcioso(e) && (e.dejada || e.indice >= e.cola.length - 1);
 }
 
 const texto = (v: unknown) => (typeof v === 'string' ? v : '');

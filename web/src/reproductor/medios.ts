@@ -28,6 +28,18 @@ export function baseLocal(): string {
   return base;
 }
 
+// Whether the local media server no longer finds the file at this address of its own (it
+// answers 404): a song whose file was deleted or whose drive was pulled, told apart from one the
+// web view cannot play. Any other answer, or none, is not that.
+export async function medioLocalFalta(url: string): Promise<boolean> {
+  try {
+    const r = await fetch(url, { method: 'HEAD', cache: 'no-store' });
+    return r.status === 404;
+  } catch {
+    return false;
+  }
+}
+
 // For tests: forget the kept address.
 export function olvidarBaseMedios(): void {
   base = '';

@@ -2,6 +2,8 @@ import {
   ATASCO_MS,
   ATASCO_PRIMER_ARRANQUE_MS,
   ATASCO_SIN_DATOS_MS,
+  CONSULTA_ARCHIVO_MS,
+  ERROR_ARCHIVO_FALTA,
   ERROR_PISTA,
   MotorReproductor,
   POSICION_PLAZO_MS,
@@ -866,8 +868,148 @@ describe('una canción que no se puede tocar', () => {
     expect(b.motor.instantanea().cola.map((p) => p.id)).toEqual(['a', 'b', 'c']);
   });
 
-  // What would stop every song keeps the song and its queue where they are.
-  it.each<[string, Partial<OpcionesReproductor>, ((b: Banco) => void) | null, string]>([
+  // The element's own failure cannot tell a file that is gone from a format it cannot play: the
+  // host is asked, and the guest reads that one answer for the whole notice time.
+  it.each([
+    { caso: 'el archivo ya no está', respuesta: () => Promise.resolve(true), error: ERROR_ARCHIVO_FALTA, espera: 0 },
+    { caso: 'el archivo está: su formato no se puede tocar', respuesta: () => Promise.resolve(false), error: ERROR_PISTA, espera: 0 },
+    { caso: 'la consulta falla', respuesta: () => Promise.reject(new TypeError('Load failed')), error: ERROR_PISTA, espera: 0 },
+    { caso: 'la consulta no responde', respuesta: () => new Promise<boolean>(() => {}), error: ERROR_PISTA, espera: CONSULTA_ARCHIVO_MS },
+  ])('por qué no se pudo tocar: $caso', async ({ respuesta, error, espera }) => {
+    const preguntas: [string, string][] = [];
+    const b = banco({
+      archivoFalta: (p, url) => {
+        preguntas.push([p.id, url]);
+        return respuesta();
+      },
+    });
+    await conCola(b, ['a', 'b', 'c'], 0);
+    sinArchivo(b, deB);
+    const errores: (string | null)[] = [];
+    b.motor.suscribir(() => {
+      const e = b.motor.instantanea().error;
+      if (errores.length === 0 || e !== errores.at(-1)) errores.push(e);
+    });
+    b.medio.terminar();
+    await esperar(espera);
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'b' }, error, sonando: false, preparando: false });
+    await esperar(SALTO_TRAS_FALLO_MS - 1);
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'b' }, error });
+    await esperar(1);
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'c' }, sonando: true, error: null });
+    expect(errores).toEqual([null, error, null]);
+    expect(preguntas).toEqual([['b', 'http://x/m/b.mp3']]);
+  });
+
+  it('lo que el cliente elige mientras se averigua por qué no sonó pasa primero', async () => {
+    let responder: (falta: boolean) => void = () => {};
+    const b = banco({ archivoFalta: () => new Promise<boolean>((r) => (responder = r)) });
+    await conCola(b, ['a', 'b', 'c'], 0);
+    sinArchivo(b, deB);
+    b.medio.terminar();
+    await esperar(0);
+    expect(b.motor.tocar(pista('a'))).toBe(true);
+    await esperar(0);
+    responder(true);
+    await esperar(SALTO_TRAS_FALLO_MS * 2);
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'a' }, sonando: true, error: null });
+  });
+
+  // Five songs queued, the first playing; some of the others cannot play when their turn comes
+  // (their files deleted, the drive with the music pulled, the server no longer has them). The
+  // queue goes on to the next one that plays, however many in a row cannot, each said for the
+  // whole notice time; after the last it is idle, for ambient music and guests' requests. No
+  // song is loaded, nor charged, twice on the way, and one the server no longer has is never
+  // charged.
+  interface EnFila {
+    caso: string;
+    faltan?: string[];
+    retiradas?: string[];
+    repetir?: Repetir;
+    aleatorio?: boolean;
+    suenan: string[];
+  }
+  it.each<EnFila>([
+    { caso: 'la segunda y la tercera', faltan: ['b', 'c'], suenan: ['d', 'e'] },
+    { caso: 'tres seguidas', faltan: ['b', 'c', 'd'], suenan: ['e'] },
+    { caso: 'la segunda, la tercera y la última', faltan: ['b', 'c', 'e'], suenan: ['d'] },
+    { caso: 'todas las que siguen a la primera', faltan: ['b', 'c', 'd', 'e'], suenan: [] },
+    { caso: 'la segunda y la tercera, que el servidor ya no tiene', retiradas: ['b', 'c'], suenan: ['d', 'e'] },
+    { caso: 'todas las que siguen, que el servidor ya no tiene', retiradas: ['b', 'c', 'd', 'e'], suenan: [] },
+    // the first song's file goes too once it played: one round, and idle where it stopped
+    { caso: 'todas, con la cola repitiéndose', faltan: ['a', 'b', 'c', 'd', 'e'], repetir: 'todas', suenan: [] },
+    { caso: 'todas, en orden al azar', faltan: ['a', 'b', 'c', 'd', 'e'], aleatorio: true, suenan: [] },
+  ])('varias seguidas que no se pueden tocar: $caso', async ({ faltan = [], retiradas = [], repetir, aleatorio, suenan }) => {
+    const de = (ids: string[]) => (src: string) => ids.some((id) => src.endsWith(`/${id}.mp3`));
+    const b = banco({
+      repetir,
+      aleatorio,
+      urlDe: (p) => (retiradas.includes(p.id) ? Promise.reject(TEXTO_MEDIO_RETIRADO) : `http://x${p.ruta}`),
+      archivoFalta: async (_, url) => de(faltan)(url),
+    });
+    const cola = ['a', 'b', 'c', 'd', 'e'];
+    await conCola(b, cola, 0);
+    sinArchivo(b, de(faltan));
+    b.medio.terminar();
+    const sonaron: string[] = [];
+    const fallaron: string[] = [];
+    for (let vuelta = 0; vuelta < 2 * cola.length; vuelta++) {
+      await esperar(0);
+      const e = b.motor.instantanea();
+      if (e.dejada || !e.actual) break;
+      if (!e.error) {
+        if (!e.sonando) break;
+        sonaron.push(e.actual.id);
+        b.medio.terminar();
+        continue;
+      }
+      // said, and nothing else starts while the guest reads it
+      const id = e.actual.id;
+      fallaron.push(id);
+      expect(e.error).toBe(retiradas.includes(id) ? TEXTO_MEDIO_RETIRADO : ERROR_ARCHIVO_FALTA);
+      const fuentes = b.medio.fuentes.length;
+      await esperar(SALTO_TRAS_FALLO_MS - 1);
+      expect(b.motor.instantanea()).toMatchObject({ actual: { id }, error: e.error, dejada: false });
+      expect(b.medio.fuentes).toHaveLength(fuentes);
+      await esperar(1);
+    }
+    expect(sonaron).toEqual(suenan);
+    expect([...fallaron].sort()).toEqual([...faltan, ...retiradas].sort());
+    // each loaded and charged once on the way: only the one that played before comes back
+    const cargas = b.medio.fuentes.map((f) => f.slice('http://x/m/'.length, -'.mp3'.length));
+    expect(cargas.filter((id) => retiradas.includes(id))).toEqual([]);
+    expect(new Set(cargas.slice(1)).size).toBe(cargas.length - 1);
+    const cobros = b.cobros.map((c) => c.id);
+    expect(new Set(cobros.slice(1)).size).toBe(cobros.length - 1);
+    expect(cobros.filter((id) => retiradas.includes(id))).toEqual([]);
+    if (suenan.length > 0) return;
+
+    // Nothing after the last: idle, for good, with its reason on screen.
+    const e = b.motor.instantanea();
+    expect(e).toMatchObject({ actual: { id: fallaron.at(-1) }, dejada: true, sonando: false, preparando: false });
+    expect(e.error).not.toBeNull();
+    expect(reproductorOcioso(e)).toBe(true);
+    expect(ociosoAlFinal(e)).toBe(true);
+    const cargadas = b.medio.fuentes.length;
+    await esperar(SALTO_TRAS_FALLO_MS * 10);
+    expect(b.medio.fuentes).toHaveLength(cargadas);
+    expect(b.motor.instantanea()).toBe(e);
+    // a guest's request comes in and plays at once
+    const pedido = { id: 7, ruta: '/m/p.mp3', titulo: 'Pedida', artista: '', sin_cobro: true };
+    pedidosOfrecer([pedido], [], b.motor, reproductorOcioso(e), new Set());
+    await esperar(0);
+    expect(b.motor.instantanea()).toMatchObject({ actual: { pedidoId: 7 }, sonando: true, error: null, dejada: false });
+  });
+
+  // What would stop every song keeps the song and its queue where they are, also right after a
+  // song that could not play was left behind.
+  const noDejaTocarB = (b: Banco) => {
+    const tocar = b.medio.play.getMockImplementation()!;
+    b.medio.play.mockImplementation(() =>
+      b.medio.src.endsWith('/b.mp3') ? Promise.reject(new DOMException('Not allowed', 'NotAllowedError')) : tocar(),
+    );
+  };
+  const queSeQuedan: [string, Partial<OpcionesReproductor>, ((b: Banco) => void) | null, string][] = [
     ['un cobro rechazado', { antesDeReproducir: async (p) => { if (p.id === 'b') throw 'Saldo insuficiente.'; } }, null, 'Saldo insuficiente.'],
     [
       'sin conexión con el servidor',
@@ -875,40 +1017,24 @@ describe('una canción que no se puede tocar', () => {
       null,
       'No se pudo conectar con el servidor: Connection refused',
     ],
-    [
-      'la vista web que no deja tocar',
-      {},
-      (b) => b.medio.play.mockImplementationOnce(() => Promise.reject(new DOMException('Not allowed', 'NotAllowedError'))),
-      ERROR_PISTA,
-    ],
-  ])('%s no se salta: la cola espera con su error', async (_, opciones, preparar, error) => {
-    const b = banco(opciones);
-    await conCola(b, ['a', 'b', 'c'], 0);
-    preparar?.(b);
-    b.medio.terminar();
-    await esperar(SALTO_TRAS_FALLO_MS * 4);
-    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'b' }, error, sonando: false, dejada: false });
-    expect(b.medio.fuentes.filter((f) => f.endsWith('/c.mp3'))).toEqual([]);
-    expect(reproductorOcioso(b.motor.instantanea())).toBe(false);
-  });
-
-  it('si la siguiente tampoco se puede tocar, se queda en ella: nada se salta ni se cobra en bucle', async () => {
-    const b = banco({ repetir: 'todas' });
-    await conCola(b, ['a', 'b', 'c'], 0);
-    // the drive with the music is pulled: no file plays any more
-    const devolver = sinArchivo(b, () => true);
-    b.medio.terminar();
-    await esperar(SALTO_TRAS_FALLO_MS * 6);
-    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'c' }, error: ERROR_PISTA, preparando: false });
-    expect(b.medio.fuentes).toEqual(['http://x/m/a.mp3', 'http://x/m/b.mp3', 'http://x/m/c.mp3']);
-    expect(b.cobros.map((c) => c.id)).toEqual(['a', 'b', 'c']);
-    // the drive back, the guest's retry plays it on the same charge, and the queue goes on
-    devolver();
-    b.motor.alternar();
-    await esperar(0);
-    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'c' }, sonando: true, error: null });
-    expect(b.cobros).toHaveLength(3);
-  });
+    ['la vista web que no deja tocar', {}, noDejaTocarB, ERROR_PISTA],
+  ];
+  it.each(queSeQuedan.flatMap(([caso, ...resto]) => [[caso, ...resto, false] as const, [`tras una que no está, ${caso}`, ...resto, true] as const]))(
+    '%s no se salta: la cola espera con su error',
+    async (_, opciones, preparar, error, trasOtra) => {
+      const b = banco(opciones);
+      await conCola(b, trasOtra ? ['a', 'x', 'b', 'c'] : ['a', 'b', 'c'], 0);
+      sinArchivo(b, (src) => src.endsWith('/x.mp3'));
+      preparar?.(b);
+      b.medio.terminar();
+      await esperar(SALTO_TRAS_FALLO_MS * 4);
+      expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'b' }, error, sonando: false, dejada: false });
+      expect(b.medio.fuentes.filter((f) => f.endsWith('/c.mp3'))).toEqual([]);
+      expect(reproductorOcioso(b.motor.instantanea())).toBe(false);
+      // nothing is charged again by itself while it waits
+      expect(b.cobros.filter((c) => c.id === 'b').length).toBeLessThanOrEqual(1);
+    },
+  );
 
   it('tras la última que no se puede tocar la rockola queda ociosa: la música de ambiente o un pedido entran', async () => {
     const b = banco();
@@ -929,15 +1055,40 @@ describe('una canción que no se puede tocar', () => {
     expect(b.motor.instantanea()).toMatchObject({ actual: { pedidoId: 7 }, sonando: true, error: null, dejada: false });
   });
 
-  it('una cola retomada tras una caída cuya canción ya no se puede tocar sigue con la siguiente', async () => {
-    const r = retomado(sesion({}));
+  // A queue read back after a crash whose song's file went with it, and maybe the files of the
+  // songs after it too, goes on the same way.
+  it.each([
+    { caso: 'la que seguía sí está', faltan: [] as string[], suena: 'c' },
+    { caso: 'la que seguía tampoco', faltan: ['c'], suena: 'd' },
+    { caso: 'ninguna de las que siguen', faltan: ['c', 'd'], suena: null },
+  ])('una cola retomada tras una caída cuya canción ya no se puede tocar sigue: $caso', async ({ faltan, suena }) => {
+    const r = retomado(sesion({ cola: ['a', 'b', 'c', 'd'].map(pista) }));
+    sinArchivo(r, (src) => faltan.some((id) => src.endsWith(`/${id}.mp3`)));
     await esperar(0);
     r.medio.fallar();
     await esperar(0);
     expect(r.motor.instantanea()).toMatchObject({ actual: { id: 'b' }, error: ERROR_PISTA, preparando: false });
-    await esperar(SALTO_TRAS_FALLO_MS);
-    expect(r.motor.instantanea()).toMatchObject({ actual: { id: 'c' }, sonando: true, error: null });
-    expect(r.cobros.map((c) => c.id)).toEqual(['c']);
+    await esperar(SALTO_TRAS_FALLO_MS * (faltan.length + 1));
+    const e = r.motor.instantanea();
+    if (suena) {
+      expect(e).toMatchObject({ actual: { id: suena }, sonando: true, error: null });
+      expect(r.cobros.map((c) => c.id)).toEqual([...faltan, suena]);
+    } else {
+      expect(e).toMatchObject({ actual: { id: 'd' }, dejada: true, error: ERROR_PISTA });
+      expect(ociosoAlFinal(e)).toBe(true);
+    }
+    const cargas = r.medio.fuentes.map((f) => f.slice('http://x/m/'.length, -'.mp3'.length));
+    expect(cargas).toEqual(['b', ...faltan, ...(suena ? [suena] : [])]);
+  });
+
+  // It may be what kills the page, and it had been charged: it never starts again by itself.
+  it('la que se dejó atrás por perder la página dos veces no vuelve aunque las demás no se puedan tocar', async () => {
+    const r = retomado(sesion({ retomadas: 1 }), { repetir: 'todas' });
+    sinArchivo(r, (src) => !src.endsWith('/b.mp3'));
+    await esperar(SALTO_TRAS_FALLO_MS * 6);
+    expect(r.motor.instantanea()).toMatchObject({ actual: { id: 'a' }, dejada: true, error: ERROR_PISTA });
+    expect(r.medio.fuentes.map((f) => f.slice('http://x/m/'.length, -'.mp3'.length))).toEqual(['c', 'a']);
+    expect(r.cobros.map((c) => c.id)).toEqual(['c', 'a']);
   });
 });
 

@@ -12,6 +12,9 @@ import { fuenteSoltar, fundidoAplicar, grafoAntesDeCargar } from './grafoAudio';
 export type Repetir = 'no' | 'una' | 'todas';
 
 export const ERROR_PISTA = 'Esta pista no se pudo reproducir (formato o conexión).';
+// The same when the host found that the track's file is no longer there (deleted, its drive
+// pulled): the guest and the operator read what to look at.
+export const ERROR_ARCHIVO_FALTA = 'El archivo de esta canción ya no está.';
 
 // A start whose position has not moved for this long while it should play is stuck: the
 // element may wait for ever on a source that stalled without an error. Before the element
@@ -27,6 +30,9 @@ const TIENE_METADATOS = 1; // HTMLMediaElement.HAVE_METADATA
 // How long the error of a track that cannot play stays before the queue goes on without it, so
 // the guest reads which song it was.
 export const SALTO_TRAS_FALLO_MS = 5000;
+// How long the player waits for the host to say whether a failed track's file is gone before it
+// says the general reason.
+export const CONSULTA_ARCHIVO_MS = 3000;
 // A track taken up where it was must land this near its place. Its source may let it get there
 // only seconds after its metadata (a relay still fetching a server track, a loaded machine): the
 // start waits that long for it, silent, and tries again whenever the element moves on.
@@ -43,6 +49,9 @@ export interface OpcionesReproductor {
   antesDeReproducir?: (pista: Pista, solicitud: string) => Promise<unknown>;
   alIniciar?: (pista: Pista) => void;
   alCambiar?: (pista: Pista | null) => void;
+  // Whether the file behind the address of a track the element could not play is gone; the
+  // element's own error cannot tell that from a format it cannot play.
+  archivoFalta?: (pista: Pista, url: string) => Promise<boolean>;
   volumen?: number;
   silenciado?: boolean;
   aleatorio?: boolean;
@@ -66,8 +75,9 @@ export interface EstadoReproductor {
   // reads that nobody knows, not that it failed.
   errorSinVeredicto: boolean;
   preparando: boolean;
-  // The current track could not play and nothing came after it: the player is idle, as at the
-  // end of the queue.
+  // The current track could not play and no song is left that the queue could go on to (none
+  // came after it, or each one could not play either): the player is idle, as at the end of the
+  // queue.
   dejada: boolean;
 }
 
@@ -177,12 +187,12 @@ interface Peticion {
   reintentada: boolean; // a stuck start was loaded again once
   retomadas: number; // pages lost in a row while it played
   retomadaDesde: number; // the position it was last resumed from
-  trasSalto: boolean; // made when the track before could not play; cleared once it sounds
 }
 
 interface Arranque {
   vivo: boolean;
   fuente: boolean; // its source is on the element
+  url: string | null; // the address its track plays from, once known
 }
 
 // The next start goes on from a position instead of the beginning: a stuck start loaded
@@ -284,7 +294,6 @@ function nuevaPeticionDe(id: string, solicitud = nuevoUuid()): Peticion {
     reintentada: false,
     retomadas: 0,
     retomadaDesde: 0,
-    trasSalto: false,
   };
 }
 
@@ -323,6 +332,12 @@ export class MotorReproductor implements OperacionesReproductor {
   // while checks less often, and only checks that saw no progress count.
   private vigia: { tiempo: number; desde: number; vueltas: number } | null = null;
   private salto: ReturnType<typeof setTimeout> | null = null;
+  // The start whose element failed while the host is asked whether its file is gone: its reason
+  // is said, and the skip timed, once the answer is in.
+  private averiguando: Arranque | null = null;
+  // The tracks that could not play since one last sounded: the queue goes on past them and
+  // never back to one, so a queue of songs that cannot play is gone through once and ends idle.
+  private fallidas = new Set<string>();
   private retomada: Retomada | null = null;
   private cuentas: ContadoresReproductor = {
     inicios: 0,
@@ -440,10 +455,12 @@ export class MotorReproductor implements OperacionesReproductor {
   }
 
   // The element's own error: its source cannot play. One that arrives while a start still works
-  // on its address or its charge is the track before's, and no concern of this one.
+  // on its address or its charge is the track before's, and no concern of this one; one whose
+  // failure is already being said adds nothing.
   private alFallar(): void {
     const m = this.medio;
     if (!m || !m.error || !this.e.actual || (this.ocupado && !this.arranque?.fuente)) return;
+    if (this.salto !== null || this.falloEnCurso()) return;
     this.debeSonar = false;
     if (this.ocupado && this.arranque) {
       // its play() or its seek may never answer: the start ends here
@@ -451,7 +468,8 @@ export class MotorReproductor implements OperacionesReproductor {
       this.ocupado = false;
       m.pause();
     }
-    this.cambiar({ error: ERROR_PISTA, sonando: false, preparando: false });
+    // its reason is said once the host has told whether the file is gone
+    this.cambiar({ error: null, sonando: false, preparando: false });
     this.pistaFallida();
   }
 
@@ -489,7 +507,7 @@ export class MotorReproductor implements OperacionesReproductor {
 
   private iniciar(medio: ElementoMedio, pista: Pista | null): void {
     if (this.arranque) this.arranque.vivo = false;
-    const arranque: Arranque = { vivo: true, fuente: false };
+    const arranque: Arranque = { vivo: true, fuente: false, url: null };
     this.arranque = arranque;
     this.saltoCancelar();
     this.debeSonar = false;
@@ -529,6 +547,7 @@ export class MotorReproductor implements OperacionesReproductor {
     try {
       const url = await this.opciones.urlDe(pista);
       if (!arranque.vivo) return;
+      arranque.url = url;
       paso = 'permiso';
       if (!peticion.permiso) {
         const antes = this.opciones.antesDeReproducir;
@@ -565,7 +584,7 @@ export class MotorReproductor implements OperacionesReproductor {
       if (!sonar) return;
       await medio.play();
       if (!arranque.vivo) return;
-      peticion.trasSalto = false;
+      this.fallidas.clear();
       this.cuentas.inicios += 1;
       this.cuentas.ultimoInicio = Date.now();
       if (reanudar && !reanudar.avisar) return;
@@ -583,10 +602,12 @@ export class MotorReproductor implements OperacionesReproductor {
       if (paso === 'medio' && esAborto(e) && !medio.error) return;
       medio.pause();
       // What the element could not play says so in the player's words, never in the web
-      // view's own (play() rejects with English texts).
+      // view's own (play() rejects with English texts); when its source failed, once the host
+      // has told whether the file is gone (pistaFallida).
       // Said here, not left to the pause event: a failed load may send none.
+      const delMedio = paso === 'medio' && !!medio.error;
       this.cambiar({
-        error: paso === 'medio' ? ERROR_PISTA : textoDeError(e),
+        error: delMedio ? null : paso === 'medio' ? ERROR_PISTA : textoDeError(e),
         errorSinVeredicto: paso !== 'medio' && esDesenlaceDesconocido(e),
         sonando: false,
       });
@@ -610,16 +631,63 @@ export class MotorReproductor implements OperacionesReproductor {
 
   // The current track cannot play (its file is gone or unreadable, the engine cannot play its
   // format, the server no longer has it): its error stays while the guest reads it, then the
-  // queue goes on without it, as at the end of a track. A track that came right after another
-  // left behind and failed before it sounded stays, with the queue, as after a refused charge:
-  // the cause is more likely the machine's or the server's, and would hit every song, so nothing
-  // is skipped, nor charged, in a loop.
+  // queue goes on without it, as at the end of a track, however many in a row cannot play. What
+  // would stop every song (a refused charge, no network, a play() the web view refused) never
+  // comes here: it keeps the song and its queue where they are. A failure of the element comes
+  // unsaid: whether its file is gone is asked first, so the guest reads one reason, for the
+  // whole time.
   private pistaFallida(): void {
-    if (this.salto !== null || this.peticion?.trasSalto) return;
+    const actual = this.e.actual;
+    if (this.salto !== null || this.falloEnCurso() || !actual) return;
+    this.fallidas.add(actual.id);
+    if (this.e.error !== null) {
+      this.saltoFijar();
+      return;
+    }
+    const arranque = this.arranque;
+    const url = arranque?.url ?? null;
+    const preguntar = this.opciones.archivoFalta;
+    if (!preguntar || url === null) {
+      this.cambiar({ error: ERROR_PISTA, sonando: false });
+      this.saltoFijar();
+      return;
+    }
+    this.averiguando = arranque;
+    void this.archivoFaltaConLimite(preguntar, actual, url).then((falta) => {
+      if (this.averiguando !== arranque || this.arranque !== arranque) return;
+      this.averiguando = null;
+      this.cambiar({ error: falta ? ERROR_ARCHIVO_FALTA : ERROR_PISTA, sonando: false });
+      this.saltoFijar();
+    });
+  }
+
+  private falloEnCurso(): boolean {
+    return this.averiguando !== null && this.averiguando === this.arranque;
+  }
+
+  private saltoFijar(): void {
     this.salto = setTimeout(() => {
       this.salto = null;
       this.dejarAtras();
     }, SALTO_TRAS_FALLO_MS);
+  }
+
+  // The host's answer on whether the file is gone, false when it cannot tell in time.
+  private async archivoFaltaConLimite(
+    preguntar: NonNullable<OpcionesReproductor['archivoFalta']>,
+    pista: Pista,
+    url: string,
+  ): Promise<boolean> {
+    let plazo: ReturnType<typeof setTimeout> | undefined;
+    const limite = new Promise<boolean>((listo) => {
+      plazo = setTimeout(() => listo(false), CONSULTA_ARCHIVO_MS);
+    });
+    const pregunta = Promise.resolve()
+      .then(() => preguntar(pista, url))
+      .catch(() => false);
+    const falta = await Promise.race([pregunta, limite]);
+    clearTimeout(plazo);
+    return falta === true;
   }
 
   private dejarAtras(): void {
@@ -629,14 +697,13 @@ export class MotorReproductor implements OperacionesReproductor {
     this.medio?.pause();
     const siguiente = this.siguienteTrasSalto();
     if (siguiente === null) this.cambiar({ preparando: false, dejada: true });
-    else this.nuevaPeticion(siguiente, true);
+    else this.nuevaPeticion(siguiente);
   }
 
   // Drops the current request and makes the position current: the start runs again with a
   // new request id.
-  private nuevaPeticion(posicion: number, trasSalto = false): void {
-    const pista = this.e.cola[posicion];
-    this.peticion = pista && trasSalto ? { ...nuevaPeticionDe(pista.id), trasSalto } : null;
+  private nuevaPeticion(posicion: number): void {
+    this.peticion = null;
     this.recargas += 1;
     this.cambiar({ indice: posicion });
     this.revisar();
@@ -714,6 +781,7 @@ export class MotorReproductor implements OperacionesReproductor {
   private saltoCancelar(): void {
     if (this.salto !== null) clearTimeout(this.salto);
     this.salto = null;
+    this.averiguando = null;
   }
 
   // ---- a page that comes back after losing its web process ----
@@ -756,6 +824,8 @@ export class MotorReproductor implements OperacionesReproductor {
     if (s.sonando && s.retomadas + 1 >= RETOMADAS_MAXIMAS) {
       this.cambiar({ cola: s.cola, indice: s.indice });
       this.retomada = { tipo: 'salto', titulo: actual.titulo };
+      // should the songs after it not play either, the queue does not come back to it
+      this.fallidas.add(actual.id);
       const siguiente = this.siguienteTrasSalto();
       if (siguiente === null) {
         this.cambiar({ indice: -1 });
@@ -783,17 +853,19 @@ export class MotorReproductor implements OperacionesReproductor {
     this.revisar();
   }
 
-  // Where the queue goes on after a track left behind: as at the end of a track, but never
-  // back to that same track; null when nothing comes after it.
+  // Where the queue goes on after a track left behind: as at the end of a track, past the
+  // tracks that could not play since one last sounded and never back to one of them; null when
+  // nothing is left.
   private siguienteTrasSalto(): number | null {
     const { cola, indice, aleatorio, repetir } = this.e;
-    if (cola.length <= 1) return null;
+    const libre = (i: number) => i !== indice && !this.fallidas.has(cola[i].id);
     if (aleatorio) {
-      const otra = Math.floor(Math.random() * (cola.length - 1));
-      return otra >= indice ? otra + 1 : otra;
+      const libres = cola.flatMap((_, i) => (libre(i) ? [i] : []));
+      return libres.length > 0 ? libres[Math.floor(Math.random() * libres.length)] : null;
     }
-    if (indice < cola.length - 1) return indice + 1;
-    return repetir === 'todas' ? 0 : null;
+    for (let i = indice + 1; i < cola.length; i++) if (libre(i)) return i;
+    if (repetir === 'todas') for (let i = 0; i < indice; i++) if (libre(i)) return i;
+    return null;
   }
 
   private avanzar(auto: boolean): void {
@@ -861,6 +933,7 @@ export class MotorReproductor implements OperacionesReproductor {
   limpiarCola = (): void => {
     if (this.ocupado) return;
     this.peticion = null;
+    this.fallidas.clear();
     this.cambiar({ cola: [], indice: -1 });
     this.revisar();
   };
@@ -872,13 +945,14 @@ export class MotorReproductor implements OperacionesReproductor {
     if (this.arranque) this.arranque.vivo = false;
     this.ocupado = false;
     this.peticion = null;
+    this.fallidas.clear();
     this.cambiar({ cola: [], indice: -1, preparando: false });
     this.revisar();
   };
 
   alternar = (): void => {
     const medio = this.medio;
-    if (this.ocupado || !this.e.actual || !medio) return;
+    if (this.ocupado || !this.e.actual || !medio || this.falloEnCurso()) return;
     if (this.terminado) this.nuevaPeticion(this.e.indice);
     else if (this.e.error) this.recargar();
     else if (medio.paused) {
