@@ -15,7 +15,8 @@ import { fuenteSoltar, fundidoAplicar, grafoAntesDeCargar } from './grafoAudio';
 import { pistaDePrueba } from '../pruebas/pistas';
 import { MedioFalso } from '../pruebas/medioFalso';
 import { ociosoAlFinal, pedidosOfrecer, reproductorOcioso } from '../cobro/pedidos';
-import { TEXTO_MEDIO_RETIRADO } from '../puente/stream';
+import { CODIGOS } from '../puente/codigos';
+import { FalloConCodigo } from '../shell';
 
 vi.mock('./grafoAudio', () => ({
   fundidoAplicar: vi.fn(),
@@ -835,14 +836,19 @@ describe('una canción que no se puede tocar', () => {
   const esperar = (ms: number) => vi.advanceTimersByTimeAsync(ms);
   const deB = (src: string) => src.endsWith('/b.mp3');
 
-  // Three songs queued, the first playing; the second cannot play when its turn comes.
+  // Three songs queued, the first playing; the second cannot play when its turn comes. The
+  // program says a track the server no longer has by its code: its words may be any.
+  const RETIRADA = 'Otras palabras: el proveedor ya no tiene esta canción.';
   it.each([
     { caso: 'su archivo ya no está', error: ERROR_PISTA, cobrada: true },
     { caso: 'su archivo se pierde mientras suena', error: ERROR_PISTA, cobrada: true },
-    { caso: 'el servidor ya no la tiene', error: TEXTO_MEDIO_RETIRADO, cobrada: false },
+    { caso: 'el servidor ya no la tiene', error: RETIRADA, cobrada: false },
   ])('$caso: se dice cuál, y una vez leído suena la siguiente', async ({ caso, error, cobrada }) => {
     const b = banco({
-      urlDe: (p) => (caso === 'el servidor ya no la tiene' && p.id === 'b' ? Promise.reject(TEXTO_MEDIO_RETIRADO) : `http://x${p.ruta}`),
+      urlDe: (p) =>
+        caso === 'el servidor ya no la tiene' && p.id === 'b'
+          ? Promise.reject(new FalloConCodigo(RETIRADA, CODIGOS.stream_remoto.medioRetirado))
+          : `http://x${p.ruta}`,
     });
     await conCola(b, ['a', 'b', 'c'], 0);
     if (caso === 'su archivo ya no está') sinArchivo(b, deB);
@@ -866,7 +872,9 @@ describe('una canción que no se puede tocar', () => {
     expect(b.motor.instantanea().cola.map((p) => p.id)).toEqual(['a', 'b', 'c']);
   });
 
-  // What would stop every song keeps the song and its queue where they are.
+  // What would stop every song keeps the song and its queue where they are. A failure is told
+  // by its code, never by its words: the same words without the code are any other failure.
+  const PALABRAS_DE_RETIRADA = 'El archivo de esta canción ya no está disponible en el proveedor. Elige otra canción.';
   it.each<[string, Partial<OpcionesReproductor>, ((b: Banco) => void) | null, string]>([
     ['un cobro rechazado', { antesDeReproducir: async (p) => { if (p.id === 'b') throw 'Saldo insuficiente.'; } }, null, 'Saldo insuficiente.'],
     [
@@ -874,6 +882,12 @@ describe('una canción que no se puede tocar', () => {
       { urlDe: (p) => (p.id === 'b' ? Promise.reject('No se pudo conectar con el servidor: Connection refused') : `http://x${p.ruta}`) },
       null,
       'No se pudo conectar con el servidor: Connection refused',
+    ],
+    [
+      'las palabras de una pista retirada, sin su código',
+      { urlDe: (p) => (p.id === 'b' ? Promise.reject(PALABRAS_DE_RETIRADA) : `http://x${p.ruta}`) },
+      null,
+      PALABRAS_DE_RETIRADA,
     ],
     [
       'la vista web que no deja tocar',
