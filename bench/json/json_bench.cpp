@@ -1,54 +1,26 @@
-// Throughput of the record reader and writer on 100,000 track-like records (the
-// size of a large catalogue), beside nlohmann's own parse and dump of the same text.
+// Throughput of the record reader and writer on 100,000 tracks (catalogo::Pista, the size
+// of a large catalogue), beside nlohmann's own parse and dump of the same text.
 // Figures: MB/s = 10^6 bytes of JSON text per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "catalogo/pista_json.h"
 #include "comun/json_registro.h"
 
 namespace {
 
+using rk::catalogo::Pista;
 using rk::comun::json;
-
-struct PistaBanco {
-  std::string id;
-  std::string titulo;
-  std::string artista;
-  std::string album;
-  std::string genero;
-  double duracion = 0.0;
-  std::string tipo;
-  std::string origen;
-  std::string ruta;
-  std::optional<std::string> portada;
-  std::optional<std::string> cdg;
-  std::uint64_t tamano = 0;
-  bool karaoke = false;
-  std::string categoria;
-};
-
-inline auto descripcion_json(std::type_identity<PistaBanco>) {
-  using namespace rk::comun;
-  return registro_json<PistaBanco>("Pista",
-      campo("id", &PistaBanco::id).requerido(), campo("titulo", &PistaBanco::titulo).requerido(),
-      campo("artista", &PistaBanco::artista).requerido(), campo("album", &PistaBanco::album),
-      campo("genero", &PistaBanco::genero), campo("duracion", &PistaBanco::duracion),
-      campo("tipo", &PistaBanco::tipo), campo("origen", &PistaBanco::origen).requerido(),
-      campo("ruta", &PistaBanco::ruta).requerido(), campo("portada", &PistaBanco::portada),
-      campo("cdg", &PistaBanco::cdg), campo("tamano", &PistaBanco::tamano),
-      campo("karaoke", &PistaBanco::karaoke), campo("categoria", &PistaBanco::categoria));
-}
 
 constexpr std::size_t kPistas = 100000;
 
-const std::vector<PistaBanco>& pistas() {
-  static const std::vector<PistaBanco> lista = [] {
-    std::vector<PistaBanco> v;
+const std::vector<Pista>& pistas() {
+  static const std::vector<Pista> lista = [] {
+    std::vector<Pista> v;
     v.reserve(kPistas);
     std::uint64_t x = 88172645463325252ull;
     for (std::size_t i = 0; i < kPistas; ++i) {
@@ -57,7 +29,7 @@ const std::vector<PistaBanco>& pistas() {
       x ^= x << 17;
       const std::string artista = "Artista número " + std::to_string(x % 5000);
       const std::string album = "Álbum \"" + std::to_string(x % 20000) + "\"";
-      PistaBanco p;
+      Pista p;
       p.ruta = "/home/bar/Música/" + artista + "/" + album + "/" + std::to_string(i) + " - Canción de prueba.mp3";
       p.id = "l:" + p.ruta;
       p.titulo = "Canción de prueba " + std::to_string(i);
@@ -98,7 +70,7 @@ void fijar_mb(benchmark::State& estado, std::size_t bytes) {
 void BM_Lector_Texto(benchmark::State& estado) {
   const std::string& texto = texto_compacto();
   for (auto _ : estado) {
-    auto r = rk::comun::json_leer<std::vector<PistaBanco>>(texto);
+    auto r = rk::comun::json_leer<std::vector<Pista>>(texto);
     if (!r) estado.SkipWithError(r.error().c_str());
     benchmark::DoNotOptimize(r);
   }
@@ -108,7 +80,7 @@ void BM_Lector_Texto(benchmark::State& estado) {
 void BM_Lector_TextoBonito(benchmark::State& estado) {
   const std::string& texto = texto_bonito();
   for (auto _ : estado) {
-    auto r = rk::comun::json_leer<std::vector<PistaBanco>>(texto);
+    auto r = rk::comun::json_leer<std::vector<Pista>>(texto);
     if (!r) estado.SkipWithError(r.error().c_str());
     benchmark::DoNotOptimize(r);
   }
@@ -118,7 +90,7 @@ void BM_Lector_TextoBonito(benchmark::State& estado) {
 void BM_Lector_Valor(benchmark::State& estado) {
   const json valor = json::parse(texto_compacto());
   for (auto _ : estado) {
-    auto r = rk::comun::json_leer_valor<std::vector<PistaBanco>>(valor);
+    auto r = rk::comun::json_leer_valor<std::vector<Pista>>(valor);
     if (!r) estado.SkipWithError(r.error().c_str());
     benchmark::DoNotOptimize(r);
   }

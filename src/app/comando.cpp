@@ -36,6 +36,11 @@ Comando fila_tarea(const char* nombre, std::vector<Parametro> parametros, Cuerpo
   return c;
 }
 
+Comando con_codigos(Comando fila, std::vector<std::string> codigos) {
+  fila.codigos = std::move(codigos);
+  return fila;
+}
+
 CuerpoAsincrono en_bloqueo(std::function<Contestacion(const Argumentos&)> cuerpo) {
   return [cuerpo = std::move(cuerpo)](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
     return CuerpoBloqueante([cuerpo, a] { return cuerpo(a); });

@@ -59,6 +59,9 @@ struct Comando {
   // "task {} was cancelled".
   std::string texto_cancelado;
   std::function<void(const Argumentos&)> al_cancelar;
+  // The codes of the failures the page acts on (comun::Fallo::codigo) that this command answers:
+  // only these reach the page, and the table written for the page's checks lists them.
+  std::vector<std::string> codigos;
 
   Modo modo() const { return hilo == Hilo::tarea ? Modo::asincrono : Modo::sincrono; }
 };
@@ -66,6 +69,9 @@ struct Comando {
 Comando fila_ventana(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo);
 Comando fila_bloqueante(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo);
 Comando fila_tarea(const char* nombre, std::vector<Parametro> parametros, CuerpoAsincrono cuerpo);
+
+// The row, answering the page these codes of its failures (Comando::codigos).
+Comando con_codigos(Comando fila, std::vector<std::string> codigos);
 
 // An asynchronous body that runs whole on the blocking pool (its arguments are copied there).
 CuerpoAsincrono en_bloqueo(std::function<Contestacion(const Argumentos&)> cuerpo);

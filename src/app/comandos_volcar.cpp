@@ -1,9 +1,11 @@
 // Writes the command table as JSON, for the page's check that each of its command wrappers
 // names a real command with its real argument keys (web/src/puente/contrato.test.ts):
 //   [{"nombre": "ondal_folio", "hilo": "bloqueante",
-//     "argumentos": [{"clave": "estado", "tipo": "estado", "opcional": false}, ...]}, ...]
+//     "argumentos": [{"clave": "estado", "tipo": "estado", "opcional": false}, ...],
+//     "codigos": []}, ...]
 // Kinds "estado", "estado_actualizador", "ventana" and "manejador" are filled in by the
-// program, never sent by the page.
+// program, never sent by the page. "codigos": the codes of the failures the page acts on that
+// the command answers (Comando::codigos), the only ones the page can get from it.
 //
 // Usage: rukcantarel_comandos ARCHIVO.json
 #include <cstdio>
@@ -54,7 +56,10 @@ int main(int argc, char** argv) {
     nlohmann::json argumentos = nlohmann::json::array();
     for (const auto& p : c.parametros)
       argumentos.push_back({{"clave", p.clave}, {"tipo", tipo_nombre(p.tipo)}, {"opcional", p.opcional}});
-    tabla.push_back({{"nombre", c.nombre}, {"hilo", hilo_nombre(c.hilo)}, {"argumentos", std::move(argumentos)}});
+    tabla.push_back({{"nombre", c.nombre},
+                     {"hilo", hilo_nombre(c.hilo)},
+                     {"argumentos", std::move(argumentos)},
+                     {"codigos", c.codigos}});
   }
   if (auto escrito = rk::comun::archivo_escribir_atomico(argv[1], tabla.dump(2) + "\n"); !escrito) {
     std::fprintf(stderr, "no se pudo escribir %s: %s\n", argv[1], escrito.error().c_str());

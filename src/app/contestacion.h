@@ -18,12 +18,16 @@ struct Contestacion {
   // The error is a write the server gave no verdict on (comun::Fallo::sin_veredicto): the page
   // says its outcome is unknown (web/src/comun/errores.ts, esDesenlaceDesconocido).
   bool sin_veredicto = false;
+  // What the error is, for the page to act on (comun::Fallo::codigo); empty for none. The page
+  // gets it only when the command's row names it (Comando::codigos).
+  std::string codigo;
 
   static Contestacion ok(nlohmann::json v = nullptr) { return {std::move(v), {}, std::nullopt}; }
   static Contestacion fallo(std::string texto) { return {std::nullopt, std::move(texto), std::nullopt}; }
   static Contestacion fallo(const comun::Fallo& f) {
     Contestacion c = fallo(f.texto);
     c.sin_veredicto = f.sin_veredicto;
+    c.codigo = f.codigo;
     return c;
   }
   // A record answered in its declared order.

@@ -1,5 +1,6 @@
 #include "app/despachador.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "actualizaciones/estado_actualizador.h"
@@ -11,11 +12,19 @@
 namespace rk::app {
 namespace {
 
-void responder(const shell::Respuesta& r, Contestacion contestacion) {
+// A failure's code reaches the page only when the command's row names it: the table the page's
+// checks read lists every code the page can get.
+bool codigo_de_la_fila(const Comando& c, const std::string& codigo) {
+  return !codigo.empty() && std::find(c.codigos.begin(), c.codigos.end(), codigo) != c.codigos.end();
+}
+
+void responder(const Comando& c, const shell::Respuesta& r, Contestacion contestacion) {
   if (contestacion.texto)
     r.resolver_texto(std::move(*contestacion.texto));
   else if (contestacion.es_ok())
     r.resolver(std::move(*contestacion.valor));
+  else if (codigo_de_la_fila(c, contestacion.codigo))
+    r.rechazar_con_codigo(std::move(contestacion.error), std::move(contestacion.codigo), contestacion.sin_veredicto);
   else if (contestacion.sin_veredicto)
     r.rechazar_sin_veredicto(std::move(contestacion.error));
   else
@@ -97,11 +106,11 @@ bool Despachador::despachar(shell::Llamada llamada) const {
     auto args = std::make_shared<Argumentos>(std::move(a).valor());
     shell::Respuesta r = llamada.respuesta;
     series_[static_cast<std::size_t>(i)]->encolar(
-        t, [c, args, llamada = std::move(llamada)] { responder(llamada.respuesta, c->sincrono(*args, llamada)); },
+        t, [c, args, llamada = std::move(llamada)] { responder(*c, llamada.respuesta, c->sincrono(*args, llamada)); },
         [r, texto_cancelado] { r.rechazar(texto_cancelado); });
     return true;
   }
-  responder(llamada.respuesta, c->sincrono(*a, llamada));
+  responder(*c, llamada.respuesta, c->sincrono(*a, llamada));
   return true;
 }
 
@@ -121,12 +130,12 @@ void Despachador::asincrono(std::shared_ptr<const Comando> c, shell::Llamada lla
         auto a = std::make_shared<Argumentos>(std::move(leidos).valor());
         auto paso = c->asincrono(*a, llamada);
         if (auto* listo = std::get_if<Contestacion>(&paso)) {
-          responder(llamada.respuesta, std::move(*listo));
+          responder(*c, llamada.respuesta, std::move(*listo));
           return;
         }
         auto cuerpo = std::get<CuerpoBloqueante>(std::move(paso));
         shell::Respuesta r = llamada.respuesta;
-        tareas.bloquear([cuerpo = std::move(cuerpo), r]() { responder(r, cuerpo()); },
+        tareas.bloquear([c, cuerpo = std::move(cuerpo), r]() { responder(*c, r, cuerpo()); },
                         [c, a, r, texto_cancelado]() {
                           if (c->al_cancelar) c->al_cancelar(*a);
                           r.rechazar(texto_cancelado);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/tareas.h"
+#include "catalogo/pista_json.h"
 #include "comun/archivo_leer.h"
 #include "comun/hashes.h"
 #include "comun/hilo_ventana.h"
@@ -21,48 +22,6 @@ using Texto = comun::ArchivoVigente::Texto;
 
 // How long a read or a write of the queue is waited for: far beyond any disk that still works.
 constexpr auto kEsperaCola = std::chrono::seconds(30);
-
-// A track of the queue as the page makes it (a track of a catalogue, or a guest's request with
-// its free flag and number): every field the page writes, of its type.
-struct EntradaCola {
-  std::string id;
-  std::string titulo;
-  std::string artista;
-  std::string album;
-  std::string genero;
-  double duracion = 0;
-  std::string tipo;
-  std::string origen;
-  std::string ruta;
-  std::optional<std::string> portada;
-  std::optional<std::string> cdg;
-  std::uint64_t tamano = 0;
-  bool karaoke = false;
-  std::string categoria;
-  std::optional<bool> sinCobro;
-  std::optional<std::int64_t> pedidoId;
-};
-
-inline auto descripcion_json(std::type_identity<EntradaCola>) {
-  using namespace rk::comun;
-  return registro_json<EntradaCola>("EntradaCola",
-                                    campo("id", &EntradaCola::id).requerido(),
-                                    campo("titulo", &EntradaCola::titulo).requerido(),
-                                    campo("artista", &EntradaCola::artista).requerido(),
-                                    campo("album", &EntradaCola::album).requerido(),
-                                    campo("genero", &EntradaCola::genero).requerido(),
-                                    campo("duracion", &EntradaCola::duracion).requerido(),
-                                    campo("tipo", &EntradaCola::tipo).requerido(),
-                                    campo("origen", &EntradaCola::origen).requerido(),
-                                    campo("ruta", &EntradaCola::ruta).requerido(),
-                                    campo("portada", &EntradaCola::portada).requerido(),
-                                    campo("cdg", &EntradaCola::cdg).requerido(),
-                                    campo("tamano", &EntradaCola::tamano).requerido(),
-                                    campo("karaoke", &EntradaCola::karaoke).requerido(),
-                                    campo("categoria", &EntradaCola::categoria).requerido(),
-                                    campo("sinCobro", &EntradaCola::sinCobro),
-                                    campo("pedidoId", &EntradaCola::pedidoId));
-}
 
 // sesion.json as a whole, as it is written and as it is read: the place on its own, so a
 // place that is not one of the program's leaves the windows as they were.
@@ -86,6 +45,7 @@ auto descripcion_json(std::type_identity<ArchivoSesion<Lugar>>) {
 comun::Resultado<void> lugar_revisar(const LugarReproductor& l) {
   const comun::Fallo invalida{kTextoSesionInvalida};
   if (l.indice < -1 || !std::isfinite(l.tiempo) || l.tiempo < 0) return invalida;
+  if (l.id && l.id->size() > kMaximoIdPista) return invalida;
   // A request id the program did not make would reach the account server as a charge's.
   if (l.solicitud && !comun::uuid_v4_valido(*l.solicitud)) return invalida;
   if (l.cobrada && !l.solicitud) return invalida;
@@ -112,6 +72,13 @@ bool ubicar(LugarReproductor& l, const Cola& cola) {
   return false;
 }
 
+// The one failure the page acts on: it does not send that queue again until it is shorter.
+comun::Fallo cola_grande() {
+  comun::Fallo f{kTextoColaGrande};
+  f.codigo = kCodigoColaGrande;
+  return f;
+}
+
 }  // namespace
 
 comun::Resultado<LugarReproductor> lugar_leer_valor(const nlohmann::json& valor) {
@@ -125,7 +92,7 @@ comun::Resultado<LugarReproductor> lugar_leer_valor(const nlohmann::json& valor)
 
 comun::Resultado<PistasEnCola> pistas_leer(std::string_view texto) {
   const comun::Fallo invalida{kTextoColaInvalida};
-  if (texto.size() > kMaximoCola) return comun::Fallo{kTextoColaGrande};
+  if (texto.size() > kMaximoCola) return cola_grande();
   comun::LectorJson l(texto);
   if (l.mirar() != '[' || !l.arreglo_abrir()) return invalida;
   PistasEnCola pistas;
@@ -134,9 +101,11 @@ comun::Resultado<PistasEnCola> pistas_leer(std::string_view texto) {
   while (l.arreglo_siguiente(hay) && hay) {
     l.mirar();
     const std::size_t inicio = l.posicion();
-    EntradaCola e;
+    catalogo::PistaDeCola e;
     if (!comun::json_leer_en(l, e)) return invalida;
     if (!std::isfinite(e.duracion) || e.duracion < 0) return invalida;
+    // sesion.json names the current track by its id, within its own limit.
+    if (e.id.size() > kMaximoIdPista) return invalida;
     pistas.push_back(std::make_shared<const PistaEnCola>(
         PistaEnCola{std::move(e.id), std::string(texto.substr(inicio, l.posicion() - inicio))}));
   }
@@ -206,7 +175,7 @@ comun::Resultado<std::shared_ptr<const SesionGuardada::Cola>> cola_empalmar(cons
   cola.pistas.insert(cola.pistas.end(), base.pistas.begin(), base.pistas.begin() + desde);
   cola.pistas.insert(cola.pistas.end(), std::make_move_iterator(nuevas.begin()), std::make_move_iterator(nuevas.end()));
   cola.pistas.insert(cola.pistas.end(), base.pistas.begin() + desde + quitar, base.pistas.end());
-  if (cola.largo() > kMaximoCola) return comun::Fallo{kTextoColaGrande};
+  if (cola.largo() > kMaximoCola) return cola_grande();
   if (!c.sigue) {
     if (auto r = cola_cerrar(cola); !r) return r.fallo();
   }
@@ -242,7 +211,7 @@ struct SesionGuardada::Lectura {
   }
 };
 
-SesionGuardada::SesionGuardada(Ejecutor ejecutor) : ejecutor_(std::move(ejecutor)), cola_(cola_vacia()) {
+SesionGuardada::SesionGuardada(Ejecutor ejecutor) : ejecutor_(std::move(ejecutor)), entera_(cola_vacia()) {
   if (!ejecutor_) ejecutor_ = [](std::function<void()> fn) { Tareas::global().bloquear(std::move(fn)); };
 }
 
@@ -252,7 +221,8 @@ void SesionGuardada::abrir(const fs::path& ruta, bool retomar) {
   archivo_ = std::make_unique<comun::ArchivoVigente>(ruta, 0600, ejecutor_);
   archivo_cola_ = std::make_unique<comun::ArchivoVigente>(ruta_cola, 0600, ejecutor_);
   lectura_.reset();
-  cola_ = cola_vacia();
+  entera_ = cola_vacia();
+  en_camino_.reset();
   lugar_.reset();
   ventanas_ = previas_ = {};
   if (!retomar) {
@@ -301,7 +271,7 @@ bool SesionGuardada::lectura_tomar_locked() {
   LugarReproductor lugar = lectura->lugar;
   // A queue that does not read, or that does not hold the place's track, is no session.
   if (!lectura->cola || !ubicar(lugar, *lectura->cola)) return true;
-  cola_ = lectura->cola;
+  entera_ = lectura->cola;
   lugar_ = std::move(lugar);
   return true;
 }
@@ -313,38 +283,44 @@ comun::Resultado<void> SesionGuardada::cola_cambiar(CambioCola cambio, std::stri
   // A change applies to the queue the page took up, which may still be being read.
   lectura_esperar();
   std::shared_ptr<const Cola> base;
+  bool sigue_partes = false;
   {
     std::lock_guard<std::mutex> l(m_);
     // Still reading past the limit: the page's queue is not known to be this one.
     if (!lectura_tomar_locked()) lectura_.reset();
-    base = cola_;
+    // After a part that said more comes, the page's next change goes on from what came so far;
+    // a change of the whole queue starts again.
+    sigue_partes = en_camino_ && cambio.antes != -1;
+    base = sigue_partes ? en_camino_ : entera_;
   }
   auto cola = nuevas ? cola_empalmar(*base, cambio, std::move(*nuevas))
                      : comun::Resultado<std::shared_ptr<const Cola>>(nuevas.fallo());
   comun::ArchivoVigente* archivo_cola = nullptr;
   {
     std::lock_guard<std::mutex> l(m_);
-    // The page sends one change at a time; another that came in between makes this one stale.
-    if (cola && cola_ != base) cola = comun::Fallo{kTextoColaDesfasada};
-    if (cola) {
-      // The place stays on its track until the page sends the one that goes with this queue.
-      if (lugar_ && !ubicar(*lugar_, **cola)) lugar_.reset();
-      cola_ = std::move(*cola);
-    } else {
-      // A place cannot go with a queue that was not kept.
-      cola_ = cola_vacia();
-      lugar_.reset();
+    // The page sends one change at a time; another that came in between makes this one stale,
+    // and what that one left stays.
+    if ((sigue_partes ? en_camino_ : entera_) != base) return comun::Fallo{kTextoColaDesfasada};
+    // Refused, or one more part: the last whole session stays as it was, in memory and in the
+    // files, for a page that comes back and for a fall. A refused part drops what came before it.
+    if (!cola) {
+      en_camino_.reset();
+      return cola.fallo();
     }
-    // The files keep the last whole session until the change's last part.
-    if (!cola || !cambio.sigue) {
-      if (archivo_cola_) archivo_cola_->poner(cola_->texto);
-      guardar_locked();
-      // Made once, at the start, and kept for the run.
-      archivo_cola = archivo_cola_.get();
+    if (cambio.sigue) {
+      en_camino_ = std::move(*cola);
+      return {};
     }
+    en_camino_.reset();
+    entera_ = std::move(*cola);
+    // The place stays on its track until the page sends the one that goes with this queue.
+    if (lugar_ && !ubicar(*lugar_, *entera_)) lugar_.reset();
+    if (archivo_cola_) archivo_cola_->poner(entera_->texto);
+    guardar_locked();
+    // Made once, at the start, and kept for the run.
+    archivo_cola = archivo_cola_.get();
   }
   if (archivo_cola) archivo_cola->asentar(kEsperaCola);
-  if (!cola) return cola.fallo();
   return {};
 }
 
@@ -353,9 +329,9 @@ comun::Resultado<void> SesionGuardada::lugar_poner(LugarReproductor lugar) {
   std::lock_guard<std::mutex> l(m_);
   // Never waits here: until the queue of the files is in, no place can be checked.
   if (!lectura_tomar_locked()) return comun::Fallo{kTextoLugarSinCola};
-  if (lugar.indice >= static_cast<std::int64_t>(cola_->pistas.size())) return comun::Fallo{kTextoLugarSinCola};
+  if (lugar.indice >= static_cast<std::int64_t>(entera_->pistas.size())) return comun::Fallo{kTextoLugarSinCola};
   if (lugar.indice >= 0)
-    lugar.id = cola_->id(static_cast<std::size_t>(lugar.indice));
+    lugar.id = entera_->id(static_cast<std::size_t>(lugar.indice));
   else
     lugar.id.reset();
   lugar_ = std::move(lugar);
@@ -373,11 +349,12 @@ std::string SesionGuardada::reproductor_texto() {
     std::lock_guard<std::mutex> l(m_);
     // Still reading past the limit: nothing to take up.
     if (!lectura_tomar_locked()) return "null";
-    cola = cola_;
+    // A new page asks: what a page before it left half sent will never be finished.
+    en_camino_.reset();
+    cola = entera_;
     lugar = lugar_;
   }
-  // A queue still coming in parts is no session yet.
-  if (!lugar || !cola->texto) return "null";
+  if (!lugar) return "null";
   // The place's record after the queue: {"cola":[...],"indice":...}.
   const std::string resto = comun::json_escribir(*lugar);
   std::string texto;

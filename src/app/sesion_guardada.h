@@ -21,13 +21,19 @@
 // is not taken up.
 //
 // What comes in and what is read back are checked alike, and a session that fails is not taken
-// up, as one that does not read (the page starts empty): the queue is an array of tracks of the
-// page's shape (each field of its type, a guest's request's free flag and number), no id twice,
-// at most kMaximoCola bytes; a change applies to a queue of the length it names, inside it; the
-// place has its fields of their types and ranges, its request id of the one form the program
-// makes (a version-4 UUID, comun/hashes.h), a charge only with a request id and a request id
-// only with a current track. A refused change leaves no session until the page sends its whole
-// queue again, which it does next.
+// up, as one that does not read (the page starts empty): the queue is an array of tracks
+// (catalogo::PistaDeCola, every field of its type), no id twice, no id longer than
+// kMaximoIdPista, at most kMaximoCola bytes; a change applies to a queue of the length it names,
+// inside it; the place has its fields of their types and ranges, its request id of the one form
+// the program makes (a version-4 UUID, comun/hashes.h), a charge only with a request id and a
+// request id only with a current track.
+//
+// The program keeps the last whole session it had, in memory and in the files, until a new
+// whole one is in: a change that comes in parts is held apart until its last part, and one that
+// is refused (or half sent by a page that was lost) changes nothing of it, so a page that comes
+// back and a fall both take up that session. After a refusal the page holds back its place
+// until its next change of the queue, which goes whole; a queue too long to keep
+// (kCodigoColaGrande) it does not send again until it is shorter.
 //
 // A lost page reads it back from memory (reproductor_leer) in any run. A start of the program's
 // own (a normal close before it, or the operator quit) takes up nothing: the files an earlier
@@ -60,10 +66,17 @@ inline constexpr const char* kArchivoCola = "sesion-cola.json";
 // The largest queue kept, written and read (some 150,000 tracks), and the largest sesion.json read.
 inline constexpr std::size_t kMaximoCola = 64 * 1024 * 1024;
 inline constexpr std::size_t kMaximoLugar = 64 * 1024;
+// The longest track id a queue may hold (a path's worth, several times over): sesion.json names
+// the current track by it. Written with every byte escaped (six each) beside the rest of the
+// place and the windows, sesion.json stays within what is read back.
+inline constexpr std::size_t kMaximoIdPista = 8 * 1024;
+static_assert(6 * kMaximoIdPista + 1024 <= kMaximoLugar);
 
 inline constexpr const char* kTextoSesionInvalida = "La sesión del reproductor no es válida.";
 inline constexpr const char* kTextoColaInvalida = "La cola del reproductor no es válida.";
 inline constexpr const char* kTextoColaGrande = "La cola del reproductor es demasiado grande para guardarla.";
+// The code of that failure (comun::Fallo::codigo), which the page acts on.
+inline constexpr const char* kCodigoColaGrande = "cola_demasiado_grande";
 inline constexpr const char* kTextoLugarSinCola = "La sesión del reproductor no corresponde a su cola.";
 inline constexpr const char* kTextoColaDesfasada = "La cola del reproductor no es la que tiene el programa.";
 
@@ -111,7 +124,8 @@ comun::Resultado<PistasEnCola> pistas_leer(std::string_view texto);
 // A change of the queue: from position `desde` on, `quitar` tracks give way to the tracks sent
 // with it; `antes` is the length of the queue it applies to, or -1 to replace the whole queue
 // whatever it holds. `sigue`: more of the same change comes next (a long stretch crosses in
-// parts, so no message holds the window's thread for long); the files wait for the last part.
+// parts, so no message holds the window's thread for long), and the page's next change applies
+// to the queue as far as it came; the files and what a page takes up wait for the last part.
 struct CambioCola {
   std::int64_t desde = 0;
   std::int64_t quitar = 0;
@@ -142,17 +156,18 @@ class SesionGuardada {
   Ventanas ventanas_previas() const;
 
   // A change of the queue, with the JSON text of the array of tracks it puts in. A refused one
-  // (the error) leaves no session. Waits (within a limit) for the queue's file, so a place sent
-  // after the answer is written after it, and after a fall for the queue's read. Grows with the
-  // queue: never on the window's thread.
+  // (the error) changes nothing of the last whole session. Waits (within a limit) for the
+  // queue's file, so a place sent after the answer is written after it, and after a fall for the
+  // queue's read. Grows with the queue: never on the window's thread.
   comun::Resultado<void> cola_cambiar(CambioCola cambio, std::string_view pistas);
   // The place, checked against the queue last put (its current track's id is taken from there).
   // Memory only: the window's thread.
   comun::Resultado<void> lugar_poner(LugarReproductor lugar);
-  // The player's session as the page takes it up, {"cola":[...],"indice":..,"tiempo":..,
-  // "sonando":..,"solicitud":..,"cobrada":..,"retomadas":..,"id":..} as JSON text, or "null" for
-  // none. After a fall it waits (within a limit) for the queue's read. Grows with the queue:
-  // never on the window's thread.
+  // The player's last whole session as the page takes it up, {"cola":[...],"indice":..,
+  // "tiempo":..,"sonando":..,"solicitud":..,"cobrada":..,"retomadas":..,"id":..} as JSON text,
+  // or "null" for none. A new page asks it: a change a page before it left half sent is dropped.
+  // After a fall it waits (within a limit) for the queue's read. Grows with the queue: never on
+  // the window's thread.
   std::string reproductor_texto();
 
   void pantalla_completa_poner(bool valor);
@@ -177,8 +192,10 @@ class SesionGuardada {
   std::unique_ptr<comun::ArchivoVigente> archivo_cola_;
   // After a fall, the queue's read on the pool until it is taken in.
   std::shared_ptr<Lectura> lectura_;
-  // Replaced whole by each change, never changed in place.
-  std::shared_ptr<const Cola> cola_;
+  // The last whole queue, and a change that still comes in parts (null when none); each is
+  // replaced whole by a change, never changed in place.
+  std::shared_ptr<const Cola> entera_;
+  std::shared_ptr<const Cola> en_camino_;
   std::optional<LugarReproductor> lugar_;
   Ventanas ventanas_;
   Ventanas previas_;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/estados.h"
+#include "app/sesion_guardada.h"
 #include "comun/proceso.h"
 #include "comun/supervisor.h"
 #include "red_linux/wifi.h"
@@ -24,14 +25,15 @@ std::vector<Comando> sistema_comandos(const Proveedores&) {
       fila_tarea("sistema_accion", {arg::manejador(), arg::texto("accion")}, sistema_accion),
       fila_ventana("vuelta_leer", {arg::app()}, vuelta_leer),
       // The queue grows with itself: its changes are read, checked and applied on the blocking pool.
-      fila_tarea("reproductor_cola",
-                 {arg::app(), arg::entero("desde"), arg::entero("quitar"), arg::entero("antes"), arg::texto("pistas"),
-                  arg::booleano("sigue")},
-                 en_bloqueo([](const Argumentos& a) {
-                   return Contestacion::de(a.app().sesion->cola_cambiar(
-                       {a.entero("desde"), a.entero("quitar"), a.entero("antes"), a.booleano("sigue")},
-                       a.texto("pistas")));
-                 })),
+      con_codigos(fila_tarea("reproductor_cola",
+                             {arg::app(), arg::entero("desde"), arg::entero("quitar"), arg::entero("antes"),
+                              arg::texto("pistas"), arg::booleano("sigue")},
+                             en_bloqueo([](const Argumentos& a) {
+                               return Contestacion::de(a.app().sesion->cola_cambiar(
+                                   {a.entero("desde"), a.entero("quitar"), a.entero("antes"), a.booleano("sigue")},
+                                   a.texto("pistas")));
+                             })),
+                  {kCodigoColaGrande}),
       // Memory only: the file is written off this thread (SesionGuardada).
       fila_ventana("reproductor_guardar", {arg::app(), arg::registro("sesion", lugar_leer_valor)}, reproductor_guardar),
       fila_tarea("reproductor_leer", {arg::app()}, en_bloqueo([](const Argumentos& a) {

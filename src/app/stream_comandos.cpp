@@ -5,6 +5,7 @@
 #include "app/ajustes_comandos.h"
 #include "catalogo/pista_json.h"
 #include "equipo/estado_equipo.h"
+#include "ondal/medio_servidor.h"
 #include "ondal/sesion_servidor.h"
 #include "stream/cache_audio_estado.h"
 #include "stream/descargas.h"
@@ -36,7 +37,8 @@ std::vector<Comando> stream_comandos(const Proveedores& prov) {
   return {
       fila_ventana("url_local", {arg::texto("ruta")}, url_local),
       fila_ventana("stream_base", {}, stream_base),
-      fila_tarea("stream_remoto", {arg::app(), arg::texto("ruta")}, stream_remoto),
+      con_codigos(fila_tarea("stream_remoto", {arg::app(), arg::texto("ruta")}, stream_remoto),
+                  {ondal::kCodigoMedioRetirado}),
       // Music kept on this PC: the two transfers run on the blocking pool; the list, the
       // deletion (gigabytes, then the list flushed to disk) and the cache commands touch only
       // the audio folder, off the UI thread all the same.

@@ -26,6 +26,15 @@ struct Pista {
   bool operator==(const Pista&) const = default;
 };
 
+// A track as a player's queue holds it: a guest's request from the account server also says
+// whether it is free and its number (the page sets both; every other track has neither).
+struct PistaDeCola : Pista {
+  std::optional<bool> sinCobro;
+  std::optional<std::int64_t> pedidoId;
+
+  bool operator==(const PistaDeCola&) const = default;
+};
+
 // One group of the local library.
 struct Categoria {
   std::string nombre;

@@ -32,6 +32,11 @@ struct Fallo {
   bool sin_veredicto = false;
   // How long the server asked to be left alone first (a Retry-After), when it did.
   std::optional<std::chrono::seconds> reintentar_tras;
+  // What the failure is, for a caller that acts on it (the page, through its command: the row
+  // of the command table names the codes it answers): a short identifier of the module that
+  // makes it, never prose; empty for a failure that is only said. The text may be reworded
+  // freely, the code never.
+  std::string codigo;
 };
 
 template <class T>

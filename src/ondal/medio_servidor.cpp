@@ -97,26 +97,27 @@ comun::Resultado<EntregaMedio> medio_servidor_pedir(const PeticionMedio& peticio
     if (receptor.seguir) h.seguir = [&] { return !(parada = !receptor.seguir()); };
 
     // What the reply turned out to be, decided from its head.
-    std::optional<std::string> error;
+    std::optional<comun::Fallo> error;
     bool aceptada = false, detenida = false;
     std::optional<comun::RespuestaHttp> fallida;  // a failure status whose body is read for its text
     h.al_cabeza = [&](const comun::RespuestaHttp& r) {
       const long e = r.estado;
       if (e == 404) {
-        error = kTextoMedioRetirado;
+        error = comun::Fallo{kTextoMedioRetirado};
+        error->codigo = kCodigoMedioRetirado;
         return false;
       }
       if (e == 200 || e == 206) {
         const std::string tipo = r.cabecera("Content-Type").value_or("");
         if (tipo.find("text/") != std::string::npos || tipo.find("json") != std::string::npos) {
-          error = kTextoNoMultimedia;
+          error = comun::Fallo{kTextoNoMultimedia};
           return false;
         }
       } else if (e >= 400 && e != 416) {
         fallida = r;
         return true;
       } else if (e != 416) {
-        error = kTextoSinAudioDirecto;
+        error = comun::Fallo{kTextoSinAudioDirecto};
         return false;
       }
       aceptada = true;
@@ -136,7 +137,7 @@ comun::Resultado<EntregaMedio> medio_servidor_pedir(const PeticionMedio& peticio
     };
 
     comun::ResultadoHttp r = comun::http_enviar(h);
-    if (error) return comun::Fallo{*error};
+    if (error) return *error;
     if (aceptada) {
       EntregaMedio entrega;
       if (detenida || parada) {

@@ -39,6 +39,9 @@ inline constexpr std::chrono::milliseconds kInactividadMedio{30000};
 inline constexpr const char* kTextoSolicitudInvalida = "Solicitud de audio inválida.";
 inline constexpr const char* kTextoMedioRetirado =
     "El archivo de esta canción ya no está disponible en el proveedor. Elige otra canción.";
+// The code of that failure (comun::Fallo::codigo): the track itself cannot play, as a file that
+// is gone, and the page's player goes on without it.
+inline constexpr const char* kCodigoMedioRetirado = "medio_retirado";
 inline constexpr const char* kTextoNoMultimedia = "Ondal no devolvió un archivo multimedia.";
 inline constexpr const char* kTextoSinAudioDirecto = "El servidor no devolvió audio directo.";
 
@@ -75,7 +78,7 @@ struct EntregaMedio {
 
 // Sends the request and hands an accepted reply to the receiver. Answers an error text when
 // no reply was accepted: an invalid path or method (kTextoSolicitudInvalida, before any
-// request), three failed connections, 404 (kTextoMedioRetirado), a text or JSON body
+// request), three failed connections, 404 (kTextoMedioRetirado, kCodigoMedioRetirado), a text or JSON body
 // (kTextoNoMultimedia), another status of 400 or above (error_servidor_traducir, which also
 // records a block), a 3xx or another 2xx (kTextoSinAudioDirecto).
 comun::Resultado<EntregaMedio> medio_servidor_pedir(const PeticionMedio& peticion, const ReceptorMedio& receptor,

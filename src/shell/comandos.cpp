@@ -42,6 +42,13 @@ void Respuesta::rechazar_sin_veredicto(std::string error) const {
   estado_->enviar(false, nlohmann::json{{"error", std::move(error)}, {"sinVeredicto", true}});
 }
 
+void Respuesta::rechazar_con_codigo(std::string error, std::string codigo, bool sin_veredicto) const {
+  if (!estado_ || estado_->hecha.exchange(true)) return;
+  nlohmann::json rechazo{{"error", std::move(error)}, {"codigo", std::move(codigo)}};
+  if (sin_veredicto) rechazo["sinVeredicto"] = true;
+  estado_->enviar(false, std::move(rechazo));
+}
+
 bool Respuesta::respondida() const { return estado_ && estado_->hecha.load(); }
 
 struct Canal::Estado {

@@ -25,6 +25,10 @@ class Respuesta {
   // A write the server gave no verdict on: the page reads its outcome as unknown. What the
   // sender gets is the object {"error": text, "sinVeredicto": true} instead of the text.
   void rechazar_sin_veredicto(std::string error) const;
+  // A refusal the page acts on by what it is, never by its words: the sender gets the object
+  // {"error": text, "codigo": code}, with "sinVeredicto": true beside them when the server gave
+  // no verdict.
+  void rechazar_con_codigo(std::string error, std::string codigo, bool sin_veredicto = false) const;
   bool respondida() const;
 
  private:

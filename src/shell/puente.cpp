@@ -285,16 +285,21 @@ bool puente_sobre_como_rechazo(std::string_view sobre) {
   return sobre.find('\0') == std::string_view::npos;
 }
 
-std::string puente_sobre_error(std::string_view texto, bool sin_veredicto) {
-  return "{\"ok\":false,\"error\":" + json(std::string(texto)).dump(-1, ' ', true, json::error_handler_t::replace) +
-         (sin_veredicto ? ",\"sinVeredicto\":true}" : "}");
+std::string puente_sobre_error(std::string_view texto, bool sin_veredicto, std::string_view codigo) {
+  const auto escrito = [](std::string_view t) {
+    return json(std::string(t)).dump(-1, ' ', true, json::error_handler_t::replace);
+  };
+  return "{\"ok\":false,\"error\":" + escrito(texto) + (sin_veredicto ? ",\"sinVeredicto\":true" : "") +
+         (codigo.empty() ? "" : ",\"codigo\":" + escrito(codigo)) + "}";
 }
 
 std::string puente_sobre_rechazo(const json& rechazo) {
   if (rechazo.is_object()) {
-    auto texto = rechazo.find("error");
-    return puente_sobre_error(texto != rechazo.end() && texto->is_string() ? texto->get_ref<const std::string&>() : "",
-                              rechazo.value("sinVeredicto", false));
+    const auto texto_de = [&](const char* clave) -> std::string_view {
+      auto t = rechazo.find(clave);
+      return t != rechazo.end() && t->is_string() ? std::string_view(t->get_ref<const std::string&>()) : "";
+    };
+    return puente_sobre_error(texto_de("error"), rechazo.value("sinVeredicto", false), texto_de("codigo"));
   }
   return puente_sobre_error(rechazo.is_string() ? std::string_view(rechazo.get_ref<const std::string&>()) : "");
 }

@@ -23,12 +23,13 @@ struct MensajePagina {
 comun::Resultado<MensajePagina> puente_mensaje_leer(std::string_view json_texto, std::string_view uri_vista,
                                                     std::string_view clave_vista, std::string_view origen);
 
-// Envelopes answered to the page: a rejected call rejects with the plain text, and a write the
-// server gave no verdict on with the text marked so ({ok: false, error, sinVeredicto: true}).
+// Envelopes answered to the page: a rejected call rejects with the plain text, a write the
+// server gave no verdict on with the text marked so ({ok: false, error, sinVeredicto: true}),
+// and a failure the page acts on with its code beside the text ({ok: false, error, codigo}).
 std::string puente_sobre_ok(const nlohmann::json& valor);
-std::string puente_sobre_error(std::string_view texto, bool sin_veredicto = false);
+std::string puente_sobre_error(std::string_view texto, bool sin_veredicto = false, std::string_view codigo = {});
 // The error envelope of what Respuesta hands its sender on a rejection: the text, or the object
-// of rechazar_sin_veredicto.
+// of rechazar_sin_veredicto or rechazar_con_codigo.
 std::string puente_sobre_rechazo(const nlohmann::json& rechazo);
 // For a result already written as JSON text.
 std::string puente_sobre_ok_texto(std::string_view valor_json);

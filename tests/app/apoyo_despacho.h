@@ -98,7 +98,8 @@ class Despacho : public ::testing::Test {
   std::string error_de(const std::string& comando, nlohmann::json args) {
     auto r = llamar(comando, std::move(args)).esperar();
     EXPECT_FALSE(r.ok) << r.valor;
-    if (r.valor.is_object() && r.valor.contains("sinVeredicto")) return r.valor.value("error", r.valor.dump());
+    // A refusal marked (sinVeredicto) or with its code comes as an object around its text.
+    if (r.valor.is_object()) return r.valor.value("error", r.valor.dump());
     return r.valor.is_string() ? r.valor.get<std::string>() : r.valor.dump();
   }
 

@@ -15,9 +15,12 @@
 #include "apoyo_despacho.h"
 #include "app/estados.h"
 #include "catalogo/pista_json.h"
+#include "app/sesion_guardada.h"
 #include "comun/archivo_atomico.h"
+#include "ondal/medio_servidor.h"
 #include "shell/puente.h"
 #include "support/archivos_prueba.h"
+#include "support/cuenta_falsa.h"
 #include "support/medios_temporal.h"
 #include "support/servidor_http_prueba.h"
 
@@ -412,6 +415,53 @@ TEST_F(Despacho, VcApiYDesbloquearLleganAlServidor) {
   ASSERT_EQ(q.size(), 2u);
   EXPECT_EQ(q[0].ruta, "/api/cantarel/vc/perfil?token=tk");
   EXPECT_EQ(q[1].cuerpo, R"({"id":5,"token":"tk"})");
+}
+
+// The page acts on a failure by its code, never by its words: the code crosses beside the text
+// from a command whose row names it, and from no other.
+TEST_F(Despacho, ElCodigoDeUnFalloLlegaDelComandoQueLoNombra) {
+  pruebas::CuentaFalsa falsa;
+  app_->ajustes.servidor = falsa.base();
+  app_->ajustes.token = "token-bar";
+  // A track the server no longer has.
+  falsa.control("POST", "/reglas", {{"ruta", "/player/media"}, {"estado", 404}});
+  auto r = llamar("stream_remoto", {{"ruta", "/player/media?f=ida.mp3"}}).esperar();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.valor, json({{"error", ondal::kTextoMedioRetirado}, {"codigo", ondal::kCodigoMedioRetirado}}));
+  EXPECT_EQ(json::parse(shell::puente_sobre_rechazo(r.valor)),
+            json({{"ok", false}, {"error", ondal::kTextoMedioRetirado}, {"codigo", ondal::kCodigoMedioRetirado}}));
+
+  const auto con_codigo = [](std::string codigo, bool sin_veredicto) {
+    comun::Fallo f{"No se pudo."};
+    f.codigo = std::move(codigo);
+    f.sin_veredicto = sin_veredicto;
+    return CuerpoAsincrono([f](const Argumentos&, const shell::Llamada&) -> PasoAsincrono {
+      return Contestacion::fallo(f);
+    });
+  };
+  struct Caso {
+    const char* que;
+    const char* comando;
+    std::string codigo;
+    bool sin_veredicto;
+    json respuesta;
+  } casos[] = {
+      {"un código de su fila", "stream_remoto", ondal::kCodigoMedioRetirado, false,
+       {{"error", "No se pudo."}, {"codigo", ondal::kCodigoMedioRetirado}}},
+      {"con el servidor sin veredicto", "stream_remoto", ondal::kCodigoMedioRetirado, true,
+       {{"error", "No se pudo."}, {"codigo", ondal::kCodigoMedioRetirado}, {"sinVeredicto", true}}},
+      {"un código de otra fila", "stream_remoto", kCodigoColaGrande, false, "No se pudo."},
+      {"de una fila que no nombra ninguno", "ondal_tarifas", ondal::kCodigoMedioRetirado, false, "No se pudo."},
+      {"sin veredicto, de una fila que no lo nombra", "ondal_tarifas", ondal::kCodigoMedioRetirado, true,
+       {{"error", "No se pudo."}, {"sinVeredicto", true}}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    despachador_->cuerpo(c.comando, con_codigo(c.codigo, c.sin_veredicto));
+    auto respuesta = llamar(c.comando, {{"ruta", "/player/media?f=1"}}).esperar();
+    EXPECT_FALSE(respuesta.ok);
+    EXPECT_EQ(respuesta.valor, c.respuesta);
+  }
 }
 
 TEST_F(Despacho, CuerpoCanceladoAlApagar) {

@@ -209,20 +209,15 @@ TEST_F(SesionGuardadaTest, CadaCambioDeLaColaSeAplicaSobreLaQueTieneElPrograma) 
     como_queda(c, p.indice);
   }
 
-  // A change for a queue of another length, or outside it, is not applied: no session is left,
-  // and the page sends its whole queue next.
+  // A change for a queue of another length, or outside it, is not applied; the page sends its
+  // whole queue next (CambiosRechazadosOAMedias: what the program keeps meanwhile).
   for (const auto& [cambio, error] :
        {std::pair{CambioCola{0, 0, 4}, kTextoColaDesfasada}, std::pair{CambioCola{6, 0, 5}, kTextoColaInvalida},
         std::pair{CambioCola{3, 3, 5}, kTextoColaInvalida}}) {
-    ASSERT_TRUE(poner(s, c));
-    ASSERT_TRUE(s.lugar_poner(lugar({{"indice", 0}, {"tiempo", 1}, {"sonando", true}, {"solicitud", nullptr},
-                                     {"cobrada", false}, {"retomadas", 0}})));
     auto r = s.cola_cambiar(cambio, json::array({pista(7)}).dump());
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), error);
-    EXPECT_EQ(s.reproductor_texto(), "null");
-    ASSERT_TRUE(s.asentar(10s));
-    EXPECT_EQ(pruebas::archivo_leer(ruta_cola_), "[]");
+    EXPECT_EQ(r.fallo().codigo, "");
   }
   // A long stretch crosses in parts: the files keep the last whole queue until the last one.
   ASSERT_TRUE(poner(s, c));
@@ -246,6 +241,88 @@ TEST_F(SesionGuardadaTest, CadaCambioDeLaColaSeAplicaSobreLaQueTieneElPrograma) 
                                    {"cobrada", false}, {"retomadas", 0}})));
   ASSERT_TRUE(s.cola_cambiar({0, 5, 5}, "[]"));
   EXPECT_EQ(s.reproductor_texto(), "null");
+}
+
+// A change refused, or left half sent by a page that was lost between its parts, costs nothing:
+// a page that comes back and a run that comes back after a fall both take up the last whole
+// session the program had, and the page's next change applies to that one.
+TEST_F(SesionGuardadaTest, CambiosRechazadosOAMediasDejanLaUltimaSesionEntera) {
+  const auto parte = [](SesionGuardada& s, CambioCola c, const json& pistas) {
+    return s.cola_cambiar(c, pistas.dump());
+  };
+  struct Caso {
+    const char* que;
+    std::function<void(SesionGuardada&)> hacer;
+  } casos[] = {
+      {"un cambio fuera de la cola", [&](SesionGuardada& s) { EXPECT_FALSE(parte(s, {9, 0, 5}, json::array({pista(9)}))); }},
+      {"una cola nueva que no se lee", [&](SesionGuardada& s) { EXPECT_FALSE(poner(s, std::string("[{\"id\": 3}]"))); }},
+      {"una página perdida entre las partes",
+       [&](SesionGuardada& s) { EXPECT_TRUE(parte(s, {0, 0, -1, true}, json::array({pista(11), pista(12)}))); }},
+      {"una parte rechazada tras otra",
+       [&](SesionGuardada& s) {
+         EXPECT_TRUE(parte(s, {0, 0, -1, true}, json::array({pista(11), pista(12)})));
+         EXPECT_FALSE(parte(s, {2, 0, 2, false}, json::array({pista(11)})));
+       }},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    SesionGuardada s;
+    s.abrir(ruta_, false);
+    ASSERT_TRUE(poner(s, cola(5)));
+    ASSERT_TRUE(s.lugar_poner(lugar()));
+    const json entera = json::parse(s.reproductor_texto());
+    ASSERT_EQ(entera["cola"], cola(5));
+    caso.hacer(s);
+    ASSERT_TRUE(s.asentar(10s));
+    // a fall now, and a page that comes back now
+    EXPECT_EQ(retomado(), entera);
+    EXPECT_EQ(json::parse(s.reproductor_texto()), entera);
+    // the page that came back goes on from it: a song added at its end
+    ASSERT_TRUE(parte(s, {5, 0, 5}, json::array({pista(6)})));
+    json mas = cola(5);
+    mas.push_back(pista(6));
+    ASSERT_TRUE(s.asentar(10s));
+    EXPECT_EQ(retomado()["cola"], mas);
+    EXPECT_EQ(retomado()["id"], "l:/m/2.mp3");
+  }
+}
+
+// sesion.json names the current track by its id, and is read back only up to its limit: no id
+// the program keeps makes it longer, however its bytes are written.
+TEST_F(SesionGuardadaTest, ElIdDeLaCancionTieneUnTopeAlGuardarComoAlLeer) {
+  struct Caso {
+    const char* que;
+    std::string id;
+    bool cabe;
+  } casos[] = {
+      {"el más largo, todo de bytes que se escriben escapados", std::string(kMaximoIdPista, '\x01'), true},
+      {"uno más largo que el tope", "l:/" + std::string(kMaximoIdPista, 'a'), false},
+      {"uno que solo no cabría en sesion.json", "l:/" + std::string(kMaximoLugar, 'a'), false},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    SesionGuardada s;
+    s.abrir(ruta_, false);
+    ASSERT_TRUE(poner(s, cola(3)));
+    ASSERT_TRUE(s.lugar_poner(lugar()));
+    const json antes = json::parse(s.reproductor_texto());
+    json c = cola(3);
+    c[1]["id"] = caso.id;
+    auto r = poner(s, c);
+    EXPECT_EQ(static_cast<bool>(r), caso.cabe);
+    // the page sends its place after its queue, on that track
+    ASSERT_TRUE(s.lugar_poner(lugar()));
+    ASSERT_TRUE(s.asentar(10s));
+    EXPECT_LE(fs::file_size(ruta_), kMaximoLugar);
+    const json vuelta = retomado();
+    if (caso.cabe) {
+      EXPECT_EQ(vuelta["id"], caso.id);
+      EXPECT_EQ(vuelta["cola"], c);
+    } else {
+      EXPECT_EQ(r.error(), kTextoColaInvalida);
+      EXPECT_EQ(vuelta, antes);
+    }
+  }
 }
 
 // What the files hold when the window fell between the queue's write and the place's: the place
@@ -286,6 +363,9 @@ const CasoMalo kMalos[] = {
     {"una cola que no es lista", [](json&, json& c) { c = {{"id", "x"}}; }},
     {"una cola con ids repetidos", [](json&, json& c) { c[2]["id"] = c[0]["id"]; }},
     {"una pista sin ruta", [](json&, json& c) { c[0].erase("ruta"); }},
+    // the page writes every field of its tracks: what a track handed back for export may leave out
+    // a queue's may not
+    {"una pista sin álbum", [](json&, json& c) { c[0].erase("album"); }},
     {"una pista con un título que no es texto", [](json&, json& c) { c[0]["titulo"] = 3; }},
     {"una pista con una duración negativa", [](json&, json& c) { c[0]["duracion"] = -1; }},
     {"un pedido con «sin cobro» que no es sí o no", [](json&, json& c) { c[2]["sinCobro"] = "si"; }},
@@ -332,14 +412,14 @@ TEST_F(SesionGuardadaTest, LoQueEnviaLaPaginaSeRevisaIgual) {
     }
     ASSERT_TRUE(poner(s, cola(3)));
     ASSERT_TRUE(s.lugar_poner(lugar()));
+    const json antes = json::parse(s.reproductor_texto());
     auto r = poner(s, c);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), kTextoColaInvalida);
-    // A queue refused leaves no session, in memory or on disk, and no place without a queue.
-    EXPECT_EQ(s.reproductor_texto(), "null");
-    EXPECT_FALSE(s.lugar_poner(lugar()));
+    // A queue refused changes nothing of the session that was, in memory or on disk.
+    EXPECT_EQ(json::parse(s.reproductor_texto()), antes);
     ASSERT_TRUE(s.asentar(10s));
-    EXPECT_TRUE(retomado().is_null());
+    EXPECT_EQ(retomado(), antes);
   }
   // A place beyond the queue it comes after.
   ASSERT_TRUE(poner(s, cola(1)));
@@ -362,8 +442,10 @@ TEST_F(SesionGuardadaTest, ElTamanoTieneUnTopeAlGuardarYAlLeer) {
   auto r = poner(s, grande);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), kTextoColaGrande);
+  // The page acts on it by its code: it does not send that queue again until it is shorter.
+  EXPECT_EQ(r.fallo().codigo, kCodigoColaGrande);
   ASSERT_TRUE(s.asentar(10s));
-  EXPECT_LT(fs::file_size(ruta_cola_), 16u);
+  EXPECT_FALSE(fs::exists(ruta_cola_));
 
   guardar(cola(2), kLugar);
   pruebas::archivo_escribir(ruta_cola_, grande);

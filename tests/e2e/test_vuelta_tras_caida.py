@@ -10,7 +10,8 @@ counting down on a screen of its own. The window put in full screen with F11 com
 screen from its first frame.
 
 The program runs as a desktop starts it, with WebKit's inspector server on, and WebDriver
-sessions attach to it: a session ends with the process it drove."""
+sessions attach to it: a session ends with the process it drove. A page lost while a long queue
+crosses to the program in parts comes back to the last whole session, not to an empty jukebox."""
 import atexit
 import json
 import os
@@ -60,6 +61,31 @@ return {letra: Math.min(...letras), enMarco: marco.classList.contains('kv-marco'
         tras: a.previousElementSibling && a.previousElementSibling.className, tapados,
         pestanas: [...kv.querySelectorAll('[role=tab]')].map((t) => t.textContent.trim()),
         ventana: [innerWidth, innerHeight], skin: kv.dataset.skin};
+"""
+
+# Run in the page: from now on a change of the queue that crosses in parts gets its first part to
+# the program and no more (the page is lost before the rest leaves); window.__rkParte says once
+# that part is answered. Then 1,200 songs are queued at once: more than one part's worth.
+COLA_A_MEDIAS = """
+const rk = window.webkit.messageHandlers.rk;
+const enviar = rk.postMessage.bind(rk);
+let primera = false;
+rk.postMessage = (m) => {
+  if (m && m.cmd === 'reproductor_cola') {
+    if (primera) return new Promise(() => {});
+    if (m.args.sigue) {
+      primera = true;
+      return enviar(m).finally(() => { window.__rkParte = true; });
+    }
+  }
+  return enviar(m);
+};
+const r = window.__rkReproductor;
+for (let i = 0; i < 1200; i++)
+  r.encolar({id: 'x:' + i, titulo: 'Relleno ' + i, artista: 'Relleno', album: '', genero: '', duracion: 60,
+             tipo: 'audio', origen: 'local', ruta: '/relleno/' + i + '.mp3', portada: null, cdg: null, tamano: 0,
+             karaoke: false, categoria: 'Relleno'});
+return r.estado().cola.length;
 """
 
 SIGUIO = "y también la cola de canciones: la música siguió donde iba."
@@ -172,6 +198,33 @@ class TrasUnaCaida(arnes.PruebaConCuenta):
         self.assertIsNone(e["primerAviso"])
         cobros = arnes.esperar(lambda: len(c := self.falsa.cobros_por_ruta()) == 2 and c, 30, 0.2, "el cobro de la siguiente")
         self.assertEqual(len(cobros[ruta]), 1)
+
+    def test_una_pagina_perdida_mientras_cruza_una_cola_larga_vuelve_a_la_sesion_entera_de_antes(self):
+        antes = self.tocar_y_encolar_dos()
+        primera = antes["actual"]
+        self.esperar(lambda e: e["tiempo"] > 3, "la primera sonando")
+        self.esperar_disco(lambda d: len((d.get("reproductor") or {}).get("cola", [])) == 3, "la cola en el disco")
+        s = self.programa.sesion()
+        self.assertEqual(s.ejecutar(COLA_A_MEDIAS), 1203)
+        arnes.esperar(lambda: s.ejecutar("return window.__rkParte === true"), 30, 0.05, "la primera parte en el programa")
+        self.programa.matar_paginas()
+
+        # The page that comes back plays on with the last whole session the program had: the three
+        # songs (with at most the first filler, which may have crossed alone before the rest), never
+        # nothing and never a queue cut at a part.
+        e = self.esperar(lambda e: e["actual"] and e["sonando"] and not e["preparando"],
+                         "la página de vuelta y sonando", 90)
+        self.assertEqual((e["actual"], e["cola"][:3]), (primera, antes["cola"]), e)
+        self.assertLessEqual(len(e["cola"]), 4, e["cola"])
+        self.assertEqual(e["cola"][3:], ["Relleno 0"][:len(e["cola"]) - 3])
+        # and goes on from it: its next change reaches the disk whole
+        self.programa.sesion().ejecutar(
+            "window.__rkReproductor.encolar({id: 'y:1', titulo: 'Otra', artista: 'Otra', album: '', genero: '',"
+            " duracion: 60, tipo: 'audio', origen: 'local', ruta: '/relleno/y.mp3', portada: null, cdg: null,"
+            " tamano: 0, karaoke: false, categoria: 'Otra'})")
+        d = self.esperar_disco(lambda d: [p["titulo"] for p in (d.get("reproductor") or {}).get("cola", [])]
+                               == e["cola"] + ["Otra"], "la cola de la página de vuelta en el disco")
+        self.assertEqual(d["reproductor"]["cola"][d["reproductor"]["indice"]]["titulo"], primera)
 
     def test_una_sesion_cambiada_en_el_disco_no_se_retoma_ni_su_solicitud_llega_al_servidor(self):
         self.tocar_y_encolar_dos()

@@ -166,6 +166,8 @@ TEST_F(MedioPedir, QueRespuestasLleganAlLlamadorYCualesSonTexto) {
     if (c.error) {
       ASSERT_FALSE(r);
       EXPECT_EQ(r.error(), c.error);
+      // Only a track that is gone has a code: the page goes on without it, by that code alone.
+      EXPECT_EQ(r.fallo().codigo, std::string_view(c.error) == kTextoMedioRetirado ? kCodigoMedioRetirado : "");
       EXPECT_EQ(cabeza_.estado, 0) << "the caller never sees a refused reply";
     } else {
       ASSERT_TRUE(r) << r.error();

@@ -48,6 +48,12 @@ TEST(Puente, Sobres) {
   EXPECT_EQ(json::parse(puente_sobre_rechazo(json{{"error", "Sin respuesta."}, {"sinVeredicto", true}})),
             (json{{"ok", false}, {"error", "Sin respuesta."}, {"sinVeredicto", true}}));
   EXPECT_EQ(json::parse(puente_sobre_rechazo(json("No."))), (json{{"ok", false}, {"error", "No."}}));
+  // A failure the page acts on crosses with its code beside its text, as
+  // Respuesta::rechazar_con_codigo hands it to its sender.
+  EXPECT_EQ(json::parse(puente_sobre_rechazo(json{{"error", "Ya no está."}, {"codigo", "medio_retirado"}})),
+            (json{{"ok", false}, {"error", "Ya no está."}, {"codigo", "medio_retirado"}}));
+  EXPECT_EQ(json::parse(puente_sobre_rechazo(json{{"error", "?"}, {"codigo", "x"}, {"sinVeredicto", true}})),
+            (json{{"ok", false}, {"error", "?"}, {"sinVeredicto", true}, {"codigo", "x"}}));
   // Invalid UTF-8 from a file name must not break the answer.
   EXPECT_NO_THROW(json::parse(puente_sobre_ok(json("a\xff" "b"))));
 }

@@ -38,10 +38,22 @@ export class SinVeredicto {
   constructor(readonly texto: string) {}
 }
 
+// A failure the page acts on, as the program answers it: its text and its code
+// (puente/codigos.ts); reject or throw this, and the page gets a FalloConCodigo.
+export class ConCodigo {
+  constructor(
+    readonly texto: string,
+    readonly codigo: string,
+  ) {}
+}
+
 // The envelope crosses as text, as the program sends it.
 const bien = (valor: unknown) => JSON.stringify({ ok: true, value: valor ?? null });
-const mal = (error: unknown) =>
-  JSON.stringify(error instanceof SinVeredicto ? { ok: false, error: error.texto, sinVeredicto: true } : { ok: false, error });
+function mal(error: unknown): string {
+  if (error instanceof SinVeredicto) return JSON.stringify({ ok: false, error: error.texto, sinVeredicto: true });
+  if (error instanceof ConCodigo) return JSON.stringify({ ok: false, error: error.texto, codigo: error.codigo });
+  return JSON.stringify({ ok: false, error });
+}
 
 async function atender(cuerpo: unknown): Promise<string> {
   const { cmd, args = {} } = cuerpo as { cmd: string; args?: Record<string, unknown> };
@@ -100,7 +112,8 @@ export const shellFalso = {
     respuestas.set(cmd, typeof respuesta === 'function' ? (respuesta as Respuesta) : () => respuesta);
   },
 
-  // The command rejects with this error (the back end's plain text).
+  // The command rejects with this error (the back end's plain text, or a SinVeredicto or
+  // ConCodigo for the envelope that carries it).
   fallar(cmd: string, error: unknown): void {
     respuestas.set(cmd, () => {
       throw error;

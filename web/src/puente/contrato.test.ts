@@ -9,6 +9,7 @@ import type { Tarifas } from '../tipos/tarifas';
 import * as actualizaciones from './actualizaciones';
 import * as ajustes from './ajustes';
 import * as catalogo from './catalogo';
+import { CODIGOS } from './codigos';
 import * as cobro from './cobro';
 import * as cuenta from './cuenta';
 import * as equipo from './equipo';
@@ -31,6 +32,8 @@ interface Argumento {
 interface Comando {
   nombre: string;
   argumentos: Argumento[];
+  // The codes of the failures the page acts on that the command answers.
+  codigos: string[];
 }
 
 // Kinds the program fills in itself; a page that sends one is not heard.
@@ -84,6 +87,17 @@ function faltasDeLlamada(tabla: Map<string, Comando>, cmd: string, args: Record<
       faltas.push(`${cmd}: ${clave} no es de tipo ${a.tipo} (${JSON.stringify(valor)})`);
   }
   for (const a of lee) if (!a.opcional && !(a.clave in args)) faltas.push(`${cmd} requiere la clave ${a.clave}`);
+  return faltas;
+}
+
+// Each code the page acts on, against the command that should answer it: a code the program
+// does not give (or gives under another command) would never be seen, and the page would act on
+// nothing.
+function faltasDeCodigos(tabla: Map<string, Comando>, codigos: Record<string, Record<string, string>>): string[] {
+  const faltas: string[] = [];
+  for (const [cmd, deCmd] of Object.entries(codigos))
+    for (const codigo of Object.values(deCmd))
+      if (!tabla.get(cmd)?.codigos.includes(codigo)) faltas.push(`${cmd} no contesta el código ${codigo}`);
   return faltas;
 }
 
@@ -219,6 +233,10 @@ describe('contrato de las envolturas con la tabla de comandos', () => {
     expect(faltas).toEqual([]);
   });
 
+  it('cada código de fallo que la página distingue lo contesta su comando', () => {
+    expect(faltasDeCodigos(tablaLeer(), CODIGOS)).toEqual([]);
+  });
+
   it.each<[string, string, boolean]>([
     ['comillas simples', "import { llamar } from './llamar';", true],
     ['comillas dobles y la extensión', 'import { llamar } from "./llamar.ts";', true],
@@ -233,9 +251,21 @@ describe('contrato de las envolturas con la tabla de comandos', () => {
     expect(importaLlamar(path.join(CARPETA, 'nuevo.ts'), fuente)).toBe(encontrada);
   });
 
-  it('la revisión ve un comando, una clave o un tipo que la tabla no tiene', () => {
+  it('la revisión ve un comando, una clave, un tipo o un código que la tabla no tiene', () => {
     const tabla = new Map<string, Comando>([
-      ['ondal_folio', { nombre: 'ondal_folio', argumentos: [{ clave: 'estado', tipo: 'estado', opcional: false }, { clave: 'code', tipo: 'texto', opcional: false }] }],
+      [
+        'ondal_folio',
+        {
+          nombre: 'ondal_folio',
+          argumentos: [{ clave: 'estado', tipo: 'estado', opcional: false }, { clave: 'code', tipo: 'texto', opcional: false }],
+          codigos: ['folio_usado'],
+        },
+      ],
+    ]);
+    expect(faltasDeCodigos(tabla, { ondal_folio: { usado: 'folio_usado' } })).toEqual([]);
+    expect(faltasDeCodigos(tabla, { ondal_folio: { otro: 'folio_otro' }, ondal_folios: { usado: 'folio_usado' } })).toEqual([
+      'ondal_folio no contesta el código folio_otro',
+      'ondal_folios no contesta el código folio_usado',
     ]);
     expect(faltasDeLlamada(tabla, 'ondal_folio', { code: 'A' })).toEqual([]);
     expect(faltasDeLlamada(tabla, 'ondal_folios', { code: 'A' })).toEqual(['el comando ondal_folios no está en la tabla']);

@@ -10,10 +10,6 @@ export const streamBase = () => llamar<string>('stream_base');
 
 export const streamRemoto = (ruta: string) => llamar<string>('stream_remoto', { ruta });
 
-// stream_remoto's answer for a track the account server no longer has (kTextoMedioRetirado in
-// src/ondal/medio_servidor.h): the track itself cannot play, as a file that is gone.
-export const TEXTO_MEDIO_RETIRADO = 'El archivo de esta canción ya no está disponible en el proveedor. Elige otra canción.';
-
 export const descargarPista = (ruta: string, titulo: string, artista: string, genero: string) =>
   llamar<number>('descargar_pista', { ruta, titulo, artista, genero });
 

@@ -17,7 +17,8 @@ import { fuenteSoltar, fundidoAplicar, grafoAntesDeCargar } from './grafoAudio';
 import { pistaDePrueba } from '../pruebas/pistas';
 import { MedioFalso } from '../pruebas/medioFalso';
 import { ociosoAlFinal, pedidosOfrecer, reproductorOcioso } from '../cobro/pedidos';
-import { TEXTO_MEDIO_RETIRADO } from '../puente/stream';
+import { CODIGOS } from '../puente/codigos';
+import { FalloConCodigo } from '../shell';
 
 vi.mock('./grafoAudio', () => ({
   fundidoAplicar: vi.fn(),
@@ -837,14 +838,19 @@ describe('una canción que no se puede tocar', () => {
   const esperar = (ms: number) => vi.advanceTimersByTimeAsync(ms);
   const deB = (src: string) => src.endsWith('/b.mp3');
 
-  // Three songs queued, the first playing; the second cannot play when its turn comes.
+  // Three songs queued, the first playing; the second cannot play when its turn comes. The
+  // program says a track the server no longer has by its code: its words may be any.
+  const RETIRADA = 'Otras palabras: el proveedor ya no tiene esta canción.';
   it.each([
     { caso: 'su archivo ya no está', error: ERROR_PISTA, cobrada: true },
     { caso: 'su archivo se pierde mientras suena', error: ERROR_PISTA, cobrada: true },
-    { caso: 'el servidor ya no la tiene', error: TEXTO_MEDIO_RETIRADO, cobrada: false },
+    { caso: 'el servidor ya no la tiene', error: RETIRADA, cobrada: false },
   ])('$caso: se dice cuál, y una vez leído suena la siguiente', async ({ caso, error, cobrada }) => {
     const b = banco({
-      urlDe: (p) => (caso === 'el servidor ya no la tiene' && p.id === 'b' ? Promise.reject(TEXTO_MEDIO_RETIRADO) : `http://x${p.ruta}`),
+      urlDe: (p) =>
+        caso === 'el servidor ya no la tiene' && p.id === 'b'
+          ? Promise.reject(new FalloConCodigo(RETIRADA, CODIGOS.stream_remoto.medioRetirado))
+          : `http://x${p.ruta}`,
     });
     await conCola(b, ['a', 'b', 'c'], 0);
     if (caso === 'su archivo ya no está') sinArchivo(b, deB);
@@ -944,7 +950,7 @@ describe('una canción que no se puede tocar', () => {
     const b = banco({
       repetir,
       aleatorio,
-      urlDe: (p) => (retiradas.includes(p.id) ? Promise.reject(TEXTO_MEDIO_RETIRADO) : `http://x${p.ruta}`),
+      urlDe: (p) => (retiradas.includes(p.id) ? Promise.reject(new FalloConCodigo(RETIRADA, CODIGOS.stream_remoto.medioRetirado)) : `http://x${p.ruta}`),
       archivoFalta: async (_, url) => de(faltan)(url),
     });
     const cola = ['a', 'b', 'c', 'd', 'e'];
@@ -966,7 +972,7 @@ describe('una canción que no se puede tocar', () => {
       // said, and nothing else starts while the guest reads it
       const id = e.actual.id;
       fallaron.push(id);
-      expect(e.error).toBe(retiradas.includes(id) ? TEXTO_MEDIO_RETIRADO : ERROR_ARCHIVO_FALTA);
+      expect(e.error).toBe(retiradas.includes(id) ? RETIRADA : ERROR_ARCHIVO_FALTA);
       const fuentes = b.medio.fuentes.length;
       await esperar(SALTO_TRAS_FALLO_MS - 1);
       expect(b.motor.instantanea()).toMatchObject({ actual: { id }, error: e.error, dejada: false });
@@ -1009,6 +1015,9 @@ describe('una canción que no se puede tocar', () => {
       b.medio.src.endsWith('/b.mp3') ? Promise.reject(new DOMException('Not allowed', 'NotAllowedError')) : tocar(),
     );
   };
+  // A failure is told by its code, never by its words: the same words without the code are any
+  // other failure.
+  const PALABRAS_DE_RETIRADA = 'El archivo de esta canción ya no está disponible en el proveedor. Elige otra canción.';
   const queSeQuedan: [string, Partial<OpcionesReproductor>, ((b: Banco) => void) | null, string][] = [
     ['un cobro rechazado', { antesDeReproducir: async (p) => { if (p.id === 'b') throw 'Saldo insuficiente.'; } }, null, 'Saldo insuficiente.'],
     [
@@ -1016,6 +1025,12 @@ describe('una canción que no se puede tocar', () => {
       { urlDe: (p) => (p.id === 'b' ? Promise.reject('No se pudo conectar con el servidor: Connection refused') : `http://x${p.ruta}`) },
       null,
       'No se pudo conectar con el servidor: Connection refused',
+    ],
+    [
+      'las palabras de una pista retirada, sin su código',
+      { urlDe: (p) => (p.id === 'b' ? Promise.reject(PALABRAS_DE_RETIRADA) : `http://x${p.ruta}`) },
+      null,
+      PALABRAS_DE_RETIRADA,
     ],
     ['la vista web que no deja tocar', {}, noDejaTocarB, ERROR_PISTA],
   ];

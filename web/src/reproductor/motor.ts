@@ -2,7 +2,7 @@ import type { Pista } from '../tipos/catalogo';
 import { esDesenlaceDesconocido, textoDeError } from '../comun/errores';
 import { nuevoUuid } from '../comun/uuid';
 import { FalloSinVeredicto } from '../shell';
-import { TEXTO_MEDIO_RETIRADO } from '../puente/stream';
+import { CODIGOS, esFallo } from '../puente/codigos';
 import { gananciaFundido } from './fundido';
 import { fuenteSoltar, fundidoAplicar, grafoAntesDeCargar } from './grafoAudio';
 
@@ -613,7 +613,7 @@ export class MotorReproductor implements OperacionesReproductor {
       });
       // The track itself cannot play: its source failed, or the server no longer has it. A
       // refused charge, no network or a play() the web view refused would stop any track.
-      const retirada = paso === 'direccion' && textoDeError(e).trim() === TEXTO_MEDIO_RETIRADO;
+      const retirada = paso === 'direccion' && esFallo(e, CODIGOS.stream_remoto.medioRetirado);
       if ((paso === 'medio' && medio.error) || retirada) this.pistaFallida();
     } finally {
       if (arranque.vivo) {

@@ -1,4 +1,5 @@
-import { shellFalso } from '../pruebas/shellFalso';
+import { ConCodigo, shellFalso } from '../pruebas/shellFalso';
+import { CODIGOS } from '../puente/codigos';
 import { MotorReproductor, type ElementoMedio, type SesionReproductor } from './motor';
 import {
   type CambioCola,
@@ -167,7 +168,12 @@ describe('sesión guardada del reproductor', () => {
     dejar();
   });
 
-  it('una cola que el programa halla demasiado larga no se vuelve a enviar mientras no sea más corta', async () => {
+  // The program says a queue is too long by the code of its refusal; its words may be any, and
+  // the same words without the code are any other refusal.
+  it.each<[string, unknown, boolean]>([
+    ['con su código', new ConCodigo('Otras palabras: no cabe.', CODIGOS.reproductor_cola.colaDemasiadoGrande), true],
+    ['sólo sus palabras', 'La cola del reproductor es demasiado grande para guardarla.', false],
+  ])('una cola demasiado larga (%s) no se vuelve a enviar mientras no sea más corta', async (_, rechazo, larga) => {
     const retenidas = shellFalso.retener('reproductor_cola');
     const f = fuente({ ...sesion, indice: 0, cola: [pistaDePrueba(1)] });
     const dejar = sesionSeguir(f);
@@ -175,14 +181,18 @@ describe('sesión guardada del reproductor', () => {
     await retenidas[0].resolver(null);
     f.cambiar({ cola: [pistaDePrueba(1), pistaDePrueba(2)] });
     await calma();
-    await retenidas[1].rechazar('La cola del reproductor es demasiado grande para guardarla.');
+    await retenidas[1].rechazar(rechazo);
     f.cambiar({ cola: [pistaDePrueba(1), pistaDePrueba(2), pistaDePrueba(3)] });
-    f.cambiar({ cola: [pistaDePrueba(1), pistaDePrueba(3)] });
     await calma();
-    expect(cambios()).toHaveLength(2);
+    // a longer one goes only when the refusal was not for its length, and whole
+    expect(cambios()).toHaveLength(larga ? 2 : 3);
+    if (!larga) {
+      expect(cambios()[2]).toMatchObject({ antes: -1, pistas: f.sesion().cola });
+      await retenidas[2].resolver(null);
+    }
     f.cambiar({ cola: [pistaDePrueba(3)] });
     await calma();
-    expect(cambios()[2]).toMatchObject({ antes: -1, pistas: [pistaDePrueba(3)] });
+    expect(cambios().at(-1)).toMatchObject({ pistas: [pistaDePrueba(3)] });
     dejar();
   });
 
@@ -228,6 +238,7 @@ describe('sesión guardada del reproductor', () => {
     ['una cola con ids repetidos', { ...sesion, cola: [pistaDePrueba(1), pistaDePrueba(1)] }],
     ['una cola que no es lista', { ...sesion, cola: { id: 'x' } }],
     ['una pista sin ruta', { ...sesion, cola: [pistaDePrueba(1), { ...pistaDePrueba(2), ruta: undefined }] }],
+    ['una pista sin álbum', { ...sesion, cola: [pistaDePrueba(1), { ...pistaDePrueba(2), album: undefined }] }],
     ['una pista con un título que no es texto', { ...sesion, cola: [pistaDePrueba(1), { ...pistaDePrueba(2), titulo: 2 }] }],
     ['un pedido con «sin cobro» que no es sí o no', { ...sesion, cola: [pistaDePrueba(1), { ...pedido, sinCobro: 'si' }] }],
     ['un pedido con un número que no es entero', { ...sesion, cola: [pistaDePrueba(1), { ...pedido, pedidoId: 3.5 }] }],

@@ -1,5 +1,6 @@
-import type { Pista } from '../tipos/catalogo';
+import { esPista, type Pista } from '../tipos/catalogo';
 import { uuidValido } from '../comun/uuid';
+import { CODIGOS, esFallo } from '../puente/codigos';
 import { reproductorCola, reproductorGuardar, reproductorLeer } from '../puente/sistema';
 import type { MotorReproductor, SesionReproductor } from './motor';
 
@@ -19,31 +20,11 @@ const esTexto = (v: unknown): v is string => typeof v === 'string';
 const esNumero = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
 const esEnteroDesde = (v: unknown, minimo: number): v is number => Number.isSafeInteger(v) && (v as number) >= minimo;
 
-const TEXTOS_PISTA = ['id', 'titulo', 'artista', 'album', 'genero', 'tipo', 'origen', 'ruta', 'categoria'] as const;
-
-// A queue entry as the player makes it: a track of a catalogue, or a guest's request with its
-// free flag and number.
-function pistaValida(v: unknown): v is Pista {
-  if (!v || typeof v !== 'object' || Array.isArray(v)) return false;
-  const p = v as Campos;
-  return (
-    TEXTOS_PISTA.every((k) => esTexto(p[k])) &&
-    esNumero(p.duracion) &&
-    p.duracion >= 0 &&
-    esEnteroDesde(p.tamano, 0) &&
-    typeof p.karaoke === 'boolean' &&
-    (p.portada === null || esTexto(p.portada)) &&
-    (p.cdg === null || esTexto(p.cdg)) &&
-    (p.sinCobro === undefined || typeof p.sinCobro === 'boolean') &&
-    (p.pedidoId === undefined || Number.isSafeInteger(p.pedidoId))
-  );
-}
-
 function colaValida(v: unknown): v is Pista[] {
   if (!Array.isArray(v)) return false;
   const ids = new Set<string>();
   for (const p of v) {
-    if (!pistaValida(p) || ids.has(p.id)) return false;
+    if (!esPista(p) || ids.has(p.id)) return false;
     ids.add(p.id);
   }
   return true;
@@ -93,9 +74,6 @@ export function sesionTomar(): SesionReproductor | null {
 // window's thread for long (a few hundred tracks are some 200 KB).
 export const TRAMO_MAXIMO = 500;
 
-// The program's words for a queue beyond its limit (src/app/sesion_guardada.h).
-const COLA_DEMASIADO_GRANDE = 'La cola del reproductor es demasiado grande para guardarla.';
-
 export interface CambioCola {
   desde: number;
   quitar: number;
@@ -137,8 +115,10 @@ function colaTras(antes: readonly Pista[] | null, c: CambioCola): Pista[] {
 // changes meanwhile goes after it), and the rest at once with every change of the track or its
 // state, the position at most every two seconds while it plays, only while the program holds
 // this very queue (after the answer of the change that made it so). The program writes the
-// newest it has. A failed send only costs the recovery: the next change goes whole, and a queue
-// the program found too long is not sent again until it is shorter.
+// newest whole session it has. A refused send leaves the program the last whole session it had
+// (src/app/sesion_guardada.h): the rest waits for the next change, which goes whole, and a queue
+// the program found too long (told by its code, never by its words) is not sent again until it
+// is shorter.
 export function sesionSeguir(motor: Pick<MotorReproductor, 'suscribir' | 'sesion'>): () => void {
   // The program's copy of the queue as far as the page knows (null: not known).
   let delPrograma = colaDelPrograma;
@@ -164,7 +144,8 @@ export function sesionSeguir(motor: Pick<MotorReproductor, 'suscribir' | 'sesion
           (e: unknown) => {
             delPrograma = null;
             rechazada = cola;
-            if (e === COLA_DEMASIADO_GRANDE) demasiadoLarga = Math.min(demasiadoLarga, cola.length);
+            if (esFallo(e, CODIGOS.reproductor_cola.colaDemasiadoGrande))
+              demasiadoLarga = Math.min(demasiadoLarga, cola.length);
           },
         )
         .finally(() => {

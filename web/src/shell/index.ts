@@ -1,9 +1,9 @@
 // The only module page code imports to reach the back end. Page tests fake the message handler
 // under it (pruebas/shellFalso.ts), so this code runs in them too.
 import { entregarCanal, terminarCanal, Channel } from './canal';
-import { enShell, enviar, FalloSinVeredicto } from './transporte';
+import { enShell, enviar, FalloConCodigo, FalloSinVeredicto } from './transporte';
 
-export { Channel, enShell, FalloSinVeredicto };
+export { Channel, enShell, FalloConCodigo, FalloSinVeredicto };
 
 export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   return enviar(cmd, args) as Promise<T>;

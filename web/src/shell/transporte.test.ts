@@ -1,5 +1,6 @@
 import { esDesenlaceDesconocido, motivoParaInvitado, textoDeError } from '../comun/errores';
-import { enviar, FalloSinVeredicto } from './transporte';
+import { CODIGOS, esFallo } from '../puente/codigos';
+import { enviar, FalloConCodigo, FalloSinVeredicto } from './transporte';
 
 describe('enviar', () => {
   afterEach(() => {
@@ -34,6 +35,29 @@ describe('enviar', () => {
     const llano = await enviar('ondal_favorito', {}).catch((e: unknown) => e);
     expect(llano).toBe(texto);
     expect(esDesenlaceDesconocido(llano)).toBe(false);
+  });
+
+  // A failure the page acts on carries its code beside its text: the code says what it is, the
+  // text is only shown, and a text alone, whatever it says, is no code.
+  it('un error con código rechaza con un FalloConCodigo que lo lleva; su texto se muestra igual', async () => {
+    const texto = 'La cola del reproductor es demasiado grande para guardarla.';
+    const postMessage = vi
+      .fn()
+      .mockRejectedValueOnce(new Error(JSON.stringify({ ok: false, error: 'Otras palabras.', codigo: 'cola_demasiado_grande' })))
+      .mockResolvedValueOnce({ ok: false, error: texto })
+      .mockResolvedValueOnce({ ok: false, error: texto, codigo: 7 });
+    window.webkit = { messageHandlers: { rk: { postMessage } } };
+    const conCodigo = await enviar('reproductor_cola', {}).catch((e: unknown) => e);
+    expect(conCodigo).toBeInstanceOf(FalloConCodigo);
+    expect((conCodigo as FalloConCodigo).codigo).toBe('cola_demasiado_grande');
+    expect(textoDeError(conCodigo)).toBe('Otras palabras.');
+    expect(esDesenlaceDesconocido(conCodigo)).toBe(false);
+    expect(esFallo(conCodigo, CODIGOS.reproductor_cola.colaDemasiadoGrande)).toBe(true);
+    expect(esFallo(conCodigo, CODIGOS.stream_remoto.medioRetirado)).toBe(false);
+    for (const llano of [await enviar('reproductor_cola', {}).catch((e: unknown) => e), await enviar('reproductor_cola', {}).catch((e: unknown) => e)]) {
+      expect(llano).toBe(texto);
+      expect(esFallo(llano, CODIGOS.reproductor_cola.colaDemasiadoGrande)).toBe(false);
+    }
   });
 
   it('lee el sobre grande que llega como mensaje de un rechazo; otro rechazo queda igual', async () => {

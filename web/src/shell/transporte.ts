@@ -1,10 +1,11 @@
 // The page side of the command bridge. The back end answers every call with an envelope
 // {ok, value} or {ok: false, error}, so a refused call rejects with the plain error text; a
 // write the server gave no verdict on ({ok: false, error, sinVeredicto: true}) rejects with a
-// FalloSinVeredicto holding that text. Whether the envelope came as the answer or as the
-// message of a refusal is only transport.
+// FalloSinVeredicto holding that text, and a failure the page acts on ({ok: false, error,
+// codigo}) with a FalloConCodigo. Whether the envelope came as the answer or as the message of
+// a refusal is only transport.
 
-type Sobre = { ok: true; value: unknown } | { ok: false; error: string; sinVeredicto?: boolean };
+type Sobre = { ok: true; value: unknown } | { ok: false; error: string; sinVeredicto?: boolean; codigo?: unknown };
 
 // A write the account server gave no verdict on (no reply, a reply that says to try later, a
 // redirect not followed, a body that does not read): it may have been applied or not. The one
@@ -14,6 +15,18 @@ export class FalloSinVeredicto extends Error {
   constructor(texto: string) {
     super(texto);
     this.name = 'FalloSinVeredicto';
+  }
+}
+
+// A failure the page acts on by what it is (its code, puente/codigos.ts), never by its words; its
+// message is the command's text, shown as any other.
+export class FalloConCodigo extends Error {
+  constructor(
+    texto: string,
+    readonly codigo: string,
+  ) {
+    super(texto);
+    this.name = 'FalloConCodigo';
   }
 }
 
@@ -56,6 +69,7 @@ function valorDelSobre(crudo: unknown): unknown {
   const sobre = (typeof crudo === 'string' ? JSON.parse(crudo) : crudo) as Sobre;
   if (sobre && sobre.ok) return sobre.value;
   if (sobre && !sobre.ok && sobre.sinVeredicto === true) throw new FalloSinVeredicto(sobre.error);
+  if (sobre && !sobre.ok && typeof sobre.codigo === 'string') throw new FalloConCodigo(sobre.error, sobre.codigo);
   throw sobre && !sobre.ok ? sobre.error : 'Respuesta inválida del programa.';
 }
 

@@ -21,6 +21,29 @@ export interface Pista {
   pedidoId?: number;
 }
 
+const TEXTOS_PISTA = ['id', 'titulo', 'artista', 'album', 'genero', 'tipo', 'origen', 'ruta', 'categoria'] as const;
+const esTexto = (v: unknown): v is string => typeof v === 'string';
+
+// A track as the page makes and keeps it: every field of its type (a guest's request's own two
+// when present), as the player's queue is checked when the program hands it back.
+export function esPista(v: unknown): v is Pista {
+  if (!v || typeof v !== 'object' || Array.isArray(v)) return false;
+  const p = v as Record<string, unknown>;
+  return (
+    TEXTOS_PISTA.every((k) => esTexto(p[k])) &&
+    typeof p.duracion === 'number' &&
+    Number.isFinite(p.duracion) &&
+    p.duracion >= 0 &&
+    Number.isSafeInteger(p.tamano) &&
+    (p.tamano as number) >= 0 &&
+    typeof p.karaoke === 'boolean' &&
+    (p.portada === null || esTexto(p.portada)) &&
+    (p.cdg === null || esTexto(p.cdg)) &&
+    (p.sinCobro === undefined || typeof p.sinCobro === 'boolean') &&
+    (p.pedidoId === undefined || Number.isSafeInteger(p.pedidoId))
+  );
+}
+
 export interface Categoria {
   nombre: string;
   portada: string | null;
