@@ -682,7 +682,12 @@ class Sesion:
             finally:
                 if registro:
                     salida.close()
-            if self._puerto_tomado():
+            try:
+                tomado = self._puerto_tomado()
+            except BaseException:
+                terminar(self.driver)
+                raise
+            if tomado:
                 break
             terminar(self.driver)
         else:
