@@ -7,8 +7,8 @@
 namespace rk::comun {
 
 // "{description} (os error {n})", the one wording for a failed system call,
-// e.g. "No such file or directory (os error 2)". The log's, and the texts the specification
-// gives the system's own words.
+// e.g. "No such file or directory (os error 2)": in the log, and in every error text that
+// passes on the system's own words.
 std::string error_sistema(int numero);
 
 // The same text as a failure that keeps its number.

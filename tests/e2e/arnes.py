@@ -45,6 +45,51 @@ def puerto_libre():
         return s.getsockname()[1]
 
 
+def _escuchas(puerto):
+    """The inodes of the TCP sockets of any process listening on `puerto` (IPv4 and IPv6)."""
+    inodos = set()
+    for tabla in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(tabla) as f:
+                lineas = f.readlines()[1:]
+        except FileNotFoundError:
+            continue
+        for linea in lineas:
+            # local address (hex ip:port), remote address, state (0A: listening), ..., inode
+            campos = linea.split()
+            if campos[3] == "0A" and int(campos[1].rsplit(":", 1)[1], 16) == puerto:
+                inodos.add(campos[9])
+    return inodos
+
+
+def _sockets(pid):
+    """The inodes of the sockets a process holds open."""
+    inodos = set()
+    carpeta = f"/proc/{pid}/fd"
+    try:
+        fds = os.listdir(carpeta)
+    except OSError:
+        return inodos
+    for fd in fds:
+        try:
+            destino = os.readlink(os.path.join(carpeta, fd))
+        except OSError:
+            continue
+        if destino.startswith("socket:["):
+            inodos.add(destino[len("socket:["):-1])
+    return inodos
+
+
+def puerto_propio(pid, puerto):
+    """None while nothing listens on `puerto`; else whether process `pid` holds every socket
+    listening on it, so that a connection to the port reaches that process and no other (none
+    can take the port from it while it lives)."""
+    escuchas = _escuchas(puerto)
+    if not escuchas:
+        return None
+    return escuchas <= _sockets(pid)
+
+
 def ffmpeg(*args):
     """ffmpeg quiet, overwriting: the generated media of the tests and benchmarks."""
     subprocess.run(["ffmpeg", "-v", "error", "-y", *args], check=True, timeout=120)
@@ -623,8 +668,10 @@ class Sesion:
         is dropped. `objetivo`: the inspector address ("127.0.0.1:port") of a program already
         running, to attach to it instead of starting one (`ProgramaInspeccionado`)."""
         self.id = None
-        # The free port is chosen before the driver binds it: another test's server may take it
-        # first, and the driver then ends at once. A driver that ended is started on another port.
+        # The free port is chosen before the driver binds it: another test's server or driver
+        # may take it first, and then the driver ends at once, or that other process would answer
+        # on the port. The session is made only with a driver that holds every socket listening
+        # on its port; otherwise another driver is started on another port.
         for intento in range(3):
             self.puerto = puerto_libre()
             orden = ["WebKitWebDriver", f"--port={self.puerto}"] + ([f"--target={objetivo}"] if objetivo else [])
@@ -635,11 +682,16 @@ class Sesion:
             finally:
                 if registro:
                     salida.close()
-            esperar(lambda: self._vivo() or self.driver.poll() is not None, 15, que="WebKitWebDriver")
-            if self.driver.poll() is None:
+            try:
+                tomado = self._puerto_tomado()
+            except BaseException:
+                terminar(self.driver)
+                raise
+            if tomado:
                 break
+            terminar(self.driver)
         else:
-            raise AssertionError(f"WebKitWebDriver terminó tres veces al empezar (código {self.driver.returncode})")
+            raise AssertionError("WebKitWebDriver no tomó su puerto tres veces seguidas")
         opciones = {"timeouts": {"script": 60000}}
         if not objetivo:
             opciones["webkitgtk:browserOptions"] = {"binary": programa, "args": list(args)}
@@ -648,6 +700,18 @@ class Sesion:
         except BaseException:
             terminar(self.driver)
             raise
+
+    def _puerto_tomado(self):
+        """Whether the driver just started listens on its port, alone, and answers there."""
+        def decidido():
+            if self.driver.poll() is not None:
+                return "terminó"
+            propio = puerto_propio(self.driver.pid, self.puerto)
+            return None if propio is None else ("propio" if propio else "ajeno")
+        if esperar(decidido, 15, 0.05, "WebKitWebDriver en su puerto") != "propio":
+            return False
+        esperar(lambda: self._vivo() or self.driver.poll() is not None, 15, que="WebKitWebDriver")
+        return self.driver.poll() is None
 
     def _vivo(self):
         try:
@@ -1262,6 +1326,54 @@ class PruebaConCuenta(unittest.TestCase):
         """The coins sent to the fake account server, in order: a coin sent again (a page lost
         before it heard the answer) shows again under the same request id."""
         return [json.loads(r["cuerpo"]) for r in self.falsa.registro("/api/cantarel/entrada") if r["metodo"] == "POST"]
+
+
+# Run in the page: the jukebox and its player as the tests of a fall read them: the queue's
+# titles (cola), the song (actual), whether it sounds (sonando), is being made ready
+# (preparando) or failed (error), the strip of the first screen (primerAviso) and the notice of
+# a page that came back (recuperacion).
+ESTADO_REPRODUCTOR = guion_rockola("""if (!r || !m) return null;
+            return {cola: e.cola.map((p) => p.titulo), actual: e.actual && e.actual.titulo,
+                    sonando: e.sonando && !m.paused, preparando: e.preparando, error: e.error,
+                    primerAviso: texto('.kv-aviso-archivos-apartados'),
+                    recuperacion: texto('.kv-aviso-recuperacion')};""")
+
+# What the first screen's strip says when the song and its queue came back after a fall.
+SIGUIO_DONDE_IBA = "y también la cola de canciones: la música siguió donde iba."
+
+
+class PruebaTrasCaida(TeclasDelCliente, PruebaConCuenta):
+    """A fall of the jukebox on the bar's account (PruebaConCuenta), volume 0.3: `programa` is the
+    real program started as a desktop would (ProgramaInspeccionado, its log in the home's
+    programa.log) on the display the class names (`pantalla`, the module's), read with
+    ESTADO_REPRODUCTOR."""
+
+    pantalla = None
+
+    def setUp(self):
+        super().setUp()
+        self.vincular(volumen=0.3)
+        self.programa = ProgramaInspeccionado(self.pantalla, self.hogar,
+                                              registro=os.path.join(self.hogar.raiz, "programa.log"))
+        self.addCleanup(self.programa.cerrar)
+
+    def estado(self):
+        return self.programa.leer(ESTADO_REPRODUCTOR)
+
+    def esperar(self, condicion, que, limite=60):
+        return esperar_estado(self.estado, condicion, limite, 0.1, que)
+
+    def esperar_disco(self, condicion, que, limite=30):
+        """What the disk holds of the session (Hogar.sesion_en_disco) once `condicion` holds on it."""
+        return esperar_estado(self.hogar.sesion_en_disco, condicion, limite, 0.1, que)
+
+    def tocar_la_primera(self):
+        """A guest plays the chosen song once the jukebox shows its balance; answers the reading
+        of the song sounding."""
+        self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", 90)
+        self.tocar_la_elegida()
+        return self.esperar(lambda e: e["dialogo"] is None and e["sonando"] and not e["preparando"],
+                            "la primera sonando")
 
 
 # Run in the page: the jukebox with its passing notice (aviso), as the coin tests read it.

@@ -10,55 +10,29 @@ before its source lets it anywhere; the position must survive that.
 
 The program runs as a desktop starts it, with WebKit's inspector server on, and WebDriver
 sessions attach to it: a session ends with the process it drove."""
-import os
 import unittest
 
 import arnes
 
-pantalla = arnes.pantalla_compartida()
-
-ESTADO = arnes.guion_rockola("""if (!r || !m) return null;
-            return {cola: e.cola.map((p) => p.titulo), actual: e.actual && e.actual.titulo,
-                    sonando: e.sonando && !m.paused, preparando: e.preparando, error: e.error,
-                    primerAviso: texto('.kv-aviso-archivos-apartados'),
-                    recuperacion: texto('.kv-aviso-recuperacion')};""")
-
 # 16 KB a second: four times as fast as the song plays.
 GOTEO = {"bytes": 16384, "intervalo_ms": 1000}
-SIGUIO = "y también la cola de canciones: la música siguió donde iba."
 
 
-class CancionDelServidorRetomada(arnes.TeclasDelCliente, arnes.PruebaConCuenta):
+class CancionDelServidorRetomada(arnes.PruebaTrasCaida):
     CATALOGO = {"n": 4, "videos": 0, "segundos": 240}
+    pantalla = arnes.pantalla_compartida()
 
     def setUp(self):
         super().setUp()
-        self.vincular(volumen=0.3)
         self.falsa.regla(ruta="/player/media", metodo="GET", goteo=GOTEO, veces=0)
-        self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
-                                                    registro=os.path.join(self.hogar.raiz, "programa.log"))
-        self.addCleanup(self.programa.cerrar)
-
-    def estado(self):
-        return self.programa.leer(ESTADO)
-
-    def esperar(self, condicion, que, limite=60):
-        return arnes.esperar_estado(self.estado, condicion, limite, 0.1, que)
-
-    def guardada(self, desde):
-        """The player's session once sesion.json holds it past `desde` seconds."""
-        def leer():
-            r = self.hogar.sesion_en_disco().get("reproductor") or {}
-            return r.get("tiempo", 0) > desde and r
-        return arnes.esperar(leer, 30, 0.1, f"la sesión en el disco pasados {desde} s")
 
     def sonando_pasados_20_s(self):
         """A guest plays the chosen song; answers its title and the session saved past 20 s."""
-        self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", 90)
-        self.tocar_la_elegida()
-        e = self.esperar(lambda e: e["dialogo"] is None and e["sonando"] and not e["preparando"], "la canción sonando")
+        e = self.tocar_la_primera()
         self.esperar(lambda e: e["tiempo"] > 20, "la canción a los 20 s")
-        return e["actual"], self.guardada(20)
+        guardada = self.esperar_disco(lambda d: (d.get("reproductor") or {}).get("tiempo", 0) > 20,
+                                      "la sesión en el disco pasados 20 s")["reproductor"]
+        return e["actual"], guardada
 
     def lenta_desde_ahora(self):
         """The next answer of a song begins 25 s late; every answer trickles."""
@@ -82,7 +56,7 @@ class CancionDelServidorRetomada(arnes.TeclasDelCliente, arnes.PruebaConCuenta):
         self.lenta_desde_ahora()
         self.programa.tumbar_ventana()
         e = self.de_vuelta_donde_iba(titulo, guardada, "la canción de vuelta tras la caída")
-        self.assertIn(SIGUIO, e["primerAviso"] or "", e)
+        self.assertIn(arnes.SIGUIO_DONDE_IBA, e["primerAviso"] or "", e)
 
     def test_tras_perder_la_pagina_sigue_donde_iba(self):
         titulo, guardada = self.sonando_pasados_20_s()

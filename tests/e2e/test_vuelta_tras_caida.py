@@ -19,18 +19,10 @@ import time
 import unittest
 
 import arnes
-from arnes import ABAJO, ENTER, TAB
 
 # Room for a 1920 x 1080 window with its frame.
 pantalla = arnes.Pantalla("1960x1200x24")
 atexit.register(pantalla.cerrar)
-
-ESTADO = arnes.guion_rockola("""if (!r || !m) return null;
-            return {cola: e.cola.map((p) => p.titulo), actual: e.actual && e.actual.titulo,
-                    sonando: e.sonando && !m.paused, preparando: e.preparando, error: e.error,
-                    filas: document.querySelectorAll('.kv-fila').length,
-                    primerAviso: texto('.kv-aviso-archivos-apartados'),
-                    recuperacion: texto('.kv-aviso-recuperacion')};""")
 
 # The first screen's notice as a guest meets it: its smallest type, whether it is a strip of the
 # jukebox below the header, and every control of the jukebox (seen, not clipped away) it covers.
@@ -87,54 +79,29 @@ for (let i = 0; i < 1200; i++)
              karaoke: false, categoria: 'Relleno'});
 return r.estado().cola.length;
 """
-
-SIGUIO = "y también la cola de canciones: la música siguió donde iba."
 VUELTA = "La rockola se cerró por un fallo y se volvió a abrir sola"
 MALA = "../../<b>x</b>"
 
 
-class TrasUnaCaida(arnes.PruebaConCuenta):
+class TrasUnaCaida(arnes.PruebaTrasCaida):
     CATALOGO = {"n": 4, "videos": 0, "segundos": 150}
+    pantalla = pantalla
 
     def setUp(self):
         super().setUp()
-        self.vincular(volumen=0.3)
         self.sesion_json = os.path.join(self.hogar.config_programa(), "sesion.json")
         self.cola_json = os.path.join(self.hogar.config_programa(), "sesion-cola.json")
-        self.programa = arnes.ProgramaInspeccionado(pantalla, self.hogar,
-                                                    registro=os.path.join(self.hogar.raiz, "programa.log"))
-        self.addCleanup(self.programa.cerrar)
 
     # ---- helpers ----
-    def estado(self):
-        return self.programa.leer(ESTADO)
-
-    def esperar(self, condicion, que, limite=60):
-        return arnes.esperar_estado(self.estado, condicion, limite, 0.1, que)
-
-    def en_disco(self):
-        return self.hogar.sesion_en_disco()
-
     def archivo_de_la_cola(self):
         """The file that holds the queue: its own, or sesion.json when the queue is inside it."""
         return self.cola_json if os.path.exists(self.cola_json) else self.sesion_json
 
-    def esperar_disco(self, condicion, que):
-        return arnes.esperar(lambda: (d := self.en_disco()) and condicion(d) and d, 20, 0.1, que)
-
     def tocar_y_encolar_dos(self):
         """A guest plays the chosen song and queues the next two, with keys."""
-        self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", 90)
-        s = self.programa.sesion()
-        s.pulsar(ENTER)
-        self.esperar(lambda e: e["dialogo"] == "Reproducir canción", "la confirmación")
-        s.pulsar(TAB, ENTER)
-        self.esperar(lambda e: e["dialogo"] is None and e["sonando"] and not e["preparando"], "la primera sonando")
+        self.tocar_la_primera()
         for _ in range(2):
-            s.pulsar(ABAJO, "q")
-            self.esperar(lambda e: e["dialogo"] == "Añadir a la cola", "la confirmación de la cola")
-            s.pulsar(TAB, ENTER)
-            self.esperar(lambda e: e["dialogo"] is None, "la confirmación cerrada")
+            self.encolar_la_siguiente()
         return self.esperar(lambda e: len(e["cola"]) == 3, "tres en la cola")
 
     def de_vuelta(self, que, limite=90):
@@ -157,7 +124,7 @@ class TrasUnaCaida(arnes.PruebaConCuenta):
         self.assertEqual((e["actual"], e["cola"], e["error"]), (primera, antes["cola"], None))
         self.assertGreaterEqual(e["tiempo"], guardada["tiempo"] - 1)
         self.assertIn(VUELTA, e["primerAviso"])
-        self.assertIn(SIGUIO, e["primerAviso"])
+        self.assertIn(arnes.SIGUIO_DONDE_IBA, e["primerAviso"])
         # The song that played was not charged again, and the balance says so.
         self.esperar(lambda e: e["saldo"] == "99 créditos", "el saldo")
         self.assertEqual(self.falsa.cobros_por_ruta(), {ruta: {guardada["solicitud"]}})

@@ -6,6 +6,7 @@ import { falloAnotar, textoDeError as textoError } from '../comun/errores';
 import { EVENTO_COMPROBAR_VERSION, eventoEscuchar } from '../comun/eventos';
 import { hayDialogoAbierto } from '../comun/usarDialogo';
 import { usarSondeo } from '../comun/usarSondeo';
+import { usarUnaTarea } from '../comun/usarUnaTarea';
 import { musicaSonando } from '../reproductor/reproductorPagina';
 
 export type FaseActualizacion =
@@ -91,11 +92,11 @@ const INICIAL: Visible = {
 // hidden or a dialog shows); a download starts only when the operator asks, or at night when the
 // night update is on, which also starts the installer once per downloaded version.
 export function usarActualizacion(activo: boolean): EstadoActualizacion {
+  // One check, download or installer start at a time; a call made meanwhile is dropped.
+  const { correr, montada } = usarUnaTarea<'comprobar' | 'descargar' | 'abrir'>();
   const [visible, setVisible] = useState<Visible>(INICIAL);
   // The same state, current at once for operations and timers that run between renders.
   const actual = useRef<Visible>(INICIAL);
-  const montado = useRef(true);
-  const ocupado = useRef(false);
   const descartada = useRef('');
   const temporizadorDialogo = useRef<ReturnType<typeof setTimeout> | null>(null);
   const ultimaNoche = useRef(0);
@@ -106,10 +107,10 @@ export function usarActualizacion(activo: boolean): EstadoActualizacion {
   // exact text goes to the log.
   const cambiar = useCallback((parcial: Partial<Visible>) => {
     if (parcial.error) falloAnotar(parcial.error);
-    if (!montado.current) return;
+    if (!montada()) return;
     actual.current = { ...actual.current, ...parcial };
     setVisible(actual.current);
-  }, []);
+  }, [montada]);
 
   const quitarTemporizadorDialogo = useCallback(() => {
     if (temporizadorDialogo.current !== null) clearTimeout(temporizadorDialogo.current);
@@ -120,12 +121,12 @@ export function usarActualizacion(activo: boolean): EstadoActualizacion {
     quitarTemporizadorDialogo();
     const intentar = () => {
       temporizadorDialogo.current = null;
-      if (!montado.current) return;
+      if (!montada()) return;
       if (puedeMostrarse()) cambiar({ abierto: true });
       else temporizadorDialogo.current = setTimeout(intentar, POSPONER_DIALOGO_MS);
     };
     intentar();
-  }, [cambiar, quitarTemporizadorDialogo]);
+  }, [cambiar, montada, quitarTemporizadorDialogo]);
 
   const comprobar = useCallback(
     async (manual = false) => {
@@ -133,44 +134,40 @@ export function usarActualizacion(activo: boolean): EstadoActualizacion {
         if (manual) cambiar({ abierto: true });
         return;
       }
-      if (ocupado.current) return;
-      quitarTemporizadorDialogo();
-      ocupado.current = true;
-      cambiar({ fase: 'comprobando', error: '', mensaje: '' });
-      try {
-        const consulta = await versionComprobar();
-        if (!montado.current) return;
-        const oferta = consulta.disponible;
-        if (oferta) {
-          cambiar({ consulta, fase: 'disponible', mensaje: 'Nueva versión disponible.' });
-          if (manual) cambiar({ abierto: true });
-          else if (oferta.version !== descartada.current && !actualizacionNocturna()) abrirCuandoSePueda();
-        } else {
-          cambiar({ consulta, fase: 'inicial', mensaje: 'Tienes la versión más reciente.' });
+      await correr('comprobar', async () => {
+        quitarTemporizadorDialogo();
+        cambiar({ fase: 'comprobando', error: '', mensaje: '' });
+        try {
+          const consulta = await versionComprobar();
+          if (!montada()) return;
+          const oferta = consulta.disponible;
+          if (oferta) {
+            cambiar({ consulta, fase: 'disponible', mensaje: 'Nueva versión disponible.' });
+            if (manual) cambiar({ abierto: true });
+            else if (oferta.version !== descartada.current && !actualizacionNocturna()) abrirCuandoSePueda();
+          } else {
+            cambiar({ consulta, fase: 'inicial', mensaje: 'Tienes la versión más reciente.' });
+          }
+        } catch (e) {
+          cambiar({ error: textoError(e), fase: 'inicial' });
         }
-      } catch (e) {
-        cambiar({ error: textoError(e), fase: 'inicial' });
-      } finally {
-        ocupado.current = false;
-      }
+      });
     },
-    [abrirCuandoSePueda, cambiar, quitarTemporizadorDialogo],
+    [abrirCuandoSePueda, cambiar, correr, montada, quitarTemporizadorDialogo],
   );
 
   const descargar = useCallback(async () => {
-    if (ocupado.current) return;
-    ocupado.current = true;
-    const tamano = actual.current.consulta?.disponible?.tamano ?? null;
-    cambiar({ fase: 'descargando', error: '', mensaje: '', progreso: progresoInicial(tamano) });
-    try {
-      await versionDescargar((p) => cambiar({ progreso: p }));
-      cambiar({ fase: 'lista', mensaje: 'Descarga verificada. Lista para instalar.' });
-    } catch (e) {
-      cambiar({ fase: 'disponible', error: textoError(e) });
-    } finally {
-      ocupado.current = false;
-    }
-  }, [cambiar]);
+    await correr('descargar', async () => {
+      const tamano = actual.current.consulta?.disponible?.tamano ?? null;
+      cambiar({ fase: 'descargando', error: '', mensaje: '', progreso: progresoInicial(tamano) });
+      try {
+        await versionDescargar((p) => cambiar({ progreso: p }));
+        cambiar({ fase: 'lista', mensaje: 'Descarga verificada. Lista para instalar.' });
+      } catch (e) {
+        cambiar({ fase: 'disponible', error: textoError(e) });
+      }
+    });
+  }, [cambiar, correr]);
 
   const cancelar = useCallback(async () => {
     cambiar({ fase: 'cancelando' });
@@ -183,20 +180,19 @@ export function usarActualizacion(activo: boolean): EstadoActualizacion {
 
   const abrir = useCallback(
     async (silenciosa = false) => {
-      if (ocupado.current) return;
-      ocupado.current = true;
-      cambiar({ fase: 'abriendo', error: '' });
-      try {
-        await versionInstalar(silenciosa === true);
-        cambiar({ mensaje: 'Instalador abierto. Sigue los pasos del sistema para completar la actualización.' });
-      } catch (e) {
-        cambiar({ error: textoError(e) });
-      } finally {
-        cambiar({ fase: 'lista' });
-        ocupado.current = false;
-      }
+      await correr('abrir', async () => {
+        cambiar({ fase: 'abriendo', error: '' });
+        try {
+          await versionInstalar(silenciosa === true);
+          cambiar({ mensaje: 'Instalador abierto. Sigue los pasos del sistema para completar la actualización.' });
+        } catch (e) {
+          cambiar({ error: textoError(e) });
+        } finally {
+          cambiar({ fase: 'lista' });
+        }
+      });
     },
-    [cambiar],
+    [cambiar, correr],
   );
 
   const cerrar = useCallback(() => {
@@ -214,13 +210,7 @@ export function usarActualizacion(activo: boolean): EstadoActualizacion {
   const ops = useRef({ comprobar, descargar, abrir });
   ops.current = { comprobar, descargar, abrir };
 
-  useEffect(() => {
-    montado.current = true;
-    return () => {
-      montado.current = false;
-      quitarTemporizadorDialogo();
-    };
-  }, [quitarTemporizadorDialogo]);
+  useEffect(() => quitarTemporizadorDialogo, [quitarTemporizadorDialogo]);
 
   // While enabled: a check 2.5 s after the start and every six hours, each put off 15 s at a
   // time while it cannot show (the last one put off waits; a newer tick takes its place).

@@ -42,11 +42,11 @@ export function TarjetaPantallaExterna({ ajustes, onGuardar }: Props) {
   const [seleccion, setSeleccion] = useState(ajustes.pantallaExterna ?? '');
   const [aviso, setAviso] = useState<Aviso | null>(null);
   // One action at a time.
-  const { enCurso: ocupado, correr, montado } = usarUnaTarea<Tarea>();
+  const { enCurso: ocupado, correr, montada } = usarUnaTarea<Tarea>();
   const [abierta, setAbierta] = useState(false);
 
   const fallo = (e: unknown) => {
-    if (montado.current) setAviso({ texto: textoDeError(e), tipo: 'error' });
+    if (montada()) setAviso({ texto: textoDeError(e), tipo: 'error' });
   };
 
   const refrescar = useCallback(
@@ -55,15 +55,15 @@ export function TarjetaPantallaExterna({ ajustes, onGuardar }: Props) {
         setAviso(null);
         try {
           const [lista, hay] = await Promise.all([pantallasListar(), pantallaAbierta()]);
-          if (!montado.current) return;
+          if (!montada()) return;
           setSalidas(lista);
           setAbierta(hay);
           setSeleccion((s) => eleccionValida(lista, s));
         } catch (e) {
-          if (montado.current) setAviso({ texto: textoDeError(e), tipo: 'error' });
+          if (montada()) setAviso({ texto: textoDeError(e), tipo: 'error' });
         }
       }),
-    [correr, montado],
+    [correr, montada],
   );
 
   useEffect(() => {
@@ -83,10 +83,10 @@ export function TarjetaPantallaExterna({ ajustes, onGuardar }: Props) {
       setAviso(null);
       try {
         await pantallaAbrir(seleccion);
-        if (!montado.current) return;
+        if (!montada()) return;
         setAbierta(true);
         await onGuardar({ pantallaExterna: seleccion });
-        if (montado.current) setAviso({ texto: TEXTO_ABIERTA, tipo: 'exito' });
+        if (montada()) setAviso({ texto: TEXTO_ABIERTA, tipo: 'exito' });
       } catch (e) {
         fallo(e);
       }
@@ -97,7 +97,7 @@ export function TarjetaPantallaExterna({ ajustes, onGuardar }: Props) {
       setAviso(null);
       try {
         await pantallaCerrar();
-        if (!montado.current) return;
+        if (!montada()) return;
         setAbierta(false);
         setAviso({ texto: TEXTO_CERRADA, tipo: 'exito' });
       } catch (e) {

@@ -48,7 +48,7 @@ export function TarjetaPantallaInalambrica() {
   const [abierta, setAbierta] = useState(false);
   const [auto, setAuto] = useState(autoLeer);
   const [aviso, setAviso] = useState<Aviso | null>(null);
-  const { enCurso: ocupado, correr, montado } = usarUnaTarea<Tarea>();
+  const { enCurso: ocupado, correr, montada } = usarUnaTarea<Tarea>();
 
   const accion = useCallback(
     (cual: Tarea, trabajo: () => Promise<unknown>) =>
@@ -57,19 +57,19 @@ export function TarjetaPantallaInalambrica() {
         try {
           await trabajo();
         } catch (e) {
-          if (montado.current) setAviso({ texto: textoDeError(e), tipo: 'error' });
+          if (montada()) setAviso({ texto: textoDeError(e), tipo: 'error' });
         }
       }),
-    [correr, montado],
+    [correr, montada],
   );
 
   const abrir = useCallback(
     (url: string) =>
       accion('abrir', async () => {
         const r = await pantallasInalambricas('segunda_pantalla_abrir', url);
-        if (montado.current) setAbierta(r.abierta === true);
+        if (montada()) setAbierta(r.abierta === true);
       }),
-    [accion, montado],
+    [accion, montada],
   );
 
   const refDatos = useRef({ auto, direccion, abrir });
@@ -81,7 +81,7 @@ export function TarjetaPantallaInalambrica() {
         pantallasInalambricas('pantallas_estado'),
         pantallasInalambricas('segunda_pantalla_estado'),
       ]);
-      if (!montado.current) return;
+      if (!montada()) return;
       const lista = Array.isArray(pantallas.externas) ? pantallas.externas : [];
       setReceptores(lista);
       setAbierta(segunda.abierta === true);
@@ -91,7 +91,7 @@ export function TarjetaPantallaInalambrica() {
     } catch {
       // the next refresh tries again
     }
-  }, [montado]);
+  }, [montada]);
   usarSondeo('receptores', { alInicio: true, cada: SONDEO_RECEPTORES_MS, alVolverVisible: true }, () => void refrescar());
 
   const cambiarAuto = (activo: boolean) => {
@@ -172,7 +172,7 @@ export function TarjetaPantallaInalambrica() {
             onClick={() =>
               void accion('cerrar', async () => {
                 const r = await pantallasInalambricas('segunda_pantalla_cerrar');
-                if (montado.current) setAbierta(r.abierta === true);
+                if (montada()) setAbierta(r.abierta === true);
               })
             }
           >

@@ -36,20 +36,18 @@ export function usarEdicion(ajustes: Ajustes, onGuardar: (p: AjustesParciales) =
   const [aviso, setAviso] = useState<Aviso | null>(null);
   const [estadoGuardado, setEstadoGuardado] = useState<EstadoGuardado>('inicial');
   const enCurso = useRef(0);
-  const { enCurso: accionEnCurso, correr, montado } = usarUnaTarea<string>();
+  const { enCurso: accionEnCurso, correr, montada } = usarUnaTarea<string>();
   const refGuardar = useRef(onGuardar);
   refGuardar.current = onGuardar;
-
-  const montada = useCallback(() => montado.current, [montado]);
 
   const guardarParcial = useCallback(async (parcial: AjustesParciales) => {
     enCurso.current += 1;
     setEstadoGuardado('guardando');
     try {
       await refGuardar.current(parcial);
-      if (montado.current && enCurso.current === 1) setEstadoGuardado('listo');
+      if (montada() && enCurso.current === 1) setEstadoGuardado('listo');
     } catch (e) {
-      if (montado.current) {
+      if (montada()) {
         setEstadoGuardado('error');
         setAviso({ texto: `No se pudieron guardar los cambios: ${textoDeError(e)}`, tipo: 'error' });
       }
@@ -57,7 +55,7 @@ export function usarEdicion(ajustes: Ajustes, onGuardar: (p: AjustesParciales) =
     } finally {
       enCurso.current -= 1;
     }
-  }, [montado]);
+  }, [montada]);
 
   const cambiarAjuste = useCallback(
     (parcial: AjustesParciales) => {
@@ -71,7 +69,7 @@ export function usarEdicion(ajustes: Ajustes, onGuardar: (p: AjustesParciales) =
       void guardarParcial(parcial)
         .catch(() => {})
         .finally(() => {
-          if (!montado.current) return;
+          if (!montada()) return;
           setPendientes((p) => {
             const resto: Record<string, unknown> = { ...p };
             for (const [k, n] of Object.entries(mias)) if (secuencias.current[k] === n) delete resto[k];
@@ -79,7 +77,7 @@ export function usarEdicion(ajustes: Ajustes, onGuardar: (p: AjustesParciales) =
           });
         });
     },
-    [guardarParcial, montado],
+    [guardarParcial, montada],
   );
 
   const intentar = useCallback(async (trabajo: () => Promise<void>) => {
@@ -88,10 +86,10 @@ export function usarEdicion(ajustes: Ajustes, onGuardar: (p: AjustesParciales) =
       await trabajo();
       return true;
     } catch (e) {
-      if (montado.current) setAviso({ texto: textoDeError(e), tipo: 'error' });
+      if (montada()) setAviso({ texto: textoDeError(e), tipo: 'error' });
       return false;
     }
-  }, [montado]);
+  }, [montada]);
 
   const ejecutarAccion = useCallback(
     async (nombre: string, trabajo: () => Promise<void>) => {
@@ -104,8 +102,8 @@ export function usarEdicion(ajustes: Ajustes, onGuardar: (p: AjustesParciales) =
 
   const efectivo = useMemo(() => ({ ...ajustes, ...pendientes }) as Ajustes, [ajustes, pendientes]);
   const fijarAviso = useCallback((a: Aviso | null) => {
-    if (montado.current) setAviso(a);
-  }, [montado]);
+    if (montada()) setAviso(a);
+  }, [montada]);
 
   return {
     efectivo,

@@ -294,6 +294,28 @@ describe('operaciones', () => {
     }
   });
 
+  it('cerrado el panel mientras lee el saldo otra vez, deja de leerlo', async () => {
+    servidor();
+    shellFalso.fallar('ondal_monedas', new SinVeredicto('La petición ya había salido: no se sabe si el servidor la aplicó.'));
+    const { unmount } = render(<PanelBar ajustes={ajustes()} onVolver={() => {}} />);
+    await waitFor(() => expect(boton('Actualizar')).not.toHaveAttribute('aria-disabled'));
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const pasar = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+    try {
+      shellFalso.fallar('ondal_control', 'No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:41234');
+      const cargas = cargasHechas();
+      fireEvent.click(boton('Registrar moneda'));
+      await pasar(0);
+      expect(cargasHechas()).toBe(cargas + 1);
+      unmount();
+      await pasar(60_000);
+      expect(cargasHechas()).toBe(cargas + 1);
+      expect(vi.getTimerCount()).toBe(0);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it.each([
     ['  Tema vetado  ', 'Tema vetado'],
     ['   ', ''],

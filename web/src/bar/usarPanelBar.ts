@@ -5,6 +5,7 @@ import { equipoEstado } from '../puente/equipo';
 import { ondalBloquear, ondalComando, ondalControl, ondalDesbloquear, ondalEquipos, ondalGuardarControl, ondalHistorial } from '../puente/panel';
 import { esDesenlaceDesconocido, textoDeError } from '../comun/errores';
 import { cantidadEsMx } from '../comun/formato';
+import { usarUnaTarea } from '../comun/usarUnaTarea';
 import { creditosFijar, turnoSaldo, type TurnoSaldo } from '../cuenta/almacenCuenta';
 import { saldoReleerCon } from '../cuenta/relecturas';
 import type { Perfil } from '../tipos/cuenta';
@@ -30,7 +31,6 @@ export interface PanelBarEstado {
   seccion: Seccion;
   periodo: string;
   cargando: boolean;
-  ocupado: Operacion | '';
   error: string;
   aviso: string;
   folio: string;
@@ -48,6 +48,8 @@ export interface PanelBarEstado {
 }
 
 export interface PanelBar extends PanelBarEstado {
+  // The operation that runs, '' when none.
+  ocupado: Operacion | '';
   fijar: (cambio: Partial<Pick<PanelBarEstado, 'seccion' | 'folio' | 'titulo' | 'mensaje' | 'mostrarMensaje' | 'mantenimiento' | 'umbral' | 'volumen' | 'equipo'>>) => void;
   cambiarPeriodo: (periodo: string) => void;
   actualizar: () => void;
@@ -67,7 +69,6 @@ const INICIAL: PanelBarEstado = {
   seccion: 'resumen',
   periodo: PERIODO_INICIAL,
   cargando: false,
-  ocupado: '',
   error: '',
   aviso: '',
   folio: '',
@@ -84,27 +85,18 @@ const INICIAL: PanelBarEstado = {
 // The operator panel's state: the load of its four commands and the operations, one at a time.
 // Every balance the server answers it goes to the account's store (the jukebox shows it too).
 export function usarPanelBar(servidor: string | undefined): PanelBar {
+  const { enCurso, correr, ocupada, montada } = usarUnaTarea<Operacion>();
   const [e, setEstado] = useState<PanelBarEstado>(() => ({ ...INICIAL, ahora: Date.now() }));
   const setE = useCallback(
     (cambiar: (a: PanelBarEstado) => PanelBarEstado) => setEstado((a) => ({ ...cambiar(a), ahora: Date.now() })),
     [],
   );
   const fijar = useCallback((cambio: Partial<PanelBarEstado>) => setE((a) => ({ ...a, ...cambio })), [setE]);
-  const montado = useRef(true);
   const refEstado = useRef(e);
   refEstado.current = e;
   // Only the newest load may apply its answers: a slow load of another period finishing last
   // would put that period's history under the label chosen since.
   const cargaActual = useRef(0);
-  // Read before React draws again: a second click in the same frame is ignored too.
-  const ocupadoAhora = useRef<Operacion | ''>('');
-
-  useEffect(() => {
-    montado.current = true;
-    return () => {
-      montado.current = false;
-    };
-  }, []);
 
   const publicarPerfil = (perfil: Perfil, turno: TurnoSaldo) => {
     if (typeof perfil.creditos === 'number') creditosFijar(perfil.creditos, turno);
@@ -113,7 +105,7 @@ export function usarPanelBar(servidor: string | undefined): PanelBar {
   const cargar = useCallback(async (periodo: string) => {
     const n = ++cargaActual.current;
     setE((a) => ({ ...a, cargando: true, error: '' }));
-    const vigente = () => montado.current && n === cargaActual.current;
+    const vigente = () => montada() && n === cargaActual.current;
     try {
       const turno = turnoSaldo('lectura');
       const [control, historial, equipos, estado] = await Promise.all([
@@ -143,28 +135,25 @@ export function usarPanelBar(servidor: string | undefined): PanelBar {
     } finally {
       if (vigente()) fijar({ cargando: false });
     }
-  }, [fijar, setE]);
+  }, [fijar, montada, setE]);
 
   useEffect(() => {
     void cargar(PERIODO_INICIAL);
   }, [cargar]);
 
+  // The end of an operation renews `ahora` even when it changes nothing else, as any change does.
   const operar = useCallback(
-    async (nombre: Operacion, trabajo: () => Promise<Partial<PanelBarEstado> | void>) => {
-      if (ocupadoAhora.current) return;
-      ocupadoAhora.current = nombre;
-      fijar({ ocupado: nombre, error: '', aviso: '' });
-      try {
-        const cambio = await trabajo();
-        if (montado.current && cambio) fijar(cambio);
-      } catch (err) {
-        if (montado.current) fijar({ error: textoDeError(err) });
-      } finally {
-        ocupadoAhora.current = '';
-        if (montado.current) fijar({ ocupado: '' });
-      }
-    },
-    [fijar],
+    (nombre: Operacion, trabajo: () => Promise<Partial<PanelBarEstado> | void>) =>
+      correr(nombre, async () => {
+        fijar({ error: '', aviso: '' });
+        try {
+          const cambio = await trabajo();
+          if (montada()) fijar(cambio ?? {});
+        } catch (err) {
+          if (montada()) fijar({ error: textoDeError(err) });
+        }
+      }),
+    [correr, fijar, montada],
   );
 
   // The answered balance goes to the jukebox and into the profile the panel shows.
@@ -180,8 +169,8 @@ export function usarPanelBar(servidor: string | undefined): PanelBar {
   const desenlaceDesconocido = async (err: unknown, que: string): Promise<Partial<PanelBarEstado>> => {
     if (!esDesenlaceDesconocido(err)) throw err;
     const sinSaber = `No se sabe si ${que}: el servidor no respondió.`;
-    if (montado.current) fijar({ error: `${sinSaber} Consultando el saldo en el servidor…` });
-    const control = await saldoReleerCon(ondalControl, (c) => c.perfil, () => montado.current);
+    if (montada()) fijar({ error: `${sinSaber} Consultando el saldo en el servidor…` });
+    const control = await saldoReleerCon(ondalControl, (c) => c.perfil, montada);
     if (!control) return { error: `${sinSaber} Tampoco se pudo leer el saldo: revísalo antes de intentarlo otra vez.` };
     const saldo = cantidadEsMx(control.perfil.creditos ?? 0, 'crédito', 'créditos');
     return { control, error: `${sinSaber} El saldo en el servidor es de ${saldo}: revísalo antes de intentarlo otra vez.` };
@@ -194,13 +183,14 @@ export function usarPanelBar(servidor: string | undefined): PanelBar {
 
   return {
     ...e,
+    ocupado: enCurso,
     fijar,
     cambiarPeriodo: (periodo) => {
       fijar({ periodo });
       void cargar(periodo);
     },
     actualizar: () => {
-      if (refEstado.current.cargando || ocupadoAhora.current) return;
+      if (refEstado.current.cargando || ocupada()) return;
       void cargar(refEstado.current.periodo);
     },
     comando: (c) =>
@@ -252,7 +242,7 @@ export function usarPanelBar(servidor: string | undefined): PanelBar {
       }),
     administrar: () => {
       abrirExterno(direccionAdministracion(servidor)).catch((err: unknown) => {
-        if (montado.current) fijar({ error: textoDeError(err) });
+        if (montada()) fijar({ error: textoDeError(err) });
       });
     },
   };

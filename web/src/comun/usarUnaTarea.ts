@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 // `correr` runs `trabajo` unless a task runs, and answers whether it did. The check reads a ref,
 // so a second press in the same frame, before the card is drawn busy, is ignored too; `ocupada`
 // reads that ref, for a control that is no task but must wait for one (closing a dialog).
-// `montado` tells a task whether its card is still there to show the outcome.
+// `montada` tells a task whether its card is still there to show the outcome.
 export function usarUnaTarea<N extends string>() {
   const [enCurso, setEnCurso] = useState<N | ''>('');
   const corriendo = useRef(false);
@@ -29,5 +29,6 @@ export function usarUnaTarea<N extends string>() {
     return true;
   }, []);
   const ocupada = useCallback(() => corriendo.current, []);
-  return { enCurso, correr, ocupada, montado };
+  const montada = useCallback(() => montado.current, []);
+  return { enCurso, correr, ocupada, montada };
 }

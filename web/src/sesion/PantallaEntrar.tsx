@@ -24,7 +24,7 @@ export function PantallaEntrar({ servidor: servidorInicial, onEntrar, onLocal }:
   const [servidor, setServidor] = useState(servidorInicial || SERVIDOR_PREDETERMINADO);
   const [avanzado, setAvanzado] = useState(false);
   const [mensaje, setMensaje] = useState('');
-  const { enCurso, correr, ocupada, montado } = usarUnaTarea<'entrar'>();
+  const { enCurso, correr, ocupada, montada } = usarUnaTarea<'entrar'>();
   const entrando = enCurso === 'entrar';
   const [version, setVersion] = useState('');
   const refUsuario = useRef<HTMLInputElement>(null);
@@ -33,10 +33,10 @@ export function PantallaEntrar({ servidor: servidorInicial, onEntrar, onLocal }:
     refUsuario.current?.focus();
     versionApp()
       .then((v) => {
-        if (montado.current && typeof v === 'string') setVersion(v);
+        if (montada() && typeof v === 'string') setVersion(v);
       })
       .catch(() => {});
-  }, [montado]);
+  }, [montada]);
 
   const enviar = (e: FormEvent) => {
     e.preventDefault();
@@ -57,7 +57,7 @@ export function PantallaEntrar({ servidor: servidorInicial, onEntrar, onLocal }:
       try {
         await onEntrar(direccion.valor, nombre, clave);
       } catch (error) {
-        if (montado.current) {
+        if (montada()) {
           setMensaje(textoFalloEntrada(textoDeError(error)));
           setClave('');
         }
