@@ -31,17 +31,18 @@ PasoAsincrono ondal_reiniciar_creditos(const Argumentos& a, const shell::Llamada
 }
 
 // A kept coin goes only to the account it was kept under (beside the page's own check): one
-// the server may have counted for that account is never paid by another. While a coin of its
-// account waits for the server's answer, it waits behind it, unsent. Its outcome decides
-// whether it stays kept: a send the server gave no verdict on leaves it kept, to be sent again
-// with the same id (app/monedas_guardadas.h, point 4); an answer settles it.
+// the server may have counted for that account is never paid by another. While its account
+// waits after a send with no verdict, it is given back unsent. Its outcome decides whether it
+// stays kept: a send the server gave no verdict on leaves it kept, behind the others, to be
+// sent again with the same id (app/monedas_guardadas.h, point 4); a verdict settles it and
+// ends its account's wait.
 PasoAsincrono ondal_moneda_teclado(const Argumentos& a, const shell::Llamada&) {
   EstadoApp& app = a.app();
   const std::string& solicitud = a.texto("solicitud");
   const CuentaVinculada cuenta = cuenta_vinculada(app);
   const MonedasGuardadas::Envio envio = app.monedas.envio(solicitud, cuenta);
   if (envio == MonedasGuardadas::Envio::otra_cuenta) return Contestacion::fallo(texto_monedas("monedaDeOtraCuenta"));
-  // Nothing was sent: the guest reads that it counts when the server answers.
+  // Nothing was sent: the guest reads that it is kept and counts once the server confirms it.
   if (envio == MonedasGuardadas::Envio::en_espera) return Contestacion::fallo(texto_monedas("monedaSinRespuesta"));
   auto e = ondal::entrada_preparar(app, a.byte("canal"));
   if (!e) return Contestacion::fallo(e.error());
@@ -56,15 +57,17 @@ PasoAsincrono ondal_moneda_teclado(const Argumentos& a, const shell::Llamada&) {
   if (envio == MonedasGuardadas::Envio::enviar) e->reenvio = ondal::Reenvio::nunca;
   ondal::OpcionesCliente opciones;
   opciones.tiempo_total = app.tiempo_moneda;
-  return CuerpoBloqueante([app = a.app_compartido(), e = std::move(*e), solicitud, opciones] {
+  return CuerpoBloqueante([app = a.app_compartido(), e = std::move(*e), solicitud, opciones, cuenta] {
     auto r = ondal::entrada_enviar(e, solicitud, opciones);
     if (r || !r.fallo().sin_veredicto) {
-      app->monedas.respondio();
+      app->monedas.respondio(cuenta);
       return Contestacion::de_registro(std::move(r));
     }
-    auto espera = app->monedas.sin_respuesta(solicitud, r.fallo().reintentar_tras);
+    auto espera = app->monedas.sin_veredicto(solicitud, r.fallo());
     if (!espera) return Contestacion::fallo(r.fallo());
-    std::fprintf(stderr, "rukcantarel: la moneda %s sigue guardada: el servidor no la contestó (%s); se manda otra vez en %lld s\n",
+    std::fprintf(stderr,
+                 "rukcantarel: la moneda %s sigue guardada: el servidor no la confirmó (%s); va detrás de las demás "
+                 "y la cuenta espera %lld s\n",
                  solicitud.c_str(), r.error().c_str(), static_cast<long long>((espera->count() + 999) / 1000));
     std::fflush(stderr);
     // Kept, and sent: whether the server counted it is not known until it answers.

@@ -1,6 +1,7 @@
-// Point 2 of app/monedas_guardadas.h, on disk: reading monedas.json record by record, the writer
-// off the window's thread, a list written again after a failed write, and the clock that tells
-// the page when coins are due again.
+// The list on disk of point 2 of app/monedas_guardadas.h (reading monedas.json record by record,
+// the writer off the window's thread, a list written again after a failed write) and the clock
+// of point 4, which tells the page when coins given back while their account waited are due
+// again (and starts those writes again).
 #include <fcntl.h>
 
 #include <cerrno>

@@ -1,6 +1,7 @@
 // Points 2 to 5 of app/monedas_guardadas.h: each coin from its signal until a page settles it,
-// and what the screens read of those kept. The list on disk and the clock are in
-// monedas_disco.cpp, the keys in monedas_teclas.cpp, the texts in monedas_textos.cpp.
+// its turn and its account's wait, and what the screens read of those kept. The list on disk
+// and the clock are in monedas_disco.cpp, the keys in monedas_teclas.cpp, the texts in
+// monedas_textos.cpp.
 #include "app/monedas_guardadas.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "app/tareas.h"
 #include "comun/hashes.h"
 #include "comun/utf8.h"
+#include "ondal/cliente_servidor.h"
 #include "ondal/direccion_servidor.h"
 
 namespace rk::app {
@@ -93,29 +95,30 @@ std::optional<MonedaGuardada> MonedasGuardadas::senal(int canal, std::chrono::mi
     if (ultimas.size() > kUltimasPorCanal) ultimas.pop_front();
     m = {canal, comun::uuid_aleatorio(), segundos_unix(), cuenta, !cuenta};
     escribir = guardar_pronto();
-    guardadas_.push_back({.moneda = m, .version = version_, .clave = clave_cuenta(cuenta)});
+    guardadas_.push_back({.moneda = m, .version = version_, .clave = clave_cuenta(cuenta), .turno = ++turno_});
   }
   if (escribir) lanzar_escritura();
   return m;
 }
 
-const MonedasGuardadas::Guardada* MonedasGuardadas::cabeza_locked(const std::optional<std::string>& clave) const {
-  if (!clave) return nullptr;
-  for (const Guardada& g : guardadas_)
-    if (g.espera && g.clave == clave) return &g;
-  return nullptr;
+bool MonedasGuardadas::en_espera_locked(const Guardada& g, Reloj::time_point ahora) const {
+  if (!g.clave) return false;
+  auto e = esperas_.find(*g.clave);
+  if (e == esperas_.end() || e->second.hasta <= ahora) return false;
+  // The server replied about the coin that made the account wait and is there: a coin never
+  // sent goes at once. After silence, or a server that asked to be left alone, none goes.
+  return !(e->second.contestada && g.sin_veredicto == 0);
 }
 
-bool MonedasGuardadas::soltar_locked(const std::optional<std::string>* clave) {
-  const auto ahora = Reloj::now();
+bool MonedasGuardadas::retener_locked(const std::string& clave, Reloj::time_point hasta) {
   bool alguna = false;
   for (Guardada& g : guardadas_) {
-    if (!g.retenida || (clave && g.clave != *clave)) continue;
-    g.retenida = false;
+    if (!g.retenida || g.clave != clave) continue;
+    g.proximo = hasta;
     g.por_avisar = true;
-    g.proximo = std::min(g.proximo, ahora);
     alguna = true;
   }
+  if (alguna && !reloj_.joinable()) reloj_ = std::thread([this] { reloj(); });
   return alguna;
 }
 
@@ -127,8 +130,8 @@ std::vector<MonedaGuardada> MonedasGuardadas::entregar(const CuentaVinculada& cu
     cargar();
     const auto clave = clave_cuenta(cuenta);
     const auto ahora = Reloj::now();
-    const Guardada* cabeza = cabeza_locked(clave);
     std::vector<std::size_t> adoptadas;
+    std::vector<Guardada*> dadas;
     for (std::size_t i = 0; i < guardadas_.size(); ++i) {
       Guardada& g = guardadas_[i];
       if (!guardada(g)) continue;
@@ -144,13 +147,16 @@ std::vector<MonedaGuardada> MonedasGuardadas::entregar(const CuentaVinculada& cu
       const bool suya = m.sin_cuenta || (g.clave && g.clave == clave);
       // A coin of another account goes back to waiting: handed again when its account is.
       if (!suya) g.entregada = false;
-      if (!suya || g.entregada || g.proximo > ahora) continue;
-      // Held behind a coin that waits for the server: handed once the server answers one.
-      if (g.retenida && cabeza && cabeza != &g) continue;
+      if (!suya || g.entregada) continue;
+      // Given back unsent while its account waited: handed again when the wait is over.
+      if (g.retenida && g.proximo > ahora) continue;
       g.retenida = false;
       g.entregada = true;
-      r.push_back(m);
+      dadas.push_back(&g);
     }
+    // In turn: a coin the server gave no verdict on went behind the others.
+    std::stable_sort(dadas.begin(), dadas.end(), [](const Guardada* a, const Guardada* b) { return a->turno < b->turno; });
+    for (const Guardada* g : dadas) r.push_back(g->moneda);
     if (!adoptadas.empty()) {
       escribir = guardar_pronto();
       for (std::size_t i : adoptadas) guardadas_[i].version = version_;
@@ -162,43 +168,40 @@ std::vector<MonedaGuardada> MonedasGuardadas::entregar(const CuentaVinculada& cu
 
 void MonedasGuardadas::atendida(std::string_view solicitud, const CuentaVinculada& cuenta) {
   bool escribir = false;
-  bool soltadas = false;
   {
     std::lock_guard<std::mutex> l(m_);
     cargar();
     const auto clave = clave_cuenta(cuenta);
-    const bool esperaba = cabeza_locked(clave) != nullptr;
     const auto n = std::erase_if(guardadas_, [&](const Guardada& g) {
       return g.moneda.solicitud == solicitud && (g.moneda.sin_cuenta || (g.clave && g.clave == clave));
     });
     if (n > 0) escribir = guardar_pronto();
-    // The coin the others waited behind is settled: they go now.
-    if (esperaba && !cabeza_locked(clave)) soltadas = soltar_locked(&clave);
   }
-  if (soltadas) cv_reloj_.notify_all();
   if (escribir) lanzar_escritura();
 }
 
 MonedasGuardadas::Envio MonedasGuardadas::envio(std::string_view solicitud, const CuentaVinculada& cuenta) {
-  std::lock_guard<std::mutex> l(m_);
-  cargar();
-  const auto clave = clave_cuenta(cuenta);
-  auto it = std::find_if(guardadas_.begin(), guardadas_.end(),
-                         [&](const Guardada& g) { return g.moneda.solicitud == solicitud; });
-  // Not a kept coin (settled already, or an id of the page's own): the server answers it.
-  if (it == guardadas_.end()) return Envio::ajena;
-  Guardada& g = *it;
-  if (!clave || g.clave != clave || !guardada(g)) {
-    g.entregada = false;
-    return Envio::otra_cuenta;
-  }
-  const Guardada* cabeza = cabeza_locked(clave);
-  if (cabeza && cabeza != &g) {
+  {
+    std::lock_guard<std::mutex> l(m_);
+    cargar();
+    const auto clave = clave_cuenta(cuenta);
+    auto it = std::find_if(guardadas_.begin(), guardadas_.end(),
+                           [&](const Guardada& g) { return g.moneda.solicitud == solicitud; });
+    // Not a kept coin (settled already, or an id of the page's own): the server answers it.
+    if (it == guardadas_.end()) return Envio::ajena;
+    Guardada& g = *it;
+    if (!clave || g.clave != clave || !guardada(g)) {
+      g.entregada = false;
+      return Envio::otra_cuenta;
+    }
+    if (!en_espera_locked(g, Reloj::now())) return Envio::enviar;
+    // Handed again, and the page told, when its account's wait is over.
     g.entregada = false;
     g.retenida = true;
-    return Envio::en_espera;
+    retener_locked(*clave, esperas_.at(*clave).hasta);
   }
-  return Envio::enviar;
+  cv_reloj_.notify_all();
+  return Envio::en_espera;
 }
 
 void MonedasGuardadas::devolver(std::string_view solicitud) {
@@ -207,8 +210,8 @@ void MonedasGuardadas::devolver(std::string_view solicitud) {
     if (g.moneda.solicitud == solicitud) g.entregada = false;
 }
 
-std::optional<std::chrono::milliseconds> MonedasGuardadas::sin_respuesta(std::string_view solicitud,
-                                                                        std::optional<std::chrono::milliseconds> al_menos) {
+std::optional<std::chrono::milliseconds> MonedasGuardadas::sin_veredicto(std::string_view solicitud,
+                                                                        const comun::Fallo& fallo) {
   std::optional<std::chrono::milliseconds> espera;
   {
     std::lock_guard<std::mutex> l(m_);
@@ -217,33 +220,34 @@ std::optional<std::chrono::milliseconds> MonedasGuardadas::sin_respuesta(std::st
                            [&](const Guardada& g) { return g.moneda.solicitud == solicitud; });
     if (it == guardadas_.end()) return std::nullopt;
     Guardada& g = *it;
-    ++g.sin_respuesta;
-    espera = std::max(monedas::espera_reintento(reintentos_, g.sin_respuesta),
-                      al_menos.value_or(std::chrono::milliseconds::zero()));
-    g.espera = true;
-    g.retenida = false;
-    g.proximo = Reloj::now() + *espera;
+    ++g.sin_veredicto;
+    g.motivo = fallo.texto;
+    // Behind every other coin: one the server keeps failing never holds the rest.
+    g.turno = ++turno_;
     g.entregada = false;
-    g.por_avisar = true;
-    if (!reloj_.joinable()) reloj_ = std::thread([this] { reloj(); });
+    g.retenida = true;
+    EsperaCuenta& e = esperas_[g.clave.value_or(std::string())];
+    ++e.seguidas;
+    espera = std::max(monedas::espera_reintento(reintentos_, e.seguidas),
+                      std::chrono::duration_cast<std::chrono::milliseconds>(
+                          fallo.reintentar_tras.value_or(std::chrono::seconds::zero())));
+    e.hasta = Reloj::now() + *espera;
+    e.contestada = fallo.contestada;
+    // The coins already given back wait for the new end too.
+    retener_locked(g.clave.value_or(std::string()), e.hasta);
   }
   cv_reloj_.notify_all();
   return espera;
 }
 
-void MonedasGuardadas::respondio() {
+void MonedasGuardadas::respondio(const CuentaVinculada& cuenta) {
   {
     std::lock_guard<std::mutex> l(m_);
-    const auto ahora = Reloj::now();
-    bool alguna = soltar_locked(nullptr);
-    for (Guardada& g : guardadas_) {
-      g.espera = false;
-      if (!g.por_avisar) continue;
-      g.proximo = std::min(g.proximo, ahora);
-      alguna = true;
-    }
-    if (!alguna) return;
-    if (!reloj_.joinable()) reloj_ = std::thread([this] { reloj(); });
+    const auto clave = clave_cuenta(cuenta);
+    if (!clave) return;
+    esperas_.erase(*clave);
+    // The server answers: every coin given back goes now, in turn.
+    if (!retener_locked(*clave, Reloj::now())) return;
   }
   cv_reloj_.notify_all();
 }
@@ -264,7 +268,7 @@ ResumenMonedas MonedasGuardadas::resumen_locked(const std::optional<std::string>
     else if (!clave || g.clave != clave)
       ++r.otra_cuenta;
     else
-      ++(g.sin_respuesta > 0 || g.retenida ? r.sin_respuesta : r.por_contar);
+      ++(g.sin_veredicto > 0 || g.retenida ? r.sin_respuesta : r.por_contar);
   }
   return r;
 }
@@ -312,6 +316,16 @@ EstadoMonedas MonedasGuardadas::estado(const CuentaVinculada& cuenta) {
     return guardada(g) && !g.moneda.sin_cuenta && !en_disco_.contains(g.moneda.solicitud);
   }));
   if (fallos_ > 0) e.sin_guardar = motivo_;
+  // The account linked's coins the server keeps giving no verdict on, and why the latest such
+  // send got none (the coin that went behind last).
+  const auto clave = clave_cuenta(cuenta);
+  const Guardada* ultima = nullptr;
+  for (const Guardada& g : guardadas_) {
+    if (!clave || g.clave != clave || !guardada(g) || g.sin_veredicto == 0) continue;
+    if (g.sin_veredicto >= kVecesSinConfirmar) ++e.sin_confirmar;
+    if (!ultima || g.turno > ultima->turno) ultima = &g;
+  }
+  if (ultima) e.motivo = ondal::texto_para_encargado(ultima->motivo);
   return e;
 }
 

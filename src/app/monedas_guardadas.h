@@ -32,25 +32,34 @@
 //    (monedas_estado).
 // 3. The page's coin handling (web/src/cobro/senalMonedero.ts: on the jukebox, the settings
 //    screen, the panel and the login screen; not on the loading and blocked screens) takes the
-//    kept coins it was not handed yet (monedas_guardadas): those of the account linked now,
-//    and those kept with none, which it tells the guest do not count and lets go. It sends
+//    kept coins it was not handed yet (monedas_guardadas), in turn: those of the account linked
+//    now, and those kept with none, which it tells the guest do not count and lets go. It sends
 //    each coin of the account with ondal_moneda_teclado and the coin's own id, one after the
-//    other in arrival order, and confirms each once the server answered it (counted, or
-//    refused: moneda_guardada_atendida), which takes it off the disk. The guest hears of each
-//    coin within about two seconds of its take, whatever the server does: its credits, or that
-//    it is kept and counts when the server answers (once), and its credits when it counts.
+//    other in that order, and confirms each once the server answered it (counted, or refused:
+//    moneda_guardada_atendida), which takes it off the disk. The guest hears of each coin
+//    within about two seconds of its take, whatever the server does: its credits, or that it is
+//    kept and counts once the server confirms it, and its credits when it counts.
 // 4. Only the server's verdict settles a coin: a count, or a refusal (a status of 400 to 499
-//    but 408 and 429, `ok` false). Anything else (no reply, a 408 or 429, 500 or more, a
-//    redirect not followed, a body that does not read: comun::Fallo::sin_veredicto) leaves it
-//    kept; ondal_moneda_teclado says so, and the coin is handed again with the same id, on any
-//    screen that counts coins and at every start, after a wait that doubles up to a limit
-//    (Reintentos) and is never shorter than the server's Retry-After. The server counts an id
-//    once. A kept coin goes in one attempt: the keeper is what sends it again.
-//    While a coin of an account waits so, it alone is sent, on its wait; the account's other
-//    coins, new ones too, are held unsent (envio: en_espera; the guest reads they are kept)
-//    until the server answers a coin. So a server that does not answer gets one coin request
-//    per wait, however many coins wait. The operator reads how many coins of the account
-//    linked have yet to count, this run's or an earlier one's (monedas_estado: porContar).
+//    but 408 and 429, `ok` false). Anything else leaves it kept (comun::Fallo::sin_veredicto):
+//    no reply, a 408, 429 or 503 (try later), 500 or more, a body that does not read, a
+//    redirect not followed, among them one to another origin (another port, host name or
+//    https), where neither the coin nor its token go; the operator then reads that the server
+//    sends the jukebox to another address, to fix it in the settings. ondal_moneda_teclado says
+//    so; the coin goes behind every other coin of its account, and the account waits: a wait
+//    that doubles with each such result in a row, up to a limit (Reintentos), is never shorter
+//    than the server's Retry-After and ends with the server's next verdict on a coin of the
+//    account. While it waits its coins are given back unsent (envio: en_espera; the guest reads
+//    that the coin is kept) and, when it is over, handed again in turn on any screen that
+//    counts coins. So a server that answers nothing gets one coin request per wait however many
+//    coins wait, and a coin the server keeps failing (a 500 for that id alone, its request held
+//    unanswered) holds no other: the next goes after one wait and, once it counts, the rest at
+//    once. A coin never sent goes even during the wait when the server did reply about the last
+//    one and did not ask to be left alone: the server is there. A start hands the coins in the
+//    list's order again (the failed one first, once). Each coin goes in one attempt, with its
+//    same id every time, which the server counts once. The operator reads how many coins of the
+//    account linked have yet to count (this run's or an earlier one's), how many the server left
+//    without a verdict kVecesSinConfirmar times or more, and the client's text for the latest
+//    send without one (monedas_estado: porContar, sinConfirmar, motivo).
 // 5. An account is one account however its address is written: two coins' accounts, or a
 //    coin's and the settings', are compared by ondal::servidor_canonico and the user exactly
 //    (the name the account's profile gave). A coin kept under another account than the one
@@ -63,7 +72,7 @@
 // 7. The screens that count no coin (the loading, start-failure and blocked screens, and the
 //    window's own while its page is lost) say of each kept coin only what will happen to it
 //    (texto_monedas_guardadas): it counts when the jukebox is ready, or when the server
-//    answers, or when its account is linked again, or never (kept with no account).
+//    confirms it, or when its account is linked again, or never (kept with no account).
 //
 // The file is read record by record: a record is a coin of ours only when its channel is 1 or
 // 2, its id a version-4 UUID in lower case, not an id an earlier record has, its account, if
@@ -73,8 +82,8 @@
 // operator on the first screen, and the good records are kept and written back.
 //
 // The keeper's parts: monedas_teclas.cpp (point 1), monedas_guardadas.cpp (points 2 to 5),
-// monedas_disco.cpp (the list on disk and the clock that hands coins again), monedas_textos.cpp
-// (point 7).
+// monedas_disco.cpp (the list on disk, of point 2, and the clock that tells the page when coins
+// are due again, of point 4), monedas_textos.cpp (point 7).
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -83,6 +92,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -108,8 +118,8 @@ inline constexpr const char* kArchivoMonedas = "monedas.json";
 
 // A text of src/app/textos_monedas.json, which the page reads too: among them
 // ondal_moneda_teclado's answers for a kept coin that it did not settle, "monedaDeOtraCuenta"
-// (kept under another account than the one linked) and "monedaSinRespuesta" (sent, and the
-// server did not answer).
+// (kept under another account than the one linked) and "monedaSinRespuesta" (kept: sent with
+// no verdict, or given back unsent while its account waits).
 const std::string& texto_monedas(std::string_view clave);
 
 // The coin channel (1 or 2) a key stands for, by the page's rules for its keys
@@ -194,7 +204,8 @@ using CuentaVinculada = std::optional<CuentaMoneda>;
 // The kept coins by what will happen to each, with an account linked or none.
 struct ResumenMonedas {
   std::size_t por_contar = 0;     // count for the account linked once a page sends them
-  // of the account linked, sent and not answered, or held behind one that was: sent again
+  // of the account linked, sent with no verdict, or given back unsent while the account waits:
+  // sent again in turn
   std::size_t sin_respuesta = 0;
   std::size_t otra_cuenta = 0;    // wait for an account that is not linked now
   std::size_t por_vincular = 0;   // of an earlier version, none linked: take the next one linked
@@ -206,13 +217,17 @@ struct ResumenMonedas {
 // What the operator's screens read of the kept coins (monedas_estado): those waiting for
 // other accounts, how many of the account linked wait to count (sent or not, in this run or
 // kept by an earlier one), how many that count are not in the last list that reached the disk
-// (a restart would lose them) and why the list cannot be written (none when the last write
-// worked), in the operator's words (comun::motivo_archivo).
+// (a restart would lose them), why the list cannot be written (none when the last write
+// worked), in the operator's words (comun::motivo_archivo), how many of the account linked
+// the server left without a verdict kVecesSinConfirmar times or more, and the client's text
+// for the latest send of one of them that got no verdict (none when no kept coin got one).
 struct EstadoMonedas {
   std::vector<MonedasOtraCuenta> otras_cuentas;
   std::uint64_t por_contar = 0;
   std::uint64_t pendientes = 0;
   std::optional<std::string> sin_guardar;
+  std::uint64_t sin_confirmar = 0;
+  std::optional<std::string> motivo;
 };
 
 inline auto descripcion_json(std::type_identity<EstadoMonedas>) {
@@ -220,8 +235,14 @@ inline auto descripcion_json(std::type_identity<EstadoMonedas>) {
   return registro_json<EstadoMonedas>("EstadoMonedas", campo("otrasCuentas", &EstadoMonedas::otras_cuentas),
                                       campo("porContar", &EstadoMonedas::por_contar),
                                       campo("pendientes", &EstadoMonedas::pendientes),
-                                      campo("sinGuardar", &EstadoMonedas::sin_guardar));
+                                      campo("sinGuardar", &EstadoMonedas::sin_guardar),
+                                      campo("sinConfirmar", &EstadoMonedas::sin_confirmar),
+                                      campo("motivo", &EstadoMonedas::motivo));
 }
+
+// Sends of one coin with no verdict after which the operator reads that the server keeps
+// leaving it so.
+inline constexpr int kVecesSinConfirmar = 3;
 
 class MonedasGuardadas {
  public:
@@ -231,9 +252,9 @@ class MonedasGuardadas {
   // Told, off the window's thread, each time coins became kept (on disk, or in memory after a
   // write failed): the window tells its page.
   using Aviso = std::function<void()>;
-  // The waits before a coin whose send met no answer is handed again: `primera` after the
-  // first such send, twice as long after each next one, never more than `maxima`. The same
-  // waits come before the list is written again after writes that failed.
+  // The waits of an account after sends of its coins with no verdict: `primera` after the
+  // first, twice as long after each next one in a row, never more than `maxima`. The same waits
+  // come before the list is written again after writes that failed.
   struct Reintentos {
     std::chrono::milliseconds primera{5000};
     std::chrono::milliseconds maxima{60000};
@@ -246,7 +267,7 @@ class MonedasGuardadas {
 
   // The file of the list; before it is set the coins live in memory only.
   void fijar(std::filesystem::path ruta);
-  // Also told when coins that waited for the server's answer are due again.
+  // Also told when coins given back while their account waited are due again.
   void al_guardar(Aviso aviso);
   void reintentos_fijar(Reintentos reintentos);
   // Reads the file now (the start-up step, where waiting on the disk is allowed). Answers where
@@ -265,9 +286,10 @@ class MonedasGuardadas {
   std::optional<MonedaGuardada> senal(int canal, std::chrono::milliseconds intervalo, Reloj::time_point cuando,
                                       const CuentaVinculada& cuenta);
   // For the page that counts coins with `cuenta` linked: the kept coins of that account, and
-  // those kept with none, that it has not been handed yet, in arrival order; not a coin whose
-  // send met no answer before its wait is over. A record of an earlier version takes the
-  // account now and is handed once that is on disk.
+  // those kept with none, that it has not been handed yet, in turn (arrival order, but a coin
+  // sent with no verdict goes behind the others); not a coin given back while its account waits
+  // before the wait is over. A record of an earlier version takes the account now and is
+  // handed once that is on disk.
   std::vector<MonedaGuardada> entregar(const CuentaVinculada& cuenta);
   // The page settled that coin (the server counted or refused it; kept with no account, told)
   // with `cuenta` linked. A coin of another account stays: it was not sent for its own.
@@ -277,21 +299,20 @@ class MonedasGuardadas {
     ajena,        // no kept coin has that id (settled, or the page's own): sent as any signal
     enviar,       // a kept coin of this account: sent, in one attempt
     otra_cuenta,  // kept under another account, or with none: not sent, handed again later
-    en_espera,    // another coin of its account waits for the server's answer: not sent,
-                  // handed again once the server answers a coin
+    en_espera,    // its account waits (point 4): not sent, handed again, and the page told,
+                  // when the wait is over
   };
   Envio envio(std::string_view solicitud, const CuentaVinculada& cuenta);
   // The page gives that coin back unsent: handed again at the next take.
   void devolver(std::string_view solicitud);
-  // That coin's send met no answer (ondal_moneda_teclado): it stays kept and is handed again,
-  // and the page told, once its wait is over, which is at least `al_menos` (the server's
-  // Retry-After). Until then it holds back the other coins of its account. The wait, or none
-  // when no kept coin has that id.
-  std::optional<std::chrono::milliseconds> sin_respuesta(std::string_view solicitud,
-                                                        std::optional<std::chrono::milliseconds> al_menos = {});
-  // The server answered a coin: those waiting for an answer, or held behind one, are handed
-  // again now.
-  void respondio();
+  // The server gave no verdict on that coin's send (ondal_moneda_teclado; `fallo` says why,
+  // whether the server replied about it, and its Retry-After): it stays kept and goes behind
+  // the other coins of its account, and the account waits (point 4). The account's wait, or
+  // none when no kept coin has that id.
+  std::optional<std::chrono::milliseconds> sin_veredicto(std::string_view solicitud, const comun::Fallo& fallo);
+  // The server gave its verdict on a coin sent with `cuenta` linked: that account's wait is
+  // over, and its coins given back are handed again now, in turn.
+  void respondio(const CuentaVinculada& cuenta);
   // The page is gone (lost, or another one loading): what it was handed and did not settle goes
   // to the next one.
   void pagina_perdida();
@@ -314,20 +335,27 @@ class MonedasGuardadas {
     std::uint64_t version = 0;  // of the list that first held the coin as it is
     bool entregada = false;
     std::optional<std::string> clave;  // its account's (clave_cuenta); none without one
-    int sin_respuesta = 0;             // sends in a row that met no answer
-    bool espera = false;               // its last send met no answer, and no coin's has since
-    bool retenida = false;             // held behind a coin of its account that waits so
-    Reloj::time_point proximo{};       // not handed before this
+    // Its place in the turn: lower goes first (0: read from the file, in the file's order).
+    std::uint64_t turno = 0;
+    int sin_veredicto = 0;             // its sends the server gave no verdict on
+    std::string motivo;                // the client's text for the last of them
+    bool retenida = false;             // given back unsent while its account waited
+    Reloj::time_point proximo{};       // while retenida: not handed before this
     bool por_avisar = false;           // the page is told when `proximo` comes
+  };
+  // An account after sends of its coins with no verdict (point 4).
+  struct EsperaCuenta {
+    int seguidas = 0;            // such results in a row
+    Reloj::time_point hasta{};   // none of its coins goes before this...
+    bool contestada = false;     // ...but one never sent, when the server replied about the last
   };
 
   void cargar();             // under m_
-  // Under m_: the coin of that account that waits for the server's answer and is sent alone
-  // (the oldest that does), or none.
-  const Guardada* cabeza_locked(const std::optional<std::string>& clave) const;
-  // Under m_: the coins held behind one of that account (none: of any) are due now. Whether any
-  // were.
-  bool soltar_locked(const std::optional<std::string>* clave);
+  // Under m_: whether that coin may not go now, its account waiting.
+  bool en_espera_locked(const Guardada& g, Reloj::time_point ahora) const;
+  // Under m_: the coins of that account given back wait until `hasta`, and the page is told
+  // then. Whether there were any.
+  bool retener_locked(const std::string& clave, Reloj::time_point hasta);
   // Under m_: the coins of `clave` (an account's, or none) by what will happen to each.
   ResumenMonedas resumen_locked(const std::optional<std::string>& clave) const;
   // The thread that tells the page when coins are due again, and writes the list again after
@@ -352,6 +380,8 @@ class MonedasGuardadas {
   bool cargado_ = false;
   std::optional<std::filesystem::path> apartado_;
   std::vector<Guardada> guardadas_;
+  std::uint64_t turno_ = 0;                         // the last turn given
+  std::map<std::string, EsperaCuenta> esperas_;     // by clave_cuenta
   // The last coins of each channel (a few: a press handed back late is at most seconds old).
   static constexpr std::size_t kUltimasPorCanal = 16;
   std::array<std::deque<Reloj::time_point>, 2> ultimas_;
@@ -367,7 +397,7 @@ class MonedasGuardadas {
   std::optional<std::string> por_avisar_;  // why, while the operator was not told yet
   Reintentos reintentos_;
   std::condition_variable cv_reloj_;
-  std::thread reloj_;  // started with the first send that met no answer, or write that failed
+  std::thread reloj_;  // started with the first coin given back, or write that failed
   bool parar_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <memory>
@@ -279,10 +280,16 @@ FalloHttp rechazo(std::string texto, bool nunca_salio = true) {
   return FalloHttp{std::move(texto), false, false, nunca_salio};
 }
 
+// "scheme://host:port" of an address, for a text a person reads.
+std::string origen_texto(const DireccionHttp& d) { return d.esquema + "://" + destino_texto(d); }
+
 // A redirect's target refused: the request already reached the server of the hop before.
-FalloHttp destino_rechazado(std::string texto) {
+// `destino`: where it pointed (origen_texto), kept only when it is plain text.
+FalloHttp destino_rechazado(std::string texto, std::string destino) {
   FalloHttp f = rechazo(std::move(texto), false);
   f.destino_rechazado = true;
+  const bool limpio = std::none_of(destino.begin(), destino.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+  if (limpio) f.destino = std::move(destino);
   return f;
 }
 
@@ -370,7 +377,7 @@ ResultadoHttp http_enviar(const PeticionHttp& p, std::source_location donde) {
   for (int saltos = 0;; ++saltos) {
     if (p.direccion_permitida)
       if (auto permitida = p.direccion_permitida(*dir); !permitida)
-        return saltos == 0 ? rechazo(permitida.error()) : destino_rechazado(permitida.error());
+        return saltos == 0 ? rechazo(permitida.error()) : destino_rechazado(permitida.error(), origen_texto(*dir));
 
     ListaCurl lista;
     for (const auto& [n, v] : p.cabeceras) {
@@ -482,11 +489,11 @@ ResultadoHttp http_enviar(const PeticionHttp& p, std::source_location donde) {
       // Another scheme (file:, ftp:...) is a target refused like any other.
       const std::string esquema = ascii_minusculas(u.parte(CURLUPART_SCHEME).value_or(""));
       if (esquema != "http" && esquema != "https")
-        return destino_rechazado("redirección a una dirección no válida (sólo http y https)");
+        return destino_rechazado("redirección a una dirección no válida (sólo http y https)", esquema + ":");
       return rechazo("redirección a una dirección no válida (sólo http y https)", false);
     }
     auto decision = http_redireccion_decidir(*dir, *siguiente, s.resp.estado, metodo, cuerpo.has_value());
-    if (!decision) return destino_rechazado(decision.error());
+    if (!decision) return destino_rechazado(decision.error(), origen_texto(*siguiente));
     metodo = std::move(decision->metodo);
     if (!decision->con_cuerpo) cuerpo.reset();
     dir = std::move(siguiente);

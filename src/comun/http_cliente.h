@@ -154,6 +154,10 @@ struct FalloHttp {
   // other than http and https (file:, ftp:...), or the caller's direccion_permitida. Too many
   // redirects and an unreadable Location are not this.
   bool destino_rechazado = false;
+  // Of a refused target, where it pointed: "scheme://host:port", or the scheme alone ("ftp:")
+  // for one that is not http or https, never its path or query (they may hold a token), and
+  // none when it holds a control character. Empty when not known.
+  std::string destino;
 };
 
 using ResultadoHttp = std::variant<RespuestaHttp, FalloHttp>;

@@ -30,6 +30,10 @@ struct Fallo {
   // applied or not, so it is said as unknown and sent again only with its request id. Set by
   // the account-server client (ondal/cliente_servidor.h), carried to the page as is.
   bool sin_veredicto = false;
+  // With sin_veredicto: the server did reply (a status of 500 or more but 503, a redirect it was
+  // not followed on, a body that broke off or does not read) and did not ask to be left alone
+  // (408, 429, 503): it is there, and the reply was about this one write. False for no reply.
+  bool contestada = false;
   // How long the server asked to be left alone first (a Retry-After), when it did.
   std::optional<std::chrono::seconds> reintentar_tras;
   // What the failure is, for a caller that acts on it (the page, through its command: the row

@@ -32,8 +32,17 @@ std::string cuerpo_json(const nlohmann::json& valor) {
   return e.tomar();
 }
 
+namespace {
+constexpr std::string_view kTextoIlegible = "Respuesta del servidor ilegible";
+}  // namespace
+
 std::string texto_ilegible(std::string_view descripcion) {
-  return "Respuesta del servidor ilegible: " + std::string(descripcion);
+  return std::string(kTextoIlegible) + ": " + std::string(descripcion);
+}
+
+std::string texto_para_encargado(std::string_view texto) {
+  if (texto.starts_with(kTextoIlegible)) return std::string(kTextoIlegible) + ".";
+  return std::string(texto);
 }
 
 comun::Resultado<void> direccion_servidor_permitida(const comun::DireccionHttp& d) {
@@ -44,6 +53,7 @@ comun::Resultado<void> direccion_servidor_permitida(const comun::DireccionHttp& 
 comun::Fallo fallo_ilegible(std::string texto, bool escritura) {
   comun::Fallo f{std::move(texto)};
   f.sin_veredicto = escritura;
+  f.contestada = escritura;
   return f;
 }
 
@@ -66,7 +76,16 @@ comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const
   return p;
 }
 
-std::string error_servidor_traducir(const comun::FalloHttp& fallo) { return kTextoSinConexion + fallo.texto; }
+std::string error_servidor_traducir(const comun::FalloHttp& fallo) {
+  // The server was reached: it sends the jukebox elsewhere.
+  if (fallo.destino_rechazado) return texto_otra_direccion(fallo.destino);
+  return kTextoSinConexion + fallo.texto;
+}
+
+std::string texto_otra_direccion(std::string_view destino) {
+  if (destino.empty()) return std::string(kTextoOtraDireccion) + ": " + kTextoCorregirDireccion;
+  return std::string(kTextoOtraDireccion) + " (" + std::string(destino) + "): " + kTextoCorregirDireccionAhi;
+}
 
 bool cuerpo_error_guardar(comun::RespuestaHttp& fallida, std::string_view pieza, std::size_t limite) {
   if (fallida.cuerpo.size() + pieza.size() > limite) {
@@ -116,6 +135,9 @@ std::optional<std::chrono::seconds> reintentar_tras_leer(const comun::RespuestaH
 // 429), could not say (500 and above) or sent it elsewhere (a redirect not followed).
 bool sin_veredicto(long estado) { return estado == 408 || estado == 429 || estado >= 500 || estado < 400; }
 
+// A reply with this status asks the client to leave the server alone for a while.
+bool pide_esperar(long estado) { return estado == 408 || estado == 429 || estado == 503; }
+
 }  // namespace
 
 comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp& peticion,
@@ -131,7 +153,8 @@ comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp
       if (resp->estado >= 400 || (resp->estado >= 300 && es_escritura)) {
         comun::Fallo f{error_servidor_traducir(*resp, equipo_de(opciones))};
         f.sin_veredicto = es_escritura && sin_veredicto(resp->estado);
-        if (resp->estado == 408 || resp->estado == 429 || resp->estado == 503) f.reintentar_tras = reintentar_tras_leer(*resp);
+        f.contestada = f.sin_veredicto && !pide_esperar(resp->estado);
+        if (pide_esperar(resp->estado)) f.reintentar_tras = reintentar_tras_leer(*resp);
         return f;
       }
       if (!resp->cuerpo_leido) return fallo_ilegible(texto_ilegible(resp->cuerpo_leido.error()), es_escritura);
@@ -145,8 +168,10 @@ comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp
       if (pudo_llegar && es_escritura) texto += kTextoSinConfirmar;
       comun::Fallo f{std::move(texto)};
       // A refused rule fails the same way every time and never reached a server, unless an
-      // earlier attempt may have.
-      f.sin_veredicto = es_escritura && (fallo.reintentable || pudo_llegar);
+      // earlier attempt may have. A redirect whose target was refused is the server sending the
+      // write elsewhere: no verdict on it, and it may go again once the address is right.
+      f.sin_veredicto = es_escritura && (fallo.reintentable || pudo_llegar || fallo.destino_rechazado);
+      f.contestada = es_escritura && fallo.destino_rechazado;
       return f;
     }
   }

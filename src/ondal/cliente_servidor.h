@@ -12,7 +12,9 @@
 // status 400 or above is answered at once through error_servidor_traducir, which also
 // records a block ordered by the server ("EQUIPO_BANEADO"). A write's failure says whether
 // the server gave its verdict on it (comun::Fallo::sin_veredicto, servidor_enviar), which the
-// page reads as is.
+// page reads as is. A body (it may hold a token) never follows a redirect to another origin;
+// such a refused hop, like any other, is no verdict on a write, and its text names the address
+// the server gave (texto_otra_direccion), so the operator can put it in the settings.
 //
 // A write that the server would apply twice (a POST that carries no request id: coins,
 // vouchers, panel changes) is sent again only when the first one never left:
@@ -103,10 +105,14 @@ comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const
 // reply after some attempt may have reached the server ends its text with kTextoSinConfirmar.
 // A write's failure says whether the server gave its verdict (comun::Fallo::sin_veredicto):
 // only a status of 400 to 499, other than 408 and 429, is the server's word on it, and a
-// request the address rule refused reached no server. No reply at all, a 408 or 429 (not
-// processed: try later), a status of 500 or more, a redirect not followed (a 303 after the
-// write was applied) and a body that broke off leave its outcome unknown; a Retry-After of
-// 408, 429 or 503 is kept too (reintentar_tras, at most kMayorReintentarTras).
+// request the address rule refused before it left reached no server. No reply at all, a 408
+// or 429 (not processed: try later), a status of 500 or more, a redirect not followed (a 303
+// after the write was applied, or one to a target refused: another origin for a body, https
+// down to http...) and a body that broke off leave its outcome unknown; a Retry-After of 408,
+// 429 or 503 is kept too (reintentar_tras, at most kMayorReintentarTras). A refused target,
+// of any request, is told as texto_otra_direccion: the server sends the jukebox elsewhere.
+// With no verdict, comun::Fallo::contestada says whether the server replied about the write
+// (a status but 408, 429 and 503, a refused redirect, an unreadable body) or not.
 comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp& peticion,
                                                        const OpcionesCliente& opciones = {},
                                                        Reenvio reenvio = Reenvio::siempre);
@@ -145,8 +151,13 @@ comun::Resultado<T> registro_de(comun::Resultado<comun::RespuestaHttp> respuesta
   return std::move(*leida);
 }
 
-// The text of a failure without a reply: "No se pudo conectar con el servidor: {}".
+// The text of a failure without a reply: "No se pudo conectar con el servidor: {}"; for a
+// redirect whose target the client refused, texto_otra_direccion.
 std::string error_servidor_traducir(const comun::FalloHttp& fallo);
+// The text of a redirect whose target the client refused (comun::FalloHttp::destino, "" when
+// not known): the server sends the jukebox to another address, which the operator may put in
+// the settings if the server moved there. Nothing was sent to it.
+std::string texto_otra_direccion(std::string_view destino);
 // The text of a reply with a failure status: its body's "error" string when it has one, else
 // the 404 text or "El servidor respondió {}.". A body whose "codigo" is "EQUIPO_BANEADO"
 // blocks the device first (equipo_bloquear) when an identity exists.
@@ -159,6 +170,9 @@ bool cuerpo_error_guardar(comun::RespuestaHttp& fallida, std::string_view pieza,
 
 // "Respuesta del servidor ilegible: {}".
 std::string texto_ilegible(std::string_view descripcion);
+// A failure's text for an operator's note: the same, but a reply that does not read is said
+// without the reader's own description (its English): "Respuesta del servidor ilegible.".
+std::string texto_para_encargado(std::string_view texto);
 
 // Compact JSON, object members in key order: the form of every request body.
 std::string cuerpo_json(const nlohmann::json& valor);
@@ -168,6 +182,9 @@ inline constexpr const char* kTextoSinConexion = "No se pudo conectar con el ser
 // the server, for the operator who reads it. What the page does about it comes from the
 // failure's sin_veredicto, never from this sentence.
 inline constexpr const char* kTextoSinConfirmar = ". La petición ya había salido: no se sabe si el servidor la aplicó.";
+inline constexpr const char* kTextoOtraDireccion = "El servidor manda la rockola a otra dirección";
+inline constexpr const char* kTextoCorregirDireccionAhi = "si el servidor se mudó ahí, corrige su dirección en Ajustes.";
+inline constexpr const char* kTextoCorregirDireccion = "si el servidor se mudó, corrige su dirección en Ajustes.";
 inline constexpr const char* kTextoSinApi = "El servidor no tiene la API de RukCantarel (revisa la versión instalada).";
 inline constexpr const char* kMotivoBloqueo = "Equipo bloqueado por el administrador";
 

@@ -2,7 +2,9 @@
 // anything is sent, and the answers' shapes, against the fake account server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,7 +172,9 @@ TEST_F(Cobro, UnaMonedaDeOtraCuentaNoSeEnviaConEsta) {
             (json{{"otrasCuentas", {{{"servidor", falsa_.base()}, {"usuario", "bar"}, {"cuantas", 1}}}},
                   {"porContar", 0},
                   {"pendientes", 1},
-                  {"sinGuardar", nullptr}}));
+                  {"sinGuardar", nullptr},
+                  {"sinConfirmar", 0},
+                  {"motivo", nullptr}}));
   EXPECT_EQ(error_de("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", m->solicitud}}),
             texto_monedas("monedaDeOtraCuenta"));
   EXPECT_EQ(valor_de("moneda_guardada_atendida", {{"solicitud", m->solicitud}}), nullptr);
@@ -199,35 +203,47 @@ TEST_F(Cobro, UnaMonedaDeOtraCuentaNoSeEnviaConEsta) {
 }
 
 // What the server did with a kept coin decides whether the coin stays: with no verdict on it
-// (a 5xx, a 408 or 429 that says to try later, a 303 the client does not follow, a connection
-// closed before any reply, the coin applied and the connection closed, a reply that does not
-// read, a server that holds the request past the coin's own limit, well before the client's
-// minutes) it stays kept and on disk, the page reads that it will count when the server answers
-// (an outcome it cannot know), and the operator that it waits; it is not sent again before its
-// wait, nor before the server's Retry-After; once the server answers, the same id counts once. A
-// refusal (another 4xx, `ok` false) is the server's word: the page settles it.
+// (a 5xx, a 408 or 429 that says to try later, a 303 the client does not follow, a 307 or 308
+// to another origin, where the coin never goes, a connection closed before any reply, the coin
+// applied and the connection closed, a reply that does not read, a server that holds the
+// request past the coin's own limit, well before the client's minutes) it stays kept and on
+// disk, the page reads that it will count once the server confirms it (an outcome it cannot
+// know), and the operator that it waits, and why; it is not sent again before its account's
+// wait, nor before the server's Retry-After; once the server answers, the same id counts once.
+// A refusal (another 4xx, `ok` false) is the server's word: the page settles it.
 TEST_F(Cobro, UnaMonedaSinRespuestaSigueGuardadaHastaQueElServidorContesta) {
   using std::chrono::milliseconds;
   app_->ajustes.usuario = "bar";
   app_->tiempo_moneda = milliseconds(500);
   app_->monedas.reintentos_fijar({milliseconds(2000), milliseconds(2000)});
   const json cerrar = {{"soltar", true}};
+  const std::string puerto = std::to_string(falsa_.puerto_http());
+  const std::string en_otra = "El servidor manda la rockola a otra dirección (";
+  const std::string mudado = "): si el servidor se mudó ahí, corrige su dirección en Ajustes.";
   struct Caso {
     const char* nombre;
     json regla;
     const char* error;  // the answer; null: monedaSinRespuesta
     bool tras_reintentar = false;  // the server asked for a longer wait than the keeper's own
+    std::string motivo = "";       // what the operator reads of the last send; "": not checked
   } casos[] = {
-      {"503", {{"estado", 503}, {"cuerpo", R"({"error":"Servicio no disponible"})"}}, nullptr},
-      {"500 sin texto", {{"estado", 500}, {"cuerpo", ""}}, nullptr},
+      {"503", {{"estado", 503}, {"cuerpo", R"({"error":"Servicio no disponible"})"}}, nullptr, false,
+       "Servicio no disponible"},
+      {"500 sin texto", {{"estado", 500}, {"cuerpo", ""}}, nullptr, false, "El servidor respondió 500."},
       {"408", {{"estado", 408}, {"cuerpo", ""}}, nullptr},
       {"429 con Retry-After",
        {{"estado", 429}, {"cuerpo", R"({"error":"Demasiadas solicitudes."})"}, {"cabeceras", {{"Retry-After", "4"}}}},
        nullptr, true},
       {"303 que el cliente no sigue", {{"redirigir", "misma"}, {"estado", 303}}, nullptr},
+      {"307 a otro nombre del servidor", {{"redirigir", "otro"}, {"estado", 307}}, nullptr, false,
+       en_otra + "http://localhost:" + puerto + mudado},
+      {"308 a https en el mismo puerto",
+       {{"redirigir", "https://127.0.0.1:" + puerto + "/api/cantarel/entrada"}, {"estado", 308}}, nullptr, false,
+       en_otra + "https://127.0.0.1:" + puerto + mudado},
       {"la conexión cerrada sin respuesta", cerrar, nullptr},
       {"contada y la conexión cerrada", {{"aplicar_y_soltar", true}}, nullptr},
-      {"una respuesta ilegible", {{"estado", 200}, {"cuerpo", "<html>"}}, nullptr},
+      {"una respuesta ilegible", {{"estado", 200}, {"cuerpo", "<html>"}}, nullptr, false,
+       "Respuesta del servidor ilegible."},
       {"sin respuesta en su tiempo", {{"retraso_ms", 120000}, {"soltar", true}}, nullptr},
       {"una negativa 4xx", {{"estado", 409}, {"cuerpo", R"({"error":"Monedas deshabilitadas."})"}}, "Monedas deshabilitadas."},
       {"ok false", {{"estado", 200}, {"cuerpo", R"({"ok":false})"}}, "No se autorizó la operación de créditos."},
@@ -246,6 +262,7 @@ TEST_F(Cobro, UnaMonedaSinRespuestaSigueGuardadaHastaQueElServidorContesta) {
     regla["veces"] = 0;
     falsa_.control("POST", "/reglas", regla);
     const json args = {{"canal", 1}, {"solicitud", m->solicitud}};
+    const auto vistas = falsa_.registro("/api/cantarel/entrada").size();
     const auto r = llamar("ondal_moneda_teclado", args).esperar();
     ASSERT_FALSE(r.ok) << r.valor;
     if (c.error) {
@@ -257,22 +274,29 @@ TEST_F(Cobro, UnaMonedaSinRespuestaSigueGuardadaHastaQueElServidorContesta) {
     }
     EXPECT_EQ(r.valor, (json{{"error", texto_monedas("monedaSinRespuesta")}, {"sinVeredicto", true}}));
     EXPECT_EQ(valor_de("monedas_estado")["porContar"], 1);
+    if (!c.motivo.empty()) {
+      EXPECT_EQ(valor_de("monedas_estado")["motivo"], c.motivo);
+    }
+    // Never to the other origin: one request, on the server's own port.
+    if (c.regla.contains("redirigir")) {
+      EXPECT_EQ(falsa_.registro("/api/cantarel/entrada").size(), vistas + 1);
+    }
     EXPECT_EQ(valor_de("monedas_guardadas_aviso"),
-              "Moneda guardada: el servidor no responde; se contará cuando responda.");
+              "Moneda guardada: el servidor aún no la confirma; se contará cuando la confirme.");
     // Handed again after its wait or once the server answers another coin.
     EXPECT_EQ(valor_de("monedas_guardadas"), json::array());
     if (c.tras_reintentar) {
       std::this_thread::sleep_for(milliseconds(2500));
       EXPECT_EQ(valor_de("monedas_guardadas"), json::array()) << "sent again before the server's Retry-After";
     }
-    app_->monedas.respondio();
+    app_->monedas.respondio(cuenta_vinculada(*app_));
     ASSERT_EQ(valor_de("monedas_guardadas").size(), 1u);
     // Sent again while the server still does not answer: one attempt, and it stays.
     const auto antes = falsa_.registro("/api/cantarel/entrada").size();
     EXPECT_EQ(error_de("ondal_moneda_teclado", args), texto_monedas("monedaSinRespuesta"));
     EXPECT_EQ(falsa_.registro("/api/cantarel/entrada").size(), antes + 1);
     falsa_.control("DELETE", "/reglas");
-    app_->monedas.respondio();
+    app_->monedas.respondio(cuenta_vinculada(*app_));
     ASSERT_EQ(valor_de("monedas_guardadas").size(), 1u);
     saldo += 4;
     EXPECT_EQ(valor_de("ondal_moneda_teclado", args), (json{{"agregado", 4}, {"creditos", saldo}}));
@@ -283,11 +307,11 @@ TEST_F(Cobro, UnaMonedaSinRespuestaSigueGuardadaHastaQueElServidorContesta) {
   EXPECT_EQ(app_->monedas.cuantas(cuenta_vinculada(*app_)), 0u);
 }
 
-// A server that does not answer gets one coin request per wait, whatever the number of coins:
-// while the first waits for its answer the others are not sent (the page reads that each is
-// kept; nothing says the server may have counted them), and the operator counts them all. Once
-// the first is answered, the others follow, each counted once.
-TEST_F(Cobro, MientrasUnaMonedaEsperaLasDemasNoSeMandan) {
+// A server that asks to be left alone (503) gets one coin request per wait, whatever the number
+// of coins: while the account waits the others are given back unsent (the page reads that each
+// is kept; nothing says the server may have counted them), and the operator counts them all.
+// When the wait is over they go in turn, the one that got no verdict last; each counts once.
+TEST_F(Cobro, MientrasLaCuentaEsperaLasDemasNoSeMandanYLuegoVanPorTurno) {
   using std::chrono::milliseconds;
   app_->ajustes.usuario = "bar";
   app_->tiempo_moneda = milliseconds(500);
@@ -315,22 +339,170 @@ TEST_F(Cobro, MientrasUnaMonedaEsperaLasDemasNoSeMandan) {
   EXPECT_EQ(enviadas(), std::vector<std::string>{ids[0]});
   EXPECT_EQ(valor_de("monedas_estado")["porContar"], 3);
 
-  // The first is handed again after its wait, alone; the server answers it now.
+  // The wait is over: all are handed again, the first behind; the server answers now.
   falsa_.control("DELETE", "/reglas");
   json lista;
   for (int i = 0; i < 100 && (lista = valor_de("monedas_guardadas")).empty(); ++i)
     std::this_thread::sleep_for(milliseconds(50));
-  ASSERT_EQ(lista.size(), 1u);
-  EXPECT_EQ(lista[0]["solicitud"], ids[0]);
-  EXPECT_EQ(valor_de("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", ids[0]}})["creditos"], 104);
-  EXPECT_EQ(valor_de("moneda_guardada_atendida", {{"solicitud", ids[0]}}), nullptr);
-  lista = valor_de("monedas_guardadas");
-  ASSERT_EQ(lista.size(), 2u);
-  for (std::size_t i : {1u, 2u}) {
-    EXPECT_EQ(lista[i - 1]["solicitud"], ids[i]);
-    EXPECT_EQ(valor_de("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", ids[i]}})["creditos"], 100 + 4 * (i + 1));
+  ASSERT_EQ(lista.size(), 3u) << lista;
+  const std::vector<std::string> turno = {ids[1], ids[2], ids[0]};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(lista[i]["solicitud"], turno[i]);
+    EXPECT_EQ(valor_de("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", turno[i]}})["creditos"], 104 + 4 * i);
+    EXPECT_EQ(valor_de("moneda_guardada_atendida", {{"solicitud", turno[i]}}), nullptr);
   }
-  EXPECT_EQ(enviadas(), (std::vector<std::string>{ids[0], ids[0], ids[1], ids[2]}));
+  EXPECT_EQ(enviadas(), (std::vector<std::string>{ids[0], ids[1], ids[2], ids[0]}));
+  EXPECT_EQ(app_->monedas.cuantas(cuenta_vinculada(*app_)), 0u);
+}
+
+// The page's part of the coins (web/src/cobro/senalMonedero.ts), for the tests below: one take
+// of the coins the window hands, each sent in that order with its id, and settled when the
+// server gave its word on it; kept ones stay with the window.
+class CobroConPagina : public Cobro {
+ protected:
+  CobroConPagina() {
+    app_->ajustes.usuario = "bar";
+    app_->monedas.fijar(t_.ruta() / "monedas.json");
+  }
+  void tomar_y_mandar() {
+    for (const json& m : valor_de("monedas_guardadas")) {
+      const auto r = llamar("ondal_moneda_teclado", {{"canal", m["canal"]}, {"solicitud", m["solicitud"]}}).esperar();
+      const json guardada = texto_monedas("monedaSinRespuesta");
+      if (!r.ok && (r.valor == guardada || (r.valor.is_object() && r.valor.value("error", json()) == guardada))) continue;
+      valor_de("moneda_guardada_atendida", {{"solicitud", m["solicitud"]}});
+    }
+  }
+  // Takes and sends, as the window tells the page, until `hecho` or the limit.
+  bool hasta(const std::function<bool()>& hecho, std::chrono::seconds limite = std::chrono::seconds(30)) {
+    const auto fin = std::chrono::steady_clock::now() + limite;
+    while (!hecho()) {
+      if (std::chrono::steady_clock::now() > fin) return false;
+      tomar_y_mandar();
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return true;
+  }
+  std::string moneda() {
+    auto m = app_->monedas.senal(1, std::chrono::milliseconds(250), t_senal_ += std::chrono::seconds(1),
+                                 cuenta_vinculada(*app_));
+    EXPECT_TRUE(m);
+    EXPECT_TRUE(app_->monedas.asentar(std::chrono::seconds(10)));
+    return m ? m->solicitud : std::string();
+  }
+  std::int64_t saldo() { return falsa_.control("GET", "/estado")["cuentas"][0]["creditos"]; }
+  static std::vector<std::string> solicitudes_de(const json& lista) {
+    std::vector<std::string> r;
+    for (const auto& m : lista) r.push_back(m["solicitud"]);
+    return r;
+  }
+  std::vector<std::string> enviadas() {
+    std::vector<std::string> r;
+    for (const auto& q : falsa_.registro("/api/cantarel/entrada")) r.push_back(q["json"]["solicitud"]);
+    return r;
+  }
+
+  MonedasGuardadas::Reloj::time_point t_senal_ = MonedasGuardadas::Reloj::now();
+};
+
+// One coin the server keeps giving no verdict on (a 500 for its id alone, its request held
+// unanswered, a redirect of it to another origin) holds only itself: the coins behind it, and
+// those that come later, count once each, while it stays kept, and the operator reads that the
+// server does not confirm it and why. A restart hands it first again, and the others still
+// count. Once the server answers it, it counts once.
+TEST_F(CobroConPagina, UnaMonedaQueElServidorNoAsientaNoDetieneALasDemas) {
+  using std::chrono::milliseconds;
+  app_->tiempo_moneda = milliseconds(500);
+  const std::string puerto = std::to_string(falsa_.puerto_http());
+  struct Caso {
+    const char* nombre;
+    json regla;
+    std::string motivo;  // the start of what the operator reads of its last send
+  } casos[] = {
+      {"un 500 para ella sola", {{"estado", 500}, {"cuerpo", R"({"error":"Fallo interno."})"}}, "Fallo interno."},
+      {"su petición retenida sin respuesta", {{"retraso_ms", 60000}, {"soltar", true}},
+       "No se pudo conectar con el servidor: tiempo de espera agotado"},
+      {"llevada a otro origen", {{"redirigir", "otro"}, {"estado", 307}},
+       "El servidor manda la rockola a otra dirección (http://localhost:" + puerto + "): "},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    falsa_.reiniciar();
+    app_->monedas.reintentos_fijar({milliseconds(100), milliseconds(400)});
+    const std::string mala = moneda();
+    std::vector<std::string> buenas;
+    for (int i = 0; i < 3; ++i) buenas.push_back(moneda());
+    json regla = c.regla;
+    regla["ruta"] = "/api/cantarel/entrada";
+    regla["solicitud"] = mala;
+    regla["veces"] = 0;
+    falsa_.control("POST", "/reglas", regla);
+
+    ASSERT_TRUE(hasta([&] { return saldo() == 112; })) << "the coins behind it count";
+    // The server saw the bad coin first, then each other one, none of them twice.
+    const auto vistas = enviadas();
+    ASSERT_FALSE(vistas.empty());
+    EXPECT_EQ(vistas[0], mala);
+    for (const auto& b : buenas) EXPECT_EQ(std::count(vistas.begin(), vistas.end(), b), 1) << b;
+    // A coin that comes later counts too; the bad one goes on being sent, behind the others.
+    buenas.push_back(moneda());
+    ASSERT_TRUE(hasta([&] { return saldo() == 116; })) << "a later coin counts";
+    ASSERT_TRUE(hasta([&] {
+      const auto v = enviadas();
+      return std::count(v.begin(), v.end(), mala) >= kVecesSinConfirmar;
+    }));
+    EXPECT_EQ(app_->monedas.cuantas(cuenta_vinculada(*app_)), 1u);
+    const json estado = valor_de("monedas_estado");
+    EXPECT_EQ(estado["porContar"], 1);
+    EXPECT_EQ(estado["sinConfirmar"], 1);
+    EXPECT_EQ(estado["motivo"].get<std::string>().rfind(c.motivo, 0), 0u) << estado["motivo"];
+
+    // A restart: the list's order again, the bad coin first; a new coin still counts.
+    app_ = std::make_shared<EstadoApp>();
+    app_->carpeta_cache = t_.ruta();
+    app_->ajustes.servidor = falsa_.base();
+    app_->ajustes.token = "token-bar";
+    app_->ajustes.usuario = "bar";
+    app_->tiempo_moneda = milliseconds(500);
+    app_->monedas.fijar(t_.ruta() / "monedas.json");
+    app_->monedas.reintentos_fijar({milliseconds(100), milliseconds(400)});
+    ASSERT_EQ(solicitudes_de(valor_de("monedas_guardadas")), std::vector<std::string>{mala});
+    app_->monedas.pagina_perdida();
+    buenas.push_back(moneda());
+    ASSERT_TRUE(hasta([&] { return saldo() == 120; })) << "a coin after the restart counts";
+
+    // The server answers it at last: it counts once.
+    falsa_.control("DELETE", "/reglas");
+    ASSERT_TRUE(hasta([&] { return app_->monedas.cuantas(cuenta_vinculada(*app_)) == 0; }));
+    EXPECT_EQ(saldo(), 124);
+    EXPECT_EQ(valor_de("monedas_estado")["motivo"], nullptr);
+  }
+}
+
+// A server that answers nothing gets one coin request per wait, however many coins wait, and
+// the coins go in turn: each is sent, not only the first. Once it answers, each counts once.
+TEST_F(CobroConPagina, UnServidorCalladoRecibeUnaMonedaPorEsperaYPorTurno) {
+  using std::chrono::milliseconds;
+  app_->tiempo_moneda = milliseconds(300);
+  app_->monedas.reintentos_fijar({milliseconds(300), milliseconds(300)});
+  std::vector<std::string> ids;
+  for (int i = 0; i < 3; ++i) ids.push_back(moneda());
+  falsa_.control("POST", "/reglas",
+                 {{"ruta", "/api/cantarel/entrada"}, {"retraso_ms", 60000}, {"soltar", true}, {"veces", 0}});
+  const auto inicio = std::chrono::steady_clock::now();
+  ASSERT_TRUE(hasta([&] { return enviadas().size() >= 5; }));
+  const auto transcurrido = std::chrono::steady_clock::now() - inicio;
+  const auto vistas = enviadas();
+  EXPECT_EQ(std::vector<std::string>(vistas.begin(), vistas.begin() + 3), ids) << "in turn";
+  EXPECT_EQ(vistas[3], ids[0]);
+  // Each request waits its 300 ms for an answer, then the account its 300 ms: no more than one
+  // request for each 600 ms that passed, and one to start.
+  EXPECT_LE(static_cast<double>(vistas.size()), 1 + std::chrono::duration<double>(transcurrido).count() / 0.6);
+  EXPECT_EQ(valor_de("monedas_estado")["porContar"], 3);
+  EXPECT_EQ(saldo(), 100);
+
+  falsa_.control("DELETE", "/reglas");
+  ASSERT_TRUE(hasta([&] { return app_->monedas.cuantas(cuenta_vinculada(*app_)) == 0; }));
+  EXPECT_EQ(saldo(), 112);
 }
 
 }  // namespace

@@ -614,14 +614,14 @@ TEST(MonedasGuardadas, ElAvisoDiceSoloLoQueVaAPasar) {
             Lineas{"Moneda guardada: se contará en cuanto la rockola esté lista."});
   EXPECT_EQ(texto_monedas_guardadas({.por_contar = 4, .sin_respuesta = 2, .otra_cuenta = 1, .por_vincular = 3, .sin_cuenta = 5}),
             (Lineas{"4 monedas guardadas: se contarán en cuanto la rockola esté lista.",
-                    "2 monedas guardadas: el servidor no responde; se contarán cuando responda.",
+                    "2 monedas guardadas: el servidor aún no las confirma; se contarán cuando las confirme.",
                     "Moneda guardada con una cuenta Ondal que no está conectada: se contará cuando esa cuenta vuelva a "
                     "conectarse.",
                     "3 monedas guardadas: se contarán cuando se conecte una cuenta Ondal.",
                     "5 monedas sin registrar: llegaron sin una cuenta Ondal conectada y no se contarán. Avisa al "
                     "encargado."}));
   EXPECT_EQ(texto_monedas_guardadas({.sin_respuesta = 1, .sin_cuenta = 1}),
-            (Lineas{"Moneda guardada: el servidor no responde; se contará cuando responda.",
+            (Lineas{"Moneda guardada: el servidor aún no la confirma; se contará cuando la confirme.",
                     "Moneda sin registrar: llegó sin una cuenta Ondal conectada y no se contará. Avisa al encargado."}));
 
   // With the account of the settings (a blank token is none): a coin kept with none, one of bar
@@ -727,11 +727,33 @@ struct Avisos {
   }
 };
 
-// A coin whose send met no answer stays kept and on disk, with its id: it is not handed again
-// before its wait, which doubles with each such send up to the limit; when the wait is over (or
-// the server answers another coin) the page is told and is handed it again. Only the page's
-// word that the server answered lets it go.
-TEST(MonedasGuardadas, UnaMonedaSinRespuestaSigueGuardadaYVuelveTrasSuEspera) {
+// What the client says of a send with no verdict: no reply at all; a reply about the coin (a 500,
+// a redirect elsewhere) from a server that is there; a server that asks to be left alone.
+rk::comun::Fallo callado() {
+  rk::comun::Fallo f{"No se pudo conectar con el servidor: tiempo de espera agotado con 127.0.0.1:8765"};
+  f.sin_veredicto = true;
+  return f;
+}
+rk::comun::Fallo contestada(std::string texto = "Fallo interno.") {
+  rk::comun::Fallo f{std::move(texto)};
+  f.sin_veredicto = true;
+  f.contestada = true;
+  return f;
+}
+rk::comun::Fallo mas_tarde(std::optional<std::chrono::seconds> tras) {
+  rk::comun::Fallo f{"Demasiadas solicitudes."};
+  f.sin_veredicto = true;
+  f.reintentar_tras = tras;
+  return f;
+}
+
+// A coin the server gave no verdict on stays kept and on disk, with its id, and its account
+// waits: the coin is not handed again before the wait is over, which doubles with each such
+// result of the account in a row up to the limit, is never shorter than the server's
+// Retry-After, and ends with the server's verdict on any coin of that account (not another
+// account's). When it ends the page is told and is handed the coin again. Only the page's word
+// that the server answered it lets it go.
+TEST(MonedasGuardadas, UnaMonedaSinVeredictoSigueGuardadaYSuCuentaEspera) {
   using std::chrono::hours;
   rk::pruebas::CarpetaTemporal tmp;
   const fs::path ruta = tmp.ruta() / "monedas.json";
@@ -744,43 +766,56 @@ TEST(MonedasGuardadas, UnaMonedaSinRespuestaSigueGuardadaYVuelveTrasSuEspera) {
   ASSERT_TRUE(moneda);
   ASSERT_TRUE(avisos.esperar(1));
   const std::string id = moneda->solicitud;
-  EXPECT_FALSE(m.sin_respuesta("9d8e7f60-aaaa-4bbb-9ccc-dddd0000eeee"));
+  EXPECT_FALSE(m.sin_veredicto("9d8e7f60-aaaa-4bbb-9ccc-dddd0000eeee", callado()));
 
+  EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{id});
   std::vector<milliseconds> esperas;
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{id});
-    esperas.push_back(*m.sin_respuesta(id));
-    EXPECT_TRUE(m.entregar(kBar).empty());
-    m.pagina_perdida();
-    EXPECT_TRUE(m.entregar(kBar).empty());
-    // Due again: the server answered another coin.
-    m.respondio();
-    ASSERT_TRUE(avisos.esperar(2 + i));
-  }
+  for (int i = 0; i < 4; ++i) esperas.push_back(*m.sin_veredicto(id, i % 2 ? contestada() : callado()));
   EXPECT_EQ(esperas, (std::vector<milliseconds>{hours(1), hours(2), hours(4), hours(4)}));
+  EXPECT_EQ(m.sin_veredicto(id, mas_tarde(std::chrono::hours(5))), hours(5));
+  EXPECT_EQ(m.sin_veredicto(id, mas_tarde(std::chrono::seconds(5))), hours(4));
+  EXPECT_TRUE(m.entregar(kBar).empty());
+  m.pagina_perdida();
+  EXPECT_TRUE(m.entregar(kBar).empty());
+  EXPECT_EQ(m.envio(id, kBar), Envio::en_espera);
   EXPECT_EQ(m.resumen(kBar), (ResumenMonedas{.sin_respuesta = 1}));
   EXPECT_EQ(m.resumen(kAdmin), (ResumenMonedas{.otra_cuenta = 1}));
   EXPECT_EQ(m.estado(kBar).por_contar, 1u);
   EXPECT_EQ(solicitudes_en(ruta), std::vector<std::string>{id});
 
+  // Another account's verdict changes nothing here; this account's ends the wait, and the
+  // doubling: the next wait is the first again.
+  m.respondio(kAdmin);
+  EXPECT_TRUE(m.entregar(kBar).empty());
+  const int antes = avisos.n;
+  m.respondio(kBar);
+  ASSERT_TRUE(avisos.esperar(antes + 1));
+  EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{id});
+  EXPECT_EQ(m.envio(id, kBar), Envio::enviar);
+  EXPECT_EQ(m.sin_veredicto(id, callado()), hours(1));
+
   // A short wait runs out by itself.
   m.reintentos_fijar({milliseconds(1), milliseconds(1)});
+  m.respondio(kBar);
+  ASSERT_TRUE(avisos.esperar(antes + 2));
   EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{id});
-  ASSERT_TRUE(m.sin_respuesta(id));
-  ASSERT_TRUE(avisos.esperar(6));
+  ASSERT_TRUE(m.sin_veredicto(id, callado()));
+  ASSERT_TRUE(avisos.esperar(antes + 3));
   EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{id});
   m.atendida(id, kBar);
   EXPECT_EQ(m.resumen(kBar), ResumenMonedas{});
   EXPECT_EQ(rk::pruebas::archivo_leer(ruta), "[]");
 }
 
-// While a coin of an account waits for the server's answer, it alone goes, on its wait: every
-// other coin of that account, kept before or after, is held unsent (the page tells its guest it
-// is kept), so a server that does not answer gets one coin request per wait however many coins
-// there are. Another account's coins are not held. An answer to any coin, or the waiting coin
-// settled, hands the held ones again at once, in arrival order. A Retry-After is at least the
-// wait. The operator counts every coin of the account linked that has yet to count.
-TEST(MonedasGuardadas, MientrasUnaEsperaRespuestaSoloElLaSeManda) {
+// The coins of an account go in turn: one the server gave no verdict on goes behind the others,
+// so a coin it keeps failing never holds them. While the account waits after silence, or after
+// a server that asked to be left alone, none of its coins goes (new ones are handed once, to be
+// told, and given back): a server that answers nothing gets one coin request per wait however
+// many coins wait. After a reply about the coin from a server that is there, a coin never sent
+// goes at once; one sent before waits its turn. Another account's coins go as usual. The
+// operator counts every coin that will count, those the server keeps leaving without a verdict,
+// and why the latest send got none.
+TEST(MonedasGuardadas, LasMonedasVanPorTurnoYUnaQueFallaNoDetieneALasDemas) {
   using std::chrono::hours;
   Avisos avisos;
   MonedasGuardadas m(kEnElActo);
@@ -789,16 +824,18 @@ TEST(MonedasGuardadas, MientrasUnaEsperaRespuestaSoloElLaSeManda) {
   auto t = MonedasGuardadas::Reloj::now();
   std::vector<std::string> ids;
   for (int canal : {1, 2, 1}) ids.push_back(m.senal(canal, milliseconds(250), t += milliseconds(300), kBar)->solicitud);
+  const std::string a = ids[0], b = ids[1], c = ids[2];
   EXPECT_EQ(solicitudes(m.entregar(kBar)), ids);
-  EXPECT_EQ(m.envio(ids[0], kBar), Envio::enviar);
-  ASSERT_EQ(m.sin_respuesta(ids[0]), hours(1));
-  for (std::size_t i : {1u, 2u}) EXPECT_EQ(m.envio(ids[i], kBar), Envio::en_espera) << i;
+  EXPECT_EQ(m.envio(a, kBar), Envio::enviar);
+  ASSERT_EQ(m.sin_veredicto(a, callado()), hours(1));
+  for (const auto& id : {b, c}) EXPECT_EQ(m.envio(id, kBar), Envio::en_espera) << id;
   EXPECT_TRUE(m.entregar(kBar).empty());
 
-  // A coin that arrives meanwhile is handed once, to be told, and held too.
+  // A coin that arrives meanwhile is handed once, to be told, and given back too.
   ids.push_back(m.senal(2, milliseconds(250), t += milliseconds(300), kBar)->solicitud);
-  EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{ids[3]});
-  EXPECT_EQ(m.envio(ids[3], kBar), Envio::en_espera);
+  const std::string d = ids[3];
+  EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{d});
+  EXPECT_EQ(m.envio(d, kBar), Envio::en_espera);
   m.pagina_perdida();
   EXPECT_TRUE(m.entregar(kBar).empty());
   EXPECT_EQ(m.estado(kBar).por_contar, 4u);
@@ -808,33 +845,53 @@ TEST(MonedasGuardadas, MientrasUnaEsperaRespuestaSoloElLaSeManda) {
   EXPECT_EQ(solicitudes(m.entregar(kAdmin)), std::vector<std::string>{de_admin});
   EXPECT_EQ(m.envio(de_admin, kAdmin), Envio::enviar);
 
-  // The waiting coin's own wait ends (a short one here): it alone is handed, and sent.
+  // The wait ends (a short one here): the page is told and handed them all, the failed one last.
   m.reintentos_fijar({milliseconds(1), milliseconds(1)});
-  EXPECT_EQ(m.sin_respuesta(ids[0]), milliseconds(1));
-  const int antes = avisos.n;
+  int antes = avisos.n;
+  ASSERT_EQ(m.sin_veredicto(a, callado()), milliseconds(1));
   ASSERT_TRUE(avisos.esperar(antes + 1));
-  EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{ids[0]});
-  EXPECT_EQ(m.envio(ids[0], kBar), Envio::enviar);
-  // The server said how long to leave it alone: the next try is no sooner, nor sooner than the
-  // keeper's own wait (4 h by now).
+  EXPECT_EQ(solicitudes(m.entregar(kBar)), (std::vector<std::string>{b, c, d, a}));
+  // The next in turn gets no verdict either: it goes behind in its turn, and the rest wait.
   m.reintentos_fijar({hours(1), hours(4)});
-  EXPECT_EQ(m.sin_respuesta(ids[0], hours(5)), hours(5));
-  EXPECT_EQ(m.sin_respuesta(ids[0], std::chrono::seconds(5)), hours(4));
+  EXPECT_EQ(m.envio(b, kBar), Envio::enviar);
+  ASSERT_EQ(m.sin_veredicto(b, callado()), hours(4)) << "the account's third in a row";
+  for (const auto& id : {c, d, a}) EXPECT_EQ(m.envio(id, kBar), Envio::en_espera) << id;
 
-  // The server answers a coin: everything held goes at once, in arrival order.
-  m.respondio();
-  ASSERT_TRUE(avisos.esperar(antes + 2));
-  EXPECT_EQ(solicitudes(m.entregar(kBar)), ids);
-  for (const auto& id : ids) EXPECT_EQ(m.envio(id, kBar), Envio::enviar) << id;
+  // The server answers a coin: every coin of the account goes at once, in turn.
+  antes = avisos.n;
+  m.respondio(kBar);
+  ASSERT_TRUE(avisos.esperar(antes + 1));
+  EXPECT_EQ(solicitudes(m.entregar(kBar)), (std::vector<std::string>{c, d, a, b}));
+  for (const auto& id : {c, d, a, b}) EXPECT_EQ(m.envio(id, kBar), Envio::enviar) << id;
 
-  // The waiting coin settled by the page (a refusal) lets the others go too.
-  m.pagina_perdida();
-  ASSERT_EQ(m.sin_respuesta(ids[1]), hours(1));
-  EXPECT_EQ(m.envio(ids[2], kBar), Envio::en_espera);
-  EXPECT_EQ(solicitudes(m.entregar(kBar)), (std::vector<std::string>{ids[0], ids[3]}));
-  m.atendida(ids[1], kBar);
-  EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{ids[2]});
-  EXPECT_EQ(m.envio(ids[2], kBar), Envio::enviar);
+  // A reply about a coin (a 500 for it alone) from a server that is there: a coin never sent
+  // goes at once, new ones too; one sent before waits its turn.
+  ASSERT_EQ(m.sin_veredicto(a, contestada()), hours(1));
+  EXPECT_EQ(m.envio(c, kBar), Envio::enviar);
+  EXPECT_EQ(m.envio(d, kBar), Envio::enviar);
+  EXPECT_EQ(m.envio(b, kBar), Envio::en_espera);
+  const auto e = m.senal(1, milliseconds(250), t += milliseconds(300), kBar)->solicitud;
+  EXPECT_EQ(solicitudes(m.entregar(kBar)), std::vector<std::string>{e});
+  EXPECT_EQ(m.envio(e, kBar), Envio::enviar);
+  // A server that asks to be left alone: none goes.
+  ASSERT_EQ(m.sin_veredicto(c, mas_tarde(std::nullopt)), hours(2));
+  EXPECT_EQ(m.envio(d, kBar), Envio::en_espera);
+  EXPECT_EQ(m.envio(e, kBar), Envio::en_espera);
+
+  // The operator: every coin that will count; those left without a verdict three times or more
+  // (a; b and c once each so far); why the latest send got none, without the reader's English.
+  EXPECT_EQ(m.estado(kBar).sin_confirmar, 1u);
+  EXPECT_EQ(m.estado(kBar).motivo, "Demasiadas solicitudes.");
+  ASSERT_TRUE(m.sin_veredicto(b, contestada()));
+  ASSERT_TRUE(m.sin_veredicto(b, contestada("Respuesta del servidor ilegible: Failed to read JSON: EOF")));
+  const rk::app::EstadoMonedas estado = m.estado(kBar);
+  EXPECT_EQ(estado.por_contar, 5u);
+  EXPECT_EQ(estado.sin_confirmar, 2u);
+  EXPECT_EQ(estado.motivo, "Respuesta del servidor ilegible.");
+  EXPECT_EQ(m.estado(kAdmin).motivo, std::nullopt);
+  EXPECT_EQ(m.estado(kAdmin).sin_confirmar, 0u);
+  for (const auto& id : {a, b, c}) m.atendida(id, kBar);
+  EXPECT_EQ(m.estado(kBar).motivo, std::nullopt) << "no kept coin got a send without a verdict";
 }
 
 // After a restart the operator counts the coins an earlier run kept for the account linked,

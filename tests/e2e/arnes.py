@@ -1421,6 +1421,36 @@ class PruebaMonedero(PruebaConCuenta):
                               lambda v: v[0] is not None and (n is None or len(v[0]) == n), limite, 0.05, que)[0]
 
 
+class PruebaMonederoConEspera(PruebaMonedero):
+    """A coin acceptor's test whose waits are short: acceptor 1 on C, and the test variant of the
+    program (PROGRAMA_SERVICIOS) whose first wait of an account after a coin got no verdict is
+    ESPERA_MONEDAS_MS, so a few seconds of a fake's rule stand for minutes in a bar."""
+
+    ESPERA_MONEDAS_MS = 500
+
+    def setUp(self):
+        super().setUp()
+        self.vincular(teclado={"asignaciones": {"monedero1": "KeyC"}})
+
+    def arrancar(self, saldo=100):
+        """Starts the program and waits for the jukebox with the account's balance; its notices
+        are kept in window.__avisos from then on."""
+        super().arrancar(PROGRAMA_SERVICIOS, ("--espera-monedas", str(self.ESPERA_MONEDAS_MS)))
+        self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == f"{saldo} créditos", "la rockola con su saldo",
+                     limite=90)
+        self.programa.sesion().ejecutar(OBSERVAR_AVISOS)
+
+    def monedas(self, n):
+        """n pulses of the acceptor, farther apart than its interval."""
+        for _ in range(n):
+            tecla_x(self.pantalla, "c")
+            time.sleep(0.4)
+
+    def envios(self, solicitud):
+        """How many times the server was sent that coin."""
+        return sum(1 for e in self.entradas() if e["solicitud"] == solicitud)
+
+
 class PortadasFalsas(_Falso):
     """A private fake of the cover services (tests/fakes/servidor_portadas.mjs) for one test:
     Wikidata, Commons, MusicBrainz, the Cover Art Archive and the Internet Archive on loopback

@@ -6,8 +6,8 @@
 //
 // --ca may come more than once (the CAs of several fakes, joined into one file); --conectar
 // once per CONNECT_TO route; --clave-firma is the public key the fake update server signs its
-// offers with; --espera-monedas is the first wait before a coin the server did not answer is
-// sent again (the longest is four times it). The shipped program reads no arguments and
+// offers with; --espera-monedas is an account's first wait after the server gave no verdict on
+// one of its coins (the longest is four times it). The shipped program reads no arguments and
 // injects nothing.
 #include <chrono>
 #include <cstdio>

@@ -122,7 +122,7 @@ class CobroEnLaRockola(unittest.TestCase):
         self.falsa.regla(ruta="/api/cantarel/entrada", aplicar_y_soltar=True, veces=0)
         arnes.tecla_x(pantalla, "1")
         v = self.esperar(lambda v: v["saldo"] == "104 créditos", "el saldo del servidor")
-        self.assertIn("Moneda guardada: el servidor no respondió; se contará en cuanto responda.", v["avisos"])
+        self.assertIn("Moneda guardada: el servidor aún no la confirma; se contará una vez cuando la confirme.", v["avisos"])
         self.assertFalse(any("no se registró" in a for a in v["avisos"]), v["avisos"])
         entradas = self.falsa.registro("/api/cantarel/entrada")
         self.assertEqual(len({json.loads(r["cuerpo"])["solicitud"] for r in entradas}), 1)

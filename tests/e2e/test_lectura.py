@@ -523,7 +523,7 @@ class Lectura(unittest.TestCase):
                 # A coin: kept, to count when the server answers.
                 arnes.tecla_x(pantalla, "1")
                 v = self.esperar(FALLO, lambda v: v["aviso"] and v["aviso"].startswith("Moneda"), "el aviso de la moneda")
-                self.assertEqual(v["aviso"], "Moneda guardada: el servidor no respondió; se contará en cuanto responda.")
+                self.assertEqual(v["aviso"], "Moneda guardada: el servidor aún no la confirma; se contará una vez cuando la confirme.")
                 self.revisar(f"moneda-sin-servidor-{nombre}", ".kv-aviso", alto)
                 self.sesion.clic(self.sesion.buscar(".kv-aviso"))
                 # A play: it does not start, and says which and why, in the notice and the footer.

@@ -250,7 +250,7 @@ TEST_F(CatalogoDescarga, UnaRespuestaDelServidorNuncaDaLaCopia) {
        "Respuesta del servidor ilegible: invalid type: floating point `2.5`, expected i64 at line 1 column 43"},
       {{{"estado", 200}, {"cuerpo", ""}}, "Respuesta del servidor ilegible: EOF while parsing a value at line 1 column 0"},
       // Redirected down to http on a public host: the address rule refuses it, no retry.
-      {{{"redirigir", "http://example.com/api/cantarel/catalogo"}}, "No se pudo conectar con el servidor: ..."},
+      {{{"redirigir", "http://example.com/api/cantarel/catalogo"}}, texto_otra_direccion("http://example.com:80")},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.regla.dump().substr(0, 120));

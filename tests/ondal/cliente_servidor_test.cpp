@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "apoyo_ondal.h"
@@ -185,7 +186,9 @@ TEST(ClienteServidor, UnaEscrituraSinRespuestaDiceQueNoSeSabe) {
 // Only a status of 400 to 499 (but 408 and 429) is the server's verdict on a write: a server
 // that says to try later (408, 429, 503 with its Retry-After), fails (500), or answers a redirect
 // the client does not follow (a 303 after the write was applied: the next address answers
-// something else) leaves the write's outcome unknown. A read has no outcome to be unknown.
+// something else) leaves the write's outcome unknown. A read has no outcome to be unknown. A
+// reply about the write from a server that did not ask to be left alone is told apart
+// (contestada): the server is there, and another write need not wait for this one.
 TEST(ClienteServidor, SoloUnaNegativaEsElVeredictoSobreUnaEscritura) {
   struct Caso {
     const char* nombre;
@@ -194,6 +197,7 @@ TEST(ClienteServidor, SoloUnaNegativaEsElVeredictoSobreUnaEscritura) {
     std::string texto;
     bool sin_veredicto;
     std::optional<std::chrono::seconds> reintentar_tras = std::nullopt;
+    bool contestada = false;  // a reply about this write, from a server that asked for no wait
   } casos[] = {
       {"408", fijo(408, ""), "POST", "El servidor respondió 408.", true},
       {"429 con Retry-After", fijo(429, R"({"error":"Demasiadas solicitudes."})", {{"Retry-After", "5"}}), "POST",
@@ -203,13 +207,15 @@ TEST(ClienteServidor, SoloUnaNegativaEsElVeredictoSobreUnaEscritura) {
        "El servidor respondió 429.", true, kMayorReintentarTras},
       {"un Retry-After con fecha no cuenta", fijo(429, "", {{"Retry-After", "Wed, 21 Oct 2099 07:28:00 GMT"}}), "POST",
        "El servidor respondió 429.", true},
-      {"500", fijo(500, R"({"error":"Fallo interno."})"), "POST", "Fallo interno.", true},
+      {"500", fijo(500, R"({"error":"Fallo interno."})"), "POST", "Fallo interno.", true, std::nullopt, true},
+      {"502", fijo(502, ""), "POST", "El servidor respondió 502.", true, std::nullopt, true},
       {"303 tras aplicarla",
        [](const PeticionRecibida& q) {
          if (q.metodo == "POST") return ServidorHttpPrueba::respuesta(303, "", {{"Location", "/hecho"}});
          return ServidorHttpPrueba::respuesta(405, R"({"error":"Método no permitido."})");
        },
-       "POST", "El servidor respondió 303.", true},
+       "POST", "El servidor respondió 303.", true, std::nullopt, true},
+      {"200 ilegible", fijo(200, "<html>"), "POST", "...", true, std::nullopt, true},
       {"400", fijo(400, R"({"error":"Unidades inválidas."})"), "POST", "Unidades inválidas.", false},
       {"401", fijo(401, ""), "POST", "El servidor respondió 401.", false},
       {"409", fijo(409, R"({"error":"Monedas deshabilitadas."})"), "POST", "Monedas deshabilitadas.", false},
@@ -220,18 +226,81 @@ TEST(ClienteServidor, SoloUnaNegativaEsElVeredictoSobreUnaEscritura) {
     SCOPED_TRACE(c.nombre);
     ServidorHttpPrueba s(c.manejador);
     Opciones op;
-    comun::PeticionHttp p = std::string(c.metodo) == "GET"
-                                ? peticion_servidor("GET", s.base() + "/api/cantarel/estado", op.o)
-                                : peticion_post_json(s.base() + "/api/cantarel/entrada", {{"solicitud", "s-1"}}, op.o);
-    auto r = servidor_enviar(p, op.o, Reenvio::siempre);
+    auto r = std::string(c.metodo) == "GET"
+                 ? servidor_get_json(s.base() + "/api/cantarel/estado", op.o)
+                 : servidor_post_json(s.base() + "/api/cantarel/entrada", {{"solicitud", "s-1"}}, op.o, Reenvio::siempre);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), c.texto);
+    if (c.texto == "...")
+      EXPECT_TRUE(empieza(r.error(), "Respuesta del servidor ilegible: ")) << r.error();
+    else
+      EXPECT_EQ(r.error(), c.texto);
     EXPECT_EQ(r.fallo().sin_veredicto, c.sin_veredicto);
     EXPECT_EQ(r.fallo().reintentar_tras, c.reintentar_tras);
+    EXPECT_EQ(r.fallo().contestada, c.contestada);
     // A reply of any status is never sent again, and a redirect it did not follow reaches nothing else.
     ASSERT_EQ(s.recibidas().size(), 1u);
     EXPECT_EQ(s.recibidas()[0].metodo, c.metodo);
   }
+}
+
+// A write that the server sends to another origin (another port, another name of the same
+// host, the same host and port over https, as a server that moved to https answers) goes out
+// once and reaches nothing else: its body holds the token. The server did not apply it there
+// and said where it goes instead, so it is no verdict (the write is kept and sent again with
+// its id), and the text names the address for the operator to put in the settings. A read
+// that the address rule refuses on the way says the same, and has no outcome to be unknown.
+TEST(ClienteServidor, UnaRedireccionAOtroOrigenNoEsVeredicto) {
+  ServidorHttpPrueba otro(fijo(200, R"({"ok":true})"));
+  struct Caso {
+    const char* nombre;
+    long estado;
+    std::function<std::string(int puerto)> lugar;  // the Location, from the origin's port
+    std::string destino;                           // as the text names it; "{}": the origin's port
+  } casos[] = {
+      {"307 a otro puerto", 307, [&](int) { return otro.base() + "/api/cantarel/entrada"; },
+       "http://127.0.0.1:" + std::to_string(otro.puerto())},
+      {"308 a otro puerto", 308, [&](int) { return otro.base() + "/api/cantarel/entrada"; },
+       "http://127.0.0.1:" + std::to_string(otro.puerto())},
+      {"307 a otro nombre del mismo servidor", 307,
+       [](int p) { return "http://localhost:" + std::to_string(p) + "/api/cantarel/entrada"; }, "http://localhost:{}"},
+      {"308 a otro nombre del mismo servidor", 308,
+       [](int p) { return "http://localhost:" + std::to_string(p) + "/api/cantarel/entrada"; }, "http://localhost:{}"},
+      {"307 a https en el mismo puerto", 307,
+       [](int p) { return "https://127.0.0.1:" + std::to_string(p) + "/api/cantarel/entrada"; }, "https://127.0.0.1:{}"},
+      {"308 a https en el mismo puerto", 308,
+       [](int p) { return "https://127.0.0.1:" + std::to_string(p) + "/api/cantarel/entrada"; }, "https://127.0.0.1:{}"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    int puerto = 0;
+    ServidorHttpPrueba s([&](const PeticionRecibida&) {
+      return ServidorHttpPrueba::respuesta(static_cast<int>(c.estado), "", {{"Location", c.lugar(puerto)}});
+    });
+    puerto = s.puerto();
+    std::string destino = c.destino;
+    if (auto n = destino.find("{}"); n != std::string::npos) destino.replace(n, 2, std::to_string(puerto));
+    Opciones op;
+    auto r = servidor_post_json(s.base() + "/api/cantarel/entrada", {{"solicitud", "s-1"}, {"token", "secreto"}}, op.o,
+                                Reenvio::nunca);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), texto_otra_direccion(destino));
+    EXPECT_TRUE(r.fallo().sin_veredicto);
+    EXPECT_TRUE(r.fallo().contestada) << "the server is there";
+    EXPECT_EQ(s.recibidas().size(), 1u);
+    EXPECT_EQ(s.conexiones(), 1) << "nothing more on the origin's port, over https either";
+    EXPECT_TRUE(op.esperas->empty());
+  }
+  EXPECT_EQ(otro.conexiones(), 0);
+  EXPECT_EQ(texto_otra_direccion("https://127.0.0.1:8765"),
+            "El servidor manda la rockola a otra dirección (https://127.0.0.1:8765): si el servidor se mudó ahí, "
+            "corrige su dirección en Ajustes.");
+
+  ServidorHttpPrueba lectura(fijo(302, "", {{"Location", "http://ondal.invalid:8080/api/cantarel/estado"}}));
+  Opciones op;
+  auto r = servidor_get_json(lectura.base() + "/api/cantarel/estado", op.o);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), texto_otra_direccion("http://ondal.invalid:8080"));
+  EXPECT_FALSE(r.fallo().sin_veredicto);
 }
 
 TEST(ClienteServidor, EsperasReales) {
@@ -315,11 +384,14 @@ TEST(ClienteServidor, HttpPlanoSoloHaciaHostsLocalesEnCadaSalto) {
     if (q.ruta == "/b") return ServidorHttpPrueba::respuesta(302, "", {{"Location", "http://010.0.0.1/api"}});
     return ServidorHttpPrueba::respuesta(302, "", {{"Location", "ftp://127.0.0.1/api"}});
   });
-  for (const char* ruta : {"/a", "/b", "/c"}) {
+  // The address as the transport would have used it: libcurl reads 010 as octal.
+  const std::pair<const char*, std::string> destinos[] = {
+      {"/a", "http://ondal.invalid:80"}, {"/b", "http://8.0.0.1:80"}, {"/c", "ftp:"}};
+  for (const auto& [ruta, destino] : destinos) {
     Opciones op;
     auto r = servidor_get_json(s.base() + ruta, op.o);
     ASSERT_FALSE(r) << ruta;
-    EXPECT_TRUE(empieza(r.error(), kTextoSinConexion)) << r.error();
+    EXPECT_EQ(r.error(), texto_otra_direccion(destino));
     EXPECT_TRUE(op.esperas->empty()) << "a refused address is not tried again: " << ruta;
   }
   EXPECT_EQ(s.conexiones(), 3);

@@ -149,7 +149,7 @@ TEST_F(ContraCuentaFalsa, RedireccionesRevisadasSaltoASalto) {
   falsa_.control("POST", "/reglas", {{"ruta", "/api/cantarel/vc/contactos"}, {"redirigir", "otro"}, {"estado", 307}});
   auto r = vc_api(estado_, "POST", "/contactos", json{{"handle", "admin"}}, op.o);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().rfind(kTextoSinConexion, 0), 0u) << r.error();
+  EXPECT_EQ(r.error(), texto_otra_direccion("http://localhost:" + std::to_string(falsa_.puerto_http())));
   EXPECT_EQ(registro("/api/cantarel/vc/contactos").size(), 1u);
   falsa_.control("POST", "/reglas", {{"ruta", "/api/cantarel/vc/contactos"}, {"redirigir", "misma"}, {"estado", 308}});
   auto misma = vc_api(estado_, "POST", "/contactos", json{{"handle", "admin"}}, op.o);
@@ -166,7 +166,7 @@ TEST_F(ContraCuentaFalsa, RedireccionesRevisadasSaltoASalto) {
   falsa_.control("POST", "/reglas", {{"ruta", "/api/cantarel/vc/perfil"}, {"redirigir", "http"}, {"puerto", "https"}});
   r = vc_api(estado_, "GET", "/perfil", std::nullopt, op.o);
   ASSERT_FALSE(r);
-  EXPECT_NE(r.error().find("de https a http"), std::string::npos) << r.error();
+  EXPECT_EQ(r.error(), texto_otra_direccion("http://127.0.0.1:" + std::to_string(falsa_.puerto_http())));
   json tras = registro("/api/cantarel/vc/perfil");
   ASSERT_EQ(tras.size(), 2u);
   for (const auto& e : tras) EXPECT_EQ(e["puerto"], "https");

@@ -149,5 +149,57 @@ TEST_F(UnaSolaVez, RespuestaTardiaYReintentoConSolicitud) {
   EXPECT_EQ(*op_.esperas, (std::vector<long>{350, 350}));
 }
 
+// Every write the server answers with a redirect to another origin (another name of the same
+// server, the same host and port over https) goes out once, and its body (the token) reaches
+// nothing else: the server applied none of it, and the failure is no verdict, so a charge or a
+// coin stays unknown and kept rather than refused. Its text names the address the server gave.
+TEST_F(UnaSolaVez, UnaRedireccionAOtroOrigenNoEsVeredictoDeNingunaEscritura) {
+  const std::string pista = falsa_->control("GET", "/catalogo").at(0)["path"];
+  const SesionServidor sesion{estado_.ajustes.servidor, estado_.ajustes.token};
+  const auto fallo_de = [](const auto& r) { return r ? comun::Fallo{"ok"} : r.fallo(); };
+  struct Escritura {
+    const char* que;
+    const char* ruta;
+    std::function<comun::Fallo()> llamar;
+  } escrituras[] = {
+      {"cobro de una canción", "/api/cantarel/credito",
+       [&] { return fallo_de(credito_cobrar(sesion, pista, "inicio-1", op_.o)); }},
+      {"moneda del monedero", "/api/cantarel/entrada",
+       [&] {
+         auto e = entrada_preparar(estado_, 1);
+         return e ? fallo_de(entrada_enviar(*e, "senal-1", op_.o)) : e.fallo();
+       }},
+      {"reinicio del saldo", "/api/cantarel/reiniciar",
+       [&] { return fallo_de(creditos_reiniciar(sesion, "reinicio-1", op_.o)); }},
+      {"moneda a mano", "/api/cantarel/monedas", [&] { return fallo_de(ondal_monedas(estado_, op_.o)); }},
+      {"favorito", "/api/cantarel/favorito", [&] { return fallo_de(ondal_favorito(estado_, pista, op_.o)); }},
+  };
+  const std::string puerto = std::to_string(falsa_->puerto_http());
+  const std::pair<std::string, std::string> destinos[] = {
+      {"otro", "http://localhost:" + puerto},
+      {"https://127.0.0.1:" + puerto + "/api/cantarel/x", "https://127.0.0.1:" + puerto},
+  };
+  for (const auto& [lugar, destino] : destinos) {
+    for (long estado : {307L, 308L}) {
+      for (const auto& e : escrituras) {
+        SCOPED_TRACE(std::string(e.que) + " " + std::to_string(estado) + " a " + destino);
+        falsa_->reiniciar();
+        const json antes = cuenta_bar();
+        regla({{"ruta", e.ruta}, {"redirigir", lugar}, {"estado", estado}});
+        op_ = Opciones();
+        const comun::Fallo f = e.llamar();
+        EXPECT_EQ(f.texto, texto_otra_direccion(destino));
+        EXPECT_TRUE(f.sin_veredicto);
+        EXPECT_EQ(falsa_->registro(e.ruta).size(), 1u) << "nothing followed the redirect";
+        EXPECT_EQ(falsa_->registro("/api/cantarel/x").size(), 0u);
+        EXPECT_TRUE(op_.esperas->empty());
+        const json despues = cuenta_bar();
+        EXPECT_EQ(despues["creditos"], antes["creditos"]);
+        EXPECT_EQ(despues["favoritos"], antes["favoritos"]);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rk::ondal

@@ -14,7 +14,15 @@ export async function controlAtender(req, url, cuerpo, { escenarios, registro, p
       case 'GET /salud': return json(200, { ok: true });
       case 'POST /reglas': return json(200, escenarios.agregar(datos));
       case 'GET /reglas': return json(200, escenarios.reglas);
-      case 'DELETE /reglas': escenarios.reglas = []; return json(200, { ok: true });
+      case 'DELETE /reglas': {
+        // ?id=N removes that rule alone (the one a test no longer wants, the others staying).
+        if (!url.searchParams.has('id')) { escenarios.reglas = []; return json(200, { ok: true }); }
+        const id = Number(url.searchParams.get('id'));
+        const antes = escenarios.reglas.length;
+        escenarios.reglas = escenarios.reglas.filter((r) => r.id !== id);
+        if (escenarios.reglas.length === antes) throw new Rechazo(404, `no hay regla ${url.searchParams.get('id')}`);
+        return json(200, { ok: true });
+      }
       case 'POST /soltar': {
         if (!Number.isInteger(datos.n) || datos.n < 0) throw new Rechazo(400, 'n debe ser un entero >= 0');
         if (datos.puerto !== undefined && !['http', 'https'].includes(datos.puerto)) throw new Rechazo(400, 'puerto es "http" o "https"');

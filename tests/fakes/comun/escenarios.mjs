@@ -29,6 +29,7 @@ export class Escenarios {
     if (regla.ruta !== undefined && typeof regla.ruta !== 'string') throw new Error('ruta debe ser texto');
     if (regla.metodo !== undefined && typeof regla.metodo !== 'string') throw new Error('metodo debe ser texto');
     if (regla.anfitrion !== undefined && typeof regla.anfitrion !== 'string') throw new Error('anfitrion debe ser texto');
+    if (regla.solicitud !== undefined && typeof regla.solicitud !== 'string') throw new Error('solicitud debe ser texto');
     if (regla.puerto !== undefined && !['http', 'https'].includes(regla.puerto)) {
       throw new Error('puerto debe ser "http" o "https"');
     }
@@ -88,10 +89,12 @@ export class Escenarios {
   }
 
   // The first rule that matches the request, counted as used (and removed when spent).
-  tomar(puerto, metodo, ruta, anfitrion = '') {
+  // `solicitud`: the request id its JSON body carries (member "solicitud"), or null.
+  tomar(puerto, metodo, ruta, anfitrion = '', solicitud = null) {
     const i = this.reglas.findIndex((r) => (r.puerto === undefined || r.puerto === puerto)
       && (r.metodo === undefined || r.metodo.toUpperCase() === metodo)
       && (r.anfitrion === undefined || r.anfitrion === anfitrion)
+      && (r.solicitud === undefined || r.solicitud === solicitud)
       && (r.ruta === undefined || ruta.startsWith(r.ruta)));
     if (i < 0) return null;
     const regla = this.reglas[i];

@@ -97,6 +97,16 @@ export function anfitrionDe(req) {
   return (req.headers.host || '').replace(/:\d+$/, '').toLowerCase();
 }
 
+// The request id a JSON body carries (its member "solicitud", a text), or null.
+export function solicitudDe(cuerpo) {
+  try {
+    const valor = JSON.parse(cuerpo.toString('utf8'));
+    return valor && typeof valor === 'object' && typeof valor.solicitud === 'string' ? valor.solicitud : null;
+  } catch {
+    return null;
+  }
+}
+
 // A rule's chosen reply: its status (200 by default) and raw body, as JSON unless its headers
 // say otherwise.
 export function respuestaElegida(regla) {
@@ -111,7 +121,7 @@ export function redireccionA(regla, lugar) {
 }
 
 // A service port's handler: logs each request, takes the first rule that matches it (port,
-// method, path, host), applies its delay and drop, asks `responder(req, url, cuerpo, regla)`
+// method, path, host, the body's request id), applies its delay and drop, asks `responder(req, url, cuerpo, regla)`
 // for the reply (the service's effect happens there), drops or holds that reply when the
 // rule says so, applies the rule's header changes and sends it with its delivery knobs.
 export function servicioConReglas({ nombre, esquema, registro, escenarios, responder }) {
@@ -121,7 +131,7 @@ export function servicioConReglas({ nombre, esquema, registro, escenarios, respo
       const cuerpo = await leerCuerpo(req);
       const url = new URL(req.url, 'http://127.0.0.1');
       entrada = registro.anotar(esquema, req, cuerpo);
-      const regla = escenarios.tomar(esquema, req.method, url.pathname, anfitrionDe(req));
+      const regla = escenarios.tomar(esquema, req.method, url.pathname, anfitrionDe(req), solicitudDe(cuerpo));
       entrada.regla = regla ? regla.id : null;
       if (regla && regla.retraso_ms) await dormir(regla.retraso_ms);
       if (regla && regla.soltar) { entrada.estado = 'soltada'; req.socket.destroy(); return; }

@@ -207,8 +207,28 @@ describe('alcance de las reglas', () => {
     const p = await pedir({ metodo: 'POST', url: `${f.info.base}/api/cantarel/monedas`, cuerpo: { token: 'token-bar' } });
     assert.equal(p.estado, 500);
   });
+  test('por la solicitud del cuerpo: sólo la moneda de ese número', async () => {
+    await regla({ ruta: '/api/cantarel/entrada', solicitud: 'mala', estado: 500, cuerpo: '{"error":"x"}', veces: 0 });
+    const entrada = (solicitud) => pedir({ metodo: 'POST', url: `${f.info.base}/api/cantarel/entrada`,
+      cuerpo: { canal: 1, solicitud, token: 'token-bar', unidades: 1 } });
+    assert.equal((await entrada('mala')).estado, 500);
+    assert.equal((await entrada('buena')).estado, 200);
+    assert.equal((await entrada('mala')).estado, 500, 'veces 0: siempre');
+    assert.equal(await saldo(), 104);
+    const sinCuerpo = await pedir({ metodo: 'POST', url: `${f.info.base}/api/cantarel/monedas`, cuerpo: { token: 'token-bar' } });
+    assert.equal(sinCuerpo.estado, 200, 'sin solicitud no coincide');
+  });
+  test('DELETE /reglas?id=N quita sólo esa', async () => {
+    const primera = await regla({ ruta: '/api/cantarel/estado', estado: 503, cuerpo: '{}', veces: 0 });
+    await regla({ ruta: '/api/cantarel/estado', estado: 500, cuerpo: '{}', veces: 0 });
+    assert.equal((await estado()).estado, 503);
+    await f.control('DELETE', `/reglas?id=${primera.id}`);
+    assert.equal((await estado()).estado, 500);
+    const r = await pedir({ metodo: 'DELETE', url: `${f.info.control_base}/reglas?id=${primera.id}` });
+    assert.equal(r.estado, 404);
+  });
   test('una regla sin acción o mal formada: 400', async () => {
-    for (const mala of [{ ruta: '/x' }, { estado: 'x' }, { goteo: { bytes: 0, intervalo_ms: 1 } }, { redirigir: 'ftp' }, { veces: -1, estado: 500 },
+    for (const mala of [{ ruta: '/x' }, { estado: 'x' }, { solicitud: 5, estado: 500 }, { goteo: { bytes: 0, intervalo_ms: 1 } }, { redirigir: 'ftp' }, { veces: -1, estado: 500 },
       { aplicar_y_soltar: 1 }, { aplicar_y_tardar_ms: -5 }, { aplicar_y_soltar: true, estado: 500 }, { aplicar_y_tardar_ms: 10, redirigir: 'misma' }]) {
       const r = await pedir({ metodo: 'POST', url: `${f.info.control_base}/reglas`, cuerpo: mala });
       assert.equal(r.estado, 400, JSON.stringify(mala));

@@ -71,7 +71,7 @@ describe('monedas que guarda la ventana', () => {
     await tomada;
     expect(avisos).toEqual([
       'Monedero 1: +4 créditos · Saldo 104',
-      'Moneda guardada: el servidor no respondió; se contará en cuanto responda.',
+      'Moneda guardada: el servidor aún no la confirma; se contará una vez cuando la confirme.',
       'Monedero 1: +4 créditos · Saldo 108',
     ]);
     expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['a', 'c']);
@@ -123,7 +123,7 @@ describe('monedas que guarda la ventana', () => {
     dejar();
     expect(retenidas.map((r) => r.args.solicitud)).toEqual(['a', 'b', 'a']);
     expect(avisos).toEqual([
-      'Moneda guardada: el servidor no respondió; se contará en cuanto responda.',
+      'Moneda guardada: el servidor aún no la confirma; se contará una vez cuando la confirme.',
       'Monedero 2: +4 créditos · Saldo 108',
       'Monedero 1: +4 créditos',
     ]);
@@ -141,7 +141,7 @@ describe('monedas que guarda la ventana', () => {
   it('cada moneda se dice a tiempo aunque el servidor no conteste, una vez cada una', async () => {
     vi.useFakeTimers();
     try {
-      const guardada = 'Moneda guardada: el servidor no respondió; se contará en cuanto responda.';
+      const guardada = 'Moneda guardada: el servidor aún no la confirma; se contará una vez cuando la confirme.';
       creditosFijar(100);
       shellFalso.responder('ondal_probar', { creditos: 100 });
       const retenidas = shellFalso.retener('ondal_moneda_teclado');

@@ -24,10 +24,10 @@ import { textoMonto } from './InsigniaPrecio';
 // and each time the window says it kept one or has one due again ("monedero:guardada"), it
 // takes the coins it was not handed yet and sends each with its own id. The window decides
 // what an answer means for the coin: it refuses to send a coin of another account
-// (TEXTO_MONEDA_DE_OTRA_CUENTA) and keeps one the server gave no verdict on, or one it holds
-// back unsent while another coin waits for one, to hand it again later
-// (TEXTO_MONEDA_SIN_RESPUESTA); the page lets the window drop a coin only once the server
-// counted or refused it.
+// (TEXTO_MONEDA_DE_OTRA_CUENTA) and keeps one the server gave no verdict on, or one it gives back
+// unsent while its account waits after such a send, to hand it again later, in turn, behind
+// the others (TEXTO_MONEDA_SIN_RESPUESTA); the page lets the window drop a coin only once the
+// server counted or refused it.
 
 // Where a coin cannot count: no account is connected.
 export const AVISO_MONEDA_SIN_CUENTA = 'Conecta una cuenta Ondal para registrar monedas.';
@@ -56,8 +56,8 @@ export function avisoMonedaFallida(error: unknown): string {
   return `No se registró la moneda: ${motivoParaInvitado(error)}. Avisa al encargado.`;
 }
 
-// How long after a coin is taken its guest hears of it while the server has not answered it:
-// that it is kept and counts when the server answers (TEXTO_MONEDA_SIN_RESPUESTA).
+// How long after a coin is taken its guest hears of it while the server has not confirmed it:
+// that it is kept and counts once the server confirms it (TEXTO_MONEDA_SIN_RESPUESTA).
 export const AVISO_MONEDA_GUARDADA_MS = 2000;
 
 export interface EntornoMonedero {
@@ -177,7 +177,7 @@ export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
           if (texto === TEXTO_MONEDA_SIN_RESPUESTA) {
             // Kept by the window and sent again later with the same id: sent now without a
             // verdict (the server may have counted it, so the badge catches up with the
-            // server), or held back unsent behind a coin of its account that waits for one.
+            // server), or given back unsent while its account waits after such a send.
             avisarGuardada(solicitud);
             if (esDesenlaceDesconocido(err)) {
               sinVeredicto.add(solicitud);

@@ -69,7 +69,9 @@ export function monederoFalso({
       .join(' ');
   });
   shellFalso.responder('monedas_sin_guardar', null);
-  shellFalso.responder('monedas_estado', { otrasCuentas: [], porContar: 0, pendientes: 0, sinGuardar: null });
+  shellFalso.responder('monedas_estado', {
+    otrasCuentas: [], porContar: 0, pendientes: 0, sinGuardar: null, sinConfirmar: 0, motivo: null,
+  });
   return {
     // A pulse of the acceptor wired to `code` (channel `canal`) while `destino` has the focus.
     // True when the window kept it as a coin.

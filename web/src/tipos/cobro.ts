@@ -32,13 +32,16 @@ export interface MonedasOtraCuenta extends CuentaMoneda {
 
 // What the operator reads of the kept coins (monedas_estado): those of other accounts; how many
 // of the account linked wait to count (on their way, or kept by an earlier run); how many that
-// count are not in the list on disk (a close would lose them); and, while the list cannot be
-// written, why, in the operator's words.
+// count are not in the list on disk (a close would lose them); while the list cannot be
+// written, why, in the operator's words; how many of the account linked the server left
+// without a verdict several times; and the client's text for the latest send that got none.
 export interface EstadoMonedas {
   otrasCuentas: MonedasOtraCuenta[];
   porContar: number;
   pendientes: number;
   sinGuardar: string | null;
+  sinConfirmar: number;
+  motivo: string | null;
 }
 
 // One guest's request, as the page reads it from the requests list.
