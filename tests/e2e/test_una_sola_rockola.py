@@ -2,11 +2,12 @@
 as a bar's staff does (a double click, or the desktop's autostart and a click): the second start
 touches no file of the folder (monedas.json, ajustes.json, equipo.json…), brings the running
 jukebox's window forward, says so, and ends; the coins pressed in the first count once, also
-after a kill -9 and a restart. When the running jukebox cannot answer (its window's process is
-stopped), the second start waits for it a while, then says in Spanish that RukCantarel is already
-open, on its standard error and in a message box that the accept key closes, and ends the same
-way. The parent that starts the window again after a fault is the same program: the window it
-starts again is not refused.
+after a kill -9 and a restart. When the running jukebox cannot answer (the whole program is
+stopped: a window's process stopped alone is ended and started again by its parent), the second
+start waits for it a while, then says in Spanish that RukCantarel is already open, on its
+standard error and in a message box that the accept key closes, and ends the same way. The
+parent that starts the window again after a fault is the same program: the window it starts
+again is not refused.
 
 At the edges: the settings folder removed and made again under the running jukebox (a technician
 resetting the settings) is still that jukebox's, which writes its coins there, and a second start
@@ -198,9 +199,12 @@ class UnaSolaRockola(arnes.PruebaConCuenta):
     def test_sin_respuesta_de_la_primera_lo_dice_y_no_abre_otra(self):
         self.esperar(lambda e: e["filas"] >= 4 and e["saldo"] == "100 créditos", "la rockola con su saldo", 90)
         antes = self.quieta()
-        # The running window answers nothing; the window's program is started alone.
+        # The running program answers nothing, its window nor its parent (which would end a
+        # window that does not answer); the window's program is started alone.
         ventana = arnes.proceso_ventana(self.programa.proceso.pid)
         os.kill(ventana, signal.SIGSTOP)
+        os.kill(self.programa.proceso.pid, signal.SIGSTOP)
+        self.addCleanup(continuar, self.programa.proceso.pid)
         self.addCleanup(continuar, ventana)
         solo = os.path.join(os.path.dirname(arnes.PROGRAMA), "rukcantarel_ventana")
         salida = os.path.join(self.hogar.raiz, "segunda.log")
@@ -223,6 +227,7 @@ class UnaSolaRockola(arnes.PruebaConCuenta):
         self.assertEqual(self.huellas(), antes)
 
         continuar(ventana)
+        continuar(self.programa.proceso.pid)
         self.falsa.control("DELETE", "/reglas")
         arnes.tecla_x(pantalla, "c")
         self.esperar(lambda e: e["saldo"] == "104 créditos", "la rockola sigue y cuenta una moneda")
