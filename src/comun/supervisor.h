@@ -15,7 +15,8 @@
 //
 // The parent runs the window's program as its child, with the parent's own command line, and
 // waits. The child dies with the parent (a kill -9 of the program's pid ends everything); a
-// termination request to the parent (SIGTERM, SIGINT, SIGHUP, SIGQUIT) is passed to the child.
+// termination request to the parent (SIGTERM, SIGINT, SIGHUP, SIGQUIT) is passed to the child,
+// with a SIGCONT so a stopped child acts on it.
 // When the child ends, the parent ends the same way (its exit code, or the same signal), unless
 // the child died, after its start went through, of a signal that no one asked it to end with
 // (a crash, the engine's trap, the kernel's kill): then the parent says why in the log and

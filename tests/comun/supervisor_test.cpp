@@ -320,6 +320,24 @@ TEST_F(SupervisorReal, ElHijoTerminaConElPadre) {
   }
 }
 
+// A termination request reaches a stopped child too, which ends at once, and the parent with it.
+TEST_F(SupervisorReal, ElFinPedidoTerminaTambienALaVentanaDetenida) {
+  arrancar("espera");
+  const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (corridas().empty() && std::chrono::steady_clock::now() < hasta)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(corridas().size(), 1u);
+  const pid_t hijo = corridas()[0];
+  ::kill(hijo, SIGSTOP);
+  const auto pedido = std::chrono::steady_clock::now();
+  ::kill(padre_, SIGTERM);
+  const int estado = esperar();
+  EXPECT_LT(std::chrono::steady_clock::now() - pedido, std::chrono::seconds(10));
+  EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGTERM) << estado;
+  EXPECT_FALSE(vivo(hijo));
+  EXPECT_EQ(corridas().size(), 1u);
+}
+
 // The parent holds the settings folder for its child: the child it starts again after a fall
 // holds it too (a refused one would end the parent), nothing else takes it meanwhile, and a
 // kill -9 of the parent lets it go.
