@@ -242,6 +242,8 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma 
   constructor.teclas_ventana(teclas_ventana_monedero());
   constructor.lineas_espera(lineas_espera_monedas);
   for (auto& canal : carpeta.canales) constructor.canal_presentar(std::move(canal));
+  // The parent ends a window whose loop stops turning (comun/supervisor.h): the loop says it turns.
+  constructor.pulso({comun::supervisor_pulso, comun::kPulsoVentana});
   constructor.gancho_inicio([servicios = std::move(opciones.servicios), clave = std::move(opciones.clave_firma),
                              reintentos = opciones.reintentos_monedas, sesion](shell::Shell& s) {
     return aplicacion_preparar(s, servicios, clave, reintentos, sesion);
@@ -260,6 +262,8 @@ void aplicacion_ejecutar(const shell::TablaRecursos& recursos, OpcionesPrograma 
   // A death from now on is a fall the parent brings the program back from.
   comun::supervisor_en_marcha();
   int codigo = (*app)->ejecutar();
+  // The loop no longer beats: the end that follows is the program's own, whatever it dies of.
+  comun::supervisor_fin_definitivo();
   // A coin that arrived just before the close is on disk before the process goes: the window is
   // gone, so the wait holds up nothing.
   if (auto estado = (*app)->estado<EstadoApp>()) {

@@ -1,9 +1,11 @@
 #include "comun/supervisor.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +18,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include "comun/descriptor.h"
 
 extern char** environ;
 
@@ -29,8 +34,15 @@ constexpr int kSenalesFin[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 constexpr char kEnMarcha = 'L';
 constexpr char kVisible = 'V';
 constexpr char kDefinitivo = 'F';
+constexpr char kPulso = 'P';
 // How often the parent, waiting for its child, looks for a settings folder made again.
 constexpr std::chrono::seconds kMirarCarpeta{5};
+// How long a child ended with SIGKILL may take to go: only a wait inside the kernel that
+// cannot be broken holds it longer, and then the parent goes on without it (it is reaped when
+// it ends).
+constexpr std::chrono::seconds kEsperaFin{10};
+// How much later than asked the parent may wake before it takes it that it did not run.
+constexpr std::chrono::seconds kDespierto{1};
 
 // The child is told through its environment who watches it: "<parent's pid>:<pipe's
 // descriptor>:<signal>:<recent falls>:<seconds to wait>:<folder's descriptor>:<channel's
@@ -51,7 +63,11 @@ volatile sig_atomic_t g_fin = 0;
 
 void al_pedir_fin(int senal) {
   g_fin = senal;
-  if (g_hijo > 0) ::kill(static_cast<pid_t>(g_hijo), senal);
+  if (g_hijo > 0) {
+    ::kill(static_cast<pid_t>(g_hijo), senal);
+    // A stopped child acts on it only once it runs.
+    ::kill(static_cast<pid_t>(g_hijo), SIGCONT);
+  }
 }
 
 void avisar(char c) {
@@ -96,16 +112,27 @@ std::vector<std::string> argumentos_propios() {
   ::_exit(WIFEXITED(estado) ? WEXITSTATUS(estado) : 1);
 }
 
-// What the child said before it ended.
-void avisos_leer(int fd, FinHijo& fin) {
-  ::fcntl(fd, F_SETFL, O_NONBLOCK);
-  char buf[16];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+// What the child says, as it comes: whether it said anything, and whether its loop beat. The
+// descriptor is non-blocking; false in `abierto` once the child's end is closed.
+struct Oido {
+  bool algo = false;
+  bool pulso = false;
+  bool abierto = true;
+};
+Oido avisos_leer(int fd, FinHijo& fin) {
+  Oido oido;
+  char buf[64];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) oido.abierto = false;
+    if (n <= 0) return oido;
+    oido.algo = true;
     for (ssize_t i = 0; i < n; ++i) {
       if (buf[i] == kEnMarcha) fin.en_marcha = true;
       if (buf[i] == kVisible) fin.visible = true;
       if (buf[i] == kDefinitivo) fin.definitivo = true;
+      if (buf[i] == kPulso) oido.pulso = true;
     }
   }
 }
@@ -122,6 +149,96 @@ void pausar(std::chrono::seconds espera, const sigset_t& fin) {
     const int senal = ::sigtimedwait(&fin, nullptr, &t);
     if (senal > 0) terminar_como(senal);  // a signal's number is the wait status of a death by it
   }
+}
+
+// The settings folder made again at its path is taken too (Cerrojo::renovar).
+void carpeta_mirar(Cerrojo& cerrojo) {
+  switch (cerrojo.renovar()) {
+    case Cerrojo::Renovacion::tomada:
+      std::fprintf(stderr, "rukcantarel: la carpeta de ajustes %s se hizo de nuevo; queda tomada también la nueva\n",
+                   cerrojo.ruta().c_str());
+      break;
+    case Cerrojo::Renovacion::ajena:
+      std::fprintf(stderr,
+                   "rukcantarel: la carpeta de ajustes %s se hizo de nuevo y otro programa la tiene tomada por "
+                   "otro camino; esta rockola sigue con su ruta tomada\n",
+                   cerrojo.ruta().c_str());
+      break;
+    case Cerrojo::Renovacion::igual:
+      break;
+  }
+  std::fflush(stderr);
+}
+
+// Waits for the child to end, reading what it says on `aviso` as it comes, and ends it with
+// SIGKILL once it has been silent for longer than its limit. `senales` reads the pending
+// SIGCHLD; a termination request interrupts the wait (its handler passes it on).
+FinHijo hijo_esperar(pid_t hijo, int aviso, int senales, Cerrojo* cerrojo, const LimitesSilencio& limites) {
+  using Reloj = std::chrono::steady_clock;
+  FinHijo f;
+  bool latio = false, abierto = true;
+  auto ultimo = Reloj::now();
+  auto mirar = ultimo + kMirarCarpeta;
+  std::optional<Reloj::time_point> matado;
+  for (;;) {
+    // Every child that ended is reaped: this one, and one the parent went on without.
+    bool terminado = false;
+    int estado = 0;
+    pid_t r;
+    while ((r = ::waitpid(-1, &estado, WNOHANG)) > 0) {
+      if (r == hijo) {
+        f.estado = estado;
+        terminado = true;
+      }
+    }
+    if (terminado) break;
+    if (r == -1 && errno != EINTR) {
+      f.estado = 1 << 8;  // cannot happen with our own child; ends as a failed exit
+      break;
+    }
+    const auto ahora = Reloj::now();
+    if (ahora >= mirar) {
+      if (cerrojo) carpeta_mirar(*cerrojo);
+      mirar = ahora + kMirarCarpeta;
+    }
+    // Until its loop beats, the child is starting.
+    const auto limite = latio ? limites.silencio : limites.arranque;
+    if (!matado && ahora - ultimo >= limite) {
+      f.colgado = true;
+      f.silencio = std::chrono::duration_cast<std::chrono::milliseconds>(ahora - ultimo);
+      ::kill(hijo, SIGKILL);
+      matado = ahora;
+    }
+    if (matado && ahora - *matado >= kEsperaFin) {
+      std::fprintf(stderr,
+                   "rukcantarel: el proceso de la ventana (%d) sigue ahí %lld s después de cerrarlo; se sigue sin él\n",
+                   static_cast<int>(hijo), static_cast<long long>(kEsperaFin.count()));
+      std::fflush(stderr);
+      f.estado = SIGKILL;  // a signal's number is the wait status of a death by it
+      break;
+    }
+    const auto hasta = std::min(mirar, matado ? *matado + kEsperaFin : ultimo + limite);
+    const auto espera = std::chrono::ceil<std::chrono::milliseconds>(hasta - ahora);
+    pollfd fds[] = {{senales, POLLIN, 0}, {abierto ? aviso : -1, POLLIN, 0}};
+    ::poll(fds, 2, static_cast<int>(std::max<std::chrono::milliseconds::rep>(espera.count(), 0)));
+    const auto despues = Reloj::now();
+    // A wait that took much longer than asked holds time in which the parent did not run (it
+    // was stopped, or the whole machine was): the child, which may not have run either, is not
+    // blamed for it and has its whole limit again.
+    if (despues - ahora > espera + kDespierto) ultimo = despues;
+    signalfd_siginfo info;
+    while (::read(senales, &info, sizeof info) > 0) {
+    }
+    if (abierto) {
+      const Oido oido = avisos_leer(aviso, f);
+      if (oido.algo) ultimo = despues;
+      latio = latio || oido.pulso;
+      abierto = oido.abierto;
+    }
+  }
+  // What it said just before it ended.
+  avisos_leer(aviso, f);
+  return f;
 }
 
 }  // namespace
@@ -164,8 +281,10 @@ bool supervisado_reconocer() {
   struct stat st {};
   if (!leida || padre != ::getppid() || fd < 3 || ::fstat(static_cast<int>(fd), &st) != 0 || !S_ISFIFO(st.st_mode))
     return false;
-  // No program this one starts holds it.
+  // No program this one starts holds it, and a write never waits (a parent of a version before
+  // reads it only once this child ended: its beats are dropped when the pipe is full).
   ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+  ::fcntl(static_cast<int>(fd), F_SETFL, ::fcntl(static_cast<int>(fd), F_GETFL) | O_NONBLOCK);
   g_aviso = static_cast<int>(fd);
   if (senal > 0) {
     const auto fin = campos == 8 ? std::chrono::steady_clock::time_point(std::chrono::milliseconds(hasta))
@@ -176,7 +295,7 @@ bool supervisado_reconocer() {
   return true;
 }
 
-void supervisor_ejecutar(const std::string& programa, Cerrojo* cerrojo) {
+void supervisor_ejecutar(const std::string& programa, Cerrojo* cerrojo, const LimitesSilencio& limites) {
   const pid_t padre = ::getpid();
   const std::vector<std::string> argumentos = argumentos_propios();
   const sigset_t fin = [] {
@@ -194,8 +313,14 @@ void supervisor_ejecutar(const std::string& programa, Cerrojo* cerrojo) {
   sigset_t antes;
   // Blocked but while the child runs, so a request always finds the child's pid to pass to.
   ::sigprocmask(SIG_BLOCK, &fin, &antes);
-  // Waited for, between the looks at the settings folder.
+  // Read through a descriptor, beside the child's notices.
   ::sigprocmask(SIG_BLOCK, &hijo_terminado, nullptr);
+  const Descriptor senales(::signalfd(-1, &hijo_terminado, SFD_NONBLOCK | SFD_CLOEXEC));
+  if (!senales) {
+    std::fprintf(stderr, "rukcantarel: no se pudo esperar a la ventana de la rockola (%s)\n", std::strerror(errno));
+    std::fflush(stderr);
+    ::_exit(1);
+  }
   struct sigaction accion {};
   accion.sa_handler = al_pedir_fin;
   sigemptyset(&accion.sa_mask);
@@ -213,7 +338,7 @@ void supervisor_ejecutar(const std::string& programa, Cerrojo* cerrojo) {
     // why it cannot tell.
     const auto tomado = cerrojo ? cerrojo->tomar() : Resultado<bool>(false);
     const CerrojoHeredado herencia = tomado && *tomado ? cerrojo->descriptores() : CerrojoHeredado{};
-    if (::pipe2(tubo, O_CLOEXEC) == 0) {
+    if (::pipe2(tubo, O_CLOEXEC | O_NONBLOCK) == 0) {
       const auto ahora = std::chrono::steady_clock::now();
       const auto espera =
           std::chrono::ceil<std::chrono::seconds>(std::max(hasta - ahora, std::chrono::steady_clock::duration::zero()));
@@ -269,43 +394,21 @@ void supervisor_ejecutar(const std::string& programa, Cerrojo* cerrojo) {
     ::close(tubo[1]);
     g_hijo = hijo;
     ::sigprocmask(SIG_UNBLOCK, &fin, nullptr);
-    FinHijo f;
-    for (;;) {
-      const pid_t r = ::waitpid(hijo, &f.estado, WNOHANG);
-      if (r == hijo) break;
-      if (r == -1 && errno != EINTR) {
-        f.estado = 1 << 8;  // cannot happen with our own child; ends as a failed exit
-        break;
-      }
-      // Until the child ends, a termination request comes (its handler passes it on), or it is
-      // time to look at the folder again.
-      const timespec mirar{static_cast<time_t>(kMirarCarpeta.count()), 0};
-      if (::sigtimedwait(&hijo_terminado, nullptr, &mirar) > 0 || !cerrojo) continue;
-      switch (cerrojo->renovar()) {
-        case Cerrojo::Renovacion::tomada:
-          std::fprintf(stderr,
-                       "rukcantarel: la carpeta de ajustes %s se hizo de nuevo; queda tomada también la nueva\n",
-                       cerrojo->ruta().c_str());
-          break;
-        case Cerrojo::Renovacion::ajena:
-          std::fprintf(stderr,
-                       "rukcantarel: la carpeta de ajustes %s se hizo de nuevo y otro programa la tiene tomada por "
-                       "otro camino; esta rockola sigue con su ruta tomada\n",
-                       cerrojo->ruta().c_str());
-          break;
-        case Cerrojo::Renovacion::igual:
-          break;
-      }
-      std::fflush(stderr);
-    }
+    FinHijo f = hijo_esperar(hijo, tubo[0], senales.fd(), cerrojo, limites);
     ::sigprocmask(SIG_BLOCK, &fin, nullptr);
     g_hijo = 0;
     f.fin_pedido = g_fin != 0;
-    avisos_leer(tubo[0], f);
     ::close(tubo[0]);
+    const long long silencio = std::chrono::duration_cast<std::chrono::seconds>(f.silencio).count();
 
     if (supervisor_decidir(f) == Desenlace::Terminar) {
-      if (WIFSIGNALED(f.estado) && !f.fin_pedido && !senal_pide_fin(WTERMSIG(f.estado))) {
+      // Ended as asked, even when the parent had to end it.
+      if (f.fin_pedido) terminar_como(f.colgado ? static_cast<int>(g_fin) : f.estado);
+      if (f.colgado && WIFSIGNALED(f.estado)) {
+        std::fprintf(stderr, "rukcantarel: la ventana de la rockola dejó de responder %s y se cerró tras %lld s sin "
+                     "respuesta; no se vuelve a abrir\n",
+                     f.en_marcha ? "mientras el programa se cerraba" : "antes de terminar de arrancar", silencio);
+      } else if (WIFSIGNALED(f.estado) && !senal_pide_fin(WTERMSIG(f.estado))) {
         std::fprintf(stderr, "rukcantarel: el programa terminó por la señal %s (%s) %s; no se vuelve a abrir\n",
                      senal_nombre(WTERMSIG(f.estado)).c_str(), ::strsignal(WTERMSIG(f.estado)),
                      f.en_marcha ? "en un fallo que lo detiene del todo" : "antes de terminar de arrancar");
@@ -317,19 +420,28 @@ void supervisor_ejecutar(const std::string& programa, Cerrojo* cerrojo) {
     const auto espera = caidas.registrar(ahora);
     const int n = caidas.recientes();
     const Proxima proxima = supervisor_proxima(f.visible, hasta, espera, ahora);
+    const std::string cayo = f.colgado ? "se colgó" : "cayó";
     std::string cuando;
     if (proxima.pausa.count() > 0) {
-      cuando = "cayó antes de mostrar su ventana: se vuelve a abrir en " + std::to_string(proxima.pausa.count()) + " s";
+      cuando = cayo + " antes de mostrar su ventana: se vuelve a abrir en " + std::to_string(proxima.pausa.count()) +
+               " s";
     } else if (ahora < hasta) {
-      cuando = "cayó mientras su ventana esperaba: se vuelve a abrir en 0 s, con los " +
+      cuando = cayo + " mientras su ventana esperaba: se vuelve a abrir en 0 s, con los " +
                std::to_string(std::chrono::ceil<std::chrono::seconds>(hasta - ahora).count()) +
                " s que le faltaban a su espera";
     } else {
       cuando = "se vuelve a abrir en " + std::to_string(espera.count()) + " s";
     }
-    std::fprintf(stderr, "rukcantarel: el programa terminó por la señal %s (%s; %d %s en %d min); %s\n",
-                 senal_nombre(senal).c_str(), ::strsignal(senal), n, n == 1 ? "vez" : "veces",
-                 static_cast<int>(Caidas::kVentana.count()), cuando.c_str());
+    const std::string veces = std::to_string(n) + (n == 1 ? " vez" : " veces") + " en " +
+                              std::to_string(Caidas::kVentana.count()) + " min";
+    if (f.colgado) {
+      std::fprintf(stderr, "rukcantarel: la ventana de la rockola dejó de responder y se cerró tras %lld s sin "
+                   "respuesta (%s); %s\n",
+                   silencio, veces.c_str(), cuando.c_str());
+    } else {
+      std::fprintf(stderr, "rukcantarel: el programa terminó por la señal %s (%s; %s); %s\n",
+                   senal_nombre(senal).c_str(), ::strsignal(senal), veces.c_str(), cuando.c_str());
+    }
     std::fflush(stderr);
     pausar(proxima.pausa, fin);
     senal_previa = senal;
@@ -348,6 +460,8 @@ void supervisor_ventana_visible() {
 }
 
 void supervisor_fin_definitivo() { avisar(kDefinitivo); }
+
+void supervisor_pulso() { avisar(kPulso); }
 
 std::optional<Vuelta> supervisor_vuelta() { return g_vuelta; }
 

@@ -297,6 +297,10 @@ Constructor& Constructor::canal_presentar(comun::Descriptor escucha) {
   if (escucha) piezas_.canales_presentar.push_back(std::move(escucha));
   return *this;
 }
+Constructor& Constructor::pulso(Pulso p) {
+  piezas_.pulso = std::move(p);
+  return *this;
+}
 Constructor& Constructor::dialogos(std::unique_ptr<Dialogos> d) {
   piezas_.dialogos = std::move(d);
   return *this;
@@ -371,7 +375,18 @@ Shell::~Shell() {
 int Shell::ejecutar() {
   impl_->en_marcha = true;
   presentar_escuchar(*impl_);
+  guint pulso = 0;
+  if (impl_->pulso.latir) {
+    pulso = g_timeout_add(
+        static_cast<guint>(impl_->pulso.cada.count()),
+        [](gpointer datos) -> gboolean {
+          static_cast<Impl*>(datos)->pulso.latir();
+          return G_SOURCE_CONTINUE;
+        },
+        impl_.get());
+  }
   int codigo = g_application_run(G_APPLICATION(impl_->app), 0, nullptr);
+  if (pulso) g_source_remove(pulso);
   presentar_dejar(*impl_);
   impl_->en_marcha = false;
   return impl_->codigo_salida.value_or(codigo);

@@ -51,6 +51,13 @@ struct TeclasVentana {
 // coins it keeps for the guest); asked each time that screen is drawn. UI thread.
 using LineasEspera = std::function<std::vector<std::string>(Shell&, const std::string& ventana)>;
 
+// Called on the UI thread every `cada` while the loop runs: a loop that stops turning stops
+// calling it (the window's beat to the parent that watches it, comun/supervisor.h).
+struct Pulso {
+  std::function<void()> latir;
+  std::chrono::milliseconds cada{1000};
+};
+
 // What a Constructor gathers and the built shell keeps.
 struct PiezasShell {
   std::vector<Plugin> plugins;
@@ -65,6 +72,7 @@ struct PiezasShell {
   // The listening ends of the channels on which another start asks for the window
   // (comun/instancia.h); none: no one can.
   std::vector<comun::Descriptor> canales_presentar;
+  Pulso pulso;  // none: no beat
 };
 
 class Constructor {
@@ -78,6 +86,7 @@ class Constructor {
   // While the loop runs, a caller on this listening socket (one more for each call) brings
   // "main" forward; it is closed when the loop ends (comun/instancia.h).
   Constructor& canal_presentar(comun::Descriptor escucha);
+  Constructor& pulso(Pulso p);
   // Replace the native dialogs and the desktop opener (tests).
   Constructor& dialogos(std::unique_ptr<Dialogos> d);
   Constructor& abridor(std::unique_ptr<Abridor> a);

@@ -1,5 +1,6 @@
 #include "comun/supervisor.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -95,13 +96,30 @@ class SupervisorReal : public ::testing::Test {
   void arrancar(const std::string& caso) {
     std::filesystem::remove(corridas_);
     std::fflush(nullptr);
+    inicio_ = std::chrono::steady_clock::now();
     padre_ = ::fork();
     ASSERT_NE(padre_, -1);
     if (padre_ == 0) {
+      // The parent's log, and its children's, go to a file of the case's.
+      const int fd = ::open(registro_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd < 0 || ::dup2(fd, 2) < 0) ::_exit(126);
       ::execl(RK_SUPERVISADO, RK_SUPERVISADO, caso.c_str(), corridas_.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
   }
+
+  std::string registro() {
+    std::ifstream f(registro_);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+
+  // Since the last arrancar().
+  std::chrono::milliseconds transcurrido() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio_);
+  }
+
+  std::filesystem::path registro_ = t_ / "registro";
+  std::chrono::steady_clock::time_point inicio_;
 
   // The pids of the runs so far.
   std::vector<pid_t> corridas() {
@@ -198,6 +216,90 @@ bool vivo(pid_t p) {
   return linea.substr(linea.rfind(')') + 2, 1) != "Z";
 }
 
+// A window that stops answering, stopped (SIGSTOP) and then blocked for good, is ended once its
+// silence passes the limit and comes back at once like one that crashed: the first time at
+// once, the second on the second crash's wait (its run checks both, and exits 7). Nothing of
+// the runs that hung is left, and the log says what happened in the bar's words.
+TEST_F(SupervisorReal, UnaVentanaQueNoRespondeSeCierraYVuelveComoTrasUnaCaida) {
+  arrancar("silencio-se-cuelga");
+  const int estado = esperar();
+  const auto r = corridas();
+  ASSERT_EQ(r.size(), 3u) << registro();
+  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 7) << estado << "\n" << registro();
+  EXPECT_FALSE(vivo(r[0]));
+  EXPECT_FALSE(vivo(r[1]));
+  const std::string log = registro();
+  EXPECT_NE(log.find("la ventana de la rockola dejó de responder y se cerró tras 2 s sin respuesta (1 vez en 10 min); "
+                     "se vuelve a abrir en 0 s"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("(2 veces en 10 min); se vuelve a abrir en 5 s"), std::string::npos) << log;
+}
+
+// A window that answers is left alone, however slowly it starts: silent for longer than the
+// loop's limit before it runs and before its loop's first beat (within the start's limit),
+// then beating for longer than the loop's limit. One run, which ends by itself.
+TEST_F(SupervisorReal, UnaVentanaQueRespondeSigueAunqueArranqueDespacio) {
+  arrancar("silencio-arranca-despacio");
+  const int estado = esperar();
+  EXPECT_EQ(corridas().size(), 1u) << registro();
+  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 7) << estado << "\n" << registro();
+}
+
+// The start has a limit of its own, longer than the loop's: a child that never gets to run is
+// ended once it passes, and its start counts as failed (the parent ends); one whose start went
+// through but whose loop never turns is ended then too, and comes back.
+TEST_F(SupervisorReal, ElArranqueTieneSuPropioLimite) {
+  struct Caso {
+    const char* caso;
+    std::size_t corridas;
+    const char* linea;
+  } casos[] = {
+      {"silencio-no-arranca", 1,
+       "la ventana de la rockola dejó de responder antes de terminar de arrancar y se cerró tras 5 s sin respuesta; no "
+       "se vuelve a abrir"},
+      {"silencio-se-cuelga-al-arrancar", 2,
+       "la ventana de la rockola dejó de responder y se cerró tras 5 s sin respuesta (1 vez en 10 min); se vuelve a "
+       "abrir en 0 s"},
+  };
+  for (const auto& c : casos) {
+    arrancar(c.caso);
+    const int estado = esperar();
+    EXPECT_GE(transcurrido(), std::chrono::seconds(5)) << c.caso;
+    EXPECT_EQ(corridas().size(), c.corridas) << c.caso << "\n" << registro();
+    if (c.corridas == 1) {
+      EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << c.caso << ": " << estado;
+    } else {
+      EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 7) << c.caso << ": " << estado << "\n" << registro();
+    }
+    EXPECT_NE(registro().find(c.linea), std::string::npos) << c.caso << "\n" << registro();
+  }
+}
+
+// Time in which the parent did not run is not its child's silence: parent and child stopped
+// together for longer than the limit (the whole machine paused), the parent going on first,
+// leave the child running.
+TEST_F(SupervisorReal, ElTiempoQueElPadreNoCorreNoEsSilencioDeLaVentana) {
+  arrancar("silencio-late");
+  const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (corridas().empty() && std::chrono::steady_clock::now() < hasta)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(corridas().size(), 1u);
+  const pid_t hijo = corridas()[0];
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ::kill(hijo, SIGSTOP);
+  ::kill(padre_, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  ::kill(padre_, SIGCONT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::kill(hijo, SIGCONT);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::ofstream(corridas_.string() + ".fin") << "";
+  const int estado = esperar();
+  EXPECT_EQ(corridas().size(), 1u) << registro();
+  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 7) << estado << "\n" << registro();
+}
+
 // A termination request to the parent reaches the child and ends both; a kill -9 of the parent
 // takes the child with it, and nothing comes back.
 TEST_F(SupervisorReal, ElHijoTerminaConElPadre) {
@@ -216,6 +318,24 @@ TEST_F(SupervisorReal, ElHijoTerminaConElPadre) {
     EXPECT_FALSE(vivo(hijo)) << senal;
     EXPECT_EQ(corridas().size(), 1u) << senal;
   }
+}
+
+// A termination request reaches a stopped child too, which ends at once, and the parent with it.
+TEST_F(SupervisorReal, ElFinPedidoTerminaTambienALaVentanaDetenida) {
+  arrancar("espera");
+  const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (corridas().empty() && std::chrono::steady_clock::now() < hasta)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(corridas().size(), 1u);
+  const pid_t hijo = corridas()[0];
+  ::kill(hijo, SIGSTOP);
+  const auto pedido = std::chrono::steady_clock::now();
+  ::kill(padre_, SIGTERM);
+  const int estado = esperar();
+  EXPECT_LT(std::chrono::steady_clock::now() - pedido, std::chrono::seconds(10));
+  EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGTERM) << estado;
+  EXPECT_FALSE(vivo(hijo));
+  EXPECT_EQ(corridas().size(), 1u);
 }
 
 // The parent holds the settings folder for its child: the child it starts again after a fall

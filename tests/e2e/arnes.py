@@ -26,6 +26,9 @@ PROGRAMA_PAGINAS = os.environ.get("RUK_PROGRAMA_PAGINAS", "")
 # The real program whose outside services (covers; updates) go to the fakes it is given as
 # arguments (PortadasFalsas.argumentos()): their CA and a CONNECT_TO route per service host.
 PROGRAMA_SERVICIOS = os.environ.get("RUK_PROGRAMA_SERVICIOS", "")
+# The program as a desktop starts it, whose parent ends a window that stops answering after 8 s
+# instead of the shipped program's limit.
+PROGRAMA_VIGILANTE = os.environ.get("RUK_PROGRAMA_VIGILANTE", "")
 ARTEFACTOS = os.environ.get("RUK_ARTEFACTOS", os.path.join(tempfile.gettempdir(), "ruk-artefactos"))
 
 

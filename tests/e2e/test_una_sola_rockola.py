@@ -3,8 +3,9 @@ as a bar's staff does (a double click, or the desktop's autostart and a click), 
 another spelling of the same home (a linked HOME): the second start touches no file of the folder
 (monedas.json, ajustes.json, equipo.json…), brings the running jukebox's window forward, says
 so, and ends; the coins pressed in the first count once, also those pressed while the second
-start runs, and after a kill -9 and a restart. When the running jukebox cannot answer (its
-window's process is stopped), the second start waits for it a while, then says in Spanish that
+start runs, and after a kill -9 and a restart. When the running jukebox cannot answer (the whole
+program is stopped: a window's process stopped alone is ended and started again by its parent),
+the second start waits for it a while, then says in Spanish that
 RukCantarel is already open, on its standard error and in a notice that never takes the keyboard
 (a coin pressed meanwhile counts in the jukebox), and ends the same way. The parent that starts
 the window again after a fault is the same program: the window it starts again is not refused.
@@ -242,9 +243,12 @@ class UnaSolaRockola(arnes.PruebaConCuenta):
         antes = self.quieta()
         [jukebox] = self.ventanas_visibles()
         pantalla.x("xdotool", "windowactivate", "--sync", jukebox, comprobar=False)
-        # The running window answers nothing; the window's program is started alone.
+        # The running program answers nothing, its window nor its parent (which would end a
+        # window that does not answer); the window's program is started alone.
         ventana = arnes.proceso_ventana(self.programa.proceso.pid)
         os.kill(ventana, signal.SIGSTOP)
+        os.kill(self.programa.proceso.pid, signal.SIGSTOP)
+        self.addCleanup(continuar, self.programa.proceso.pid)
         self.addCleanup(continuar, ventana)
         solo = os.path.join(os.path.dirname(arnes.PROGRAMA), "rukcantarel_ventana")
         salida = os.path.join(self.hogar.raiz, "segunda.log")
@@ -270,6 +274,7 @@ class UnaSolaRockola(arnes.PruebaConCuenta):
         self.assertEqual(self.huellas(), antes)
 
         continuar(ventana)
+        continuar(self.programa.proceso.pid)
         self.falsa.control("DELETE", "/reglas")
         self.esperar(lambda e: e["saldo"] == "104 créditos", "la moneda de mientras el aviso, contada")
         arnes.tecla_x(pantalla, "c")

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 
 #include "comun/instancia.h"
@@ -46,6 +47,38 @@ void dejar(const char* archivo, const char* sufijo, long long n) { std::ofstream
   ::_exit(9);
 }
 
+// The limits of the cases "silencio-…", short so a test sees them pass.
+constexpr std::chrono::seconds kSilencio{2};
+constexpr std::chrono::seconds kArranque{5};
+
+// A loop that turns: it beats every 100 ms for `cuanto` (until "<file>.fin" exists when none).
+void latir(const char* archivo, std::optional<std::chrono::milliseconds> cuanto) {
+  const auto hasta = std::chrono::steady_clock::now() + cuanto.value_or(std::chrono::hours(1));
+  while (std::chrono::steady_clock::now() < hasta &&
+         (cuanto || !std::filesystem::exists(std::string(archivo) + ".fin"))) {
+    rk::comun::supervisor_pulso();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+// A run that comes up, beats a while and then stops answering: stopped as the SIGSTOP
+// leaves it, or blocked for good as a deadlock does. It leaves the moment in "<file>.colgada".
+[[noreturn]] void colgarse(const char* archivo, bool detenido) {
+  rk::comun::supervisor_en_marcha();
+  rk::comun::supervisor_ventana_visible();
+  latir(archivo, std::chrono::milliseconds(500));
+  // Its last word, and the moment after it.
+  rk::comun::supervisor_pulso();
+  dejar(archivo, ".colgada", ms(std::chrono::steady_clock::now()));
+  if (detenido) ::raise(SIGSTOP);
+  for (;;) ::pause();
+}
+
+// The time since the run before stopped answering, in milliseconds.
+long long desde_colgada(const char* archivo, std::chrono::steady_clock::time_point ahora) {
+  return ms(ahora) - leido(archivo, ".colgada");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,7 +90,10 @@ int main(int argc, char** argv) {
   if (!s::supervisado_reconocer()) {
     std::optional<s::Cerrojo> cerrojo;
     if (caso == "cerrojo") cerrojo = s::Cerrojo::abrir(carpeta);
-    s::supervisor_ejecutar(std::filesystem::read_symlink("/proc/self/exe").string(), cerrojo ? &*cerrojo : nullptr);
+    s::LimitesSilencio limites;
+    if (caso.starts_with("silencio-")) limites = {kArranque, kSilencio};
+    s::supervisor_ejecutar(std::filesystem::read_symlink("/proc/self/exe").string(), cerrojo ? &*cerrojo : nullptr,
+                           limites);
   }
   // The faults the cases make leave no core files behind.
   const rlimit sin_volcado{0, 0};
@@ -109,6 +145,51 @@ int main(int argc, char** argv) {
                    v->hasta <= ahora
                ? 7
                : 8;
+  }
+  if (caso == "silencio-se-cuelga") {
+    const auto v = s::supervisor_vuelta();
+    const auto silencio = std::chrono::duration_cast<std::chrono::milliseconds>(kSilencio).count();
+    if (vez == 1) colgarse(argv[2], true);
+    // Ended once its silence passed the limit, not before, and followed at once as after a
+    // crash, told it died of SIGKILL.
+    if (!v || v->senal != SIGKILL || desde_colgada(argv[2], ahora) < silencio) return 8;
+    if (vez == 2) {
+      if (v->recientes != 1 || v->hasta > ahora) return 8;
+      colgarse(argv[2], false);
+    }
+    // The second one waits the second crash's wait, in its window.
+    return v->recientes == 2 && v->hasta > ahora && v->hasta <= ahora + std::chrono::seconds(5) ? 7 : 8;
+  }
+  if (caso == "silencio-arranca-despacio") {
+    // Silent for longer than the loop's limit (within the start's) before it runs, and again
+    // before its loop's first beat; then it beats for longer than the loop's limit, and ends.
+    std::this_thread::sleep_for(kSilencio + std::chrono::milliseconds(500));
+    s::supervisor_en_marcha();
+    std::this_thread::sleep_for(kSilencio + std::chrono::milliseconds(500));
+    s::supervisor_ventana_visible();
+    latir(argv[2], kSilencio * 2);
+    return 7;
+  }
+  if (caso == "silencio-no-arranca") {
+    for (;;) ::pause();
+  }
+  if (caso == "silencio-se-cuelga-al-arrancar") {
+    if (vez == 1) {
+      // Its start went through, and its loop never turns (its first turn hangs).
+      s::supervisor_en_marcha();
+      dejar(argv[2], ".colgada", ms(std::chrono::steady_clock::now()));
+      for (;;) ::pause();
+    }
+    const auto v = s::supervisor_vuelta();
+    const auto arranque = std::chrono::duration_cast<std::chrono::milliseconds>(kArranque).count();
+    return v && v->senal == SIGKILL && v->recientes == 1 && desde_colgada(argv[2], ahora) >= arranque ? 7 : 8;
+  }
+  if (caso == "silencio-late") {
+    // Beats until the test says to end.
+    s::supervisor_en_marcha();
+    s::supervisor_ventana_visible();
+    latir(argv[2], std::nullopt);
+    return 7;
   }
   if (caso == "falla-al-arrancar") ::raise(SIGSEGV);
   if (caso == "sale-en-marcha") {
