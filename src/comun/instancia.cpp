@@ -28,8 +28,7 @@ namespace {
 using Reloj = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// The most one question to the holder waits for its answer, and the pause between tries.
-constexpr milliseconds kPregunta{2000};
+// The pause between tries while the holder neither answers nor lets go.
 constexpr milliseconds kPausa{200};
 // Callers waiting for a window that is being started again.
 constexpr int kCola = 16;
@@ -395,8 +394,11 @@ Resultado<Toma> instancia_tomar(const std::filesystem::path& carpeta, std::optio
       return Toma{std::move(c)};
     }
     for (const std::string& nombre : c.nombres_para_llamar()) {
+      // A question asked waits on its own connection for the rest of the time: one left behind
+      // in the queue of a window being started again would bring it forward once more when it
+      // is taken. A holder that ends hangs up, and the folder is tried again.
       const auto falta = std::chrono::duration_cast<milliseconds>(hasta - Reloj::now());
-      switch (canal_pedir_presentar(nombre, std::clamp(falta, milliseconds(100), kPregunta))) {
+      switch (canal_pedir_presentar(nombre, std::max(falta, milliseconds(100)))) {
         case Llamada::presentada:
           return Toma{Otra::presentada};
         case Llamada::callada:
