@@ -4,7 +4,8 @@ import { ecualizadorLeer, ecualizadorLimpiar, type AjustesEcualizador } from './
 
 // The sound of the player's media element goes through one small Web Audio graph:
 // three bands, an optional normaliser, make-up gain and the fade the player drives,
-// then an analyser for the visualiser, and the element's volume on the way out.
+// then an analyser for the visualiser, and the element's volume on the way out. The graph
+// also tells how far the element's sound has come out of it, which is what is heard.
 
 export interface CadenaAudio {
   contexto: BaseAudioContext;
@@ -165,10 +166,10 @@ function hiloAudioAlDia(ctx: BaseAudioContext): Promise<void> {
 export function fuenteSoltar(medio: object): Promise<void> {
   const g = grafos.get(medio as HTMLMediaElement);
   if (!g?.fuente || fuentesSueltas.has(medio)) return Promise.resolve();
-  // what came out until now counts as heard; from here on nothing does
-  oidoAlDia(medio, g);
+  // what came out until now counts as heard; from here on nothing comes out
+  const oido = oidoAlDia(medio, g);
   fuentesSueltas.add(medio);
-  oidoAlDia(medio, g);
+  oido.reloj = null;
   try {
     g.fuente.disconnect();
   } catch {
