@@ -577,15 +577,24 @@ class Altavoces:
         return subprocess.run(["pactl", f"--server={self.servidor}", "info"], env=self.entorno,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10).returncode == 0
 
+    def grabador(self, latencia_ms=20):
+        """parec recording what the speakers get, 16-bit stereo at TASA_SONIDO, on its stdout."""
+        return subprocess.Popen(
+            ["parec", f"--server={self.servidor}", "--device=altavoces.monitor", "--format=s16le",
+             f"--rate={TASA_SONIDO}", "--channels=2", "--raw", f"--latency-msec={latencia_ms}"],
+            env=self.entorno, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+    def grabar(self):
+        """Records what the speakers get from now on, in the background, until the answered
+        recording is stopped (`Grabacion`)."""
+        return Grabacion(self)
+
     def escuchar(self, segundos=1.0, ventana=0.05):
         """Records what the speakers get for `segundos` from now and answers the level of each
         `ventana` seconds of it."""
         por_ventana = int(TASA_SONIDO * ventana) * 4
         falta = int(segundos / ventana) * por_ventana
-        grabador = subprocess.Popen(
-            ["parec", f"--server={self.servidor}", "--device=altavoces.monitor", "--format=s16le",
-             f"--rate={TASA_SONIDO}", "--channels=2", "--raw", "--latency-msec=20"],
-            env=self.entorno, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        grabador = self.grabador()
         datos = bytearray()
         limite = time.monotonic() + segundos + 10
         try:
@@ -631,6 +640,62 @@ class Altavoces:
 
     def cerrar(self):
         terminar(self.proceso)
+
+
+def hogar_con_altavoces(clase):
+    """For a test class's setUpClass: a fresh home whose program plays to the test's own speakers,
+    both closed with the class; answers (hogar, altavoces). Skips the class where PulseAudio is
+    missing: make test installs it, except beside PipeWire's server, which it would replace."""
+    if not shutil.which("pulseaudio"):
+        raise unittest.SkipTest("sin PulseAudio en este equipo")
+    hogar = clase.enterClassContext(Hogar())
+    return hogar, clase.enterClassContext(Altavoces(hogar))
+
+
+class Grabacion:
+    """What the speakers get from its start until `parar()`: `datos`, 16-bit stereo samples at
+    TASA_SONIDO, and `inicio`, the wall-clock time (time.time(), the page's Date.now() in
+    seconds) of the first of them. A read comes after its samples, never before: the earliest
+    start that any read allows is the one kept."""
+
+    def __init__(self, altavoces):
+        self.datos = bytearray()
+        self.inicio = None
+        self._proceso = altavoces.grabador(latencia_ms=10)
+        self._hilo = threading.Thread(target=self._leer, daemon=True)
+        self._hilo.start()
+
+    def _leer(self):
+        while True:
+            trozo = os.read(self._proceso.stdout.fileno(), 65536)
+            if not trozo:
+                return
+            self.datos += trozo
+            inicio = time.time() - len(self.datos) / 4 / TASA_SONIDO
+            self.inicio = inicio if self.inicio is None else min(self.inicio, inicio)
+
+    def parar(self):
+        if self._proceso.poll() is None:
+            self._proceso.kill()
+        self._proceso.wait()
+        self._hilo.join(10)
+        self._proceso.stdout.close()
+        return self
+
+    def mono(self, cada=1):
+        """The recording as one channel (the mean of both) in full-scale units, one sample of
+        every `cada` averaged into one (a plain low-pass before the lower rate)."""
+        muestras = array.array("h")
+        muestras.frombytes(bytes(self.datos[:len(self.datos) // 4 * 4]))
+        paso = 2 * cada
+        escala = 1 / (65536 * cada)
+        return [sum(muestras[i:i + paso]) * escala for i in range(0, len(muestras) - paso + 1, paso)]
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.parar()
 
 
 class ServidorMudo:

@@ -7,7 +7,6 @@ The songs are noise: two copies of it, however far apart, add up to at least 1.4
 level of one, so a level within 15 % of the expected one is the music heard once. It is kept
 below 6 kHz, which every resampler on the way passes whole."""
 import os
-import shutil
 import statistics
 import unittest
 
@@ -36,11 +35,7 @@ CALLADO = 0.01  # of the song's level, the loudest window of a silence
 class LoQueSuenaEnLosAltavoces(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if not shutil.which("pulseaudio"):
-            # make test installs it, except beside PipeWire's server, which it would replace
-            raise unittest.SkipTest("sin PulseAudio en este equipo")
-        cls.hogar = cls.enterClassContext(arnes.Hogar())
-        cls.altavoces = cls.enterClassContext(arnes.Altavoces(cls.hogar))
+        cls.hogar, cls.altavoces = arnes.hogar_con_altavoces(cls)
         musica = cls.hogar.carpeta("Música")
         cls.llenos = {}
         # one song in mono and one in stereo: the element changes its channel count between them

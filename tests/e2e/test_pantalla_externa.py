@@ -108,9 +108,11 @@ class PantallaExterna(unittest.TestCase):
                                   f"«{titulo}» sonando", 30)
 
     def desfase(self):
-        """Position of the external screen minus the main window's, both taken at one instant."""
+        """Position of the external screen minus the main window's as it is heard (its media element
+        hands its sound on ahead of the speakers), both taken at one instant."""
         t, ahora, pausado = self.principal(
-            "const m = document.querySelector('video.kv-motor-audio'); return [m.currentTime, Date.now(), m.paused];")
+            "const m = document.querySelector('video.kv-motor-audio');"
+            "return [window.__rkReproductor.oido(), Date.now(), m.paused];")
         t2, ahora2, = self.externa(
             "const v = document.querySelector('video.salida-medio'); return [v.currentTime, Date.now()];")
         return t2 - (t + (0 if pausado else (ahora2 - ahora) / 1000))

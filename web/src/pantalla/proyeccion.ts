@@ -2,6 +2,7 @@
 // is; the external screen follows, never answers.
 import { emitTo, listen } from '../shell';
 import { rutaCodificar } from '../reproductor/medios';
+import { fuenteVaciando, posicionOida } from '../reproductor/grafoAudio';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Pista } from '../tipos/catalogo';
 
@@ -28,7 +29,9 @@ type AjustesProyeccion = Pick<Ajustes, 'logoVideo' | 'logoUrl'>;
 
 const finito = (n: unknown, otro: number) => (typeof n === 'number' && Number.isFinite(n) ? n : otro);
 
-// The message as of now, from the latest element, track, settings and media-server base.
+// The message as of now, from the latest element, track, settings and media-server base. The
+// position is the one heard, so that pictures and karaoke lyrics keep with the sound; the end of a
+// track still on its way out of the audio graph still plays.
 export function proyeccionConstruir(
   medio: HTMLMediaElement | null,
   pista: Pista | null,
@@ -42,8 +45,8 @@ export function proyeccionConstruir(
     cdg: pista?.cdg && base ? `${base}/${rutaCodificar(pista.cdg)}` : '',
     titulo: pista ? pista.titulo : 'RukCantarel',
     video: pista?.tipo === 'video',
-    tiempo: medio ? Math.max(0, finito(medio.currentTime, 0)) : 0,
-    pausado: medio ? medio.paused : true,
+    tiempo: medio ? posicionOida(medio) : 0,
+    pausado: medio ? medio.paused && !fuenteVaciando(medio) : true,
     velocidad: medio ? finito(medio.playbackRate, 0) || 1 : 1,
     enviado: ahora,
     logo: logoPos ? ajustes.logoUrl || LOGO_PRODUCTO : '',

@@ -4,16 +4,22 @@ import {
   GRAFO_ESPERA_MAXIMA_MS,
   REPOSO_MS,
   SOLTAR_ESPERA_MAXIMA_MS,
+  VACIADO_MAXIMO_MS,
   cadenaAudioCrear,
   cadenasAudio,
+  fuenteEnchufar,
   fuenteSoltar,
+  fuenteVaciar,
   fundidoAplicar,
   grafoAntesDeCargar,
   grafoAudioConstruir,
   grafoAudioDe,
+  posicionOida,
   usarGrafoAudio,
 } from './grafoAudio';
 import { EVENTO_ECUALIZADOR, eventoEscuchar } from '../comun/eventos';
+import { proyeccionConstruir } from '../pantalla/proyeccion';
+import { pistaDePrueba } from '../pruebas/pistas';
 
 // ---- a small Web Audio stand-in: parameters jump to their target, nodes record links ----
 class ParamFalso {
@@ -61,8 +67,15 @@ class ContextoFalso {
   createGain() {
     return Object.assign(new NodoFalso('ganancia'), { gain: param(1) });
   }
+  // what the analysers read: the level of every sample
+  nivel = 0;
   createAnalyser() {
-    return Object.assign(new NodoFalso('analizador'), { fftSize: 2048, smoothingTimeConstant: 0.8, frequencyBinCount: 1024 });
+    return Object.assign(new NodoFalso('analizador'), {
+      fftSize: 2048,
+      smoothingTimeConstant: 0.8,
+      frequencyBinCount: 1024,
+      getFloatTimeDomainData: (a: Float32Array) => a.fill(this.nivel),
+    });
   }
   createMediaElementSource() {
     this.fuentes += 1;
@@ -531,3 +544,179 @@ describe('grafo del elemento', () => {
     });
   });
 });
+
+// What the web view does with the sound of an element that has a source node: it hands it over
+// into a buffer ahead of what comes out (about a second after a load or a seek), and the
+// element's position, its end too, counts what was handed over.
+describe('lo que se oye del elemento', () => {
+  const pistaVideo = pistaDePrueba('v', { tipo: 'video' });
+  const sinLogo = { logoVideo: '', logoUrl: '' } as const;
+  const elemento = () => document.body.appendChild(document.createElement('video'));
+  const fijar = (v: HTMLMediaElement, estado: { currentTime?: number; paused?: boolean; ended?: boolean }) => {
+    for (const [k, valor] of Object.entries(estado)) Object.defineProperty(v, k, { value: valor, configurable: true });
+  };
+  const evento = (v: HTMLMediaElement, ...nombres: string[]) => {
+    for (const n of nombres) v.dispatchEvent(new Event(n));
+  };
+  // A graph whose element loaded a track and started playing it: its clock at 10 s.
+  const sonando = async (latencia = 0) => {
+    const v = elemento();
+    fijar(v, { currentTime: 0, paused: true, ended: false });
+    await grafoAudioConstruir(v);
+    const ctx = ContextoFalso.creados[0];
+    Object.assign(ctx, { baseLatency: latencia, currentTime: 10, nivel: 0.3 });
+    void fuenteSoltar(v);
+    evento(v, 'loadstart');
+    // the web view fills its buffer while the source is unplugged: nothing of it comes out
+    fijar(v, { currentTime: 1.04 });
+    ctx.currentTime += 0.5;
+    expect(posicionOida(v)).toBe(0);
+    fijar(v, { paused: false });
+    evento(v, 'play', 'playing');
+    return { v, ctx };
+  };
+
+  it('va con el reloj del audio desde que la fuente suena, nunca más allá del elemento; una pausa deja salir lo que queda, una búsqueda empieza allí', async () => {
+    const { v, ctx } = await sonando(0.02);
+    const oido = () => posicionOida(v) + 0.02;
+    ctx.currentTime += 3;
+    fijar(v, { currentTime: 4.05 });
+    expect(oido()).toBeCloseTo(3, 6);
+    // paused: nothing more is handed over, what was goes on coming out
+    fijar(v, { paused: true });
+    evento(v, 'pause');
+    ctx.currentTime += 0.6;
+    expect(oido()).toBeCloseTo(3.6, 6);
+    ctx.currentTime += 5;
+    expect(oido()).toBeCloseTo(4.05, 6);
+    // played on, nothing is buffered ahead any more
+    fijar(v, { paused: false });
+    evento(v, 'play', 'playing');
+    ctx.currentTime += 1;
+    fijar(v, { currentTime: 5.1 });
+    expect(oido()).toBeCloseTo(5.05, 6);
+    // a seek empties the buffer: the sound comes from there, and the buffer fills again
+    fijar(v, { currentTime: 30 });
+    evento(v, 'seeking');
+    fijar(v, { currentTime: 31.04 });
+    ctx.currentTime += 0.25;
+    expect(oido()).toBeCloseTo(30.25, 6);
+    // a context at rest plays nothing: the count waits for it
+    ctx.state = 'suspended';
+    expect(oido()).toBeCloseTo(30.25, 6);
+    // without a graph the element is heard where it is
+    const directo = document.createElement('video');
+    fijar(directo, { currentTime: 7.5 });
+    expect(posicionOida(directo)).toBe(7.5);
+  });
+
+  describe('el final de una pista', () => {
+    beforeEach(() => vi.useFakeTimers());
+    afterEach(() => vi.useRealTimers());
+    const pasar = (ms: number) => vi.advanceTimersByTimeAsync(ms);
+
+    // The track ends at 12 s with 1.04 s of it still in the buffer.
+    const terminada = async () => {
+      const r = await sonando();
+      r.ctx.currentTime += 10.96;
+      fijar(r.v, { currentTime: 12, paused: true, ended: true });
+      evento(r.v, 'pause', 'ended');
+      const estado = { listo: false };
+      void fuenteVaciar(r.v).then(() => {
+        estado.listo = true;
+      });
+      return { ...r, estado };
+    };
+    // the audio clock moves with the page's timers
+    const andar = async (ctx: ContextoFalso, ms: number) => {
+      for (let i = 0; i < ms / 10; i++) {
+        ctx.currentTime += 0.01;
+        await pasar(10);
+      }
+    };
+
+    it('no se suelta mientras su sonido sigue saliendo; sí una vez que salió todo y la salida calla', async () => {
+      const { v, ctx, estado } = await terminada();
+      await andar(ctx, 900);
+      expect(estado.listo).toBe(false);
+      // the external screen follows what is heard, and still plays
+      expect(proyeccionConstruir(v, pistaVideo, sinLogo, '', 0)).toMatchObject({ pausado: false });
+      expect(proyeccionConstruir(v, pistaVideo, sinLogo, '', 0).tiempo).toBeCloseTo(11.9, 1);
+      await andar(ctx, 200);
+      expect(estado.listo).toBe(false);
+      ctx.nivel = 0;
+      await andar(ctx, 100);
+      expect(estado.listo).toBe(true);
+      expect(posicionOida(v)).toBe(12);
+    });
+
+    it('un silencio dentro de su último segundo no la corta; una salida que nunca calla, al plazo', async () => {
+      const { ctx, estado } = await terminada();
+      ctx.nivel = 0;
+      await andar(ctx, 700);
+      expect(estado.listo).toBe(false);
+      ctx.nivel = 0.3;
+      await andar(ctx, VACIADO_MAXIMO_MS - 800);
+      expect(estado.listo).toBe(false);
+      await andar(ctx, 200);
+      expect(estado.listo).toBe(true);
+    });
+
+    it('un audio parado no la detiene más que el plazo, y el contexto no reposa mientras sale', async () => {
+      const { v, ctx, estado } = await terminada();
+      // the audio thread stopped: its clock does not move
+      await pasar(REPOSO_MS + 100);
+      expect([estado.listo, ctx.suspensiones]).toEqual([false, 0]);
+      await pasar(VACIADO_MAXIMO_MS - REPOSO_MS);
+      expect(estado.listo).toBe(true);
+      await pasar(REPOSO_MS);
+      expect(ctx.suspensiones).toBe(1);
+      expect(proyeccionConstruir(v, pistaVideo, sinLogo, '', 0)).toMatchObject({ pausado: true });
+    });
+
+    it.each([
+      ['la fuente se suelta (otra pista, una pausa)', (v: HTMLMediaElement) => void fuenteSoltar(v)],
+      ['el contexto se cierra', (_: HTMLMediaElement, ctx: ContextoFalso) => void ctx.close()],
+    ])('termina en el acto cuando %s', async (_, accion) => {
+      const { v, ctx, estado } = await terminada();
+      await andar(ctx, 100);
+      accion(v, ctx);
+      await andar(ctx, 30);
+      expect(estado.listo).toBe(true);
+    });
+
+    it('sin nada que la retenga contesta en el acto: sin grafo, contexto parado, fuente suelta', async () => {
+      const listos: boolean[] = [];
+      const mirar = (v: HTMLMediaElement) =>
+        void fuenteVaciar(v).then(() => {
+          listos.push(true);
+        });
+      mirar(elemento());
+      const { v, ctx } = await sonando();
+      ctx.state = 'suspended';
+      mirar(v);
+      ctx.state = 'running';
+      void fuenteSoltar(v);
+      mirar(v);
+      await pasar(0);
+      expect(listos).toEqual([true, true, true]);
+    });
+
+    it('lo retenido por una pausa sale al enchufarla otra vez', async () => {
+      const { v, ctx } = await terminada();
+      const fuente = grafoAudioDe(v)?.fuente as unknown as NodoFalso;
+      await andar(ctx, 300);
+      void fuenteSoltar(v);
+      expect(fuente.conexiones).toEqual([]);
+      const antes = posicionOida(v);
+      ctx.state = 'suspended';
+      await andar(ctx, 500);
+      expect(posicionOida(v)).toBe(antes);
+      await fuenteEnchufar(v);
+      expect([ctx.state, fuente.conexiones.length]).toEqual(['running', 1]);
+      await andar(ctx, 300);
+      expect(posicionOida(v)).toBeCloseTo(antes + 0.3, 6);
+    });
+  });
+});
+

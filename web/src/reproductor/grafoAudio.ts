@@ -4,7 +4,8 @@ import { ecualizadorLeer, ecualizadorLimpiar, type AjustesEcualizador } from './
 
 // The sound of the player's media element goes through one small Web Audio graph:
 // three bands, an optional normaliser, make-up gain and the fade the player drives,
-// then an analyser for the visualiser, and the element's volume on the way out.
+// then an analyser for the visualiser, and the element's volume on the way out. The graph
+// also tells how far the element's sound has come out of it, which is what is heard.
 
 export interface CadenaAudio {
   contexto: BaseAudioContext;
@@ -165,7 +166,10 @@ function hiloAudioAlDia(ctx: BaseAudioContext): Promise<void> {
 export function fuenteSoltar(medio: object): Promise<void> {
   const g = grafos.get(medio as HTMLMediaElement);
   if (!g?.fuente || fuentesSueltas.has(medio)) return Promise.resolve();
+  // what came out until now counts as heard; from here on nothing comes out
+  const oido = oidoAlDia(medio, g);
   fuentesSueltas.add(medio);
+  oido.reloj = null;
   try {
     g.fuente.disconnect();
   } catch {
@@ -184,6 +188,159 @@ function fuenteVolver(medio: HTMLMediaElement, g: GrafoAudio): void {
   } catch {
     // a closed context
   }
+  // the sound waiting in the web view starts coming out now
+  oidoAlDia(medio, g);
+}
+
+// Plugs back the source of an ended element whose last sound the player held (a pause while
+// it came out), so that the rest comes out; answers once its context runs again (or will not).
+export async function fuenteEnchufar(medio: object): Promise<void> {
+  const g = grafos.get(medio as HTMLMediaElement);
+  if (!g) return;
+  reposoCancelar(g);
+  fuenteVolver(medio as HTMLMediaElement, g);
+  if (g.contexto.state === 'running' || g.contexto.state === 'closed') return;
+  try {
+    await g.contexto.resume();
+  } catch {
+    // refused: what is left will not be heard, and the queue goes on
+  }
+  // it comes out from now on
+  if (grafos.get(medio as HTMLMediaElement) === g) oidoAlDia(medio, g);
+}
+
+// ---- what of the element's sound has been heard ----
+
+// The web view hands the element's sound to its source node through a buffer that it fills
+// ahead: on a load or a seek about a second goes in before anything comes out, and the
+// element's position (and its end) already counts all of it. The graph keeps its own count of
+// the position that has come out: it moves on with the audio clock while the source is plugged
+// in and its context runs, never past what the element handed over (its position), starts
+// again at 0 with each load and at the place of each seek (the buffer is emptied). A pause
+// stops the handing over, not the coming out: the buffer plays on, as it is heard.
+interface Oido {
+  posicion: number;
+  // the audio clock when the count was last brought up to date while the sound came out
+  reloj: number | null;
+}
+
+const oidos = new WeakMap<object, Oido>();
+
+function posicionElemento(medio: object): number {
+  const t = (medio as { currentTime?: unknown }).currentTime;
+  return typeof t === 'number' && Number.isFinite(t) && t > 0 ? t : 0;
+}
+
+function fluye(medio: object, g: GrafoAudio): boolean {
+  return !!g.fuente && !fuentesSueltas.has(medio) && g.contexto.state === 'running';
+}
+
+function oidoAlDia(medio: object, g: GrafoAudio): Oido {
+  const ahora = g.contexto.currentTime;
+  let o = oidos.get(medio);
+  if (!o) {
+    // a graph built while the element played: its own sound was heard up to here
+    o = { posicion: posicionElemento(medio), reloj: null };
+    oidos.set(medio, o);
+  } else if (o.reloj !== null) {
+    o.posicion += Math.max(0, ahora - o.reloj);
+  }
+  o.posicion = Math.min(o.posicion, posicionElemento(medio));
+  o.reloj = fluye(medio, g) ? ahora : null;
+  return o;
+}
+
+function oidoDesde(medio: object, g: GrafoAudio, posicion: number): void {
+  const o = oidoAlDia(medio, g);
+  o.posicion = posicion;
+}
+
+// What lies between the graph and the speakers, as far as the context tells it.
+function latenciaSalida(ctx: BaseAudioContext): number {
+  const c = ctx as BaseAudioContext & { baseLatency?: number; outputLatency?: number };
+  const s = (c.baseLatency ?? 0) + (c.outputLatency ?? 0);
+  return Number.isFinite(s) && s > 0 ? s : 0;
+}
+
+// The element's position as it is heard: through its graph, the position that has come out of
+// it less what the context says lies after it; without a graph (or with a closed one), the
+// element's own position. Never below 0.
+export function posicionOida(medio: object): number {
+  const g = grafos.get(medio as HTMLMediaElement);
+  if (!g?.fuente || g.contexto.state === 'closed') return posicionElemento(medio);
+  try {
+    return Math.max(0, oidoAlDia(medio, g).posicion - latenciaSalida(g.contexto));
+  } catch {
+    return posicionElemento(medio);
+  }
+}
+
+// An ended element has handed its source all of its sound, and up to a second of it is still
+// on its way out; loading the next track drops it. `fuenteVaciar` answers once it has come out:
+// the count above has reached the element's end and the graph's output has been silent for a
+// little while (a song that ends in silence ends here; a pause inside its last second, shorter
+// than the count, does not), or at once when the graph does not run, or after the limit, so a
+// stuck graph never holds the queue. It ends early too when the source is unplugged (the next
+// track's start, or a pause of the player). Meanwhile the context does not rest.
+export const VACIADO_MAXIMO_MS = 3000;
+const VACIADO_PASO_MS = 20;
+// -80 dB of full scale: below any sound that matters, above rounding noise
+const SILENCIO = 1e-4;
+const SILENCIO_SEGUNDOS = 0.05;
+const VACIADO_HOLGURA_SEGUNDOS = 0.1;
+
+const vaciandose = new WeakSet<object>();
+
+export function fuenteVaciando(medio: object): boolean {
+  return vaciandose.has(medio);
+}
+
+function callada(a: AnalyserNode, muestras: Float32Array<ArrayBuffer>): boolean {
+  a.getFloatTimeDomainData(muestras);
+  for (let i = 0; i < muestras.length; i++) if (Math.abs(muestras[i]) >= SILENCIO) return false;
+  return true;
+}
+
+export function fuenteVaciar(elemento: object): Promise<void> {
+  const medio = elemento as HTMLMediaElement;
+  const g = grafos.get(medio);
+  const a = g?.analizador;
+  if (!g?.fuente || !a || fuentesSueltas.has(medio) || g.contexto.state !== 'running') return Promise.resolve();
+  vaciandose.add(medio);
+  reposoCancelar(g);
+  const limite = Date.now() + VACIADO_MAXIMO_MS;
+  const muestras = new Float32Array(a.fftSize);
+  let silencioDesde: number | null = null;
+  return new Promise((listo) => {
+    const fin = () => {
+      vaciandose.delete(medio);
+      if (grafos.get(medio) === g && !sonando(medio)) reposoProgramar(medio, g);
+      listo();
+    };
+    const mirar = () => {
+      try {
+        if (grafos.get(medio) !== g || fuentesSueltas.has(medio) || g.contexto.state === 'closed') {
+          fin();
+          return;
+        }
+        const falta = posicionElemento(medio) - oidoAlDia(medio, g).posicion;
+        const ahora = g.contexto.currentTime;
+        if (!callada(a, muestras)) silencioDesde = null;
+        else silencioDesde ??= ahora;
+        const calla = silencioDesde !== null && ahora - silencioDesde >= SILENCIO_SEGUNDOS;
+        if ((calla && falta <= VACIADO_HOLGURA_SEGUNDOS) || Date.now() >= limite) {
+          fin();
+          return;
+        }
+      } catch {
+        // a graph that cannot be read holds nothing up
+        fin();
+        return;
+      }
+      setTimeout(mirar, VACIADO_PASO_MS);
+    };
+    mirar();
+  });
 }
 
 // Once an element has a source node the web view plays none of its sound directly: all that
@@ -240,7 +397,7 @@ function reposoProgramar(medio: HTMLMediaElement, g: GrafoAudio): void {
     g,
     setTimeout(() => {
       reposos.delete(g);
-      if (grafos.get(medio) !== g || sonando(medio) || g.contexto.state !== 'running') return;
+      if (grafos.get(medio) !== g || sonando(medio) || vaciandose.has(medio) || g.contexto.state !== 'running') return;
       g.contexto.suspend().catch(() => {});
     }, REPOSO_MS),
   );
@@ -278,6 +435,9 @@ function completar(medio: HTMLMediaElement, g: GrafoAudio): void {
     salidas.set(medio, salida);
     salida.connect(fin);
     medio.addEventListener('playing', () => fuenteVolver(medio, g));
+    // a new source, or a seek, empties the web view's buffer: what comes out next is from there
+    medio.addEventListener('loadstart', () => oidoDesde(medio, g, 0));
+    medio.addEventListener('seeking', () => oidoDesde(medio, g, posicionElemento(medio)));
     for (const tipo of ['play', 'playing']) medio.addEventListener(tipo, () => despertar(medio, g));
     for (const tipo of ['pause', 'ended', 'emptied', 'error']) {
       medio.addEventListener(tipo, () => reposoProgramar(medio, g));

@@ -13,7 +13,7 @@ import {
   type Repetir,
   type SesionReproductor,
 } from './motor';
-import { fuenteSoltar, fundidoAplicar, grafoAntesDeCargar } from './grafoAudio';
+import { fuenteEnchufar, fuenteSoltar, fuenteVaciar, fundidoAplicar, grafoAntesDeCargar, posicionOida } from './grafoAudio';
 import { pistaDePrueba } from '../pruebas/pistas';
 import { MedioFalso } from '../pruebas/medioFalso';
 import { ociosoAlFinal, pedidosOfrecer, reproductorOcioso } from '../cobro/pedidos';
@@ -23,7 +23,10 @@ import { FalloConCodigo } from '../shell';
 vi.mock('./grafoAudio', () => ({
   fundidoAplicar: vi.fn(),
   fuenteSoltar: vi.fn(() => Promise.resolve()),
+  fuenteVaciar: vi.fn(() => Promise.resolve()),
+  fuenteEnchufar: vi.fn(() => Promise.resolve()),
   grafoAntesDeCargar: vi.fn(() => Promise.resolve()),
+  posicionOida: vi.fn((m: { currentTime: number }) => m.currentTime),
 }));
 
 const pista = (id: string) => pistaDePrueba(id, { id, titulo: `Título ${id}` });
@@ -1190,6 +1193,123 @@ describe('la posición de la canción retomada', () => {
     expect(r.motor.sesion()).toMatchObject({ indice: 1, tiempo: 1.5, solicitud: 's-1', cobrada: true });
     expect(r.cobros).toEqual([]);
     expect(r.iniciadas).toEqual([]);
+  });
+});
+
+// The element ends once it has handed the audio graph its last sound, about a second before that
+// sound has come out; `fuenteVaciar` answers once it has.
+describe('el final de una canción', () => {
+  let finales: (() => void)[] = [];
+  let oido = 0;
+  beforeEach(() => {
+    finales = [];
+    vi.mocked(fuenteVaciar).mockImplementation(() => new Promise<void>((listo) => finales.push(listo)));
+    vi.mocked(posicionOida).mockImplementation(() => oido);
+    vi.mocked(fuenteEnchufar).mockClear();
+  });
+  afterEach(() => {
+    vi.mocked(fuenteVaciar).mockImplementation(() => Promise.resolve());
+    vi.mocked(posicionOida).mockImplementation((m) => (m as ElementoMedio).currentTime);
+    vi.useRealTimers();
+  });
+  const fuente = (id: string) => `http://x/m/${id}.mp3`;
+
+  // Track a, 12 s long, ends while the sound of its 11th second comes out.
+  async function terminada(ids: string[], extra: Partial<OpcionesReproductor> = {}) {
+    const b = banco(extra);
+    await conCola(b, ids, 0);
+    oido = 10.5;
+    b.medio.avanzar(11.5, 12);
+    oido = 11;
+    b.medio.avanzar(12, 12);
+    b.medio.terminar();
+    await calma();
+    return b;
+  }
+
+  it.each([
+    ['sin fundido', 0, []],
+    // with a fade of 2 s the level is where the sound heard is: 0.75 at 10.5 s, not the 0.25 of
+    // the element's 11.5 s, and it reaches 0 with the last sound
+    ['con fundido', 2, [0.75, 0.5, 0.25, 0]],
+  ])('la siguiente entra solo cuando el final salió del grafo; mientras, la canción suena y su reloj sigue lo oído (%s)', async (_, fundidoSeg, niveles) => {
+    vi.useFakeTimers();
+    const b = await terminada(['a', 'b'], { fundidoSeg, volumen: 0.7 });
+    const soltadas = vi.mocked(fuenteSoltar).mock.calls.length;
+    expect(b.medio.fuentes).toEqual([fuente('a')]);
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'a' }, sonando: true, tiempo: 11, duracion: 12 });
+    oido = 11.5;
+    await vi.advanceTimersByTimeAsync(250);
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'a' }, sonando: true, tiempo: 11.5 });
+    expect([b.medio.fuentes.length, vi.mocked(fuenteSoltar).mock.calls.length]).toEqual([1, soltadas]);
+    finales[0]();
+    await calma();
+    expect(b.medio.fuentes).toEqual([fuente('a'), fuente('b')]);
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'b' }, sonando: true });
+    expect(vi.mocked(fundidoAplicar).mock.calls.map((c) => c[0])).toEqual(niveles);
+    // the level and mute of the element are the player's throughout
+    expect([b.medio.volume, b.medio.muted]).toEqual([0.7, false]);
+    expect(b.cobros.map((c) => c.id)).toEqual(['a', 'b']);
+  });
+
+  it('la última de la cola termina de oírse antes de quedar ociosa, y su reloj llega al final', async () => {
+    const b = await terminada(['a']);
+    expect(reproductorOcioso(b.motor.instantanea())).toBe(false);
+    finales[0]();
+    await calma();
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'a' }, sonando: false, tiempo: 12 });
+    expect(reproductorOcioso(b.motor.instantanea())).toBe(true);
+  });
+
+  it.each([
+    ['el siguiente', (b: Banco) => b.motor.siguiente(), 'b'],
+    ['ir a otra de la cola', (b: Banco) => b.motor.irA(2), 'c'],
+    ['tocar una que no estaba', (b: Banco) => b.motor.tocar(pista('z')), 'z'],
+  ])('%s mientras sale el final corta en el acto; el final que llega tarde no mueve nada', async (_, accion, id) => {
+    const b = await terminada(['a', 'b', 'c']);
+    accion(b);
+    await calma();
+    expect(b.medio.fuentes).toEqual([fuente('a'), fuente(id)]);
+    finales[0]();
+    await calma();
+    expect(b.medio.fuentes).toEqual([fuente('a'), fuente(id)]);
+    expect(b.motor.instantanea().actual?.id).toBe(id);
+    expect(b.cobros.map((c) => c.id)).toEqual(['a', id]);
+  });
+
+  it('una pausa mientras sale el final lo retiene; al seguir sale y luego viene la siguiente, sin cobrar otra vez', async () => {
+    const b = await terminada(['a', 'b']);
+    const soltadas = vi.mocked(fuenteSoltar).mock.calls.length;
+    b.motor.alternar();
+    expect(vi.mocked(fuenteSoltar).mock.calls.length).toBe(soltadas + 1);
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'a' }, sonando: false });
+    // the graph answers, since its source was unplugged: nothing moves
+    finales[0]();
+    await calma();
+    expect(b.medio.fuentes).toEqual([fuente('a')]);
+    b.motor.alternar();
+    await calma();
+    expect(fuenteEnchufar).toHaveBeenCalledTimes(1);
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'a' }, sonando: true });
+    expect(finales).toHaveLength(2);
+    finales[1]();
+    await calma();
+    expect(b.medio.fuentes).toEqual([fuente('a'), fuente('b')]);
+    expect(b.cobros.map((c) => c.id)).toEqual(['a', 'b']);
+  });
+
+  it('anterior mientras sale el final vuelve al principio de la misma, sin cobrarla ni cargarla otra vez', async () => {
+    const b = await terminada(['a', 'b']);
+    const plays = b.medio.play.mock.calls.length;
+    b.motor.anterior();
+    await calma();
+    expect(b.medio.busquedas.at(-1)).toBe(0);
+    expect(b.medio.play.mock.calls.length).toBe(plays + 1);
+    finales[0]();
+    await calma();
+    expect(b.medio.fuentes).toEqual([fuente('a')]);
+    expect(b.motor.instantanea()).toMatchObject({ actual: { id: 'a' }, sonando: true });
+    expect(b.cobros).toHaveLength(1);
   });
 });
 

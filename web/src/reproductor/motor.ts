@@ -4,7 +4,14 @@ import { nuevoUuid } from '../comun/uuid';
 import { FalloSinVeredicto } from '../shell';
 import { CODIGOS, esFallo } from '../puente/codigos';
 import { gananciaFundido } from './fundido';
-import { fuenteSoltar, fundidoAplicar, grafoAntesDeCargar } from './grafoAudio';
+import {
+  fuenteEnchufar,
+  fuenteSoltar,
+  fuenteVaciar,
+  fundidoAplicar,
+  grafoAntesDeCargar,
+  posicionOida,
+} from './grafoAudio';
 
 // The page's playback engine: the queue, the position in it, the modes, and the start of a
 // track (address, pre-play step, play) on the one media element the host owns.
@@ -277,11 +284,16 @@ async function posicionFijar(medio: ElementoMedio, objetivo: number, vivo: () =>
 // for good. Each time update and the end read it again. A track may also end with its length
 // never learned (NaN, or Infinity for a stream that did not say): once it has ended, its length
 // is where it ended, so it reads as over whatever the element said.
+// The position is the one heard, which follows the element's by up to a second (see
+// posicionOida), within 0 and the length.
 function medidasDe(m: ElementoMedio, terminada = false): Pick<EstadoReproductor, 'tiempo' | 'duracion'> {
   const d = m.duration;
-  const tiempo = m.currentTime;
-  if (Number.isFinite(d) && d > 0) return { tiempo, duracion: d };
-  return { tiempo, duracion: terminada && Number.isFinite(tiempo) && tiempo > 0 ? tiempo : 0 };
+  const fin = m.currentTime;
+  let duracion = 0;
+  if (Number.isFinite(d) && d > 0) duracion = d;
+  else if (terminada && Number.isFinite(fin) && fin > 0) duracion = fin;
+  const oido = posicionOida(m);
+  return { tiempo: duracion > 0 ? Math.min(duracion, oido) : oido, duracion };
 }
 
 function nuevaPeticionDe(id: string, solicitud = nuevoUuid()): Peticion {
@@ -305,6 +317,17 @@ const VOLUMEN_REDONDEO = 1e-3;
 
 const REINTENTOS_AZAR = 8;
 const SEGUNDOS_VOLVER_AL_INICIO = 4;
+// While the end of a track comes out of the audio graph no time update comes: the clock and the
+// fade go on this often.
+const RELOJ_FINAL_MS = 250;
+
+// The end of a track on its way out of the audio graph (see alTerminar): live until the next
+// start or a pause of the player takes the element; `pausado` once a pause held what was left.
+interface Final {
+  vivo: boolean;
+  pausado: boolean;
+  reloj: ReturnType<typeof setInterval> | null;
+}
 
 export class MotorReproductor implements OperacionesReproductor {
   opciones: OpcionesReproductor;
@@ -338,6 +361,7 @@ export class MotorReproductor implements OperacionesReproductor {
   // The tracks that could not play since one last sounded: the queue goes on past them and
   // never back to one, so a queue of songs that cannot play is gone through once and ends idle.
   private fallidas = new Set<string>();
+  private final: Final | null = null;
   private retomada: Retomada | null = null;
   private cuentas: ContadoresReproductor = {
     inicios: 0,
@@ -413,6 +437,7 @@ export class MotorReproductor implements OperacionesReproductor {
       for (const [nombre, fn] of oyentes) medio.removeEventListener(nombre, fn);
       clearInterval(vigilancia);
       if (this.medio !== medio) return;
+      this.finalCancelar();
       this.medio = null;
       this.vigia = null;
       // A start cut short here runs again when an element comes back.
@@ -473,10 +498,81 @@ export class MotorReproductor implements OperacionesReproductor {
     this.pistaFallida();
   }
 
+  // The element ends once it has handed the audio graph its last sound, up to a second before
+  // that sound has come out of it, and the next track's load would drop what is left: the song
+  // would lose its last chord. So the track still sounds, and its clock goes on, until the graph
+  // has let it all out (fuenteVaciar, which has a limit), and only then does the queue go on.
+  // A start meanwhile (a guest's next, a track chosen) cuts it at once, as it would mid-song.
   private alTerminar(): void {
     this.debeSonar = false;
     this.terminado = true;
-    if (this.medio && !this.ocupado) this.cambiar(medidasDe(this.medio, true));
+    const m = this.medio;
+    if (!m || this.ocupado) {
+      this.trasTerminar();
+      return;
+    }
+    this.cambiar({ ...medidasDe(m, true), sonando: true });
+    this.finalSeguir(m);
+  }
+
+  private finalSeguir(m: ElementoMedio): void {
+    this.finalCancelar();
+    const final: Final = { vivo: true, pausado: false, reloj: setInterval(() => this.alAvanzar(), RELOJ_FINAL_MS) };
+    this.final = final;
+    void fuenteVaciar(m).then(() => {
+      if (!final.vivo || final.pausado) return;
+      this.finalCancelar();
+      const { duracion } = medidasDe(m, true);
+      this.cambiar({ tiempo: duracion || posicionOida(m), duracion, sonando: false });
+      if (this.fundidoSeg > 0) fundidoAplicar(gananciaFundido(duracion, m.duration, this.fundidoSeg));
+      this.trasTerminar();
+    });
+  }
+
+  private finalCancelar(): void {
+    const f = this.final;
+    if (!f) return;
+    f.vivo = false;
+    if (f.reloj !== null) clearInterval(f.reloj);
+    this.final = null;
+  }
+
+  // A pause while the end comes out holds what is left in the web view (the source unplugged),
+  // and play lets it out; the track counts as ended only once it is all heard.
+  private finalAlternar(m: ElementoMedio, f: Final): void {
+    if (!f.pausado) {
+      f.pausado = true;
+      if (f.reloj !== null) clearInterval(f.reloj);
+      f.reloj = null;
+      void fuenteSoltar(m);
+      this.cambiar({ tiempo: medidasDe(m, true).tiempo, sonando: false });
+      return;
+    }
+    f.pausado = false;
+    this.cambiar({ sonando: true });
+    void fuenteEnchufar(m).then(() => {
+      if (this.final === f && f.vivo && !f.pausado) this.finalSeguir(m);
+    });
+  }
+
+  // A seek while the end comes out (back to the start, or elsewhere) takes the track up again
+  // where it lands, with the same request, as it would a moment earlier.
+  private finalRetomar(m: ElementoMedio): void {
+    if (!this.final) return;
+    this.finalCancelar();
+    this.terminado = false;
+    this.reproducir(m);
+  }
+
+  private reproducir(medio: ElementoMedio): void {
+    this.debeSonar = true;
+    medio.play().catch((e: unknown) => {
+      this.debeSonar = false;
+      if (!esAborto(e) || medio.error) this.cambiar({ error: ERROR_PISTA });
+    });
+  }
+
+  private trasTerminar(): void {
     if (this.e.repetir === 'una' && this.e.actual) this.nuevaPeticion(this.e.indice);
     else this.avanzar(true);
   }
@@ -507,6 +603,7 @@ export class MotorReproductor implements OperacionesReproductor {
 
   private iniciar(medio: ElementoMedio, pista: Pista | null): void {
     if (this.arranque) this.arranque.vivo = false;
+    this.finalCancelar();
     const arranque: Arranque = { vivo: true, fuente: false, url: null };
     this.arranque = arranque;
     this.saltoCancelar();
@@ -953,15 +1050,11 @@ export class MotorReproductor implements OperacionesReproductor {
   alternar = (): void => {
     const medio = this.medio;
     if (this.ocupado || !this.e.actual || !medio || this.falloEnCurso()) return;
-    if (this.terminado) this.nuevaPeticion(this.e.indice);
+    if (this.final) this.finalAlternar(medio, this.final);
+    else if (this.terminado) this.nuevaPeticion(this.e.indice);
     else if (this.e.error) this.recargar();
-    else if (medio.paused) {
-      this.debeSonar = true;
-      medio.play().catch((e: unknown) => {
-        this.debeSonar = false;
-        if (!esAborto(e) || medio.error) this.cambiar({ error: ERROR_PISTA });
-      });
-    } else {
+    else if (medio.paused) this.reproducir(medio);
+    else {
       this.debeSonar = false;
       medio.pause();
     }
@@ -972,8 +1065,13 @@ export class MotorReproductor implements OperacionesReproductor {
   anterior = (): void => {
     const { cola, indice } = this.e;
     if (this.ocupado || cola.length === 0) return;
-    if (this.medio && this.medio.currentTime > SEGUNDOS_VOLVER_AL_INICIO) this.medio.currentTime = 0;
-    else this.nuevaPeticion(Math.max(0, indice - 1));
+    const m = this.medio;
+    if (m && m.currentTime > SEGUNDOS_VOLVER_AL_INICIO) {
+      m.currentTime = 0;
+      this.finalRetomar(m);
+    } else {
+      this.nuevaPeticion(Math.max(0, indice - 1));
+    }
   };
 
   irA = (posicion: number): void => {
@@ -985,6 +1083,7 @@ export class MotorReproductor implements OperacionesReproductor {
     const m = this.medio;
     if (!m || !Number.isFinite(m.duration) || !Number.isFinite(segundos)) return;
     m.currentTime = Math.min(m.duration, Math.max(0, segundos));
+    this.finalRetomar(m);
   };
 
   setVolumen = (v: Valor<number>): void => {

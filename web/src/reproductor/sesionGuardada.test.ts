@@ -18,7 +18,10 @@ import { MedioFalso } from '../pruebas/medioFalso';
 vi.mock('./grafoAudio', () => ({
   fundidoAplicar: vi.fn(),
   fuenteSoltar: vi.fn(() => Promise.resolve()),
+  fuenteVaciar: vi.fn(() => Promise.resolve()),
+  fuenteEnchufar: vi.fn(() => Promise.resolve()),
   grafoAntesDeCargar: vi.fn(() => Promise.resolve()),
+  posicionOida: vi.fn((m: { currentTime: number }) => m.currentTime),
 }));
 
 const sesion: SesionReproductor = {

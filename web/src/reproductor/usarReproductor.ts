@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
-import { usarGrafoAudio } from './grafoAudio';
+import { posicionOida, usarGrafoAudio } from './grafoAudio';
 import {
   MotorReproductor,
   type EstadoReproductor,
@@ -41,15 +41,17 @@ export function usarReproductor(medio: HTMLMediaElement | null, opciones: Opcion
 
   useEffect(() => motor.conectar(medio), [motor, medio]);
   useEffect(() => sesionSeguir(motor), [motor]);
-  // For automation and benchmarks from outside the bundle, like window.__rkCatalogo.
+  // For automation and benchmarks from outside the bundle, like window.__rkCatalogo; `oido` is
+  // the position heard right now (the state's clock, between two of its updates).
   useEffect(() => {
     (window as unknown as { __rkReproductor?: unknown }).__rkReproductor = {
       estado: motor.instantanea,
       contadores: motor.contadores,
       encolar: motor.encolar,
       irA: motor.irA,
+      oido: () => (medio ? posicionOida(medio) : 0),
     };
-  }, [motor]);
+  }, [motor, medio]);
   // What the rest of the page asks of the player: the element's own state (at the end of a
   // track it pauses itself), the queue's length, and silence.
   useEffect(
