@@ -18,10 +18,8 @@ export const ondalFolio = (code: string) => llamar<ResultadoCreditos>('ondal_fol
 export const ondalMonedaTeclado = (canal: number, solicitud: string) =>
   llamar<ResultadoCreditos>('ondal_moneda_teclado', { canal, solicitud });
 
-// ondal_moneda_teclado's answers for a kept coin the window keeps: one kept under another
-// account than the one linked (not sent), and one the server did not answer (sent again later
-// with the same id). The guest may read the second as it is.
-export const TEXTO_MONEDA_DE_OTRA_CUENTA: string = textosMonedas.monedaDeOtraCuenta;
+// What the guest reads of a coin the window keeps to send again later with the same id (the
+// text of ondal_moneda_teclado's answer with the code CODIGOS.ondal_moneda_teclado.guardada).
 export const TEXTO_MONEDA_SIN_RESPUESTA: string = textosMonedas.monedaSinRespuesta;
 
 // Whether the page's keys are text now (an operator's text field has the focus, or the keys card
