@@ -112,7 +112,11 @@ comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const
 // 429 or 503 is kept too (reintentar_tras, at most kMayorReintentarTras). A refused target,
 // of any request, is told as texto_otra_direccion: the server sends the jukebox elsewhere.
 // With no verdict, comun::Fallo::contestada says whether the server replied about the write
-// (a status but 408, 429 and 503, a refused redirect, an unreadable body) or not.
+// (a status but 408, 429 and 503, a refused redirect, an unreadable body) or not. A status of
+// 400 to 499 but 408 and 429, of any request, is the server's refusal (comun::Fallo::rechazo).
+// A failure has this client's code for what it is (kCodigoSinConexion and the others below);
+// the server's own words have none unless the server blocks the device, and a redirect the
+// client refused (texto_otra_direccion) has none.
 comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp& peticion,
                                                        const OpcionesCliente& opciones = {},
                                                        Reenvio reenvio = Reenvio::siempre);

@@ -72,14 +72,14 @@ describe('almacén de descargas', () => {
   // What stops the run is the failure's code, never its words: reworded, the code still stops
   // it; the old words alone are one more failed track.
   it.each<[string, unknown, number]>([
-    ['el rol, con otras palabras', new ConCodigo('Tu cuenta no descarga.', sinPermiso), 2],
-    ['el límite lleno, con otras palabras', new ConCodigo('Ya no hay lugar.', limiteLleno), 2],
-    ['la canción que no cabe, con otras palabras', new ConCodigo('Demasiado grande para lo que queda.', noCabe), 2],
-    ['las palabras del rol, sin código', ROL, 6],
-    ['las del límite, sin código', LIMITE, 6],
-    ['las de la que no cabe, sin código', 'No cabe en el límite de 12 GB de descargas.', 6],
-    ['otro código', new ConCodigo(LIMITE, 'sin_conexion'), 6],
-  ])('%s: %i intentos', async (_, fallo, intentos) => {
+    ['el rol, con otras palabras, la detiene', new ConCodigo('Tu cuenta no descarga.', sinPermiso), 2],
+    ['el límite lleno, con otras palabras, la detiene', new ConCodigo('Ya no hay lugar.', limiteLleno), 2],
+    ['la canción que no cabe, con otras palabras, la detiene', new ConCodigo('Demasiado grande para lo que queda.', noCabe), 2],
+    ['las palabras del rol, sin código, no la detienen', ROL, 6],
+    ['las del límite, sin código, tampoco', LIMITE, 6],
+    ['las de la que no cabe, sin código, tampoco', 'No cabe en el límite de 12 GB de descargas.', 6],
+    ['otro código tampoco', new ConCodigo(LIMITE, 'sin_conexion'), 6],
+  ])('%s', async (_, fallo, intentos) => {
     shellFalso.fallar('descargar_pista', fallo);
     await descargasIniciar(Array.from({ length: 6 }, (_, i) => pista(i)));
     expect(shellFalso.llamadasDe('descargar_pista')).toHaveLength(intentos);

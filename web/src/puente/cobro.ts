@@ -34,8 +34,8 @@ export const monedaGuardar = (canal: 1 | 2) => llamar<null>('moneda_guardar', { 
 // The coins the window keeps that this page was not handed yet, in arrival order.
 export const monedasGuardadas = () => llamar<MonedaGuardada[]>('monedas_guardadas');
 
-// That kept coin is settled (counted, refused or unknown, as the guest was told): the window
-// lets it go.
+// That kept coin is settled (the server counted it or refused it, or it was kept with no
+// account, as the guest was told): the window lets it go.
 export const monedaGuardadaAtendida = (solicitud: string) => llamar<null>('moneda_guardada_atendida', { solicitud });
 
 // What a screen that counts no coin says of those waiting ("" when none).
