@@ -71,7 +71,7 @@ comun::Resultado<void> descarga_rol_comprobar(EstadoApp& estado) {
     rol = estado.ajustes.rol;
   }
   if (rol == "bar" || rol == "admin") return {};
-  return comun::Fallo{kTextoRolDescarga};
+  return comun::Fallo{.texto = kTextoRolDescarga, .codigo = kCodigoRolDescarga};
 }
 
 Contestacion archivos_apartados(const EstadoApp& estado) {

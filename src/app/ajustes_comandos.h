@@ -12,6 +12,8 @@ namespace rk::app {
 std::vector<Comando> ajustes_comandos(const Proveedores& proveedores);
 
 inline constexpr const char* kTextoRolDescarga = "Solo el dueño del bar o el administrador pueden descargar música.";
+// Its code: no download of a run can go, and the page stops the run by it.
+inline constexpr const char* kCodigoRolDescarga = "descarga_sin_permiso";
 
 // A copy of the live record, taken under the settings lock.
 Contestacion ajustes_leer(EstadoApp& estado);
@@ -25,7 +27,7 @@ Contestacion ajustes_guardar(EstadoApp& estado, const comun::Ajustes& nuevo);
 Contestacion ajustes_responder(const comun::Resultado<comun::Ajustes>& resultado);
 
 // Succeeds when the settings' role may download music ("bar" or "admin", exactly); else
-// fails with kTextoRolDescarga.
+// fails with kTextoRolDescarga (kCodigoRolDescarga).
 comun::Resultado<void> descarga_rol_comprobar(EstadoApp& estado);
 
 // archivos_apartados: the files the start-up step could not use and moved aside, so the

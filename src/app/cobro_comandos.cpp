@@ -32,48 +32,67 @@ PasoAsincrono ondal_reiniciar_creditos(const Argumentos& a, const shell::Llamada
 
 // A kept coin goes only to the account it was kept under (beside the page's own check): one
 // the server may have counted for that account is never paid by another. While its account
-// waits after a send with no verdict, it is given back unsent. Its outcome decides whether it
-// stays kept: a send the server gave no verdict on leaves it kept, behind the others, to be
-// sent again with the same id (app/monedas_guardadas.h, point 4); a verdict settles it and
-// ends its account's wait.
+// waits after a send with no verdict, it is given back unsent. Only the server's verdict settles
+// it: a count, or its refusal (kCodigoMonedaRechazada; the verdict ends its account's wait).
+// Anything else leaves it kept (kCodigoMonedaGuardada), behind the others, to be sent again with
+// the same id (app/monedas_guardadas.h, point 4): a send the server gave no verdict on
+// (sin_veredicto), and one that never reached it or could not even be made.
 PasoAsincrono ondal_moneda_teclado(const Argumentos& a, const shell::Llamada&) {
   EstadoApp& app = a.app();
   const std::string& solicitud = a.texto("solicitud");
   const CuentaVinculada cuenta = cuenta_vinculada(app);
   const MonedasGuardadas::Envio envio = app.monedas.envio(solicitud, cuenta);
-  if (envio == MonedasGuardadas::Envio::otra_cuenta) return Contestacion::fallo(texto_monedas("monedaDeOtraCuenta"));
-  // Nothing was sent: the guest reads that it is kept and counts once the server confirms it.
-  if (envio == MonedasGuardadas::Envio::en_espera) return Contestacion::fallo(texto_monedas("monedaSinRespuesta"));
+  const auto de_otra_cuenta = [] {
+    return Contestacion::fallo(
+        comun::Fallo{.texto = texto_monedas("monedaDeOtraCuenta"), .codigo = kCodigoMonedaDeOtraCuenta});
+  };
+  // Kept: the guest reads that it counts once the server confirms it.
+  const auto guardada = [](bool sin_veredicto) {
+    return Contestacion::fallo(comun::Fallo{.texto = texto_monedas("monedaSinRespuesta"),
+                                            .sin_veredicto = sin_veredicto,
+                                            .codigo = kCodigoMonedaGuardada});
+  };
+  if (envio == MonedasGuardadas::Envio::otra_cuenta) return de_otra_cuenta();
+  // Nothing was sent.
+  if (envio == MonedasGuardadas::Envio::en_espera) return guardada(false);
   auto e = ondal::entrada_preparar(app, a.byte("canal"));
-  if (!e) return Contestacion::fallo(e.error());
+  if (!e) {
+    // Not sent, so neither counted nor refused: a kept coin stays, and goes again in its turn.
+    if (envio == MonedasGuardadas::Envio::enviar && app.monedas.sin_veredicto(solicitud, e.fallo()))
+      return guardada(false);
+    return Contestacion::fallo(e.fallo());
+  }
   // The token that goes out must be the account's just checked: settings saved in between
   // send nothing, and the coin waits for the next take.
   if (!cuenta || cuenta->servidor != e->sesion.servidor || cuenta_vinculada(app) != cuenta) {
     app.monedas.devolver(solicitud);
-    return Contestacion::fallo(texto_monedas("monedaDeOtraCuenta"));
+    return de_otra_cuenta();
   }
   // A kept coin goes once: the keeper sends it again later, and a dead server holds the page's
   // next coin for no more than one attempt.
   if (envio == MonedasGuardadas::Envio::enviar) e->reenvio = ondal::Reenvio::nunca;
   ondal::OpcionesCliente opciones;
   opciones.tiempo_total = app.tiempo_moneda;
-  return CuerpoBloqueante([app = a.app_compartido(), e = std::move(*e), solicitud, opciones, cuenta] {
+  return CuerpoBloqueante([app = a.app_compartido(), e = std::move(*e), solicitud, opciones, cuenta, guardada] {
     auto r = ondal::entrada_enviar(e, solicitud, opciones);
-    if (r || !r.fallo().sin_veredicto) {
+    if (r) {
       app->monedas.respondio(cuenta);
       return Contestacion::de_registro(std::move(r));
     }
-    auto espera = app->monedas.sin_veredicto(solicitud, r.fallo());
-    if (!espera) return Contestacion::fallo(r.fallo());
-    std::fprintf(stderr,
-                 "rukcantarel: la moneda %s sigue guardada: el servidor no la confirmó (%s); va detrás de las demás "
-                 "y la cuenta espera %lld s\n",
-                 solicitud.c_str(), r.error().c_str(), static_cast<long long>((espera->count() + 999) / 1000));
+    comun::Fallo fallo = r.fallo();
+    if (fallo.rechazo) {
+      app->monedas.respondio(cuenta);
+      fallo.codigo = kCodigoMonedaRechazada;
+      return Contestacion::fallo(fallo);
+    }
+    auto espera = app->monedas.sin_veredicto(solicitud, fallo);
+    if (!espera) return Contestacion::fallo(fallo);
+    std::fprintf(stderr, "rukcantarel: la moneda %s sigue guardada: %s (%s); va detrás de las demás y la cuenta espera %lld s\n",
+                 solicitud.c_str(), fallo.sin_veredicto ? "el servidor no la confirmó" : "no llegó al servidor",
+                 fallo.texto.c_str(), static_cast<long long>((espera->count() + 999) / 1000));
     std::fflush(stderr);
-    // Kept, and sent: whether the server counted it is not known until it answers.
-    comun::Fallo guardada{texto_monedas("monedaSinRespuesta")};
-    guardada.sin_veredicto = true;
-    return Contestacion::fallo(guardada);
+    // Kept; sent with no verdict, whether the server counted it is not known until it answers.
+    return guardada(fallo.sin_veredicto);
   });
 }
 
@@ -188,8 +207,9 @@ std::vector<Comando> cobro_comandos(const Proveedores&) {
                       [](const Argumentos& a, const shell::Llamada&) {
                         return Contestacion::de_registro(ondal::ondal_folio(a.app(), a.texto("code")));
                       }),
-      fila_tarea("ondal_moneda_teclado", {arg::app(), arg::byte("canal"), arg::texto("solicitud")},
-                 ondal_moneda_teclado),
+      con_codigos(fila_tarea("ondal_moneda_teclado", {arg::app(), arg::byte("canal"), arg::texto("solicitud")},
+                             ondal_moneda_teclado),
+                  {kCodigoMonedaGuardada, kCodigoMonedaDeOtraCuenta, kCodigoMonedaRechazada}),
       fila_ventana("teclas_texto", {arg::booleano("texto")}, teclas_texto),
       fila_ventana("moneda_guardar", {arg::app(), arg::byte("canal")}, moneda_guardar_pagina),
       fila_ventana("monedas_guardadas", {arg::app()}, monedas_guardadas),

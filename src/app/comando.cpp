@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/estados.h"
+#include "ondal/cliente_servidor.h"
 #include "ondal/sesion_servidor.h"
 
 namespace rk::app {
@@ -13,6 +14,7 @@ Comando fila(const char* nombre, Hilo hilo, std::vector<Parametro> parametros) {
   c.nombre = nombre;
   c.hilo = hilo;
   c.parametros = std::move(parametros);
+  c.codigos = codigos_comunes();
   return c;
 }
 
@@ -36,8 +38,14 @@ Comando fila_tarea(const char* nombre, std::vector<Parametro> parametros, Cuerpo
   return c;
 }
 
+const std::vector<std::string>& codigos_comunes() {
+  static const std::vector<std::string> codigos{ondal::kCodigoSinConexion, ondal::kCodigoRespuestaInesperada,
+                                                ondal::kCodigoEquipoBloqueado};
+  return codigos;
+}
+
 Comando con_codigos(Comando fila, std::vector<std::string> codigos) {
-  fila.codigos = std::move(codigos);
+  fila.codigos.insert(fila.codigos.end(), codigos.begin(), codigos.end());
   return fila;
 }
 

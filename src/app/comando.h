@@ -60,7 +60,8 @@ struct Comando {
   std::string texto_cancelado;
   std::function<void(const Argumentos&)> al_cancelar;
   // The codes of the failures the page acts on (comun::Fallo::codigo) that this command answers:
-  // only these reach the page, and the table written for the page's checks lists them.
+  // only these reach the page, and the table written for the page's checks lists them. Every
+  // row starts with codigos_comunes().
   std::vector<std::string> codigos;
 
   Modo modo() const { return hilo == Hilo::tarea ? Modo::asincrono : Modo::sincrono; }
@@ -70,7 +71,11 @@ Comando fila_ventana(const char* nombre, std::vector<Parametro> parametros, Cuer
 Comando fila_bloqueante(const char* nombre, std::vector<Parametro> parametros, CuerpoSincrono cuerpo);
 Comando fila_tarea(const char* nombre, std::vector<Parametro> parametros, CuerpoAsincrono cuerpo);
 
-// The row, answering the page these codes of its failures (Comando::codigos).
+// The codes every row answers: those the account-server client gives a failure of any request
+// (ondal/cliente_servidor.h), declared once here rather than on each row that reaches the server.
+const std::vector<std::string>& codigos_comunes();
+
+// The row, answering the page these codes of its failures too (Comando::codigos).
 Comando con_codigos(Comando fila, std::vector<std::string> codigos);
 
 // An asynchronous body that runs whole on the blocking pool (its arguments are copied there).

@@ -2,10 +2,11 @@
 // names a real command with its real argument keys (web/src/puente/contrato.test.ts):
 //   [{"nombre": "ondal_folio", "hilo": "bloqueante",
 //     "argumentos": [{"clave": "estado", "tipo": "estado", "opcional": false}, ...],
-//     "codigos": []}, ...]
+//     "codigos": ["sin_conexion", ...]}, ...]
 // Kinds "estado", "estado_actualizador", "ventana" and "manejador" are filled in by the
 // program, never sent by the page. "codigos": the codes of the failures the page acts on that
-// the command answers (Comando::codigos), the only ones the page can get from it.
+// the command answers (Comando::codigos), the only ones the page can get from it; every row
+// lists those of the account-server client (codigos_comunes) first.
 //
 // Usage: rukcantarel_comandos ARCHIVO.json
 #include <cstdio>

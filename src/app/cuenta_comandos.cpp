@@ -12,7 +12,7 @@ namespace {
 
 Contestacion vc_api(const Argumentos& a, const shell::Llamada&) {
   auto r = ondal::vc_api(a.app(), a.texto("metodo"), a.texto("ruta"), a.json_opcional("cuerpo"));
-  if (!r) return Contestacion::fallo(r.error());
+  if (!r) return Contestacion::fallo(r.fallo());
   return Contestacion::ok(std::move(*r));
 }
 
@@ -36,7 +36,7 @@ PasoAsincrono ondal_catalogo(const Argumentos& a, const shell::Llamada&) {
   return CuerpoBloqueante([estado, canal] {
     comun::CanalProgreso progreso = [canal](const nlohmann::json& m) { canal.enviar(m); };
     auto r = ondal::ondal_catalogo(*estado, estado->carpeta_cache, progreso);
-    if (!r) return Contestacion::fallo(r.error());
+    if (!r) return Contestacion::fallo(r.fallo());
     // Written once by our writer; no JSON tree of the whole catalogue is built.
     Contestacion c;
     c.texto = std::move(*r);

@@ -36,16 +36,22 @@
 //    now, and those kept with none, which it tells the guest do not count and lets go. It sends
 //    each coin of the account with ondal_moneda_teclado and the coin's own id, one after the
 //    other in that order, and confirms each once the server answered it (counted, or refused:
-//    moneda_guardada_atendida), which takes it off the disk. The guest hears of each coin
+//    moneda_guardada_atendida), which takes it off the disk. What an answer means for the coin
+//    the window says by its code, never by its words: kept (kCodigoMonedaGuardada), kept for
+//    another account (kCodigoMonedaDeOtraCuenta), refused by the server
+//    (kCodigoMonedaRechazada); only a count or a refusal settles it. The guest hears of each coin
 //    within about two seconds of its take, whatever the server does: its credits, or that it is
 //    kept and counts once the server confirms it, and its credits when it counts.
 // 4. Only the server's verdict settles a coin: a count, or a refusal (a status of 400 to 499
-//    but 408 and 429, `ok` false). Anything else leaves it kept (comun::Fallo::sin_veredicto):
-//    no reply, a 408, 429 or 503 (try later), 500 or more, a body that does not read, a
-//    redirect not followed, among them one to another origin (another port, host name or
-//    https), where neither the coin nor its token go; the operator then reads that the server
-//    sends the jukebox to another address, to fix it in the settings. ondal_moneda_teclado says
-//    so; the coin goes behind every other coin of its account, and the account waits: a wait
+//    but 408 and 429, `ok` false: comun::Fallo::rechazo). Anything else leaves it kept: a send
+//    the server gave no verdict on (comun::Fallo::sin_veredicto: no reply, a 408, 429 or 503
+//    (try later), 500 or more, a body that does not read, a redirect not followed, among them
+//    one to another origin (another port, host name or https), where neither the coin nor its
+//    token go; the operator then reads that the server sends the jukebox to another address, to
+//    fix it in the settings), and a send that never reached the server or could not even be
+//    made (the address rule refused it, the address does not parse, the coin could not be
+//    prepared): neither counted nor refused. ondal_moneda_teclado says so; the coin goes behind
+//    every other coin of its account, and the account waits: a wait
 //    that doubles with each such result in a row, up to a limit (Reintentos), is never shorter
 //    than the server's Retry-After and ends with the server's next verdict on a coin of the
 //    account. While it waits its coins are given back unsent (envio: en_espera; the guest reads
@@ -119,8 +125,17 @@ inline constexpr const char* kArchivoMonedas = "monedas.json";
 // A text of src/app/textos_monedas.json, which the page reads too: among them
 // ondal_moneda_teclado's answers for a kept coin that it did not settle, "monedaDeOtraCuenta"
 // (kept under another account than the one linked) and "monedaSinRespuesta" (kept: sent with
-// no verdict, or given back unsent while its account waits).
+// no verdict, not sent, or given back unsent while its account waits).
 const std::string& texto_monedas(std::string_view clave);
+
+// ondal_moneda_teclado's codes, by which the page knows what happened to a coin (point 3):
+//   kept, to be sent again later in turn ("monedaSinRespuesta"; sin_veredicto when the send
+//   may have counted)
+inline constexpr const char* kCodigoMonedaGuardada = "moneda_guardada";
+//   kept under another account than the one linked: not sent ("monedaDeOtraCuenta")
+inline constexpr const char* kCodigoMonedaDeOtraCuenta = "moneda_de_otra_cuenta";
+//   refused by the server, with its text: settled
+inline constexpr const char* kCodigoMonedaRechazada = "moneda_rechazada";
 
 // The coin channel (1 or 2) a key stands for, by the page's rules for its keys
 // (web/src/teclado/teclas.ts, accionDeTecla): the first action whose key it is must be a coin
@@ -305,10 +320,11 @@ class MonedasGuardadas {
   Envio envio(std::string_view solicitud, const CuentaVinculada& cuenta);
   // The page gives that coin back unsent: handed again at the next take.
   void devolver(std::string_view solicitud);
-  // The server gave no verdict on that coin's send (ondal_moneda_teclado; `fallo` says why,
-  // whether the server replied about it, and its Retry-After): it stays kept and goes behind
-  // the other coins of its account, and the account waits (point 4). The account's wait, or
-  // none when no kept coin has that id.
+  // The server gave no verdict on that coin (ondal_moneda_teclado): its send got none, or never
+  // reached the server, or could not be made (`fallo` says why, whether the server replied
+  // about it, and its Retry-After). It stays kept and goes behind the other coins of its
+  // account, and the account waits (point 4). The account's wait, or none when no kept coin
+  // has that id.
   std::optional<std::chrono::milliseconds> sin_veredicto(std::string_view solicitud, const comun::Fallo& fallo);
   // The server gave its verdict on a coin sent with `cuenta` linked: that account's wait is
   // over, and its coins given back are handed again now, in turn.

@@ -22,7 +22,8 @@ std::vector<Comando> sistema_comandos(const Proveedores&) {
       fila_tarea("wifi_operacion",
                  {arg::app(), arg::texto("accion"), arg::texto_op("ssid"), arg::texto_op("bssid"), arg::texto_op("clave")},
                  wifi_operacion),
-      fila_tarea("sistema_accion", {arg::manejador(), arg::texto("accion")}, sistema_accion),
+      con_codigos(fila_tarea("sistema_accion", {arg::manejador(), arg::texto("accion")}, sistema_accion),
+                  {sistema::kCodigoApagadoNoSolicitado}),
       fila_ventana("vuelta_leer", {arg::app()}, vuelta_leer),
       // The queue grows with itself: its changes are read, checked and applied on the blocking pool.
       con_codigos(fila_tarea("reproductor_cola",

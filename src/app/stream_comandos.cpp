@@ -42,9 +42,11 @@ std::vector<Comando> stream_comandos(const Proveedores& prov) {
       // Music kept on this PC: the two transfers run on the blocking pool; the list, the
       // deletion (gigabytes, then the list flushed to disk) and the cache commands touch only
       // the audio folder, off the UI thread all the same.
-      fila_tarea("descargar_pista",
-                 {arg::app(), arg::texto("ruta"), arg::texto("titulo"), arg::texto("artista"), arg::texto("genero")},
-                 descargar_pista_cuerpo()),
+      con_codigos(fila_tarea("descargar_pista",
+                             {arg::app(), arg::texto("ruta"), arg::texto("titulo"), arg::texto("artista"),
+                              arg::texto("genero")},
+                             descargar_pista_cuerpo()),
+                  {kCodigoRolDescarga, stream::kCodigoLimiteLleno, stream::kCodigoNoCabe}),
       fila_bloqueante("descargas_lista", {},
                       [](const Argumentos&, const shell::Llamada&) { return descargas_lista(); }),
       fila_bloqueante("descargas_borrar", {arg::app(), arg::textos("rutas")},
@@ -63,7 +65,7 @@ std::vector<Comando> stream_comandos(const Proveedores& prov) {
 
 CuerpoAsincrono descargar_pista_cuerpo() {
   return [](const Argumentos& a, const shell::Llamada&) -> PasoAsincrono {
-    if (auto rol = descarga_rol_comprobar(a.app()); !rol) return Contestacion::fallo(rol.error());
+    if (auto rol = descarga_rol_comprobar(a.app()); !rol) return Contestacion::fallo(rol.fallo());
     return con_sesion(a, [ruta = a.texto("ruta"), titulo = a.texto("titulo"), artista = a.texto("artista"),
                           genero = a.texto("genero")](const ondal::SesionServidor& s) {
       return Contestacion::de(stream::descarga_ejecutar({s.servidor, s.token, ruta, titulo, artista, genero}));
@@ -79,7 +81,7 @@ Contestacion descargas_lista() {
 }
 
 Contestacion descargas_borrar(EstadoApp& estado, const std::vector<std::string>& rutas) {
-  if (auto rol = descarga_rol_comprobar(estado); !rol) return Contestacion::fallo(rol.error());
+  if (auto rol = descarga_rol_comprobar(estado); !rol) return Contestacion::fallo(rol.fallo());
   return Contestacion::ok(stream::descargas_borrar(rutas));
 }
 

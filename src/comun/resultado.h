@@ -36,6 +36,11 @@ struct Fallo {
   bool contestada = false;
   // How long the server asked to be left alone first (a Retry-After), when it did.
   std::optional<std::chrono::seconds> reintentar_tras;
+  // The server's own refusal of the request: its reply said no (a status of 400 to 499 but
+  // 408 and 429, or a body whose verdict is no). False for everything that is no word of the
+  // server's on it: no reply, a request that never left (a rule refused it, its address does
+  // not parse), a reply without a verdict (sin_veredicto), a failure on this side.
+  bool rechazo = false;
   // What the failure is, for a caller that acts on it (the page, through its command: the row
   // of the command table names the codes it answers): a short identifier of the module that
   // makes it, never prose; empty for a failure that is only said. The text may be reworded

@@ -103,7 +103,7 @@ DescargaCatalogo catalogo_servidor_descargar(const std::string& servidor, const 
     p.al_cuerpo = [&rx, limite_error](std::string_view datos) { return rx.pieza(datos, limite_error); };
 
     comun::ResultadoHttp r = comun::http_enviar(p);
-    if (rx.excedido) return FalloCatalogo{kTextoCatalogoGrande, false};
+    if (rx.excedido) return FalloCatalogo{comun::Fallo{kTextoCatalogoGrande}, false};
     auto* resp = std::get_if<comun::RespuestaHttp>(&r);
     if (rx.fallida) {
       // An overlong body ended the transfer: the text is then the status's own.
@@ -112,11 +112,11 @@ DescargaCatalogo catalogo_servidor_descargar(const std::string& servidor, const 
     }
     if (resp) {
       if (!resp->cuerpo_leido)
-        return FalloCatalogo{"Descarga del catálogo interrumpida: " + resp->cuerpo_leido.error(), false};
+        return FalloCatalogo{comun::Fallo{"Descarga del catálogo interrumpida: " + resp->cuerpo_leido.error()}, false};
       const std::uint64_t recibidos = rx.cuerpo.size();
       avisar(progreso, recibidos, recibidos);
       auto leida = respuesta_catalogo_leer(rx.cuerpo);
-      if (!leida) return FalloCatalogo{texto_ilegible(leida.error()), false};
+      if (!leida) return FalloCatalogo{fallo_ilegible(texto_ilegible(leida.error()), false), false};
       // The body is no longer needed: free it before the answer is written.
       std::string().swap(rx.cuerpo);
       return catalogo_de_respuesta(std::move(*leida));
@@ -139,11 +139,11 @@ comun::Resultado<std::string> ondal_catalogo(comun::AjustesVivos& estado, const 
   if (auto* fallo = std::get_if<FalloCatalogo>(&descarga)) {
     // Only a server that could not be reached at all: a refusal, a cut or a broken reply
     // must be shown, never hidden behind an old catalogue.
-    if (!fallo->sin_conexion || equipo::equipo_bloqueado_consultar(equipo_de(opciones.cliente))) return comun::Fallo{std::move(fallo->texto)};
+    if (!fallo->sin_conexion || equipo::equipo_bloqueado_consultar(equipo_de(opciones.cliente))) return std::move(fallo->fallo);
     auto contenido = comun::archivo_leer(copia, kCopiaMaxima);
-    if (!contenido) return comun::Fallo{std::move(fallo->texto)};
+    if (!contenido) return std::move(fallo->fallo);
     auto guardado = catalogo_copia_leer(*contenido);
-    if (!guardado) return comun::Fallo{std::move(fallo->texto)};
+    if (!guardado) return std::move(fallo->fallo);
     std::string().swap(*contenido);
     guardado->sinConexion = true;
     return catalogo_servidor_a_json(*guardado);

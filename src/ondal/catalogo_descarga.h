@@ -4,7 +4,7 @@
 // copy answered (sinConexion true) when no server could be reached at all.
 //
 //   auto r = ondal_catalogo(estado, estado.carpeta_cache, progreso);   // on the blocking pool
-//   if (!r) return Contestacion::fallo(r.error());
+//   if (!r) return Contestacion::fallo(r.fallo());
 //   c.texto = std::move(*r);                      // compact JSON, the copy's own bytes
 #include <chrono>
 #include <cstddef>
@@ -39,7 +39,7 @@ struct OpcionesCatalogo {
 
 // A download that did not give a catalogue.
 struct FalloCatalogo {
-  std::string texto;  // what the command answers
+  comun::Fallo fallo;  // what the command answers
   // No reply at all after every attempt (name resolution, connection, TLS, time-out): the
   // only failure the offline copy stands in for. A refusal by the server, a broken or cut
   // reply, or a request the address rule refused is not one, whatever its text says.

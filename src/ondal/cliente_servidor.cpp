@@ -52,6 +52,7 @@ comun::Resultado<void> direccion_servidor_permitida(const comun::DireccionHttp& 
 
 comun::Fallo fallo_ilegible(std::string texto, bool escritura) {
   comun::Fallo f{std::move(texto)};
+  f.codigo = kCodigoRespuestaInesperada;
   f.sin_veredicto = escritura;
   f.contestada = escritura;
   return f;
@@ -76,10 +77,12 @@ comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const
   return p;
 }
 
-std::string error_servidor_traducir(const comun::FalloHttp& fallo) {
+comun::Fallo error_servidor_traducir(const comun::FalloHttp& fallo) {
   // The server was reached: it sends the jukebox elsewhere.
-  if (fallo.destino_rechazado) return texto_otra_direccion(fallo.destino);
-  return kTextoSinConexion + fallo.texto;
+  if (fallo.destino_rechazado) return comun::Fallo{texto_otra_direccion(fallo.destino)};
+  comun::Fallo f{kTextoSinConexion + fallo.texto};
+  f.codigo = kCodigoSinConexion;
+  return f;
 }
 
 std::string texto_otra_direccion(std::string_view destino) {
@@ -97,23 +100,33 @@ bool cuerpo_error_guardar(comun::RespuestaHttp& fallida, std::string_view pieza,
   return true;
 }
 
-std::string error_servidor_traducir(const comun::RespuestaHttp& respuesta,
-                                    const std::shared_ptr<equipo::EstadoEquipo>& equipo) {
+comun::Fallo error_servidor_traducir(const comun::RespuestaHttp& respuesta,
+                                     const std::shared_ptr<equipo::EstadoEquipo>& equipo) {
+  const long e = respuesta.estado;
+  comun::Fallo f;
+  f.rechazo = e >= 400 && e < 500 && e != 408 && e != 429;
   // A body that was too long or broke off counts as empty: only the server's text is lost.
   std::string texto;
   if (!respuesta.cuerpo_excedido && respuesta.cuerpo_leido) texto = comun::utf8_reparado(respuesta.cuerpo);
   auto valor = comun::json_analizar(texto);
+  bool baneado = false;
   if (valor && valor->is_object()) {
     const nlohmann::json& o = *valor;
     auto error = o.find("error");
     const bool hay_error = error != o.end() && error->is_string();
     auto codigo = o.find("codigo");
-    if (codigo != o.end() && codigo->is_string() && codigo->get_ref<const std::string&>() == "EQUIPO_BANEADO" && equipo)
+    baneado = codigo != o.end() && codigo->is_string() && codigo->get_ref<const std::string&>() == "EQUIPO_BANEADO";
+    if (baneado && equipo)
       equipo::equipo_bloquear(*equipo, hay_error ? error->get<std::string>() : std::string(kMotivoBloqueo));
-    if (hay_error) return error->get<std::string>();
+    if (hay_error) {
+      f.texto = error->get<std::string>();
+      if (baneado) f.codigo = kCodigoEquipoBloqueado;
+      return f;
+    }
   }
-  if (respuesta.estado == 404) return kTextoSinApi;
-  return "El servidor respondió " + std::to_string(respuesta.estado) + ".";
+  f.texto = e == 404 ? std::string(kTextoSinApi) : "El servidor respondió " + std::to_string(e) + ".";
+  f.codigo = baneado ? kCodigoEquipoBloqueado : kCodigoRespuestaInesperada;
+  return f;
 }
 
 namespace {
@@ -151,7 +164,7 @@ comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp
     if (auto* resp = std::get_if<comun::RespuestaHttp>(&r)) {
       // A write's redirect answered as the reply (not followed) is no reply of the service's own.
       if (resp->estado >= 400 || (resp->estado >= 300 && es_escritura)) {
-        comun::Fallo f{error_servidor_traducir(*resp, equipo_de(opciones))};
+        comun::Fallo f = error_servidor_traducir(*resp, equipo_de(opciones));
         f.sin_veredicto = es_escritura && sin_veredicto(resp->estado);
         f.contestada = f.sin_veredicto && !pide_esperar(resp->estado);
         if (pide_esperar(resp->estado)) f.reintentar_tras = reintentar_tras_leer(*resp);
@@ -164,9 +177,8 @@ comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp
     // A redirect whose target was refused was answered, not applied.
     pudo_llegar = pudo_llegar || (!fallo.nunca_salio && !fallo.destino_rechazado);
     if (!servidor_reintentar(fallo, intento, opciones, reenvio)) {
-      std::string texto = error_servidor_traducir(fallo);
-      if (pudo_llegar && es_escritura) texto += kTextoSinConfirmar;
-      comun::Fallo f{std::move(texto)};
+      comun::Fallo f = error_servidor_traducir(fallo);
+      if (pudo_llegar && es_escritura) f.texto += kTextoSinConfirmar;
       // A refused rule fails the same way every time and never reached a server, unless an
       // earlier attempt may have. A redirect whose target was refused is the server sending the
       // write elsewhere: no verdict on it, and it may go again once the address is right.

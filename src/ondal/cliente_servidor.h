@@ -2,7 +2,7 @@
 // The account-server client: every request to the account server goes through here.
 //
 //   auto r = servidor_get_json(url_api_con_token(s.servidor, "estado", s.token));
-//   if (!r) return Fallo{r.error()};   // already the Spanish sentence the command answers
+//   if (!r) return r.fallo();   // already the Spanish sentence the command answers, with its code
 //
 // A request carries the agent "RukCantarel/1.1 (macOS; Linux; Windows)", "Accept:
 // application/json", the device identity headers when its address is the registered
@@ -112,7 +112,11 @@ comun::PeticionHttp peticion_servidor(std::string metodo, std::string url, const
 // 429 or 503 is kept too (reintentar_tras, at most kMayorReintentarTras). A refused target,
 // of any request, is told as texto_otra_direccion: the server sends the jukebox elsewhere.
 // With no verdict, comun::Fallo::contestada says whether the server replied about the write
-// (a status but 408, 429 and 503, a refused redirect, an unreadable body) or not.
+// (a status but 408, 429 and 503, a refused redirect, an unreadable body) or not. A status of
+// 400 to 499 but 408 and 429, of any request, is the server's refusal (comun::Fallo::rechazo).
+// A failure has this client's code for what it is (kCodigoSinConexion and the others below);
+// the server's own words have none unless the server blocks the device, and a redirect the
+// client refused (texto_otra_direccion) has none.
 comun::Resultado<comun::RespuestaHttp> servidor_enviar(const comun::PeticionHttp& peticion,
                                                        const OpcionesCliente& opciones = {},
                                                        Reenvio reenvio = Reenvio::siempre);
@@ -137,7 +141,8 @@ comun::Resultado<nlohmann::json> servidor_post_json(std::string url, const nlohm
 // "Respuesta del servidor ilegible: Failed to read JSON: {}": a typed reply that does not read.
 std::string texto_registro_ilegible(std::string_view descripcion);
 
-// A reply that does not read: for a write (`escritura`), no verdict on it (the server took it).
+// A reply that does not read (kCodigoRespuestaInesperada): for a write (`escritura`), no
+// verdict on it (the server took it).
 comun::Fallo fallo_ilegible(std::string texto, bool escritura);
 
 // A typed reply read straight into its record T: a body that does not fit answers
@@ -151,18 +156,20 @@ comun::Resultado<T> registro_de(comun::Resultado<comun::RespuestaHttp> respuesta
   return std::move(*leida);
 }
 
-// The text of a failure without a reply: "No se pudo conectar con el servidor: {}"; for a
-// redirect whose target the client refused, texto_otra_direccion.
-std::string error_servidor_traducir(const comun::FalloHttp& fallo);
+// A failure without a reply: "No se pudo conectar con el servidor: {}" (kCodigoSinConexion);
+// for a redirect whose target the client refused, texto_otra_direccion.
+comun::Fallo error_servidor_traducir(const comun::FalloHttp& fallo);
 // The text of a redirect whose target the client refused (comun::FalloHttp::destino, "" when
 // not known): the server sends the jukebox to another address, which the operator may put in
 // the settings if the server moved there. Nothing was sent to it.
 std::string texto_otra_direccion(std::string_view destino);
-// The text of a reply with a failure status: its body's "error" string when it has one, else
-// the 404 text or "El servidor respondió {}.". A body whose "codigo" is "EQUIPO_BANEADO"
-// blocks the device first (equipo_bloquear) when an identity exists.
-std::string error_servidor_traducir(const comun::RespuestaHttp& respuesta,
-                                    const std::shared_ptr<equipo::EstadoEquipo>& equipo);
+// A reply with a failure status: its body's "error" string when it has one, else the 404 text
+// or "El servidor respondió {}." (kCodigoRespuestaInesperada). A body whose "codigo" is
+// "EQUIPO_BANEADO" blocks the device first (equipo_bloquear) when an identity exists, and the
+// failure has kCodigoEquipoBloqueado. A status of 400 to 499 but 408 and 429 is the server's
+// refusal (comun::Fallo::rechazo).
+comun::Fallo error_servidor_traducir(const comun::RespuestaHttp& respuesta,
+                                     const std::shared_ptr<equipo::EstadoEquipo>& equipo);
 // A streamed request whose reply has a failure status keeps that body for the overload above:
 // each piece is added to `fallida` up to `limite` (the request's limite_error); past it the
 // body is dropped (cuerpo_excedido) and false ends the transfer.
@@ -176,6 +183,17 @@ std::string texto_para_encargado(std::string_view texto);
 
 // Compact JSON, object members in key order: the form of every request body.
 std::string cuerpo_json(const nlohmann::json& valor);
+
+// The codes this client gives its failures, whatever the command (every row of the command
+// table answers them, app/comando.h): the page says them in a guest's words by the code, never
+// by the text, which may change.
+//   no reply at all, or a request that never left (kTextoSinConexion)
+inline constexpr const char* kCodigoSinConexion = "sin_conexion";
+//   a reply the client cannot use: unreadable, or a failure status with no text of the
+//   server's own ("El servidor respondió {}.", kTextoSinApi)
+inline constexpr const char* kCodigoRespuestaInesperada = "respuesta_inesperada";
+//   the server blocks this device ("EQUIPO_BANEADO"); the text is the server's reason
+inline constexpr const char* kCodigoEquipoBloqueado = "equipo_bloqueado";
 
 inline constexpr const char* kTextoSinConexion = "No se pudo conectar con el servidor: ";
 // Ends the text of a write (anything but GET and HEAD) that failed after it may have reached

@@ -17,7 +17,7 @@ comun::Resultado<void> pedido_estado_enviar(const SesionServidor& sesion, std::i
   const nlohmann::json cuerpo = {{"estado", nuevo}, {"token", sesion.token}};
   auto r = servidor_post_json(url_api(sesion.servidor, "cola/" + std::to_string(id) + "/estado"), cuerpo, opciones,
                               Reenvio::si_nunca_salio);
-  if (!r) return comun::Fallo{r.error()};
+  if (!r) return r.fallo();
   return {};
 }
 

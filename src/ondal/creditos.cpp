@@ -10,11 +10,16 @@ namespace {
 
 using nlohmann::json;
 
-// `ok` decides; a refusal answers the server's text (an empty one too) or the fixed one.
+// `ok` decides; a refusal answers the server's text (an empty one too) or the fixed one, and
+// is the server's word on the request.
 template <class Respuesta>
 comun::Resultado<Respuesta> veredicto(comun::Resultado<Respuesta> r, const char* negado) {
   if (!r) return r;
-  if (!r->ok) return comun::Fallo{r->error ? *r->error : std::string(negado)};
+  if (!r->ok) {
+    comun::Fallo f{r->error ? *r->error : std::string(negado)};
+    f.rechazo = true;
+    return f;
+  }
   return r;
 }
 

@@ -103,7 +103,8 @@ comun::Resultado<EntradaMonedero> entrada_preparar(comun::AjustesVivos& estado, 
 // ondal_moneda_teclado: POST {base}/api/cantarel/entrada {canal, solicitud, token, unidades}.
 // A failure the server gave no verdict on (comun::Fallo::sin_veredicto: servidor_enviar's, or
 // a reply that does not read) may be sent again with the same id; a refusal (`ok` false, a
-// status of 400 to 499 but 408 and 429) is the server's word.
+// status of 400 to 499 but 408 and 429) is the server's word (comun::Fallo::rechazo). Any other
+// failure (the request never left) is neither.
 comun::Resultado<ResultadoCreditos> entrada_enviar(const EntradaMonedero& entrada, std::string_view solicitud,
                                                    const OpcionesCliente& opciones = {});
 

@@ -16,7 +16,7 @@ comun::Resultado<Perfil> ondal_probar(comun::AjustesVivos& estado, std::string_v
     base = estado.ajustes.servidor;
   }
   auto r = servidor_get_json(url_api_con_token(base, "verificar", token), opciones);
-  if (!r) return comun::Fallo{r.error()};
+  if (!r) return r.fallo();
   nlohmann::json perfil;
   if (r->is_object())
     if (auto i = r->find("perfil"); i != r->end()) perfil = *i;

@@ -110,9 +110,11 @@ comun::Resultado<nlohmann::json> latido_respuesta_atender(const comun::Resultado
       cuerpo = std::move(*valor);
   const std::string* error = texto_miembro(cuerpo, "error");
   std::string texto = error ? *error : std::string(kTextoLatidoRechazado);
+  Fallo fallo{std::move(texto)};
   const std::string* codigo = texto_miembro(cuerpo, "codigo");
   if (codigo && *codigo == "EQUIPO_BANEADO") {
-    equipo::equipo_bloquear(equipo, texto);
+    equipo::equipo_bloquear(equipo, fallo.texto);
+    fallo.codigo = kCodigoEquipoBloqueado;
   } else if (codigo && *codigo == "EQUIPO_NO_REGISTRADO") {
     {
       std::lock_guard<std::mutex> l(equipo.cerrojo);
@@ -121,7 +123,7 @@ comun::Resultado<nlohmann::json> latido_respuesta_atender(const comun::Resultado
     }
     (void)equipo::disco_guardar(equipo);
   }
-  return Fallo{std::move(texto)};
+  return fallo;
 }
 
 comun::Resultado<nlohmann::json> latido_enviar(const std::shared_ptr<EstadoEquipo>& equipo,

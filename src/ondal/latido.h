@@ -4,7 +4,7 @@
 // metrics, the location and the system snapshot.
 //
 //   auto r = latido_enviar(equipo::estado_equipo(), ajustes_copia, metricas, ubicacion);
-//   if (!r) return Fallo{r.error()};   // already the sentence the page shows
+//   if (!r) return r.fallo();          // already the sentence the page shows
 //   return *r;                         // the device state, also emitted as "equipo:estado"
 //
 // Unlike the account client it sends each request once, with an agent of its own (6 s to
@@ -55,7 +55,8 @@ comun::PeticionHttp agente_telemetria_crear(std::string url, const nlohmann::jso
 // The outcome of one telemetry request: the reply's JSON value (status below 400, any value),
 // or the sentence the page shows. A refusal (400 or above) gives its `error` text, else
 // kTextoLatidoRechazado; with `codigo` "EQUIPO_BANEADO" the device is blocked first (that
-// text as the reason, "equipo:bloqueado" emitted), with "EQUIPO_NO_REGISTRADO" its session
+// text as the reason, "equipo:bloqueado" emitted) and the failure has kCodigoEquipoBloqueado,
+// with "EQUIPO_NO_REGISTRADO" its session
 // and key are emptied and saved, so the next heartbeat registers again.
 comun::Resultado<nlohmann::json> latido_respuesta_atender(const comun::ResultadoHttp& resultado,
                                                           equipo::EstadoEquipo& equipo);

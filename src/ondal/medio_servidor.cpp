@@ -152,13 +152,13 @@ comun::Resultado<EntregaMedio> medio_servidor_pedir(const PeticionMedio& peticio
     }
     if (fallida) {
       if (auto* resp = std::get_if<comun::RespuestaHttp>(&r)) fallida->cuerpo_leido = resp->cuerpo_leido;
-      return comun::Fallo{error_servidor_traducir(*fallida, equipo_de(opciones))};
+      return error_servidor_traducir(*fallida, equipo_de(opciones));
     }
     const comun::FalloHttp fallo = std::holds_alternative<comun::FalloHttp>(r)
                                        ? std::get<comun::FalloHttp>(r)
                                        : comun::FalloHttp{"respuesta HTTP no válida", false, false};
     if (parada || (receptor.seguir && !receptor.seguir()) || !servidor_reintentar(fallo, intento, opciones))
-      return comun::Fallo{error_servidor_traducir(fallo)};
+      return error_servidor_traducir(fallo);
   }
 }
 

@@ -26,7 +26,9 @@ comun::Resultado<void> apagado_solicitar() {
     // program the runner stopped has no system reason but the runner's own words.
     std::string razon =
         fin.numero() != 0 && !comun::proceso_detenido(fin.numero()) ? comun::error_sistema(fin.numero()) : fin.error();
-    return comun::Fallo{kTextoApagadoNoSolicitado + razon};
+    comun::Fallo f{kTextoApagadoNoSolicitado + razon};
+    f.codigo = kCodigoApagadoNoSolicitado;
+    return f;
   }
   if (fin->codigo != 0) return comun::Fallo{kTextoApagadoNoAutorizado};
   return {};

@@ -9,9 +9,10 @@ class Shell;
 namespace rk::sistema {
 
 inline constexpr const char* kTextoAccionNoPermitida = "Acción no permitida.";
-// Followed by the system's own reason; the page knows a failure by this start and says it in
-// its own words, the exact text kept in the log (web/src/comun/errores.ts).
+// Followed by the system's own reason; the failure has kCodigoApagadoNoSolicitado, by which the
+// page says it in its own words, the exact text kept in the log (web/src/comun/errores.ts).
 inline constexpr const char* kTextoApagadoNoSolicitado = "No se pudo solicitar el apagado: ";
+inline constexpr const char* kCodigoApagadoNoSolicitado = "apagado_no_solicitado";
 inline constexpr const char* kTextoApagadoNoAutorizado =
     "El sistema no autorizó el apagado. Revisa los permisos de RukCantarel.";
 

@@ -264,26 +264,26 @@ comun::Resultado<std::uint64_t> descarga_ejecutar(const PedidoDescarga& p, const
 
   std::uint64_t listados = 0;
   for (const auto& d : descargas_listar(e)) listados += d.bytes;
-  if (listados >= kLimiteDescargas) return comun::Fallo{kTextoLimiteLleno};
+  if (listados >= kLimiteDescargas) return comun::Fallo{.texto = kTextoLimiteLleno, .codigo = kCodigoLimiteLleno};
 
-  std::optional<std::string> error;
+  std::optional<comun::Fallo> error;
   std::optional<comun::ArchivoParcial> parcial;  // removed on every way out unless it became the entry
   RespuestaGuardable guardable;
   ondal::ReceptorMedio receptor;
   receptor.al_cabeza = [&](const comun::RespuestaHttp& r) {
     auto g = respuesta_guardable(r, e.mayor_guardable);
     if (!g) {
-      error = kTextoIncompletaOGrande;
+      error = comun::Fallo{kTextoIncompletaOGrande};
       return false;
     }
     if (listados + g->total > kLimiteDescargas) {
-      error = kTextoNoCabe;
+      error = comun::Fallo{.texto = kTextoNoCabe, .codigo = kCodigoNoCabe};
       return false;
     }
     guardable = std::move(*g);
     auto creado = cache_audio_parcial_crear(rutas.audio);
     if (!creado) {
-      error = kPrefijoSinEspacio + creado.error();
+      error = comun::Fallo{kPrefijoSinEspacio + creado.error()};
       return false;
     }
     parcial.emplace(std::move(creado).valor());
@@ -291,7 +291,7 @@ comun::Resultado<std::uint64_t> descarga_ejecutar(const PedidoDescarga& p, const
   };
   receptor.al_cuerpo = [&](std::string_view pieza) {
     if (auto escrito = parcial->escribir(pieza); !escrito) {
-      error = kPrefijoEscritura + escrito.error();
+      error = comun::Fallo{kPrefijoEscritura + escrito.error()};
       return false;
     }
     return true;
@@ -299,7 +299,7 @@ comun::Resultado<std::uint64_t> descarga_ejecutar(const PedidoDescarga& p, const
 
   ondal::PeticionMedio peticion{p.servidor, p.token, cache_audio_ruta_limpia(p.ruta) + "&dl=1", "GET", std::nullopt};
   auto fin = ondal::medio_servidor_pedir(peticion, receptor, e.cliente, e.inactividad);
-  if (error) return comun::Fallo{*error};
+  if (error) return *error;
   if (!fin) return fin.fallo();
   // A connection that closed before the promised length is an incomplete body; any other
   // break (a reset, a stall) says why.

@@ -41,6 +41,10 @@ inline constexpr const char* kArchivoDescargas = "descargas.json";
 inline constexpr const char* kTextoSinAlmacenamiento = "El almacenamiento del equipo no está disponible.";
 inline constexpr const char* kTextoLimiteLleno = "Se llegó al límite de 12 GB de descargas. Borra algunas para seguir.";
 inline constexpr const char* kTextoNoCabe = "No cabe en el límite de 12 GB de descargas.";
+// The codes of those two: every other download of a run would fail the same way, and the page
+// stops the run by them.
+inline constexpr const char* kCodigoLimiteLleno = "descargas_llenas";
+inline constexpr const char* kCodigoNoCabe = "descarga_no_cabe";
 inline constexpr const char* kTextoIncompletaOGrande = "La canción no llegó completa o es demasiado grande.";
 inline constexpr const char* kTextoDescargaIncompleta = "La descarga quedó incompleta.";
 inline constexpr const char* kPrefijoSinEspacio = "No hay espacio o permiso para guardar: ";

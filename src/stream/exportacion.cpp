@@ -155,7 +155,7 @@ comun::Resultado<void> descargar(const PedidoExportacion& p, comun::ArchivoParci
     auto* resp = std::get_if<comun::RespuestaHttp>(&r);
     if (fallida) {
       if (resp) fallida->cuerpo_leido = resp->cuerpo_leido;
-      return comun::Fallo{ondal::error_servidor_traducir(*fallida, ondal::equipo_de(e.cliente))};
+      return ondal::error_servidor_traducir(*fallida, ondal::equipo_de(e.cliente));
     }
     if (aceptada) {
       // A body that broke off, or one that ended short of what the server announced, is
@@ -167,7 +167,7 @@ comun::Resultado<void> descargar(const PedidoExportacion& p, comun::ArchivoParci
     }
     const comun::FalloHttp fallo =
         resp ? comun::FalloHttp{"respuesta HTTP no válida", false, false} : std::get<comun::FalloHttp>(r);
-    if (!ondal::servidor_reintentar(fallo, intento, e.cliente)) return comun::Fallo{ondal::error_servidor_traducir(fallo)};
+    if (!ondal::servidor_reintentar(fallo, intento, e.cliente)) return ondal::error_servidor_traducir(fallo);
   }
 }
 

@@ -267,12 +267,15 @@ TEST_F(Cobro, UnaMonedaSinRespuestaSigueGuardadaHastaQueElServidorContesta) {
     ASSERT_FALSE(r.ok) << r.valor;
     if (c.error) {
       falsa_.control("DELETE", "/reglas");
-      EXPECT_EQ(r.valor, json(c.error)) << "the server's word: no sinVeredicto";
+      EXPECT_EQ(r.valor, (json{{"error", c.error}, {"codigo", kCodigoMonedaRechazada}}))
+          << "the server's word: no sinVeredicto";
       EXPECT_EQ(valor_de("moneda_guardada_atendida", {{"solicitud", m->solicitud}}), nullptr);
       EXPECT_EQ(app_->monedas.cuantas(cuenta_vinculada(*app_)), 0u);
       continue;
     }
-    EXPECT_EQ(r.valor, (json{{"error", texto_monedas("monedaSinRespuesta")}, {"sinVeredicto", true}}));
+    EXPECT_EQ(r.valor, (json{{"error", texto_monedas("monedaSinRespuesta")},
+                             {"codigo", kCodigoMonedaGuardada},
+                             {"sinVeredicto", true}}));
     EXPECT_EQ(valor_de("monedas_estado")["porContar"], 1);
     if (!c.motivo.empty()) {
       EXPECT_EQ(valor_de("monedas_estado")["motivo"], c.motivo);
@@ -307,6 +310,79 @@ TEST_F(Cobro, UnaMonedaSinRespuestaSigueGuardadaHastaQueElServidorContesta) {
   EXPECT_EQ(app_->monedas.cuantas(cuenta_vinculada(*app_)), 0u);
 }
 
+// A coin whose request never reached the server (its address, written so that it does not
+// parse, the same account all the same) or could not even be made (a channel it is not of) was
+// neither counted nor refused: it stays kept and on disk, the page reads that it is kept (its
+// outcome is known: not counted), the operator reads why, and nothing reached the server. Once
+// its account's wait is over it is handed again and, sent as it should be, counts once. A
+// refusal by the server settles the coin, and the page knows it by its code.
+TEST_F(Cobro, UnaMonedaQueNoLlegoAlServidorSigueGuardadaYCuentaUnaVez) {
+  using std::chrono::milliseconds;
+  app_->ajustes.usuario = "bar";
+  app_->monedas.reintentos_fijar({milliseconds(200), milliseconds(200)});
+  const std::string base = falsa_.base();
+  struct Caso {
+    const char* nombre;
+    std::string servidor;  // the settings' address when it is sent
+    int canal;
+    json regla;            // the server's rule for it; null: none
+    std::string motivo;    // what the operator reads; "": the coin was settled
+  } casos[] = {
+      {"una dirección que no se puede leer", base + "\\", 1, nullptr,
+       "No se pudo conectar con el servidor: dirección no válida"},
+      {"una moneda que no se pudo preparar", base, 3, nullptr, "Monedero inválido"},
+      {"una negativa del servidor", base, 1,
+       {{"estado", 409}, {"cuerpo", R"({"error":"Monedas deshabilitadas."})"}}, ""},
+  };
+  std::int64_t saldo = 100;
+  int n = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    app_->ajustes.servidor = c.servidor;
+    const auto m = app_->monedas.senal(1, milliseconds(250),
+                                       MonedasGuardadas::Reloj::now() + std::chrono::seconds(++n), cuenta_vinculada(*app_));
+    ASSERT_TRUE(m);
+    ASSERT_TRUE(app_->monedas.asentar(std::chrono::seconds(10)));
+    ASSERT_EQ(valor_de("monedas_guardadas").size(), 1u);
+    if (!c.regla.is_null()) {
+      json regla = c.regla;
+      regla["ruta"] = "/api/cantarel/entrada";
+      falsa_.control("POST", "/reglas", regla);
+    }
+    const auto vistas = falsa_.registro("/api/cantarel/entrada").size();
+    const auto r = llamar("ondal_moneda_teclado", {{"canal", c.canal}, {"solicitud", m->solicitud}}).esperar();
+    ASSERT_FALSE(r.ok) << r.valor;
+    if (c.motivo.empty()) {
+      EXPECT_EQ(r.valor, (json{{"error", "Monedas deshabilitadas."}, {"codigo", kCodigoMonedaRechazada}}));
+      EXPECT_EQ(valor_de("moneda_guardada_atendida", {{"solicitud", m->solicitud}}), nullptr);
+      EXPECT_EQ(app_->monedas.cuantas(cuenta_vinculada(*app_)), 0u);
+      continue;
+    }
+    EXPECT_EQ(r.valor, (json{{"error", texto_monedas("monedaSinRespuesta")}, {"codigo", kCodigoMonedaGuardada}}));
+    EXPECT_EQ(falsa_.registro("/api/cantarel/entrada").size(), vistas) << "nothing reached the server";
+    const json estado = valor_de("monedas_estado");
+    EXPECT_EQ(estado["porContar"], 1);
+    EXPECT_EQ(estado["motivo"], c.motivo);
+    EXPECT_EQ(valor_de("monedas_guardadas_aviso"),
+              "Moneda guardada: el servidor aún no la confirma; se contará cuando la confirme.");
+
+    // Handed again once its account's wait is over; sent as it should be, it counts once.
+    app_->ajustes.servidor = base;
+    json lista;
+    for (int i = 0; i < 100 && (lista = valor_de("monedas_guardadas")).empty(); ++i)
+      std::this_thread::sleep_for(milliseconds(50));
+    ASSERT_EQ(lista.size(), 1u) << lista;
+    EXPECT_EQ(lista[0]["solicitud"], m->solicitud);
+    saldo += 4;
+    EXPECT_EQ(valor_de("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", m->solicitud}}),
+              (json{{"agregado", 4}, {"creditos", saldo}}));
+    EXPECT_EQ(valor_de("moneda_guardada_atendida", {{"solicitud", m->solicitud}}), nullptr);
+    EXPECT_EQ(app_->monedas.cuantas(cuenta_vinculada(*app_)), 0u);
+    EXPECT_EQ(falsa_.registro("/api/cantarel/entrada").size(), vistas + 1);
+  }
+  EXPECT_EQ(falsa_.control("GET", "/estado")["cuentas"][0]["creditos"], saldo);
+}
+
 // A server that asks to be left alone (503) gets one coin request per wait, whatever the number
 // of coins: while the account waits the others are given back unsent (the page reads that each
 // is kept; nothing says the server may have counted them), and the operator counts them all.
@@ -329,8 +405,13 @@ TEST_F(Cobro, MientrasLaCuentaEsperaLasDemasNoSeMandanYLuegoVanPorTurno) {
   const auto enviar = [&](const std::string& id) {
     return llamar("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", id}}).esperar();
   };
-  EXPECT_EQ(enviar(ids[0]).valor, (json{{"error", texto_monedas("monedaSinRespuesta")}, {"sinVeredicto", true}}));
-  for (std::size_t i : {1u, 2u}) EXPECT_EQ(enviar(ids[i]).valor, json(texto_monedas("monedaSinRespuesta"))) << i;
+  EXPECT_EQ(enviar(ids[0]).valor, (json{{"error", texto_monedas("monedaSinRespuesta")},
+                                        {"codigo", kCodigoMonedaGuardada},
+                                        {"sinVeredicto", true}}));
+  for (std::size_t i : {1u, 2u})
+    EXPECT_EQ(enviar(ids[i]).valor,
+              (json{{"error", texto_monedas("monedaSinRespuesta")}, {"codigo", kCodigoMonedaGuardada}}))
+        << i;
   const auto enviadas = [&] {
     std::vector<std::string> r;
     for (const auto& q : falsa_.registro("/api/cantarel/entrada")) r.push_back(q["json"]["solicitud"]);
@@ -356,8 +437,8 @@ TEST_F(Cobro, MientrasLaCuentaEsperaLasDemasNoSeMandanYLuegoVanPorTurno) {
 }
 
 // The page's part of the coins (web/src/cobro/senalMonedero.ts), for the tests below: one take
-// of the coins the window hands, each sent in that order with its id, and settled when the
-// server gave its word on it; kept ones stay with the window.
+// of the coins the window hands, each sent in that order with its id, and settled only when the
+// server gave its word on it (a count, or the refusal's code); all else stays with the window.
 class CobroConPagina : public Cobro {
  protected:
   CobroConPagina() {
@@ -367,9 +448,8 @@ class CobroConPagina : public Cobro {
   void tomar_y_mandar() {
     for (const json& m : valor_de("monedas_guardadas")) {
       const auto r = llamar("ondal_moneda_teclado", {{"canal", m["canal"]}, {"solicitud", m["solicitud"]}}).esperar();
-      const json guardada = texto_monedas("monedaSinRespuesta");
-      if (!r.ok && (r.valor == guardada || (r.valor.is_object() && r.valor.value("error", json()) == guardada))) continue;
-      valor_de("moneda_guardada_atendida", {{"solicitud", m["solicitud"]}});
+      const bool rechazada = r.valor.is_object() && r.valor.value("codigo", "") == kCodigoMonedaRechazada;
+      if (r.ok || rechazada) valor_de("moneda_guardada_atendida", {{"solicitud", m["solicitud"]}});
     }
   }
   // Takes and sends, as the window tells the page, until `hecho` or the limit.

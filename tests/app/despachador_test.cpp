@@ -15,6 +15,8 @@
 #include "apoyo_despacho.h"
 #include "app/estados.h"
 #include "catalogo/pista_json.h"
+#include "app/ajustes_comandos.h"
+#include "app/monedas_guardadas.h"
 #include "app/sesion_guardada.h"
 #include "comun/archivo_atomico.h"
 #include "ondal/medio_servidor.h"
@@ -462,6 +464,33 @@ TEST_F(Despacho, ElCodigoDeUnFalloLlegaDelComandoQueLoNombra) {
     EXPECT_FALSE(respuesta.ok);
     EXPECT_EQ(respuesta.valor, c.respuesta);
   }
+}
+
+// The account-server client's codes reach the page from any command with no row naming them,
+// and a command's own codes from its row, from the real client and the real commands.
+TEST_F(Despacho, LosCodigosDelClienteLleganDeCualquierComando) {
+  pruebas::CuentaFalsa falsa;
+  app_->ajustes.token = "token-bar";
+  app_->ajustes.servidor = "http://127.0.0.1:" + std::to_string(pruebas::puerto_cerrado());
+  auto r = llamar("ondal_tarifas", json::object()).esperar();
+  ASSERT_FALSE(r.ok);
+  EXPECT_EQ(r.valor.value("codigo", ""), ondal::kCodigoSinConexion) << r.valor;
+  EXPECT_EQ(r.valor.value("error", "").rfind(ondal::kTextoSinConexion, 0), 0u) << r.valor;
+
+  app_->ajustes.servidor = falsa.base();
+  falsa.control("POST", "/reglas", {{"ruta", "/api/cantarel/tarifas"}, {"estado", 500}, {"cuerpo", ""}});
+  EXPECT_EQ(llamar("ondal_tarifas", json::object()).esperar().valor,
+            json({{"error", "El servidor respondió 500."}, {"codigo", ondal::kCodigoRespuestaInesperada}}));
+  falsa.control("POST", "/reglas",
+                {{"ruta", "/api/cantarel/entrada"}, {"estado", 409}, {"cuerpo", R"({"error":"Monedas deshabilitadas."})"}});
+  EXPECT_EQ(llamar("ondal_moneda_teclado", {{"canal", 1}, {"solicitud", "propia"}}).esperar().valor,
+            json({{"error", "Monedas deshabilitadas."}, {"codigo", kCodigoMonedaRechazada}}));
+
+  app_->ajustes.rol = "";
+  EXPECT_EQ(llamar("descargar_pista", {{"ruta", "/player/media?f=1"}, {"titulo", "t"}, {"artista", "a"}, {"genero", ""}})
+                .esperar()
+                .valor,
+            json({{"error", kTextoRolDescarga}, {"codigo", kCodigoRolDescarga}}));
 }
 
 TEST_F(Despacho, CuerpoCanceladoAlApagar) {

@@ -243,6 +243,55 @@ TEST(ClienteServidor, SoloUnaNegativaEsElVeredictoSobreUnaEscritura) {
   }
 }
 
+// What a failure is travels as its code beside its words, for the page to act on whatever the
+// words say: no reply (or a request that never left), a reply the client cannot use, a device
+// the server blocks; the server's own words have no code. Only the server's refusal of the
+// request (a status of 400 to 499 but 408 and 429) is its verdict; a request that never left,
+// whose address does not even parse, is none, and neither is its outcome unknown.
+TEST(ClienteServidor, CadaFalloLlevaSuCodigoYSoloLaNegativaEsRechazo) {
+  struct Caso {
+    const char* nombre;
+    ServidorHttpPrueba::Manejador manejador;  // null: nothing listens
+    const char* metodo;
+    std::string codigo;
+    bool rechazo;
+    bool sin_veredicto = false;
+    std::string ruta = "/api/cantarel/entrada";
+  } casos[] = {
+      {"nadie escucha", nullptr, "GET", kCodigoSinConexion, false},
+      {"nadie escucha una escritura", nullptr, "POST", kCodigoSinConexion, false, true},
+      {"una dirección que no se puede leer", fijo(200, "{}"), "POST", kCodigoSinConexion, false, false,
+       "\\/api/cantarel/entrada"},
+      {"401 sin texto", fijo(401, ""), "POST", kCodigoRespuestaInesperada, true},
+      {"404 sin la API", fijo(404, "<html></html>"), "GET", kCodigoRespuestaInesperada, true},
+      {"409 con su texto", fijo(409, R"({"error":"Monedas deshabilitadas."})"), "POST", "", true},
+      {"403 que bloquea el equipo", fijo(403, R"({"codigo":"EQUIPO_BANEADO","error":"Adeudo."})"), "POST",
+       kCodigoEquipoBloqueado, true},
+      {"403 que bloquea sin texto", fijo(403, R"({"codigo":"EQUIPO_BANEADO"})"), "GET", kCodigoEquipoBloqueado, true},
+      {"408", fijo(408, ""), "POST", kCodigoRespuestaInesperada, false, true},
+      {"429 con su texto", fijo(429, R"({"error":"Demasiadas."})"), "POST", "", false, true},
+      {"500 sin texto", fijo(500, ""), "POST", kCodigoRespuestaInesperada, false, true},
+      {"500 con su texto", fijo(500, R"({"error":"Falla interna."})"), "POST", "", false, true},
+      {"200 ilegible", fijo(200, "<html>"), "POST", kCodigoRespuestaInesperada, false, true},
+      {"200 ilegible de una lectura", fijo(200, "<html>"), "GET", kCodigoRespuestaInesperada, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    std::optional<ServidorHttpPrueba> s;
+    const std::string url = servidor_o_puerto_cerrado(s, c.manejador) + c.ruta;
+    Opciones op;
+    auto r = std::string(c.metodo) == "GET" ? servidor_get_json(url, op.o)
+                                            : servidor_post_json(url, {{"solicitud", "s-1"}}, op.o, Reenvio::nunca);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.fallo().codigo, c.codigo) << r.error();
+    EXPECT_EQ(r.fallo().rechazo, c.rechazo) << r.error();
+    EXPECT_EQ(r.fallo().sin_veredicto, c.sin_veredicto) << r.error();
+    if (s && c.ruta.front() != '/') {
+      EXPECT_EQ(s->conexiones(), 0) << "an address that does not parse reaches no server";
+    }
+  }
+}
+
 // A write that the server sends to another origin (another port, another name of the same
 // host, the same host and port over https, as a server that moved to https answers) goes out
 // once and reaches nothing else: its body holds the token. The server did not apply it there
@@ -466,6 +515,7 @@ TEST(ClienteServidor, ElBaneoSeGuardaYSeAnuncia) {
     auto r = servidor_post_json(s.base() + "/api/cantarel/credito", {{"token", "t"}}, op.o);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), c.texto);
+    EXPECT_EQ(r.fallo().codigo, c.bloquea ? kCodigoEquipoBloqueado : c.texto == "x" ? "" : kCodigoRespuestaInesperada);
     EXPECT_TRUE(op.esperas->empty());
     auto eventos = id.emitidos->copia();
     if (!c.bloquea) {

@@ -166,8 +166,12 @@ TEST_F(MedioPedir, QueRespuestasLleganAlLlamadorYCualesSonTexto) {
     if (c.error) {
       ASSERT_FALSE(r);
       EXPECT_EQ(r.error(), c.error);
-      // Only a track that is gone has a code: the page goes on without it, by that code alone.
-      EXPECT_EQ(r.fallo().codigo, std::string_view(c.error) == kTextoMedioRetirado ? kCodigoMedioRetirado : "");
+      // A track that is gone has its own code: the page goes on without it, by that code alone.
+      // A reply the client cannot use has the client's; the server's words have none.
+      const std::string_view e = c.error;
+      EXPECT_EQ(r.fallo().codigo, e == kTextoMedioRetirado          ? kCodigoMedioRetirado
+                                  : e == "El servidor respondió 500." ? kCodigoRespuestaInesperada
+                                                                      : "");
       EXPECT_EQ(cabeza_.estado, 0) << "the caller never sees a refused reply";
     } else {
       ASSERT_TRUE(r) << r.error();

@@ -290,7 +290,7 @@ export function VistaRaiz() {
             pistas: cat.pistas.length,
             categorias: cat.categorias.length,
             cargando: cat.cargando,
-            error: cat.errorCatalogo,
+            error: cat.errorCatalogo === null ? null : textoDeError(cat.errorCatalogo),
           }}
           onRecargar={recargarDesdeAjustes}
           apartados={apartados}

@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { SinVeredicto, shellFalso } from '../pruebas/shellFalso';
+import { ConCodigo, SinVeredicto, shellFalso } from '../pruebas/shellFalso';
+import { CODIGOS_COMUNES } from '../comun/codigos';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import type { Ajustes } from '../tipos/ajustes';
 import type { Historial, PanelControl, SesionEquipo } from '../tipos/panel';
@@ -87,14 +88,18 @@ describe('carga', () => {
     expect(eleccionEquipo().options).toHaveLength(2);
   });
 
-  it.each([
-    ['sin conexión', 'No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:46137', 'Sin conexión con Ondal'],
-    ['otra falla', 'El servidor respondió 500.', 'Ondal no respondió'],
-  ])('%s en la primera carga: nada dice que conecta ni cuenta créditos que no leyó', async (_, falla, chip) => {
+  // Whether the account could not be reached at all is the failure's code, whatever its words.
+  const SIN_CONEXION = 'No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:46137';
+  it.each<[string, string, unknown, string]>([
+    ['sin conexión', SIN_CONEXION, new ConCodigo(SIN_CONEXION, CODIGOS_COMUNES.sinConexion), 'Sin conexión con Ondal'],
+    ['sin conexión, con otras palabras', 'La red se fue.', new ConCodigo('La red se fue.', CODIGOS_COMUNES.sinConexion), 'Sin conexión con Ondal'],
+    ['las palabras de sin conexión, sin su código', SIN_CONEXION, SIN_CONEXION, 'Ondal no respondió'],
+    ['otra falla', 'El servidor respondió 500.', new ConCodigo('El servidor respondió 500.', CODIGOS_COMUNES.respuestaInesperada), 'Ondal no respondió'],
+  ])('%s en la primera carga: nada dice que conecta ni cuenta créditos que no leyó', async (_, texto, falla, chip) => {
     servidor();
     shellFalso.fallar('ondal_control', falla);
     render(<PanelBar ajustes={ajustes()} onVolver={() => {}} />);
-    expect(await screen.findByRole('alert')).toHaveTextContent(falla);
+    expect(await screen.findByRole('alert')).toHaveTextContent(texto);
     expect(screen.getByText(chip)).toBeInTheDocument();
     expect(screen.queryByText('Conectando con Ondal')).toBeNull();
     expect(screen.getByRole('region', { name: 'Créditos y folios' })).toHaveTextContent('— créditos disponibles');

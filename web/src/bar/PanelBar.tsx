@@ -7,7 +7,6 @@ import { usarEntregaFoco } from '../comun/usarEntregaFoco';
 import { usarPanelBar, type Seccion } from './usarPanelBar';
 import { enLinea } from './reglas';
 import { Icono } from '../comun/Icono';
-import { esSinConexion } from '../comun/errores';
 import { numeroEsMx } from '../comun/formato';
 import { SeccionResumen } from './SeccionResumen';
 import { SeccionControl } from './SeccionControl';
@@ -42,10 +41,11 @@ function teclaDelPanel(e: KeyboardEvent<HTMLElement>, teclado: Ajustes['teclado'
 }
 
 // The status chip before any profile came: connecting while the first load runs; once it
-// failed, that the account could not be reached, not that it is still connecting.
-function sinRespuesta(cargando: boolean, error: string) {
+// failed, that the account could not be reached (a failure that got no reply, by its code), not
+// that it is still connecting.
+function sinRespuesta(cargando: boolean, error: string, sinConexion: boolean) {
   if (cargando || !error) return { texto: 'Conectando con Ondal', clase: 'bar-estado', icono: 'hourglass-split' };
-  return esSinConexion(error)
+  return sinConexion
     ? { texto: 'Sin conexión con Ondal', clase: 'bar-estado advertencia', icono: 'wifi-off' }
     : { texto: 'Ondal no respondió', clase: 'bar-estado advertencia', icono: 'exclamation-triangle' };
 }
@@ -74,7 +74,7 @@ export function PanelBar({ onVolver, ajustes }: PropsPanelBar) {
     ? { texto: 'En mantenimiento', clase: 'bar-estado advertencia', icono: 'pause-circle' }
     : perfil
       ? { texto: 'Cuenta operativa', clase: 'bar-estado en-linea', icono: 'check-circle' }
-      : sinRespuesta(p.cargando, p.error);
+      : sinRespuesta(p.cargando, p.error, p.sinConexion);
   const cifra = (v: number | undefined) => (v === undefined ? '—' : numeroEsMx(v));
   // The word under a figure, singular for one.
   const unidad = (v: number | undefined, singular: string, plural: string) => (v === 1 ? singular : plural);

@@ -3,7 +3,7 @@ import { abrirExterno } from '../shell';
 import { ondalFolio, ondalMonedas } from '../puente/cobro';
 import { equipoEstado } from '../puente/equipo';
 import { ondalBloquear, ondalComando, ondalControl, ondalDesbloquear, ondalEquipos, ondalGuardarControl, ondalHistorial } from '../puente/panel';
-import { esDesenlaceDesconocido, textoDeError } from '../comun/errores';
+import { esDesenlaceDesconocido, esSinConexion, textoDeError } from '../comun/errores';
 import { cantidadEsMx } from '../comun/formato';
 import { usarUnaTarea } from '../comun/usarUnaTarea';
 import { creditosFijar, turnoSaldo, type TurnoSaldo } from '../cuenta/almacenCuenta';
@@ -21,6 +21,9 @@ export const TEXTO_SIN_EQUIPO = 'Selecciona un equipo vinculado para enviar el c
 const PERIODO_INICIAL = '30';
 const UMBRAL_INICIAL = '5';
 
+// A failure as the panel keeps it: its whole text for the operator, and whether it got no reply.
+const conFallo = (err: unknown) => ({ error: textoDeError(err), sinConexion: esSinConexion(err) });
+
 const avisoAgregados = (n: number) =>
   n === 1 ? 'Se agregó 1 crédito a tu cuenta.' : `Se agregaron ${cantidadEsMx(n, 'crédito', 'créditos')} a tu cuenta.`;
 
@@ -32,6 +35,8 @@ export interface PanelBarEstado {
   periodo: string;
   cargando: boolean;
   error: string;
+  // The failure in `error` got no reply from the account server at all (by its code).
+  sinConexion: boolean;
   aviso: string;
   folio: string;
   titulo: string;
@@ -70,6 +75,7 @@ const INICIAL: PanelBarEstado = {
   periodo: PERIODO_INICIAL,
   cargando: false,
   error: '',
+  sinConexion: false,
   aviso: '',
   folio: '',
   titulo: '',
@@ -104,7 +110,7 @@ export function usarPanelBar(servidor: string | undefined): PanelBar {
 
   const cargar = useCallback(async (periodo: string) => {
     const n = ++cargaActual.current;
-    setE((a) => ({ ...a, cargando: true, error: '' }));
+    setE((a) => ({ ...a, cargando: true, error: '', sinConexion: false }));
     const vigente = () => montada() && n === cargaActual.current;
     try {
       const turno = turnoSaldo('lectura');
@@ -131,7 +137,7 @@ export function usarPanelBar(servidor: string | undefined): PanelBar {
         umbral: String(typeof perfil.umbralBajo === 'number' ? perfil.umbralBajo : 5),
       }));
     } catch (err) {
-      if (vigente()) fijar({ error: textoDeError(err) });
+      if (vigente()) fijar(conFallo(err));
     } finally {
       if (vigente()) fijar({ cargando: false });
     }
@@ -145,12 +151,12 @@ export function usarPanelBar(servidor: string | undefined): PanelBar {
   const operar = useCallback(
     (nombre: Operacion, trabajo: () => Promise<Partial<PanelBarEstado> | void>) =>
       correr(nombre, async () => {
-        fijar({ error: '', aviso: '' });
+        fijar({ error: '', sinConexion: false, aviso: '' });
         try {
           const cambio = await trabajo();
           if (montada()) fijar(cambio ?? {});
         } catch (err) {
-          if (montada()) fijar({ error: textoDeError(err) });
+          if (montada()) fijar(conFallo(err));
         }
       }),
     [correr, fijar, montada],
@@ -242,7 +248,7 @@ export function usarPanelBar(servidor: string | undefined): PanelBar {
       }),
     administrar: () => {
       abrirExterno(direccionAdministracion(servidor)).catch((err: unknown) => {
-        if (montada()) fijar({ error: textoDeError(err) });
+        if (montada()) fijar(conFallo(err));
       });
     },
   };

@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { shellFalso } from '../pruebas/shellFalso';
+import { ConCodigo, shellFalso } from '../pruebas/shellFalso';
+import { CODIGO_APAGADO_NO_SOLICITADO, CODIGOS_COMUNES } from '../comun/codigos';
 import { pistaDePrueba, pistaDelServidor } from '../pruebas/pistas';
 import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { anunciarAtajo } from '../teclado/atajo';
@@ -210,7 +211,7 @@ describe('historial y ranking', () => {
     expect(dialogo()).toHaveTextContent('Procesando…');
     expect(dialogo()).toHaveTextContent('Tema 11 vez');
     const sinServidor = 'No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:36785';
-    await act(() => retenidas[0].rechazar(sinServidor));
+    await act(() => retenidas[0].rechazar(new ConCodigo(sinServidor, CODIGOS_COMUNES.sinConexion)));
     expect(screen.getByRole('alert')).toHaveTextContent(/^Sin conexión con el servidor\. Avisa al encargado\.$/);
     expect(dialogo()).not.toHaveTextContent('Todavía no hay reproducciones.');
     expect(dialogo()).toHaveTextContent('Tema 11 vez');
@@ -218,7 +219,7 @@ describe('historial y ranking', () => {
 
     act(() => void creditosFijar(78));
     await accion('historial');
-    await act(() => retenidas[1].rechazar('El servidor respondió 500: {"error":"fallo interno"}'));
+    await act(() => retenidas[1].rechazar(new ConCodigo('El servidor respondió 500: {"error":"fallo interno"}', CODIGOS_COMUNES.respuestaInesperada)));
     // The balance is the one the page holds.
     expect(dialogo()).toHaveTextContent('Saldo actual78');
     expect(dialogo()).toHaveTextContent('Créditos cargados este mes—');
@@ -331,7 +332,7 @@ describe('restablecer', () => {
   });
 
   it('un saldo que no se pudo poner en cero deja la cola; confirmar otra vez usa la misma solicitud', async () => {
-    shellFalso.fallar('ondal_reiniciar_creditos', 'No se pudo conectar con el servidor: x');
+    shellFalso.fallar('ondal_reiniciar_creditos', new ConCodigo('No se pudo conectar con el servidor: x', CODIGOS_COMUNES.sinConexion));
     render(<OperacionesCantarel {...props()} />);
     await accion('reiniciar');
     await act(async () => fireEvent.click(screen.getByRole('checkbox', { name: /saldo/ })));
@@ -447,7 +448,7 @@ describe('cerrar, apagar y guardar una copia', () => {
     const anotados = vi.spyOn(console, 'warn').mockImplementation(() => {});
     onTestFinished(() => anotados.mockRestore());
     const exacto = 'No se pudo solicitar el apagado: No such file or directory (os error 2)';
-    shellFalso.fallar('sistema_accion', exacto);
+    shellFalso.fallar('sistema_accion', new ConCodigo(exacto, CODIGO_APAGADO_NO_SOLICITADO));
     render(<OperacionesCantarel {...props()} />);
     await accion('apagar');
     await act(async () => fireEvent.click(boton('Sí, apagar computadora')));

@@ -178,9 +178,8 @@ export function OperacionesCantarel(props: PropsOperacionesCantarel) {
           return;
         case 'pantallaCompleta':
           pantallaCompletaAlternar().catch((err: unknown) => {
-            const texto = textoDeError(err);
-            falloAnotar(texto);
-            ref.current.onAviso(`No se pudo cambiar la pantalla: ${motivoParaInvitado(texto)}`);
+            falloAnotar(textoDeError(err));
+            ref.current.onAviso(`No se pudo cambiar la pantalla: ${motivoParaInvitado(err)}`);
           });
           return;
         case 'reiniciar':

@@ -6,7 +6,6 @@ import type { ContextoVista } from './contexto';
 import { LogoCantarel } from './CabeceraCantarel';
 import { tiempoTexto } from './navegacion';
 import { motivoParaInvitado } from '../comun/errores';
-import { falloDelEstado } from '../reproductor/usarReproductor';
 import { Nombre } from '../comun/Nombre';
 
 // Footer of every skin: time and progress of the playing track, the brand, the title and the
@@ -26,7 +25,7 @@ export function PieCantarel({ v }: { v: ContextoVista }) {
       <div className="kv-pie-tiempo">
         {fallo ? (
           <span className="kv-pie-error" role="status">
-            {motivoParaInvitado(falloDelEstado(estado))}
+            {motivoParaInvitado(v.rep.fallo)}
           </span>
         ) : (
           <span className="kv-pie-reloj">

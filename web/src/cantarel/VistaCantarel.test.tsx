@@ -6,7 +6,8 @@ import { ajustesPredeterminados } from '../ajustes/predeterminados';
 import { anunciarAtajo } from '../teclado/atajo';
 import type { IdAccion } from '../teclado/acciones';
 import { olvidarBaseMedios } from '../reproductor/medios';
-import { SinVeredicto, shellFalso } from '../pruebas/shellFalso';
+import { ConCodigo, SinVeredicto, shellFalso } from '../pruebas/shellFalso';
+import { CODIGOS_COMUNES } from '../comun/codigos';
 import { montarVistaCantarel, propsVistaCantarel } from '../pruebas/arnesCantarel';
 import { pistaDePrueba } from '../pruebas/pistas';
 import { VistaCantarel, type PropsVistaCantarel } from './VistaCantarel';
@@ -521,13 +522,26 @@ describe('paid play', () => {
     }
   });
 
-  it.each([
+  // The player keeps only the failure's text; the guest's words still come from its code.
+  it.each<[string, unknown, string, string]>([
     ['the server\'s refusal as it is', 'Saldo insuficiente.', 'Saldo insuficiente.', 'Saldo insuficiente'],
     [
       'no address nor port when the server is offline',
-      'No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:46137',
+      new ConCodigo('No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:46137', CODIGOS_COMUNES.sinConexion),
       'Sin conexión con el servidor. Avisa al encargado.',
       'Sin conexión con el servidor',
+    ],
+    [
+      'offline in other words, by its code',
+      new ConCodigo('La red se fue.', CODIGOS_COMUNES.sinConexion),
+      'Sin conexión con el servidor. Avisa al encargado.',
+      'Sin conexión con el servidor',
+    ],
+    [
+      'the offline words without their code are no code, and still no address',
+      'No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:46137',
+      'No se pudo completar. Avisa al encargado.',
+      'No se pudo completar',
     ],
     [
       'a charge the server gave no verdict on is unknown, not failed',

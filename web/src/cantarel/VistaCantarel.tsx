@@ -13,7 +13,7 @@ import { ATRIBUTO_BASE_ENFOQUE } from '../comun/enfoque';
 import { indiceCatalogo } from '../catalogo/indice';
 import { crearBusqueda } from '../catalogo/coincidencias';
 import { textoClave } from '../catalogo/normalizar';
-import { falloDelEstado, usarReproductor, type Retomada } from '../reproductor/usarReproductor';
+import { usarReproductor, type Retomada } from '../reproductor/usarReproductor';
 import { baseLocalObtener, medioLocalFalta, urlPista } from '../reproductor/medios';
 import { MotorAudio } from '../reproductor/MotorAudio';
 import { contarReproduccion } from '../equipo/uso';
@@ -65,7 +65,8 @@ export interface PropsVistaCantarel {
   pistas: Pista[];
   categorias: Categoria[];
   cargando: boolean;
-  error: string | null;
+  // The catalogue's load failure, as it came (null when none).
+  error: unknown;
   fuente: 'local' | 'servidor';
   progreso: Progreso;
   onGuardarPreferencias: (parcial: AjustesParciales) => void;
@@ -530,7 +531,7 @@ export function VistaCantarel(props: PropsVistaCantarel) {
   // The guest reads which song did not play and why, in words of the house.
   useEffect(() => {
     if (!estado.error) return;
-    const motivo = falloParaInvitado(falloDelEstado({ error: estado.error, errorSinVeredicto: estado.errorSinVeredicto }));
+    const motivo = falloParaInvitado(refRep.current.fallo);
     const titulo = refRep.current.estado.actual?.titulo;
     mostrarAviso(
       <>

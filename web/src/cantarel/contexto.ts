@@ -53,7 +53,8 @@ export interface ContextoVista {
   ajustes: Ajustes;
   fuente: 'local' | 'servidor';
   cargando: boolean;
-  error: string | null;
+  // Why there is no catalogue: its load's failure (null when none), said with comun/errores.ts.
+  error: unknown;
   progreso: Progreso;
   onRecargar: () => void;
   activa: boolean;

@@ -37,7 +37,9 @@ export function usarCatalogo(
   const [pistas, setPistas] = useState<Pista[]>([]);
   const [categorias, setCategorias] = useState<Categoria[]>([]);
   const [cargando, setCargando] = useState(false);
-  const [errorCatalogo, setErrorCatalogo] = useState<string | null>(null);
+  // Why the catalogue is not there: the load's rejection as it came, code and all (a guest reads
+  // it through comun/errores.ts, the operator its text); null when it is.
+  const [errorCatalogo, setErrorCatalogo] = useState<unknown>(null);
   const [sinConexion, setSinConexion] = useState(false);
   const [progreso, setProgreso] = useState<Progreso>(progresoInicial('Leyendo tus ajustes'));
 
@@ -137,7 +139,7 @@ export function usarCatalogo(
       }
       return true;
     } catch (e) {
-      if (vigente()) setErrorCatalogo(textoDeError(e));
+      if (vigente()) setErrorCatalogo(e);
       return false;
     } finally {
       if (vigente()) {
@@ -154,7 +156,7 @@ export function usarCatalogo(
       pistas,
       categorias,
       cargando,
-      error: errorCatalogo,
+      error: errorCatalogo === null ? null : textoDeError(errorCatalogo),
       indice: () => indiceCatalogo(pistas),
     };
   }, [cargarCatalogo, pistas, categorias, cargando, errorCatalogo]);

@@ -1,10 +1,16 @@
-import { SinVeredicto, shellFalso } from '../pruebas/shellFalso';
+import { ConCodigo, SinVeredicto, shellFalso } from '../pruebas/shellFalso';
 import { creditosFijar, cuentaEstado, cuentaReiniciar, cuentaSuscribir, tarifasFijar, turnoSaldo } from '../cuenta/almacenCuenta';
 import { saldoReleerTrasDesorden } from '../cuenta/relecturas';
 import type { CuentaMoneda, MonedaGuardada } from '../tipos/cobro';
 import { renderHook, waitFor } from '@testing-library/react';
 import { AVISO_MONEDA_GUARDADA_MS, crearSenalMonedero, usarSenalMonedero } from './senalMonedero';
-import { TEXTO_MONEDA_DE_OTRA_CUENTA, TEXTO_MONEDA_SIN_RESPUESTA } from '../puente/cobro';
+import { TEXTO_MONEDA_SIN_RESPUESTA } from '../puente/cobro';
+import { CODIGOS } from '../puente/codigos';
+
+// The window's answers for a coin, by their codes (the texts are the window's own).
+const { guardada: GUARDADA, deOtraCuenta: DE_OTRA_CUENTA, rechazada: RECHAZADA } = CODIGOS.ondal_moneda_teclado;
+const sinVeredicto = () => new SinVeredicto(TEXTO_MONEDA_SIN_RESPUESTA, GUARDADA);
+const noEnviada = () => new ConCodigo(TEXTO_MONEDA_SIN_RESPUESTA, GUARDADA);
 
 let avisos: string[] = [];
 const BAR: CuentaMoneda = { servidor: 'http://127.0.0.1:8765', usuario: 'bar' };
@@ -35,7 +41,7 @@ describe('monedas que guarda la ventana', () => {
     expect(shellFalso.llamadasDe('moneda_guardada_atendida')).toHaveLength(0);
     await retenidas[0].resolver({ agregado: 4, creditos: 104 });
     expect(retenidas).toHaveLength(2);
-    await retenidas[1].rechazar('Monedas deshabilitadas.');
+    await retenidas[1].rechazar(new ConCodigo('Monedas deshabilitadas.', RECHAZADA));
     expect(retenidas).toHaveLength(3);
     await retenidas[2].resolver({ agregado: 8, creditos: 12345 });
     await tomada;
@@ -66,7 +72,7 @@ describe('monedas que guarda la ventana', () => {
     const tomada = s.tomar();
     await shellFalso.esperar();
     await retenidas[0].resolver({ agregado: 4, creditos: 104 });
-    await retenidas[1].rechazar(new SinVeredicto(TEXTO_MONEDA_SIN_RESPUESTA));
+    await retenidas[1].rechazar(sinVeredicto());
     await retenidas[2].resolver({ agregado: 4, creditos: 108 });
     await tomada;
     expect(avisos).toEqual([
@@ -82,7 +88,7 @@ describe('monedas que guarda la ventana', () => {
     shellFalso.responder('monedas_guardadas', [moneda(2, 'b')]);
     const otra = s.tomar();
     await shellFalso.esperar();
-    await retenidas[3].rechazar(new SinVeredicto(TEXTO_MONEDA_SIN_RESPUESTA));
+    await retenidas[3].rechazar(sinVeredicto());
     await otra;
     const tercera = s.tomar();
     await shellFalso.esperar();
@@ -105,7 +111,7 @@ describe('monedas que guarda la ventana', () => {
     shellFalso.responder('monedas_guardadas', [moneda(1, 'a')]);
     const primera = s.tomar();
     await shellFalso.esperar();
-    await retenidas[0].rechazar(new SinVeredicto(TEXTO_MONEDA_SIN_RESPUESTA));
+    await retenidas[0].rechazar(sinVeredicto());
     await primera;
     await shellFalso.esperar();
     shellFalso.responder('monedas_guardadas', [moneda(2, 'b'), moneda(1, 'a')]);
@@ -163,11 +169,11 @@ describe('monedas que guarda la ventana', () => {
       expect(retenidas.map((r) => r.args.solicitud)).toEqual(['a']);
 
       // a's send ends with no verdict; the window holds b and c back, unsent.
-      void retenidas[0].rechazar(new SinVeredicto(TEXTO_MONEDA_SIN_RESPUESTA));
+      void retenidas[0].rechazar(sinVeredicto());
       await vi.advanceTimersByTimeAsync(0);
-      void retenidas[1].rechazar(TEXTO_MONEDA_SIN_RESPUESTA);
+      void retenidas[1].rechazar(noEnviada());
       await vi.advanceTimersByTimeAsync(0);
-      void retenidas[2].rechazar(TEXTO_MONEDA_SIN_RESPUESTA);
+      void retenidas[2].rechazar(noEnviada());
       await vi.advanceTimersByTimeAsync(0);
       expect(avisos).toHaveLength(3);
       expect(shellFalso.llamadasDe('ondal_probar')).toHaveLength(1);
@@ -214,13 +220,30 @@ describe('monedas que guarda la ventana', () => {
 
   it.each<[string, string, string]>([
     ['la negativa del servidor tal cual', 'Monedas deshabilitadas.', 'No se registró la moneda: Monedas deshabilitadas. Avisa al encargado.'],
-    ['una respuesta ilegible sin el texto del lector', 'Respuesta del servidor ilegible: Failed to read JSON: expected value at line 1 column 1',
-      'No se registró la moneda: El servidor no respondió como se esperaba. Avisa al encargado.'],
+    ['una negativa sin texto del servidor', 'El servidor respondió 403.', 'No se registró la moneda: El servidor respondió 403. Avisa al encargado.'],
     ['un texto con una dirección, sin ella', 'Falló https://ondal.example:8443/api', 'No se registró la moneda: No se pudo completar. Avisa al encargado.'],
-  ])('una moneda que no se registró dice %s', async (_, fallo, aviso) => {
-    shellFalso.fallar('ondal_moneda_teclado', fallo);
-    await senal().contar(moneda(2));
+  ])('una moneda que el servidor rechazó dice %s, y la ventana la suelta', async (_, fallo, aviso) => {
+    shellFalso.fallar('ondal_moneda_teclado', new ConCodigo(fallo, RECHAZADA));
+    await senal().contar(moneda(2, 'r'));
     expect(avisos).toEqual([aviso]);
+    expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['r']);
+  });
+
+  // Only the server's verdict settles a coin, and the window says which by its code, never by its
+  // words: a coin it keeps, with any text, is never said not to have counted nor let go; the old
+  // words of a refusal or of a coin kept, without the code, settle nothing either.
+  it.each<[string, unknown, string]>([
+    ['guardada, con otras palabras', new ConCodigo('Otras palabras.', GUARDADA), TEXTO_MONEDA_SIN_RESPUESTA],
+    ['guardada tras un envío sin veredicto', new SinVeredicto('Otras palabras.', GUARDADA), TEXTO_MONEDA_SIN_RESPUESTA],
+    ['sin conexión, sin el código de la moneda', new ConCodigo('No se pudo conectar con el servidor: sin red', 'sin_conexion'), TEXTO_MONEDA_SIN_RESPUESTA],
+    ['las palabras de la moneda guardada, sin código', TEXTO_MONEDA_SIN_RESPUESTA, TEXTO_MONEDA_SIN_RESPUESTA],
+    ['las palabras de una negativa, sin código', 'Monedas deshabilitadas.', TEXTO_MONEDA_SIN_RESPUESTA],
+  ])('una moneda %s sigue guardada: no se suelta ni se dice que no se registró', async (_, fallo, aviso) => {
+    shellFalso.responder('ondal_probar', { creditos: 100 });
+    shellFalso.fallar('ondal_moneda_teclado', fallo);
+    await senal().contar(moneda(2, 'g'));
+    expect(avisos).toEqual([aviso]);
+    expect(shellFalso.llamadasDe('moneda_guardada_atendida')).toHaveLength(0);
   });
 
   // A coin handed again after a send that met no answer waits behind the coins sent for the first
@@ -232,7 +255,7 @@ describe('monedas que guarda la ventana', () => {
     shellFalso.responder('monedas_guardadas', [moneda(1, 'b')]);
     const primera = s.tomar();
     await shellFalso.esperar();
-    await retenidas[0].rechazar(new SinVeredicto(TEXTO_MONEDA_SIN_RESPUESTA));
+    await retenidas[0].rechazar(sinVeredicto());
     await primera;
     shellFalso.responder('monedas_guardadas', [moneda(1, 'x')]);
     void s.tomar();
@@ -284,6 +307,8 @@ describe('monedas que guarda la ventana', () => {
         { servidor: '', token: 'tok' },
       ]);
       expect(shellFalso.llamadasDe('ondal_moneda_teclado')).toHaveLength(1);
+      // Not the server's verdict: the window keeps whatever it has of the coin.
+      expect(shellFalso.llamadasDe('moneda_guardada_atendida')).toHaveLength(0);
     } finally {
       vi.useRealTimers();
     }
@@ -358,7 +383,7 @@ describe('monedas que guarda la ventana', () => {
     await shellFalso.esperar();
     // Admin linked: the window refuses b; by then no account at all: c is not even sent.
     token = ' ';
-    await retenidas[1].rechazar(TEXTO_MONEDA_DE_OTRA_CUENTA);
+    await retenidas[1].rechazar(new ConCodigo('Otras palabras.', DE_OTRA_CUENTA));
     await shellFalso.esperar();
     expect(retenidas.map((r) => r.args.solicitud)).toEqual(['a', 'b']);
     expect(shellFalso.llamadasDe('moneda_guardada_atendida').map((l) => l.args.solicitud)).toEqual(['a']);

@@ -1,16 +1,10 @@
 import { useEffect, useRef } from 'react';
 import type { CuentaMoneda, MonedaGuardada } from '../tipos/cobro';
 import { listen } from '../shell';
-import {
-  TEXTO_MONEDA_DE_OTRA_CUENTA,
-  TEXTO_MONEDA_SIN_RESPUESTA,
-  monedaGuardadaAtendida,
-  monedasGuardadas,
-  monedasSinGuardar,
-  ondalMonedaTeclado,
-} from '../puente/cobro';
+import { TEXTO_MONEDA_SIN_RESPUESTA, monedaGuardadaAtendida, monedasGuardadas, monedasSinGuardar, ondalMonedaTeclado } from '../puente/cobro';
+import { CODIGOS, esFallo } from '../puente/codigos';
 import { enAplicacion } from '../comun/plataforma';
-import { esDesenlaceDesconocido, esSinConexion, falloAnotar, motivoParaInvitado, textoDeError } from '../comun/errores';
+import { esDesenlaceDesconocido, falloAnotar, motivoParaInvitado, textoDeError } from '../comun/errores';
 import { EVENTO_AVISO_MONEDA, eventoEmitir } from '../comun/eventos';
 import { numeroEsMx } from '../comun/formato';
 import { creditosFijar, cuentaEstado, operacionAsentada, turnoSaldo } from '../cuenta/almacenCuenta';
@@ -23,11 +17,12 @@ import { textoMonto } from './InsigniaPrecio';
 // window keeps: whenever a screen that counts coins shows, whenever the account linked changes,
 // and each time the window says it kept one or has one due again ("monedero:guardada"), it
 // takes the coins it was not handed yet and sends each with its own id. The window decides
-// what an answer means for the coin: it refuses to send a coin of another account
-// (TEXTO_MONEDA_DE_OTRA_CUENTA) and keeps one the server gave no verdict on, or one it gives back
-// unsent while its account waits after such a send, to hand it again later, in turn, behind
-// the others (TEXTO_MONEDA_SIN_RESPUESTA); the page lets the window drop a coin only once the
-// server counted or refused it.
+// what an answer means for the coin, and says it by its code (MONEDA), never by its words: it
+// refuses to send a coin of another account (deOtraCuenta), and keeps one the server gave no
+// verdict on, one whose request never reached the server or could not be made, or one it gives
+// back unsent while its account waits, to hand it again later, in turn, behind the others
+// (guardada); the page lets the window drop a coin only once the server counted it or refused
+// it (rechazada). Any other failure is no verdict on the coin either: it stays kept.
 
 // Where a coin cannot count: no account is connected.
 export const AVISO_MONEDA_SIN_CUENTA = 'Conecta una cuenta Ondal para registrar monedas.';
@@ -45,16 +40,18 @@ export function avisoMonedaRegistrada(canal: number, agregado: number, creditos:
   return `${suma} · Saldo ${unidad === 'mxn' ? textoMonto(creditos, unidad, tarifas) : numeroEsMx(creditos)}`;
 }
 
-// A coin that did not count, or whose outcome is unknown, as the guest at the machine reads it:
-// what happened and whom to tell, never the transport's detail (an address, a port). A coin
-// the server may have counted is never said not to have counted.
+const MONEDA = CODIGOS.ondal_moneda_teclado;
+
+// A coin the server refused, as the guest at the machine reads it: the server's reason and whom
+// to tell, never the transport's detail (an address, a port). Only a refusal is said so: a coin
+// the server did not answer about is kept, and the guest reads that instead.
 export function avisoMonedaFallida(error: unknown): string {
-  if (esDesenlaceDesconocido(error)) {
-    return 'No se pudo confirmar la moneda: el servidor no respondió. Avisa al encargado si el saldo no sube.';
-  }
-  if (esSinConexion(textoDeError(error))) return 'Sin conexión con el servidor: la moneda no se registró. Avisa al encargado.';
   return `No se registró la moneda: ${motivoParaInvitado(error)}. Avisa al encargado.`;
 }
+
+// A send the server gave no verdict on, of a coin the window did not say it keeps: whether it
+// counted is not known.
+export const AVISO_MONEDA_SIN_CONFIRMAR = 'No se pudo confirmar la moneda: el servidor no respondió. Avisa al encargado si el saldo no sube.';
 
 // How long after a coin is taken its guest hears of it while the server has not confirmed it:
 // that it is kept and counts once the server confirms it (TEXTO_MONEDA_SIN_RESPUESTA).
@@ -169,28 +166,35 @@ export function crearSenalMonedero(entorno: EntornoMonedero): SenalMonedero {
           return true;
         },
         (err: unknown) => {
-          const texto = textoDeError(err);
-          if (texto === TEXTO_MONEDA_DE_OTRA_CUENTA) {
+          if (esFallo(err, MONEDA.deOtraCuenta)) {
             callar(solicitud);
             return false;
           }
-          if (texto === TEXTO_MONEDA_SIN_RESPUESTA) {
-            // Kept by the window and sent again later with the same id: sent now without a
-            // verdict (the server may have counted it, so the badge catches up with the
-            // server), or given back unsent while its account waits after such a send.
-            avisarGuardada(solicitud);
-            if (esDesenlaceDesconocido(err)) {
-              sinVeredicto.add(solicitud);
-              void saldoReleer(entorno.token());
-            }
-            return false;
+          if (esFallo(err, MONEDA.rechazada)) {
+            // The server's verdict: the coin goes.
+            olvidar(solicitud);
+            falloAnotar(textoDeError(err));
+            entorno.aviso(avisoMonedaFallida(err));
+            return true;
           }
-          olvidar(solicitud);
-          falloAnotar(texto);
-          entorno.aviso(avisoMonedaFallida(err));
-          // The badge catches up with what the server counted; the next coin does not wait for it.
-          if (esDesenlaceDesconocido(err)) void saldoReleer(entorno.token());
-          return true;
+          // Kept by the window and sent again later with the same id: sent now without a
+          // verdict (the server may have counted it, so the badge catches up with the server),
+          // or not sent (it never reached the server, or was given back while its account
+          // waits). A failure that says nothing of the coin leaves it where it is too; one
+          // without a verdict is said as unknown.
+          const guardada = esFallo(err, MONEDA.guardada);
+          if (!guardada) falloAnotar(textoDeError(err));
+          if (guardada || !esDesenlaceDesconocido(err)) {
+            avisarGuardada(solicitud);
+          } else {
+            callar(solicitud);
+            entorno.aviso(AVISO_MONEDA_SIN_CONFIRMAR);
+          }
+          if (esDesenlaceDesconocido(err)) {
+            sinVeredicto.add(solicitud);
+            void saldoReleer(entorno.token());
+          }
+          return false;
         },
       );
     }, reenvio);

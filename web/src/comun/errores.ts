@@ -1,7 +1,9 @@
+import { CODIGO_APAGADO_NO_SOLICITADO, CODIGOS_COMUNES, codigoDe } from './codigos';
 import { FalloSinVeredicto } from '../shell';
 
 // Back-end refusals arrive as plain strings (or, for a write the server gave no verdict on, as a
-// FalloSinVeredicto); page code may also throw Error objects.
+// FalloSinVeredicto; for a failure the page acts on, with its code); page code may also throw
+// Error objects.
 export function textoDeError(error: unknown): string {
   if (typeof error === 'string') return error;
   if (error instanceof Error) return error.message;
@@ -23,23 +25,25 @@ const TEXTO_SERVIDOR_FALLO = 'El servidor no respondió como se esperaba';
 const TEXTO_FALLO_GENERAL = 'No se pudo completar';
 const TEXTO_APAGADO_INVITADO = 'No se pudo apagar la computadora: el sistema no respondió a la orden de apagado';
 
-// The client's texts whose tail is the transport's or the reader's own description.
-const SIN_CONEXION = /^No se pudo conectar con el servidor\b/;
-const SERVIDOR_FALLO = /^(Respuesta del servidor ilegible|El servidor respondió \d+|El servidor no tiene la API)/;
-// Addresses, ports, paths and the libraries' English: what a guest must never read.
+// Addresses, ports, paths and the libraries' English: what a guest must never read. The last
+// net under the failures without a code of their own; none with a code depends on it.
 const TEXTO_DE_MAQUINA =
   /\d{1,3}(\.\d{1,3}){3}|\[[0-9a-f:]+\]|:\/\/|[a-z0-9]:\d{2,5}\b|\/[\w.-]+\/|\b(failed|error|errno|timeout|timed out|json|curl|ssl|http|socket|null|undefined|at line)\b/i;
 
-// A power-off the back end could not even ask the system for (kTextoApagadoNoSolicitado in
-// src/sistema/energia.h): its tail is the system's own reason, in English.
-const APAGADO_NO_SOLICITADO = /^No se pudo solicitar el apagado:/;
+// The failures said in the house's words by their code, whatever their text: the client's
+// (its tail is the transport's or the reader's own description) and a power-off the back end
+// could not even ask the system for (its tail is the system's own reason, in English).
+const POR_CODIGO = [
+  [CODIGOS_COMUNES.sinConexion, TEXTO_SIN_CONEXION_INVITADO],
+  [CODIGOS_COMUNES.respuestaInesperada, TEXTO_SERVIDOR_FALLO],
+  [CODIGO_APAGADO_NO_SOLICITADO, TEXTO_APAGADO_INVITADO],
+] as const;
 
 function leer(error: unknown): { motivo: string; delEquipo: boolean } {
   if (esDesenlaceDesconocido(error)) return { motivo: TEXTO_SIN_CONFIRMAR_INVITADO, delEquipo: true };
+  const propio = POR_CODIGO.find(([codigo]) => codigoDe(error) === codigo);
+  if (propio) return { motivo: propio[1], delEquipo: true };
   const t = sinPrefijoError(textoDeError(error).trim());
-  if (SIN_CONEXION.test(t)) return { motivo: TEXTO_SIN_CONEXION_INVITADO, delEquipo: true };
-  if (SERVIDOR_FALLO.test(t)) return { motivo: TEXTO_SERVIDOR_FALLO, delEquipo: true };
-  if (APAGADO_NO_SOLICITADO.test(t)) return { motivo: TEXTO_APAGADO_INVITADO, delEquipo: true };
   if (t === '' || TEXTO_DE_MAQUINA.test(t)) return { motivo: TEXTO_FALLO_GENERAL, delEquipo: true };
   return { motivo: t.replace(/[.\s]+$/, ''), delEquipo: false };
 }
@@ -72,8 +76,9 @@ export function falloParaInvitado(error: unknown): string {
   return avisoParaInvitado(error);
 }
 
-export function esSinConexion(texto: string): boolean {
-  return SIN_CONEXION.test(sinPrefijoError(texto.trim()));
+// A request that got no reply at all (or never left): by its code, never by its words.
+export function esSinConexion(error: unknown): boolean {
+  return codigoDe(error) === CODIGOS_COMUNES.sinConexion;
 }
 
 // A write whose outcome nobody here can know: the server gave no verdict on it (the back end

@@ -1,4 +1,5 @@
-import { shellFalso, type Retenida } from '../pruebas/shellFalso';
+import { ConCodigo, shellFalso, type Retenida } from '../pruebas/shellFalso';
+import { CODIGOS } from '../puente/codigos';
 import { pistaDelServidor as pista } from '../pruebas/pistas';
 import {
   descargasCancelar,
@@ -13,6 +14,7 @@ import type { Descarga } from '../tipos/descargas';
 
 const LIMITE = 'Se llegó al límite de 12 GB de descargas. Borra algunas para seguir.';
 const ROL = 'Solo el dueño del bar o el administrador pueden descargar música.';
+const { sinPermiso, limiteLleno, noCabe } = CODIGOS.descargar_pista;
 
 const descarga = (ruta: string): Descarga => ({ ruta, titulo: 't', artista: 'a', genero: 'g', bytes: 1, fecha: 1 });
 
@@ -41,7 +43,7 @@ describe('almacén de descargas', () => {
       await hasta(() => pendientes.length > i);
       const p: Retenida = pendientes[i];
       if (bien) await p.resolver(1000);
-      else await p.rechazar(`Error: ${LIMITE}`);
+      else await p.rechazar(new ConCodigo(`Error: ${LIMITE}`, limiteLleno));
     };
     await soltar(0, true);
     await soltar(1, true);
@@ -61,10 +63,27 @@ describe('almacén de descargas', () => {
   });
 
   it('una negativa por el rol detiene la corrida tras dos intentos a lo más', async () => {
-    shellFalso.fallar('descargar_pista', ROL);
+    shellFalso.fallar('descargar_pista', new ConCodigo(ROL, sinPermiso));
     await descargasIniciar(Array.from({ length: 6 }, (_, i) => pista(i)));
     expect(shellFalso.llamadasDe('descargar_pista')).toHaveLength(2);
     expect(descargasEstado()).toMatchObject({ fallidas: 2, hechas: 0, error: ROL, activa: false });
+  });
+
+  // What stops the run is the failure's code, never its words: reworded, the code still stops
+  // it; the old words alone are one more failed track.
+  it.each<[string, unknown, number]>([
+    ['el rol, con otras palabras, la detiene', new ConCodigo('Tu cuenta no descarga.', sinPermiso), 2],
+    ['el límite lleno, con otras palabras, la detiene', new ConCodigo('Ya no hay lugar.', limiteLleno), 2],
+    ['la canción que no cabe, con otras palabras, la detiene', new ConCodigo('Demasiado grande para lo que queda.', noCabe), 2],
+    ['las palabras del rol, sin código, no la detienen', ROL, 6],
+    ['las del límite, sin código, tampoco', LIMITE, 6],
+    ['las de la que no cabe, sin código, tampoco', 'No cabe en el límite de 12 GB de descargas.', 6],
+    ['otro código tampoco', new ConCodigo(LIMITE, 'sin_conexion'), 6],
+  ])('%s', async (_, fallo, intentos) => {
+    shellFalso.fallar('descargar_pista', fallo);
+    await descargasIniciar(Array.from({ length: 6 }, (_, i) => pista(i)));
+    expect(shellFalso.llamadasDe('descargar_pista')).toHaveLength(intentos);
+    expect(descargasEstado()).toMatchObject({ fallidas: intentos, hechas: 0, activa: false });
   });
 
   it('otros fallos se cuentan y la corrida sigue', async () => {

@@ -1,5 +1,6 @@
 import { descargarPista, descargasBorrar, descargasLista } from '../puente/stream';
 import { sinPrefijoError, textoDeError } from '../comun/errores';
+import { CODIGOS, esFallo } from '../puente/codigos';
 import type { Pista } from '../tipos/catalogo';
 import type { Descarga } from '../tipos/descargas';
 import { crearAlmacen } from '../comun/almacen';
@@ -29,8 +30,9 @@ const INICIAL: EstadoDescargas = {
   error: '',
 };
 
-// Failures after which the other downloads of the run would fail the same way.
-const DETIENEN = ['límite', 'solo el dueño', 'no cabe'];
+// Failures after which the other downloads of the run would fail the same way, by their code.
+const { sinPermiso, limiteLleno, noCabe } = CODIGOS.descargar_pista;
+const DETIENEN = [sinPermiso, limiteLleno, noCabe];
 const TRABAJADORES = 2;
 
 const almacen = crearAlmacen(INICIAL);
@@ -93,10 +95,8 @@ export async function descargasIniciar(pistas: readonly Pista[]): Promise<void> 
         // The list grows during the run.
         if (hechas % 5 === 0) void descargasRefrescar();
       } catch (e) {
-        const texto = sinPrefijoError(textoDeError(e));
-        cambiar({ fallidas: descargasEstado().fallidas + 1, error: texto });
-        const minusculas = texto.toLowerCase();
-        if (DETIENEN.some((t) => minusculas.includes(t))) detener = true;
+        cambiar({ fallidas: descargasEstado().fallidas + 1, error: sinPrefijoError(textoDeError(e)) });
+        if (DETIENEN.some((codigo) => esFallo(e, codigo))) detener = true;
       }
     }
   };

@@ -1,6 +1,8 @@
 import { useEffect } from 'react';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { shellFalso } from '../pruebas/shellFalso';
+import { FalloConCodigo } from '../shell';
+import { CODIGOS_COMUNES } from '../comun/codigos';
 import { reproductorPublicar } from '../reproductor/reproductorPagina';
 import type { InformeEquipo } from '../tipos/equipo';
 import { PantallaBloqueo } from './PantallaBloqueo';
@@ -74,10 +76,17 @@ describe('pantalla de bloqueo', () => {
     expect(screen.getByRole('status')).toHaveTextContent('No se pudo enviar el latido.');
   });
 
-  it.each([
-    ['la negativa que repite el motivo dice que sigue bloqueado', 'Adeudo pendiente', 'Adeudo pendiente.', 'El equipo sigue bloqueado.'],
+  // The server blocking the device again is its code, whatever its words (the reason, shown
+  // above, may change with it); the reason's words without the code are only a failure.
+  it.each<[string, string, unknown, string]>([
+    ['la negativa que repite el motivo dice que sigue bloqueado', 'Adeudo pendiente',
+      new FalloConCodigo('Adeudo pendiente.', CODIGOS_COMUNES.equipoBloqueado), 'El equipo sigue bloqueado.'],
+    ['la negativa con otro motivo también', 'Adeudo pendiente',
+      new FalloConCodigo('Otro motivo.', CODIGOS_COMUNES.equipoBloqueado), 'El equipo sigue bloqueado.'],
+    ['las palabras del motivo, sin el código, son sólo un fallo', 'Adeudo pendiente', 'Adeudo pendiente.', 'Adeudo pendiente.'],
     ['sin servidor no nombra dirección ni puerto', 'Adeudo pendiente',
-      'No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:46137', 'Sin conexión con el servidor. Avisa al encargado.'],
+      new FalloConCodigo('No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:46137', CODIGOS_COMUNES.sinConexion),
+      'Sin conexión con el servidor. Avisa al encargado.'],
   ])('%s', (_, motivo, error, visto) => {
     render(<PantallaBloqueo equipo={bloqueado({ motivo })} onRevisar={() => Promise.resolve()} error={error} />);
     expect(screen.getByRole('status')).toHaveTextContent(visto);

@@ -6,6 +6,8 @@ import { teclaEnDialogo } from '../teclado/teclasDialogo';
 import { tecladoPredeterminado } from '../teclado/teclas';
 import { DialogoWifi } from '../sistema/DialogoWifi';
 import { avisoParaInvitado } from '../comun/errores';
+import { CODIGOS_COMUNES } from '../comun/codigos';
+import { esFallo } from '../puente/codigos';
 import { propsOcupado } from '../comun/ocupado';
 import { reproductorDetener } from '../reproductor/reproductorPagina';
 import { AvisoMonedasGuardadas } from '../cobro/AvisoMonedasGuardadas';
@@ -14,7 +16,8 @@ import './equipo.css';
 export interface PropsPantallaBloqueo {
   equipo: InformeEquipo;
   onRevisar: () => Promise<unknown>;
-  error: string;
+  // The last check's failure ("" or null for none).
+  error: unknown;
   // The operator's keys, so a cabinet's arrows and accept key reach both buttons.
   teclado?: Teclado;
   // The skin the Wi-Fi dialog wears.
@@ -22,13 +25,13 @@ export interface PropsPantallaBloqueo {
 }
 
 const MOTIVO_PREDETERMINADO = 'Acceso suspendido por el administrador.';
-const sinPunto = (t: string) => t.trim().replace(/[.\s]+$/, '');
 
-// What the last check said, as whoever stands at the screen reads it: a refusal that only
-// repeats the reason shown above says the device is still blocked; a failure names no address.
-function resultadoRevision(error: string, motivo: string): string {
-  if (!error) return '';
-  if (sinPunto(error) === sinPunto(motivo)) return 'El equipo sigue bloqueado.';
+// What the last check said, as whoever stands at the screen reads it: the server blocking the
+// device again (by its code: its reason is the one shown above) says it is still blocked; a
+// failure names no address.
+function resultadoRevision(error: unknown): string {
+  if (error === '' || error === null || error === undefined) return '';
+  if (esFallo(error, CODIGOS_COMUNES.equipoBloqueado)) return 'El equipo sigue bloqueado.';
   return avisoParaInvitado(error);
 }
 
@@ -58,7 +61,7 @@ export function PantallaBloqueo({ equipo, onRevisar, error, teclado, skin }: Pro
   };
 
   const motivo = equipo.motivo || MOTIVO_PREDETERMINADO;
-  const resultado = resultadoRevision(error, motivo);
+  const resultado = resultadoRevision(error);
 
   const alTeclear = (e: KeyboardEvent<HTMLElement>) => {
     // The Wi-Fi dialog handles its own keys.

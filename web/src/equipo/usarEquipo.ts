@@ -3,7 +3,6 @@ import { listen } from '../shell';
 import type { Ajustes } from '../tipos/ajustes';
 import type { InformeEquipo } from '../tipos/equipo';
 import { equipoEstado, equipoLatido, equipoUbicacion } from '../puente/equipo';
-import { textoDeError } from '../comun/errores';
 import { enAplicacion } from '../comun/plataforma';
 import { usarSondeo } from '../comun/usarSondeo';
 import { EVENTO_COMANDO_EQUIPO, EVENTO_EQUIPO_ESTADO, eventoEmitir } from '../comun/eventos';
@@ -18,8 +17,9 @@ const VIGENCIA_UBICACION_MS = 300_000;
 export interface EstadoEquipoPagina {
   // The last applied device state; null until the first one.
   equipo: InformeEquipo | null;
-  // The text of the last failed heartbeat; "" after a successful one.
-  error: string;
+  // The last failed heartbeat's rejection as it came, code and all (said in words by
+  // comun/errores.ts); "" after a successful one.
+  error: unknown;
   // One heartbeat cycle; resolves with the state it obtained.
   actualizar: () => Promise<InformeEquipo>;
 }
@@ -31,7 +31,7 @@ const textoId = (v: unknown) => (typeof v === 'string' ? v : typeof v === 'numbe
 // every state that arrives (its answers, the back-end events) applied once.
 export function usarEquipo(ajustes: Ajustes | null): EstadoEquipoPagina {
   const [equipo, setEquipo] = useState<InformeEquipo | null>(null);
-  const [error, setError] = useState('');
+  const [error, setError] = useState<unknown>('');
   const refAjustes = useRef(ajustes);
   refAjustes.current = ajustes;
   // Raised on every restart of the heartbeat.
@@ -89,7 +89,7 @@ export function usarEquipo(ajustes: Ajustes | null): EstadoEquipoPagina {
         const estado = await equipoEstado();
         if (vigente()) {
           aplicarEstado(estado);
-          setError(textoDeError(fallo));
+          setError(fallo);
         }
         return estado;
       }

@@ -33,9 +33,12 @@ const retenidos = new Map<string, Retenida[]>();
 const esperarMicrotareas = () => new Promise<void>((r) => setTimeout(r, 0));
 
 // A write the server gave no verdict on, as the program answers it: reject or throw this in
-// place of the plain text, and the page gets a FalloSinVeredicto.
+// place of the plain text, and the page gets a FalloSinVeredicto (with the code, if given).
 export class SinVeredicto {
-  constructor(readonly texto: string) {}
+  constructor(
+    readonly texto: string,
+    readonly codigo?: string,
+  ) {}
 }
 
 // A failure the page acts on, as the program answers it: its text and its code
@@ -50,7 +53,7 @@ export class ConCodigo {
 // The envelope crosses as text, as the program sends it.
 const bien = (valor: unknown) => JSON.stringify({ ok: true, value: valor ?? null });
 function mal(error: unknown): string {
-  if (error instanceof SinVeredicto) return JSON.stringify({ ok: false, error: error.texto, sinVeredicto: true });
+  if (error instanceof SinVeredicto) return JSON.stringify({ ok: false, error: error.texto, codigo: error.codigo, sinVeredicto: true });
   if (error instanceof ConCodigo) return JSON.stringify({ ok: false, error: error.texto, codigo: error.codigo });
   return JSON.stringify({ ok: false, error });
 }

@@ -18,10 +18,8 @@ export const ondalFolio = (code: string) => llamar<ResultadoCreditos>('ondal_fol
 export const ondalMonedaTeclado = (canal: number, solicitud: string) =>
   llamar<ResultadoCreditos>('ondal_moneda_teclado', { canal, solicitud });
 
-// ondal_moneda_teclado's answers for a kept coin the window keeps: one kept under another
-// account than the one linked (not sent), and one the server did not answer (sent again later
-// with the same id). The guest may read the second as it is.
-export const TEXTO_MONEDA_DE_OTRA_CUENTA: string = textosMonedas.monedaDeOtraCuenta;
+// What the guest reads of a coin the window keeps to send again later with the same id (the
+// text of ondal_moneda_teclado's answer with the code CODIGOS.ondal_moneda_teclado.guardada).
 export const TEXTO_MONEDA_SIN_RESPUESTA: string = textosMonedas.monedaSinRespuesta;
 
 // Whether the page's keys are text now (an operator's text field has the focus, or the keys card
@@ -36,8 +34,8 @@ export const monedaGuardar = (canal: 1 | 2) => llamar<null>('moneda_guardar', { 
 // The coins the window keeps that this page was not handed yet, in arrival order.
 export const monedasGuardadas = () => llamar<MonedaGuardada[]>('monedas_guardadas');
 
-// That kept coin is settled (counted, refused or unknown, as the guest was told): the window
-// lets it go.
+// That kept coin is settled (the server counted it or refused it, or it was kept with no
+// account, as the guest was told): the window lets it go.
 export const monedaGuardadaAtendida = (solicitud: string) => llamar<null>('moneda_guardada_atendida', { solicitud });
 
 // What a screen that counts no coin says of those waiting ("" when none).

@@ -9,6 +9,7 @@ import type { Tarifas } from '../tipos/tarifas';
 import * as actualizaciones from './actualizaciones';
 import * as ajustes from './ajustes';
 import * as catalogo from './catalogo';
+import { CODIGOS_COMUNES } from '../comun/codigos';
 import { CODIGOS } from './codigos';
 import * as cobro from './cobro';
 import * as cuenta from './cuenta';
@@ -99,6 +100,15 @@ function faltasDeCodigos(tabla: Map<string, Comando>, codigos: Record<string, Re
     for (const codigo of Object.values(deCmd))
       if (!tabla.get(cmd)?.codigos.includes(codigo)) faltas.push(`${cmd} no contesta el código ${codigo}`);
   return faltas;
+}
+
+// The codes the page takes from any command: every row of the table must answer them.
+function faltasDeComunes(tabla: Map<string, Comando>, comunes: Record<string, string>): string[] {
+  return [...tabla.values()].flatMap((c) =>
+    Object.values(comunes)
+      .filter((codigo) => !c.codigos.includes(codigo))
+      .map((codigo) => `${c.nombre} no contesta el código ${codigo}`),
+  );
 }
 
 const alProgreso = () => {};
@@ -233,8 +243,9 @@ describe('contrato de las envolturas con la tabla de comandos', () => {
     expect(faltas).toEqual([]);
   });
 
-  it('cada código de fallo que la página distingue lo contesta su comando', () => {
+  it('cada código de fallo que la página distingue lo contesta su comando, y los comunes todos', () => {
     expect(faltasDeCodigos(tablaLeer(), CODIGOS)).toEqual([]);
+    expect(faltasDeComunes(tablaLeer(), CODIGOS_COMUNES)).toEqual([]);
   });
 
   it.each<[string, string, boolean]>([
@@ -263,6 +274,8 @@ describe('contrato de las envolturas con la tabla de comandos', () => {
       ],
     ]);
     expect(faltasDeCodigos(tabla, { ondal_folio: { usado: 'folio_usado' } })).toEqual([]);
+    expect(faltasDeComunes(tabla, { usado: 'folio_usado' })).toEqual([]);
+    expect(faltasDeComunes(tabla, { usado: 'folio_usado', otro: 'folio_otro' })).toEqual(['ondal_folio no contesta el código folio_otro']);
     expect(faltasDeCodigos(tabla, { ondal_folio: { otro: 'folio_otro' }, ondal_folios: { usado: 'folio_usado' } })).toEqual([
       'ondal_folio no contesta el código folio_otro',
       'ondal_folios no contesta el código folio_usado',

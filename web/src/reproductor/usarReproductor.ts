@@ -1,6 +1,8 @@
 import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
+import { textoDeError } from '../comun/errores';
 import { posicionOida, usarGrafoAudio } from './grafoAudio';
 import {
+  falloDelEstado,
   MotorReproductor,
   type EstadoReproductor,
   type OperacionesReproductor,
@@ -15,6 +17,9 @@ export { ERROR_PISTA, falloDelEstado } from './motor';
 
 export interface Reproductor extends OperacionesReproductor {
   estado: EstadoReproductor;
+  // The state's error as the failure it was, code and all, for the screens to say in the
+  // guest's words (comun/errores.ts); '' when there is none.
+  fallo: unknown;
   // What this page's player did with the track of a page that was lost (null on a page that
   // took up no session).
   retomada: Retomada | null;
@@ -29,15 +34,53 @@ function motorCrear(opciones: OpcionesReproductor): MotorReproductor {
   return motor;
 }
 
+// The host's steps before a start, each keeping its last failure as it came: the player keeps
+// only its text, and the screens say a failure by its code.
+type Pasos = Pick<OpcionesReproductor, 'urlDe' | 'antesDeReproducir'>;
+function pasosQueGuardanFallo(opciones: OpcionesReproductor, guardar: (fallo: unknown) => void): Pasos {
+  const guardado = (e: unknown) => {
+    guardar(e);
+    return Promise.reject(e as Error);
+  };
+  const { urlDe, antesDeReproducir } = opciones;
+  return {
+    urlDe: (pista) => {
+      let url: string | Promise<string>;
+      try {
+        url = urlDe(pista);
+      } catch (e) {
+        guardar(e);
+        throw e;
+      }
+      return typeof url === 'string' ? url : url.catch(guardado);
+    },
+    antesDeReproducir: antesDeReproducir && ((pista, solicitud) => antesDeReproducir(pista, solicitud).catch(guardado)),
+  };
+}
+
+// The state's error as the failure it was: the last failure of a host's step when the error is
+// its text, else the state's own (the player's words, or a charge without a verdict).
+function falloDe(estado: EstadoReproductor, ultimo: { fallo: unknown } | null): unknown {
+  if (estado.error === null || estado.error === '') return '';
+  if (ultimo && textoDeError(ultimo.fallo) === estado.error) return ultimo.fallo;
+  return falloDelEstado(estado);
+}
+
 // The player of the jukebox. The host owns the hidden media element (`MotorAudio`) and hands
 // it here once it exists; volume, mute, shuffle, repeat and fade follow the options whenever
 // they change, and the host saves the player's own changes back to the settings.
 export function usarReproductor(medio: HTMLMediaElement | null, opciones: OpcionesReproductor): Reproductor {
   const ref = useRef<MotorReproductor | null>(null);
+  const refFallo = useRef<{ fallo: unknown } | null>(null);
   ref.current ??= motorCrear(opciones);
   const motor = ref.current;
   // Callbacks are read when they are called, so the latest ones always count.
-  motor.opciones = opciones;
+  motor.opciones = {
+    ...opciones,
+    ...pasosQueGuardanFallo(opciones, (fallo) => {
+      refFallo.current = { fallo };
+    }),
+  };
 
   useEffect(() => motor.conectar(medio), [motor, medio]);
   useEffect(() => sesionSeguir(motor), [motor]);
@@ -89,6 +132,7 @@ export function usarReproductor(medio: HTMLMediaElement | null, opciones: Opcion
   return useMemo(
     () => ({
       estado,
+      fallo: falloDe(estado, refFallo.current),
       retomada: motor.retomadaHecha(),
       tocar: motor.tocar,
       encolar: motor.encolar,

@@ -60,6 +60,23 @@ describe('enviar', () => {
     }
   });
 
+  // A failure both without a verdict and with a code keeps both: the outcome is unknown, and
+  // the page still knows what it is.
+  it('un error sin veredicto y con código rechaza con un FalloSinVeredicto que lleva el código', async () => {
+    const postMessage = vi
+      .fn()
+      .mockResolvedValueOnce({ ok: false, error: 'Guardada.', sinVeredicto: true, codigo: 'moneda_guardada' })
+      .mockResolvedValueOnce({ ok: false, error: 'Guardada.', sinVeredicto: true });
+    window.webkit = { messageHandlers: { rk: { postMessage } } };
+    const conCodigo = await enviar('ondal_moneda_teclado', {}).catch((e: unknown) => e);
+    expect(conCodigo).toBeInstanceOf(FalloSinVeredicto);
+    expect(esDesenlaceDesconocido(conCodigo)).toBe(true);
+    expect(esFallo(conCodigo, CODIGOS.ondal_moneda_teclado.guardada)).toBe(true);
+    const sinCodigo = await enviar('ondal_moneda_teclado', {}).catch((e: unknown) => e);
+    expect(esDesenlaceDesconocido(sinCodigo)).toBe(true);
+    expect(esFallo(sinCodigo, CODIGOS.ondal_moneda_teclado.guardada)).toBe(false);
+  });
+
   it('lee el sobre grande que llega como mensaje de un rechazo; otro rechazo queda igual', async () => {
     const valor = { pistas: [{ titulo: 'Canción 🎵', n: 1 }] };
     const otro = new Error('WebKit: sin manejador');

@@ -2,17 +2,21 @@
 // {ok, value} or {ok: false, error}, so a refused call rejects with the plain error text; a
 // write the server gave no verdict on ({ok: false, error, sinVeredicto: true}) rejects with a
 // FalloSinVeredicto holding that text, and a failure the page acts on ({ok: false, error,
-// codigo}) with a FalloConCodigo. Whether the envelope came as the answer or as the message of
-// a refusal is only transport.
+// codigo}) with a FalloConCodigo; one that is both is a FalloSinVeredicto with its code. Whether
+// the envelope came as the answer or as the message of a refusal is only transport.
 
 type Sobre = { ok: true; value: unknown } | { ok: false; error: string; sinVeredicto?: boolean; codigo?: unknown };
 
 // A write the account server gave no verdict on (no reply, a reply that says to try later, a
 // redirect not followed, a body that does not read): it may have been applied or not. The one
 // form in which the page learns that an outcome is unknown (comun/errores.ts,
-// esDesenlaceDesconocido); its message is the command's text.
+// esDesenlaceDesconocido); its message is the command's text, and it may have a code as a
+// FalloConCodigo does (null for none).
 export class FalloSinVeredicto extends Error {
-  constructor(texto: string) {
+  constructor(
+    texto: string,
+    readonly codigo: string | null = null,
+  ) {
     super(texto);
     this.name = 'FalloSinVeredicto';
   }
@@ -68,8 +72,9 @@ function parteDeRechazo(e: unknown): string {
 function valorDelSobre(crudo: unknown): unknown {
   const sobre = (typeof crudo === 'string' ? JSON.parse(crudo) : crudo) as Sobre;
   if (sobre && sobre.ok) return sobre.value;
-  if (sobre && !sobre.ok && sobre.sinVeredicto === true) throw new FalloSinVeredicto(sobre.error);
-  if (sobre && !sobre.ok && typeof sobre.codigo === 'string') throw new FalloConCodigo(sobre.error, sobre.codigo);
+  const codigo = sobre && !sobre.ok && typeof sobre.codigo === 'string' ? sobre.codigo : null;
+  if (sobre && !sobre.ok && sobre.sinVeredicto === true) throw new FalloSinVeredicto(sobre.error, codigo);
+  if (sobre && !sobre.ok && codigo !== null) throw new FalloConCodigo(sobre.error, codigo);
   throw sobre && !sobre.ok ? sobre.error : 'Respuesta inválida del programa.';
 }
 

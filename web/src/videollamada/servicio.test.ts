@@ -1,4 +1,6 @@
 import { shellFalso } from '../pruebas/shellFalso';
+import { FalloConCodigo } from '../shell';
+import { CODIGOS_COMUNES } from '../comun/codigos';
 import { textoErrorVc, vc } from './servicio';
 
 beforeEach(() => shellFalso.reiniciar());
@@ -97,7 +99,7 @@ it.each([
   [new Error('Error:   sin red'), 'sin red.'],
   [new Error('Error 502'), 'No se pudo completar. Avisa al encargado.'],
   [{ message: 'Error:falló' }, 'falló.'],
-  ['No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:8080', 'Sin conexión con el servidor. Avisa al encargado.'],
+  [new FalloConCodigo('No se pudo conectar con el servidor: conexión rechazada por 127.0.0.1:8080', CODIGOS_COMUNES.sinConexion), 'Sin conexión con el servidor. Avisa al encargado.'],
   [42, 'No se pudo completar la acción.'],
   [null, 'No se pudo completar la acción.'],
 ])('texto del error %j', (error, texto) => {
