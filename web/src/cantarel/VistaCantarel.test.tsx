@@ -522,7 +522,7 @@ describe('paid play', () => {
     }
   });
 
-  // The player keeps only the failure's text; the guest's words still come from its code.
+  // The player keeps the failure's code beside its text: the guest's words come from the code.
   it.each<[string, unknown, string, string]>([
     ['the server\'s refusal as it is', 'Saldo insuficiente.', 'Saldo insuficiente.', 'Saldo insuficiente'],
     [

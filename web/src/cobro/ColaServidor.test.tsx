@@ -22,7 +22,7 @@ import {
 class ReproductorFalso {
   e: EstadoReproductor = {
     cola: [], indice: -1, actual: null, sonando: false, tiempo: 0, duracion: 0, volumen: 1,
-    silenciado: false, aleatorio: false, repetir: 'no', error: null, errorSinVeredicto: false, preparando: false, dejada: false,
+    silenciado: false, aleatorio: false, repetir: 'no', error: null, errorSinVeredicto: false, errorCodigo: null, preparando: false, dejada: false,
   };
   hechos: string[] = [];
   private oyentes = new Set<() => void>();

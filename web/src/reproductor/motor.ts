@@ -1,7 +1,8 @@
 import type { Pista } from '../tipos/catalogo';
 import { esDesenlaceDesconocido, textoDeError } from '../comun/errores';
 import { nuevoUuid } from '../comun/uuid';
-import { FalloSinVeredicto } from '../shell';
+import { FalloConCodigo, FalloSinVeredicto } from '../shell';
+import { codigoDe } from '../comun/codigos';
 import { CODIGOS, esFallo } from '../puente/codigos';
 import { gananciaFundido } from './fundido';
 import {
@@ -81,6 +82,9 @@ export interface EstadoReproductor {
   // The error is a charge the server gave no verdict on: it may have been taken, and the guest
   // reads that nobody knows, not that it failed.
   errorSinVeredicto: boolean;
+  // The code the program gave the error (comun/codigos.ts, puente/codigos.ts), so the screens
+  // say it by what it is; null for none.
+  errorCodigo: string | null;
   preparando: boolean;
   // The current track could not play and no song is left that the queue could go on to (none
   // came after it, or each one could not play either): the player is idle, as at the end of the
@@ -89,8 +93,10 @@ export interface EstadoReproductor {
 }
 
 // The state's error as the failure it was, for the screens to say in the guest's words.
-export function falloDelEstado(e: Pick<EstadoReproductor, 'error' | 'errorSinVeredicto'>): unknown {
-  return e.errorSinVeredicto ? new FalloSinVeredicto(e.error ?? '') : (e.error ?? '');
+export function falloDelEstado(e: Pick<EstadoReproductor, 'error' | 'errorSinVeredicto' | 'errorCodigo'>): unknown {
+  const texto = e.error ?? '';
+  if (e.errorSinVeredicto) return new FalloSinVeredicto(texto, e.errorCodigo);
+  return e.errorCodigo !== null ? new FalloConCodigo(texto, e.errorCodigo) : texto;
 }
 
 type Valor<T> = T | ((previo: T) => T);
@@ -387,6 +393,7 @@ export class MotorReproductor implements OperacionesReproductor {
       repetir: repetirLeer(opciones.repetir),
       error: null,
       errorSinVeredicto: false,
+      errorCodigo: null,
       preparando: false,
       dejada: false,
     };
@@ -408,6 +415,7 @@ export class MotorReproductor implements OperacionesReproductor {
   private cambiar(parcial: Partial<EstadoReproductor>): void {
     const e = { ...this.e, ...parcial };
     if ('error' in parcial && !('errorSinVeredicto' in parcial)) e.errorSinVeredicto = false;
+    if ('error' in parcial && !('errorCodigo' in parcial)) e.errorCodigo = null;
     if ('cola' in parcial || 'indice' in parcial) {
       e.actual = e.indice >= 0 && e.indice < e.cola.length ? e.cola[e.indice] : null;
     }
@@ -706,6 +714,7 @@ export class MotorReproductor implements OperacionesReproductor {
       this.cambiar({
         error: delMedio ? null : paso === 'medio' ? ERROR_PISTA : textoDeError(e),
         errorSinVeredicto: paso !== 'medio' && esDesenlaceDesconocido(e),
+        errorCodigo: paso === 'medio' ? null : codigoDe(e),
         sonando: false,
       });
       // The track itself cannot play: its source failed, or the server no longer has it. A

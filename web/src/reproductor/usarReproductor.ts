@@ -1,5 +1,4 @@
 import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
-import { textoDeError } from '../comun/errores';
 import { posicionOida, usarGrafoAudio } from './grafoAudio';
 import {
   falloDelEstado,
@@ -34,53 +33,15 @@ function motorCrear(opciones: OpcionesReproductor): MotorReproductor {
   return motor;
 }
 
-// The host's steps before a start, each keeping its last failure as it came: the player keeps
-// only its text, and the screens say a failure by its code.
-type Pasos = Pick<OpcionesReproductor, 'urlDe' | 'antesDeReproducir'>;
-function pasosQueGuardanFallo(opciones: OpcionesReproductor, guardar: (fallo: unknown) => void): Pasos {
-  const guardado = (e: unknown) => {
-    guardar(e);
-    return Promise.reject(e as Error);
-  };
-  const { urlDe, antesDeReproducir } = opciones;
-  return {
-    urlDe: (pista) => {
-      let url: string | Promise<string>;
-      try {
-        url = urlDe(pista);
-      } catch (e) {
-        guardar(e);
-        throw e;
-      }
-      return typeof url === 'string' ? url : url.catch(guardado);
-    },
-    antesDeReproducir: antesDeReproducir && ((pista, solicitud) => antesDeReproducir(pista, solicitud).catch(guardado)),
-  };
-}
-
-// The state's error as the failure it was: the last failure of a host's step when the error is
-// its text, else the state's own (the player's words, or a charge without a verdict).
-function falloDe(estado: EstadoReproductor, ultimo: { fallo: unknown } | null): unknown {
-  if (estado.error === null || estado.error === '') return '';
-  if (ultimo && textoDeError(ultimo.fallo) === estado.error) return ultimo.fallo;
-  return falloDelEstado(estado);
-}
-
 // The player of the jukebox. The host owns the hidden media element (`MotorAudio`) and hands
 // it here once it exists; volume, mute, shuffle, repeat and fade follow the options whenever
 // they change, and the host saves the player's own changes back to the settings.
 export function usarReproductor(medio: HTMLMediaElement | null, opciones: OpcionesReproductor): Reproductor {
   const ref = useRef<MotorReproductor | null>(null);
-  const refFallo = useRef<{ fallo: unknown } | null>(null);
   ref.current ??= motorCrear(opciones);
   const motor = ref.current;
   // Callbacks are read when they are called, so the latest ones always count.
-  motor.opciones = {
-    ...opciones,
-    ...pasosQueGuardanFallo(opciones, (fallo) => {
-      refFallo.current = { fallo };
-    }),
-  };
+  motor.opciones = opciones;
 
   useEffect(() => motor.conectar(medio), [motor, medio]);
   useEffect(() => sesionSeguir(motor), [motor]);
@@ -132,7 +93,7 @@ export function usarReproductor(medio: HTMLMediaElement | null, opciones: Opcion
   return useMemo(
     () => ({
       estado,
-      fallo: falloDe(estado, refFallo.current),
+      fallo: estado.error ? falloDelEstado(estado) : '',
       retomada: motor.retomadaHecha(),
       tocar: motor.tocar,
       encolar: motor.encolar,
