@@ -823,11 +823,13 @@ class Sesion:
                            sesion=True)
 
     def invocar(self, cmd, args=None):
-        """Calls a command through the page's bridge; returns {ok, value|error}."""
+        """Calls a command through the page's bridge; returns {ok, value|error}, the error as the
+        command's text (a failure with a code or without a verdict rejects with an Error whose
+        message is that text)."""
         return self.ejecutar_async(
             """const [cmd, args, listo] = arguments;
                window.__rk.invoke(cmd, args).then(v => listo({ok: true, value: v}),
-                                                   e => listo({ok: false, error: String(e)}));""",
+                 e => listo({ok: false, error: e instanceof Error ? e.message : String(e)}));""",
             cmd, args or {})
 
     def captura_vista(self):
