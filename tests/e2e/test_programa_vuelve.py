@@ -14,10 +14,10 @@ reload, the window ends the hung process and loads the page again, and the page 
 And a window that stops answering (its process stopped with SIGSTOP, as a deadlock leaves it)
 while a paid song plays is ended by the parent once its silence passes the limit (shortened to
 8 s in the test variant of the parent), with nothing of it left (its web processes end too), and
-comes back as after a crash: the waiting screen from its first frame, then the same song with its
-queue, the notice that the jukebox closed by a fault, and a coin key that counts. Another
-start made while it hangs ends without opening another jukebox, and one made once it is back
-brings it forward.
+comes back as after a crash: the waiting screen from its first frame, then the same song where it
+was with its queue, the notice that the jukebox closed by a fault and that the music went on
+where it was, and a coin key that counts. Another start made while it hangs ends without
+opening another jukebox, and one made once it is back brings it forward.
 
 The program runs as a desktop starts it, with WebKit's inspector server on, and WebDriver
 sessions attach to it: a session ends with the process it drove."""
@@ -245,13 +245,9 @@ class LaVentanaColgadaVuelve(arnes.PruebaMonedero, arnes.TeclasDelCliente):
                          "la misma canción de vuelta", 90)
         self.assertEqual((e["actual"], e["cola"]), (sonando["actual"], 2))
         self.assertIn(VUELTA, e["primerAviso"])
-        # Where it plays on is the player's (test_vuelta_tras_caida holds it to the place after a
-        # crash); here it says the truth: on where it was, or, if the cached track could not be
-        # sought in time, that it started again.
-        if "la música siguió donde iba" in e["primerAviso"]:
-            self.assertGreaterEqual(e["tiempo"], guardada["tiempo"] - 1, (e, guardada))
-        else:
-            self.assertIn("la canción que sonaba no pudo seguir donde iba y empezó de nuevo", e["primerAviso"])
+        # It plays on where it was, as after a crash, and the notice says so.
+        self.assertIn(arnes.SIGUIO_DONDE_IBA, e["primerAviso"], (e, guardada))
+        self.assertGreaterEqual(e["tiempo"], guardada["tiempo"] - 1, (e, guardada))
 
         # A coin pressed now counts.
         saldo = int(self.esperar(lambda e: e["saldo"], "el saldo")["saldo"].split()[0])

@@ -2,7 +2,8 @@
 // Its seeks land at once where the source lets them (`buscable`, the end of what is seekable;
 // nothing before the source allows any), or wait for `soltarBusqueda()` while `retenerBusquedas`,
 // as on a loaded machine. With `pausaEnTarea` pausing reports its position once more and then
-// the pause in a task of their own, as the web view does.
+// the pause in a task of their own, as the web view does. Its source is still being fetched
+// (`networkState` loading) unless a test says it is all in.
 
 export interface OpcionesMedioFalso {
   pausaEnTarea?: boolean;
@@ -22,6 +23,7 @@ export class MedioFalso extends EventTarget {
   paused = true;
   ended = false;
   readyState = 4;
+  networkState = 2; // NETWORK_LOADING
   duration = NaN;
   volume = 1;
   muted = false;

@@ -7,6 +7,7 @@ import {
   ERROR_PISTA,
   MotorReproductor,
   POSICION_PLAZO_MS,
+  POSICION_RECARGA_MS,
   SALTO_TRAS_FALLO_MS,
   type ElementoMedio,
   type OpcionesReproductor,
@@ -1178,14 +1179,41 @@ describe('la posición de la canción retomada', () => {
     expect(r.cobros).toEqual([]);
   });
 
-  it('si la fuente nunca la deja llegar, la canción empieza de nuevo y así se dice', async () => {
+  // The web view, on a loaded machine, may settle a load's length as unknown: the whole track is
+  // in, yet the element tells 0 as its length and lets no seek anywhere, for as long as that load
+  // lasts. Loaded again, it works the length out.
+  it('una carga que dio su longitud por desconocida se carga otra vez y sigue donde iba', async () => {
     const r = retomado(sesion({}));
     await esperar(0);
-    r.medio.buscable = 0;
+    Object.assign(r.medio, { networkState: 1, duration: 0, buscable: 0 });
+    metadatos(r.medio);
+    await esperar(POSICION_RECARGA_MS + 1000);
+    expect(r.medio.fuentes).toEqual(['http://x/m/b.mp3', 'http://x/m/b.mp3']);
+    expect(r.medio.play).not.toHaveBeenCalled();
+    Object.assign(r.medio, { duration: 240, buscable: 240 });
+    metadatos(r.medio);
+    await esperar(1000);
+    expect(r.medio.currentTime).toBe(42);
+    expect(r.motor.instantanea()).toMatchObject({ actual: { id: 'b' }, sonando: true, preparando: false, error: null });
+    expect(r.motor.retomadaHecha()).toEqual({ tipo: 'siguio' });
+    expect(r.cobros).toEqual([]);
+  });
+
+  // A source still on its way is waited for, never loaded again; a whole one whose loads never
+  // tell a length is loaded again a few times at most.
+  it.each<[string, Partial<MedioFalso>, [number, number]]>([
+    ['una fuente que aún llega y no deja ir a ninguna parte', { buscable: 0 }, [1, 1]],
+    ['una fuente entera cuyas cargas nunca saben su longitud', { networkState: 1, duration: 0, buscable: 0 }, [2, 4]],
+  ])('%s: la canción empieza de nuevo y así se dice', async (_, fuente, [menos, mas]) => {
+    const r = retomado(sesion({}));
+    await esperar(0);
+    Object.assign(r.medio, fuente);
     metadatos(r.medio);
     await esperar(POSICION_PLAZO_MS - 1000);
     expect(r.medio.play).not.toHaveBeenCalled();
     await esperar(2000);
+    expect(r.medio.fuentes.length).toBeGreaterThanOrEqual(menos);
+    expect(r.medio.fuentes.length).toBeLessThanOrEqual(mas);
     expect(r.motor.retomadaHecha()).toEqual({ tipo: 'reinicio' });
     expect(r.motor.instantanea()).toMatchObject({ actual: { id: 'b' }, sonando: true, error: null });
     r.medio.avanzar(1.5, 200);

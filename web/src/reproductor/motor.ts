@@ -47,6 +47,14 @@ export const CONSULTA_ARCHIVO_MS = 3000;
 const POSICION_CERCA_S = 2;
 export const POSICION_PLAZO_MS = 30000;
 const POSICION_REINTENTO_MS = 500;
+// The web view settles a load's length as unknown when it is asked for it before its decoder
+// has worked it out (seen with MP3s without a length header, on a loaded machine, asked by
+// nothing of ours): for the rest of that load the length follows the position, 0 while the start
+// holds it paused, and no seek goes anywhere. Once the whole source is in, a load that still
+// tells no length this long is loaded again, a few times at most; a new load works it out anew.
+export const POSICION_RECARGA_MS = 2000;
+const POSICION_RECARGAS = 3;
+const RED_QUIETA = 1; // HTMLMediaElement.NETWORK_IDLE
 // A track that lost the page this many times in a row, each time before it got this far past
 // where it was resumed, is not resumed again: it may be what kills the page.
 const RETOMADAS_MAXIMAS = 2;
@@ -139,6 +147,7 @@ export type ElementoMedio = Pick<
   | 'seekable'
   | 'ended'
   | 'readyState'
+  | 'networkState'
 >;
 
 // What a page that comes back after losing its web process needs to play on: the queue, the
@@ -261,14 +270,28 @@ function alcanzable(medio: ElementoMedio, t: number): boolean {
   return false;
 }
 
+// The whole source is in and the element, held paused at its start, still tells no length: it
+// will let no seek anywhere on this load (see POSICION_RECARGA_MS).
+function sinLongitud(medio: ElementoMedio): boolean {
+  return (
+    medio.readyState >= TIENE_METADATOS &&
+    medio.networkState === RED_QUIETA &&
+    !medio.seeking &&
+    !(medio.duration > 0)
+  );
+}
+
 // Takes the element (its metadata in) to `objetivo` and answers whether it got there: a seek
 // the source did not allow yet, or that landed elsewhere, is asked again as the source lets it,
-// until the limit. Setting the position once and trusting it brought server songs back from
-// their first second after a fall on a busy machine.
+// until the limit; a load that settled its length as unknown is loaded again. Setting the
+// position once and trusting it brought server songs back from their first second after a fall
+// on a busy machine.
 async function posicionFijar(medio: ElementoMedio, objetivo: number, vivo: () => boolean): Promise<boolean> {
   const fin = Date.now() + POSICION_PLAZO_MS;
   const llego = () => !medio.seeking && Math.abs(medio.currentTime - objetivo) <= POSICION_CERCA_S;
   let pedida = false;
+  let recargas = 0;
+  let sinLongitudDesde: number | null = null;
   while (vivo()) {
     if (medio.error) throw new Error(ERROR_PISTA);
     if (!medio.seeking && (!pedida || !llego()) && alcanzable(medio, objetivo)) {
@@ -279,6 +302,17 @@ async function posicionFijar(medio: ElementoMedio, objetivo: number, vivo: () =>
     if (llego() && (pedida || objetivo <= POSICION_CERCA_S)) return true;
     const resta = fin - Date.now();
     if (resta <= 0) return false;
+    if (!sinLongitud(medio)) {
+      sinLongitudDesde = null;
+    } else if (sinLongitudDesde === null) {
+      sinLongitudDesde = Date.now();
+    } else if (Date.now() - sinLongitudDesde >= POSICION_RECARGA_MS && recargas < POSICION_RECARGAS) {
+      // same source and request: only the element starts over
+      recargas += 1;
+      sinLongitudDesde = null;
+      pedida = false;
+      medio.load();
+    }
     await cambioDelMedio(medio, Math.min(resta, POSICION_REINTENTO_MS));
   }
   return false;
