@@ -1419,6 +1419,23 @@ describe('sonido y fundido', () => {
     expect(fundidoAplicar).not.toHaveBeenCalled();
   });
 
+  // A load whose length the web view lost: its duration follows the position. The fade-out
+  // goes by the track's own length, so the song is not held silent to its end.
+  it.each([
+    ['la pista dice su largo: el fundido sigue', 200, [0, 1, 1, 0.5]],
+    ['sin largo en la pista, como antes: el del elemento', 0, [1, 1, 0, 0]],
+  ])('una longitud atascada en la posición: %s', async (_, duracion, niveles) => {
+    const b = banco({ fundidoSeg: 4 });
+    b.motor.encolar(pistaDePrueba('a', { id: 'a', duracion }));
+    b.motor.irA(0);
+    await calma();
+    b.medio.avanzar(0, 0.1);
+    b.medio.avanzar(6, 200);
+    b.medio.avanzar(30, 30);
+    b.medio.avanzar(198, 198);
+    expect(vi.mocked(fundidoAplicar).mock.calls.map((c) => c[0])).toEqual(niveles);
+  });
+
   it('la duración desconocida o infinita es 0', async () => {
     const b = banco();
     await conCola(b, ['a'], 0);

@@ -514,7 +514,17 @@ export class MotorReproductor implements OperacionesReproductor {
     // During a start the update may still be the track before's, whose length is not this one's,
     // nor its position until the new source is in place.
     if (this.posicionPropia) this.cambiar(this.ocupado ? { tiempo: medidas.tiempo } : medidas);
-    if (this.fundidoSeg > 0) fundidoAplicar(gananciaFundido(medidas.tiempo, m.duration, this.fundidoSeg));
+    if (this.fundidoSeg > 0) fundidoAplicar(gananciaFundido(medidas.tiempo, this.duracionFundido(m), this.fundidoSeg));
+  }
+
+  // The length the fade-out ends at. The web view has been seen to lose the length of a load
+  // (an mp3 without a length header, asked too early): its duration then follows the position,
+  // and a fade-out by it would hold the song silent to its end. The track's own length, when the
+  // catalogue knows it, keeps the fade where the song ends.
+  private duracionFundido(m: ElementoMedio): number {
+    const delMedio = Number.isFinite(m.duration) ? m.duration : 0;
+    const largo = Math.max(delMedio, this.e.actual?.duracion ?? 0);
+    return largo > 0 ? largo : m.duration;
   }
 
   private alDuracion(): void {
@@ -566,7 +576,7 @@ export class MotorReproductor implements OperacionesReproductor {
       this.finalCancelar();
       const { duracion } = medidasDe(m, true);
       this.cambiar({ tiempo: duracion || posicionOida(m), duracion, sonando: false });
-      if (this.fundidoSeg > 0) fundidoAplicar(gananciaFundido(duracion, m.duration, this.fundidoSeg));
+      if (this.fundidoSeg > 0) fundidoAplicar(gananciaFundido(duracion, this.duracionFundido(m), this.fundidoSeg));
       this.trasTerminar();
     });
   }
