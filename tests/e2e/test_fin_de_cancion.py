@@ -95,7 +95,10 @@ class Oido:
         return sum(b - a for c, a, b in self.tramos if c == (n, k))
 
     def amplitud_de(self, n, k):
-        return statistics.median(p[n][1] for _, p in self.ventanas if p[n][0] == k and p[n][1] >= AMPLITUD / 2)
+        """The level of song n's second k where it was heard; None when it never was (a loaded
+        machine may drop a moment of sound mid-song)."""
+        niveles = [p[n][1] for _, p in self.ventanas if p[n][0] == k and p[n][1] >= AMPLITUD / 2]
+        return statistics.median(niveles) if niveles else None
 
     def desde_hasta(self, n):
         """When song n was first and last heard."""
@@ -180,7 +183,7 @@ class ElFinalDeCadaCancion(unittest.TestCase):
                 # this looks at)
                 oida = oido.segundos_de(n, ultimo)
                 self.assertGreaterEqual(oida, OIDO_MINIMO, f"{titulo}: de su último segundo se oyeron {oida:.2f} s")
-                nivel = statistics.median(oido.amplitud_de(n, k) for k in range(1, ultimo))
+                nivel = statistics.median(a for k in range(1, ultimo) if (a := oido.amplitud_de(n, k)) is not None)
                 self.assertAlmostEqual(oido.amplitud_de(n, ultimo) / nivel, 1, delta=MARGEN_NIVEL,
                                        msg=f"{titulo}: su último segundo no suena como los demás")
                 if n + 1 < len(CANCIONES):
