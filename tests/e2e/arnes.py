@@ -1241,15 +1241,17 @@ def ventana_x(pantalla, titulo="RukCantarel", limite=20.0):
 _ULTIMA_TECLA_X = [0.0]
 
 
-def tecla_x(pantalla, tecla, titulo="RukCantarel"):
+def tecla_x(pantalla, tecla, titulo="RukCantarel", activar=True):
     """A key pressed on the X keyboard (an xdotool key name) to the program's window, focused
-    first: what a coin acceptor wired as a keyboard sends. The window reads such a key before
+    first unless `activar` is false (then to whatever window holds the keyboard): what a coin
+    acceptor wired as a keyboard sends. The window reads such a key before
     its page does; a WebDriver key goes to the page alone, as no acceptor's ever does. Keys
     come at least 0.4 s apart, as an acceptor's pulses do: a quicker one would be a bounce
     within the acceptor's interval (250 ms), which the window rightly drops, and a fast machine
     gets from one coin's notice to the next key in less than that."""
     time.sleep(max(0.0, _ULTIMA_TECLA_X[0] + 0.4 - time.monotonic()))
-    pantalla.x("xdotool", "windowactivate", "--sync", ventana_x(pantalla, titulo), comprobar=False)
+    if activar:
+        pantalla.x("xdotool", "windowactivate", "--sync", ventana_x(pantalla, titulo), comprobar=False)
     pantalla.x("xdotool", "key", tecla)
     _ULTIMA_TECLA_X[0] = time.monotonic()
 

@@ -185,9 +185,10 @@ class UnaSolaRockola(arnes.PruebaConCuenta):
 
     def tecla_sin_foco(self, tecla):
         """A key as a coin acceptor sends it: to whatever window holds the keyboard, nothing
-        activated first."""
+        activated first (and, as every key here, not within the acceptor's bounce interval of
+        the next)."""
         time.sleep(0.5)
-        pantalla.x("xdotool", "key", tecla)
+        arnes.tecla_x(pantalla, tecla, activar=False)
 
     def entorno_enlazado(self):
         """The home's environment through a link to the home: another spelling of the same
