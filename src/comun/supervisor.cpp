@@ -179,6 +179,9 @@ FinHijo hijo_esperar(pid_t hijo, int aviso, int senales, Cerrojo* cerrojo, const
   bool latio = false, abierto = true;
   auto ultimo = Reloj::now();
   auto mirar = ultimo + kMirarCarpeta;
+  // When the parent last woke from its wait: the rest of a turn of the loop takes no time, so a
+  // turn that took long was one in which the parent was stopped.
+  auto desperto = ultimo;
   std::optional<Reloj::time_point> matado;
   for (;;) {
     // Every child that ended is reaped: this one, and one the parent went on without.
@@ -197,6 +200,7 @@ FinHijo hijo_esperar(pid_t hijo, int aviso, int senales, Cerrojo* cerrojo, const
       break;
     }
     const auto ahora = Reloj::now();
+    if (ahora - desperto > kDespierto) ultimo = std::max(ultimo, ahora);
     if (ahora >= mirar) {
       if (cerrojo) carpeta_mirar(*cerrojo);
       mirar = ahora + kMirarCarpeta;
@@ -222,9 +226,10 @@ FinHijo hijo_esperar(pid_t hijo, int aviso, int senales, Cerrojo* cerrojo, const
     pollfd fds[] = {{senales, POLLIN, 0}, {abierto ? aviso : -1, POLLIN, 0}};
     ::poll(fds, 2, static_cast<int>(std::max<std::chrono::milliseconds::rep>(espera.count(), 0)));
     const auto despues = Reloj::now();
+    desperto = despues;
     // A wait that took much longer than asked holds time in which the parent did not run (it
     // was stopped, or the whole machine was): the child, which may not have run either, is not
-    // blamed for it and has its whole limit again.
+    // blamed for it and has its whole limit again. The same for the rest of the turn, above.
     if (despues - ahora > espera + kDespierto) ultimo = despues;
     signalfd_siginfo info;
     while (::read(senales, &info, sizeof info) > 0) {
