@@ -27,8 +27,9 @@ shell::ContextoGenerado contexto_generado(const shell::TablaRecursos& recursos) 
   main.min_ancho = 360;
   main.min_alto = 480;
   main.centrada = true;
-  // What the view shows until the page paints its first frame (the page's own loading
-  // background): a loaded machine paints late, and the waiting screen goes at the load's end.
+  // What the view shows until the page paints its first frame: the loading background of
+  // web/index.html (keep the two alike). A loaded machine paints late, and the waiting screen
+  // goes at the load's end.
   main.color_fondo = "#0a2a5c";
   ctx.ventanas.push_back(main);
 
